@@ -1,0 +1,27 @@
+# shopclient_library(<name> [DEPS <library>...] [LIBS <link item>...])
+# A static library of every .cpp below src/<name>; headers sit beside the sources and are included as
+# "<name>/<path>.h" from src/.
+function(shopclient_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS} Threads::Threads)
+  if(SHOPCLIENT_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
+endfunction()
+
+# shopclient_tests(<library> [LIBS <link item>...])
+# One test program, test_<library>, of every .cpp in tests/<library>; each test case is a CTest test.
+# Tests find their fixtures through SHOPCLIENT_SOURCE_DIR.
+function(shopclient_tests lib)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${lib} ${sources})
+  target_link_libraries(test_${lib} PRIVATE ${lib} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(test_${lib} PRIVATE SHOPCLIENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             SHOPCLIENT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(test_${lib} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+                       ENVIRONMENT "SHOPCLIENT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()

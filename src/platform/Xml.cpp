@@ -1,0 +1,155 @@
+#include "platform/Xml.h"
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+namespace {
+void silentErrors(void*, const char*, ...) {}
+
+int depthOf(const xmlNode* node, int depth, int limit) {
+    if (depth > limit) return depth;
+    int deepest = depth;
+    for (const xmlNode* c = node->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        deepest = std::max(deepest, depthOf(c, depth + 1, limit));
+        if (deepest > limit) break;
+    }
+    return deepest;
+}
+}  // namespace
+
+std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error, const XmlLimits& limits) {
+    auto fail = [&](std::string why) -> std::unique_ptr<XmlDocument> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    if (text.size() > limits.maxBytes) return fail("XML document too large (" + std::to_string(text.size()) + " bytes)");
+    if (text.size() > size_t(INT32_MAX)) return fail("XML document too large");
+
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) return fail("out of memory");
+    xmlSetGenericErrorFunc(nullptr, silentErrors);
+    // No XML_PARSE_NOENT (no entity substitution), no XML_PARSE_DTDLOAD, no network, no huge documents.
+    int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), int(text.size()), nullptr, "UTF-8", options);
+    std::string reason;
+    if (!doc) {
+        const xmlError* err = xmlCtxtGetLastError(ctxt);
+        reason = err && err->message ? err->message : "not well-formed XML";
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+        if (err) reason = "line " + std::to_string(err->line) + ": " + reason;
+    }
+    xmlFreeParserCtxt(ctxt);
+    if (!doc) return fail("XML parse error: " + reason);
+
+    auto result = std::unique_ptr<XmlDocument>(new XmlDocument(doc));
+    if (doc->intSubset || doc->extSubset) return fail("XML document with a DOCTYPE refused");
+    for (xmlNode* n = doc->children; n; n = n->next)
+        if (n->type == XML_DTD_NODE || n->type == XML_ENTITY_DECL) return fail("XML document with a DOCTYPE refused");
+    xmlNode* root = xmlDocGetRootElement(doc);
+    if (!root) return fail("XML document without a root element");
+    if (depthOf(root, 1, limits.maxDepth) > limits.maxDepth)
+        return fail("XML document nested deeper than " + std::to_string(limits.maxDepth) + " levels");
+    return result;
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::parseFile(const std::string& path, std::string* error,
+                                                    const XmlLimits& limits) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return nullptr;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    std::string why;
+    auto doc = parse(buffer.str(), &why, limits);
+    if (!doc && error) *error = path + ": " + why;
+    return doc;
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::create() {
+    return std::unique_ptr<XmlDocument>(new XmlDocument(xmlNewDoc(BAD_CAST "1.0")));
+}
+
+XmlDocument::~XmlDocument() {
+    if (doc_) xmlFreeDoc(doc_);
+}
+
+_xmlNode* XmlDocument::root() const { return xmlDocGetRootElement(doc_); }
+
+std::string XmlDocument::toString(bool indent) const {
+    xmlChar* mem = nullptr;
+    int size = 0;
+    xmlDocDumpFormatMemoryEnc(doc_, &mem, &size, "UTF-8", indent ? 1 : 0);
+    std::string out(mem ? reinterpret_cast<const char*>(mem) : "", size_t(size > 0 ? size : 0));
+    xmlFree(mem);
+    return out;
+}
+
+namespace xml {
+
+std::string name(const _xmlNode* node) { return node && node->name ? reinterpret_cast<const char*>(node->name) : ""; }
+
+std::string namespaceUri(const _xmlNode* node) {
+    return node && node->ns && node->ns->href ? reinterpret_cast<const char*>(node->ns->href) : "";
+}
+
+std::string text(const _xmlNode* node) {
+    if (!node) return {};
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string out = content ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return out;
+}
+
+std::string attribute(const _xmlNode* node, const char* attr, bool* found) {
+    if (found) *found = false;
+    if (!node) return {};
+    for (xmlAttr* a = node->properties; a; a = a->next) {
+        if (a->name && xmlStrEqual(a->name, BAD_CAST attr)) {
+            if (found) *found = true;
+            xmlChar* v = xmlNodeListGetString(node->doc, a->children, 1);
+            std::string out = v ? reinterpret_cast<const char*>(v) : "";
+            xmlFree(v);
+            return out;
+        }
+    }
+    return {};
+}
+
+std::string attributeNs(const _xmlNode* node, const char* attr, const char* nsUri, bool* found) {
+    if (found) *found = false;
+    if (!node) return {};
+    xmlChar* v = xmlGetNsProp(node, BAD_CAST attr, BAD_CAST nsUri);
+    if (!v) return {};
+    if (found) *found = true;
+    std::string out = reinterpret_cast<const char*>(v);
+    xmlFree(v);
+    return out;
+}
+
+_xmlNode* firstElement(const _xmlNode* node) {
+    if (!node) return nullptr;
+    for (xmlNode* c = node->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return c;
+    return nullptr;
+}
+
+_xmlNode* nextElement(const _xmlNode* node) {
+    if (!node) return nullptr;
+    for (xmlNode* c = node->next; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) return c;
+    return nullptr;
+}
+
+_xmlNode* child(const _xmlNode* node, const char* localName) {
+    for (xmlNode* c = firstElement(node); c; c = nextElement(c))
+        if (c->name && xmlStrEqual(c->name, BAD_CAST localName)) return c;
+    return nullptr;
+}
+
+}  // namespace xml
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// libxml2's types, without its headers.
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace platform {
+
+// Limits for XML from outside (bundle files, server replies).
+struct XmlLimits {
+    size_t maxBytes = 16 * 1024 * 1024;
+    int maxDepth = 256;
+};
+
+// A parsed XML document, parsed the safe way: no DTD loading, no entity substitution, no network, a document
+// with a DOCTYPE refused, size and depth bounded. Owns the libxml2 tree.
+class XmlDocument {
+public:
+    // Parses `text`; on failure returns null and, when `error` is given, a readable reason.
+    static std::unique_ptr<XmlDocument> parse(std::string_view text, std::string* error = nullptr,
+                                              const XmlLimits& limits = {});
+    static std::unique_ptr<XmlDocument> parseFile(const std::string& path, std::string* error = nullptr,
+                                                  const XmlLimits& limits = {});
+    // A new empty document (version 1.0) for building.
+    static std::unique_ptr<XmlDocument> create();
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    _xmlDoc* doc() const { return doc_; }
+    _xmlNode* root() const;
+    // Serialises the document as UTF-8 with an XML declaration.
+    std::string toString(bool indent = false) const;
+
+private:
+    explicit XmlDocument(_xmlDoc* doc) : doc_(doc) {}
+    _xmlDoc* doc_;
+};
+
+namespace xml {
+// Small helpers over libxml2 nodes, shared by the readers of configuration, property lists and SOAP replies.
+// The local name of an element ("Envelope" for "soap:Envelope").
+std::string name(const _xmlNode* node);
+// The namespace URI of an element, empty when it has none.
+std::string namespaceUri(const _xmlNode* node);
+// The concatenated text content of a node (entities already resolved by the parser, never again).
+std::string text(const _xmlNode* node);
+// An attribute's value (by local name, any namespace); `found` tells whether it was there.
+std::string attribute(const _xmlNode* node, const char* name, bool* found = nullptr);
+// An attribute in a given namespace.
+std::string attributeNs(const _xmlNode* node, const char* name, const char* nsUri, bool* found = nullptr);
+// The first element child, and the next element sibling (skipping text and comments).
+_xmlNode* firstElement(const _xmlNode* node);
+_xmlNode* nextElement(const _xmlNode* node);
+// The first element child with the given local name.
+_xmlNode* child(const _xmlNode* node, const char* localName);
+}  // namespace xml
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include "engine/storage/ZDRAtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace engine {
+
+namespace {
+std::string directoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const char* p, size_t size) {
+    while (size) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void syncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+}  // namespace
+
+ZDRAtomicFile::ZDRAtomicFile(std::string path, Durability durability)
+    : path_(std::move(path)), durability_(durability) {}
+
+ZDRAtomicFile::~ZDRAtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !abandoned_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+bool ZDRAtomicFile::write(const void* data, size_t size) {
+    if (fd_ >= 0 || committed_) {
+        errno_ = EINVAL;
+        return false;
+    }
+    std::vector<char> name(path_.begin(), path_.end());
+    static constexpr char kSuffix[] = ".XXXXXX.tmp";
+    name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);  // with the terminating zero
+    fd_ = ::mkstemps(name.data(), 4);
+    if (fd_ < 0) {
+        errno_ = errno;
+        return false;
+    }
+    tempPath_ = name.data();
+    if (!writeAll(fd_, static_cast<const char*>(data), size) ||
+        (durability_ == Durability::Synced && ::fdatasync(fd_) != 0)) {
+        errno_ = errno;
+        return false;
+    }
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        errno_ = errno;
+        return false;
+    }
+    fd_ = -1;
+    return true;
+}
+
+bool ZDRAtomicFile::commit() {
+    if (tempPath_.empty() || fd_ >= 0 || committed_ || abandoned_) {
+        if (!errno_) errno_ = EINVAL;
+        return false;
+    }
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        errno_ = errno;
+        return false;
+    }
+    committed_ = true;
+    if (durability_ == Durability::Synced) syncDirectory(directoryOf(path_));
+    return true;
+}
+
+bool ZDRAtomicFile::writeFile(const std::string& path, const void* data, size_t size, Durability durability,
+                              int* error) {
+    ZDRAtomicFile file(path, durability);
+    bool ok = file.write(data, size) && file.commit();
+    if (error) *error = ok ? 0 : file.error();
+    return ok;
+}
+
+bool ZDRAtomicFile::moveFile(const std::string& from, const std::string& to, int* error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        if (error) *error = 0;
+        return true;
+    }
+    if (errno != EXDEV) {
+        if (error) *error = errno;
+        return false;
+    }
+    // Another file system: copy beside the target, rename that into place, then drop the source.
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    std::vector<char> bytes;
+    char buffer[1 << 16];
+    ssize_t n;
+    while ((n = ::read(in, buffer, sizeof buffer)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (error) *error = errno;
+            ::close(in);
+            return false;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(in);
+    if (!writeFile(to, bytes.data(), bytes.size(), Durability::Ordered, error)) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool ZDRAtomicFile::isTemporaryName(std::string_view fileName) {
+    return fileName.size() >= 4 && fileName.substr(fileName.size() - 4) == ".tmp";
+}
+
+}  // namespace engine

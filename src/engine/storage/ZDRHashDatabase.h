@@ -1,0 +1,101 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Tuning applied to a new database handle before it is opened. The values stay with the file for its whole
+// life: we never optimise or defragment.
+struct ZDRHashDatabaseTuning {
+    int64_t buckets = 65535;
+    int8_t alignmentPower = 2;      // 4-byte record alignment
+    int8_t freeBlockPoolPower = 8;  // 256 free blocks
+    uint8_t options = 0;            // no large-file mode, no compression
+    int64_t extraMappedMemory = 1 << 20;
+
+    static ZDRHashDatabaseTuning keyValueStore() { return {}; }
+    // Per-domain meta files ("access.dat", ...) and the installation's "meta.dat" (one bucket).
+    static ZDRHashDatabaseTuning metaStore(int64_t buckets) { return {buckets, 2, 8, 0, 8 * buckets}; }
+};
+
+// A record as the library hands it out: one malloc'd buffer, freed when the last owner lets go.
+// `bytes()` may start behind a header (the key-value store's 4-byte write time).
+class ZDRHashRecord {
+public:
+    ZDRHashRecord() = default;
+    ZDRHashRecord(void* buffer, size_t size) : buffer_(static_cast<char*>(buffer), &std::free), size_(size) {}
+
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(buffer_.get()); }
+    size_t size() const { return size_; }
+    std::string_view view() const { return {buffer_.get(), size_}; }
+    // Gives the buffer away (the caller frees it with std::free).
+    char* release() { size_ = 0; return buffer_.release(); }
+
+private:
+    std::unique_ptr<char, void (*)(void*)> buffer_{nullptr, &std::free};
+    size_t size_ = 0;
+};
+
+// One Tokyo Cabinet hash database file. Not synchronised: one thread owns it.
+class ZDRHashDatabase {
+public:
+    enum class OpenResult { Opened, CannotCreateDirectories, Failed };
+
+    // Creates the file's missing parent directories, tunes and opens the database (writer, create, no file
+    // lock). On CannotCreateDirectories the handle exists but is not open: every operation on it fails in
+    // the library, as the stores expect. On Failed there is no handle; `error` names the failing step
+    // ("db tune error: ...", "db setxmsiz error: ...", "db open error: ...").
+    static OpenResult open(const std::string& path, const ZDRHashDatabaseTuning& tuning,
+                           std::unique_ptr<ZDRHashDatabase>& out, std::string* error = nullptr);
+
+    ~ZDRHashDatabase();
+    ZDRHashDatabase(const ZDRHashDatabase&) = delete;
+    ZDRHashDatabase& operator=(const ZDRHashDatabase&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool isOpen() const { return open_; }
+
+    // A missing record gives nullopt with errorCode() == notFoundCode().
+    std::optional<ZDRHashRecord> get(std::string_view key);
+    bool put(std::string_view key, std::string_view value);
+    // Puts a 4-byte little-endian header followed by the bytes. The library has no put with a separate header
+    // buffer, so the two are joined in a buffer that is reused from put to put.
+    bool putWithHeader(std::string_view key, uint32_t header, const uint8_t* bytes, size_t size);
+    // Removes a record; false with notFoundCode() when there was none.
+    bool out(std::string_view key);
+    bool vanish();
+
+    // Visits every key in the library's order until the visitor answers false. Answers false when the
+    // iteration could not start. The visitor must not change the database; collect first, then change.
+    bool forEachKey(const std::function<bool(std::string_view key)>& visitor);
+
+    bool transactionBegin();
+    bool transactionCommit();
+    bool transactionAbort();
+    // The library's own state: a failed commit may leave the transaction open (then abort it).
+    bool inTransaction() const;
+
+    int errorCode() const;
+    std::string errorMessage() const;  // the library's text for the current error code
+    static int notFoundCode();
+    static std::string messageForCode(int code);
+
+    // The library's TCHDB handle, for tests that look at its own state.
+    void* handle() const { return hdb_; }
+
+private:
+    ZDRHashDatabase(void* hdb, std::string path) : hdb_(hdb), path_(std::move(path)) {}
+
+    void* hdb_;  // TCHDB*, kept out of this header
+    std::string path_;
+    bool open_ = false;
+    std::string putBuffer_;
+};
+
+}  // namespace engine

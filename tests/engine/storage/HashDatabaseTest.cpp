@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <tchdb.h>
+
+#include "StorageTestSupport.h"
+#include "engine/storage/ZDRHashDatabase.h"
+#include "engine/storage/ZDRRecordKeyCodec.h"
+
+using namespace engine;
+using storagetest::TempDir;
+
+namespace {
+std::unique_ptr<ZDRHashDatabase> openDb(const std::string& path) {
+    std::unique_ptr<ZDRHashDatabase> db;
+    std::string error;
+    EXPECT_EQ(ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), db, &error),
+              ZDRHashDatabase::OpenResult::Opened)
+        << error;
+    return db;
+}
+}  // namespace
+
+TEST(HashDatabaseTest, PutGetOutAndIterate) {
+    TempDir dir;
+    auto db = openDb(dir / "a/b/1.dat");  // creates the directories on the way
+    ASSERT_TRUE(db);
+    const uint8_t bytes[] = {9, 8, 7};
+    ASSERT_TRUE(db->putWithHeader("k", 0x01020304, bytes, sizeof bytes));
+    auto record = db->get("k");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->view(), std::string("\x04\x03\x02\x01\x09\x08\x07", 7));
+    EXPECT_FALSE(db->get("missing"));
+    EXPECT_EQ(db->errorCode(), ZDRHashDatabase::notFoundCode());
+
+    ASSERT_TRUE(db->put("j", "v"));
+    std::vector<std::string> keys;
+    db->forEachKey([&](std::string_view k) { keys.emplace_back(k); return true; });
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"j", "k"}));
+
+    EXPECT_TRUE(db->out("k"));
+    EXPECT_FALSE(db->out("k"));
+    EXPECT_EQ(db->errorCode(), ZDRHashDatabase::notFoundCode());
+}
+
+TEST(HashDatabaseTest, AppliesTheTuning) {
+    TempDir dir;
+    auto db = openDb(dir / "t.dat");
+    ASSERT_TRUE(db);
+    // The library rounds the asked bucket number up to a prime of its own table (65535 gives 73727).
+    EXPECT_EQ(tchdbbnum(static_cast<TCHDB*>(db->handle())), 73727u);
+    EXPECT_EQ(tchdbalign(static_cast<TCHDB*>(db->handle())), 4u);  // 1 << 2
+    EXPECT_EQ(tchdbfbpmax(static_cast<TCHDB*>(db->handle())), 256u);  // 1 << 8
+    EXPECT_EQ(tchdbopts(static_cast<TCHDB*>(db->handle())), 0);
+}
+
+TEST(HashDatabaseTest, TransactionsCommitAndAbort) {
+    TempDir dir;
+    auto db = openDb(dir / "t.dat");
+    ASSERT_TRUE(db->put("old", "1"));
+    ASSERT_TRUE(db->transactionBegin());
+    EXPECT_TRUE(db->inTransaction());
+    EXPECT_TRUE(db->transactionBegin());  // already open: no second transaction
+    ASSERT_TRUE(db->put("new", "2"));
+    ASSERT_TRUE(db->out("old"));
+    ASSERT_TRUE(db->transactionAbort());
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_TRUE(db->get("old"));
+    EXPECT_FALSE(db->get("new"));
+
+    ASSERT_TRUE(db->transactionBegin());
+    ASSERT_TRUE(db->put("new", "2"));
+    ASSERT_TRUE(db->transactionCommit());
+    EXPECT_TRUE(db->get("new"));
+}
+
+TEST(HashDatabaseTest, CannotCreateDirectoriesLeavesAnUnopenedHandleThatFails) {
+    TempDir dir;
+    std::FILE* f = std::fopen((dir / "file").c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    std::unique_ptr<ZDRHashDatabase> db;
+    auto result = ZDRHashDatabase::open(dir / "file/sub/1.dat", ZDRHashDatabaseTuning::keyValueStore(), db);
+    EXPECT_EQ(result, ZDRHashDatabase::OpenResult::CannotCreateDirectories);
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(db->isOpen());
+    EXPECT_FALSE(db->put("k", "v"));
+    EXPECT_FALSE(db->get("k"));
+    EXPECT_NE(db->errorCode(), ZDRHashDatabase::notFoundCode());
+}
+
+TEST(HashDatabaseTest, OpenFailureNamesTheStep) {
+    TempDir dir;
+    {
+        std::FILE* f = std::fopen((dir / "broken.dat").c_str(), "w");
+        std::fputs("this is not a hash database file, but long enough to have a header of sorts......."
+                   "...............................................................................",
+                   f);
+        std::fclose(f);
+    }
+    std::unique_ptr<ZDRHashDatabase> db;
+    std::string error;
+    auto result = ZDRHashDatabase::open(dir / "broken.dat", ZDRHashDatabaseTuning::keyValueStore(), db, &error);
+    EXPECT_EQ(result, ZDRHashDatabase::OpenResult::Failed);
+    EXPECT_FALSE(db);
+    EXPECT_EQ(error.rfind("db open error: ", 0), 0u) << error;
+}

@@ -1,0 +1,71 @@
+#include "platform/Clock.h"
+#include <cmath>
+
+namespace platform {
+namespace {
+
+class SteadyClock final : public Clock {
+public:
+    TimePoint now() const override { return std::chrono::steady_clock::now(); }
+};
+
+std::mutex& defaultMutex() {
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<Clock>& defaultSlot() {
+    static std::shared_ptr<Clock> slot;
+    return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<Clock> Clock::steady() {
+    static const std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
+    return clock;
+}
+
+std::shared_ptr<Clock> Clock::defaultClock() {
+    std::lock_guard lock(defaultMutex());
+    return defaultSlot() ? defaultSlot() : steady();
+}
+
+void Clock::setDefaultClock(std::shared_ptr<Clock> clock) {
+    std::lock_guard lock(defaultMutex());
+    defaultSlot() = std::move(clock);
+}
+
+Clock::Duration Clock::fromSeconds(double seconds) {
+    if (!(seconds > 0)) return Duration::zero();  // also NaN
+    // About 292 years of nanoseconds fit; anything beyond is "never" for our purposes.
+    constexpr double kMax = 9.0e9;
+    if (seconds > kMax || std::isinf(seconds)) seconds = kMax;
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
+ManualClock::ManualClock() : now_(std::chrono::duration_cast<Duration>(std::chrono::hours(24 * 365)).count()) {}
+
+void ManualClock::advance(Duration d) {
+    if (d > Duration::zero()) now_.fetch_add(d.count());
+    std::vector<Listener> toCall;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, listener] : listeners_) toCall.push_back(listener);
+    }
+    // Called outside our lock: a listener takes its run loop's lock, and loops read now() under theirs.
+    for (auto& listener : toCall) listener();
+}
+
+uint64_t ManualClock::addListener(Listener listener) {
+    std::lock_guard lock(mutex_);
+    uint64_t id = nextId_++;
+    listeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void ManualClock::removeListener(uint64_t id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+
+// The time source of run loops: timers and delayed tasks measure against it. The default is the system's
+// steady clock (never the wall clock, so a changed system time neither fires nor stalls timers); tests put a
+// ManualClock in its place and move time on themselves.
+class Clock {
+public:
+    using Duration = std::chrono::nanoseconds;
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    virtual ~Clock() = default;
+    virtual TimePoint now() const = 0;
+    // True when time only moves by advance(): waiting for a deadline then means waiting for a wake-up, not for
+    // real time to pass.
+    virtual bool isManual() const { return false; }
+
+    // Called whenever manual time moves; the id removes it again. A steady clock never calls it.
+    using Listener = std::function<void()>;
+    virtual uint64_t addListener(Listener) { return 0; }
+    virtual void removeListener(uint64_t) {}
+
+    // The steady clock shared by everything that was given no other clock.
+    static std::shared_ptr<Clock> steady();
+    // The clock new run loops start with: the steady clock unless a test installed another. Passing none
+    // restores the steady clock.
+    static std::shared_ptr<Clock> defaultClock();
+    static void setDefaultClock(std::shared_ptr<Clock> clock);
+
+    // Seconds as the design gives them (64-bit floating point) to a clock duration; negative gives zero.
+    static Duration fromSeconds(double seconds);
+    static double toSeconds(Duration d) { return std::chrono::duration<double>(d).count(); }
+};
+
+// A clock that stands still until the test advances it. Advancing wakes every run loop that uses the clock, so
+// timers and delayed tasks that became due fire on the loops' next turn, in deadline order.
+class ManualClock : public Clock {
+public:
+    // Starts at an arbitrary fixed point, far enough from the epoch that deadlines in the past stay valid.
+    ManualClock();
+    TimePoint now() const override { return TimePoint(Duration(now_.load())); }
+    bool isManual() const override { return true; }
+    void advance(Duration d);
+    void advanceSeconds(double seconds) { advance(fromSeconds(seconds)); }
+
+    uint64_t addListener(Listener listener) override;
+    void removeListener(uint64_t id) override;
+
+private:
+    std::atomic<Duration::rep> now_;
+    std::mutex mutex_;
+    uint64_t nextId_ = 1;
+    std::vector<std::pair<uint64_t, Listener>> listeners_;
+};
+
+}  // namespace platform

@@ -1,0 +1,316 @@
+#include "platform/RunLoop.h"
+#include <atomic>
+#include <exception>
+#include <vector>
+#include "platform/Exception.h"
+#include "platform/Log.h"
+
+namespace platform {
+
+// Dynamic initialisation of this file's statics runs before main(), on the process's first thread.
+static const std::thread::id gMainThreadId = std::this_thread::get_id();
+static std::atomic<uint64_t> gNextTaskId{1};
+
+struct RunLoop::Waiter {
+    enum class State { Pending, Ran, Dropped };
+    std::mutex mutex;
+    std::condition_variable cv;
+    State state = State::Pending;
+    std::exception_ptr error;
+
+    void settle(State s, std::exception_ptr e = nullptr) {
+        std::lock_guard lock(mutex);
+        state = s;
+        error = std::move(e);
+        cv.notify_all();
+    }
+};
+
+// Ends a thread's loop when the thread exits, so that nobody waits on a loop no one will run again.
+struct ThreadLoopHolder {
+    std::shared_ptr<RunLoop> loop;
+    ~ThreadLoopHolder() {
+        if (loop) loop->finish();
+    }
+};
+static thread_local ThreadLoopHolder tLoop;
+
+namespace {
+void runLogged(const RunLoop::Task& task) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        log::write(LogLevel::Error, std::string("RunLoop: a task failed: ") + e.what());
+    } catch (...) {
+        log::write(LogLevel::Error, "RunLoop: a task failed with an unknown exception");
+    }
+}
+}  // namespace
+
+RunLoop::RunLoop(std::thread::id owner) : owner_(owner) {}
+
+std::shared_ptr<RunLoop> RunLoop::make(std::thread::id owner) {
+    std::shared_ptr<RunLoop> loop(new RunLoop(owner));
+    std::unique_lock lock(loop->mutex_);
+    loop->attachClock(lock, Clock::defaultClock());
+    return loop;
+}
+
+RunLoop::~RunLoop() {
+    finish();
+    if (clock_ && clockListener_) clock_->removeListener(clockListener_);
+}
+
+std::shared_ptr<RunLoop> RunLoop::main() {
+    // Never destroyed: tasks and timers may still refer to it while the process exits.
+    static std::shared_ptr<RunLoop>* loop = new std::shared_ptr<RunLoop>(make(gMainThreadId));
+    return *loop;
+}
+
+std::shared_ptr<RunLoop> RunLoop::current() {
+    if (isMainThread()) return main();
+    if (!tLoop.loop) tLoop.loop = make(std::this_thread::get_id());
+    return tLoop.loop;
+}
+
+bool RunLoop::isMainThread() { return std::this_thread::get_id() == gMainThreadId; }
+
+void RunLoop::attachClock(std::unique_lock<std::mutex>&, std::shared_ptr<Clock> clock) {
+    if (clock_ && clockListener_) clock_->removeListener(clockListener_);
+    clock_ = std::move(clock);
+    clockListener_ = clock_->addListener([weak = weak_from_this()] {
+        if (auto loop = weak.lock()) loop->wake();
+    });
+}
+
+std::shared_ptr<Clock> RunLoop::clock() const {
+    std::lock_guard lock(mutex_);
+    return clock_;
+}
+
+void RunLoop::setClock(std::shared_ptr<Clock> clock) {
+    if (!clock) clock = Clock::defaultClock();
+    {
+        std::unique_lock lock(mutex_);
+        attachClock(lock, std::move(clock));
+    }
+    cv_.notify_all();
+}
+
+void RunLoop::wake() {
+    { std::lock_guard lock(mutex_); }
+    cv_.notify_all();
+}
+
+bool RunLoop::post(Task task) {
+    if (!task) return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return false;
+        queue_.push_back(Queued{std::move(task), seq_++, nullptr});
+    }
+    cv_.notify_all();
+    return true;
+}
+
+bool RunLoop::postAndWait(Task task) {
+    if (!task) return false;
+    if (isCurrent()) {
+        if (isStopped()) return false;
+        task();
+        return true;
+    }
+    auto waiter = std::make_shared<Waiter>();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return false;
+        queue_.push_back(Queued{std::move(task), seq_++, waiter});
+    }
+    cv_.notify_all();
+    std::unique_lock lock(waiter->mutex);
+    waiter->cv.wait(lock, [&] { return waiter->state != Waiter::State::Pending; });
+    if (waiter->error) std::rethrow_exception(waiter->error);
+    return waiter->state == Waiter::State::Ran;
+}
+
+RunLoop::TaskId RunLoop::schedule(Task task, Duration delay, Duration interval, bool repeats, bool isTimer,
+                                  const void* tag) {
+    if (!task) return 0;
+    if (delay < Duration::zero()) delay = Duration::zero();
+    TaskId id = gNextTaskId.fetch_add(1);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return 0;
+        Timed timed{std::make_shared<Task>(std::move(task)), clock_->now() + delay, interval, repeats, isTimer, tag,
+                    seq_++};
+        order_.emplace(timed.deadline, id);
+        timed_.emplace(id, std::move(timed));
+    }
+    cv_.notify_all();
+    return id;
+}
+
+RunLoop::TaskId RunLoop::postDelayed(Task task, Duration delay, const void* tag) {
+    return schedule(std::move(task), delay, Duration::zero(), false, false, tag);
+}
+
+RunLoop::TaskId RunLoop::addTimer(Duration interval, bool repeats, Task task) {
+    // A repeating timer needs some interval, or it would keep its loop busy forever.
+    if (repeats && interval < std::chrono::microseconds(100)) interval = std::chrono::microseconds(100);
+    return schedule(std::move(task), interval, interval, repeats, true, nullptr);
+}
+
+bool RunLoop::cancel(TaskId id) {
+    std::shared_ptr<Task> dropped;  // destroyed outside the lock: a task's captures may post to this loop
+    std::lock_guard lock(mutex_);
+    auto it = timed_.find(id);
+    if (it == timed_.end()) return false;
+    order_.erase({it->second.deadline, id});
+    dropped = std::move(it->second.task);
+    timed_.erase(it);
+    return true;
+}
+
+size_t RunLoop::cancelDelayed(const void* tag) {
+    std::vector<std::shared_ptr<Task>> dropped;
+    std::lock_guard lock(mutex_);
+    for (auto it = timed_.begin(); it != timed_.end();) {
+        if (!it->second.isTimer && (!tag || it->second.tag == tag)) {
+            order_.erase({it->second.deadline, it->first});
+            dropped.push_back(std::move(it->second.task));
+            it = timed_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return dropped.size();
+}
+
+bool RunLoop::isStopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+}
+
+size_t RunLoop::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size() + timed_.size();
+}
+
+void RunLoop::stop() { finish(); }
+
+void RunLoop::finish() {
+    std::deque<Queued> queued;
+    std::unordered_map<TaskId, Timed> timed;
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        queued.swap(queue_);
+        timed.swap(timed_);
+        order_.clear();
+    }
+    cv_.notify_all();
+    for (auto& item : queued)
+        if (item.waiter) item.waiter->settle(Waiter::State::Dropped);
+    // The dropped tasks are destroyed here, outside the lock.
+}
+
+bool RunLoop::runOne(uint64_t seqLimit, Clock::TimePoint due) {
+    std::unique_lock lock(mutex_);
+    if (stopped_) return false;
+    if (!queue_.empty() && queue_.front().seq < seqLimit) {
+        Queued item = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        if (!item.waiter) {
+            runLogged(item.task);
+        } else {
+            try {
+                item.task();
+                item.waiter->settle(Waiter::State::Ran);
+            } catch (...) {
+                item.waiter->settle(Waiter::State::Ran, std::current_exception());
+            }
+        }
+        return true;
+    }
+    if (order_.empty() || order_.begin()->first > due) return false;
+    TaskId id = order_.begin()->second;
+    auto it = timed_.find(id);
+    if (it->second.seq >= seqLimit) return false;  // scheduled during this turn: next turn
+    order_.erase(order_.begin());
+    std::shared_ptr<Task> task;
+    if (it->second.repeats) {
+        Timed& timer = it->second;
+        task = timer.task;
+        Clock::TimePoint now = clock_->now();
+        Clock::TimePoint next = timer.deadline + timer.interval;
+        if (next <= now) next += timer.interval * ((now - next) / timer.interval + 1);
+        timer.deadline = next;
+        timer.seq = seq_++;
+        order_.emplace(next, id);
+    } else {
+        task = std::move(it->second.task);
+        timed_.erase(it);
+    }
+    lock.unlock();
+    runLogged(*task);
+    return true;
+}
+
+size_t RunLoop::runPending() {
+    if (!isCurrent())
+        throw Exception(kInternalInconsistencyException, "RunLoop: run on a thread that does not own the loop");
+    uint64_t seqLimit;
+    Clock::TimePoint due;
+    {
+        std::lock_guard lock(mutex_);
+        seqLimit = seq_;
+        due = clock_->now();
+    }
+    size_t count = 0;
+    while (runOne(seqLimit, due)) ++count;
+    return count;
+}
+
+bool RunLoop::hasWorkLocked() const {
+    return !queue_.empty() || (!order_.empty() && order_.begin()->first <= clock_->now());
+}
+
+void RunLoop::waitForWork(Clock::TimePoint realLimit) {
+    std::unique_lock lock(mutex_);
+    if (hasWorkLocked()) return;
+    Clock::TimePoint limit = realLimit;
+    if (!clock_->isManual() && !order_.empty() && order_.begin()->first < limit) limit = order_.begin()->first;
+    cv_.wait_until(lock, limit);
+}
+
+void RunLoop::run() {
+    if (!isCurrent())
+        throw Exception(kInternalInconsistencyException, "RunLoop: run on a thread that does not own the loop");
+    while (true) {
+        runPending();
+        std::unique_lock lock(mutex_);
+        if (stopped_) return;
+        if (hasWorkLocked()) continue;
+        if (order_.empty() || clock_->isManual())
+            cv_.wait(lock);
+        else
+            cv_.wait_until(lock, order_.begin()->first);
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& predicate, Duration timeout) {
+    auto loop = current();
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (predicate()) return true;
+        loop->runPending();
+        if (predicate()) return true;
+        auto now = std::chrono::steady_clock::now();
+        if (now >= end) return false;
+        // The predicate may turn true through another thread without a post here: look again now and then.
+        loop->waitForWork(std::min(end, now + std::chrono::milliseconds(5)));
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+#include "platform/Thread.h"
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cmath>
+#include "platform/Log.h"
+
+namespace platform {
+namespace {
+thread_local std::string tName;
+thread_local bool tNamed = false;
+
+// The system keeps 15 bytes and a terminating zero; cut on a character boundary.
+std::string systemName(const std::string& name) {
+    if (name.size() <= 15) return name;
+    size_t cut = 15;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut);
+}
+}  // namespace
+
+Thread::Thread(std::string name, double priority)
+    : name_(std::move(name)), priority_(std::isnan(priority) ? 0.5 : std::clamp(priority, 0.0, 1.0)) {}
+
+Thread::~Thread() {
+    stop();
+    if (thread_.joinable()) {
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+}
+
+void Thread::start() {
+    std::unique_lock lock(mutex_);
+    if (startCalled_) return;
+    startCalled_ = true;
+    thread_ = std::thread([this] { body(); });
+    started_.wait(lock, [this] { return loop_ != nullptr; });
+}
+
+void Thread::body() {
+    setCurrentName(name_);
+    if (priority_ != 0.5) setCurrentPriority(priority_);
+    auto loop = RunLoop::current();
+    bool stopEarly;
+    {
+        std::lock_guard lock(mutex_);
+        loop_ = loop;
+        stopEarly = stopRequested_;
+    }
+    started_.notify_all();
+    if (stopEarly) loop->stop();
+    try {
+        loop->run();
+    } catch (const std::exception& e) {
+        log::write(LogLevel::Error, "Thread " + name_ + ": " + e.what());
+    }
+    loop->stop();
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+}
+
+void Thread::stop() {
+    std::shared_ptr<RunLoop> loop;
+    {
+        std::lock_guard lock(mutex_);
+        stopRequested_ = true;
+        loop = loop_;
+    }
+    if (loop) loop->stop();
+}
+
+void Thread::join() {
+    std::thread::id id;
+    {
+        std::lock_guard lock(mutex_);
+        if (!startCalled_) return;
+        id = thread_.get_id();
+    }
+    if (id == std::this_thread::get_id()) return;
+    if (thread_.joinable()) thread_.join();
+}
+
+std::shared_ptr<RunLoop> Thread::runLoop() const {
+    std::lock_guard lock(mutex_);
+    return loop_;
+}
+
+bool Thread::isCurrent() const {
+    std::lock_guard lock(mutex_);
+    return startCalled_ && thread_.get_id() == std::this_thread::get_id();
+}
+
+bool Thread::isRunning() const {
+    std::lock_guard lock(mutex_);
+    return loop_ && !ended_ && !stopRequested_;
+}
+
+void Thread::setCurrentName(const std::string& name) {
+    tName = name;
+    tNamed = true;
+    pthread_setname_np(pthread_self(), systemName(name).c_str());
+}
+
+std::string Thread::currentName() {
+    if (tNamed) return tName;
+    char buffer[16] = {};
+    if (pthread_getname_np(pthread_self(), buffer, sizeof buffer) != 0) return {};
+    return buffer;
+}
+
+bool Thread::setCurrentPriority(double priority) {
+    if (std::isnan(priority)) return false;
+    priority = std::clamp(priority, 0.0, 1.0);
+    // Normal threads share one scheduling class; the niceness of the single thread is what can be tuned.
+    // 0.5 is the default niceness 0, 0.0 the lowest (19), 1.0 the highest (-20, usually refused).
+    int nice = priority <= 0.5 ? int(std::lround((0.5 - priority) * 2 * 19)) : -int(std::lround((priority - 0.5) * 2 * 20));
+    pid_t tid = pid_t(syscall(SYS_gettid));
+    return setpriority(PRIO_PROCESS, id_t(tid), nice) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,188 @@
+#include "engine/storage/ZDRKVDatabase.h"
+
+#include <cstring>
+
+#include "platform/Log.h"
+
+namespace engine {
+
+namespace {
+uint32_t readU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool isIndexRecord(std::string_view key) { return !key.empty() && key.front() == '\0'; }
+
+// The entries of an index value: record keys separated by single zero bytes.
+std::vector<std::string_view> indexEntries(std::string_view value) {
+    std::vector<std::string_view> entries;
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t zero = value.find('\0', start);
+        if (zero == std::string_view::npos) zero = value.size();
+        entries.push_back(value.substr(start, zero - start));
+        start = zero + 1;
+    }
+    return entries;
+}
+}  // namespace
+
+ZDRKVDatabase::LoadResult ZDRKVDatabase::load(std::string_view recordKey, Loaded& out) {
+    auto record = db_->get(recordKey);
+    if (!record) return db_->errorCode() == ZDRHashDatabase::notFoundCode() ? LoadResult::NotFound : LoadResult::Failed;
+    if (record->size() < 4) {
+        // Not a record we wrote: a damaged file. Report it rather than read past the buffer.
+        SC_LOG_ERR("Damaged record in " + db_->path() + " (" + std::to_string(record->size()) + " bytes)");
+        return LoadResult::Failed;
+    }
+    out.time = readU32(record->data());
+    out.record = std::move(*record);
+    return LoadResult::Found;
+}
+
+bool ZDRKVDatabase::store(const ZDRKVKeyForms& key, uint32_t time, const uint8_t* bytes, size_t size,
+                          bool deleteVariants, bool local) {
+    if (deleteVariants && key.index) deleteAllVariants(*key.index);
+    bool ok = doStore(key, time, bytes, size);
+    if (ok && logging(local))
+        replay_.push_back({LocalChange::Kind::Store, key, time,
+                           std::string(reinterpret_cast<const char*>(bytes), size), deleteVariants});
+    return ok;
+}
+
+bool ZDRKVDatabase::doStore(const ZDRKVKeyForms& key, uint32_t time, const uint8_t* bytes, size_t size) {
+    if (!db_->putWithHeader(key.record, time, bytes, size)) return false;
+    if (!key.index) return true;
+    auto old = db_->get(*key.index);
+    std::string value;
+    if (old && old->size() > 0) {
+        for (auto entry : indexEntries(old->view()))
+            if (entry == key.record) return true;
+        value.assign(old->view());
+        value += '\0';
+    } else if (old) {
+        value += '\0';  // an empty index record: the entry follows a separator, as it always did
+    }
+    value += key.record;
+    return db_->put(*key.index, value);
+}
+
+void ZDRKVDatabase::remove(const ZDRKVKeyForms& key, bool local) {
+    doRemove(key);
+    if (logging(local)) replay_.push_back({LocalChange::Kind::Remove, key, 0, {}, false});
+}
+
+void ZDRKVDatabase::doRemove(const ZDRKVKeyForms& key) {
+    if (!key.index) {
+        db_->out(key.record);
+    } else if (key.isBase) {
+        deleteAllVariants(*key.index);
+    } else {
+        deleteVariant(key.record, *key.index);
+    }
+}
+
+void ZDRKVDatabase::deleteVariant(const std::string& recordKey, const std::string& indexKey) {
+    auto index = db_->get(indexKey);
+    if (!index) return;
+    db_->out(recordKey);
+    auto entries = indexEntries(index->view());
+    std::string rest;
+    bool found = false, first = true;
+    for (auto entry : entries) {
+        if (!found && entry == recordKey) {
+            found = true;
+            continue;
+        }
+        if (!first) rest += '\0';
+        rest.append(entry);
+        first = false;
+    }
+    if (!found) return;
+    if (entries.size() == 1) db_->out(indexKey);
+    else db_->put(indexKey, rest);
+}
+
+void ZDRKVDatabase::deleteAllVariants(const std::string& indexKey) {
+    auto index = db_->get(indexKey);
+    if (!index) return;
+    for (auto entry : indexEntries(index->view()))
+        if (!entry.empty()) db_->out(entry);
+    db_->out(indexKey);
+}
+
+std::vector<std::string> ZDRKVDatabase::keys(bool skipIndexRecords) {
+    std::vector<std::string> keys;
+    db_->forEachKey([&](std::string_view key) {
+        if (!(skipIndexRecords && isIndexRecord(key))) keys.emplace_back(key);
+        return true;
+    });
+    return keys;
+}
+
+std::vector<std::string> ZDRKVDatabase::removeAll(bool skipIndexRecords, bool local) {
+    auto removed = doRemoveAll(skipIndexRecords);
+    if (logging(local)) replay_.push_back({LocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
+    return removed;
+}
+
+std::vector<std::string> ZDRKVDatabase::doRemoveAll(bool skipIndexRecords) {
+    // Collect first: removing records while the library iterates would make it skip or repeat records.
+    std::vector<std::string> all = keys(false);
+    std::vector<std::string> listed;
+    for (auto& key : all) {
+        db_->out(key);
+        if (!(skipIndexRecords && isIndexRecord(key))) listed.push_back(key);
+    }
+    return listed;
+}
+
+bool ZDRKVDatabase::transactionBegin(bool own) {
+    if (db_->inTransaction()) return true;
+    if (!db_->transactionBegin()) return false;
+    ownTransaction_ = own;
+    return true;
+}
+
+bool ZDRKVDatabase::transactionCommit() {
+    bool ok = db_->transactionCommit();
+    if (!ok && db_->inTransaction()) db_->transactionAbort();
+    if (!ok && !ownTransaction_) {
+        // The sync's changes are gone with the failed commit; the local ones must not be.
+        replayLocalChanges();
+    }
+    replay_.clear();
+    ownTransaction_ = false;
+    return ok;
+}
+
+bool ZDRKVDatabase::transactionRollback() {
+    bool ok = db_->transactionAbort();
+    if (!ownTransaction_) replayLocalChanges();
+    replay_.clear();
+    ownTransaction_ = false;
+    return ok;
+}
+
+void ZDRKVDatabase::replayLocalChanges() {
+    if (replay_.empty()) return;
+    auto changes = std::move(replay_);
+    replay_.clear();
+    bool tx = db_->transactionBegin();
+    for (auto& change : changes) {
+        switch (change.kind) {
+            case LocalChange::Kind::Store:
+                if (change.deleteVariants && change.key.index) deleteAllVariants(*change.key.index);
+                if (!doStore(change.key, change.time, reinterpret_cast<const uint8_t*>(change.bytes.data()),
+                             change.bytes.size()))
+                    SC_LOG_ERR("Cannot apply a local change again after the rollback (" +
+                               std::to_string(db_->errorCode()) + ")");
+                break;
+            case LocalChange::Kind::Remove: doRemove(change.key); break;
+            case LocalChange::Kind::RemoveAll: doRemoveAll(change.deleteVariants); break;
+        }
+    }
+    if (tx && !db_->transactionCommit()) SC_LOG_ERR("Cannot commit the local changes after the rollback");
+}
+
+}  // namespace engine

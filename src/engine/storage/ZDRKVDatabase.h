@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/ZDRHashDatabase.h"
+
+namespace engine {
+
+// The stored forms of one key of the key-value store (see ZDRRecordKeyCodec.h).
+struct ZDRKVKeyForms {
+    std::string record;                // the object record's key
+    std::optional<std::string> index;  // the variant index key, for resources with variants (non-numeric keys)
+    bool isBase = true;                // the key names a base object, not one variant of it
+};
+
+// The object records of one key-value database: a 4-byte write time (seconds since 1970, little-endian) before
+// the object bytes, and for resources with variants an index record per base ("\0" + base form) listing the
+// record keys of its stored variants, separated by zero bytes.
+//
+// Local changes and the sync's transaction. The sync writes a domain inside a transaction of its own and may
+// roll it back. A local change (a user's store or delete, made while that transaction is open) lands in the
+// same database and would be rolled back with it. So local changes made under an open transaction are also
+// kept in a replay log: a commit drops the log (the changes are in), a rollback aborts the transaction and
+// then applies the log again in order, so that the local changes survive. Reads see every change at once.
+class ZDRKVDatabase {
+public:
+    explicit ZDRKVDatabase(std::unique_ptr<ZDRHashDatabase> db) : db_(std::move(db)) {}
+
+    ZDRHashDatabase& hashDatabase() { return *db_; }
+
+    struct Loaded {
+        ZDRHashRecord record;  // header and bytes in one buffer of the library
+        uint32_t time = 0;
+        const uint8_t* bytes() const { return record.data() + 4; }
+        size_t size() const { return record.size() - 4; }
+    };
+    enum class LoadResult { Found, NotFound, Failed };
+    LoadResult load(std::string_view recordKey, Loaded& out);
+
+    // Writes one object (after removing every variant of its base when `deleteVariants`); `local` marks a
+    // change made on the device. False on a failed write; the library's code is in errorCode().
+    bool store(const ZDRKVKeyForms& key, uint32_t time, const uint8_t* bytes, size_t size, bool deleteVariants,
+               bool local);
+    void remove(const ZDRKVKeyForms& key, bool local);
+    // Removes every record, index records included, and gives the keys of the object records removed
+    // (index records left out when `skipIndexRecords`).
+    std::vector<std::string> removeAll(bool skipIndexRecords, bool local);
+    // Object record keys in the library's order.
+    std::vector<std::string> keys(bool skipIndexRecords);
+
+    // Transactions that commands open and close: the sync's, or (`own`) one that a bulk store opens for
+    // itself when none is open. Rolling back the sync's transaction applies the replay log again; rolling
+    // back an own transaction drops what the command wrote.
+    bool transactionBegin(bool own = false);
+    bool transactionCommit();
+    bool transactionRollback();
+    bool inTransaction() const { return db_->inTransaction(); }
+    size_t pendingLocalChanges() const { return replay_.size(); }
+
+    int errorCode() const { return db_->errorCode(); }
+
+    // Which resource uses this database: store ids must not be shared, because records carry no resource id.
+    std::optional<uint32_t> ownerResource;
+    bool sharedByResources = false;
+
+private:
+    bool doStore(const ZDRKVKeyForms& key, uint32_t time, const uint8_t* bytes, size_t size);
+    void doRemove(const ZDRKVKeyForms& key);
+    void deleteVariant(const std::string& recordKey, const std::string& indexKey);
+    void deleteAllVariants(const std::string& indexKey);
+    std::vector<std::string> doRemoveAll(bool skipIndexRecords);
+    void replayLocalChanges();
+
+    struct LocalChange {
+        enum class Kind { Store, Remove, RemoveAll } kind;
+        ZDRKVKeyForms key;
+        uint32_t time = 0;
+        std::string bytes;
+        bool deleteVariants = false;
+    };
+
+    bool logging(bool local) const { return local && db_->inTransaction() && !ownTransaction_; }
+
+    std::unique_ptr<ZDRHashDatabase> db_;
+    std::vector<LocalChange> replay_;
+    bool ownTransaction_ = false;
+};
+
+}  // namespace engine

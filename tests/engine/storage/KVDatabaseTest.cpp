@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "StorageTestSupport.h"
+#include "engine/storage/ZDRKVDatabase.h"
+#include "engine/storage/ZDRRecordKeyCodec.h"
+
+using namespace engine;
+using storagetest::TempDir;
+
+namespace {
+struct KVDatabaseTest : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<ZDRKVDatabase> db;
+
+    void SetUp() override { reopen(); }
+    void reopen() {
+        db.reset();
+        std::unique_ptr<ZDRHashDatabase> hdb;
+        ASSERT_EQ(ZDRHashDatabase::open(dir / "1.dat", ZDRHashDatabaseTuning::keyValueStore(), hdb),
+                  ZDRHashDatabase::OpenResult::Opened);
+        db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
+    }
+    static ZDRKVKeyForms plain(const std::string& id) { return {recordkey::forIdentifier(id), std::nullopt, true}; }
+    // A key of a resource with variants: "<id>" is the base, "<id>_<variant>" a variant.
+    static ZDRKVKeyForms variant(uint32_t id, const std::string& v) {
+        std::string identifier = v.empty() ? std::to_string(id) : std::to_string(id) + "_" + v;
+        return {recordkey::forIdentifier(identifier), std::string(1, '\0') + std::to_string(id), v.empty()};
+    }
+    bool put(const ZDRKVKeyForms& key, const std::string& bytes, bool deleteVariants = false, bool local = false) {
+        return db->store(key, 1000, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), deleteVariants,
+                         local);
+    }
+    std::optional<std::string> get(const ZDRKVKeyForms& key) {
+        ZDRKVDatabase::Loaded loaded;
+        if (db->load(key.record, loaded) != ZDRKVDatabase::LoadResult::Found) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(loaded.bytes()), loaded.size());
+    }
+    std::optional<std::string> index(uint32_t id) {
+        auto r = db->hashDatabase().get(std::string(1, '\0') + std::to_string(id));
+        if (!r) return std::nullopt;
+        return std::string(r->view());
+    }
+};
+}  // namespace
+
+TEST_F(KVDatabaseTest, StoresWithTheWriteTimeAndSurvivesAReopen) {
+    ASSERT_TRUE(put(plain("a"), "bytes"));
+    reopen();
+    ZDRKVDatabase::Loaded loaded;
+    ASSERT_EQ(db->load(plain("a").record, loaded), ZDRKVDatabase::LoadResult::Found);
+    EXPECT_EQ(loaded.time, 1000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(loaded.bytes()), loaded.size()), "bytes");
+    EXPECT_EQ(db->load("nothing", loaded), ZDRKVDatabase::LoadResult::NotFound);
+}
+
+TEST_F(KVDatabaseTest, ADamagedShortRecordIsAnErrorNotACrash) {
+    ASSERT_TRUE(db->hashDatabase().put("short", "ab"));
+    ZDRKVDatabase::Loaded loaded;
+    EXPECT_EQ(db->load("short", loaded), ZDRKVDatabase::LoadResult::Failed);
+}
+
+TEST_F(KVDatabaseTest, VariantIndexKeepsOneEntryPerVariant) {
+    ASSERT_TRUE(put(variant(7, "w=1"), "one"));
+    ASSERT_TRUE(put(variant(7, "w=1"), "one again"));
+    ASSERT_TRUE(put(variant(7, "w=2"), "two"));
+    EXPECT_EQ(index(7), std::string("7_w=1\0" "7_w=2", 11));
+
+    // Deleting one of several shortens the index; deleting the last removes it.
+    db->remove(variant(7, "w=1"), false);
+    EXPECT_FALSE(get(variant(7, "w=1")));
+    EXPECT_EQ(index(7), "7_w=2");
+    db->remove(variant(7, "w=2"), false);
+    EXPECT_FALSE(index(7));
+}
+
+TEST_F(KVDatabaseTest, DeleteVariantsLeavesOnlyTheNewVariant) {
+    ASSERT_TRUE(put(variant(7, "w=1"), "one"));
+    ASSERT_TRUE(put(variant(7, "w=2"), "two"));
+    ASSERT_TRUE(put(variant(7, "w=3"), "three", /*deleteVariants=*/true));
+    EXPECT_FALSE(get(variant(7, "w=1")));
+    EXPECT_FALSE(get(variant(7, "w=2")));
+    EXPECT_EQ(get(variant(7, "w=3")), "three");
+    EXPECT_EQ(index(7), "7_w=3");
+    // Removing the base removes all its variants.
+    db->remove(variant(7, ""), false);
+    EXPECT_FALSE(get(variant(7, "w=3")));
+    EXPECT_FALSE(index(7));
+}
+
+TEST_F(KVDatabaseTest, ListingAndRemoveAllSkipIndexRecords) {
+    ASSERT_TRUE(put(variant(7, "w=1"), "one"));
+    ASSERT_TRUE(put(variant(8, ""), "base"));
+    auto keys = db->keys(true);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"7_w=1", "8"}));
+    auto removed = db->removeAll(true, false);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, keys);
+    EXPECT_TRUE(db->keys(false).empty());  // index records are gone too
+}
+
+TEST_F(KVDatabaseTest, LocalChangesSurviveARolledBackSync) {
+    ASSERT_TRUE(put(plain("kept"), "before"));
+    ASSERT_TRUE(put(plain("gone"), "before"));
+    ASSERT_TRUE(db->transactionBegin());           // the sync's transaction
+    ASSERT_TRUE(put(plain("synced"), "sync"));      // the sync's write
+    ASSERT_TRUE(put(plain("kept"), "sync"));
+    ASSERT_TRUE(put(plain("basket"), "local", false, /*local=*/true));  // the user's, meanwhile
+    ASSERT_TRUE(put(plain("kept"), "local", false, true));
+    db->remove(plain("gone"), true);
+    EXPECT_EQ(get(plain("basket")), "local");  // seen at once
+    EXPECT_EQ(db->pendingLocalChanges(), 3u);
+
+    ASSERT_TRUE(db->transactionRollback());
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_FALSE(get(plain("synced")));
+    EXPECT_EQ(get(plain("basket")), "local");
+    EXPECT_EQ(get(plain("kept")), "local");
+    EXPECT_FALSE(get(plain("gone")));
+    EXPECT_EQ(db->pendingLocalChanges(), 0u);
+    reopen();
+    EXPECT_EQ(get(plain("basket")), "local");
+}
+
+TEST_F(KVDatabaseTest, CommittedSyncKeepsBothAndAnOwnTransactionRollsBackItsWrites) {
+    ASSERT_TRUE(db->transactionBegin());
+    ASSERT_TRUE(put(plain("synced"), "sync"));
+    ASSERT_TRUE(put(plain("basket"), "local", false, true));
+    ASSERT_TRUE(db->transactionCommit());
+    EXPECT_EQ(get(plain("synced")), "sync");
+    EXPECT_EQ(get(plain("basket")), "local");
+    EXPECT_EQ(db->pendingLocalChanges(), 0u);
+
+    ASSERT_TRUE(db->transactionBegin(/*own=*/true));
+    ASSERT_TRUE(put(plain("bulk"), "x", false, true));
+    ASSERT_TRUE(db->transactionRollback());
+    EXPECT_FALSE(get(plain("bulk")));
+}

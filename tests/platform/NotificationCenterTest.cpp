@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include <vector>
+#include "platform/NotificationCenter.h"
+#include "platform/Object.h"
+
+using namespace platform;
+
+TEST(NotificationCenterTest, DeliversByNameAndSender) {
+    NotificationCenter center;
+    Object s1, s2;
+    struct Observer {
+        std::string name;
+        const Object* sender;
+        int calls = 0;
+    };
+    std::vector<Observer> observers{{"A", nullptr}, {"A", &s1}, {"", nullptr}, {"", &s2}, {"B", nullptr}};
+    for (auto& o : observers) center.addObserver(o.name, o.sender, [&o](const Notification&) { ++o.calls; });
+
+    center.post("A", &s1);
+    center.post("A", &s2);
+    center.post("B");
+    std::vector<int> calls;
+    for (auto& o : observers) calls.push_back(o.calls);
+    EXPECT_EQ(calls, (std::vector<int>{2, 1, 3, 1, 1}));
+}
+
+TEST(NotificationCenterTest, CallsObserversInOrderOnThePostersThreadWithUserInfo) {
+    NotificationCenter center;
+    std::vector<std::string> seen;
+    std::thread::id calledOn;
+    center.addObserver("syncDidFinish", nullptr, [&](const Notification& n) {
+        seen.push_back("first:" + n.userInfo["domain"].toString());
+        calledOn = std::this_thread::get_id();
+    });
+    center.addObserver("syncDidFinish", nullptr, [&](const Notification& n) {
+        seen.push_back("second:" + n.name);
+    });
+    std::thread poster([&] { center.post("syncDidFinish", nullptr, Value(Value::Dictionary{{"domain", 5}})); });
+    auto posterId = poster.get_id();
+    poster.join();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first:5", "second:syncDidFinish"}));
+    EXPECT_EQ(calledOn, posterId);
+}
+
+TEST(NotificationCenterTest, RemovalDuringAPostTakesEffectAtOnce) {
+    NotificationCenter center;
+    std::vector<std::string> calls;
+    ObserverToken self, later, added;
+    // The first observer removes itself and the third, and adds a new one.
+    self = center.addObserver("n", nullptr, [&](const Notification&) {
+        calls.push_back("self");
+        center.removeObserver(self);
+        center.removeObserver(later);
+        added = center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back("added"); });
+    });
+    center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back("middle"); });
+    later = center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back("later"); });
+
+    center.post("n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"self", "middle"}));
+    calls.clear();
+    center.post("n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"middle", "added"}));
+}
+
+TEST(NotificationCenterTest, RemovesAllRegistrationsOfAnObserver) {
+    NotificationCenter center;
+    int owner = 0, other = 0;
+    Object sender;
+    int calls = 0;
+    center.addObserver(&owner, "a", nullptr, [&](const Notification&) { ++calls; });
+    center.addObserver(&owner, "b", &sender, [&](const Notification&) { ++calls; });
+    center.addObserver(&other, "a", nullptr, [&](const Notification&) { calls += 100; });
+
+    center.removeObserver(&owner, "b");
+    center.post("b", &sender);
+    EXPECT_EQ(calls, 0);
+    center.removeObserver(&owner);
+    center.post("a");
+    EXPECT_EQ(calls, 100);
+    EXPECT_EQ(center.observerCount(), 1u);
+    center.removeObserver(ObserverToken{});  // no token: nothing happens
+    EXPECT_EQ(center.observerCount(), 1u);
+}
+
+TEST(NotificationCenterTest, RemovalFromAnotherThreadWaitsForARunningCall) {
+    NotificationCenter center;
+    std::atomic<bool> entered{false}, release{false}, returned{false}, sawReturned{false};
+    auto token = center.addObserver("n", nullptr, [&](const Notification&) {
+        entered = true;
+        while (!release) std::this_thread::yield();
+        returned = true;
+    });
+    std::thread poster([&] { center.post("n"); });
+    while (!entered) std::this_thread::yield();
+    std::thread remover([&] {
+        center.removeObserver(token);
+        sawReturned = returned.load();
+    });
+    // Give the remover a chance to get past a removal that did not wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+    remover.join();
+    poster.join();
+    EXPECT_TRUE(sawReturned);
+}
+
+TEST(NotificationCenterTest, ConcurrentPostsAndRegistrations) {
+    NotificationCenter center;
+    std::atomic<int> calls{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            while (!done) center.post("tick");
+        });
+    for (int i = 0; i < 300; ++i) {
+        auto token = center.addObserver("tick", nullptr, [&](const Notification&) { ++calls; });
+        std::this_thread::yield();
+        center.removeObserver(token);
+    }
+    done = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(center.observerCount(), 0u);
+}
+
+TEST(NotificationCenterTest, DefaultCenterIsShared) {
+    EXPECT_EQ(&NotificationCenter::defaultCenter(), &NotificationCenter::defaultCenter());
+    int calls = 0;
+    auto token = NotificationCenter::defaultCenter().addObserver("test.default", nullptr,
+                                                                 [&](const Notification&) { ++calls; });
+    NotificationCenter::defaultCenter().post("test.default");
+    NotificationCenter::defaultCenter().removeObserver(token);
+    NotificationCenter::defaultCenter().post("test.default");
+    EXPECT_EQ(calls, 1);
+}

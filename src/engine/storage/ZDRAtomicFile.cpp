@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-namespace engine {
 
 namespace {
 std::string directoryOf(const std::string& path) {
@@ -135,4 +134,3 @@ bool ZDRAtomicFile::isTemporaryName(std::string_view fileName) {
     return fileName.size() >= 4 && fileName.substr(fileName.size() - 4) == ".tmp";
 }
 
-}  // namespace engine

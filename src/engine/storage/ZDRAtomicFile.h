@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
 
 // Writes a whole file so that a crash leaves either the old file or the new one, never a torn one: the bytes
 // go to a temporary file in the same directory, which then replaces the target by a rename.
@@ -50,4 +49,3 @@ private:
     bool committed_ = false, abandoned_ = false;
 };
 
-}  // namespace engine

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-namespace engine {
 
 namespace {
 TCHDB* H(void* p) { return static_cast<TCHDB*>(p); }
@@ -95,4 +94,3 @@ std::string ZDRHashDatabase::errorMessage() const { return tchdberrmsg(tchdbecod
 int ZDRHashDatabase::notFoundCode() { return TCENOREC; }
 std::string ZDRHashDatabase::messageForCode(int code) { return tchdberrmsg(code); }
 
-}  // namespace engine

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
 
 // Tuning applied to a new database handle before it is opened. The values stay with the file for its whole
 // life: we never optimise or defragment.
@@ -98,4 +97,3 @@ private:
     std::string putBuffer_;
 };
 
-}  // namespace engine

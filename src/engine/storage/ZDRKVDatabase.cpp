@@ -4,7 +4,6 @@
 
 #include "platform/Log.h"
 
-namespace engine {
 
 namespace {
 uint32_t readU32(const uint8_t* p) {
@@ -185,4 +184,3 @@ void ZDRKVDatabase::replayLocalChanges() {
     if (tx && !db_->transactionCommit()) SC_LOG_ERR("Cannot commit the local changes after the rollback");
 }
 
-}  // namespace engine

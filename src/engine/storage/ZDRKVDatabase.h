@@ -9,7 +9,6 @@
 
 #include "engine/storage/ZDRHashDatabase.h"
 
-namespace engine {
 
 // The stored forms of one key of the key-value store (see ZDRRecordKeyCodec.h).
 struct ZDRKVKeyForms {
@@ -91,4 +90,3 @@ private:
     bool ownTransaction_ = false;
 };
 
-}  // namespace engine

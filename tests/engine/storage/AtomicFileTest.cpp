@@ -7,7 +7,6 @@
 #include "StorageTestSupport.h"
 #include "engine/storage/ZDRAtomicFile.h"
 
-using namespace engine;
 using storagetest::TempDir;
 
 namespace {

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include "platform/Error.h"
+
+// The storage's error domain. Every store reports its failures with it.
+inline constexpr const char* kZDRStorageErrorDomain = "ZDRStorageError";
+
+enum ZDRStorageErrorCode : long {
+    // The object, the resource's configuration or the stored file is missing.
+    kZDRStorageErrorNotFound = 100000,
+    // A stored object could not be decrypted with the resource's or the command's key.
+    kZDRStorageErrorDecryptionFailed = 100010,
+    // Any other failure of a store, with a message that names it.
+    kZDRStorageErrorFailure = 100100,
+};
+
+inline platform::ErrorPtr makeStorageError(long code, std::string message) {
+    return platform::makeError(kZDRStorageErrorDomain, code, std::move(message));
+}

@@ -1,0 +1,164 @@
+#include "platform/UserDefaults.h"
+#include "platform/AtomicFile.h"
+#include "platform/Bundle.h"
+#include "platform/Directories.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+
+namespace platform {
+namespace {
+std::mutex standardMutex;
+std::shared_ptr<UserDefaults> standardInstance;
+
+// The file's dictionary: an empty one for a missing file, none for an unreadable or broken one.
+std::optional<Value::Dictionary> readStored(const std::string& path, std::string* error) {
+    bool missing = false;
+    auto data = atomicfile::read(path, error, &missing);
+    if (!data) {
+        if (missing) return Value::Dictionary{};
+        return std::nullopt;
+    }
+    std::string why;
+    auto value = PropertyList::parse(*data, &why);
+    if (!value) {
+        if (error) *error = path + ": " + why;
+        return std::nullopt;
+    }
+    if (!value->isDictionary()) {
+        if (error) *error = path + ": not a dictionary";
+        return std::nullopt;
+    }
+    return value->dictionary();
+}
+}  // namespace
+
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
+    std::string error;
+    if (auto stored = readStored(path_, &error)) values_ = std::move(*stored);
+    else log::write(LogLevel::Warning, "user defaults: " + error);
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::standard() {
+    std::lock_guard lock(standardMutex);
+    if (!standardInstance) {
+        std::string id = Bundle::main()->bundleIdentifier();
+        if (id.empty() || id.find('/') != std::string::npos || id.front() == '.') id = "shopclient";
+        standardInstance =
+            std::make_shared<UserDefaults>(Directories::dataDirectory() + "/Library/Preferences/" + id + ".plist");
+    }
+    return standardInstance;
+}
+
+void UserDefaults::resetStandard() {
+    std::lock_guard lock(standardMutex);
+    standardInstance.reset();
+}
+
+Value UserDefaults::objectForKey(std::string_view key) const {
+    std::lock_guard lock(mutex_);
+    if (auto it = values_.find(key); it != values_.end()) return it->second;
+    if (auto it = registered_.find(key); it != registered_.end()) return it->second;
+    return {};
+}
+
+bool UserDefaults::boolForKey(std::string_view key) const { return objectForKey(key).toBool(); }
+int64_t UserDefaults::integerForKey(std::string_view key) const { return objectForKey(key).toInt(); }
+double UserDefaults::doubleForKey(std::string_view key) const { return objectForKey(key).toDouble(); }
+
+std::optional<std::string> UserDefaults::stringForKey(std::string_view key) const {
+    Value v = objectForKey(key);
+    if (v.isString()) return v.string();
+    if (v.type() == Value::Type::Integer || v.type() == Value::Type::Double) return v.toString();
+    return std::nullopt;
+}
+
+std::optional<Date> UserDefaults::dateForKey(std::string_view key) const {
+    Value v = objectForKey(key);
+    if (v.type() == Value::Type::Date) return v.date();
+    return std::nullopt;
+}
+
+std::optional<Value::Bytes> UserDefaults::dataForKey(std::string_view key) const {
+    Value v = objectForKey(key);
+    if (v.type() == Value::Type::Bytes) return v.bytes();
+    return std::nullopt;
+}
+
+std::optional<Value::Array> UserDefaults::arrayForKey(std::string_view key) const {
+    Value v = objectForKey(key);
+    if (v.isArray()) return v.array();
+    return std::nullopt;
+}
+
+std::optional<Value::Dictionary> UserDefaults::dictionaryForKey(std::string_view key) const {
+    Value v = objectForKey(key);
+    if (v.isDictionary()) return v.dictionary();
+    return std::nullopt;
+}
+
+void UserDefaults::setObject(const Value& value, std::string_view key) {
+    if (!value.isNone()) {
+        std::string error;
+        if (!PropertyList::serialize(value, &error))
+            throw Exception(kInvalidArgumentException,
+                            "user defaults cannot store the value for key \"" + std::string(key) + "\": " + error);
+    }
+    std::lock_guard lock(mutex_);
+    if (value.isNone()) {
+        pending_.insert_or_assign(std::string(key), std::nullopt);
+        if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    } else {
+        pending_.insert_or_assign(std::string(key), value);
+        values_.insert_or_assign(std::string(key), value);
+    }
+    synchronizeLocked();
+}
+
+void UserDefaults::removeObjectForKey(std::string_view key) { setObject(Value(), key); }
+
+void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [k, v] : defaults) registered_.insert_or_assign(k, v);
+}
+
+Value::Dictionary UserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    Value::Dictionary out = registered_;
+    for (const auto& [k, v] : values_) out.insert_or_assign(k, v);
+    return out;
+}
+
+bool UserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    return synchronizeLocked();
+}
+
+bool UserDefaults::synchronizeLocked() {
+    atomicfile::Lock fileLock(path_ + ".lock");
+    std::string error;
+    auto stored = readStored(path_, &error);
+    if (!stored) {
+        // A broken file is neither trusted nor silently replaced by a merge with nothing: our own values stand
+        // in for it, and pending changes are written over it.
+        log::write(LogLevel::Warning, "user defaults: " + error);
+        if (pending_.empty()) return false;
+        stored = values_;
+    }
+    for (const auto& [k, v] : pending_) {
+        if (v) stored->insert_or_assign(k, *v);
+        else if (auto it = stored->find(k); it != stored->end()) stored->erase(it);
+    }
+    if (!pending_.empty()) {
+        if (!PropertyList::writeFile(path_, Value(*stored), &error, 0600)) {
+            log::write(LogLevel::Warning, "user defaults: " + error);
+            values_ = std::move(*stored);
+            return false;
+        }
+        pending_.clear();
+    }
+    values_ = std::move(*stored);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include "platform/Directories.h"
+#include "platform/Exception.h"
+#include "platform/Object.h"
+#include "platform/UserDefaults.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("defaults-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        path = (dir / "Preferences/test.plist").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void writeOutside(const std::string& text) {
+        std::ofstream(path, std::ios::trunc) << text;
+    }
+    fs::path dir;
+    std::string path;
+};
+}  // namespace
+
+TEST_F(UserDefaultsTest, TypedValuesSurviveARestart) {
+    {
+        UserDefaults defaults(path);
+        defaults.setBool(true, "reset");
+        defaults.setInteger(170, "serializationVersionMinor");
+        defaults.setDouble(1.5e9, "syncExpirationDate");
+        defaults.setObject(Value("anna"), "user");
+        defaults.setObject(Value(Date(1700000000)), "when");
+        defaults.setObject(Value(Value::Bytes{1, 2, 3}), "blob");
+        defaults.setObject(Value(Value::Array{Value(1), Value("two")}), "list");
+        defaults.setObject(Value(Value::Dictionary{{"k", Value(true)}}), "dict");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    UserDefaults again(path);
+    EXPECT_TRUE(again.boolForKey("reset"));
+    EXPECT_EQ(again.integerForKey("serializationVersionMinor"), 170);
+    EXPECT_EQ(again.doubleForKey("syncExpirationDate"), 1.5e9);
+    EXPECT_EQ(again.stringForKey("user"), "anna");
+    EXPECT_EQ(again.stringForKey("serializationVersionMinor"), "170");
+    EXPECT_EQ(again.dateForKey("when"), Date(1700000000));
+    EXPECT_EQ(again.dataForKey("blob"), (Value::Bytes{1, 2, 3}));
+    EXPECT_EQ(again.arrayForKey("list")->size(), 2u);
+    EXPECT_EQ(again.dictionaryForKey("dict")->at("k"), Value(true));
+    // Absent keys and keys of another kind.
+    EXPECT_FALSE(again.boolForKey("nothing"));
+    EXPECT_EQ(again.integerForKey("nothing"), 0);
+    EXPECT_FALSE(again.stringForKey("list"));
+    EXPECT_FALSE(again.dateForKey("user"));
+    EXPECT_TRUE(again.objectForKey("nothing").isNone());
+}
+
+TEST_F(UserDefaultsTest, RemovalAndRegisteredDefaults) {
+    UserDefaults defaults(path);
+    defaults.registerDefaults({{"serializationVersionMajor", Value(-1)}, {"theme", Value("light")}});
+    EXPECT_EQ(defaults.integerForKey("serializationVersionMajor"), -1);
+    defaults.setInteger(2, "serializationVersionMajor");
+    EXPECT_EQ(defaults.integerForKey("serializationVersionMajor"), 2);
+    defaults.removeObjectForKey("serializationVersionMajor");
+    EXPECT_EQ(defaults.integerForKey("serializationVersionMajor"), -1);  // the registered one again
+    defaults.setObject(Value("x"), "gone");
+    defaults.setObject(Value(), "gone");
+    EXPECT_EQ(defaults.dictionaryRepresentation().size(), 2u);
+    UserDefaults again(path);
+    EXPECT_TRUE(again.objectForKey("gone").isNone());
+    EXPECT_TRUE(again.objectForKey("theme").isNone());  // registered defaults are never written
+}
+
+TEST_F(UserDefaultsTest, SeesOutsideChangesAfterSynchronize) {
+    UserDefaults defaults(path);
+    defaults.setBool(false, "reset");
+    defaults.setInteger(1, "mine");
+    writeOutside(R"(<plist><dict><key>reset</key><true/><key>mine</key><integer>1</integer></dict></plist>)");
+    EXPECT_FALSE(defaults.boolForKey("reset"));  // reads answer from memory
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(defaults.boolForKey("reset"));
+
+    // A change of ours keeps the outside change of another key.
+    writeOutside(R"(<plist><dict><key>reset</key><true/><key>outside</key><string>o</string></dict></plist>)");
+    defaults.setInteger(2, "mine");
+    UserDefaults other(path);
+    EXPECT_EQ(other.stringForKey("outside"), "o");
+    EXPECT_EQ(other.integerForKey("mine"), 2);
+}
+
+TEST_F(UserDefaultsTest, BrokenFileKeepsValuesInMemoryUntilWritten) {
+    fs::create_directories(dir / "Preferences");
+    writeOutside("<plist><dict><key>x</key>");
+    UserDefaults defaults(path);  // logged, treated as empty; the first change replaces it
+    EXPECT_TRUE(defaults.objectForKey("x").isNone());
+    defaults.setInteger(5, "a");
+    writeOutside("garbage");
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_EQ(defaults.integerForKey("a"), 5);
+    defaults.setInteger(6, "b");  // written over the broken file
+    UserDefaults again(path);
+    EXPECT_EQ(again.integerForKey("a"), 5);
+    EXPECT_EQ(again.integerForKey("b"), 6);
+}
+
+TEST_F(UserDefaultsTest, UnwritableFileKeepsChangesPendingUntilSynchronizeSucceeds) {
+    fs::create_directories(dir);
+    std::ofstream(dir / "Preferences") << "a file where the directory should be";
+    UserDefaults defaults(path);
+    defaults.setInteger(7, "kept");
+    EXPECT_EQ(defaults.integerForKey("kept"), 7);
+    EXPECT_FALSE(defaults.synchronize());
+    fs::remove(dir / "Preferences");
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(UserDefaults(path).integerForKey("kept"), 7);
+}
+
+TEST_F(UserDefaultsTest, RefusesValuesAPropertyListCannotHold) {
+    UserDefaults defaults(path);
+    EXPECT_THROW(defaults.setObject(Value(std::make_shared<Object>()), "o"), Exception);
+    EXPECT_THROW(defaults.setObject(Value(Value::Array{Value()}), "a"), Exception);
+    EXPECT_TRUE(defaults.objectForKey("o").isNone());
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNothing) {
+    UserDefaults first(path), second(path);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) (t % 2 ? first : second).setInteger(i, "k" + std::to_string(t) + "-" + std::to_string(i));
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation().size(), 40u);
+}
+
+TEST_F(UserDefaultsTest, StandardDefaultsLiveInTheDataDirectory) {
+    Directories::setDataDirectory(dir.string());
+    UserDefaults::resetStandard();
+    auto standard = UserDefaults::standard();
+    EXPECT_EQ(standard, UserDefaults::standard());
+    EXPECT_EQ(standard->path().rfind(dir.string() + "/Library/Preferences/", 0), 0u) << standard->path();
+    standard->setBool(true, "flag");
+    EXPECT_TRUE(fs::exists(standard->path()));
+    UserDefaults::resetStandard();
+    Directories::setDataDirectory({});
+}

@@ -142,7 +142,6 @@ std::vector<std::string> Locale::preferredLanguages() {
             if (c == '_') c = '-';
         if (!id.empty() && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
     };
-    // LANGUAGE is honoured only with a real locale in force, as gettext does.
     std::string language = environment("LANGUAGE");
     for (size_t start = 0; !language.empty() && start <= language.size();) {
         size_t end = language.find(':', start);

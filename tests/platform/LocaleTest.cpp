@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <optional>
+#include "platform/Locale.h"
+
+using namespace platform;
+
+namespace {
+struct EnvVar {
+    std::string name;
+    std::optional<std::string> saved;
+    EnvVar(std::string n, const char* value) : name(std::move(n)) {
+        if (const char* old = std::getenv(name.c_str())) saved = old;
+        value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
+    }
+    ~EnvVar() { saved ? ::setenv(name.c_str(), saved->c_str(), 1) : ::unsetenv(name.c_str()); }
+};
+}  // namespace
+
+TEST(LocaleTest, IdentifiersAndEnglishNames) {
+    struct Row {
+        const char* id;
+        const char* made;  // null: no locale
+        const char* display;
+    } rows[] = {
+        {"de", "de", "German"},
+        {"fr", "fr", "French"},
+        {"de_CH", "de_CH", "German (Switzerland)"},
+        {"de-AT", "de_AT", "German (Austria)"},
+        {"xx", nullptr, ""},
+        {"", nullptr, ""},
+        {"C", nullptr, ""},
+    };
+    for (const auto& row : rows) {
+        auto locale = Locale::make(row.id);
+        if (row.made) {
+            ASSERT_TRUE(locale) << row.id;
+            EXPECT_EQ(locale->identifier(), row.made);
+        } else {
+            EXPECT_FALSE(locale) << row.id;
+        }
+        EXPECT_EQ(Locale::englishDisplayName(row.id), row.display) << row.id;
+    }
+    Locale swiss("fr_CH");
+    EXPECT_EQ(swiss.languageCode(), "fr");
+    EXPECT_EQ(swiss.countryCode(), "CH");
+    EXPECT_EQ(Locale::englishLanguageName("it"), "Italian");
+    EXPECT_EQ(Locale::englishLanguageName("xx"), "");
+    EXPECT_EQ(Locale::englishCountryName("CH"), "Switzerland");
+    EXPECT_EQ(Locale::englishCountryName("ZZ"), "");
+    EXPECT_EQ(Locale("").identifier(), "en_US");
+}
+
+TEST(LocaleTest, CurrentLocaleIsSettableAndFollowsTheEnvironment) {
+    Locale::resetCurrent();
+    {
+        EnvVar all("LC_ALL", "de_CH.UTF-8"), numeric("LC_NUMERIC", nullptr);
+        EXPECT_EQ(Locale::current().identifier(), "de_CH");
+    }
+    {
+        EnvVar all("LC_ALL", "C"), numeric("LC_NUMERIC", nullptr), lang("LANG", nullptr);
+        EXPECT_EQ(Locale::current().identifier(), "en_US");
+    }
+    Locale::setCurrent(Locale("fr_CH"));
+    EXPECT_EQ(Locale::current().identifier(), "fr_CH");
+    Locale::resetCurrent();
+}
+
+TEST(LocaleTest, PreferredLanguages) {
+    {
+        EnvVar language("LANGUAGE", "de_CH:fr::en"), all("LC_ALL", nullptr);
+        EXPECT_EQ(Locale::preferredLanguages(), (std::vector<std::string>{"de-CH", "fr", "en"}));
+    }
+    {
+        EnvVar language("LANGUAGE", nullptr), all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr),
+            lang("LANG", "it_IT.UTF-8");
+        EXPECT_EQ(Locale::preferredLanguages(), (std::vector<std::string>{"it-IT"}));
+    }
+    {
+        EnvVar language("LANGUAGE", nullptr), all("LC_ALL", "POSIX"), messages("LC_MESSAGES", nullptr),
+            lang("LANG", nullptr);
+        EXPECT_EQ(Locale::preferredLanguages(), (std::vector<std::string>{"en"}));
+    }
+    Locale::setPreferredLanguages({"fr"});
+    EXPECT_EQ(Locale::preferredLanguages(), (std::vector<std::string>{"fr"}));
+    Locale::setPreferredLanguages({});
+}
+
+TEST(LocaleTest, FormatsAndParsesNumbers) {
+    NumberFormatter german(NumberFormatter::Style::Decimal, Locale("de_DE"));
+    german.setMinimumFractionDigits(2);
+    german.setMaximumFractionDigits(2);
+    EXPECT_EQ(german.format(1234567.5), "1.234.567,50");
+    EXPECT_EQ(german.decimalSeparator(), ",");
+    EXPECT_EQ(german.groupingSeparator(), ".");
+    EXPECT_EQ(german.parse("1.234,5"), 1234.5);
+    EXPECT_FALSE(german.parse("12 apples"));
+    EXPECT_FALSE(german.parse(""));
+    german.setUsesGroupingSeparator(false);
+    EXPECT_EQ(german.format(int64_t(1234)), "1234,00");
+
+    NumberFormatter dollars(NumberFormatter::Style::Currency, Locale("en_US"));
+    EXPECT_EQ(dollars.format(1234.5), "$1,234.50");
+    EXPECT_EQ(dollars.currencySymbol(), "$");
+    dollars.setCurrencyCode("CHF");
+    EXPECT_EQ(dollars.currencySymbol(), "CHF");
+    EXPECT_EQ(dollars.format(-3.0), "-CHF\u00A03.00");
+
+    NumberFormatter percent(NumberFormatter::Style::Percent, Locale("en_US"));
+    EXPECT_EQ(percent.format(0.25), "25%");
+}
+
+TEST(LocaleTest, FormatsAndParsesDates) {
+    Date when(1700000000);  // 2023-11-14 22:13:20 UTC
+    DateFormatter pattern("dd.MM.yyyy HH:mm:ss", Locale("de_DE"), "UTC");
+    EXPECT_EQ(pattern.format(when), "14.11.2023 22:13:20");
+    EXPECT_EQ(pattern.parse("14.11.2023 22:13:20"), when);
+    EXPECT_FALSE(pattern.parse("yesterday"));
+    DateFormatter zurich("HH:mm", Locale("de_CH"), "Europe/Zurich");
+    EXPECT_EQ(zurich.format(when), "23:13");
+    DateFormatter styled(DateFormatter::Style::Medium, DateFormatter::Style::None, Locale("en_US"), "UTC");
+    EXPECT_EQ(styled.format(when), "Nov 14, 2023");
+    DateFormatter german(DateFormatter::Style::Medium, DateFormatter::Style::None, Locale("de_DE"), "UTC");
+    EXPECT_EQ(german.format(when), "14.11.2023");
+}

@@ -45,10 +45,26 @@ XsiType xsiType(const _xmlNode* element) {
     if (size_t more = local.find(':'); more != std::string::npos) local.resize(more);
     xmlNs* ns = xmlSearchNs(element->doc, const_cast<xmlNode*>(element), prefix.empty() ? nullptr : BAD_CAST prefix.c_str());
     if (!ns || !ns->href) return result;
+    result.namespaceUri = reinterpret_cast<const char*>(ns->href);
     auto standard = SoapNamespaceRegistry::shared().prefixForNamespace(reinterpret_cast<const char*>(ns->href));
     if (!standard) return result;
     result.typeName = *standard + "_" + local;
     return result;
+}
+
+std::string attributeValue(const _xmlNode* element, const char* name, bool* found) {
+    if (found) *found = false;
+    if (!element) return {};
+    for (xmlAttr* a = element->properties; a; a = a->next) {
+        if (!a->name || !xmlStrEqual(a->name, BAD_CAST name)) continue;
+        if (a->ns && a->ns->href && xmlStrEqual(a->ns->href, BAD_CAST kXmlSchemaInstanceNamespace)) continue;
+        if (found) *found = true;
+        xmlChar* v = xmlNodeListGetString(element->doc, a->children, 1);
+        std::string out = v ? reinterpret_cast<const char*>(v) : "";
+        xmlFree(v);
+        return out;
+    }
+    return {};
 }
 
 _xmlNode* newPrefixedElement(_xmlDoc* doc, std::string_view prefix, std::string_view name) {

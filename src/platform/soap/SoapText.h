@@ -32,6 +32,7 @@ std::string xmlElementString(std::string_view s);
 struct XsiType {
     bool present = false;       // the element carries an attribute "type" in the XML Schema instance namespace
     std::string value;          // its raw value, as written
+    std::string namespaceUri;   // the URI bound to its prefix in scope; empty without colon or declaration
     // The type name: for "p:Local", the standard prefix that SoapNamespaceRegistry holds for the URI bound
     // to "p" in scope at the element, "_" and "Local" (further ":" parts are ignored); for a value without a
     // colon, the value itself. None when the prefix is not declared in scope or the registry does not hold
@@ -43,6 +44,11 @@ XsiType xsiType(const _xmlNode* element);
 // A new element of `doc` named "prefix:name" ("name" alone for an empty prefix). No namespace object is
 // attached: the prefix is part of the name and resolves through the declarations of the enclosing document.
 _xmlNode* newPrefixedElement(_xmlDoc* doc, std::string_view prefix, std::string_view name);
+
+// The first attribute of `element` with the local name `name` in no namespace or any namespace other than
+// the XML Schema instance one (so a field named "type" never reads an xsi:type). `found` tells whether there
+// was one. The value as the parser decoded it.
+std::string attributeValue(const _xmlNode* element, const char* name, bool* found);
 
 // Sets xsi:type on `element`: the attribute "type" in the namespace that the prefix "xsi" has on the root
 // element of `doc`; a plain attribute "type" when the document has no root yet or its root does not

@@ -74,3 +74,18 @@ TEST(SoapNamespaceRegistry, AddReplaceLookup) {
     EXPECT_EQ(registry.prefixForNamespace("urn:c"), std::nullopt);
     EXPECT_EQ(registry.entries().front().first, "urn:a");
 }
+
+TEST(SoapText, AttributeByLocalNameSkipsXsiType) {
+    auto doc = XmlDocument::parse(
+        "<r xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance' xmlns:o='urn:other'>"
+        "<a xsi:type='p:T' type='TABLET'/><b o:size='7'/><c xsi:type='p:T'/></r>");
+    ASSERT_TRUE(doc);
+    bool found = false;
+    EXPECT_EQ(attributeValue(xml::child(doc->root(), "a"), "type", &found), "TABLET");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(attributeValue(xml::child(doc->root(), "b"), "size", &found), "7");
+    EXPECT_TRUE(found);
+    attributeValue(xml::child(doc->root(), "c"), "type", &found);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(xsiType(xml::child(doc->root(), "a")).namespaceUri, "");
+}

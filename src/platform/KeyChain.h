@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "platform/Date.h"
+
+namespace platform {
+
+// What a key-chain call answers.
+enum class KeyChainStatus {
+    Success,
+    DuplicateItem,  // add: an item with this service and account exists
+    ItemNotFound,   // update, find, remove: no item with this service and account
+    IOError,        // the store or its key cannot be read or written
+    CorruptStore,   // the store cannot be decrypted or read (wrong or missing key, damaged file)
+};
+const char* keyChainStatusText(KeyChainStatus status);
+
+// When an item may be read. This store has no lock state, so the value is kept and reported only.
+enum class KeyChainAccessibility { WhenUnlocked, AfterFirstUnlock, Always };
+
+// A generic-password item, found by service and account.
+struct KeyChainItem {
+    std::string service;
+    std::string account;
+    std::vector<uint8_t> value;  // the secret
+    std::string label;
+    std::string description;
+    std::string comment;
+    KeyChainAccessibility accessibility = KeyChainAccessibility::WhenUnlocked;
+    Date creationDate;      // set by the store
+    Date modificationDate;  // set by the store
+};
+
+// The attributes an update changes; unset ones stay.
+struct KeyChainChanges {
+    std::optional<std::vector<uint8_t>> value;
+    std::optional<std::string> label;
+    std::optional<std::string> description;
+    std::optional<std::string> comment;
+    std::optional<KeyChainAccessibility> accessibility;
+};
+
+// A store of generic-password items in one directory (mode 0700):
+//   "keychain.db"  the items, encrypted as a whole with AES-256-GCM (fresh random nonce on every write; the
+//                  header is authenticated too), mode 0600, replaced atomically;
+//   "keychain.key" the 32-byte key, random, made once, mode 0600;
+//   "keychain.lock" serialises read-modify-write between processes.
+// No value or attribute is ever on disk in the clear, and neither is logged. Every call reads the store afresh,
+// so changes made by another process are seen. Thread-safe.
+class KeyChain {
+public:
+    explicit KeyChain(std::string directory);
+    // The process's key chain in "Library/Keychains" of the data directory, made on first use.
+    static std::shared_ptr<KeyChain> standard();
+    static void resetStandard();  // tests: the next call follows the data directory then in force
+
+    const std::string& directory() const { return directory_; }
+
+    KeyChainStatus add(const KeyChainItem& item);
+    // Changes the item that matches service and account (nothing else is matched).
+    KeyChainStatus update(std::string_view service, std::string_view account, const KeyChainChanges& changes);
+    // Copies the item into `item` when given.
+    KeyChainStatus find(std::string_view service, std::string_view account, KeyChainItem* item = nullptr) const;
+    KeyChainStatus remove(std::string_view service, std::string_view account);
+
+private:
+    struct Items;
+    KeyChainStatus load(Items& items) const;
+    KeyChainStatus save(const Items& items) const;
+    KeyChainStatus key(std::vector<uint8_t>& key, bool create) const;
+
+    std::string directory_;
+    mutable std::mutex mutex_;
+};
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include "platform/KeyChain.h"
+#include "platform/PropertyList.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class KeyChainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("keychain-" + std::to_string(::getpid())) / "Keychains";
+        fs::remove_all(dir.parent_path());
+    }
+    void TearDown() override { fs::remove_all(dir.parent_path()); }
+    KeyChainItem item(std::string service, std::string account, std::string value) {
+        KeyChainItem i;
+        i.service = std::move(service);
+        i.account = std::move(account);
+        i.value = bytes(value);
+        return i;
+    }
+    fs::path dir;
+};
+}  // namespace
+
+TEST_F(KeyChainTest, AddFindUpdateRemove) {
+    KeyChain chain(dir.string());
+    EXPECT_EQ(chain.find("com.example.shop", "userId"), KeyChainStatus::ItemNotFound);
+    EXPECT_EQ(chain.remove("com.example.shop", "userId"), KeyChainStatus::ItemNotFound);
+    EXPECT_EQ(chain.update("com.example.shop", "userId", {}), KeyChainStatus::ItemNotFound);
+
+    auto first = item("com.example.shop", "userId", "0123abcd");
+    first.label = "label";
+    EXPECT_EQ(chain.add(first), KeyChainStatus::Success);
+    EXPECT_EQ(chain.add(item("com.example.shop", "userId", "other")), KeyChainStatus::DuplicateItem);
+    EXPECT_EQ(chain.add(item("com.example.other", "userId", "second")), KeyChainStatus::Success);
+
+    KeyChainItem found;
+    ASSERT_EQ(chain.find("com.example.shop", "userId", &found), KeyChainStatus::Success);
+    EXPECT_EQ(found.value, bytes("0123abcd"));
+    EXPECT_EQ(found.label, "label");
+    EXPECT_EQ(found.accessibility, KeyChainAccessibility::WhenUnlocked);
+    EXPECT_GT(found.creationDate.seconds, 0);
+
+    KeyChainChanges changes;
+    changes.value = bytes("new value");
+    changes.comment = "c";
+    EXPECT_EQ(chain.update("com.example.shop", "userId", changes), KeyChainStatus::Success);
+    // Another process (another object over the same files) sees the change; the item of the other service is
+    // untouched, since an update matches service and account only.
+    KeyChain again(dir.string());
+    ASSERT_EQ(again.find("com.example.shop", "userId", &found), KeyChainStatus::Success);
+    EXPECT_EQ(found.value, bytes("new value"));
+    EXPECT_EQ(found.label, "label");
+    EXPECT_EQ(found.comment, "c");
+    ASSERT_EQ(again.find("com.example.other", "userId", &found), KeyChainStatus::Success);
+    EXPECT_EQ(found.value, bytes("second"));
+
+    EXPECT_EQ(again.remove("com.example.shop", "userId"), KeyChainStatus::Success);
+    EXPECT_EQ(chain.find("com.example.shop", "userId"), KeyChainStatus::ItemNotFound);
+    EXPECT_EQ(chain.find("com.example.other", "userId"), KeyChainStatus::Success);
+}
+
+TEST_F(KeyChainTest, NothingIsStoredInTheClear) {
+    KeyChain chain(dir.string());
+    const std::string secret = "correct horse battery staple";
+    auto i = item("com.example.shop", "password", secret);
+    i.label = "visible-label";
+    ASSERT_EQ(chain.add(i), KeyChainStatus::Success);
+
+    std::string stored = slurp(dir / "keychain.db");
+    ASSERT_FALSE(stored.empty());
+    for (const std::string& clear : {secret, PropertyList::base64Encode(bytes(secret)), std::string("password"),
+                                     std::string("visible-label"), std::string("com.example.shop")})
+        EXPECT_EQ(stored.find(clear), std::string::npos) << clear;
+    for (const char* name : {"keychain.db", "keychain.key"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(fs::file_size(dir / "keychain.key"), 32u);
+
+    // The same content written twice gives different bytes (a fresh nonce each time).
+    KeyChainChanges same;
+    same.value = bytes(secret);
+    ASSERT_EQ(chain.update("com.example.shop", "password", same), KeyChainStatus::Success);
+    EXPECT_NE(slurp(dir / "keychain.db"), stored);
+}
+
+TEST_F(KeyChainTest, DamagedStoreOrKeyIsReportedAndNeverOverwritten) {
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    } rows[] = {
+        {"flipped byte", [](const fs::path& d) {
+             std::string s = slurp(d / "keychain.db");
+             s[s.size() / 2] ^= 1;
+             std::ofstream(d / "keychain.db", std::ios::binary | std::ios::trunc) << s;
+         }},
+        {"truncated", [](const fs::path& d) { fs::resize_file(d / "keychain.db", 10); }},
+        {"other key", [](const fs::path& d) {
+             std::ofstream(d / "keychain.key", std::ios::binary | std::ios::trunc) << std::string(32, 'k');
+         }},
+        {"short key", [](const fs::path& d) { fs::resize_file(d / "keychain.key", 16); }},
+        {"missing key", [](const fs::path& d) { fs::remove(d / "keychain.key"); }},
+    };
+    for (const auto& row : rows) {
+        fs::remove_all(dir);
+        KeyChain chain(dir.string());
+        ASSERT_EQ(chain.add(item("s", "a", "v")), KeyChainStatus::Success);
+        row.damage(dir);
+        std::string before = slurp(dir / "keychain.db");
+        EXPECT_EQ(chain.find("s", "a"), KeyChainStatus::CorruptStore) << row.what;
+        EXPECT_EQ(chain.add(item("s", "b", "w")), KeyChainStatus::CorruptStore) << row.what;
+        EXPECT_EQ(chain.remove("s", "a"), KeyChainStatus::CorruptStore) << row.what;
+        EXPECT_EQ(slurp(dir / "keychain.db"), before) << row.what;
+    }
+}
+
+TEST_F(KeyChainTest, UnwritableDirectoryIsAnIOError) {
+    fs::create_directories(dir.parent_path());
+    std::ofstream(dir) << "a file in the way";
+    KeyChain chain(dir.string());
+    EXPECT_EQ(chain.add(item("s", "a", "v")), KeyChainStatus::IOError);
+    EXPECT_EQ(chain.find("s", "a"), KeyChainStatus::IOError);
+    EXPECT_STRNE(keyChainStatusText(KeyChainStatus::IOError), "");
+}
+
+TEST_F(KeyChainTest, AnyBytesAsAttributesAndConcurrentWriters) {
+    KeyChain one(dir.string()), two(dir.string());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ((t % 2 ? one : two).add(item("svc", std::to_string(t) + "\x01\xff" + std::to_string(i), "v")),
+                          KeyChainStatus::Success);
+        });
+    for (auto& th : threads) th.join();
+    KeyChainItem found;
+    ASSERT_EQ(KeyChain(dir.string()).find("svc", "3\x01\xff" "4", &found), KeyChainStatus::Success);
+    EXPECT_EQ(found.value, bytes("v"));
+}

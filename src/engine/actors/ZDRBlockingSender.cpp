@@ -1,0 +1,80 @@
+#include "engine/actors/ZDRBlockingSender.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "platform/Exception.h"
+
+// Holds the command for the runtime. The runtime gets only references that share the flight's ownership, the
+// caller keeps its own: when the flight goes, the runtime has let go of the command.
+class ZDRBlockingSender::Flight {
+public:
+    Flight(std::shared_ptr<ZDRCommand> command, std::weak_ptr<ZDRBlockingSender> sender)
+        : command_(std::move(command)), sender_(std::move(sender)) {}
+    ~Flight() {
+        if (auto sender = sender_.lock()) sender->flightEnded(command_.get());
+    }
+    ZDRCommand* command() const { return command_.get(); }
+
+private:
+    const std::shared_ptr<ZDRCommand> command_;
+    const std::weak_ptr<ZDRBlockingSender> sender_;
+};
+
+ZDRBlockingSender::ZDRBlockingSender(std::weak_ptr<ZDRMultiDelegateActor> actor)
+    : ZDRActor("BlockingSender", 0), actor_(std::move(actor)) {}
+
+void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
+    auto command = std::dynamic_pointer_cast<ZDRCommand>(message);
+    if (!command)
+        throw platform::Exception(platform::kInvalidArgumentException, "BlockingSender sends commands only");
+    if (command->isAcked()) {
+        // The answer, on the answering actor's thread.
+        queue_->send(std::move(message));
+        return;
+    }
+    message.reset();
+
+    auto actor = actor_.lock();
+    if (!actor) {
+        command->ackNOK(makeStorageError(kZDRStorageErrorFailure, "Command not sent: the actor is gone"));
+        return;
+    }
+    if (actor->isActorThread())
+        throw platform::Exception(platform::kInternalInconsistencyException,
+                                  "Synchronous send on a thread of the answering actor " + actor->name() +
+                                      " would wait for itself");
+    {
+        std::lock_guard lock(mutex_);
+        awaited_ = command.get();
+        dropped_ = false;
+    }
+    {
+        auto flight = std::make_shared<Flight>(command, std::static_pointer_cast<ZDRBlockingSender>(shared_from_this()));
+        std::shared_ptr<ZDRCommand> inFlight(flight, flight->command());
+        flight.reset();
+        actor->send(std::move(inFlight), shared_from_this());
+    }
+    actor.reset();
+
+    bool answered = false, dropped = false;
+    while (!answered && !dropped) {
+        auto answer = queue_->receive();  // none after breakReader: look at the drop flag
+        std::lock_guard lock(mutex_);
+        if (answer) {
+            answered = true;
+            awaited_ = nullptr;  // so the end of the flight, which may follow right here, is no drop
+        }
+        dropped = dropped_;
+    }
+    if (!answered) {
+        // Nothing of the runtime refers to the command any more: this thread may write it.
+        command->ackNOK(makeStorageError(kZDRStorageErrorFailure, "Command dropped before it was answered"));
+    }
+}
+
+void ZDRBlockingSender::flightEnded(const ZDRCommand* command) {
+    {
+        std::lock_guard lock(mutex_);
+        if (command != awaited_) return;  // answered already, or an earlier send
+        dropped_ = true;
+    }
+    queue_->breakReader();
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <semaphore.h>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include "engine/actors/ZDRMessage.h"
+#include "engine/actors/ZDRSpinLock.h"
+
+// The bounded queue between actors: any number of writers, any number of readers, each side serialised by a
+// spin lock of its own. A queue made with size bits b has 2 << b slots and holds at most (2 << b) - 1
+// messages: it is empty when the read index equals the write index and full when the write index plus one
+// (masked) equals the read index.
+//
+// Waiting is staged so that the common case makes no kernel call: a reader of an empty queue sleeps 2, 5 and
+// 10 ms (re-checking in between) before it announces itself in the reader-waiter count and waits on the read
+// semaphore; a writer of a full queue sleeps 2 ms before it does the same on the write side. Each side signals
+// the other's semaphore only when somebody has announced a wait.
+class ZDRMessageQueue {
+public:
+    static constexpr uint8_t kDefaultSizeBits = 10;
+    // Larger queues would take memory in the gigabytes; more bits is a programming error.
+    static constexpr uint8_t kMaxSizeBits = 24;
+
+    // Exception (NSInvalidArgumentException) for more than kMaxSizeBits, or when no semaphore can be made.
+    explicit ZDRMessageQueue(uint8_t sizeBits = kDefaultSizeBits);
+    // Closes, drains and frees everything.
+    ~ZDRMessageQueue();
+    ZDRMessageQueue(const ZDRMessageQueue&) = delete;
+    ZDRMessageQueue& operator=(const ZDRMessageQueue&) = delete;
+
+    // Blocking put: waits while the queue is full and open. Answers whether the message was queued: a closed
+    // queue keeps nothing (the caller's reference is then the only one).
+    bool send(std::shared_ptr<ZDRMessage> message);
+    // Blocking take: the next message, or none right after breakReader() and for ever after close().
+    std::shared_ptr<ZDRMessage> receive();
+    // Non-blocking take: the next message, or none when the queue is empty or closed.
+    std::shared_ptr<ZDRMessage> tryReceive();
+
+    // Unlocked reads: whether a message is queued (never on a closed queue) / whether a slot is free.
+    bool hasMessage() const;
+    bool hasSpace() const;
+
+    // The next receive() answers none at once, even when messages are queued; wakes waiting readers.
+    void breakReader();
+    // Stops the queue for good: nothing more is accepted, receive() answers none, waiting writers and readers
+    // wake up.
+    void close();
+    // Releases every queued message unprocessed.
+    void drain();
+
+    bool isClosed() const { return closed_.load(); }
+    // Number of slots (2 << size bits); one of them always stays empty.
+    uint32_t slotCount() const { return sizeMask_ + 1; }
+
+private:
+    bool isEmpty() const { return rIndex_.load() == wIndex_.load(); }
+    bool isFull() const { return ((wIndex_.load() + 1) & sizeMask_) == rIndex_.load(); }
+    static void wakeAll(sem_t& sem, const std::atomic<int32_t>& waiters);
+
+    // The two indexes on cache lines of their own.
+    alignas(64) std::atomic<uint32_t> rIndex_{0};
+    alignas(64) std::atomic<uint32_t> wIndex_{0};
+    alignas(64) std::unique_ptr<std::shared_ptr<ZDRMessage>[]> buffer_;
+    uint32_t sizeMask_;
+    ZDRSpinLock rLock_, wLock_;
+    std::atomic<int32_t> rCritical_{0}, wCritical_{0};
+    sem_t rSem_, wSem_;
+    std::atomic<bool> immediateReaderReturn_{false};
+    std::atomic<bool> closed_{false};
+};

@@ -1,0 +1,372 @@
+#include "engine/actors/ZDRActor.h"
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <thread>
+#include "ActorTestSupport.h"
+#include "engine/actors/ZDRBlockingSender.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "platform/Exception.h"
+#include "platform/Thread.h"
+
+using namespace actortest;
+
+namespace {
+
+using CommandPtr = std::shared_ptr<ZDRCommand>;
+
+// A multi-delegate actor whose work is given as a function.
+class TestActor : public ZDRMultiDelegateActor {
+public:
+    using Handler = std::function<void(TestActor&, const CommandPtr&)>;
+    TestActor(std::string name, Handler handler, uint32_t threads = 1, bool toOurselves = false)
+        : ZDRMultiDelegateActor(std::move(name), threads), handler_(std::move(handler)), toOurselves_(toOurselves) {}
+    bool shouldSendToOurselves() const override { return toOurselves_; }
+    using ZDRMultiDelegateActor::sendResult;
+    std::shared_ptr<platform::Object> self() { return shared_from_this(); }
+
+protected:
+    void process(const std::shared_ptr<ZDRMessage>& message) override {
+        handler_(*this, std::static_pointer_cast<ZDRCommand>(message));
+    }
+
+private:
+    const Handler handler_;
+    const bool toOurselves_;
+};
+
+// Does the work: acknowledges OK and returns the command.
+void work(TestActor& self, const CommandPtr& c) {
+    c->ackOK();
+    self.sendResult(c);
+}
+
+// Passes new work on to the next actor and results back to the previous sender, noting each result.
+TestActor::Handler forwardTo(std::shared_ptr<TestActor> next, Trace& trace) {
+    return [next, &trace](TestActor& self, const CommandPtr& c) {
+        if (c->isAcked()) {
+            trace.add(self.name() + ":result");
+            self.sendResult(c);
+        } else {
+            next->send(c, self.self());
+        }
+    };
+}
+
+// A receiver that is no actor thread: notes what comes back.
+class Receiver : public platform::Object, public ZDRActorProtocol {
+public:
+    void send(std::shared_ptr<ZDRMessage> message) override {
+        received.add(std::to_string(message->type()));
+        last = std::static_pointer_cast<ZDRCommand>(message);
+    }
+    Trace received;
+    CommandPtr last;
+};
+
+class SingleWorker : public ZDRSingleDelegateActor {
+public:
+    SingleWorker(std::weak_ptr<ZDRActorProtocol> delegate) : ZDRSingleDelegateActor("Single", 1, std::move(delegate)) {}
+
+protected:
+    void process(const std::shared_ptr<ZDRMessage>& message) override {
+        auto c = std::static_pointer_cast<ZDRCommand>(message);
+        if (c->type() == 666) throw std::runtime_error("broken record");
+        c->ackOK();
+        sendResult(c);
+    }
+};
+
+CommandPtr blockingSend(const std::shared_ptr<ZDRMultiDelegateActor>& actor, uint32_t type) {
+    auto command = std::make_shared<ZDRCommand>(type);
+    auto sender = ZDRActor::create<ZDRBlockingSender>(actor);
+    sender->send(command);
+    return command;
+}
+
+// Stops an actor and waits until it is gone, so no test leaves threads behind.
+void stop(std::shared_ptr<ZDRActor>& actor) {
+    auto signal = actor->destructionSignal();
+    actor->quit();
+    actor.reset();
+    EXPECT_TRUE(signal->waitFor(5s));
+}
+template <class T>
+void stop(std::shared_ptr<T>& actor) {
+    std::shared_ptr<ZDRActor> base = std::move(actor);
+    stop(base);
+}
+
+}  // namespace
+
+TEST(Actor, CommandReturnsAlongItsStackThroughSeveralActors) {
+    Trace trace;
+    auto back = ZDRActor::create<TestActor>("Back", work);
+    auto middle = ZDRActor::create<TestActor>("Middle", forwardTo(back, trace));
+    auto front = ZDRActor::create<TestActor>("Front", forwardTo(middle, trace));
+
+    auto command = blockingSend(front, 10000);
+    EXPECT_TRUE(command->isAckedOK());
+    EXPECT_EQ(command->delegateCount(), 0u);
+    EXPECT_EQ(trace.items(), (std::vector<std::string>{"Middle:result", "Front:result"}));
+
+    stop(front);
+    stop(middle);
+    stop(back);
+}
+
+TEST(Actor, ResultsAreHandledBeforeNewWork) {
+    Trace trace;
+    Gate gate;
+    auto actor = ZDRActor::create<TestActor>("Busy", [&](TestActor&, const CommandPtr& c) {
+        trace.add((c->isAcked() ? "result:" : "new:") + std::to_string(c->type()));
+        if (c->type() == 1) gate.wait();
+    });
+    auto sender = std::make_shared<Receiver>();
+    actor->send(std::make_shared<ZDRCommand>(1), sender);
+    ASSERT_TRUE(eventually([&] { return trace.size() == 1; }));
+    actor->send(std::make_shared<ZDRCommand>(2), sender);
+    actor->send(std::make_shared<ZDRCommand>(3), sender);
+    for (uint32_t type : {4u, 5u}) {
+        auto done = std::make_shared<ZDRCommand>(type);
+        done->ackOK();
+        actor->send(done);
+    }
+    gate.open();
+    ASSERT_TRUE(eventually([&] { return trace.size() == 5; }));
+    EXPECT_EQ(trace.items(), (std::vector<std::string>{"new:1", "result:4", "result:5", "new:2", "new:3"}));
+    stop(actor);
+}
+
+TEST(Actor, SingleDelegateActorReturnsToItsDelegateWithoutTouchingTheStack) {
+    auto receiver = std::make_shared<Receiver>();
+    auto actor = ZDRActor::create<SingleWorker>(receiver);
+    auto command = std::make_shared<ZDRCommand>(7);
+    command->pushDelegate(std::make_shared<Receiver>());
+    actor->send(command);
+    ASSERT_TRUE(eventually([&] { return receiver->received.size() == 1; }));
+    EXPECT_TRUE(command->isAckedOK());
+    EXPECT_EQ(command->delegateCount(), 1u);
+
+    // A failure while processing is answered not OK, with the storage error naming it.
+    actor->send(std::make_shared<ZDRCommand>(666));
+    ASSERT_TRUE(eventually([&] { return receiver->received.size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return receiver->last && receiver->last->type() == 666; }));
+    EXPECT_EQ(receiver->last->error()->domain(), kZDRStorageErrorDomain);
+    EXPECT_EQ(receiver->last->error()->code(), kZDRStorageErrorFailure);
+    EXPECT_NE(receiver->last->error()->message().find("broken record"), std::string::npos);
+    stop(actor);
+}
+
+TEST(Actor, UndeliverableAndSelfAddressedResults) {
+    Trace trace;
+    auto quiet = ZDRActor::create<TestActor>("Quiet", [&](TestActor&, const CommandPtr& c) {
+        trace.add("quiet:" + std::to_string(c->type()));
+    });
+    auto loop = ZDRActor::create<TestActor>(
+        "Loop", [&](TestActor&, const CommandPtr& c) { trace.add("loop:" + std::to_string(c->type())); }, 1, true);
+
+    LogCapture log;
+    auto orphan = std::make_shared<ZDRCommand>(10000);
+    orphan->ackOK();
+    quiet->sendResult(orphan);
+    EXPECT_TRUE(log.contains("Undeliverable command received: 10000|" + std::to_string(orphan->id())));
+
+    // Popping itself: dropped without a word, unless the actor sends to itself.
+    for (auto& actor : {quiet, loop}) {
+        auto c = std::make_shared<ZDRCommand>(actor == quiet ? 1 : 2);
+        c->pushDelegate(actor->self());
+        c->ackOK();
+        actor->sendResult(c);
+    }
+    ASSERT_TRUE(eventually([&] { return trace.size() == 1; }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(trace.items(), std::vector<std::string>{"loop:2"});
+
+    // New work must come with its sender.
+    EXPECT_THROW(quiet->send(std::make_shared<ZDRCommand>(3)), platform::Exception);
+    stop(quiet);
+    stop(loop);
+}
+
+TEST(Actor, ThreadsAreNamedAfterTheActor) {
+    Trace names;
+    Gate gate;
+    auto shared = ZDRActor::create<TestActor>(
+        "StoreFile",
+        [&](TestActor&, const CommandPtr&) {
+            names.add(platform::Thread::currentName());
+            gate.wait();  // keep this thread busy so the other one takes the next command
+        },
+        2);
+    auto solo = ZDRActor::create<TestActor>("StoreMain", [&](TestActor&, const CommandPtr&) {
+        names.add(platform::Thread::currentName());
+    });
+    auto sender = std::make_shared<Receiver>();
+    shared->send(std::make_shared<ZDRCommand>(1), sender);
+    shared->send(std::make_shared<ZDRCommand>(2), sender);
+    ASSERT_TRUE(eventually([&] { return names.size() == 2; }));
+    gate.open();
+    solo->send(std::make_shared<ZDRCommand>(3), sender);
+    ASSERT_TRUE(eventually([&] { return names.size() == 3; }));
+    auto items = names.items();
+    EXPECT_EQ(std::set<std::string>(items.begin(), items.begin() + 2),
+              (std::set<std::string>{"StoreFile_0", "StoreFile_1"}));
+    EXPECT_EQ(items[2], "StoreMain");
+    stop(shared);
+    stop(solo);
+}
+
+TEST(BlockingSender, WaitsForTheAnswer) {
+    auto actor = ZDRActor::create<TestActor>("Answering", [](TestActor& self, const CommandPtr& c) {
+        if (c->type() == 2) c->ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
+        else c->ackOK();
+        self.sendResult(c);
+    });
+    EXPECT_TRUE(blockingSend(actor, 1)->isAckedOK());
+    auto failed = blockingSend(actor, 2);
+    EXPECT_EQ(failed->result(), ZDRCommand::kAckedNOK);
+    EXPECT_EQ(failed->error()->code(), kZDRStorageErrorNotFound);
+    stop(actor);
+}
+
+TEST(BlockingSender, DroppedCommandsWakeTheSenderWithAStorageError) {
+    Gate gate;
+    auto actor = ZDRActor::create<TestActor>("Dropping", [&](TestActor& self, const CommandPtr& c) {
+        switch (c->type()) {
+            case 1: gate.wait(); break;                               // keeps the thread busy
+            case 2: c->popDelegate(); break;                          // loses the way back
+            case 3: throw std::runtime_error("disk on fire");         // fails
+            case 4: blockingSend(std::static_pointer_cast<ZDRMultiDelegateActor>(self.self()), 9); break;
+        }
+    });
+    struct Case {
+        uint32_t type;
+        const char* messagePart;
+    } cases[] = {{2, "dropped"}, {3, "disk on fire"}, {4, "would wait for itself"}};
+    for (const auto& c : cases) {
+        auto command = blockingSend(actor, c.type);
+        EXPECT_EQ(command->result(), ZDRCommand::kAckedNOK) << c.type;
+        ASSERT_NE(command->error(), nullptr) << c.type;
+        EXPECT_EQ(command->error()->domain(), kZDRStorageErrorDomain);
+        EXPECT_EQ(command->error()->code(), kZDRStorageErrorFailure);
+        EXPECT_NE(command->error()->message().find(c.messagePart), std::string::npos) << command->error()->message();
+    }
+
+    // The actor quits while the command waits in its queue.
+    actor->send(std::make_shared<ZDRCommand>(1), std::make_shared<Receiver>());
+    std::atomic<bool> done{false};
+    CommandPtr queued;
+    std::thread caller([&] {
+        queued = blockingSend(actor, 5);
+        done = true;
+    });
+    ASSERT_TRUE(eventually([&] { return actor->inputQueue().hasMessage(); }));
+    auto signal = actor->destructionSignal();
+    actor->quit();
+    gate.open();
+    EXPECT_TRUE(eventually([&] { return done.load(); }));
+    if (done) caller.join();
+    else caller.detach();
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(queued->error()->code(), kZDRStorageErrorFailure);
+
+    // Sending to an actor that has quit answers at once.
+    EXPECT_EQ(blockingSend(actor, 6)->error()->code(), kZDRStorageErrorFailure);
+    actor.reset();
+    EXPECT_TRUE(signal->waitFor(5s));
+}
+
+namespace {
+// Notes where and when it is destroyed; its destructor may be held at a gate.
+struct DestructionInfo {
+    std::string threadName;
+    std::thread::id threadId;
+    std::thread::id actorThread;
+    Gate hold;
+};
+
+class MortalActor : public ZDRMultiDelegateActor {
+public:
+    MortalActor(std::string name, uint32_t threads, std::shared_ptr<DestructionInfo> info)
+        : ZDRMultiDelegateActor(std::move(name), threads), info_(std::move(info)) {}
+    ~MortalActor() override {
+        info_->threadName = platform::Thread::currentName();
+        info_->threadId = std::this_thread::get_id();
+        info_->hold.wait();
+    }
+
+protected:
+    void process(const std::shared_ptr<ZDRMessage>&) override {
+        info_->actorThread = std::this_thread::get_id();
+        quit();  // the thread leaves its loop and drops the last reference itself
+    }
+
+private:
+    std::shared_ptr<DestructionInfo> info_;
+};
+
+std::set<std::string> threadNamesOfProcess() {
+    std::set<std::string> names;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            if (std::getline(comm, name)) names.insert(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+}  // namespace
+
+TEST(BgRelease, ActorDroppedOnItsOwnThreadIsDestroyedOnABgreleaseThread) {
+    auto info = std::make_shared<DestructionInfo>();
+    info->hold.open();
+    auto actor = ZDRActor::create<MortalActor>("Mortal", 1, info);
+    auto signal = actor->destructionSignal();
+    actor->send(std::make_shared<ZDRCommand>(1), std::make_shared<Receiver>());
+    actor.reset();  // the actor's thread now holds the last reference
+    ASSERT_TRUE(signal->waitFor(5s));
+    EXPECT_EQ(info->threadName, "bgrelease");
+    EXPECT_NE(info->threadId, info->actorThread);
+}
+
+TEST(BgRelease, LastReleaseReturnsAtOnceAndDestructionWaitsForTheThreads) {
+    auto info = std::make_shared<DestructionInfo>();
+    auto actor = ZDRActor::create<MortalActor>("JoinProbe", 2, info);
+    auto signal = actor->destructionSignal();
+    actor->quit();
+    ASSERT_TRUE(eventually([&] { return actor.use_count() == 1; }));  // both threads have let go
+
+    actor.reset();  // returns although the destructor is held
+    EXPECT_FALSE(signal->isSignalled());
+    info->hold.open();
+    ASSERT_TRUE(signal->waitFor(5s));
+    EXPECT_EQ(info->threadName, "bgrelease");
+    EXPECT_NE(info->threadId, std::this_thread::get_id());
+    auto names = threadNamesOfProcess();
+    EXPECT_EQ(names.count("JoinProbe_0") + names.count("JoinProbe_1"), 0u);  // joined before the signal
+}
+
+TEST(BgRelease, ReleaseOnABgreleaseThreadHappensAtOnce) {
+    std::atomic<bool> inner{false};
+    Gate done;
+    std::string innerThread;
+    performBgRelease([&] {
+        EXPECT_TRUE(isBgReleaseThread());
+        auto id = std::this_thread::get_id();
+        performBgRelease([&, id] {
+            inner = std::this_thread::get_id() == id;
+            innerThread = platform::Thread::currentName();
+        });
+        done.open();
+    });
+    ASSERT_TRUE(done.wait());
+    EXPECT_TRUE(inner.load());
+    EXPECT_EQ(innerThread, "bgrelease");
+    EXPECT_FALSE(isBgReleaseThread());
+}

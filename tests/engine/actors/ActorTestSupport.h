@@ -1,0 +1,88 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "platform/Log.h"
+
+namespace actortest {
+
+using namespace std::chrono_literals;
+
+// A gate that threads wait at until it is opened; every wait is bounded so a broken test ends.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    bool wait(std::chrono::milliseconds limit = 5s) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, limit, [this] { return open_; });
+    }
+    bool isOpen() {
+        std::lock_guard lock(mutex_);
+        return open_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+// Polls until the condition holds, at most `limit`.
+inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Thread-safe list of strings (events seen by actors on their threads).
+class Trace {
+public:
+    void add(std::string s) {
+        std::lock_guard lock(mutex_);
+        items_.push_back(std::move(s));
+    }
+    std::vector<std::string> items() {
+        std::lock_guard lock(mutex_);
+        return items_;
+    }
+    size_t size() {
+        std::lock_guard lock(mutex_);
+        return items_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> items_;
+};
+
+// Captures the log while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) { trace_.add(line); });
+    }
+    ~LogCapture() { platform::log::setSink(previous_); }
+    bool contains(const std::string& text) {
+        for (const auto& line : trace_.items())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    platform::log::Sink previous_;
+    Trace trace_;
+};
+
+}  // namespace actortest

@@ -1,0 +1,108 @@
+#include "webservice/SOAPFault.h"
+#include <libxml/tree.h>
+#include <mutex>
+#include "platform/Xml.h"
+#include "platform/soap/SoapNamespaceRegistry.h"
+#include "platform/soap/SoapText.h"
+
+namespace webservice {
+
+namespace {
+std::mutex hookMutex;
+SOAPFault::DetailsHook& detailsHook() {
+    static SOAPFault::DetailsHook hook;
+    return hook;
+}
+
+platform::Value projectDetails(const xmlNode* detail) {
+    SOAPFault::DetailsHook hook;
+    {
+        std::lock_guard lock(hookMutex);
+        hook = detailsHook();
+    }
+    return hook ? hook(detail) : platform::Value();
+}
+}  // namespace
+
+void SOAPFault::setDetailsHook(DetailsHook hook) {
+    std::lock_guard lock(hookMutex);
+    detailsHook() = std::move(hook);
+}
+
+std::optional<std::string> deserializeDetailNode(const _xmlNode* node) {
+    const xmlNode* first = node ? platform::xml::firstElement(node) : nullptr;
+    if (!first) return std::nullopt;
+    return platform::xml::name(first);
+}
+
+std::shared_ptr<SOAPFault> SOAPFault::deserializeNode(const _xmlNode* fault) {
+    auto record = std::make_shared<SOAPFault>();
+    if (!fault) return record;
+    std::string ns = platform::xml::namespaceUri(fault);
+    bool soap11 = ns == platform::kSoap11EnvelopeNamespace;
+    bool soap12 = ns == platform::kSoap12EnvelopeNamespace;
+    if (!soap11 && !soap12) return record;
+
+    for (xmlNode* child = platform::xml::firstElement(fault); child; child = platform::xml::nextElement(child)) {
+        std::string name = platform::xml::name(child);
+        if (soap11) {
+            if (name == "faultcode")
+                record->faultcode_ = platform::soap::elementText(child);
+            else if (name == "faultstring")
+                record->faultstring_ = platform::soap::elementText(child);
+            else if (name == "faultactor")
+                record->faultactor_ = platform::soap::elementText(child);
+            else if (name == "detail") {
+                record->detail_ = deserializeDetailNode(child);
+                record->details_ = projectDetails(child);
+            }
+        } else {
+            if (name == "Code") {
+                if (xmlNode* value = platform::xml::child(child, "Value"))
+                    record->faultcode_ = platform::soap::elementText(value);
+            } else if (name == "Reason") {
+                record->faultstring_ = platform::xml::text(child);
+            } else if (name == "Node") {
+                record->faultactor_ = platform::soap::elementText(child);
+            } else if (name == "Detail") {
+                record->detail_ = deserializeDetailNode(child);
+                record->details_ = projectDetails(child);
+            }
+        }
+    }
+    return record;
+}
+
+std::optional<std::string> SOAPFault::simpleFaultString() const {
+    if (!faultstring_) return std::nullopt;
+    static const std::string prefix = "System.Web.Services.Protocols.SoapException: ";
+    std::string text = *faultstring_;
+    for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
+    if (size_t trace = text.find("\n   at "); trace != std::string::npos) text.resize(trace);
+    return text;
+}
+
+platform::Value SOAPFault::valueForKey(std::string_view key) const {
+    auto opt = [](const std::optional<std::string>& v) { return v ? platform::Value(*v) : platform::Value(); };
+    if (key == "faultcode") return opt(faultcode_);
+    if (key == "faultstring") return opt(faultstring_);
+    if (key == "faultactor") return opt(faultactor_);
+    if (key == "detail") return opt(detail_);
+    if (key == "details") return details_;
+    return Object::valueForKey(key);
+}
+
+platform::ErrorPtr errorFromSOAPFault(const SOAPFault* fault) {
+    platform::Value::Dictionary info;
+    std::string message;
+    if (fault) {
+        if (fault->faultcode()) info["faultcode"] = *fault->faultcode();
+        if (fault->faultstring()) info["faultstring"] = message = *fault->faultstring();
+        if (fault->faultactor()) info["faultactor"] = *fault->faultactor();
+        if (fault->detail()) info["detail"] = *fault->detail();
+        if (!fault->details().isNone()) info["details"] = fault->details();
+    }
+    return platform::makeError(kSoapFaultErrorDomain, kSoapFaultErrorCode, message, platform::Value(std::move(info)));
+}
+
+}  // namespace webservice

@@ -1,0 +1,60 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include "platform/Error.h"
+#include "platform/Object.h"
+#include "platform/Value.h"
+
+struct _xmlNode;
+
+namespace webservice {
+
+// Error domain and code of a SOAP fault turned into an error.
+inline constexpr const char* kSoapFaultErrorDomain = "SOAP";
+inline constexpr long kSoapFaultErrorCode = -1;
+
+// A SOAP fault from a reply body, SOAP 1.1 or 1.2. The detail is reduced to the name of its first element
+// (the server's exception name, "authenticationException"); what more a project makes of the detail element
+// comes from the details hook.
+class SOAPFault : public platform::Object {
+public:
+    // What a project makes of a fault's detail element; none by default.
+    using DetailsHook = std::function<platform::Value(const _xmlNode* detail)>;
+    static void setDetailsHook(DetailsHook hook);
+
+    // Reads a fault element. Never fails: unknown children are ignored, an element in no or another namespace
+    // than the two SOAP envelope namespaces gives an empty record.
+    static std::shared_ptr<SOAPFault> deserializeNode(const _xmlNode* fault);
+
+    const std::optional<std::string>& faultcode() const { return faultcode_; }
+    void setFaultcode(std::optional<std::string> v) { faultcode_ = std::move(v); }
+    const std::optional<std::string>& faultstring() const { return faultstring_; }
+    void setFaultstring(std::optional<std::string> v) { faultstring_ = std::move(v); }
+    const std::optional<std::string>& faultactor() const { return faultactor_; }
+    void setFaultactor(std::optional<std::string> v) { faultactor_ = std::move(v); }
+    const std::optional<std::string>& detail() const { return detail_; }
+    void setDetail(std::optional<std::string> v) { detail_ = std::move(v); }
+    const platform::Value& details() const { return details_; }
+    void setDetails(platform::Value v) { details_ = std::move(v); }
+
+    // The reason without the server's exception prefix and stack trace.
+    std::optional<std::string> simpleFaultString() const;
+
+    platform::Value valueForKey(std::string_view key) const override;
+
+private:
+    std::optional<std::string> faultcode_, faultstring_, faultactor_, detail_;
+    platform::Value details_;
+};
+
+// The error of a fault: domain "SOAP", code -1, user info with "faultcode", "faultstring", "faultactor",
+// "detail" and "details" for each value the fault holds (empty user info without a fault). The message is
+// the fault string when there is one.
+platform::ErrorPtr errorFromSOAPFault(const SOAPFault* fault);
+
+// The local name of the first element child of `node`; none when it has no element child.
+std::optional<std::string> deserializeDetailNode(const _xmlNode* node);
+
+}  // namespace webservice

@@ -1,0 +1,510 @@
+#include "config/ZDRShopConfig.h"
+#include <libxml/tree.h>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <sstream>
+#include "config/ShopConfigurationBinding.h"
+#include "platform/Bundle.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Log.h"
+#include "platform/Xml.h"
+#include "platform/soap/SoapNamespaceRegistry.h"
+
+namespace config {
+
+using platform::ErrorPtr;
+using platform::makeError;
+
+Font Font::fromType(const std::string& type, double size) {
+    if (type == "systemFont") return Font{Kind::System, {}, size};
+    if (type == "boldSystemFont") return Font{Kind::BoldSystem, {}, size};
+    if (type == "italicSystemFont") return Font{Kind::ItalicSystem, {}, size};
+    return Font{Kind::Named, type, size};
+}
+
+namespace {
+
+const char* const kScopeNames[kScopeCount] = {"shop", "account", "catalog", "checkout", "info", "search"};
+
+std::mutex& hooksMutex() {
+    static std::mutex m;
+    return m;
+}
+ZDRShopConfig::CellConfigurationConverter& converterSlot() {
+    static ZDRShopConfig::CellConfigurationConverter c;
+    return c;
+}
+ZDRShopConfig::FontAvailability& fontAvailabilitySlot() {
+    static ZDRShopConfig::FontAvailability f;
+    return f;
+}
+
+// ---- value texts of the entries ----
+
+std::string_view skipLeadingSpace(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    return s;
+}
+
+// A whole integer: optional leading white space, an optional sign and decimal digits, nothing after.
+std::optional<int64_t> wholeInteger(std::string_view text) {
+    std::string_view s = skipLeadingSpace(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    int64_t value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+// A number: a whole integer or a decimal literal with optional fraction and exponent, nothing after.
+std::optional<double> decimalNumber(std::string_view text) {
+    std::string_view s = skipLeadingSpace(text);
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    size_t i = 0, digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        size_t expDigits = 0;
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, ++expDigits;
+        if (expDigits == 0) return std::nullopt;
+        i = j;
+    }
+    if (i != s.size()) return std::nullopt;
+    double value = 0;
+    // from_chars does not depend on the process locale's decimal separator.
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
+    else if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return negative ? -value : value;
+}
+
+// ---- one file ----
+
+// Reads one shop file, and its parents first, into a set of entries.
+class ShopFileReader {
+public:
+    ShopFileReader(const ZDRShopConfig::ResourceLocator& locator, ZDRShopConfig::Entries& entries)
+        : locator_(locator), entries_(entries) {}
+
+    ErrorPtr read(const std::string& name) {
+        if (!isPlainName(name))
+            return makeError(kShopConfigErrorDomain, kShopConfigInvalidName,
+                             "shop configuration name \"" + name + "\" is no plain file name");
+        for (auto& n : chain_)
+            if (n == name)
+                return makeError(kShopConfigErrorDomain, kShopConfigExtendsCycle,
+                                 "shop configuration \"" + name + "\" extends itself (" + chainText(name) + ")");
+        std::string fileName = name + ".xml";
+        std::optional<std::string> path = locator_ ? locator_(fileName) : std::nullopt;
+        if (!path) return makeError(kShopConfigErrorDomain, kShopConfigFileMissing, "no file \"" + fileName + "\"");
+        std::ifstream in(*path, std::ios::binary);
+        std::ostringstream buffer;
+        if (in) buffer << in.rdbuf();
+        if (!in) return makeError(kShopConfigErrorDomain, kShopConfigFileUnreadable, "cannot read \"" + fileName + "\"");
+        std::string text = buffer.str();
+        if (text.empty()) return makeError(kShopConfigErrorDomain, kShopConfigFileUnreadable, "\"" + fileName + "\" is empty");
+
+        std::string why;
+        auto doc = platform::XmlDocument::parse(text, &why);
+        if (!doc) return makeError(kShopConfigErrorDomain, kShopConfigNotXml, "\"" + fileName + "\": " + why);
+        xmlNode* root = doc->root();
+        if (platform::xml::name(root) != "shop") {
+            // Not a shop file: it holds no entries.
+            SC_LOG_WNG("\"" + fileName + "\" has the root element \"" + platform::xml::name(root) +
+                       "\" instead of \"shop\"; no entries read");
+            return nullptr;
+        }
+        chain_.push_back(name);
+        bool hasParent = false;
+        std::string parent = platform::xml::attribute(root, "extends", &hasParent);
+        if (hasParent && !parent.empty()) {
+            if (ErrorPtr e = read(parent))
+                return makeError(kShopConfigErrorDomain, e->code(),
+                                 "parent \"" + parent + "\" of \"" + fileName + "\": " + e->message(), {}, e);
+        }
+        fileName_ = fileName;
+        for (xmlNode* body = platform::xml::firstElement(root); body; body = platform::xml::nextElement(body)) {
+            if (platform::xml::name(body) != "body") continue;
+            if (ErrorPtr e = readBody(body)) return e;
+        }
+        chain_.pop_back();
+        return nullptr;
+    }
+
+private:
+    static bool isPlainName(const std::string& name) {
+        return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+               name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+    }
+
+    std::string chainText(const std::string& again) const {
+        std::string out;
+        for (auto& n : chain_) out += n + " -> ";
+        return out + again;
+    }
+
+    ErrorPtr readBody(xmlNode* body) {
+        for (xmlNode* child = platform::xml::firstElement(body); child; child = platform::xml::nextElement(child)) {
+            bool isEntry = false;
+            if (ErrorPtr e = readEntry(child, kScopeShop, isEntry)) return e;
+            if (isEntry) continue;
+            int scope = ZDRShopConfig::scopeNamed(platform::xml::name(child));
+            if (scope <= kScopeShop) continue;
+            for (xmlNode* entry = platform::xml::firstElement(child); entry; entry = platform::xml::nextElement(entry)) {
+                bool entryInScope = false;
+                if (ErrorPtr e = readEntry(entry, scope, entryInScope)) return e;
+            }
+        }
+        return nullptr;
+    }
+
+    ErrorPtr invalid(xmlNode* node, const std::string& what) const {
+        long line = xmlGetLineNo(node);
+        return makeError(kShopConfigErrorDomain, kShopConfigInvalidEntry,
+                         "\"" + fileName_ + "\" line " + std::to_string(line) + ": " + platform::xml::name(node) +
+                             " entry " + what);
+    }
+
+    // The attribute, or an error naming it when it is missing.
+    ErrorPtr need(xmlNode* node, const char* attribute, std::string& out) const {
+        bool found = false;
+        out = platform::xml::attribute(node, attribute, &found);
+        if (!found) return invalid(node, std::string("without the attribute \"") + attribute + "\"");
+        return nullptr;
+    }
+
+    ErrorPtr wrong(xmlNode* node, const std::string& name, const char* attribute, const std::string& value,
+                   const char* expected) const {
+        return invalid(node, "\"" + name + "\": " + attribute + " \"" + value + "\" is not " + expected);
+    }
+
+    ErrorPtr number(xmlNode* node, const std::string& name, const char* attribute, float& out) const {
+        std::string text;
+        if (ErrorPtr e = need(node, attribute, text)) return e;
+        auto v = decimalNumber(text);
+        if (!v) return wrong(node, name, attribute, text, "a number");
+        out = float(*v);
+        return nullptr;
+    }
+
+    ErrorPtr readEntry(xmlNode* node, int scope, bool& isEntry) {
+        std::string kind = platform::xml::name(node);
+        static const std::set<std::string, std::less<>> kinds{"boolean", "color", "float", "rect", "font",
+                                                              "integer", "string", "cellConfiguration"};
+        isEntry = kinds.count(kind) > 0;
+        if (!isEntry) return nullptr;
+        if (kind == "cellConfiguration") return readCell(node, scope);
+
+        std::string name;
+        if (ErrorPtr e = need(node, "name", name)) return e;
+        if (kind == "boolean") {
+            std::string value;
+            if (ErrorPtr e = need(node, "value", value)) return e;
+            if (value != "true" && value != "false") return wrong(node, name, "value", value, "\"true\" or \"false\"");
+            entries_.booleans[size_t(scope)][name] = value == "true";
+        } else if (kind == "color") {
+            int64_t rgb[3];
+            const char* names[3] = {"red", "green", "blue"};
+            for (int i = 0; i < 3; ++i) {
+                std::string text;
+                if (ErrorPtr e = need(node, names[i], text)) return e;
+                auto v = wholeInteger(text);
+                if (!v || *v < 0 || *v > 255) return wrong(node, name, names[i], text, "a whole number from 0 to 255");
+                rgb[i] = *v;
+            }
+            double alpha = 1.0;
+            bool hasAlpha = false;
+            std::string alphaText = platform::xml::attribute(node, "alpha", &hasAlpha);
+            if (hasAlpha) {
+                auto v = decimalNumber(alphaText);
+                if (!v || !(*v >= 0 && *v <= 1)) return wrong(node, name, "alpha", alphaText, "a number from 0 to 1");
+                alpha = *v;
+            }
+            entries_.colors[size_t(scope)][name] = Color{rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0, alpha};
+        } else if (kind == "float") {
+            float v = 0;
+            if (ErrorPtr e = number(node, name, "value", v)) return e;
+            entries_.floats[size_t(scope)][name] = v;
+        } else if (kind == "rect") {
+            ZDRShopConfigRect r;
+            if (ErrorPtr e = number(node, name, "x", r.x)) return e;
+            if (ErrorPtr e = number(node, name, "y", r.y)) return e;
+            if (ErrorPtr e = number(node, name, "width", r.width)) return e;
+            if (ErrorPtr e = number(node, name, "height", r.height)) return e;
+            entries_.rects[size_t(scope)][name] = r;
+        } else if (kind == "font") {
+            std::string type, sizeText;
+            if (ErrorPtr e = need(node, "type", type)) return e;
+            if (ErrorPtr e = need(node, "size", sizeText)) return e;
+            auto size = wholeInteger(sizeText);
+            if (!size || *size < 7 || *size > 255) return wrong(node, name, "size", sizeText, "a whole number from 7 to 255");
+            Font font = Font::fromType(type, double(*size));
+            if (font.kind == Font::Kind::Named) {
+                ZDRShopConfig::FontAvailability available;
+                {
+                    std::lock_guard lock(hooksMutex());
+                    available = fontAvailabilitySlot();
+                }
+                if (available && !available(type)) {
+                    // Fonts differ between machines: a missing one is no fault of the file.
+                    SC_LOG_WNG("\"" + fileName_ + "\": font entry \"" + name + "\" names the font \"" + type +
+                               "\", which is not available; entry left out");
+                    return nullptr;
+                }
+            }
+            entries_.fonts[size_t(scope)][name] = font;
+        } else if (kind == "integer") {
+            std::string text;
+            if (ErrorPtr e = need(node, "value", text)) return e;
+            auto v = wholeInteger(text);
+            if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
+                return wrong(node, name, "value", text, "a whole 32-bit number");
+            entries_.integers[size_t(scope)][name] = int32_t(*v);
+        } else if (kind == "string") {
+            std::string value;
+            if (ErrorPtr e = need(node, "value", value)) return e;
+            entries_.strings[size_t(scope)][name] = value;
+        }
+        return nullptr;
+    }
+
+    ErrorPtr readCell(xmlNode* node, int scope) {
+        ErrorPtr bindingError;
+        auto cell = ZDRShopConfiguration_cellConfiguration::deserializeNode(node, &bindingError);
+        if (bindingError)
+            return makeError(kShopConfigErrorDomain, kShopConfigInvalidCell,
+                             "\"" + fileName_ + "\": cell configuration: " + bindingError->message(), {}, bindingError);
+        auto name = cell->name();
+        if (!name) return invalid(node, "without the attribute \"name\"");
+        ZDRShopConfig::CellConfigurationConverter convert;
+        {
+            std::lock_guard lock(hooksMutex());
+            convert = converterSlot();
+        }
+        CellConfiguration elements;
+        if (convert) {
+            elements = convert(*cell);
+        } else {
+            for (auto& element : cell->configuredElement()) elements.push_back(element);
+        }
+        entries_.cells[size_t(scope)][*name] = std::move(elements);
+        return nullptr;
+    }
+
+    const ZDRShopConfig::ResourceLocator& locator_;
+    ZDRShopConfig::Entries& entries_;
+    std::vector<std::string> chain_;
+    std::string fileName_;
+};
+
+// ---- after a successful read ----
+
+constexpr std::string_view kIPadSuffix = "_iPad";
+
+// On a tablet, "<name>_iPad" replaces "<name>"; on a phone it is dropped. Either way no "_iPad" key remains
+// (a key that is exactly "_iPad" is an ordinary name).
+template <class T>
+void resolveIPadEntries(std::map<std::string, T, std::less<>>& table, bool tablet) {
+    std::vector<std::string> bases;
+    for (auto& [key, value] : table)
+        if (key.size() > kIPadSuffix.size() && key.compare(key.size() - kIPadSuffix.size(), kIPadSuffix.size(), kIPadSuffix) == 0)
+            bases.push_back(key.substr(0, key.size() - kIPadSuffix.size()));
+    for (auto& base : bases) {
+        auto it = table.find(base + std::string(kIPadSuffix));
+        if (tablet) table.insert_or_assign(base, std::move(it->second));
+        table.erase(it);
+    }
+}
+
+// Every scope gets the shop-scope entries it has no entry of its own for.
+template <class T>
+void inheritShopScope(ZDRShopConfig::Entries::Scoped<T>& scoped) {
+    for (int scope = kScopeShop + 1; scope < kScopeCount; ++scope)
+        for (auto& [key, value] : scoped[kScopeShop]) scoped[size_t(scope)].emplace(key, value);
+}
+
+template <class T>
+void finish(ZDRShopConfig::Entries::Scoped<T>& scoped, bool tablet) {
+    for (auto& table : scoped) resolveIPadEntries(table, tablet);
+    inheritShopScope(scoped);
+}
+
+template <class T>
+const T* lookup(const ZDRShopConfig::Entries::Scoped<T>& scoped, int scope, std::string_view name, bool* successful) {
+    const T* found = nullptr;
+    if (scope >= 0 && scope < kScopeCount) {
+        auto& table = scoped[size_t(scope)];
+        if (auto it = table.find(name); it != table.end()) found = &it->second;
+    }
+    if (successful) *successful = found != nullptr;
+    return found;
+}
+
+}  // namespace
+
+ZDRShopConfig::ZDRShopConfig(std::weak_ptr<ConfigHost> host, ResourceLocator locator)
+    : host_(std::move(host)), locator_(std::move(locator)), entries_(std::make_shared<const Entries>()) {
+    auto& namespaces = platform::SoapNamespaceRegistry::shared();
+    namespaces.add(platform::kXmlSchemaNamespace, "xsd");
+    namespaces.add("urn:com.quorvane.config", "ConfigService");
+    namespaces.add(kShopConfigurationNamespace, kShopConfigurationPrefix);
+    if (!locator_)
+        locator_ = [](const std::string& fileName) { return platform::Bundle::main()->pathForResource(fileName, ""); };
+    updateConfig();
+}
+
+platform::ErrorPtr ZDRShopConfig::updateConfig() {
+    auto host = host_.lock();
+    std::optional<std::string> name = host ? host->localUserShopConfig() : std::nullopt;
+    if (!name) return nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (shopConfig_ == name) return nullptr;
+    }
+    auto fresh = std::make_shared<Entries>();
+    ShopFileReader reader(locator_, *fresh);
+    if (ErrorPtr error = reader.read(*name)) {
+        SC_LOG_ERR("shop configuration \"" + *name + "\" not loaded, the previous one stays: " + error->message());
+        std::lock_guard lock(mutex_);
+        lastError_ = error;
+        return error;
+    }
+    bool tablet = platform::DeviceProfile::current().isTablet();
+    finish(fresh->booleans, tablet);
+    finish(fresh->colors, tablet);
+    finish(fresh->floats, tablet);
+    finish(fresh->points, tablet);
+    finish(fresh->rects, tablet);
+    finish(fresh->fonts, tablet);
+    finish(fresh->integers, tablet);
+    finish(fresh->strings, tablet);
+    finish(fresh->cells, tablet);
+
+    std::lock_guard lock(mutex_);
+    entries_ = std::move(fresh);
+    shopConfig_ = *name;
+    lastError_ = nullptr;
+    return nullptr;
+}
+
+platform::ErrorPtr ZDRShopConfig::lastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+std::optional<std::string> ZDRShopConfig::shopConfig() const {
+    std::lock_guard lock(mutex_);
+    return shopConfig_;
+}
+
+std::shared_ptr<const ZDRShopConfig::Entries> ZDRShopConfig::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+bool ZDRShopConfig::getBoolean(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const bool* v = lookup(e->booleans, scope, name, successful);
+    return v ? *v : false;
+}
+
+Color ZDRShopConfig::getColor(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const Color* v = lookup(e->colors, scope, name, successful);
+    return v ? *v : defaultColor();
+}
+
+float ZDRShopConfig::getFloat(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const float* v = lookup(e->floats, scope, name, successful);
+    return v ? *v : 0.0f;
+}
+
+ZDRShopConfigPoint ZDRShopConfig::getPoint(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const ZDRShopConfigPoint* v = lookup(e->points, scope, name, successful);
+    return v ? *v : ZDRShopConfigPoint{};
+}
+
+ZDRShopConfigRect ZDRShopConfig::getRect(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const ZDRShopConfigRect* v = lookup(e->rects, scope, name, successful);
+    return v ? *v : ZDRShopConfigRect{};
+}
+
+Font ZDRShopConfig::getFont(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const Font* v = lookup(e->fonts, scope, name, successful);
+    return v ? *v : defaultFont();
+}
+
+int32_t ZDRShopConfig::getInteger(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const int32_t* v = lookup(e->integers, scope, name, successful);
+    return v ? *v : 0;
+}
+
+std::string ZDRShopConfig::getString(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const std::string* v = lookup(e->strings, scope, name, successful);
+    return v ? *v : std::string(kDefaultString);
+}
+
+CellConfiguration ZDRShopConfig::getCellConfiguration(int scope, std::string_view name, bool* successful) const {
+    auto e = entries();
+    const CellConfiguration* v = lookup(e->cells, scope, name, successful);
+    return v ? *v : CellConfiguration{};
+}
+
+Color ZDRShopConfig::colorFromConfiguredColor(const ZDRShopConfiguration_configuredColor& color) {
+    auto component = [](std::optional<int32_t> v) { return double(uint8_t(v.value_or(0))) / 255.0; };
+    return Color{component(color.red()), component(color.green()), component(color.blue()),
+                 double(color.alpha().value_or(1.0f))};
+}
+
+ZDRShopConfigRect ZDRShopConfig::rectFromConfiguredRect(const ZDRShopConfiguration_configuredRect& rect) {
+    return ZDRShopConfigRect{rect.x().value_or(0), rect.y().value_or(0), rect.width().value_or(0),
+                             rect.height().value_or(0)};
+}
+
+Font ZDRShopConfig::fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font) {
+    return Font::fromType(font.type().value_or(""), double(font.size_().value_or(0)));
+}
+
+void ZDRShopConfig::setCellConfigurationConverter(CellConfigurationConverter converter) {
+    std::lock_guard lock(hooksMutex());
+    converterSlot() = std::move(converter);
+}
+
+void ZDRShopConfig::setFontAvailability(FontAvailability availability) {
+    std::lock_guard lock(hooksMutex());
+    fontAvailabilitySlot() = std::move(availability);
+}
+
+int ZDRShopConfig::scopeNamed(std::string_view name) {
+    for (int i = 0; i < kScopeCount; ++i)
+        if (name == kScopeNames[i]) return i;
+    return -1;
+}
+
+}  // namespace config

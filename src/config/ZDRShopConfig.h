@@ -1,0 +1,137 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "config/ConfigHost.h"
+#include "config/ConfigValues.h"
+#include "platform/Error.h"
+#include "platform/Object.h"
+
+namespace config {
+
+class ZDRShopConfiguration_cellConfiguration;
+class ZDRShopConfiguration_configuredColor;
+class ZDRShopConfiguration_configuredRect;
+class ZDRShopConfiguration_configuredFont;
+
+// The areas of the shop whose settings the configuration keeps apart; the shop scope is the fallback of
+// every other one.
+enum ZDRShopConfigScope : int {
+    kScopeShop = 0,
+    kScopeAccount = 1,
+    kScopeCatalog = 2,
+    kScopeCheckout = 3,
+    kScopeInfo = 4,
+    kScopeSearch = 5,
+};
+inline constexpr int kScopeCount = 6;
+
+inline constexpr const char* kShopConfigErrorDomain = "ZDRShopConfig";
+enum ShopConfigErrorCode : long {
+    kShopConfigInvalidName = 1,      // a configuration name that is no plain file name
+    kShopConfigFileMissing = 2,      // no "<name>.xml" in the bundle
+    kShopConfigFileUnreadable = 3,   // cannot be read, or empty
+    kShopConfigNotXml = 4,           // not well-formed, a DOCTYPE, too large or too deep, no root
+    kShopConfigInvalidEntry = 5,     // an entry with a missing attribute or a value of the wrong form
+    kShopConfigInvalidCell = 6,      // a cell configuration with an unknown or unsuitable xsi:type
+    kShopConfigExtendsCycle = 7,     // a configuration that extends itself, directly or through others
+};
+
+// The array a cell configuration entry becomes: the element configurations of the cell.
+using CellConfiguration = std::vector<std::shared_ptr<platform::Object>>;
+
+// The look, texts and switches of the current shop: typed, named entries per scope, read from the bundle
+// file "<name>.xml" whose name is the local user's shop configuration name. A file may extend a parent
+// ("extends"), whose entries it overrides. The getters never fail: a missing entry gives the type's default.
+//
+// A load is all or nothing: a file (or one of its parents) that is missing, not XML or holds a broken entry
+// leaves the configuration in force untouched, and the load reports why. Created and reloaded on the main
+// thread; a reload swaps the whole set of entries at once, so readers never see a half-loaded one.
+class ZDRShopConfig : public platform::Object {
+public:
+    // Where files come from: a file name ("demo.xml") to a readable path, none when there is no such file.
+    using ResourceLocator = std::function<std::optional<std::string>(const std::string& fileName)>;
+    // Turns a cell configuration into the element configurations that views draw. Until one is installed
+    // (by the configured element model), the array holds the cell's configured element objects as read.
+    using CellConfigurationConverter = std::function<CellConfiguration(const ZDRShopConfiguration_cellConfiguration&)>;
+    // Whether a font of the given name can be made; a named font that cannot is left out of the
+    // configuration (the system fonts always can). Until a text system installs one, every name is taken.
+    using FontAvailability = std::function<bool(const std::string& fontName)>;
+
+    // Registers the schema namespaces, then loads the host's configuration. `locator` defaults to the main
+    // bundle's resources.
+    explicit ZDRShopConfig(std::weak_ptr<ConfigHost> host, ResourceLocator locator = {});
+
+    // Loads the configuration that the local user names, unless it is the one loaded. Returns the reason when
+    // that load failed (the previous configuration then stays, and the next call tries again); null when it
+    // succeeded or there was nothing to do.
+    platform::ErrorPtr updateConfig();
+    // The error of the last load that failed since the last successful one, or null.
+    platform::ErrorPtr lastError() const;
+    // The name of the configuration in force; none before the first successful load.
+    std::optional<std::string> shopConfig() const;
+
+    // Getters: the value of the entry of that type, scope and name; otherwise the type's default, with
+    // `successful` (when given) telling which. Scopes outside 0 to 5 give the default.
+    bool getBoolean(int scope, std::string_view name, bool* successful = nullptr) const;
+    Color getColor(int scope, std::string_view name, bool* successful = nullptr) const;
+    float getFloat(int scope, std::string_view name, bool* successful = nullptr) const;
+    ZDRShopConfigPoint getPoint(int scope, std::string_view name, bool* successful = nullptr) const;
+    ZDRShopConfigRect getRect(int scope, std::string_view name, bool* successful = nullptr) const;
+    Font getFont(int scope, std::string_view name, bool* successful = nullptr) const;
+    int32_t getInteger(int scope, std::string_view name, bool* successful = nullptr) const;
+    std::string getString(int scope, std::string_view name, bool* successful = nullptr) const;
+    CellConfiguration getCellConfiguration(int scope, std::string_view name, bool* successful = nullptr) const;
+
+    // Defaults of the getters.
+    static Color defaultColor() { return Color{0, 1, 0, 1}; }  // opaque pure green: a missing colour shows
+    static Font defaultFont() { return Font{Font::Kind::System, {}, 24}; }
+    static constexpr const char* kDefaultString = "????";
+
+    // Conversions of schema values, for the configured element model.
+    static Color colorFromConfiguredColor(const ZDRShopConfiguration_configuredColor& color);
+    static ZDRShopConfigRect rectFromConfiguredRect(const ZDRShopConfiguration_configuredRect& rect);
+    static Font fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font);
+
+    static void setCellConfigurationConverter(CellConfigurationConverter converter);
+    static void setFontAvailability(FontAvailability availability);
+
+    // The scope number of a scope element name ("shop" included), -1 for any other name.
+    static int scopeNamed(std::string_view name);
+
+    struct Entries;
+
+private:
+    std::shared_ptr<const Entries> entries() const;
+
+    std::weak_ptr<ConfigHost> host_;
+    ResourceLocator locator_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<const Entries> entries_;
+    std::optional<std::string> shopConfig_;
+    platform::ErrorPtr lastError_;
+};
+
+// The entries of one loaded configuration: per type, one table per scope.
+struct ZDRShopConfig::Entries {
+    template <class T>
+    using Scoped = std::array<std::map<std::string, T, std::less<>>, kScopeCount>;
+    Scoped<bool> booleans;
+    Scoped<Color> colors;
+    Scoped<float> floats;
+    Scoped<ZDRShopConfigPoint> points;  // the file has no point entry: these stay empty
+    Scoped<ZDRShopConfigRect> rects;
+    Scoped<Font> fonts;
+    Scoped<int32_t> integers;
+    Scoped<std::string> strings;
+    Scoped<CellConfiguration> cells;
+};
+
+}  // namespace config

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+#include "ConfigTestSupport.h"
+#include "config/ShopConfigurationBinding.h"
+#include "config/ZDRShopConfig.h"
+#include "platform/DeviceProfile.h"
+
+using namespace config;
+using configtest::FakeHost;
+using configtest::FixtureDir;
+
+namespace {
+
+const char* const kScopes[] = {"shop", "account", "catalog", "checkout", "info", "search"};
+
+std::string shopFile(const std::string& body, const std::string& extends = {}) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+           "xmlns:s=\"urn:com.quorvane.shop\"" +
+           (extends.empty() ? std::string() : " extends=\"" + extends + "\"") + ">\n<body>\n" + body +
+           "\n</body>\n</shop>\n";
+}
+
+class ZDRShopConfigTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        platform::DeviceProfile::resetCurrent();
+        ZDRShopConfig::setFontAvailability({});
+        ZDRShopConfig::setCellConfigurationConverter({});
+    }
+
+    std::unique_ptr<ZDRShopConfig> load(const std::string& name) {
+        host_->shopConfigName = name;
+        return std::make_unique<ZDRShopConfig>(host_, [this](const std::string& f) { return dir_.locate(f); });
+    }
+
+    FixtureDir dir_;
+    std::shared_ptr<FakeHost> host_ = std::make_shared<FakeHost>();
+};
+
+// Entries of every type with a value per scope, so that each getter can tell the scopes apart.
+std::string entriesFor(int n) {
+    std::string v = std::to_string(n);
+    return "<boolean name=\"x\" value=\"" + std::string(n % 2 ? "true" : "false") + "\"/>" +
+           "<color name=\"x\" red=\"" + v + "\" green=\"0\" blue=\"255\" alpha=\"0.5\"/>" +
+           "<float name=\"x\" value=\"" + v + ".5\"/>" +
+           "<rect name=\"x\" x=\"" + v + "\" y=\"1\" width=\"2\" height=\"3\"/>" +
+           "<font name=\"x\" type=\"Font" + v + "\" size=\"1" + v + "\"/>" +
+           "<integer name=\"x\" value=\"-" + v + "\"/>" +
+           "<string name=\"x\" value=\"text " + v + "\"/>" +
+           "<cellConfiguration name=\"x\">" + [&] {
+               std::string elements;
+               for (int i = 0; i <= n; ++i) elements += "<configuredElement keyPath=\"k\"/>";
+               return elements;
+           }() + "</cellConfiguration>";
+}
+
+TEST_F(ZDRShopConfigTest, EveryEntryTypeInEveryScope) {
+    std::string body = entriesFor(0) + "<string name=\"shopOnly\" value=\"s\"/>";
+    for (int scope = 1; scope < kScopeCount; ++scope)
+        body += std::string("<") + kScopes[scope] + ">" + entriesFor(scope) + "<string name=\"only_" + kScopes[scope] +
+                "\" value=\"o\"/></" + kScopes[scope] + ">";
+    dir_.write("all.xml", shopFile(body));
+    auto config = load("all");
+    ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+    EXPECT_EQ(config->shopConfig(), "all");
+
+    for (int scope = 0; scope < kScopeCount; ++scope) {
+        SCOPED_TRACE(kScopes[scope]);
+        bool ok = false;
+        EXPECT_EQ(config->getBoolean(scope, "x", &ok), scope % 2 == 1);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(config->getColor(scope, "x"), (Color{scope / 255.0, 0, 1, 0.5}));
+        EXPECT_EQ(config->getFloat(scope, "x"), float(scope) + 0.5f);
+        EXPECT_EQ(config->getRect(scope, "x"), (ZDRShopConfigRect{float(scope), 1, 2, 3}));
+        EXPECT_EQ(config->getFont(scope, "x"), (Font{Font::Kind::Named, "Font" + std::to_string(scope), 10.0 + scope}));
+        EXPECT_EQ(config->getInteger(scope, "x"), -scope);
+        EXPECT_EQ(config->getString(scope, "x"), "text " + std::to_string(scope));
+        EXPECT_EQ(config->getCellConfiguration(scope, "x").size(), size_t(scope + 1));
+        // The shop scope is every scope's fallback; a scope's own names stay its own.
+        EXPECT_EQ(config->getString(scope, "shopOnly"), "s");
+        for (int other = 1; other < kScopeCount; ++other) {
+            config->getString(scope, std::string("only_") + kScopes[other], &ok);
+            EXPECT_EQ(ok, scope == other);
+        }
+    }
+}
+
+TEST_F(ZDRShopConfigTest, MissingEntriesGiveTheDefaults) {
+    dir_.write("small.xml", shopFile(R"(<rect name="r" x="1" y="2" width="3" height="4"/><boolean name="b" value="true"/>)"));
+    auto config = load("small");
+    bool ok = true;
+    EXPECT_EQ(config->getString(kScopeShop, "absent", &ok), "????");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(config->getColor(kScopeInfo, "absent"), (Color{0, 1, 0, 1}));
+    EXPECT_EQ(config->getFont(kScopeShop, "absent"), (Font{Font::Kind::System, "", 24}));
+    EXPECT_EQ(config->getFloat(kScopeShop, "absent"), 0.0f);
+    EXPECT_EQ(config->getInteger(kScopeShop, "absent"), 0);
+    EXPECT_TRUE(config->getCellConfiguration(kScopeShop, "absent").empty());
+    ok = true;
+    EXPECT_FALSE(config->getBoolean(6, "b", &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(config->getBoolean(-1, "b"));
+    // There is no point entry: a rectangle's name gives no point either.
+    ok = true;
+    EXPECT_EQ(config->getPoint(kScopeShop, "r", &ok), ZDRShopConfigPoint{});
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(ZDRShopConfigTest, ValueTextsAtTheEdgesOfValidity) {
+    dir_.write("edges.xml", shopFile(R"(
+        <color name="red" red="255" green="0" blue="0"/>
+        <color name="clear" red="0" green="0" blue="0" alpha="0"/>
+        <color name="spaced" red=" 1" green="+2" blue="003" alpha=".25"/>
+        <integer name="plus" value="+12"/>
+        <integer name="min" value="-2147483648"/>
+        <float name="whole" value="3"/>
+        <float name="exponent" value="-1.5e2"/>
+        <font name="small" type="systemFont" size="7"/>
+        <font name="large" type="italicSystemFont" size="255"/>
+        <font name="bold" type="boldSystemFont" size="12"/>
+        <string name="empty" value=""/>
+        <string name="escaped" value="a &amp; b &lt;c&gt;"/>
+        <boolean name="twice" value="true"/><boolean name="twice" value="false"/>
+        <head><string name="ignored" value="x"/></head>
+        <unknownKind name="u" value="1"/>
+        <catalog><search><string name="nested" value="n"/></search></catalog>
+        <point name="p" x="1" y="2"/>)"));
+    auto config = load("edges");
+    ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+    for (int scope = 0; scope < kScopeCount; ++scope)
+        EXPECT_EQ(config->getColor(scope, "red"), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(config->getColor(kScopeShop, "clear").alpha, 0.0);
+    EXPECT_EQ(config->getColor(kScopeShop, "spaced"), (Color{1 / 255.0, 2 / 255.0, 3 / 255.0, 0.25}));
+    EXPECT_EQ(config->getInteger(kScopeShop, "plus"), 12);
+    EXPECT_EQ(config->getInteger(kScopeShop, "min"), -2147483647 - 1);
+    EXPECT_EQ(config->getFloat(kScopeShop, "whole"), 3.0f);
+    EXPECT_EQ(config->getFloat(kScopeShop, "exponent"), -150.0f);
+    EXPECT_EQ(config->getFont(kScopeShop, "small"), (Font{Font::Kind::System, "", 7}));
+    EXPECT_EQ(config->getFont(kScopeShop, "large"), (Font{Font::Kind::ItalicSystem, "", 255}));
+    EXPECT_EQ(config->getFont(kScopeShop, "bold").kind, Font::Kind::BoldSystem);
+    bool ok = false;
+    EXPECT_EQ(config->getString(kScopeShop, "empty", &ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(config->getString(kScopeShop, "escaped"), "a & b <c>");
+    EXPECT_FALSE(config->getBoolean(kScopeShop, "twice"));  // the last of duplicates wins
+    for (const char* absent : {"ignored", "u", "nested"}) {
+        config->getString(kScopeCatalog, absent, &ok);
+        EXPECT_FALSE(ok) << absent;
+    }
+    config->getPoint(kScopeShop, "p", &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(ZDRShopConfigTest, IPadKeysReplaceTheirBaseOnATabletOnly) {
+    dir_.write("ipad.xml", shopFile(R"(
+        <string name="title" value="phone"/><string name="title_iPad" value="tablet"/>
+        <string name="_iPad" value="plain"/>
+        <string name="onlyTablet_iPad" value="t"/>
+        <catalog><float name="h" value="1"/><float name="h_iPad" value="2"/></catalog>)"));
+    struct Case {
+        platform::DeviceProfile device;
+        const char* title;
+        float height;
+        bool onlyTablet;
+    } cases[] = {{platform::DeviceProfile::phone(), "phone", 1, false},
+                 {platform::DeviceProfile::tablet(), "tablet", 2, true}};
+    for (auto& c : cases) {
+        platform::DeviceProfile::setCurrent(c.device);
+        auto config = load("ipad");
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(config->getString(kScopeShop, "title"), c.title);
+        EXPECT_EQ(config->getString(kScopeCheckout, "title"), c.title);  // reaches the other scopes resolved
+        EXPECT_EQ(config->getFloat(kScopeCatalog, "h"), c.height);
+        EXPECT_EQ(config->getString(kScopeShop, "_iPad"), "plain");
+        bool ok = true;
+        config->getString(kScopeShop, "title_iPad", &ok);
+        EXPECT_FALSE(ok);
+        config->getFloat(kScopeCatalog, "h_iPad", &ok);
+        EXPECT_FALSE(ok);
+        config->getString(kScopeShop, "onlyTablet", &ok);
+        EXPECT_EQ(ok, c.onlyTablet);
+    }
+}
+
+TEST_F(ZDRShopConfigTest, ChildOverridesItsParentsAndKeepsTheRest) {
+    dir_.write("grand.xml", shopFile(R"(<string name="a" value="grand"/><string name="g" value="grand"/>)"));
+    dir_.write("parent.xml", shopFile(R"(<string name="a" value="parent"/><color name="a" red="1" green="1" blue="1"/>
+        <catalog><integer name="n" value="1"/><integer name="m" value="2"/></catalog>)", "grand"));
+    dir_.write("child.xml", shopFile(R"(<string name="a" value="child"/>
+        <catalog><integer name="n" value="10"/></catalog>)", "parent"));
+    auto config = load("child");
+    ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+    EXPECT_EQ(config->getString(kScopeShop, "a"), "child");
+    EXPECT_EQ(config->getString(kScopeShop, "g"), "grand");
+    EXPECT_EQ(config->getColor(kScopeShop, "a"), (Color{1 / 255.0, 1 / 255.0, 1 / 255.0, 1}));
+    EXPECT_EQ(config->getInteger(kScopeCatalog, "n"), 10);
+    EXPECT_EQ(config->getInteger(kScopeCatalog, "m"), 2);
+}
+
+TEST_F(ZDRShopConfigTest, SameNameIsNotReadAgainAndANewNameIs) {
+    dir_.write("one.xml", shopFile(R"(<string name="s" value="first"/>)"));
+    dir_.write("two.xml", shopFile(R"(<string name="s" value="second"/>)"));
+    auto config = load("one");
+    dir_.write("one.xml", shopFile(R"(<string name="s" value="changed"/>)"));
+    EXPECT_FALSE(config->updateConfig());
+    EXPECT_EQ(config->getString(kScopeShop, "s"), "first");
+    host_->shopConfigName = "two";
+    EXPECT_FALSE(config->updateConfig());
+    EXPECT_EQ(config->getString(kScopeShop, "s"), "second");
+    EXPECT_EQ(config->shopConfig(), "two");
+    // Without a name nothing happens.
+    host_->shopConfigName.reset();
+    EXPECT_FALSE(config->updateConfig());
+    EXPECT_EQ(config->shopConfig(), "two");
+}
+
+TEST_F(ZDRShopConfigTest, BrokenFileLeavesThePreviousConfigurationWhole) {
+    dir_.write("good.xml", shopFile(R"(<string name="s" value="good"/><catalog><boolean name="b" value="true"/></catalog>)"));
+    const std::string bomb =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE shop [\n<!ENTITY a \"aaaaaaaaaa\">\n<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n]>\n"
+        "<shop><body><string name=\"s\" value=\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"/></body></shop>";
+    struct Case {
+        const char* name;
+        std::string text;
+        long code;
+    } cases[] = {
+        {"unknownType", shopFile(R"(<string name="s" value="bad"/><cellConfiguration name="c">
+            <configuredElement xsi:type="s:configuredNothing"/></cellConfiguration>)"), kShopConfigInvalidCell},
+        {"unsuitableType", shopFile(R"(<catalog><cellConfiguration name="c">
+            <configuredElement><condition xsi:type="s:configuredLabel"/></configuredElement></cellConfiguration></catalog>)"),
+         kShopConfigInvalidCell},
+        {"booleanInCapitals", shopFile(R"(<string name="s" value="bad"/><boolean name="b" value="TRUE"/>)"), kShopConfigInvalidEntry},
+        {"redTooLarge", shopFile(R"(<color name="c" red="256" green="0" blue="0"/>)"), kShopConfigInvalidEntry},
+        {"redNegative", shopFile(R"(<color name="c" red="-1" green="0" blue="0"/>)"), kShopConfigInvalidEntry},
+        {"redFraction", shopFile(R"(<color name="c" red="1.5" green="0" blue="0"/>)"), kShopConfigInvalidEntry},
+        {"redTrailingBlank", shopFile(R"(<color name="c" red="1 " green="0" blue="0"/>)"), kShopConfigInvalidEntry},
+        {"alphaTooLarge", shopFile(R"(<color name="c" red="1" green="0" blue="0" alpha="2"/>)"), kShopConfigInvalidEntry},
+        {"integerWithLetter", shopFile(R"(<integer name="i" value="12a"/>)"), kShopConfigInvalidEntry},
+        {"integerTooLarge", shopFile(R"(<integer name="i" value="2147483648"/>)"), kShopConfigInvalidEntry},
+        {"floatNoNumber", shopFile(R"(<float name="f" value="abc"/>)"), kShopConfigInvalidEntry},
+        {"fontTooSmall", shopFile(R"(<font name="f" type="systemFont" size="6"/>)"), kShopConfigInvalidEntry},
+        {"rectWithoutHeight", shopFile(R"(<catalog><rect name="r" x="1" y="2" width="3"/></catalog>)"), kShopConfigInvalidEntry},
+        {"entryWithoutName", shopFile(R"(<string value="v"/>)"), kShopConfigInvalidEntry},
+        {"cellWithoutName", shopFile(R"(<cellConfiguration/>)"), kShopConfigInvalidEntry},
+        {"doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE shop SYSTEM \"shop.dtd\">\n<shop><body/></shop>", kShopConfigNotXml},
+        {"entityBomb", bomb, kShopConfigNotXml},
+        {"notXml", "<shop><body>", kShopConfigNotXml},
+        {"empty", "", kShopConfigFileUnreadable},
+        {"selfCycle", shopFile(R"(<string name="s" value="bad"/>)", "selfCycle"), kShopConfigExtendsCycle},
+        {"cycleA", shopFile(R"(<string name="s" value="bad"/>)", "cycleB"), kShopConfigExtendsCycle},
+        {"missingParent", shopFile(R"(<string name="s" value="bad"/>)", "noSuchParent"), kShopConfigFileMissing},
+        {"brokenParent", shopFile(R"(<string name="s" value="bad"/>)", "notXml"), kShopConfigNotXml},
+        {"noSuchFile", "", kShopConfigFileMissing},
+        {"../good", "", kShopConfigInvalidName},
+    };
+    dir_.write("cycleB.xml", shopFile("", "cycleC"));
+    dir_.write("cycleC.xml", shopFile("", "cycleA"));
+    for (auto& c : cases)
+        if (std::string(c.name) != "noSuchFile" && std::string(c.name) != "../good") dir_.write(std::string(c.name) + ".xml", c.text);
+
+    auto config = load("good");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host_->shopConfigName = c.name;
+        platform::ErrorPtr error = config->updateConfig();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), kShopConfigErrorDomain);
+        EXPECT_EQ(error->code(), c.code) << error->description();
+        EXPECT_FALSE(error->message().empty());
+        EXPECT_EQ(config->lastError(), error);
+        EXPECT_EQ(config->shopConfig(), "good");
+        EXPECT_EQ(config->getString(kScopeShop, "s"), "good");
+        EXPECT_EQ(config->getString(kScopeSearch, "s"), "good");
+        EXPECT_TRUE(config->getBoolean(kScopeCatalog, "b"));
+    }
+    // The failure names the place of the fault.
+    host_->shopConfigName = "redTooLarge";
+    EXPECT_NE(config->updateConfig()->message().find("line 4"), std::string::npos);
+    host_->shopConfigName = "cycleA";
+    EXPECT_NE(config->updateConfig()->message().find("cycleA -> cycleB -> cycleC -> cycleA"), std::string::npos);
+    // A later good load clears the error.
+    host_->shopConfigName = "good";
+    dir_.write("good2.xml", shopFile(R"(<string name="s" value="good2"/>)"));
+    host_->shopConfigName = "good2";
+    EXPECT_FALSE(config->updateConfig());
+    EXPECT_FALSE(config->lastError());
+}
+
+TEST_F(ZDRShopConfigTest, BrokenFirstLoadLeavesEveryGetterAtItsDefault) {
+    dir_.write("broken.xml", shopFile(R"(<string name="s" value="v"/><integer name="i" value="x"/>)"));
+    auto config = load("broken");
+    ASSERT_TRUE(config->lastError());
+    EXPECT_FALSE(config->shopConfig());
+    EXPECT_EQ(config->getString(kScopeShop, "s"), "????");
+}
+
+TEST_F(ZDRShopConfigTest, OtherRootLoadsWithoutEntries) {
+    dir_.write("good.xml", shopFile(R"(<string name="s" value="good"/>)"));
+    dir_.write("other.xml", "<catalogue><body><string name=\"s\" value=\"x\"/></body></catalogue>");
+    auto config = load("good");
+    host_->shopConfigName = "other";
+    EXPECT_FALSE(config->updateConfig());
+    EXPECT_EQ(config->shopConfig(), "other");
+    EXPECT_EQ(config->getString(kScopeShop, "s"), "????");
+}
+
+TEST_F(ZDRShopConfigTest, UnavailableFontIsLeftOutAndConverterTurnsCells) {
+    ZDRShopConfig::setFontAvailability([](const std::string& name) { return name == "Present"; });
+    ZDRShopConfig::setCellConfigurationConverter([](const ZDRShopConfiguration_cellConfiguration& cell) {
+        CellConfiguration out;
+        for (auto& element : cell.configuredElement())
+            if (element->keyPath()) out.push_back(element);
+        return out;
+    });
+    dir_.write("fonts.xml", shopFile(R"(
+        <font name="missing" type="Absent" size="12"/><font name="present" type="Present" size="12"/>
+        <font name="system" type="systemFont" size="12"/>
+        <cellConfiguration name="cell"><configuredElement keyPath="a"/><configuredElement/></cellConfiguration>)"));
+    auto config = load("fonts");
+    ASSERT_FALSE(config->lastError());
+    bool ok = true;
+    config->getFont(kScopeShop, "missing", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(config->getFont(kScopeShop, "present").name, "Present");
+    EXPECT_EQ(config->getFont(kScopeShop, "system").kind, Font::Kind::System);
+    EXPECT_EQ(config->getCellConfiguration(kScopeCatalog, "cell").size(), 1u);
+}
+
+TEST_F(ZDRShopConfigTest, ConversionsOfSchemaValues) {
+    configtest::registerShopNamespaces();
+    auto doc = configtest::parseXml(R"(<e><color red="511" green="-1" blue="0"/><rect x="1" width="2"/>
+        <font type="boldSystemFont" size="300"/></e>)");
+    auto label = ZDRShopConfiguration_configuredLabel::deserializeNode(doc->root());
+    // Colour components keep their low 8 bits; no range checks here.
+    EXPECT_EQ(ZDRShopConfig::colorFromConfiguredColor(*label->color()), (Color{1.0, 1.0, 0.0, 1.0}));
+    EXPECT_EQ(ZDRShopConfig::rectFromConfiguredRect(*label->rect()), (ZDRShopConfigRect{1, 0, 2, 0}));
+    EXPECT_EQ(ZDRShopConfig::fontFromConfiguredFont(*label->font()), (Font{Font::Kind::BoldSystem, "", 300}));
+}
+
+TEST_F(ZDRShopConfigTest, DemoBundleShopExtendsItsBase) {
+    host_->shopConfigName = "demoShop";
+    ZDRShopConfig config(host_, [](const std::string& f) -> std::optional<std::string> {
+        std::string path = configtest::demoBundleDir() + "/" + f;
+        if (!std::filesystem::exists(path)) return std::nullopt;
+        return path;
+    });
+    ASSERT_FALSE(config.lastError()) << config.lastError()->description();
+    EXPECT_EQ(config.getString(kScopeShop, "shopName"), "Demo Shop & Co.");
+    EXPECT_EQ(config.getString(kScopeCatalog, "shopName"), "Demo Catalogue");
+    EXPECT_EQ(config.getString(kScopeCheckout, "shopName"), "Demo Shop & Co.");
+    EXPECT_EQ(config.getColor(kScopeShop, "navigationBarTint"), (Color{0, 84 / 255.0, 147 / 255.0, 1}));
+    EXPECT_TRUE(config.getBoolean(kScopeCatalog, "hidePricesWhenLoggedOut"));
+    EXPECT_EQ(config.getString(kScopeInfo, "URLscheme"), "shopclient");
+    EXPECT_EQ(config.getInteger(kScopeSearch, "maxNumberPerArticle"), 999);
+    EXPECT_EQ(config.getCellConfiguration(kScopeCatalog, "articleCell").size(), 4u);
+    EXPECT_EQ(config.getFloat(kScopeShop, "cellHeight"), 44.0f);
+}
+
+}  // namespace

@@ -60,11 +60,19 @@ TestActor::Handler forwardTo(std::shared_ptr<TestActor> next, Trace& trace) {
 class Receiver : public platform::Object, public ZDRActorProtocol {
 public:
     void send(std::shared_ptr<ZDRMessage> message) override {
+        std::lock_guard lock(mutex_);
+        last_ = std::static_pointer_cast<ZDRCommand>(message);
         received.add(std::to_string(message->type()));
-        last = std::static_pointer_cast<ZDRCommand>(message);
+    }
+    CommandPtr last() {
+        std::lock_guard lock(mutex_);
+        return last_;
     }
     Trace received;
-    CommandPtr last;
+
+private:
+    std::mutex mutex_;
+    CommandPtr last_;
 };
 
 class SingleWorker : public ZDRSingleDelegateActor {
@@ -154,10 +162,11 @@ TEST(Actor, SingleDelegateActorReturnsToItsDelegateWithoutTouchingTheStack) {
     // A failure while processing is answered not OK, with the storage error naming it.
     actor->send(std::make_shared<ZDRCommand>(666));
     ASSERT_TRUE(eventually([&] { return receiver->received.size() == 2; }));
-    ASSERT_TRUE(eventually([&] { return receiver->last && receiver->last->type() == 666; }));
-    EXPECT_EQ(receiver->last->error()->domain(), kZDRStorageErrorDomain);
-    EXPECT_EQ(receiver->last->error()->code(), kZDRStorageErrorFailure);
-    EXPECT_NE(receiver->last->error()->message().find("broken record"), std::string::npos);
+    auto failed = receiver->last();
+    ASSERT_EQ(failed->type(), 666u);
+    EXPECT_EQ(failed->error()->domain(), kZDRStorageErrorDomain);
+    EXPECT_EQ(failed->error()->code(), kZDRStorageErrorFailure);
+    EXPECT_NE(failed->error()->message().find("broken record"), std::string::npos);
     stop(actor);
 }
 

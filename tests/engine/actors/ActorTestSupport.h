@@ -14,11 +14,10 @@ using namespace std::chrono_literals;
 // A gate that threads wait at until it is opened; every wait is bounded so a broken test ends.
 class Gate {
 public:
+    // Notifies under the lock: a waiter may destroy the gate as soon as it has seen it open.
     void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
+        std::lock_guard lock(mutex_);
+        open_ = true;
         cv_.notify_all();
     }
     bool wait(std::chrono::milliseconds limit = 5s) {

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <functional>
+#include "SoapTestSupport.h"
+#include "webservice/CheckoutServiceMessages.h"
+
+using namespace webservice;
+using soaptest::bytes;
+using soaptest::read;
+
+TEST(Reading, NumbersByDeclaredKind) {
+    struct Case { const char* element; std::function<void(const SoapMessagePtr&)> check; } cases[] = {
+        // 16- and 8-bit kinds keep the low bits of the 32-bit reading.
+        {"<x limit='40000' value='12'/>", [](auto m) {
+             auto v = std::static_pointer_cast<types_ScalePriceValue>(m);
+             EXPECT_EQ(v->limit(), int16_t(-25536));
+             EXPECT_EQ(v->value(), 12);
+         }},
+        {"<x maxLength='70000'/>", [](auto m) { EXPECT_EQ(std::static_pointer_cast<types_OrderComment>(m)->maxLength(), 4464); }},
+        {"<x perMill='300' amount='-7'/>", [](auto m) {
+             auto v = std::static_pointer_cast<types_VatValue>(m);
+             EXPECT_EQ(v->perMill(), 44);
+             EXPECT_EQ(v->amount(), -7);
+         }},
+        {"<x number='200'/>", [](auto m) { EXPECT_EQ(std::static_pointer_cast<types_DeliveryState>(m)->number(), -56); }},
+        {"<x number=' -3 '/>", [](auto m) { EXPECT_EQ(std::static_pointer_cast<types_DeliveryState>(m)->number(), -3); }},
+        // 64-bit integers are read as integers: no detour through a double.
+        {"<x start='9007199254740993' end='-9223372036854775808'/>", [](auto m) {
+             auto p = std::static_pointer_cast<types_Period>(m);
+             EXPECT_EQ(p->start(), int64_t(9007199254740993));
+             EXPECT_EQ(p->end(), INT64_MIN);
+         }},
+        {"<x id='42' tenantId='99999999999'/>", [](auto m) {
+             auto s = std::static_pointer_cast<types_Shop>(m);
+             EXPECT_EQ(s->id_(), 42);
+             EXPECT_EQ(s->tenantId(), INT32_MAX);
+         }},
+        {"<x exchangeRate='1.23456789012345'/>", [](auto m) {
+             EXPECT_EQ(std::static_pointer_cast<types_Currency>(m)->exchangeRate(), 1.23456789012345f);
+         }},
+        {"<x latitude='47.1' />", [](auto m) {
+             auto l = std::static_pointer_cast<common_Location>(m);
+             EXPECT_EQ(l->latitude(), 47.1);
+             EXPECT_FALSE(l->longitude());
+         }},
+    };
+    const SoapClass* classes[] = {&types_ScalePriceValue::messageClass(), &types_OrderComment::messageClass(),
+                                  &types_VatValue::messageClass(),        &types_DeliveryState::messageClass(),
+                                  &types_DeliveryState::messageClass(),   &types_Period::messageClass(),
+                                  &types_Shop::messageClass(),            &types_Currency::messageClass(),
+                                  &common_Location::messageClass()};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        platform::ErrorPtr error;
+        auto m = soaptest::readAs(*classes[i], cases[i].element, &error);
+        ASSERT_TRUE(m) << cases[i].element << ": " << (error ? error->description() : "");
+        cases[i].check(m);
+    }
+}
+
+TEST(Reading, BooleansEnumerationsAndAbsentValues) {
+    auto m = read<types_PaymentMethod>("<m name='MAESTRO' available='1'/>");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->name(), 5);
+    EXPECT_TRUE(m->available()->boolValue());
+    EXPECT_FALSE(m->id_());
+
+    // Names compare exactly; an unknown name is 0 and is not written back.
+    for (const char* name : {"maestro", "VISA", ""}) {
+        auto other = read<types_PaymentMethod>(std::string("<m name='") + name + "' available='no'/>");
+        ASSERT_TRUE(other);
+        EXPECT_EQ(other->name(), 0) << name;
+        EXPECT_FALSE(other->available()->boolValue());
+        EXPECT_EQ(soaptest::writeXml(*other, "m"), "<types:m available=\"false\"/>");
+    }
+    EXPECT_EQ(types_PaymentMethod_nameFromString("SPOT"), 11);
+    EXPECT_EQ(types_PaymentMethod_nameToString(12), "");
+    EXPECT_EQ(types_User_pricePermissionLevelFromString("GROSS"), 2);
+    EXPECT_EQ(types_Device_platformFromString("ios"), 0);
+    EXPECT_EQ(types_CreditCard_subTypeToString(2), "CUM");
+
+    // A boolean element is "true" or "false"; anything else is no value.
+    auto summary = read<CheckoutService_getSummary>(
+        "<s><partDelivery>1</partDelivery><reference></reference><voucher>V</voucher></s>");
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE(summary->partDelivery());
+    EXPECT_FALSE(summary->reference());  // an empty string element is absent
+    EXPECT_EQ(summary->voucher(), "V");
+    summary = read<CheckoutService_getSummary>("<s><partDelivery>false</partDelivery></s>");
+    EXPECT_EQ(summary->partDelivery(), platform::SoapBoolean(false));
+}
+
+TEST(Reading, TextIsUnescapedOnce) {
+    // The parser decodes "&amp;lt;" to the four characters "&lt;", and they stay so.
+    auto action = read<page_MapAction>("<a><address>A &amp;lt; B &amp; C &lt; D</address></a>");
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->address(), "A &lt; B & C < D");
+    // Written again, the text travels unchanged.
+    auto back = read<page_MapAction>(soaptest::writeXml(*action, "a"));
+    EXPECT_EQ(back->address(), action->address());
+    auto withAttribute = read<types_Summary>("<s currentTermsAndConditionVersion='1 &amp;lt; 2'/>");
+    EXPECT_EQ(withAttribute->currentTermsAndConditionVersion(), "1 &lt; 2");
+}
+
+TEST(Reading, ElementsByLocalNameInDocumentOrder) {
+    auto order = read<types_Order>(
+        "<o xmlns:other='urn:other' other:name='N' unknown='u'>"
+        "<types:position quantity='1'/><!-- c --><other:position xsi:type='types:ArticlePosition' articleId='QQ=='/>"
+        "text<position quantity='3'/><syncStamp changed='1'/><syncStamp changed='2' deleted='true'/><junk/></o>");
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->name(), "N");
+    ASSERT_EQ(order->position().size(), 3u);
+    EXPECT_EQ(order->position()[0]->quantity(), 1);
+    auto article = std::dynamic_pointer_cast<types_ArticlePosition>(order->position()[1]);
+    ASSERT_TRUE(article);
+    EXPECT_EQ(article->articleId(), bytes("A"));
+    EXPECT_EQ(order->position()[2]->className(), "types_Position");
+    EXPECT_EQ(order->syncStamp()->changed(), 2);  // the last single element wins
+}
+
+TEST(Reading, XsiTypeChoosesTheClassByNamespace) {
+    // Another prefix bound to the common namespace names the same class.
+    auto cell = read<page_Cell>(
+        "<c xmlns:c2='urn:com/quorvane/xml/common' id='1'><visible xsi:type='c2:SingleBooleanValue' value='false'/>"
+        "<action xsi:type='page:URLAction' url='http://u'/></c>");
+    ASSERT_TRUE(cell);
+    auto visible = std::dynamic_pointer_cast<common_SingleBooleanValue>(cell->visible());
+    ASSERT_TRUE(visible);
+    EXPECT_FALSE(visible->value()->boolValue());
+    EXPECT_EQ(cell->action()->className(), "page_URLAction");
+
+    // Without xsi:type the declared class reads, and ignores what only derived classes declare.
+    auto plain = read<page_Cell>("<c id='2' title='t' url='u'><visible value='true'/></c>");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->className(), "page_Cell");
+    EXPECT_EQ(plain->visible()->className(), "common_BooleanValue");
+
+    // A class name without a prefix is taken as it stands.
+    auto teaser = read<types_Department>("<d><teaser xsi:type='types_ArticleTeaser' articleId='QQ=='/></d>");
+    ASSERT_TRUE(teaser);
+    EXPECT_EQ(teaser->teaser().at(0)->className(), "types_ArticleTeaser");
+}
+
+TEST(Reading, CheckoutReplies) {
+    auto reply = read<CheckoutService_getSummaryResponse>(
+        "<r><result checkoutId='Y2hr'><summary subTotal='1000' total='1100'>"
+        "<summaryPosition name='fee' amount='100'/><vatValue perMill='80' amount='80'/>"
+        "<vatValue perMill='25' amount='2'/></summary>"
+        "<fullfillment date='2014-03-05'><position xsi:type='types:ArticlePosition' quantity='2'/></fullfillment>"
+        "</result></r>");
+    ASSERT_TRUE(reply);
+    auto result = reply->result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->checkoutId(), bytes("chk"));
+    EXPECT_EQ(result->summary()->vatValue().size(), 2u);
+    EXPECT_EQ(result->summary()->summaryPosition().size(), 1u);
+    ASSERT_EQ(result->fullfillment().size(), 1u);
+    EXPECT_TRUE(result->fullfillment()[0]->date());
+    EXPECT_EQ(result->fullfillment()[0]->position()->className(), "types_ArticlePosition");
+    // The checkout screens read the summary by key path.
+    EXPECT_EQ(result->valueForKeyPath("summary.total").toInt(), 1100);
+    EXPECT_EQ(result->valueForKeyPath("summary.vatValue").size(), 2u);
+    EXPECT_TRUE(result->valueForKeyPath("summary.deliveryCosts").isNone());
+
+    auto noId = read<CheckoutService_SummaryResponse>("<r/>");
+    EXPECT_FALSE(noId->checkoutId());
+    EXPECT_TRUE(noId->fullfillment().empty());
+
+    auto placed = read<CheckoutService_OrderResponse>(
+        "<r acceptanceMessage='Danke f\xC3\xBCr Ihre Bestellung'><order state='PENDING' name='N1'/></r>");
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->acceptanceMessage(), "Danke f\xC3\xBCr Ihre Bestellung");
+    EXPECT_EQ(placed->order()->state(), 3);
+}
+
+TEST(Reading, ValueListsSkipWhatIsNoValue) {
+    auto user = read<types_User>(
+        "<u><favoriteArticle>YWI=</favoriteArticle><favoriteArticle>!!</favoriteArticle>"
+        "<favoriteArticle/><favoriteArticle>Yw==</favoriteArticle></u>");
+    ASSERT_TRUE(user);
+    ASSERT_EQ(user->favoriteArticle().size(), 3u);  // broken Base64 gives nothing; empty text is empty data
+    EXPECT_EQ(user->favoriteArticle()[0], bytes("ab"));
+    EXPECT_TRUE(user->favoriteArticle()[1].empty());
+    auto values = read<types_AddressValues>("<v><gender>f</gender><gender/><countries>CH</countries></v>");
+    EXPECT_EQ(values->gender(), (std::vector<std::string>{"f"}));
+    auto stock = read<types_Stock>("<s><flags>LOCKED</flags><flags>locked</flags><quantity/><quantity/></s>");
+    EXPECT_EQ(stock->flags(), (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(stock->quantity().size(), 2u);
+}
+
+TEST(Reading, MalformedElementsEndInAClearError) {
+    struct Case { const char* what; const SoapClass* declared; const char* element; long code; } cases[] = {
+        {"unknown class", &types_Order::messageClass(), "<o><position xsi:type='types:Nothing'/></o>",
+         kSoapMappingUnknownType},
+        {"unknown namespace", &types_Order::messageClass(),
+         "<o xmlns:u='urn:unknown'><position xsi:type='u:ArticlePosition'/></o>", kSoapMappingUnknownType},
+        {"undeclared prefix", &types_Order::messageClass(), "<o><position xsi:type='zz:ArticlePosition'/></o>",
+         kSoapMappingUnknownType},
+        {"unrelated class", &types_Order::messageClass(), "<o><position xsi:type='types:CreditCard'/></o>",
+         kSoapMappingUnsuitableType},
+        {"base class in place of a derived one", &types_ScalePrice::messageClass(),
+         "<p><scalePrice xsi:type='types:Price'/></p>", kSoapMappingUnsuitableType},
+        {"a class of another schema", &types_Department::messageClass(),
+         "<d><visible xsi:type='page:TextCell'/></d>", kSoapMappingUnsuitableType},
+        {"unrelated root", &types_Position::messageClass(), "<p xsi:type='CheckoutService:placeOrder'/>",
+         kSoapMappingUnsuitableType},
+        {"a message class on a plain value", &types_Department::messageClass(),
+         "<d><children xsi:type='types:Order'>x</children></d>", kSoapMappingUnsuitableType},
+        {"integer with letters", &types_Shop::messageClass(), "<s id='A1'/>", kSoapMappingBadValue},
+        {"integer with a fraction", &types_Position::messageClass(), "<p quantity='12.7'/>", kSoapMappingBadValue},
+        {"empty integer", &types_Position::messageClass(), "<p quantity=''/>", kSoapMappingBadValue},
+        {"long beyond digits", &types_Period::messageClass(), "<p start='1e3'/>", kSoapMappingBadValue},
+        {"short with text", &types_StockEntry::messageClass(), "<e available='many'/>", kSoapMappingBadValue},
+        {"float with text", &types_Currency::messageClass(), "<c exchangeRate='1,5'/>", kSoapMappingBadValue},
+        {"deep inside", &CheckoutService_getSummaryResponse::messageClass(),
+         "<r><result><summary total='ten'/></result></r>", kSoapMappingBadValue},
+    };
+    for (const auto& c : cases) {
+        platform::ErrorPtr error;
+        EXPECT_FALSE(soaptest::readAs(*c.declared, c.element, &error)) << c.what;
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_EQ(error->domain(), kSoapMappingErrorDomain) << c.what;
+        EXPECT_EQ(error->code(), c.code) << c.what << ": " << error->description();
+        EXPECT_TRUE(error->hasMessage()) << c.what;
+    }
+    // A base value may say it is one of the XML Schema's built-in types.
+    auto d = read<types_Department>("<d><children xsi:type='xsd:string'>a,b</children></d>");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->children(), "a,b");
+}
+
+TEST(Reading, UnacceptableReplyDocuments) {
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += "<types:position>";
+    struct Case { const char* what; std::string text; } cases[] = {
+        {"DOCTYPE", "<!DOCTYPE o [<!ELEMENT o ANY>]><o/>"},
+        {"entity bomb",
+         "<?xml version='1.0'?><!DOCTYPE o [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+         "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>]>"
+         "<o name='&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'/>"},
+        {"external entity", "<!DOCTYPE o [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><o name='&x;'/>"},
+        {"over-deep nesting", "<o>" + deep + "</o>"},
+        {"not well-formed", "<o><position></o>"},
+        {"empty", ""},
+        {"too large", "<o name='" + std::string(9 * 1024 * 1024, 'x') + "'/>"},
+    };
+    for (const auto& c : cases) {
+        platform::ErrorPtr error;
+        EXPECT_FALSE(deserializeMessageText<types_Order>(c.text, &error)) << c.what;
+        ASSERT_TRUE(error) << c.what;
+        EXPECT_EQ(error->domain(), kSoapMappingErrorDomain) << c.what;
+        EXPECT_EQ(error->code(), kSoapMappingBadDocument) << c.what << ": " << error->description();
+    }
+    auto fine = deserializeMessageText<types_Order>("<o name='x &amp; y'/>");
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->name(), "x & y");
+}
+
+TEST(Reading, AttributesAndKeys) {
+    auto card = read<types_CreditCard>("<c name='VIS' subType='cum' alias='a' expYear='2030'/>");
+    ASSERT_TRUE(card);
+    auto own = card->attributes();
+    EXPECT_EQ(own.count("name"), 0u);  // the base's attributes are not the card's own
+    EXPECT_EQ(own["subType"], platform::Value(0));
+    EXPECT_EQ(own["alias"], platform::Value("a"));
+    EXPECT_EQ(own["expYear"], platform::Value(2030));
+    EXPECT_EQ(own.count("cardHolder"), 0u);
+    EXPECT_EQ(card->valueForKey("name"), platform::Value(1));
+    EXPECT_TRUE(card->valueForKey("syncStamp").isNone());
+    EXPECT_THROW(card->valueForKey("nonsense"), std::exception);
+    EXPECT_EQ(card->className(), "types_CreditCard");
+    EXPECT_EQ(card->nsPrefix(), "types");
+}

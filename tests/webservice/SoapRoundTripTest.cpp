@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include "SoapTestSupport.h"
+#include "platform/soap/SoapBaseTypes.h"
+#include "webservice/CheckoutServiceMessages.h"
+
+using namespace webservice;
+
+namespace {
+
+// Fills every field of a message from the class tables: each kind gets a value that exercises its text
+// form, children get an object of a derived class where the schema has one (so xsi:type is exercised), and
+// lists get two entries. Nesting stops after a few levels, since some types contain themselves.
+class Filler {
+public:
+    void fill(SoapMessage& m, int depth) {
+        std::vector<const SoapClass*> chain;
+        for (const SoapClass* c = &m.soapClass(); c; c = c->base) chain.insert(chain.begin(), c);
+        for (const SoapClass* c : chain)
+            for (const auto& f : c->fields) fillField(m, f, depth);
+    }
+
+private:
+    void fillField(SoapMessage& m, const SoapField& f, int depth) {
+        ++counter_;
+        void* p = f.member ? f.member(m) : nullptr;
+        if (f.kind == SoapKind::Message) {
+            if (depth >= 3) return;
+            for (int i = 0; i < (f.form == SoapForm::List ? 2 : 1); ++i) f.put(m, child(f.declared(), depth, i));
+            return;
+        }
+        if (f.kind == SoapKind::Enumeration) {
+            if (f.form == SoapForm::List)
+                *static_cast<std::vector<int32_t>*>(p) = {int32_t(f.enumeration->texts.size()), 0};
+            else
+                *static_cast<int32_t*>(p) = int32_t(f.enumeration->texts.size());
+            return;
+        }
+        bool list = f.form == SoapForm::List;
+        switch (f.kind) {
+            case SoapKind::String: set<std::string>(p, list, "text " + std::to_string(counter_) + " & <more>"); break;
+            case SoapKind::Binary: set<SoapData>(p, list, SoapData{0, 0xff, uint8_t(counter_)}); break;
+            case SoapKind::Int: set<int32_t>(p, list, -2000000000 + counter_); break;
+            case SoapKind::Long: set<int64_t>(p, list, int64_t(9007199254740993) + counter_); break;
+            case SoapKind::Short: set<int16_t>(p, list, int16_t(-32000 + counter_)); break;
+            case SoapKind::UnsignedShort: set<uint16_t>(p, list, uint16_t(65000 + counter_)); break;
+            case SoapKind::Byte: set<int8_t>(p, list, int8_t(-100)); break;
+            case SoapKind::UnsignedByte: set<uint8_t>(p, list, uint8_t(250)); break;
+            case SoapKind::Float: set<float>(p, list, 0.1f * float(counter_)); break;
+            case SoapKind::Double: set<double>(p, list, 1.0 / 3.0 + counter_); break;
+            case SoapKind::Boolean: set<platform::SoapBoolean>(p, list, platform::SoapBoolean(counter_ % 2 == 0)); break;
+            case SoapKind::Date: set<platform::Date>(p, list, *platform::soap::parseIso8601("2014-03-05")); break;
+            default: break;
+        }
+    }
+
+    template <class T>
+    void set(void* p, bool list, T value) {
+        if (list)
+            *static_cast<std::vector<T>*>(p) = {value, value};
+        else
+            *static_cast<std::optional<T>*>(p) = value;
+    }
+
+    SoapMessagePtr child(const SoapClass& declared, int depth, int variant) {
+        std::vector<const SoapClass*> derived;
+        for (const SoapClass* c : allSoapClasses())
+            if (c != &declared && c->isKindOf(declared)) derived.push_back(c);
+        const SoapClass& cls = derived.empty() ? declared : *derived[size_t(variant + depth) % derived.size()];
+        SoapMessagePtr m = cls.create();
+        fill(*m, depth + 1);
+        return m;
+    }
+
+    int counter_ = 0;
+};
+
+}  // namespace
+
+TEST(RoundTrip, EveryMessageClassReadsBackWhatItWrote) {
+    auto classes = allSoapClasses();
+    EXPECT_EQ(classes.size(), 108u);  // 17 common, 19 page, 62 types, 10 checkout
+    for (const SoapClass* cls : classes) {
+        SoapMessagePtr original = cls->create();
+        ASSERT_EQ(original->className(), cls->name);
+        Filler().fill(*original, 0);
+        std::string written = soaptest::writeXml(*original, "value");
+        platform::ErrorPtr error;
+        SoapMessagePtr back = soaptest::readAs(*cls, written, &error);
+        ASSERT_TRUE(back) << cls->name << ": " << error->description();
+        EXPECT_EQ(back->className(), cls->name);
+        EXPECT_EQ(soaptest::writeXml(*back, "value"), written) << cls->name;
+    }
+}
+
+TEST(RoundTrip, EmptyObjectsWriteEmptyElements) {
+    for (const SoapClass* cls : allSoapClasses()) {
+        SoapMessagePtr empty = cls->create();
+        std::string expected = "<" + cls->prefix + ":e" +
+                               (cls->isDerived() ? " xsi:type=\"" + cls->xsiType() + "\"" : std::string()) + "/>";
+        EXPECT_EQ(soaptest::writeXml(*empty, "e"), expected);
+    }
+}
+
+TEST(RoundTrip, XmllintAcceptsTheWriterOutput) {
+    auto doc = platform::XmlDocument::parse(std::string("<soap:Envelope") + soaptest::kDeclarations +
+                                            "><soap:Body/></soap:Envelope>");
+    xmlNode* body = platform::xml::firstElement(doc->root());
+    for (const SoapClass* cls : allSoapClasses()) {
+        SoapMessagePtr m = cls->create();
+        Filler().fill(*m, 0);
+        xmlAddChild(body, m->xmlNodeForDoc(doc->doc(), "value"));
+    }
+    auto path = std::filesystem::temp_directory_path() / ("soap-writer-" + std::to_string(getpid()) + ".xml");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << doc->toString(true);
+    }
+    std::string command = "xmllint --noout '" + path.string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    std::filesystem::remove(path);
+    EXPECT_EQ(status, 0) << command;
+
+    // And the check itself refuses a broken document.
+    std::ofstream(path) << "<a><b></a>";
+    EXPECT_NE(std::system(("xmllint --noout '" + path.string() + "' 2>/dev/null").c_str()), 0);
+    std::filesystem::remove(path);
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+#include <fstream>
+#include <sstream>
+#include "ConfigTestSupport.h"
+#include "config/ZDRApplicationConfig.h"
+#include "platform/Bundle.h"
+
+using namespace config;
+
+namespace {
+
+const char* const kEnvironments[] = {"local", "test", "integration", "acceptance", "production"};
+
+std::string fileWithEveryEnvironment() {
+    std::string text = "<application shopConfig=\"start\" shopMode=\"local\" crashReportIdentifier=\"abc\">";
+    for (const char* env : kEnvironments)
+        text += std::string("<") + env + "><syncurl>http://x/" + env + "/sync?</syncurl><resourceurl>http://x/" + env +
+                "/res?a=1&amp;b=2</resourceurl></" + env + ">";
+    return text + "</application>";
+}
+
+// A configuration over a file text and a "RunningEnvironment" value, counting the file reads.
+struct Source {
+    std::optional<std::string> text;
+    std::optional<std::string> environment;
+    int reads = 0;
+    std::unique_ptr<ZDRApplicationConfig> make() {
+        return std::make_unique<ZDRApplicationConfig>([this] { ++reads; return text; }, [this] { return environment; });
+    }
+};
+
+TEST(ZDRApplicationConfigTest, RunningEnvironmentChoosesTheEnvironment) {
+    const std::pair<std::optional<std::string>, int> cases[] = {
+        {"LOCAL", 1}, {"DEVELOPMENT", 2}, {"INTxyz", 3}, {"ACC", 4},
+        {"acceptance", 5}, {"PROD", 5}, {"", 5}, {std::nullopt, 5}};
+    for (auto& [value, number] : cases) {
+        Source source{fileWithEveryEnvironment(), value};
+        auto config = source.make();
+        SCOPED_TRACE(value.value_or("(no key)"));
+        EXPECT_EQ(config->shopModeFromEnvironment(), number);
+        std::string env = kEnvironments[number - 1];
+        EXPECT_EQ(config->syncurl(), "http://x/" + env + "/sync?");
+        EXPECT_EQ(config->resourceurl(), "http://x/" + env + "/res?a=1&b=2");
+        // The file's own "shopMode" does not override the Info.plist's choice.
+        EXPECT_EQ(config->shopMode(), number);
+        EXPECT_EQ(config->fallbackShopConfig(), "start");
+        EXPECT_EQ(config->crashReportIdentifier(), "abc");
+        EXPECT_FALSE(config->checkouturl());
+        EXPECT_EQ(source.reads, 1);
+    }
+}
+
+TEST(ZDRApplicationConfigTest, AbsentAndEmptyUrlsAreNone) {
+    Source source{R"(<application><production><syncurl>s</syncurl><loginurl></loginurl><checkouturl/>
+        <!-- comment --><addressurl>  a  </addressurl><unknown>u</unknown></production></application>)", std::nullopt};
+    auto config = source.make();
+    EXPECT_EQ(config->syncurl(), "s");
+    EXPECT_FALSE(config->loginurl());
+    EXPECT_FALSE(config->checkouturl());
+    EXPECT_FALSE(config->livebookurl());
+    EXPECT_FALSE(config->fallbackShopConfig());
+    EXPECT_EQ(config->addressurl(), "  a  ");
+}
+
+TEST(ZDRApplicationConfigTest, FailedLoadIsRetriedOnEveryGetter) {
+    const std::pair<std::optional<std::string>, long> cases[] = {
+        {std::nullopt, kApplicationConfigFileMissing},
+        {"", kApplicationConfigFileUnreadable},
+        {"<application>", kApplicationConfigNotXml},
+        {"<!DOCTYPE application SYSTEM \"a.dtd\"><application/>", kApplicationConfigNotXml},
+        {"<application><local><syncurl>s</syncurl></local></application>", kApplicationConfigNoEnvironment},
+        {"<application xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><production xsi:type=\"Nothing\"/>"
+         "</application>", kApplicationConfigInvalidType},
+        {"<application xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><production>"
+         "<syncurl xsi:type=\"xsd:int\">1</syncurl></production></application>", kApplicationConfigInvalidType},
+    };
+    for (auto& [text, code] : cases) {
+        Source source{text, "PRODUCTION"};
+        auto config = source.make();
+        SCOPED_TRACE(text.value_or("(no file)"));
+        auto error = config->updateLocalConfig();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), code);
+        EXPECT_FALSE(config->syncurl());
+        EXPECT_FALSE(config->fallbackShopConfig());
+        EXPECT_FALSE(config->isLoaded());
+        EXPECT_EQ(source.reads, 3);
+    }
+    // Once the file is there, the next getter loads it, and later ones do not read it again.
+    Source source{std::nullopt, std::nullopt};
+    auto config = source.make();
+    EXPECT_FALSE(config->syncurl());
+    source.text = "<application><production><syncurl>s</syncurl></production></application>";
+    EXPECT_EQ(config->syncurl(), "s");
+    EXPECT_EQ(config->syncurl(), "s");
+    EXPECT_EQ(source.reads, 2);
+}
+
+TEST(ZDRApplicationConfigTest, OtherRootLoadsWithEveryValueNone) {
+    Source source{"<configuration><production><syncurl>s</syncurl></production></configuration>", std::nullopt};
+    auto config = source.make();
+    EXPECT_FALSE(config->updateLocalConfig());
+    EXPECT_TRUE(config->isLoaded());
+    EXPECT_FALSE(config->syncurl());
+}
+
+TEST(ZDRApplicationConfigTest, ParseTakesTheFilesShopModeWhenNoEnvironmentIsGiven) {
+    ZDRApplicationConfig config([] { return std::nullopt; }, [] { return std::nullopt; });
+    EXPECT_FALSE(config.parseWithBuf(fileWithEveryEnvironment(), 0));
+    EXPECT_EQ(config.syncurl(), "http://x/local/sync?");
+    ZDRApplicationConfig other([] { return std::nullopt; }, [] { return std::nullopt; });
+    auto error = other.parseWithBuf("<application shopMode=\"Local\"><local/></application>", 0);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kApplicationConfigNoEnvironment);
+}
+
+std::string readDemoFile() {
+    std::ifstream in(configtest::demoBundleDir() + "/ZDRApplicationConfig.xml");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(ZDRApplicationConfigTest, DemoBundleServesEveryEnvironmentFromTheLoopbackServer) {
+    const std::pair<const char*, const char*> cases[] = {{"LOC", "/local"}, {"DEV", "/test"}, {"INT", "/integration"},
+                                                         {"ACC", "/acceptance"}, {"PRODUCTION", ""}};
+    for (auto& [environment, path] : cases) {
+        Source source{readDemoFile(), environment};
+        auto config = source.make();
+        SCOPED_TRACE(environment);
+        std::string base = std::string("http://127.0.0.1:8090") + path;
+        EXPECT_EQ(config->syncurl(), base + "/sync?");
+        EXPECT_EQ(config->resourceurl(), base + "/resource?");
+        EXPECT_EQ(config->checkouturl(), base + "/soap/checkout");
+        EXPECT_EQ(config->accounturl(), base + "/soap/account");
+        EXPECT_EQ(config->loginurl(), base + "/soap/login");
+        EXPECT_EQ(config->addressurl(), base + "/soap/address");
+        EXPECT_EQ(config->fallbackShopConfig(), "demoShop");
+        EXPECT_EQ(config->crashReportIdentifier(), "6e2b8d0c9f1a7e4b2d6c8a0f3e5b9d17");
+    }
+}
+
+TEST(ZDRApplicationConfigTest, LoopbackPortCanBeMoved) {
+    Source source{R"(<application><production><syncurl>http://127.0.0.1:8090/sync?</syncurl>
+        <loginurl>http://127.0.0.1:8090</loginurl><checkouturl>https://shop.example/soap</checkouturl>
+        </production></application>)", std::nullopt};
+    auto config = source.make();
+    config->setLoopbackPort(41234);
+    EXPECT_EQ(config->syncurl(), "http://127.0.0.1:41234/sync?");
+    EXPECT_EQ(config->loginurl(), "http://127.0.0.1:41234");
+    EXPECT_EQ(config->checkouturl(), "https://shop.example/soap");
+    config->setLoopbackPort(0);
+    EXPECT_EQ(config->syncurl(), "http://127.0.0.1:8090/sync?");
+}
+
+TEST(ZDRApplicationConfigTest, DefaultReadsTheMainBundle) {
+    platform::Bundle::setMainBundlePath(configtest::demoBundleDir());
+    ZDRApplicationConfig config;
+    EXPECT_EQ(config.shopModeFromEnvironment(), 5);
+    EXPECT_EQ(config.syncurl(), "http://127.0.0.1:8090/sync?");
+    platform::Bundle::setMainBundlePath("");
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include "platform/Xml.h"
+#include "webservice/SOAPFault.h"
+#include "webservice/StringValues.h"
+#include "webservice/TypesSchema.h"
+
+using namespace webservice;
+
+namespace {
+
+std::shared_ptr<SOAPFault> faultOf(const std::string& xml) {
+    auto doc = platform::XmlDocument::parse(xml);
+    EXPECT_TRUE(doc) << xml;
+    return doc ? SOAPFault::deserializeNode(doc->root()) : nullptr;
+}
+
+const char* kSoap11 = "xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'";
+const char* kSoap12 = "xmlns:e='http://www.w3.org/2003/05/soap-envelope'";
+
+}  // namespace
+
+TEST(SOAPFault, Soap11FaultBecomesASoapError) {
+    auto fault = faultOf(std::string("<s:Fault ") + kSoap11 +
+                         "><faultcode>s:Server</faultcode><faultstring>Bad &amp;lt; login</faultstring>"
+                         "<detail>\n  <authenticationException xmlns='urn:x'><why>x</why></authenticationException>"
+                         "<other/></detail></s:Fault>");
+    ASSERT_TRUE(fault);
+    auto error = errorFromSOAPFault(fault.get());
+    EXPECT_EQ(error->domain(), "SOAP");
+    EXPECT_EQ(error->code(), -1);
+    EXPECT_EQ(error->userInfo()["detail"], platform::Value("authenticationException"));
+    EXPECT_EQ(error->userInfo()["faultcode"], platform::Value("s:Server"));
+    EXPECT_EQ(error->userInfo()["faultstring"], platform::Value("Bad &lt; login"));
+    EXPECT_TRUE(error->userInfo()["faultactor"].isNone());
+    EXPECT_EQ(error->userInfo().size(), 3u);
+    EXPECT_EQ(error->message(), "Bad &lt; login");
+}
+
+TEST(SOAPFault, Soap12Fault) {
+    auto fault = faultOf(std::string("<e:Fault ") + kSoap12 +
+                         "><e:Code><e:Value>e:Sender</e:Value></e:Code><e:Reason> <e:Text xml:lang='en'>No</e:Text> "
+                         "</e:Reason><e:Node>http://node</e:Node><e:Detail>text only</e:Detail></e:Fault>");
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->faultcode(), "e:Sender");
+    EXPECT_EQ(fault->faultstring(), " No ");  // the whole text of Reason, white space included
+    EXPECT_EQ(fault->faultactor(), "http://node");
+    EXPECT_FALSE(fault->detail());
+}
+
+TEST(SOAPFault, OtherNamespacesGiveAnEmptyRecordAndStillAnError) {
+    for (const char* xml : {"<Fault><faultcode>x</faultcode></Fault>",
+                            "<f:Fault xmlns:f='urn:other'><faultcode>x</faultcode></f:Fault>"}) {
+        auto fault = faultOf(xml);
+        ASSERT_TRUE(fault);
+        EXPECT_FALSE(fault->faultcode());
+        auto error = errorFromSOAPFault(fault.get());
+        EXPECT_EQ(error->domain(), "SOAP");
+        EXPECT_EQ(error->userInfo().size(), 0u);
+    }
+    EXPECT_EQ(errorFromSOAPFault(nullptr)->domain(), "SOAP");
+}
+
+TEST(SOAPFault, DetailsHookAndSimpleFaultString) {
+    SOAPFault::setDetailsHook([](const _xmlNode* detail) { return platform::Value(platform::xml::text(detail)); });
+    auto fault = faultOf(std::string("<s:Fault ") + kSoap11 +
+                         "><faultstring>System.Web.Services.Protocols.SoapException: Session expired\n   at "
+                         "Server.Check()\n   at Server.Run()</faultstring><detail><sessionException>gone"
+                         "</sessionException></detail></s:Fault>");
+    SOAPFault::setDetailsHook(nullptr);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->details(), platform::Value("gone"));
+    EXPECT_EQ(errorFromSOAPFault(fault.get())->userInfo()["details"], platform::Value("gone"));
+    EXPECT_EQ(fault->simpleFaultString(), "Session expired");
+    SOAPFault plain;
+    EXPECT_FALSE(plain.simpleFaultString());
+    plain.setFaultstring("Just this");
+    EXPECT_EQ(plain.simpleFaultString(), "Just this");
+}
+
+TEST(StringValues, IntegerReadings) {
+    EXPECT_EQ(longValue(" 42x"), 42);
+    EXPECT_EQ(longValue("x"), 0);
+    EXPECT_EQ(shortValue("70000"), 4464);
+    EXPECT_EQ(charValue("200"), -56);
+    EXPECT_EQ(unsignedCharValue("200"), 200);
+    EXPECT_EQ(xmlElementString("a & b &amp; c"), "a &amp; b &amp;amp; c");
+}
+
+TEST(Period, ComparisonAndDates) {
+    types_Period a, b;
+    a.setStart(int64_t(1388534400000));
+    a.setEnd(int64_t(1500));
+    b.setStart(int64_t(1388534400000));
+    b.setEnd(int64_t(1500));
+    b.setEnabled(platform::SoapBoolean(true));
+    b.addFlags(1);
+    EXPECT_TRUE(a.isEqualToPeriod(b));
+    EXPECT_EQ(a.startDate().seconds, 1388534400.0);
+    EXPECT_EQ(a.endDate().seconds, 1.5);
+    types_Period open;
+    open.setStart(int64_t(1));
+    EXPECT_FALSE(open.isEqualToPeriod(open));
+    EXPECT_EQ(open.endDate().seconds, 0.0);
+}

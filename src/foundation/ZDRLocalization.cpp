@@ -1,0 +1,107 @@
+#include "foundation/ZDRLocalization.h"
+#include "foundation/ZDRFormat.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+
+ZDRLocalization& ZDRLocalization::sharedLocalization() {
+    // Made once under the language's own guard and never destroyed (it may be used while the process exits).
+    static ZDRLocalization* instance = new ZDRLocalization();
+    return *instance;
+}
+
+void ZDRLocalization::setLocaleIdentifier(std::optional<std::string> code) {
+    std::lock_guard lock(mutex_);
+    if (code == localeIdentifier_) return;
+    localeIdentifier_ = std::move(code);
+    strings_.reset();
+    tables_.clear();
+}
+
+std::optional<std::string> ZDRLocalization::localeIdentifier() const {
+    std::lock_guard lock(mutex_);
+    return localeIdentifier_;
+}
+
+void ZDRLocalization::setBundle(std::shared_ptr<platform::Bundle> bundle) {
+    std::lock_guard lock(mutex_);
+    bundle_ = std::move(bundle);
+    strings_.reset();
+    tables_.clear();
+}
+
+std::shared_ptr<platform::Bundle> ZDRLocalization::bundle() const {
+    std::lock_guard lock(mutex_);
+    return bundle_ ? bundle_ : platform::Bundle::main();
+}
+
+std::string ZDRLocalization::localizedStringForKey(std::string_view key, std::string_view, std::string_view table) {
+    {
+        std::lock_guard lock(mutex_);
+        const platform::StringTable* found = nullptr;
+        if (table.empty()) {
+            if (strings_) found = &*strings_;
+        } else if (auto it = tables_.find(table); it != tables_.end()) {
+            found = &it->second;
+        }
+        if (found) {
+            auto it = found->find(key);
+            return it != found->end() ? it->second : std::string(key);
+        }
+    }
+    // Not cached: load outside the lock (file reading), then cache. A table that is not found is not cached,
+    // so it is looked for again next time.
+    std::optional<std::string> language = localeIdentifier();
+    auto loaded = dictionaryFromStringsResource(table.empty() ? std::string_view("Localizable") : table);
+    if (!loaded) return std::string(key);
+    std::string text = std::string(key);
+    if (auto it = loaded->find(key); it != loaded->end()) text = it->second;
+    std::lock_guard lock(mutex_);
+    if (localeIdentifier_ == language) {  // the language did not change meanwhile
+        if (table.empty())
+            strings_ = std::move(*loaded);
+        else
+            tables_.emplace(std::string(table), std::move(*loaded));
+    }
+    return text;
+}
+
+std::string ZDRLocalization::localizedFormat(std::string_view key, const std::vector<std::string>& args,
+                                             std::string_view table) {
+    return formatWithObjects(localizedStringForKey(key, {}, table), args);
+}
+
+std::optional<platform::StringTable> ZDRLocalization::dictionaryFromStringsResource(std::string_view table) const {
+    auto b = bundle();
+    std::optional<std::string> code = localeIdentifier();
+    if (!code) {
+        auto found = b->stringTable(table);
+        if (!found) return std::nullopt;
+        return *found;
+    }
+    auto path = b->pathForResource(table, "strings", {}, *code);
+    if (!path) path = b->pathForResource(table, "strings", {}, "en");
+    if (!path) return std::nullopt;
+    std::string error;
+    auto parsed = platform::StringsFile::readFile(*path, &error);
+    if (!parsed) SC_LOG_WNG("cannot read the string table " + *path + ": " + error);
+    return parsed;
+}
+
+std::optional<std::string> ZDRLocalization::pathForResource(std::string_view name, std::string_view type) const {
+    auto b = bundle();
+    std::optional<std::string> code = localeIdentifier();
+    if (!code) return b->pathForResource(name, type);
+    if (auto path = b->pathForResource(name, type, {}, *code)) return path;
+    std::string english = platform::Locale::englishDisplayName(*code);
+    if (english.empty()) return std::nullopt;
+    return b->pathForResource(name, type, {}, english);
+}
+
+platform::Locale ZDRLocalization::locale() const {
+    std::optional<std::string> code = localeIdentifier();
+    if (!code) return platform::Locale("en_US");
+    if (*code == "de") return platform::Locale("de_CH");
+    if (*code == "fr") return platform::Locale("fr_CH");
+    if (auto made = platform::Locale::make(*code)) return *made;
+    return platform::Locale("en_US");
+}

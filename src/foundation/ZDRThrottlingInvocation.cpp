@@ -1,0 +1,77 @@
+#include "foundation/ZDRThrottlingInvocation.h"
+#include "platform/RunLoop.h"
+
+std::shared_ptr<ZDRThrottlingInvocation> ZDRThrottlingInvocation::make(double minimumInterval, int32_t mode) {
+    return std::shared_ptr<ZDRThrottlingInvocation>(new ZDRThrottlingInvocation(minimumInterval, mode));
+}
+
+void ZDRThrottlingInvocation::setTarget(Target target) {
+    std::lock_guard lock(mutex_);
+    target_ = std::move(target);
+}
+
+void ZDRThrottlingInvocation::setSkipNInvocations(int32_t count) {
+    std::lock_guard lock(mutex_);
+    skip_ = count;
+}
+
+int32_t ZDRThrottlingInvocation::countSkipped() const {
+    std::lock_guard lock(mutex_);
+    return countSkipped_;
+}
+
+double ZDRThrottlingInvocation::nowSeconds() const {
+    return platform::Clock::toSeconds(platform::RunLoop::main()->now().time_since_epoch());
+}
+
+void ZDRThrottlingInvocation::invokeWithObject(platform::Value object) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!target_) return;
+        objects_.push_back(std::move(object));
+        if (invocationPending_) return;
+        invocationPending_ = true;
+    }
+    if (platform::RunLoop::isMainThread())
+        invokeOrDelay();
+    else
+        platform::RunLoop::main()->post([self = shared_from_this()] { self->invokeOrDelay(); });
+}
+
+void ZDRThrottlingInvocation::invokeOrDelay() {
+    double remaining;
+    bool skip = false;
+    {
+        std::lock_guard lock(mutex_);
+        remaining = lastInvocation_ ? interval_ - (nowSeconds() - *lastInvocation_) : 0;
+        if (remaining <= 0 && countSkipped_ < skip_) {
+            ++countSkipped_;
+            skip = true;
+        }
+    }
+    auto main = platform::RunLoop::main();
+    if (remaining > 0)
+        main->postDelayed([self = shared_from_this()] { self->invokeNow(); }, platform::Clock::fromSeconds(remaining));
+    else if (skip)
+        main->postDelayed([self = shared_from_this()] { self->invokeOrDelay(); },
+                          platform::Clock::fromSeconds(interval_));
+    else
+        invokeNow();
+}
+
+void ZDRThrottlingInvocation::invokeNow() {
+    Target target;
+    std::vector<platform::Value> objects;
+    {
+        std::lock_guard lock(mutex_);
+        target = target_;  // held for the call, outside the lock
+        objects.swap(objects_);
+        invocationPending_ = false;
+        if (mode_ == FromStart) lastInvocation_ = nowSeconds();
+    }
+    if (target) target(objects);
+    if (mode_ == FromEnd) {
+        std::lock_guard lock(mutex_);
+        lastInvocation_ = nowSeconds();
+    }
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include "foundation/ZDRLocalization.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class ZDRLocalizationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zdrlocalization-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        put("en.lproj/Localizable.strings", "\"hello\" = \"Hello\";\n\"count\" = \"%@ of %@ (%d)\";\n");
+        put("de.lproj/Localizable.strings", "/* German */\n\"hello\" = \"Hallo\";\n");
+        put("fr.lproj/Localizable.strings", "\"hello\" = \"Bonjour\";\n");
+        put("de.lproj/Checkout.strings", "\"pay\" = \"Bezahlen\";\n");
+        put("German.lproj/contact.html", "<p>Kontakt</p>");
+        put("fr.lproj/contact.html", "<p>Contact</p>");
+        previous_ = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+        loc().setBundle(std::make_shared<platform::Bundle>(dir_));
+        loc().setLocaleIdentifier(std::nullopt);
+    }
+    void TearDown() override {
+        loc().setBundle(nullptr);
+        loc().setLocaleIdentifier(std::nullopt);
+        platform::log::setSink(previous_);
+        fs::remove_all(dir_);
+    }
+    void put(const std::string& name, const std::string& content) {
+        fs::create_directories(fs::path(dir_ + "/" + name).parent_path());
+        std::ofstream(dir_ + "/" + name) << content;
+    }
+    static ZDRLocalization& loc() { return ZDRLocalization::sharedLocalization(); }
+    std::string dir_;
+    platform::log::Sink previous_;
+};
+}  // namespace
+
+TEST_F(ZDRLocalizationTest, LooksUpInTheChosenLanguageWithEnglishFallback) {
+    struct Case {
+        const char* code;
+        const char* key;
+        const char* table;
+        const char* expected;
+    } cases[] = {
+        {"de", "hello", "", "Hallo"},
+        {"de", "missing.key", "", "missing.key"},
+        {"fr", "hello", "", "Bonjour"},
+        {"it", "hello", "", "Hello"},  // no it table: the en one
+        {"de", "pay", "Checkout", "Bezahlen"},
+        {"fr", "pay", "Checkout", "pay"},  // neither fr nor en has that table
+    };
+    for (const auto& c : cases) {
+        loc().setLocaleIdentifier(std::string(c.code));
+        EXPECT_EQ(loc().localizedStringForKey(c.key, "ignored value", c.table), c.expected) << c.code << " " << c.key;
+    }
+}
+
+TEST_F(ZDRLocalizationTest, SwitchingLanguageDropsTheCaches) {
+    loc().setLocaleIdentifier(std::string("de"));
+    EXPECT_EQ(ZDRLocalizedString("hello"), "Hallo");
+    put("de.lproj/Localizable.strings", "\"hello\" = \"Servus\";\n");
+    loc().setLocaleIdentifier(std::string("de"));  // the same code keeps the cached table
+    EXPECT_EQ(ZDRLocalizedString("hello"), "Hallo");
+    loc().setLocaleIdentifier(std::string("fr"));
+    EXPECT_EQ(ZDRLocalizedString("hello"), "Bonjour");
+    loc().setLocaleIdentifier(std::string("de"));
+    EXPECT_EQ(ZDRLocalizedString("hello"), "Servus");
+}
+
+TEST_F(ZDRLocalizationTest, MissingTableIsLookedForAgain) {
+    loc().setLocaleIdentifier(std::string("de"));
+    EXPECT_EQ(loc().localizedStringForKey("k", {}, "Late"), "k");
+    put("de.lproj/Late.strings", "\"k\" = \"spät\";\n");
+    EXPECT_EQ(loc().localizedStringForKey("k", {}, "Late"), "spät");
+}
+
+TEST_F(ZDRLocalizationTest, FormatsFromTablesFillOnlyObjects) {
+    loc().setLocaleIdentifier(std::string("en"));
+    EXPECT_EQ(loc().localizedFormat("count", {"3"}), "3 of  (%d)");
+}
+
+TEST_F(ZDRLocalizationTest, MalformedTableCountsAsMissing) {
+    put("es.lproj/Localizable.strings", "\"hello\" = ");
+    loc().setLocaleIdentifier(std::string("es"));
+    EXPECT_EQ(ZDRLocalizedString("hello"), "hello");
+}
+
+TEST_F(ZDRLocalizationTest, ResourcesFallBackToTheEnglishLanguageName) {
+    loc().setLocaleIdentifier(std::string("de"));
+    EXPECT_EQ(loc().pathForResource("contact", "html").value_or(""), dir_ + "/German.lproj/contact.html");
+    loc().setLocaleIdentifier(std::string("fr"));
+    EXPECT_EQ(loc().pathForResource("contact", "html").value_or(""), dir_ + "/fr.lproj/contact.html");
+    loc().setLocaleIdentifier(std::string("it"));
+    EXPECT_FALSE(loc().pathForResource("contact", "html"));
+}
+
+TEST_F(ZDRLocalizationTest, FormattingLocale) {
+    struct Case {
+        std::optional<std::string> code;
+        const char* expected;
+    } cases[] = {{"de", "de_CH"}, {"fr", "fr_CH"}, {"it", "it"}, {"en_GB", "en_GB"}, {std::nullopt, "en_US"},
+                 {"qqq-invalid!", "en_US"}};
+    for (const auto& c : cases) {
+        loc().setLocaleIdentifier(c.code);
+        EXPECT_EQ(loc().locale().identifier(), c.expected) << c.code.value_or("<none>");
+    }
+}

@@ -1,0 +1,398 @@
+#include "platform/HttpClient.h"
+#include <curl/curl.h>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <thread>
+#include "platform/RunLoop.h"
+#include "platform/Thread.h"
+
+namespace platform {
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CodeText {
+    HttpErrorCode code;
+    const char* message;
+};
+
+CodeText classify(CURLcode result) {
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT: return {HttpErrorCode::TimedOut, "The request timed out."};
+    case CURLE_COULDNT_CONNECT: return {HttpErrorCode::CannotConnect, "Could not connect to the server."};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return {HttpErrorCode::HostNotFound, "A server with the specified host name could not be found."};
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return {HttpErrorCode::BadUrl, "The URL is not valid."};
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return {HttpErrorCode::ConnectionLost, "The network connection was lost."};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return {HttpErrorCode::SecureConnectionFailed, "A secure connection to the server could not be made."};
+    case CURLE_TOO_MANY_REDIRECTS: return {HttpErrorCode::TooManyRedirects, "Too many redirects."};
+    case CURLE_FILESIZE_EXCEEDED: return {HttpErrorCode::ResponseTooLarge, "The response body is too large."};
+    default: return {HttpErrorCode::Unknown, "The request failed."};
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> HttpResponse::header(std::string_view name) const {
+    for (const auto& [key, value] : headers)
+        if (equalsIgnoringCase(key, name)) return value;
+    return std::nullopt;
+}
+
+int64_t HttpResponse::expectedContentLength() const {
+    auto text = header("Content-Length");
+    if (!text) return -1;
+    std::string_view digits = trim(*text);
+    int64_t value = -1;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size() || value < 0) return -1;
+    return value;
+}
+
+// State of the running transfer, touched only on the transfer thread (inside libcurl's callbacks).
+struct HttpConnection::Transfer {
+    HttpConnection* connection = nullptr;
+    CURL* easy = nullptr;
+    HttpResponse response;
+    size_t headerBytes = 0;
+    uint64_t bodyBytes = 0;
+    bool responseSent = false;
+    bool failed = false;  // a callback stopped the transfer with its own reason
+    HttpErrorCode failCode = HttpErrorCode::Unknown;
+    std::string failMessage;
+    SteadyTime lastActivity = std::chrono::steady_clock::now();
+    curl_off_t lastDown = 0, lastUp = 0;
+
+    void fail(HttpErrorCode code, std::string message) {
+        if (failed) return;
+        failed = true;
+        failCode = code;
+        failMessage = std::move(message);
+    }
+
+    void sendResponse() {
+        responseSent = true;
+        char* url = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
+        if (response.status == 0) {
+            long code = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            response.status = int(code);
+        }
+        auto* c = connection;
+        c->deliver([c, response = response] {
+            if (c->cancelled_ || c->terminalDelivered_) return;
+            if (c->handlers_.response) c->handlers_.response(response);
+        });
+    }
+
+    static size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t length = size * count;
+        t->lastActivity = std::chrono::steady_clock::now();
+        if (t->connection->cancelled_) return 0;
+        std::string_view line(buffer, length);
+        if (line.starts_with("HTTP/")) {
+            // A new response begins: an interim one (100 Continue) or one after a redirect.
+            t->response.headers.clear();
+            t->headerBytes = 0;
+            t->response.status = 0;
+            auto space = line.find(' ');
+            if (space != std::string_view::npos) {
+                std::string_view rest = trim(line.substr(space + 1));
+                int status = 0;
+                std::from_chars(rest.data(), rest.data() + rest.size(), status);
+                t->response.status = status;
+            }
+        }
+        t->headerBytes += length;
+        if (t->headerBytes > t->connection->limits_.maxHeaderBytes) {
+            t->fail(HttpErrorCode::ResponseTooLarge, "The response header is too large.");
+            return 0;
+        }
+        std::string_view content = trim(line);
+        if (content.empty()) {
+            int status = t->response.status;
+            if (status / 100 == 1) return length;
+            if (t->connection->request_.followRedirects && status / 100 == 3 && t->response.header("Location"))
+                return length;  // libcurl follows it
+            uint64_t limit = t->connection->limits_.maxBodyBytes;
+            int64_t expected = t->response.expectedContentLength();
+            if (limit && expected > 0 && uint64_t(expected) > limit) {
+                t->fail(HttpErrorCode::ResponseTooLarge, "The response body is too large.");
+                return 0;
+            }
+            t->sendResponse();
+            return length;
+        }
+        if (line.starts_with("HTTP/")) return length;
+        if ((line.front() == ' ' || line.front() == '\t') && !t->response.headers.empty()) {
+            t->response.headers.back().second += " ";
+            t->response.headers.back().second += content;  // folded continuation line
+            return length;
+        }
+        auto colon = content.find(':');
+        if (colon == std::string_view::npos) return length;  // not a header line; ignore it
+        t->response.headers.emplace_back(std::string(trim(content.substr(0, colon))),
+                                         std::string(trim(content.substr(colon + 1))));
+        return length;
+    }
+
+    static size_t onData(char* buffer, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        size_t length = size * count;
+        t->lastActivity = std::chrono::steady_clock::now();
+        if (t->connection->cancelled_) return 0;
+        if (!t->responseSent) t->sendResponse();
+        t->bodyBytes += length;
+        uint64_t limit = t->connection->limits_.maxBodyBytes;
+        if (limit && t->bodyBytes > limit) {
+            t->fail(HttpErrorCode::ResponseTooLarge, "The response body is too large.");
+            return 0;
+        }
+        if (length == 0) return 0;
+        std::vector<uint8_t> chunk(reinterpret_cast<uint8_t*>(buffer), reinterpret_cast<uint8_t*>(buffer) + length);
+        if (!t->connection->deliverChunk(std::move(chunk))) {
+            if (!t->connection->cancelled_)
+                t->fail(HttpErrorCode::NoDelivery, "The run loop that receives the response has ended.");
+            return 0;
+        }
+        // Time spent waiting for a slow receiver is not the server's idleness.
+        t->lastActivity = std::chrono::steady_clock::now();
+        return length;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+        auto* t = static_cast<Transfer*>(user);
+        if (down != t->lastDown || up != t->lastUp) {
+            t->lastDown = down;
+            t->lastUp = up;
+            t->lastActivity = std::chrono::steady_clock::now();
+        }
+        return t->connection->cancelled_ ? 1 : 0;
+    }
+};
+
+HttpConnection::HttpConnection(HttpRequest request, HttpHandlers handlers, std::shared_ptr<RunLoop> loop,
+                               HttpLimits limits)
+    : request_(std::move(request)), handlers_(std::move(handlers)), loop_(std::move(loop)), limits_(limits) {}
+
+HttpConnection::~HttpConnection() = default;
+
+std::shared_ptr<HttpConnection> HttpConnection::start(HttpRequest request, HttpHandlers handlers,
+                                                      std::shared_ptr<RunLoop> deliverOn, HttpLimits limits) {
+    initCurlOnce();
+    if (!deliverOn) deliverOn = RunLoop::current();
+    std::shared_ptr<HttpConnection> connection(
+        new HttpConnection(std::move(request), std::move(handlers), std::move(deliverOn), limits));
+    // The transfer thread keeps the connection alive until the transfer has ended.
+    std::thread([connection] { connection->run(); }).detach();
+    return connection;
+}
+
+bool HttpConnection::deliver(std::function<void()> task) {
+    return loop_->post([self = shared_from_this(), task = std::move(task)] { task(); });
+}
+
+bool HttpConnection::deliverChunk(std::vector<uint8_t> chunk) {
+    size_t size = chunk.size();
+    {
+        std::unique_lock lock(mutex_);
+        windowCv_.wait(lock, [&] {
+            return cancelled_ || undelivered_ == 0 || undelivered_ + size <= limits_.deliveryWindow;
+        });
+        if (cancelled_) return false;
+        undelivered_ += size;
+    }
+    bool posted = deliver([this, chunk = std::move(chunk)] {
+        if (!cancelled_ && !terminalDelivered_ && handlers_.data) handlers_.data(chunk.data(), chunk.size());
+        {
+            std::lock_guard lock(mutex_);
+            undelivered_ -= chunk.size();
+        }
+        windowCv_.notify_all();
+    });
+    if (!posted) {
+        std::lock_guard lock(mutex_);
+        undelivered_ -= size;
+    }
+    return posted;
+}
+
+void HttpConnection::deliverTerminal(ErrorPtr error) {
+    deliver([this, error = std::move(error)] {
+        if (cancelled_ || terminalDelivered_) return;
+        terminalDelivered_ = true;
+        if (error) {
+            if (handlers_.failure) handlers_.failure(error);
+        } else if (handlers_.finish) {
+            handlers_.finish();
+        }
+    });
+}
+
+void HttpConnection::cancel() {
+    if (cancelled_.exchange(true)) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    }
+    windowCv_.notify_all();
+    auto error = makeFailure(HttpErrorCode::Cancelled, "The request was cancelled.", 0, {});
+    deliver([this, error] {
+        if (terminalDelivered_) return;
+        terminalDelivered_ = true;
+        if (handlers_.failure) handlers_.failure(error);
+    });
+}
+
+ErrorPtr HttpConnection::makeFailure(HttpErrorCode code, const std::string& message, long curlCode,
+                                     const std::string& detail) const {
+    Value::Dictionary info{{"url", request_.url}};
+    if (curlCode) info["curlCode"] = curlCode;
+    if (!detail.empty()) info["detail"] = detail;
+    return makeError(kHttpErrorDomain, long(code), message, Value(std::move(info)));
+}
+
+void HttpConnection::run() {
+    Thread::setCurrentName("http_transfer");
+    Transfer t;
+    t.connection = this;
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    curl_slist* headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+    CURLcode result = CURLE_OK;
+
+    if (!easy || !multi) {
+        result = CURLE_FAILED_INIT;
+    } else {
+        t.easy = easy;
+        for (const auto& [name, value] : request_.headers) {
+            std::string line = name + ": " + value;
+            if (value.empty()) line = name + ";";  // libcurl's way of sending an empty header
+            headers = curl_slist_append(headers, line.c_str());
+        }
+        // No "Expect: 100-continue" round trip before bodies.
+        headers = curl_slist_append(headers, "Expect:");
+
+        curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request_.followRedirects ? 1L : 0L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        long connectMs = long(std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       request_.timeout).count()));
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+
+        const std::string& method = request_.method;
+        if (method == "HEAD") {
+            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        } else if (method == "GET" && request_.body.empty()) {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request_.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_.body.data());
+        }
+
+        {
+            std::lock_guard lock(mutex_);
+            multi_ = multi;
+        }
+        curl_multi_add_handle(multi, easy);
+        bool done = false;
+        while (!done) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            int pending = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
+                if (message->msg == CURLMSG_DONE) {
+                    result = message->data.result;
+                    done = true;
+                }
+            }
+            if (done || cancelled_ || t.failed) break;
+            auto idle = std::chrono::steady_clock::now() - t.lastActivity;
+            if (idle >= request_.timeout) {
+                t.fail(HttpErrorCode::TimedOut, "The request timed out.");
+                break;
+            }
+            auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(request_.timeout - idle);
+            int slice = int(std::clamp<int64_t>(remaining.count() + 1, 1, 100));
+            curl_multi_poll(multi, nullptr, 0, slice, nullptr);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            multi_ = nullptr;
+        }
+        // A response without header lines (HTTP/0.9 style) still gets its response call before the finish.
+        if (done && result == CURLE_OK && !t.failed && !cancelled_ && !t.responseSent) t.sendResponse();
+        curl_multi_remove_handle(multi, easy);
+    }
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    curl_slist_free_all(headers);
+
+    if (cancelled_) return;  // cancel() has sent the one failure
+    if (t.failed) {
+        deliverTerminal(makeFailure(t.failCode, t.failMessage, 0, {}));
+    } else if (result != CURLE_OK) {
+        auto [code, message] = classify(result);
+        std::string detail = errorText[0] ? errorText : curl_easy_strerror(result);
+        deliverTerminal(makeFailure(code, message, long(result), detail));
+    } else {
+        deliverTerminal(nullptr);
+    }
+}
+
+}  // namespace platform

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include "config/ShopConfigurationBinding.h"
+#include "foundation/ZDRFormat.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
@@ -474,6 +475,14 @@ CellConfiguration ZDRShopConfig::getCellConfiguration(int scope, std::string_vie
     auto e = entries();
     const CellConfiguration* v = lookup(e->cells, scope, name, successful);
     return v ? *v : CellConfiguration{};
+}
+
+std::string ZDRShopConfig::getFormattedString(int scope, std::string_view name, const std::vector<std::string>& args,
+                                              bool* successful) const {
+    bool found = false;
+    std::string format = getString(scope, name, &found);
+    if (successful) *successful = found;
+    return found ? ::formatWithObjects(format, args) : format;
 }
 
 Color ZDRShopConfig::colorFromConfiguredColor(const ZDRShopConfiguration_configuredColor& color) {

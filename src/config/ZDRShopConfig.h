@@ -90,6 +90,12 @@ public:
     std::string getString(int scope, std::string_view name, bool* successful = nullptr) const;
     CellConfiguration getCellConfiguration(int scope, std::string_view name, bool* successful = nullptr) const;
 
+    // A string entry used as a format (image name formats and the like), filled with `args`. Configuration
+    // texts are data: only "%@", "%N$@" and "%%" are directives, so a format that does not match its
+    // arguments can never read arguments that are not there. A missing entry gives the default string.
+    std::string getFormattedString(int scope, std::string_view name, const std::vector<std::string>& args,
+                                   bool* successful = nullptr) const;
+
     // Defaults of the getters.
     static Color defaultColor() { return Color{0, 1, 0, 1}; }  // opaque pure green: a missing colour shows
     static Font defaultFont() { return Font{Font::Kind::System, {}, 24}; }

@@ -326,6 +326,17 @@ TEST_F(ZDRShopConfigTest, UnavailableFontIsLeftOutAndConverterTurnsCells) {
     EXPECT_EQ(config->getCellConfiguration(kScopeCatalog, "cell").size(), 1u);
 }
 
+TEST_F(ZDRShopConfigTest, FormatsFromTheConfigurationReadNoMissingArguments) {
+    dir_.write("formats.xml", shopFile(R"(<string name="image" value="article_%@.png"/>
+        <string name="hostile" value="%@ %s %d %n %@ %2$@ %%"/>)"));
+    auto config = load("formats");
+    EXPECT_EQ(config->getFormattedString(kScopeCatalog, "image", {"17"}), "article_17.png");
+    EXPECT_EQ(config->getFormattedString(kScopeShop, "hostile", {"a"}), "a %s %d %n   %");
+    bool ok = true;
+    EXPECT_EQ(config->getFormattedString(kScopeShop, "absent", {"a"}, &ok), "????");
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(ZDRShopConfigTest, ConversionsOfSchemaValues) {
     configtest::registerShopNamespaces();
     auto doc = configtest::parseXml(R"(<e><color red="511" green="-1" blue="0"/><rect x="1" width="2"/>

@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+#include "platform/HttpClient.h"
+#include "platform/RunLoop.h"
+#include "platform/Thread.h"
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string bigBody() {
+    std::string body(2 << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = char('a' + (i * 7 + i / 1000) % 26);
+    return body;
+}
+
+// A small HTTP/1.1 server on 127.0.0.1 and a free port, one request per connection, written on raw sockets
+// so that each route can misbehave exactly as a test needs (hang up early, stall, stream on a signal).
+class TestServer {
+public:
+    std::atomic<bool> release{false};
+    std::atomic<bool> slowEntered{false};
+
+    TestServer() {
+        listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
+        int yes = 1;
+        setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 16) != 0)
+            throw std::runtime_error("test server cannot listen");
+        socklen_t len = sizeof addr;
+        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+    ~TestServer() {
+        stopping_ = true;
+        release = true;
+        shutdown(listenFd_, SHUT_RDWR);
+        acceptor_.join();
+        close(listenFd_);
+        std::lock_guard lock(mutex_);
+        for (auto& t : connections_) t.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    struct Request {
+        std::string method, path, body;
+        std::map<std::string, std::string> headers;  // names in lower case
+    };
+
+    void acceptLoop() {
+        while (!stopping_) {
+            int fd = accept(listenFd_, nullptr, nullptr);
+            if (fd < 0) {
+                if (stopping_) return;
+                continue;
+            }
+            std::lock_guard lock(mutex_);
+            connections_.emplace_back([this, fd] {
+                Request request;
+                if (readRequest(fd, request)) route(fd, request);
+                shutdown(fd, SHUT_WR);
+                close(fd);
+            });
+        }
+    }
+
+    static bool readRequest(int fd, Request& r) {
+        std::string data;
+        char buffer[4096];
+        size_t headerEnd;
+        while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            data.append(buffer, size_t(n));
+        }
+        std::string head = data.substr(0, headerEnd);
+        size_t lineEnd = head.find("\r\n");
+        std::string requestLine = head.substr(0, lineEnd);
+        size_t sp1 = requestLine.find(' '), sp2 = requestLine.rfind(' ');
+        r.method = requestLine.substr(0, sp1);
+        r.path = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+        size_t pos = lineEnd;
+        while (pos != std::string::npos && pos < head.size()) {
+            size_t next = head.find("\r\n", pos + 2);
+            std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
+            size_t colon = line.find(':');
+            if (colon != std::string::npos) {
+                std::string name = line.substr(0, colon);
+                for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+                size_t v = line.find_first_not_of(' ', colon + 1);
+                r.headers[name] = v == std::string::npos ? "" : line.substr(v);
+            }
+            pos = next;
+        }
+        r.body = data.substr(headerEnd + 4);
+        size_t length = r.headers.count("content-length") ? std::stoul(r.headers["content-length"]) : 0;
+        while (r.body.size() < length) {
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            r.body.append(buffer, size_t(n));
+        }
+        return true;
+    }
+
+    static void send(int fd, const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            done += size_t(n);
+        }
+    }
+    static void respond(int fd, int status, const std::string& body, const std::string& extraHeaders = {}) {
+        send(fd, "HTTP/1.1 " + std::to_string(status) + " Test\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nContent-Type: text/plain\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body);
+    }
+    static std::string chunk(const std::string& text) {
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", text.size());
+        return std::string(size) + "\r\n" + text + "\r\n";
+    }
+    void waitForRelease() {
+        while (!release && !stopping_) std::this_thread::sleep_for(2ms);
+    }
+
+    void route(int fd, const Request& r) {
+        const std::string& p = r.path;
+        if (p.starts_with("/status/")) {
+            respond(fd, std::stoi(p.substr(8)), "status body");
+        } else if (p == "/hello") {
+            respond(fd, 200, "hello world", "X-Reply: yes\r\n");
+        } else if (p == "/echo") {
+            auto token = r.headers.find("x-token");
+            respond(fd, 200, r.method + ":" + r.body + ":" + (token == r.headers.end() ? "" : token->second));
+        } else if (p == "/redirect") {
+            respond(fd, 302, "", "Location: /hello\r\n");
+        } else if (p == "/chunked") {
+            std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+            for (int i = 0; i < 5; ++i) reply += chunk("chunk-" + std::to_string(i) + ";");
+            send(fd, reply + "0\r\n\r\n");
+        } else if (p == "/early") {
+            // Promises 100 bytes, sends 10 and hangs up.
+            send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0123456789");
+        } else if (p == "/slow") {
+            slowEntered = true;
+            waitForRelease();
+            respond(fd, 200, "late");
+        } else if (p == "/stream") {
+            send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunk("part;"));
+            waitForRelease();
+            send(fd, chunk("more;") + chunk("more;") + "0\r\n\r\n");
+        } else if (p == "/big") {
+            respond(fd, 200, bigBody());
+        } else if (p == "/headers") {
+            std::string headers;
+            for (int i = 0; i < 50; ++i) headers += "X-Filler-" + std::to_string(i) + ": " + std::string(100, 'x') + "\r\n";
+            respond(fd, 200, "ok", headers);
+        } else {
+            respond(fd, 404, "no such route");
+        }
+    }
+
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> connections_;
+};
+
+struct Outcome {
+    std::optional<HttpResponse> response;
+    std::string body;
+    int chunks = 0;
+    bool finished = false;
+    ErrorPtr error;
+    int terminals = 0;
+    bool dataAfterEnd = false;
+    std::thread::id deliveredOn;
+};
+
+HttpHandlers record(Outcome& o) {
+    HttpHandlers h;
+    h.response = [&o](const HttpResponse& r) {
+        o.response = r;
+        o.deliveredOn = std::this_thread::get_id();
+    };
+    h.data = [&o](const uint8_t* data, size_t size) {
+        if (o.terminals) o.dataAfterEnd = true;
+        o.body.append(reinterpret_cast<const char*>(data), size);
+        ++o.chunks;
+    };
+    h.finish = [&o] {
+        o.finished = true;
+        ++o.terminals;
+    };
+    h.failure = [&o](const ErrorPtr& e) {
+        o.error = e;
+        ++o.terminals;
+    };
+    return h;
+}
+
+Outcome fetch(HttpRequest request, HttpLimits limits = {}) {
+    Outcome o;
+    auto connection = HttpConnection::start(std::move(request), record(o), RunLoop::main(), limits);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return o.terminals > 0; }));
+    RunLoop::main()->runPending();  // anything that would wrongly follow the end
+    EXPECT_EQ(o.terminals, 1);
+    EXPECT_TRUE(connection->isDone());
+    return o;
+}
+
+HttpRequest get(const std::string& url) {
+    HttpRequest r;
+    r.url = url;
+    return r;
+}
+
+long codeOf(const Outcome& o) { return o.error ? o.error->code() : 0; }
+
+int freePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+}  // namespace
+
+TEST(HttpClientTest, DeliversStatusHeadersAndBodyOnTheChosenLoop) {
+    TestServer server;
+    auto o = fetch(get(server.url("/hello")));
+    ASSERT_TRUE(o.finished);
+    ASSERT_TRUE(o.response);
+    EXPECT_EQ(o.response->status, 200);
+    EXPECT_EQ(o.response->header("x-reply"), "yes");
+    EXPECT_EQ(o.response->header("Content-Type"), "text/plain");
+    EXPECT_EQ(o.response->expectedContentLength(), 11);
+    EXPECT_EQ(o.body, "hello world");
+    EXPECT_EQ(o.deliveredOn, std::this_thread::get_id());
+}
+
+TEST(HttpClientTest, ErrorStatusesAreResponsesNotFailures) {
+    TestServer server;
+    for (int status : {404, 500, 503}) {
+        auto o = fetch(get(server.url("/status/" + std::to_string(status))));
+        EXPECT_TRUE(o.finished) << status;
+        ASSERT_TRUE(o.response);
+        EXPECT_EQ(o.response->status, status);
+        EXPECT_EQ(o.body, "status body");
+    }
+}
+
+TEST(HttpClientTest, SendsMethodHeadersAndBody) {
+    TestServer server;
+    for (std::string method : {"POST", "PUT"}) {
+        HttpRequest r = get(server.url("/echo"));
+        r.method = method;
+        r.headers = {{"X-Token", "t1"}, {"Content-Type", "application/octet-stream"}};
+        std::string body = "payload";
+        r.body.assign(body.begin(), body.end());
+        auto o = fetch(r);
+        EXPECT_EQ(o.body, method + ":payload:t1");
+    }
+}
+
+TEST(HttpClientTest, FollowsRedirects) {
+    TestServer server;
+    auto o = fetch(get(server.url("/redirect")));
+    ASSERT_TRUE(o.response);
+    EXPECT_EQ(o.response->status, 200);
+    EXPECT_EQ(o.response->url, server.url("/hello"));
+    EXPECT_EQ(o.body, "hello world");
+}
+
+TEST(HttpClientTest, ChunkedBodyArrivesWhole) {
+    TestServer server;
+    auto o = fetch(get(server.url("/chunked")));
+    EXPECT_TRUE(o.finished);
+    EXPECT_EQ(o.body, "chunk-0;chunk-1;chunk-2;chunk-3;chunk-4;");
+    EXPECT_EQ(o.response->expectedContentLength(), -1);
+}
+
+TEST(HttpClientTest, LargeBodyThroughASmallDeliveryWindowKeepsItsOrder) {
+    TestServer server;
+    HttpLimits limits;
+    limits.deliveryWindow = 32 * 1024;
+    auto o = fetch(get(server.url("/big")), limits);
+    EXPECT_TRUE(o.finished);
+    EXPECT_EQ(o.body.size(), size_t(2 << 20));
+    EXPECT_TRUE(o.body == bigBody());
+    EXPECT_GT(o.chunks, 1);
+}
+
+TEST(HttpClientTest, FailuresCarryAClearCode) {
+    TestServer server;
+    HttpLimits smallBody;
+    smallBody.maxBodyBytes = 20;
+    HttpLimits smallHeader;
+    smallHeader.maxHeaderBytes = 2000;
+    struct Case {
+        std::string name, url;
+        HttpLimits limits;
+        Clock::Duration timeout;
+        HttpErrorCode code;
+    };
+    const Case cases[] = {
+        {"server closes early", server.url("/early"), {}, 10s, HttpErrorCode::ConnectionLost},
+        {"nobody listening", "http://127.0.0.1:" + std::to_string(freePort()) + "/", {}, 10s,
+         HttpErrorCode::CannotConnect},
+        {"time-out", server.url("/slow"), {}, 150ms, HttpErrorCode::TimedOut},
+        {"declared body too large", server.url("/big"), smallBody, 10s, HttpErrorCode::ResponseTooLarge},
+        {"chunked body too large", server.url("/chunked"), smallBody, 10s, HttpErrorCode::ResponseTooLarge},
+        {"header too large", server.url("/headers"), smallHeader, 10s, HttpErrorCode::ResponseTooLarge},
+        {"other scheme", "file:///etc/hostname", {}, 10s, HttpErrorCode::BadUrl},
+        {"malformed", "http://", {}, 10s, HttpErrorCode::BadUrl},
+    };
+    for (const auto& c : cases) {
+        HttpRequest r = get(c.url);
+        r.timeout = c.timeout;
+        auto o = fetch(r, c.limits);
+        ASSERT_TRUE(o.error) << c.name;
+        EXPECT_EQ(o.error->domain(), kHttpErrorDomain) << c.name;
+        EXPECT_EQ(o.error->code(), long(c.code)) << c.name << ": " << o.error->description();
+        EXPECT_FALSE(o.error->message().empty());
+        EXPECT_FALSE(o.finished);
+    }
+}
+
+TEST(HttpClientTest, CancelFromAnotherThreadEndsWithCancelled) {
+    TestServer server;
+    Outcome o;
+    auto connection = HttpConnection::start(get(server.url("/slow")), record(o), RunLoop::main());
+    std::thread canceller([&] {
+        while (!server.slowEntered) std::this_thread::yield();
+        connection->cancel();
+        connection->cancel();  // a second cancel adds nothing
+    });
+    EXPECT_TRUE(RunLoop::runUntil([&] { return o.terminals > 0; }));
+    canceller.join();
+    RunLoop::main()->runPending();
+    EXPECT_EQ(o.terminals, 1);
+    EXPECT_EQ(codeOf(o), long(HttpErrorCode::Cancelled));
+    EXPECT_FALSE(o.response);
+    EXPECT_TRUE(connection->isCancelled());
+}
+
+TEST(HttpClientTest, CancelInADataHandlerStopsFurtherData) {
+    TestServer server;
+    Outcome o;
+    std::shared_ptr<HttpConnection> connection;
+    HttpHandlers h = record(o);
+    h.data = [&](const uint8_t* data, size_t size) {
+        if (o.terminals) o.dataAfterEnd = true;
+        o.body.append(reinterpret_cast<const char*>(data), size);
+        connection->cancel();
+        server.release = true;  // the server now sends the rest, which must not reach us
+    };
+    connection = HttpConnection::start(get(server.url("/stream")), h, RunLoop::main());
+    EXPECT_TRUE(RunLoop::runUntil([&] { return o.terminals > 0; }));
+    RunLoop::main()->runPending();
+    EXPECT_EQ(o.body, "part;");
+    EXPECT_EQ(codeOf(o), long(HttpErrorCode::Cancelled));
+    EXPECT_FALSE(o.dataAfterEnd);
+}
+
+TEST(HttpClientTest, DeliversOnAWorkerLoop) {
+    TestServer server;
+    Thread receiver("receiver");
+    receiver.start();
+    std::atomic<bool> done{false};
+    std::atomic<bool> onReceiver{true};
+    HttpHandlers h;
+    h.response = [&](const HttpResponse&) { onReceiver = onReceiver && receiver.isCurrent(); };
+    h.data = [&](const uint8_t*, size_t) { onReceiver = onReceiver && receiver.isCurrent(); };
+    h.finish = [&] {
+        onReceiver = onReceiver && receiver.isCurrent();
+        done = true;
+    };
+    auto connection = HttpConnection::start(get(server.url("/hello")), h, receiver.runLoop());
+    EXPECT_TRUE(RunLoop::runUntil([&] { return done.load(); }));
+    EXPECT_TRUE(onReceiver);
+}
+
+TEST(HttpClientTest, EndedReceivingLoopStopsTheTransfer) {
+    TestServer server;
+    auto receiver = std::make_unique<Thread>("gone");
+    receiver->start();
+    auto loop = receiver->runLoop();
+    receiver.reset();
+    // Nothing can be delivered; the transfer must still end rather than hang or crash.
+    auto connection = HttpConnection::start(get(server.url("/big")), HttpHandlers{}, loop);
+    std::weak_ptr<HttpConnection> weak = connection;
+    connection.reset();
+    EXPECT_TRUE(RunLoop::runUntil([&] { return weak.expired(); }));
+}

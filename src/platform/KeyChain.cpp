@@ -19,8 +19,8 @@ constexpr char kMagic[] = {'S', 'C', 'K', 'C', 1};  // format name and version; 
 constexpr size_t kMagicSize = sizeof kMagic;
 constexpr size_t kKeySize = 32, kNonceSize = 12, kTagSize = 16;
 
-std::mutex standardMutex;
-std::shared_ptr<KeyChain> standardInstance;
+std::mutex standardKeyChainMutex;
+std::shared_ptr<KeyChain> standardKeyChain;
 
 // Wipes secrets from memory when they go out of scope.
 struct SecretBytes {
@@ -149,15 +149,15 @@ struct KeyChain::Items {
 KeyChain::KeyChain(std::string directory) : directory_(std::move(directory)) {}
 
 std::shared_ptr<KeyChain> KeyChain::standard() {
-    std::lock_guard lock(standardMutex);
-    if (!standardInstance)
-        standardInstance = std::make_shared<KeyChain>(Directories::dataDirectory() + "/Library/Keychains");
-    return standardInstance;
+    std::lock_guard lock(standardKeyChainMutex);
+    if (!standardKeyChain)
+        standardKeyChain = std::make_shared<KeyChain>(Directories::dataDirectory() + "/Library/Keychains");
+    return standardKeyChain;
 }
 
 void KeyChain::resetStandard() {
-    std::lock_guard lock(standardMutex);
-    standardInstance.reset();
+    std::lock_guard lock(standardKeyChainMutex);
+    standardKeyChain.reset();
 }
 
 KeyChainStatus KeyChain::key(std::vector<uint8_t>& key, bool create) const {

@@ -30,7 +30,7 @@ std::string fromPosix(std::string value) {
     return value;
 }
 
-std::string environment(const char* name) {
+std::string localeEnvironment(const char* name) {
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
 }
@@ -112,7 +112,7 @@ Locale Locale::current() {
         if (currentLocale) return *currentLocale;
     }
     for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-        std::string id = fromPosix(environment(name));
+        std::string id = fromPosix(localeEnvironment(name));
         if (!id.empty()) {
             if (auto locale = make(id)) return *locale;
         }
@@ -142,7 +142,7 @@ std::vector<std::string> Locale::preferredLanguages() {
             if (c == '_') c = '-';
         if (!id.empty() && std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
     };
-    std::string language = environment("LANGUAGE");
+    std::string language = localeEnvironment("LANGUAGE");
     for (size_t start = 0; !language.empty() && start <= language.size();) {
         size_t end = language.find(':', start);
         add(language.substr(start, end - start));
@@ -151,7 +151,7 @@ std::vector<std::string> Locale::preferredLanguages() {
     }
     if (out.empty()) {
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-            std::string value = environment(name);
+            std::string value = localeEnvironment(name);
             if (!value.empty()) {
                 add(value);
                 break;

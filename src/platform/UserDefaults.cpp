@@ -8,8 +8,8 @@
 
 namespace platform {
 namespace {
-std::mutex standardMutex;
-std::shared_ptr<UserDefaults> standardInstance;
+std::mutex standardDefaultsMutex;
+std::shared_ptr<UserDefaults> standardDefaults;
 
 // The file's dictionary: an empty one for a missing file, none for an unreadable or broken one.
 std::optional<Value::Dictionary> readStored(const std::string& path, std::string* error) {
@@ -40,19 +40,19 @@ UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
-    std::lock_guard lock(standardMutex);
-    if (!standardInstance) {
+    std::lock_guard lock(standardDefaultsMutex);
+    if (!standardDefaults) {
         std::string id = Bundle::main()->bundleIdentifier();
         if (id.empty() || id.find('/') != std::string::npos || id.front() == '.') id = "shopclient";
-        standardInstance =
+        standardDefaults =
             std::make_shared<UserDefaults>(Directories::dataDirectory() + "/Library/Preferences/" + id + ".plist");
     }
-    return standardInstance;
+    return standardDefaults;
 }
 
 void UserDefaults::resetStandard() {
-    std::lock_guard lock(standardMutex);
-    standardInstance.reset();
+    std::lock_guard lock(standardDefaultsMutex);
+    standardDefaults.reset();
 }
 
 Value UserDefaults::objectForKey(std::string_view key) const {

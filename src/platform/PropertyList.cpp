@@ -354,6 +354,12 @@ std::optional<std::string> PropertyList::serialize(const Value& value, std::stri
         return std::nullopt;
     }
     out += "</plist>\n";
+    // What the reader would refuse is not written either.
+    if (out.size() > XmlLimits{}.maxBytes) {
+        if (error) *error = "cannot write a property list of " + std::to_string(out.size()) + " bytes (the limit is " +
+                            std::to_string(XmlLimits{}.maxBytes) + ")";
+        return std::nullopt;
+    }
     return out;
 }
 

@@ -19,7 +19,8 @@ public:
     static std::optional<Value> readFile(const std::string& path, std::string* error = nullptr);
 
     // Serialises `value`; none when it holds something a property list cannot (none, objects, errors, text
-    // that is not UTF-8 or has control characters XML cannot carry, a non-finite date).
+    // that is not UTF-8 or has control characters XML cannot carry, a non-finite date), or when the result would
+    // be larger than the reader accepts (XmlLimits).
     static std::optional<std::string> serialize(const Value& value, std::string* error = nullptr);
     // Serialises and writes atomically (temporary file and rename) with the permission bits `mode`.
     static bool writeFile(const std::string& path, const Value& value, std::string* error = nullptr,

@@ -158,3 +158,13 @@ TEST_F(KeyChainTest, AnyBytesAsAttributesAndConcurrentWriters) {
     ASSERT_EQ(KeyChain(dir.string()).find("svc", "3\x01\xff" "4", &found), KeyChainStatus::Success);
     EXPECT_EQ(found.value, bytes("v"));
 }
+
+TEST_F(KeyChainTest, ValueTooLargeToReadBackIsRefusedAndTheStoreStaysReadable) {
+    KeyChain chain(dir.string());
+    ASSERT_EQ(chain.add(item("s", "small", "v")), KeyChainStatus::Success);
+    KeyChainItem huge = item("s", "huge", "");
+    huge.value.assign(13 * 1024 * 1024, 0x5a);  // its Base64 form is beyond what the reader accepts
+    EXPECT_EQ(chain.add(huge), KeyChainStatus::IOError);
+    EXPECT_EQ(chain.find("s", "small"), KeyChainStatus::Success);
+    EXPECT_EQ(chain.find("s", "huge"), KeyChainStatus::ItemNotFound);
+}

@@ -26,78 +26,75 @@ Thread::Thread(std::string name, double priority)
 
 Thread::~Thread() {
     stop();
+    std::lock_guard lock(threadMutex_);
     if (thread_.joinable()) {
         if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();
+            thread_.detach();  // the thread ends by itself once its current task returns
         else
             thread_.join();
     }
 }
 
 void Thread::start() {
-    std::unique_lock lock(mutex_);
-    if (startCalled_) return;
-    startCalled_ = true;
-    thread_ = std::thread([this] { body(); });
-    started_.wait(lock, [this] { return loop_ != nullptr; });
+    std::lock_guard threadLock(threadMutex_);
+    if (startCalled_.exchange(true)) return;
+    thread_ = std::thread(&Thread::body, state_, name_, priority_);
+    std::unique_lock lock(state_->mutex);
+    state_->started.wait(lock, [this] { return state_->loop != nullptr; });
 }
 
-void Thread::body() {
-    setCurrentName(name_);
-    if (priority_ != 0.5) setCurrentPriority(priority_);
+void Thread::body(std::shared_ptr<State> state, std::string name, double priority) {
+    setCurrentName(name);
+    if (priority != 0.5) setCurrentPriority(priority);
     auto loop = RunLoop::current();
     bool stopEarly;
     {
-        std::lock_guard lock(mutex_);
-        loop_ = loop;
-        stopEarly = stopRequested_;
+        std::lock_guard lock(state->mutex);
+        state->loop = loop;
+        state->id = std::this_thread::get_id();
+        stopEarly = state->stopRequested;
     }
-    started_.notify_all();
+    state->started.notify_all();
     if (stopEarly) loop->stop();
     try {
         loop->run();
     } catch (const std::exception& e) {
-        log::write(LogLevel::Error, "Thread " + name_ + ": " + e.what());
+        log::write(LogLevel::Error, "Thread " + name + ": " + e.what());
     }
     loop->stop();
-    std::lock_guard lock(mutex_);
-    ended_ = true;
+    std::lock_guard lock(state->mutex);
+    state->ended = true;
 }
 
 void Thread::stop() {
     std::shared_ptr<RunLoop> loop;
     {
-        std::lock_guard lock(mutex_);
-        stopRequested_ = true;
-        loop = loop_;
+        std::lock_guard lock(state_->mutex);
+        state_->stopRequested = true;
+        loop = state_->loop;
     }
     if (loop) loop->stop();
 }
 
 void Thread::join() {
-    std::thread::id id;
-    {
-        std::lock_guard lock(mutex_);
-        if (!startCalled_) return;
-        id = thread_.get_id();
-    }
-    if (id == std::this_thread::get_id()) return;
-    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(threadMutex_);
+    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
+    thread_.join();
 }
 
 std::shared_ptr<RunLoop> Thread::runLoop() const {
-    std::lock_guard lock(mutex_);
-    return loop_;
+    std::lock_guard lock(state_->mutex);
+    return state_->loop;
 }
 
 bool Thread::isCurrent() const {
-    std::lock_guard lock(mutex_);
-    return startCalled_ && thread_.get_id() == std::this_thread::get_id();
+    std::lock_guard lock(state_->mutex);
+    return state_->loop && state_->id == std::this_thread::get_id();
 }
 
 bool Thread::isRunning() const {
-    std::lock_guard lock(mutex_);
-    return loop_ && !ended_ && !stopRequested_;
+    std::lock_guard lock(state_->mutex);
+    return state_->loop && !state_->ended && !state_->stopRequested;
 }
 
 void Thread::setCurrentName(const std::string& name) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -45,17 +46,24 @@ public:
     static bool setCurrentPriority(double priority);
 
 private:
-    void body();
+    // Shared with the running thread, so that the thread may outlive this object when it is destroyed on the
+    // thread itself.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable started;
+        std::shared_ptr<RunLoop> loop;
+        std::thread::id id;
+        bool stopRequested = false;
+        bool ended = false;
+    };
+    static void body(std::shared_ptr<State> state, std::string name, double priority);
 
     const std::string name_;
     const double priority_;
-    mutable std::mutex mutex_;
-    std::condition_variable started_;
+    const std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::mutex threadMutex_;  // guards thread_
     std::thread thread_;
-    std::shared_ptr<RunLoop> loop_;
-    bool startCalled_ = false;
-    bool stopRequested_ = false;
-    bool ended_ = false;
+    std::atomic<bool> startCalled_{false};
 };
 
 }  // namespace platform

@@ -104,3 +104,18 @@ TEST(ThreadTest, DestructionStopsAndJoins) {
     EXPECT_TRUE(loop->isStopped());
     EXPECT_FALSE(loop->postAndWait([] {}));
 }
+
+TEST(ThreadTest, DestroyedFromATaskOnItsOwnThread) {
+    // The last owner may let go on the thread itself; the thread must then finish without touching the
+    // destroyed object.
+    auto thread = std::make_shared<Thread>("self_release");
+    thread->start();
+    auto loop = thread->runLoop();
+    std::atomic<bool> released{false};
+    loop->post([&thread, &released] {
+        thread.reset();
+        released = true;
+    });
+    EXPECT_TRUE(RunLoop::runUntil([&] { return released.load(); }));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return loop->isStopped(); }));
+}

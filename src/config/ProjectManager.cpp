@@ -99,10 +99,4 @@ std::shared_ptr<ControllerFactory> ControllerFactory::make(std::weak_ptr<Control
     return factory;
 }
 
-void registerConfigClasses() {
-    auto& registry = platform::ClassRegistry::shared();
-    registry.add<ProjectManager>("ProjectManager");
-    registry.add<ControllerFactory>("ControllerFactory");
-}
-
 }  // namespace config

@@ -97,7 +97,4 @@ private:
     std::weak_ptr<ControllerFactoryDelegate> delegate_;
 };
 
-// Registers ProjectManager and ControllerFactory with the class registry.
-void registerConfigClasses();
-
 }  // namespace config

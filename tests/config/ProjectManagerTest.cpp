@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ConfigTestSupport.h"
+#include "config/ConfigClasses.h"
 #include "config/ProjectManagerImpl.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
@@ -104,12 +105,15 @@ TEST_F(ProjectManagerTest, CrashReportingOnlyWithTheCustomerHooks) {
 }
 
 TEST_F(ProjectManagerTest, TheCustomerClassIsChosenWhenRegistered) {
+    registerConfigClasses();
+    EXPECT_TRUE(platform::ClassRegistry::shared().hasClass("ProjectManager"));
     auto manager = ProjectManager::make(host_);
     EXPECT_EQ(manager->className(), "ProjectManager");
     registerProjectManagerImpl();
     manager = ProjectManager::make(host_);
     EXPECT_EQ(manager->className(), "ProjectManagerImpl");
     EXPECT_EQ(manager->crashReportLiveIdentifier(), "6e2b8d0c9f1a7e4b2d6c8a0f3e5b9d17");
+    EXPECT_TRUE(platform::ClassRegistry::shared().isSubclass("ProjectManagerImpl", "ProjectManager"));
 }
 
 // A basket of article positions (no parts) and list positions (parts).

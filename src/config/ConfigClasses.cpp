@@ -1,0 +1,13 @@
+#include "config/ConfigClasses.h"
+#include "config/ProjectManager.h"
+#include "platform/ClassRegistry.h"
+
+namespace config {
+
+void registerConfigClasses() {
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<ProjectManager>("ProjectManager");
+    registry.add<ControllerFactory>("ControllerFactory");
+}
+
+}  // namespace config

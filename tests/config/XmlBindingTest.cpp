@@ -194,6 +194,9 @@ TEST_F(XmlBindingTest, LaterChildReplacesEarlierOneAndNamespacesOfChildrenDoNotM
     auto element = readElement<ZDRShopConfiguration_configuredElement>(
         R"(<e xmlns:o="urn:other"><rect x="1"/><o:rect x="2"/></e>)");
     EXPECT_EQ(element->rect()->x(), 2.0f);
+    // Attributes are found by their local name, whatever namespace they are in.
+    auto font = readElement<ZDRShopConfiguration_configuredFont>(R"(<f xmlns:o="urn:other" o:size="9"/>)");
+    EXPECT_EQ(font->size_(), 9);
 
     platform::ErrorPtr error;
     auto cell = readCell(R"(<configuredElement><rect x="1"/><rect xsi:type="s:nothing" x="2"/></configuredElement>)",

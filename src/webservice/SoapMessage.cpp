@@ -220,10 +220,14 @@ std::optional<T> readValue(std::string_view text, bool present, bool fromElement
         return T(uint16_t(uint32_t(integer32(text, where))));
     } else if constexpr (std::is_same_v<T, int8_t> || std::is_same_v<T, uint8_t>) {
         return T(uint8_t(uint32_t(integer32(text, where))));
-    } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
+    } else if constexpr (std::is_same_v<T, float>) {
+        auto f = soap::parseFloat(text);
+        if (!f) badNumber(text, "a number", where);
+        return *f;
+    } else if constexpr (std::is_same_v<T, double>) {
         auto d = soap::parseDouble(text);
         if (!d) badNumber(text, "a number", where);
-        return T(*d);
+        return *d;
     }
 }
 

@@ -21,6 +21,23 @@ namespace webservice {
 // (`types_Order`, `common_SingleIntValue`, `CheckoutService_getSummary`) with typed fields. Each class is
 // described once, in a table of its fields (the *.def files beside this header); one generic writer and one
 // generic reader walk those tables. A message object is built, written and read on one thread at a time.
+//
+// A table (<Schema>.def) lists, per class:
+//   SOAP_ENUM(Class_field, "TEXT1", "TEXT2", ...)      an enumeration (codes 1, 2, ... ; 0 = not set), with the
+//                                                      functions Class_fieldFromString / Class_fieldToString
+//   SOAP_CLASS(Class, Base, "prefix", "TypeName")      Base is SoapMessage for a base type of the schema
+//     SOAP_ATTR(Kind, field, Field, "xml")             attribute of a base kind (soapkind::String, Int, ...)
+//     SOAP_ELEM(Kind, field, Field, "xml")             child element holding a base value
+//     SOAP_ATTR_ENUM / SOAP_ELEM_ENUM(Enum, field, Field, "xml")
+//     SOAP_CHILD(Class2, field, Field, "xml")          nested message (Class2 or a class derived from it)
+//     SOAP_LIST(Class2, field, Field, "xml")           one child element per entry
+//     SOAP_VALUE_LIST(Kind, ...) / SOAP_ENUM_LIST(Enum, ...)   lists of base values or enumeration codes
+//     SOAP_METHODS(declarations)                       further members, defined in the table's .cpp
+//   SOAP_END(Class)
+// in declaration order, bases before derived classes. The header <Schema>.h expands the table into class
+// definitions (a getter `field()`, a setter `setField()`, for lists `addField()`), the .cpp into the field
+// tables and a function that enters the classes into the closed registry (registerSoapClass). A new schema
+// copies that pair of files and calls its registration function before its first reply is read.
 
 using SoapData = std::vector<uint8_t>;
 

@@ -188,6 +188,21 @@ std::optional<double> parseDouble(std::string_view text) {
     return toDouble(text);
 }
 
+std::optional<float> parseFloat(std::string_view text) {
+    text = trimXmlSpace(text);
+    if (text == "INF" || text == "+INF") return std::numeric_limits<float>::infinity();
+    if (text == "-INF") return -std::numeric_limits<float>::infinity();
+    if (text == "NaN") return std::numeric_limits<float>::quiet_NaN();
+    size_t n = decimalPrefix(text);
+    if (n == 0 || n != text.size()) return std::nullopt;
+    if (text[0] == '+') text.remove_prefix(1);
+    float value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) return float(toDouble(text));  // infinity or zero, with the sign
+    return value;
+}
+
 std::string formatDouble(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";

@@ -34,6 +34,9 @@ double leadingDouble(std::string_view text);
 float leadingFloat(std::string_view text);
 // Strict: a decimal number, or "INF", "-INF", "NaN" (the XML Schema spellings), nothing else.
 std::optional<double> parseDouble(std::string_view text);
+// Strict, rounded once straight to the nearest single-precision value (no detour through a double, so the
+// text that formatFloat writes always reads back to the same float).
+std::optional<float> parseFloat(std::string_view text);
 // Shortest decimal text that reads back to the same value ("0.1", "1e+39" never for a float, "INF", "NaN").
 std::string formatDouble(double value);
 std::string formatFloat(float value);

@@ -72,7 +72,14 @@ TEST(SoapBaseTypes, FloatingPoint) {
     EXPECT_EQ(parseDouble("0x10"), std::nullopt);
     // Written text reads back to the same value.
     for (double d : {0.1, 1.0 / 3.0, 123456789.125, -2.5e-300, 1e300}) EXPECT_EQ(parseDouble(formatDouble(d)), d);
-    for (float f : {0.1f, 1.0f / 3.0f, 3.4e38f}) EXPECT_EQ(leadingFloat(formatFloat(f)), f);
+    for (float f : {0.1f, 1.0f / 3.0f, 3.4e38f, 1.17549435e-38f, 7.0e-45f}) {
+        EXPECT_EQ(leadingFloat(formatFloat(f)), f);
+        EXPECT_EQ(parseFloat(formatFloat(f)), f);
+    }
+    EXPECT_EQ(parseFloat("1.23456789012345"), 1.23456789012345f);
+    EXPECT_TRUE(std::isinf(*parseFloat("1e39")));
+    EXPECT_EQ(parseFloat("1.5 "), 1.5f);
+    EXPECT_EQ(parseFloat("x1"), std::nullopt);
     EXPECT_EQ(formatFloat(0.1f), "0.1");
 }
 

@@ -14,13 +14,13 @@ SOAPFault::DetailsHook& detailsHook() {
     return hook;
 }
 
-platform::Value projectDetails(const xmlNode* detail) {
+std::shared_ptr<platform::Object> projectDetails(const xmlNode* detail) {
     SOAPFault::DetailsHook hook;
     {
         std::lock_guard lock(hookMutex);
         hook = detailsHook();
     }
-    return hook ? hook(detail) : platform::Value();
+    return hook ? hook(detail) : nullptr;
 }
 }  // namespace
 
@@ -88,7 +88,7 @@ platform::Value SOAPFault::valueForKey(std::string_view key) const {
     if (key == "faultstring") return opt(faultstring_);
     if (key == "faultactor") return opt(faultactor_);
     if (key == "detail") return opt(detail_);
-    if (key == "details") return details_;
+    if (key == "details") return details_ ? platform::Value(details_) : platform::Value();
     return Object::valueForKey(key);
 }
 
@@ -100,7 +100,7 @@ platform::ErrorPtr errorFromSOAPFault(const SOAPFault* fault) {
         if (fault->faultstring()) info["faultstring"] = message = *fault->faultstring();
         if (fault->faultactor()) info["faultactor"] = *fault->faultactor();
         if (fault->detail()) info["detail"] = *fault->detail();
-        if (!fault->details().isNone()) info["details"] = fault->details();
+        if (fault->details()) info["details"] = platform::Value(fault->details());
     }
     return platform::makeError(kSoapFaultErrorDomain, kSoapFaultErrorCode, message, platform::Value(std::move(info)));
 }

@@ -20,8 +20,9 @@ inline constexpr long kSoapFaultErrorCode = -1;
 // comes from the details hook.
 class SOAPFault : public platform::Object {
 public:
-    // What a project makes of a fault's detail element; none by default.
-    using DetailsHook = std::function<platform::Value(const _xmlNode* detail)>;
+    // What a project makes of a fault's detail element (the project hooks' deserializeSoapFaultDetails);
+    // none by default.
+    using DetailsHook = std::function<std::shared_ptr<platform::Object>(const _xmlNode* detail)>;
     static void setDetailsHook(DetailsHook hook);
 
     // Reads a fault element. Never fails: unknown children are ignored, an element in no or another namespace
@@ -36,8 +37,8 @@ public:
     void setFaultactor(std::optional<std::string> v) { faultactor_ = std::move(v); }
     const std::optional<std::string>& detail() const { return detail_; }
     void setDetail(std::optional<std::string> v) { detail_ = std::move(v); }
-    const platform::Value& details() const { return details_; }
-    void setDetails(platform::Value v) { details_ = std::move(v); }
+    const std::shared_ptr<platform::Object>& details() const { return details_; }
+    void setDetails(std::shared_ptr<platform::Object> v) { details_ = std::move(v); }
 
     // The reason without the server's exception prefix and stack trace.
     std::optional<std::string> simpleFaultString() const;
@@ -46,7 +47,7 @@ public:
 
 private:
     std::optional<std::string> faultcode_, faultstring_, faultactor_, detail_;
-    platform::Value details_;
+    std::shared_ptr<platform::Object> details_;
 };
 
 // The error of a fault: domain "SOAP", code -1, user info with "faultcode", "faultstring", "faultactor",

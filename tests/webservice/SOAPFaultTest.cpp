@@ -61,15 +61,21 @@ TEST(SOAPFault, OtherNamespacesGiveAnEmptyRecordAndStillAnError) {
 }
 
 TEST(SOAPFault, DetailsHookAndSimpleFaultString) {
-    SOAPFault::setDetailsHook([](const _xmlNode* detail) { return platform::Value(platform::xml::text(detail)); });
+    auto marker = std::make_shared<types_SyncStamp>();
+    std::string seen;
+    SOAPFault::setDetailsHook([&](const _xmlNode* detail) -> std::shared_ptr<platform::Object> {
+        seen = platform::xml::text(detail);
+        return marker;
+    });
     auto fault = faultOf(std::string("<s:Fault ") + kSoap11 +
                          "><faultstring>System.Web.Services.Protocols.SoapException: Session expired\n   at "
                          "Server.Check()\n   at Server.Run()</faultstring><detail><sessionException>gone"
                          "</sessionException></detail></s:Fault>");
     SOAPFault::setDetailsHook(nullptr);
     ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->details(), platform::Value("gone"));
-    EXPECT_EQ(errorFromSOAPFault(fault.get())->userInfo()["details"], platform::Value("gone"));
+    EXPECT_EQ(seen, "gone");
+    EXPECT_EQ(fault->details(), marker);
+    EXPECT_EQ(errorFromSOAPFault(fault.get())->userInfo()["details"].object(), marker);
     EXPECT_EQ(fault->simpleFaultString(), "Session expired");
     SOAPFault plain;
     EXPECT_FALSE(plain.simpleFaultString());

@@ -12,13 +12,13 @@ namespace {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool httpEqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
     });
 }
 
-std::string_view trim(std::string_view s) {
+std::string_view httpTrim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
@@ -30,12 +30,12 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct CodeText {
+struct CurlErrorText {
     HttpErrorCode code;
     const char* message;
 };
 
-CodeText classify(CURLcode result) {
+CurlErrorText classifyCurlResult(CURLcode result) {
     switch (result) {
     case CURLE_OPERATION_TIMEDOUT: return {HttpErrorCode::TimedOut, "The request timed out."};
     case CURLE_COULDNT_CONNECT: return {HttpErrorCode::CannotConnect, "Could not connect to the server."};
@@ -69,14 +69,14 @@ CodeText classify(CURLcode result) {
 
 std::optional<std::string> HttpResponse::header(std::string_view name) const {
     for (const auto& [key, value] : headers)
-        if (equalsIgnoringCase(key, name)) return value;
+        if (httpEqualsIgnoringCase(key, name)) return value;
     return std::nullopt;
 }
 
 int64_t HttpResponse::expectedContentLength() const {
     auto text = header("Content-Length");
     if (!text) return -1;
-    std::string_view digits = trim(*text);
+    std::string_view digits = httpTrim(*text);
     int64_t value = -1;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec != std::errc() || end != digits.data() + digits.size() || value < 0) return -1;
@@ -133,7 +133,7 @@ struct HttpConnection::Transfer {
             t->response.status = 0;
             auto space = line.find(' ');
             if (space != std::string_view::npos) {
-                std::string_view rest = trim(line.substr(space + 1));
+                std::string_view rest = httpTrim(line.substr(space + 1));
                 int status = 0;
                 std::from_chars(rest.data(), rest.data() + rest.size(), status);
                 t->response.status = status;
@@ -144,7 +144,7 @@ struct HttpConnection::Transfer {
             t->fail(HttpErrorCode::ResponseTooLarge, "The response header is too large.");
             return 0;
         }
-        std::string_view content = trim(line);
+        std::string_view content = httpTrim(line);
         if (content.empty()) {
             int status = t->response.status;
             if (status / 100 == 1) return length;
@@ -167,8 +167,8 @@ struct HttpConnection::Transfer {
         }
         auto colon = content.find(':');
         if (colon == std::string_view::npos) return length;  // not a header line; ignore it
-        t->response.headers.emplace_back(std::string(trim(content.substr(0, colon))),
-                                         std::string(trim(content.substr(colon + 1))));
+        t->response.headers.emplace_back(std::string(httpTrim(content.substr(0, colon))),
+                                         std::string(httpTrim(content.substr(colon + 1))));
         return length;
     }
 
@@ -387,7 +387,7 @@ void HttpConnection::run() {
     if (t.failed) {
         deliverTerminal(makeFailure(t.failCode, t.failMessage, 0, {}));
     } else if (result != CURLE_OK) {
-        auto [code, message] = classify(result);
+        auto [code, message] = classifyCurlResult(result);
         std::string detail = errorText[0] ? errorText : curl_easy_strerror(result);
         deliverTerminal(makeFailure(code, message, long(result), detail));
     } else {

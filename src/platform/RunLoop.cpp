@@ -1,6 +1,7 @@
 #include "platform/RunLoop.h"
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <vector>
 #include "platform/Exception.h"
 #include "platform/Log.h"
@@ -36,7 +37,7 @@ struct ThreadLoopHolder {
 static thread_local ThreadLoopHolder tLoop;
 
 namespace {
-void runLogged(const RunLoop::Task& task) {
+void runTaskLogged(const RunLoop::Task& task) {
     try {
         task();
     } catch (const std::exception& e) {
@@ -222,7 +223,7 @@ bool RunLoop::runOne(uint64_t seqLimit, Clock::TimePoint due) {
         queue_.pop_front();
         lock.unlock();
         if (!item.waiter) {
-            runLogged(item.task);
+            runTaskLogged(item.task);
         } else {
             try {
                 item.task();
@@ -253,7 +254,7 @@ bool RunLoop::runOne(uint64_t seqLimit, Clock::TimePoint due) {
         timed_.erase(it);
     }
     lock.unlock();
-    runLogged(*task);
+    runTaskLogged(*task);
     return true;
 }
 
@@ -297,6 +298,32 @@ void RunLoop::run() {
         else
             cv_.wait_until(lock, order_.begin()->first);
     }
+}
+
+size_t RunLoop::runFor(Duration span) {
+    size_t count = runPending();
+    auto manual = std::dynamic_pointer_cast<ManualClock>(clock());
+    if (!manual) {
+        auto end = std::chrono::steady_clock::now() + span;
+        while (!isStopped() && std::chrono::steady_clock::now() < end) {
+            waitForWork(end);
+            count += runPending();
+        }
+        return count;
+    }
+    const Clock::TimePoint target = manual->now() + std::max(span, Duration::zero());
+    while (!isStopped()) {
+        std::optional<Clock::TimePoint> next;
+        {
+            std::lock_guard lock(mutex_);
+            if (!order_.empty()) next = order_.begin()->first;
+        }
+        if (!next || *next > target) break;
+        if (*next > manual->now()) manual->advance(*next - manual->now());
+        count += runPending();
+    }
+    if (target > manual->now()) manual->advance(target - manual->now());
+    return count + runPending();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, Duration timeout) {

@@ -67,6 +67,10 @@ public:
     // Runs what is due now (queued tasks, due timers and delayed tasks) without waiting; answers how many ran.
     // On the loop's own thread only.
     size_t runPending();
+    // Runs the loop for a span of its clock's time. Under a manual clock the clock is moved on from deadline
+    // to deadline and what is due runs at each, so chains of delays behave as they would in real time; under
+    // the steady clock the loop simply runs that long. On the loop's own thread only; answers how many ran.
+    size_t runFor(Duration span);
     // Pumps the calling thread's loop until the predicate holds or the timeout (real time, also under a manual
     // clock) has passed; answers the predicate's last value. For tests and waits on the main thread.
     static bool runUntil(const std::function<bool()>& predicate, Duration timeout = std::chrono::seconds(10));

@@ -9,11 +9,11 @@
 
 namespace platform {
 namespace {
-thread_local std::string tName;
-thread_local bool tNamed = false;
+thread_local std::string tThreadName;
+thread_local bool tThreadNamed = false;
 
 // The system keeps 15 bytes and a terminating zero; cut on a character boundary.
-std::string systemName(const std::string& name) {
+std::string systemThreadName(const std::string& name) {
     if (name.size() <= 15) return name;
     size_t cut = 15;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
@@ -98,13 +98,13 @@ bool Thread::isRunning() const {
 }
 
 void Thread::setCurrentName(const std::string& name) {
-    tName = name;
-    tNamed = true;
-    pthread_setname_np(pthread_self(), systemName(name).c_str());
+    tThreadName = name;
+    tThreadNamed = true;
+    pthread_setname_np(pthread_self(), systemThreadName(name).c_str());
 }
 
 std::string Thread::currentName() {
-    if (tNamed) return tName;
+    if (tThreadNamed) return tThreadName;
     char buffer[16] = {};
     if (pthread_getname_np(pthread_self(), buffer, sizeof buffer) != 0) return {};
     return buffer;

@@ -317,3 +317,27 @@ TEST(RunLoopTest, RunRefusesAForeignThread) {
     std::thread other([] { EXPECT_THROW(RunLoop::main()->runPending(), std::exception); });
     other.join();
 }
+
+TEST(RunLoopTest, RunForStepsAManualClockThroughChainedDelays) {
+    auto clock = std::make_shared<ManualClock>();
+    auto main = RunLoop::main();
+    auto previous = main->clock();
+    main->setClock(clock);
+    auto start = clock->now();
+    std::vector<double> firedAt;
+    auto record = [&] { firedAt.push_back(Clock::toSeconds(clock->now() - start)); };
+    main->postDelayed([&] {
+        record();
+        main->postDelayed([&] {
+            record();
+            main->postDelayed(record, 5s);  // beyond the span: not yet
+        }, 1s);
+    }, 1s);
+    auto timer = main->addTimer(1500ms, true, record);
+    main->runFor(3s);
+    EXPECT_EQ(firedAt, (std::vector<double>{1.0, 1.5, 2.0, 3.0}));
+    EXPECT_EQ(Clock::toSeconds(clock->now() - start), 3.0);
+    main->cancel(timer);
+    main->cancelDelayed();
+    main->setClock(previous);
+}

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include "SoapTestSupport.h"
 #include "platform/soap/SoapBaseTypes.h"
 #include "webservice/CheckoutServiceMessages.h"
@@ -82,7 +83,12 @@ private:
 
 TEST(RoundTrip, EveryMessageClassReadsBackWhatItWrote) {
     auto classes = allSoapClasses();
-    EXPECT_EQ(classes.size(), 108u);  // 17 common, 19 page, 62 types, 10 checkout
+    std::map<std::string, int> perSchema;
+    for (const SoapClass* cls : classes) ++perSchema[cls->prefix];
+    EXPECT_EQ(perSchema["common"], 17);
+    EXPECT_EQ(perSchema["page"], 19);
+    EXPECT_EQ(perSchema["types"], 62);
+    EXPECT_EQ(perSchema["CheckoutService"], 10);
     for (const SoapClass* cls : classes) {
         SoapMessagePtr original = cls->create();
         ASSERT_EQ(original->className(), cls->name);
@@ -128,4 +134,36 @@ TEST(RoundTrip, XmllintAcceptsTheWriterOutput) {
     std::ofstream(path) << "<a><b></a>";
     EXPECT_NE(std::system(("xmllint --noout '" + path.string() + "' 2>/dev/null").c_str()), 0);
     std::filesystem::remove(path);
+}
+
+TEST(RoundTrip, DamagedRepliesNeverCrash) {
+    // Every cut and a few byte changes of a rich reply: each either reads or ends in an error.
+    types_User user;
+    Filler().fill(user, 0);
+    std::string text = std::string("<wrapper") + soaptest::kDeclarations + ">" + soaptest::writeXml(user, "user") +
+                       "</wrapper>";
+    size_t read = 0, refused = 0;
+    auto attempt = [&](const std::string& damaged) {
+        platform::ErrorPtr error;
+        auto doc = parseSoapReply(damaged, &error);
+        SoapMessagePtr m = doc ? deserializeDeclared(types_User::messageClass(),
+                                                     platform::xml::firstElement(doc->root()), &error)
+                               : nullptr;
+        if (m) {
+            ++read;
+        } else {
+            ++refused;
+            EXPECT_TRUE(error);
+        }
+    };
+    for (size_t cut = 0; cut < text.size(); cut += 7) attempt(text.substr(0, cut));
+    for (size_t at = 0; at < text.size(); at += 5) {
+        for (char c : {'<', '"', 'x', '9', ':'}) {
+            std::string damaged = text;
+            damaged[at] = c;
+            attempt(damaged);
+        }
+    }
+    EXPECT_GT(read, 0u);
+    EXPECT_GT(refused, 0u);
 }

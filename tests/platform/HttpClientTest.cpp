@@ -3,6 +3,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -412,4 +415,81 @@ TEST(HttpClientTest, EndedReceivingLoopStopsTheTransfer) {
     std::weak_ptr<HttpConnection> weak = connection;
     connection.reset();
     EXPECT_TRUE(RunLoop::runUntil([&] { return weak.expired(); }));
+}
+
+namespace {
+
+// A TLS server with a freshly made self-signed certificate: a client that checks certificates must refuse it.
+class SelfSignedTlsServer {
+public:
+    std::atomic<bool> servedRequest{false};
+
+    SelfSignedTlsServer() {
+        EVP_PKEY* key = EVP_EC_gen("P-256");
+        X509* cert = X509_new();
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                                   -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509_sign(cert, key, EVP_sha256());
+        ctx_ = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate(ctx_, cert);
+        SSL_CTX_use_PrivateKey(ctx_, key);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(listenFd_, 4);
+        socklen_t len = sizeof addr;
+        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            int fd = accept(listenFd_, nullptr, nullptr);
+            if (fd < 0) return;
+            SSL* ssl = SSL_new(ctx_);
+            SSL_set_fd(ssl, fd);
+            if (SSL_accept(ssl) == 1) {
+                char buffer[4096];
+                SSL_read(ssl, buffer, sizeof buffer);
+                const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+                SSL_write(ssl, reply, int(sizeof reply - 1));
+                servedRequest = true;
+                SSL_shutdown(ssl);
+            }
+            SSL_free(ssl);
+            close(fd);
+        });
+    }
+    ~SelfSignedTlsServer() {
+        shutdown(listenFd_, SHUT_RDWR);
+        thread_.join();
+        close(listenFd_);
+        SSL_CTX_free(ctx_);
+    }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    SSL_CTX* ctx_ = nullptr;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST(HttpClientTest, RefusesAnUntrustedCertificate) {
+    SelfSignedTlsServer server;
+    auto o = fetch(get(server.url()));
+    EXPECT_EQ(codeOf(o), long(HttpErrorCode::SecureConnectionFailed)) << (o.error ? o.error->description() : "");
+    EXPECT_FALSE(o.response);
+    EXPECT_FALSE(server.servedRequest);
 }

@@ -1,0 +1,76 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+#include "foundation/ZDRIdent.h"
+
+namespace demo {
+
+// How the records of a resource are keyed on the wire (the key class of the client's resource).
+enum class KeyKind { Ident, Ident32, Ident32WithArgs, ByteArray };
+std::optional<KeyKind> keyKindFromName(const std::string& name);
+
+// One record of the catalogue: its key, its bytes per variant ("" is the default variant) and the stamp of
+// its last change. A deleted record stays as a tombstone so that diff syncs can tell clients about it.
+struct CatalogueRecord {
+    ZDRIdentPtr key;
+    std::map<std::string, std::string> dataByVariant;
+    uint64_t stamp = 0;
+    bool deleted = false;
+    // The bytes for a variant, the default variant's when it has none of its own.
+    const std::string& dataFor(const std::string& variant) const;
+};
+
+struct CatalogueResource {
+    std::string name;
+    KeyKind keyKind = KeyKind::Ident32;
+    // The server tells clients to drop their objects of this resource and sends every record again.
+    bool clear = false;
+    std::vector<CatalogueRecord> records;
+};
+
+struct CatalogueDomain {
+    uint32_t syncDomainId = 0;
+    std::vector<CatalogueResource> resources;
+    // The newest stamp of the domain (at least that of every record).
+    uint64_t stamp = 1;
+    const CatalogueResource* resource(const std::string& name) const;
+    CatalogueResource* resource(const std::string& name);
+};
+
+// What the demo sync server serves: data domains by sync domain id. Records are opaque bytes.
+class DemoCatalogue {
+public:
+    CatalogueDomain& domain(uint32_t syncDomainId);
+    const CatalogueDomain* findDomain(uint32_t syncDomainId) const;
+    const std::map<uint32_t, CatalogueDomain>& domains() const { return domains_; }
+
+    CatalogueResource& addResource(uint32_t syncDomainId, const std::string& name, KeyKind kind);
+    // Adds or replaces the record under the key (stamp 0: one past the domain's stamp); the domain's stamp
+    // follows.
+    void putRecord(uint32_t syncDomainId, const std::string& resource, ZDRIdentPtr key,
+                   std::map<std::string, std::string> dataByVariant, uint64_t stamp = 0);
+    // Marks the record deleted at a new stamp; false when there is no such record.
+    bool deleteRecord(uint32_t syncDomainId, const std::string& resource, const ZDRIdent& key, uint64_t stamp = 0);
+
+    // A directory with "manifest.txt" and record files. Lines of the manifest ("#" starts a comment):
+    //   domain <sync domain id>
+    //   resource <name> <ident|ident32|ident32args|bytes> [clear]
+    //   record <key text> <stamp> <file relative to the directory> [<variant>=<file> ...]
+    //   deleted <key text> <stamp>
+    // resource lines belong to the domain above them, record lines to the resource above them. Record
+    // files must stay inside the directory. Answers the error text on failure.
+    static std::optional<DemoCatalogue> loadDirectory(const std::string& directory, std::string* error);
+    // The demo shop: one catalogue domain (sync domain id 1) with articles, prices and departments.
+    static DemoCatalogue builtIn();
+
+private:
+    std::map<uint32_t, CatalogueDomain> domains_;
+};
+
+// The key object of a key text for a kind (null when the text does not make one).
+ZDRIdentPtr makeKey(KeyKind kind, const std::string& text);
+
+}  // namespace demo

@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include "DemoCatalogue.h"
+#include "DemoSyncAnswer.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace demo {
+
+// How the answer's bytes travel.
+enum class Transport {
+    Normal,      // with Content-Length
+    Chunked,     // without Content-Length, complete
+    CutAfter,    // Content-Length of the whole answer, the connection closed after `cutAfter` bytes
+    CutChunked,  // without Content-Length, a clean end after `cutAfter` bytes
+    Drip,        // without Content-Length, in small pieces with a pause between them
+};
+
+struct ServerOptions {
+    AnswerOptions answer;
+    int httpStatus = 200;  // another status answers with that status and no sync answer
+    Transport transport = Transport::Normal;
+    size_t cutAfter = 0;
+    size_t dripPiece = 64;
+    int dripPauseMs = 1;
+};
+
+// The demo sync server: answers "POST /sync" from its catalogue, on 127.0.0.1 only. The options apply to
+// every answer; the query of a request may override them for that request:
+//   fault=<answer fault name>  state=<server state>  status=<HTTP status>  cut=<bytes> (Content-Length kept)
+//   cutchunked=<bytes>  chunked=1  drip=1
+class DemoServer {
+public:
+    explicit DemoServer(DemoCatalogue catalogue);
+    ~DemoServer();
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    // Listens on 127.0.0.1 (port 0 picks a free one); answers the port, or -1 when it cannot listen.
+    int start(int port);
+    void stop();
+    int port() const { return port_; }
+    std::string syncURL() const;
+
+    void setOptions(const ServerOptions& options);
+    ServerOptions options() const;
+    // Changes the catalogue between syncs.
+    void withCatalogue(const std::function<void(DemoCatalogue&)>& change);
+    // The last request read, and how many sync requests came.
+    std::optional<SyncRequest> lastRequest() const;
+    uint32_t requestCount() const;
+    // Log lines ("sync: 1 domains, 120 updates, 0 deletes") go here; none by default.
+    void setLog(std::function<void(const std::string&)> log);
+
+private:
+    void handleSync(const void* request, void* response);
+
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = -1;
+    mutable std::mutex mutex_;
+    DemoCatalogue catalogue_;
+    ServerOptions options_;
+    std::optional<SyncRequest> lastRequest_;
+    uint32_t requests_ = 0;
+    std::function<void(const std::string&)> log_;
+};
+
+}  // namespace demo

@@ -1,0 +1,71 @@
+// demo-server: the shop's sync server for the demo and for tests, on 127.0.0.1 only.
+//
+//   demo-server [--port N] [--catalogue DIR]
+//
+// Port 0 (the default) picks a free port. The port is printed on the first line of standard output
+// ("listening on 127.0.0.1:<port>") so that a script can read it. Without a catalogue directory the built-in
+// demo catalogue is served. Runs until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <semaphore.h>
+
+#include "DemoServer.h"
+
+namespace {
+sem_t stopSignal;
+void onSignal(int) { sem_post(&stopSignal); }
+}  // namespace
+
+int main(int argc, char** argv) {
+    int port = 0;
+    std::string catalogueDir;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--port" && i + 1 < argc) {
+            try {
+                port = std::stoi(argv[++i]);
+            } catch (const std::exception&) {
+                port = -1;
+            }
+            if (port < 0 || port > 65535) {
+                std::cerr << "demo-server: bad port\n";
+                return 2;
+            }
+        } else if (arg == "--catalogue" && i + 1 < argc) {
+            catalogueDir = argv[++i];
+        } else {
+            std::cerr << "usage: demo-server [--port N] [--catalogue DIR]\n";
+            return 2;
+        }
+    }
+    demo::DemoCatalogue catalogue = demo::DemoCatalogue::builtIn();
+    if (!catalogueDir.empty()) {
+        std::string error;
+        auto loaded = demo::DemoCatalogue::loadDirectory(catalogueDir, &error);
+        if (!loaded) {
+            std::cerr << "demo-server: " << error << "\n";
+            return 1;
+        }
+        catalogue = std::move(*loaded);
+    }
+    sem_init(&stopSignal, 0, 0);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    demo::DemoServer server(std::move(catalogue));
+    server.setLog([](const std::string& line) { std::cerr << "demo-server: " << line << std::endl; });
+    int bound = server.start(port);
+    if (bound < 0) {
+        std::cerr << "demo-server: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+    std::cout << "listening on 127.0.0.1:" << bound << std::endl;
+    while (sem_wait(&stopSignal) != 0 && errno == EINTR) {
+    }
+    server.stop();
+    return 0;
+}

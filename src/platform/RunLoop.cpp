@@ -1,4 +1,6 @@
 #include "platform/RunLoop.h"
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <atomic>
 #include <exception>
 #include <optional>
@@ -8,9 +10,11 @@
 
 namespace platform {
 
-// Dynamic initialisation of this file's statics runs before main(), on the process's first thread.
-static const std::thread::id gMainThreadId = std::this_thread::get_id();
 static std::atomic<uint64_t> gNextTaskId{1};
+
+// The system's thread id; the main thread's equals the process id, which holds whatever thread asks first
+// and however early (static initialisers included).
+static long systemThreadId() { return long(syscall(SYS_gettid)); }
 
 struct RunLoop::Waiter {
     enum class State { Pending, Ran, Dropped };
@@ -48,9 +52,9 @@ void runTaskLogged(const RunLoop::Task& task) {
 }
 }  // namespace
 
-RunLoop::RunLoop(std::thread::id owner) : owner_(owner) {}
+RunLoop::RunLoop(long owner) : owner_(owner) {}
 
-std::shared_ptr<RunLoop> RunLoop::make(std::thread::id owner) {
+std::shared_ptr<RunLoop> RunLoop::make(long owner) {
     std::shared_ptr<RunLoop> loop(new RunLoop(owner));
     std::unique_lock lock(loop->mutex_);
     loop->attachClock(lock, Clock::defaultClock());
@@ -64,17 +68,19 @@ RunLoop::~RunLoop() {
 
 std::shared_ptr<RunLoop> RunLoop::main() {
     // Never destroyed: tasks and timers may still refer to it while the process exits.
-    static std::shared_ptr<RunLoop>* loop = new std::shared_ptr<RunLoop>(make(gMainThreadId));
+    static std::shared_ptr<RunLoop>* loop = new std::shared_ptr<RunLoop>(make(long(getpid())));
     return *loop;
 }
 
 std::shared_ptr<RunLoop> RunLoop::current() {
     if (isMainThread()) return main();
-    if (!tLoop.loop) tLoop.loop = make(std::this_thread::get_id());
+    if (!tLoop.loop) tLoop.loop = make(systemThreadId());
     return tLoop.loop;
 }
 
-bool RunLoop::isMainThread() { return std::this_thread::get_id() == gMainThreadId; }
+bool RunLoop::isMainThread() { return systemThreadId() == long(getpid()); }
+
+bool RunLoop::isCurrent() const { return systemThreadId() == owner_; }
 
 void RunLoop::attachClock(std::unique_lock<std::mutex>&, std::shared_ptr<Clock> clock) {
     if (clock_ && clockListener_) clock_->removeListener(clockListener_);
@@ -142,8 +148,10 @@ RunLoop::TaskId RunLoop::schedule(Task task, Duration delay, Duration interval, 
     {
         std::lock_guard lock(mutex_);
         if (stopped_) return 0;
-        Timed timed{std::make_shared<Task>(std::move(task)), clock_->now() + delay, interval, repeats, isTimer, tag,
-                    seq_++};
+        Clock::TimePoint now = clock_->now();
+        // Saturate: an "effectively never" delay must not wrap round into the past.
+        Clock::TimePoint deadline = delay < Clock::TimePoint::max() - now ? now + delay : Clock::TimePoint::max();
+        Timed timed{std::make_shared<Task>(std::move(task)), deadline, interval, repeats, isTimer, tag, seq_++};
         order_.emplace(timed.deadline, id);
         timed_.emplace(id, std::move(timed));
     }
@@ -244,7 +252,9 @@ bool RunLoop::runOne(uint64_t seqLimit, Clock::TimePoint due) {
         Timed& timer = it->second;
         task = timer.task;
         Clock::TimePoint now = clock_->now();
-        Clock::TimePoint next = timer.deadline + timer.interval;
+        Clock::TimePoint next = timer.interval < Clock::TimePoint::max() - timer.deadline
+                                    ? timer.deadline + timer.interval
+                                    : Clock::TimePoint::max();
         if (next <= now) next += timer.interval * ((now - next) / timer.interval + 1);
         timer.deadline = next;
         timer.seq = seq_++;
@@ -293,7 +303,7 @@ void RunLoop::run() {
         std::unique_lock lock(mutex_);
         if (stopped_) return;
         if (hasWorkLocked()) continue;
-        if (order_.empty() || clock_->isManual())
+        if (order_.empty() || clock_->isManual() || order_.begin()->first == Clock::TimePoint::max())
             cv_.wait(lock);
         else
             cv_.wait_until(lock, order_.begin()->first);

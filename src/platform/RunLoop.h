@@ -62,7 +62,7 @@ public:
     // Ends the loop (see above). From any thread; a second call does nothing.
     void stop();
     bool isStopped() const;
-    bool isCurrent() const { return std::this_thread::get_id() == owner_; }
+    bool isCurrent() const;
 
     // Runs what is due now (queued tasks, due timers and delayed tasks) without waiting; answers how many ran.
     // On the loop's own thread only.
@@ -101,8 +101,8 @@ private:
     };
     using TimedKey = std::pair<Clock::TimePoint, TaskId>;
 
-    explicit RunLoop(std::thread::id owner);
-    static std::shared_ptr<RunLoop> make(std::thread::id owner);
+    explicit RunLoop(long owner);
+    static std::shared_ptr<RunLoop> make(long owner);
     void attachClock(std::unique_lock<std::mutex>& lock, std::shared_ptr<Clock> clock);
     TaskId schedule(Task task, Duration delay, Duration interval, bool repeats, bool isTimer, const void* tag);
     // One turn: takes one runnable item under the lock and runs it outside. False when nothing was runnable.
@@ -113,7 +113,7 @@ private:
     void finish();
     void wake();
 
-    const std::thread::id owner_;
+    const long owner_;  // the system's id of the owning thread
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     bool stopped_ = false;

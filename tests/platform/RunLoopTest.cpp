@@ -341,3 +341,15 @@ TEST(RunLoopTest, RunForStepsAManualClockThroughChainedDelays) {
     main->cancelDelayed();
     main->setClock(previous);
 }
+
+TEST(RunLoopTest, AnEndlessDelayNeverFires) {
+    ManualWorker w;
+    std::atomic<int> fired{0};
+    auto delayed = w.loop->postDelayed([&] { ++fired; }, Clock::Duration::max());
+    auto timer = w.loop->addTimer(Clock::Duration::max(), true, [&] { ++fired; });
+    EXPECT_NE(delayed, 0u);
+    w.advance(std::chrono::hours(24 * 365 * 100));
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(w.loop->cancel(delayed));
+    EXPECT_TRUE(w.loop->cancel(timer));
+}

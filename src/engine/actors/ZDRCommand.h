@@ -27,8 +27,8 @@ public:
     ~ZDRCommand() override;
 
     void ackOK() { result_ = kAckedOK; }
-    // Not OK with the error (which replaces an earlier one).
-    void ackNOK(platform::ErrorPtr error);
+    // Not OK with the error (which replaces an earlier one). Commands that carry per-key errors extend it.
+    virtual void ackNOK(platform::ErrorPtr error);
     // Back to not acknowledged, without error; the delegate stack stays (to send the command on again).
     void reset();
 

@@ -1,0 +1,68 @@
+#include "engine/ZDRCoreConfig.h"
+#include "platform/Exception.h"
+
+ZDRCoreConfig::ZDRCoreConfig(uint32_t tenantId, uint32_t version, std::string syncURL,
+                             std::shared_ptr<ZDRSyncDelegate> syncDelegate, std::shared_ptr<ZDRCorePathConfig> pathConfig)
+    : tenantId_(tenantId),
+      version_(version),
+      syncURL_(std::move(syncURL)),
+      syncDelegate_(std::move(syncDelegate)),
+      pathConfig_(pathConfig ? std::move(pathConfig) : std::make_shared<ZDRCorePathConfig>()),
+      resources_(std::make_shared<const ResourceMap>()),
+      domains_(std::make_shared<const DomainMap>()) {}
+
+void ZDRCoreConfig::registerResource(std::shared_ptr<ZDRResource> resource) {
+    if (!resource) throw platform::Exception(platform::kInvalidArgumentException, "registerResource: no resource");
+    std::lock_guard lock(writeMutex_);
+    auto current = resources_.load();
+    if (current->count(resource->id()))
+        throw platform::Exception("Double resource", "Double resource id: " + std::to_string(int32_t(resource->id())));
+    resource->fixURLsWithTenantId(tenantId_);
+    auto next = std::make_shared<ResourceMap>(*current);
+    (*next)[resource->id()] = std::move(resource);
+    resources_.store(std::move(next));
+}
+
+std::shared_ptr<ZDRResource> ZDRCoreConfig::resourceForId(uint32_t id) const {
+    auto map = resources_.load();
+    auto it = map->find(id);
+    return it == map->end() ? nullptr : it->second;
+}
+
+void ZDRCoreConfig::registerDomain(ZDRDomainPtr domain) {
+    if (!domain) throw platform::Exception(platform::kInvalidArgumentException, "registerDomain: no domain");
+    std::lock_guard lock(writeMutex_);
+    auto current = domains_.load();
+    if (current->count(domain->id()))
+        throw platform::Exception("Double domain", "Double domain id: " + std::to_string(int32_t(domain->id())));
+    // The directory first: a domain is visible only once its paths are right.
+    if (domain->dataDirectory() != 0)
+        pathConfig_->setDirectory(domain->dataDirectory(), domain->id());
+    else if (!domain->dataDirectoryPath().empty())
+        pathConfig_->setDirectoryPath(domain->dataDirectoryPath(), domain->id());
+    auto next = std::make_shared<DomainMap>(*current);
+    (*next)[domain->id()] = std::move(domain);
+    domains_.store(std::move(next));
+}
+
+ZDRDomainPtr ZDRCoreConfig::domainForId(uint32_t id) const {
+    auto map = domains_.load();
+    auto it = map->find(id);
+    return it == map->end() ? nullptr : it->second;
+}
+
+void ZDRCoreConfig::unregisterDomain(uint32_t id) {
+    std::lock_guard lock(writeMutex_);
+    auto current = domains_.load();
+    if (!current->count(id)) return;
+    auto next = std::make_shared<DomainMap>(*current);
+    next->erase(id);
+    domains_.store(std::move(next));
+}
+
+std::vector<uint32_t> ZDRCoreConfig::domainIds() const {
+    std::vector<uint32_t> ids;
+    auto map = domains_.load();  // held for the loop: a temporary in the range expression would die first
+    for (const auto& [id, domain] : *map) ids.push_back(id);
+    return ids;
+}

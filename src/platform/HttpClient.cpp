@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <climits>
 #include <thread>
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
@@ -327,9 +328,11 @@ void HttpConnection::run() {
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        long connectMs = long(std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                       request_.timeout).count()));
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+        const bool idleTimeout = request_.timeout > Clock::Duration::zero();
+        if (idleTimeout) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(request_.timeout).count();
+            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::clamp<int64_t>(ms, 1, LONG_MAX)));
+        }
 
         const std::string& method = request_.method;
         if (method == "HEAD") {
@@ -362,13 +365,16 @@ void HttpConnection::run() {
                 }
             }
             if (done || cancelled_ || t.failed) break;
-            auto idle = std::chrono::steady_clock::now() - t.lastActivity;
-            if (idle >= request_.timeout) {
-                t.fail(HttpErrorCode::TimedOut, "The request timed out.");
-                break;
+            int slice = 100;
+            if (idleTimeout) {
+                auto idle = std::chrono::steady_clock::now() - t.lastActivity;
+                if (idle >= request_.timeout) {
+                    t.fail(HttpErrorCode::TimedOut, "The request timed out.");
+                    break;
+                }
+                auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(request_.timeout - idle);
+                slice = int(std::clamp<int64_t>(remaining.count() + 1, 1, 100));
             }
-            auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(request_.timeout - idle);
-            int slice = int(std::clamp<int64_t>(remaining.count() + 1, 1, 100));
             curl_multi_poll(multi, nullptr, 0, slice, nullptr);
         }
         {

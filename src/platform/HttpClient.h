@@ -41,7 +41,7 @@ struct HttpRequest {
     HttpHeaders headers;
     std::vector<uint8_t> body;
     // Idle time-out: the request fails when connecting takes this long or no data moves for this long, so a
-    // large answer that keeps arriving never times out.
+    // large answer that keeps arriving never times out. Zero or less: no idle time-out.
     Clock::Duration timeout = std::chrono::seconds(60);
     bool followRedirects = true;
 };

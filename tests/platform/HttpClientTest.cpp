@@ -286,6 +286,15 @@ TEST(HttpClientTest, SendsMethodHeadersAndBody) {
     }
 }
 
+TEST(HttpClientTest, ZeroTimeoutMeansNoIdleLimit) {
+    TestServer server;
+    HttpRequest r = get(server.url("/hello"));
+    r.timeout = Clock::Duration::zero();
+    auto o = fetch(r);
+    EXPECT_TRUE(o.finished);
+    EXPECT_EQ(o.body, "hello world");
+}
+
 TEST(HttpClientTest, FollowsRedirects) {
     TestServer server;
     auto o = fetch(get(server.url("/redirect")));

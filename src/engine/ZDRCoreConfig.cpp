@@ -14,17 +14,19 @@ ZDRCoreConfig::ZDRCoreConfig(uint32_t tenantId, uint32_t version, std::string sy
 void ZDRCoreConfig::registerResource(std::shared_ptr<ZDRResource> resource) {
     if (!resource) throw platform::Exception(platform::kInvalidArgumentException, "registerResource: no resource");
     std::lock_guard lock(writeMutex_);
-    auto current = resources_.load();
+    auto current = resourcesById();
     if (current->count(resource->id()))
         throw platform::Exception("Double resource", "Double resource id: " + std::to_string(int32_t(resource->id())));
     resource->fixURLsWithTenantId(tenantId_);
-    auto next = std::make_shared<ResourceMap>(*current);
-    (*next)[resource->id()] = std::move(resource);
-    resources_.store(std::move(next));
+    auto fresh = std::make_shared<ResourceMap>(*current);
+    (*fresh)[resource->id()] = std::move(resource);
+    std::shared_ptr<const ResourceMap> next = std::move(fresh);
+    std::lock_guard swap(snapshotMutex_);
+    resources_.swap(next);  // the old map goes after the lock
 }
 
 std::shared_ptr<ZDRResource> ZDRCoreConfig::resourceForId(uint32_t id) const {
-    auto map = resources_.load();
+    auto map = resourcesById();
     auto it = map->find(id);
     return it == map->end() ? nullptr : it->second;
 }
@@ -32,7 +34,7 @@ std::shared_ptr<ZDRResource> ZDRCoreConfig::resourceForId(uint32_t id) const {
 void ZDRCoreConfig::registerDomain(ZDRDomainPtr domain) {
     if (!domain) throw platform::Exception(platform::kInvalidArgumentException, "registerDomain: no domain");
     std::lock_guard lock(writeMutex_);
-    auto current = domains_.load();
+    auto current = domainsById();
     if (current->count(domain->id()))
         throw platform::Exception("Double domain", "Double domain id: " + std::to_string(int32_t(domain->id())));
     // The directory first: a domain is visible only once its paths are right.
@@ -40,29 +42,43 @@ void ZDRCoreConfig::registerDomain(ZDRDomainPtr domain) {
         pathConfig_->setDirectory(domain->dataDirectory(), domain->id());
     else if (!domain->dataDirectoryPath().empty())
         pathConfig_->setDirectoryPath(domain->dataDirectoryPath(), domain->id());
-    auto next = std::make_shared<DomainMap>(*current);
-    (*next)[domain->id()] = std::move(domain);
-    domains_.store(std::move(next));
+    auto fresh = std::make_shared<DomainMap>(*current);
+    (*fresh)[domain->id()] = std::move(domain);
+    std::shared_ptr<const DomainMap> next = std::move(fresh);
+    std::lock_guard swap(snapshotMutex_);
+    domains_.swap(next);  // the old map goes after the lock
 }
 
 ZDRDomainPtr ZDRCoreConfig::domainForId(uint32_t id) const {
-    auto map = domains_.load();
+    auto map = domainsById();
     auto it = map->find(id);
     return it == map->end() ? nullptr : it->second;
 }
 
 void ZDRCoreConfig::unregisterDomain(uint32_t id) {
     std::lock_guard lock(writeMutex_);
-    auto current = domains_.load();
+    auto current = domainsById();
     if (!current->count(id)) return;
-    auto next = std::make_shared<DomainMap>(*current);
-    next->erase(id);
-    domains_.store(std::move(next));
+    auto fresh = std::make_shared<DomainMap>(*current);
+    fresh->erase(id);
+    std::shared_ptr<const DomainMap> next = std::move(fresh);
+    std::lock_guard swap(snapshotMutex_);
+    domains_.swap(next);  // the old map goes after the lock
 }
 
 std::vector<uint32_t> ZDRCoreConfig::domainIds() const {
     std::vector<uint32_t> ids;
-    auto map = domains_.load();  // held for the loop: a temporary in the range expression would die first
+    auto map = domainsById();  // held for the loop: a temporary in the range expression would die first
     for (const auto& [id, domain] : *map) ids.push_back(id);
     return ids;
+}
+
+std::shared_ptr<const ZDRCoreConfig::ResourceMap> ZDRCoreConfig::resourcesById() const {
+    std::lock_guard lock(snapshotMutex_);
+    return resources_;
+}
+
+std::shared_ptr<const ZDRCoreConfig::DomainMap> ZDRCoreConfig::domainsById() const {
+    std::lock_guard lock(snapshotMutex_);
+    return domains_;
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,9 +15,9 @@ class ZDRSyncDelegate;
 // configuration, and every registered resource and domain by id.
 //
 // Resources and domains are registered (and domains unregistered, on a shop switch) on the main thread while
-// every engine thread looks them up. The maps are immutable snapshots swapped atomically: a lookup never
-// locks, and a reader keeps what it looked up (or a whole snapshot) alive, so a domain in use is never freed
-// under it. Writers are serialised among themselves.
+// every engine thread looks them up. The maps are immutable snapshots: a writer builds a new map and swaps
+// it in; a lookup holds a lock only to copy the snapshot pointer, and a reader keeps what it looked up (or a
+// whole snapshot) alive, so a domain in use is never freed under it.
 class ZDRCoreConfig {
 public:
     using ResourceMap = std::map<uint32_t, std::shared_ptr<ZDRResource>>;
@@ -52,8 +51,8 @@ public:
     const std::shared_ptr<ZDRCorePathConfig>& pathConfig() const { return pathConfig_; }
     // Snapshots: they do not change after being handed out. Keep one in a variable while iterating over it
     // (a temporary in a range-for expression is destroyed before the loop runs).
-    std::shared_ptr<const ResourceMap> resourcesById() const { return resources_.load(); }
-    std::shared_ptr<const DomainMap> domainsById() const { return domains_.load(); }
+    std::shared_ptr<const ResourceMap> resourcesById() const;
+    std::shared_ptr<const DomainMap> domainsById() const;
 
 private:
     const uint32_t tenantId_;
@@ -61,7 +60,8 @@ private:
     const std::string syncURL_;
     const std::shared_ptr<ZDRSyncDelegate> syncDelegate_;
     const std::shared_ptr<ZDRCorePathConfig> pathConfig_;
-    std::mutex writeMutex_;
-    std::atomic<std::shared_ptr<const ResourceMap>> resources_;
-    std::atomic<std::shared_ptr<const DomainMap>> domains_;
+    std::mutex writeMutex_;            // serialises writers
+    mutable std::mutex snapshotMutex_;  // guards the two pointers only, never held while a map is read
+    std::shared_ptr<const ResourceMap> resources_;
+    std::shared_ptr<const DomainMap> domains_;
 };

@@ -107,6 +107,27 @@ TEST(NotificationCenterTest, RemovalFromAnotherThreadWaitsForARunningCall) {
     EXPECT_TRUE(sawReturned);
 }
 
+TEST(NotificationCenterTest, ObserversOnTwoThreadsRemovingEachOtherDoNotDeadlock) {
+    NotificationCenter center;
+    std::atomic<bool> inX{false}, inY{false};
+    ObserverToken x, y;
+    x = center.addObserver("x", nullptr, [&](const Notification&) {
+        inX = true;
+        while (!inY) std::this_thread::yield();
+        center.removeObserver(y);
+    });
+    y = center.addObserver("y", nullptr, [&](const Notification&) {
+        inY = true;
+        while (!inX) std::this_thread::yield();
+        center.removeObserver(x);
+    });
+    std::thread a([&] { center.post("x"); });
+    std::thread b([&] { center.post("y"); });
+    a.join();
+    b.join();
+    EXPECT_EQ(center.observerCount(), 0u);
+}
+
 TEST(NotificationCenterTest, ConcurrentPostsAndRegistrations) {
     NotificationCenter center;
     std::atomic<int> calls{0};

@@ -9,6 +9,7 @@
 #include "engine/actors/ZDRBgRelease.h"
 #include "engine/actors/ZDRCommand.h"
 #include "engine/actors/ZDRMessageQueue.h"
+#include "foundation/ZDRDeallocationMonitor.h"
 #include "platform/Object.h"
 
 // Anything that can receive a command: the actors, the blocking sender, the storage facade.
@@ -25,12 +26,15 @@ public:
 // threads, and each thread holds a reference to the actor while it runs, so an actor lives until quit() has
 // let its threads end. The last release of an actor with threads is performed on a "bgrelease" thread
 // (ZDRBgRelease.h), never on the thread that dropped it; the destructor joins the actor's threads and then
-// sets the destruction signal.
+// sets the destruction signal (and tells any ZDRDeallocationMonitor watching the actor).
 //
 // Subclasses override process(); they may override queueSizeBits(), threadPriority() and willStart() (called
 // by create once the actor is owned by its shared_ptr and its queues exist, before the threads start: the
 // place to make sub-actors that need weak references to this one).
-class ZDRActor : public platform::Object, public ZDRActorProtocol, public ZDRBgReleasable {
+class ZDRActor : public platform::Object,
+                 public ZDRActorProtocol,
+                 public ZDRBgReleasable,
+                 public ZDRAttachable {
 public:
     template <class T, class... Args>
     static std::shared_ptr<T> create(Args&&... args) {

@@ -351,10 +351,13 @@ TEST(BgRelease, LastReleaseReturnsAtOnceAndDestructionWaitsForTheThreads) {
     actor->quit();
     ASSERT_TRUE(eventually([&] { return actor.use_count() == 1; }));  // both threads have let go
 
+    auto monitor = ZDRDeallocationMonitor::make({actor.get()});
     actor.reset();  // returns although the destructor is held
     EXPECT_FALSE(signal->isSignalled());
+    EXPECT_EQ(monitor->watchedCount(), 1u);
     info->hold.open();
     ASSERT_TRUE(signal->waitFor(5s));
+    EXPECT_TRUE(monitor->awaitAllDeallocated(5s));
     EXPECT_EQ(info->threadName, "bgrelease");
     EXPECT_NE(info->threadId, std::this_thread::get_id());
     auto names = threadNamesOfProcess();

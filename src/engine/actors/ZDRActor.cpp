@@ -159,11 +159,13 @@ void ZDRMultiDelegateActor::send(std::shared_ptr<ZDRMessage> message) {
 }
 
 void ZDRMultiDelegateActor::send(std::shared_ptr<ZDRCommand> command, std::shared_ptr<platform::Object> sender) {
+    if (!command) throw platform::Exception(platform::kInvalidArgumentException, name() + ": no command to send");
     command->pushDelegate(std::move(sender));
     queue_->send(std::move(command));
 }
 
 void ZDRMultiDelegateActor::sendResult(std::shared_ptr<ZDRCommand> command) {
+    if (!command) throw platform::Exception(platform::kInvalidArgumentException, name() + ": no command to return");
     bool wasEmpty = command->delegateCount() == 0;
     ZDRCommand::Delegate delegate = command->popDelegate();
     if (delegate.get() == static_cast<platform::Object*>(this)) {
@@ -182,6 +184,7 @@ void ZDRMultiDelegateActor::sendResult(std::shared_ptr<ZDRCommand> command) {
 // ZDRSingleDelegateActor
 
 void ZDRSingleDelegateActor::sendResult(std::shared_ptr<ZDRCommand> command) {
+    if (!command) throw platform::Exception(platform::kInvalidArgumentException, name() + ": no command to return");
     if (auto delegate = delegate_.lock()) {
         delegate->send(std::move(command));
     } else {

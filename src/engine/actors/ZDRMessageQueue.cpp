@@ -45,6 +45,7 @@ void ZDRMessageQueue::wakeAll(sem_t& sem, const std::atomic<int32_t>& waiters) {
 }
 
 bool ZDRMessageQueue::send(std::shared_ptr<ZDRMessage> message) {
+    if (!message) return false;  // an empty slot would read as "no message" on the other side
     wLock_.lock();
     if (isFull() && !closed_.load()) {
         wLock_.unlock();

@@ -29,7 +29,7 @@ public:
     ZDRMessageQueue& operator=(const ZDRMessageQueue&) = delete;
 
     // Blocking put: waits while the queue is full and open. Answers whether the message was queued: a closed
-    // queue keeps nothing (the caller's reference is then the only one).
+    // queue keeps nothing (the caller's reference is then the only one), and no message is never queued.
     bool send(std::shared_ptr<ZDRMessage> message);
     // Blocking take: the next message, or none right after breakReader() and for ever after close().
     std::shared_ptr<ZDRMessage> receive();

@@ -195,8 +195,10 @@ TEST(Actor, UndeliverableAndSelfAddressedResults) {
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(trace.items(), std::vector<std::string>{"loop:2"});
 
-    // New work must come with its sender.
+    // New work must come with its sender; no command is no work.
     EXPECT_THROW(quiet->send(std::make_shared<ZDRCommand>(3)), platform::Exception);
+    EXPECT_THROW(quiet->send(nullptr, quiet->self()), platform::Exception);
+    EXPECT_FALSE(quiet->inputQueue().send(nullptr));
     stop(quiet);
     stop(loop);
 }
@@ -227,6 +229,18 @@ TEST(Actor, ThreadsAreNamedAfterTheActor) {
     EXPECT_EQ(items[2], "StoreMain");
     stop(shared);
     stop(solo);
+}
+
+namespace {
+class HugeQueueActor : public TestActor {
+public:
+    HugeQueueActor() : TestActor("Huge", work) {}
+    uint8_t queueSizeBits() const override { return 30; }
+};
+}  // namespace
+
+TEST(Actor, ImpossibleQueueSizeFailsTheCreation) {
+    EXPECT_THROW(ZDRActor::create<HugeQueueActor>(), platform::Exception);
 }
 
 TEST(BlockingSender, WaitsForTheAnswer) {

@@ -1,21 +1,27 @@
-// Key-value store throughput: puts and random gets of 16-byte keys with 100-byte values through the store's
-// own record code (ZDRKVDatabase on Tokyo Cabinet, tuned as the store tunes it). bench/kvstore_vs_tchtest.sh
-// runs this beside Tokyo Cabinet's own tchtest and prints the ratio.
+// Key-value store throughput: puts and random gets of 16-byte keys with 100-byte values, at three depths:
+//   Record*  the store's record code alone (ZDRKVDatabase on Tokyo Cabinet, tuned as the store tunes it);
+//   Store*   the store's command handling (ZDRTCKVStore::doProcess with store and load commands), no actor hop;
+//   Actor*   commands sent through the "StoreKV" actor's queue and answered to a delegate (one hop each way).
+// bench/kvstore_vs_tchtest.sh runs this beside Tokyo Cabinet's own tchtest and prints the ratios.
 //
-// KVBENCH_RECORDS sets the number of records (default 1,000,000); KVBENCH_DIR the directory of the database.
+// KVBENCH_RECORDS sets the number of records (default 1,000,000); KVBENCH_DIR the directory of the databases.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRKVDatabase.h"
 #include "engine/storage/ZDRRecordKeyCodec.h"
-
-using namespace engine;
+#include "engine/storage/ZDRStorageCommand.h"
+#include "engine/storage/ZDRTCKVStore.h"
 
 namespace {
 size_t recordCount() {
@@ -23,21 +29,30 @@ size_t recordCount() {
     return env ? size_t(std::strtoull(env, nullptr, 10)) : 1000000;
 }
 
-std::string databasePath() {
+std::filesystem::path benchDir() {
     const char* env = std::getenv("KVBENCH_DIR");
     std::filesystem::path dir = env ? env : std::filesystem::temp_directory_path() / "engine_kvstore_bench";
     std::filesystem::create_directories(dir);
-    return (dir / "1.dat").string();
+    return dir;
 }
 
-// 16-byte keys: "k" and 15 digits.
-std::string keyFor(size_t i) {
+// 16-byte identifiers: "k" and 15 digits.
+std::string identifierFor(size_t i) {
     char key[24];
     std::snprintf(key, sizeof key, "k%015zu", i);
-    return recordkey::forIdentifier(std::string_view(key, 16));
+    return key;
 }
 
-std::unique_ptr<ZDRKVDatabase> openStore(const std::string& path) {
+std::vector<size_t> randomOrder(size_t n) {
+    std::vector<size_t> order(n);
+    std::mt19937_64 random(42);
+    for (auto& i : order) i = random() % n;
+    return order;
+}
+
+// Record level.
+
+std::unique_ptr<ZDRKVDatabase> openRecords(const std::string& path) {
     std::unique_ptr<ZDRHashDatabase> db;
     std::string error;
     if (ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), db, &error) !=
@@ -48,57 +63,170 @@ std::unique_ptr<ZDRKVDatabase> openStore(const std::string& path) {
     return std::make_unique<ZDRKVDatabase>(std::move(db));
 }
 
-void BM_Put(benchmark::State& state) {
+void BM_RecordPut(benchmark::State& state) {
     const size_t n = recordCount();
-    const std::string path = databasePath();
+    const std::string path = (benchDir() / "records.dat").string();
     std::vector<uint8_t> value(100, 0x5a);
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(path);
-        auto store = openStore(path);
+        auto db = openRecords(path);
         state.ResumeTiming();
         for (size_t i = 0; i < n; ++i) {
-            ZDRKVKeyForms key{keyFor(i), std::nullopt, true};
-            if (!store->store(key, uint32_t(i), value.data(), value.size(), false, false)) state.SkipWithError("put");
+            ZDRKVKeyForms key{engine::recordkey::forIdentifier(identifierFor(i)), std::nullopt, true};
+            if (!db->store(key, uint32_t(i), value.data(), value.size(), false, false)) state.SkipWithError("put");
         }
-        store.reset();  // closing flushes: part of the cost, as in tchtest
+        db.reset();  // closing flushes: part of the cost, as in tchtest
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+    state.SetItemsProcessed(int64_t(state.iterations() * n));
 }
 
-void BM_RandomGet(benchmark::State& state) {
+void BM_RecordRandomGet(benchmark::State& state) {
     const size_t n = recordCount();
-    const std::string path = databasePath();
-    {
-        // The file of BM_Put; written here when it is missing or from another count.
-        auto store = openStore(path);
-        ZDRKVDatabase::Loaded probe;
-        if (store->load(keyFor(n - 1), probe) != ZDRKVDatabase::LoadResult::Found) {
-            std::vector<uint8_t> value(100, 0x5a);
-            for (size_t i = 0; i < n; ++i)
-                store->store({keyFor(i), std::nullopt, true}, 0, value.data(), value.size(), false, false);
-        }
-    }
-    std::vector<size_t> order(n);
-    std::mt19937_64 random(42);
-    for (auto& i : order) i = random() % n;
-    std::vector<std::string> keys(n);
-    for (size_t i = 0; i < n; ++i) keys[i] = keyFor(order[i]);
+    const std::string path = (benchDir() / "records.dat").string();
+    std::vector<std::string> keys;
+    for (size_t i : randomOrder(n)) keys.push_back(engine::recordkey::forIdentifier(identifierFor(i)));
     for (auto _ : state) {
-        auto store = openStore(path);
+        auto db = openRecords(path);
         size_t bytes = 0;
         ZDRKVDatabase::Loaded loaded;
         for (auto& key : keys) {
-            if (store->load(key, loaded) != ZDRKVDatabase::LoadResult::Found) state.SkipWithError("get");
+            if (db->load(key, loaded) != ZDRKVDatabase::LoadResult::Found) state.SkipWithError("get");
             bytes += loaded.size();
         }
         benchmark::DoNotOptimize(bytes);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+    state.SetItemsProcessed(int64_t(state.iterations() * n));
+}
+
+// Command level, with and without the actor hop.
+
+class CountingDelegate : public platform::Object, public ZDRActorProtocol {
+public:
+    void send(std::shared_ptr<ZDRMessage> message) override {
+        auto* command = dynamic_cast<ZDRCommand*>(message.get());
+        if (!command || !command->isAckedOK()) failed_.store(true);
+        if (done_.fetch_add(1) + 1 == target_) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            cv_.notify_all();
+        }
+    }
+    void expect(size_t n) {
+        done_ = 0;
+        target_ = n;
+    }
+    bool wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [&] { return done_.load() >= target_; });
+        return !failed_.load();
+    }
+
+private:
+    std::atomic<size_t> done_{0};
+    size_t target_ = 0;
+    std::atomic<bool> failed_{false};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+};
+
+struct StoreSetup {
+    std::shared_ptr<ZDRCorePathConfig> paths;
+    ZDRResourcePtr resource;
+    std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
+    std::shared_ptr<ZDRTCKVStore> store;
+    std::vector<ZDRIdentPtr> keys;
+
+    explicit StoreSetup(const std::string& name) {
+        std::filesystem::path base = benchDir() / name;
+        paths = std::make_shared<ZDRCorePathConfig>(base.string());
+        auto descriptor = std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeKeyValue, 1);
+        resource = std::make_shared<ZDRResource>(1, "bench", ZDRIdent::keyClass(), descriptor, ZDRValueClass::data());
+        for (size_t i = 0; i < recordCount(); ++i) keys.push_back(ZDRIdent::make(identifierFor(i)));
+    }
+    void open() { store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(delegate), paths); }
+    void close() {
+        auto gone = store->destructionSignal();
+        store->quit();
+        store.reset();
+        gone->wait();
+    }
+    void wipe() { std::filesystem::remove_all(paths->resourcesDirPathForDomain(0)); }
+};
+
+void BM_StorePut(benchmark::State& state) {
+    StoreSetup s("store");
+    ZDRData value = ZDRData::copyOf(std::string(100, 'z'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.wipe();
+        s.open();
+        state.ResumeTiming();
+        for (auto& key : s.keys) {
+            ZDRStorageCommandStore command(key, ZDRData::borrow(value.data(), value.size()), 0, s.resource);
+            s.store->doProcess(command);
+            if (!command.isAckedOK()) state.SkipWithError("put");
+        }
+        s.close();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * s.keys.size()));
+}
+
+void BM_StoreRandomGet(benchmark::State& state) {
+    StoreSetup s("store");
+    auto order = randomOrder(s.keys.size());
+    for (auto _ : state) {
+        s.open();
+        size_t bytes = 0;
+        for (size_t i : order) {
+            ZDRStorageCommandLoad command(s.keys[i], 0, s.resource);
+            s.store->doProcess(command);
+            if (!command.isAckedOK()) state.SkipWithError("get");
+            bytes += command.data().size();
+        }
+        benchmark::DoNotOptimize(bytes);
+        s.close();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * s.keys.size()));
+}
+
+void BM_ActorPut(benchmark::State& state) {
+    StoreSetup s("actor");
+    ZDRData value = ZDRData::copyOf(std::string(100, 'z'));
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.wipe();
+        s.open();
+        s.delegate->expect(s.keys.size());
+        state.ResumeTiming();
+        for (auto& key : s.keys)
+            s.store->send(std::make_shared<ZDRStorageCommandStore>(key, ZDRData::borrow(value.data(), value.size()), 0,
+                                                                   s.resource));
+        if (!s.delegate->wait()) state.SkipWithError("put");
+        s.close();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * s.keys.size()));
+}
+
+void BM_ActorRandomGet(benchmark::State& state) {
+    StoreSetup s("actor");
+    auto order = randomOrder(s.keys.size());
+    for (auto _ : state) {
+        s.open();
+        s.delegate->expect(order.size());
+        for (size_t i : order) s.store->send(std::make_shared<ZDRStorageCommandLoad>(s.keys[i], 0, s.resource));
+        if (!s.delegate->wait()) state.SkipWithError("get");
+        s.close();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * s.keys.size()));
 }
 }  // namespace
 
-BENCHMARK(BM_Put)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RandomGet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Gets read the file of the puts before them; run the whole program (or keep the pairs together).
+BENCHMARK(BM_RecordPut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordRandomGet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StorePut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StoreRandomGet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ActorPut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ActorRandomGet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,0 +1,254 @@
+#include "engine/storage/ZDRFileStore.h"
+
+#include "engine/ZDRResource.h"
+#include "engine/storage/ZDRStorageCommand.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "engine/storage/ZDRStoreKeys.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+
+namespace {
+platform::ErrorPtr failure(const std::string& message) { return makeStorageError(kZDRStorageErrorFailure, message); }
+platform::ErrorPtr notFound() { return makeStorageError(kZDRStorageErrorNotFound, ""); }
+
+// A ZDRRLargeObjectRef record: the path with a 4-byte little-endian length before its UTF-8 bytes.
+ZDRData largeObjectRef(const std::string& path) {
+    ZDRData data = ZDRData::allocate(uint32_t(4 + path.size()));
+    uint32_t n = uint32_t(path.size());
+    for (int i = 0; i < 4; ++i) data.data()[i] = uint8_t(n >> (8 * i));
+    std::copy(path.begin(), path.end(), data.data() + 4);
+    return data;
+}
+
+std::optional<std::string> largeObjectPath(const ZDRData& data) {
+    if (data.size() < 4) return std::nullopt;
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= uint32_t(data[i]) << (8 * i);
+    if (n != data.size() - 4 || n == 0) return std::nullopt;
+    return std::string(data.view().substr(4));
+}
+
+constexpr size_t kNamedFailures = 5;
+}  // namespace
+
+ZDRFileStore::ZDRFileStore(std::shared_ptr<const ZDRCorePathConfig> pathConfig)
+    : ZDRMultiDelegateActor("StoreFile", 2), pathConfig_(std::move(pathConfig)) {}
+
+void ZDRFileStore::process(const std::shared_ptr<ZDRMessage>& message) {
+    auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
+    if (!command) {
+        SC_LOG_ERR("Invalid message received.");
+        throw platform::Exception("Invalid switch argument",
+                                  "ZDRFileStore: Unknown command: " + std::to_string(message->type()));
+    }
+    doProcess(*command);
+    sendResult(std::move(command));
+}
+
+std::string ZDRFileStore::storeDirFor(ZDRStorageCommand& command) {
+    const auto& resource = *command.resource();
+    std::string dir = pathConfig_->storeDirPathForDomain(command.domainId(), resource.storageDescriptor()->storeId());
+    std::lock_guard<std::mutex> lock(ownersLock_);
+    auto [it, inserted] = owners_.emplace(dir, resource.id());
+    if (!inserted && it->second != resource.id() && !shared_[dir]) {
+        shared_[dir] = true;
+        SC_LOG_ERR("Store directory " + dir + " is used by resources " + std::to_string(it->second) + " and " +
+                   std::to_string(resource.id()) + "; store ids must not be shared");
+    }
+    return dir;
+}
+
+bool ZDRFileStore::refuseShared(ZDRStorageCommand& command) {
+    std::string dir = storeDirFor(command);
+    std::lock_guard<std::mutex> lock(ownersLock_);
+    if (!shared_[dir]) return false;
+    command.ackNOK(failure("Store shared by several resources: cannot tell their files apart"));
+    return true;
+}
+
+void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
+    if (!command.resource() || !command.resource()->storageDescriptor())
+        return command.ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not configured."));
+    switch (command.type()) {
+        case kZDRStorageCommandLoad: {
+            auto& load = static_cast<ZDRStorageCommandLoad&>(command);
+            ZDRData data;
+            uint32_t mtime = 0;
+            switch (doLoad(command, *load.key(), data, mtime)) {
+                case ZDRObjectFiles::Status::OK: load.ackOKWithData(std::move(data), mtime); break;
+                case ZDRObjectFiles::Status::NotFound: load.ackNOK(notFound()); break;
+                case ZDRObjectFiles::Status::Failed: load.ackNOK(failure("Cannot read file.")); break;
+            }
+            break;
+        }
+        case kZDRStorageCommandLoadAll: loadAll(command); break;
+        case kZDRStorageCommandLoadAllKeys: loadAllKeys(command); break;
+        case kZDRStorageCommandLoadBulk: {
+            auto& bulk = static_cast<ZDRStorageCommandLoadBulk&>(command);
+            for (const auto& key : bulk.keys()) {
+                ZDRData data;
+                uint32_t mtime = 0;
+                switch (doLoad(command, *key, data, mtime)) {
+                    case ZDRObjectFiles::Status::OK: bulk.addData(std::move(data), key, mtime); break;
+                    case ZDRObjectFiles::Status::NotFound: bulk.addError(notFound(), key); break;
+                    case ZDRObjectFiles::Status::Failed: bulk.addError(failure("Cannot read file."), key); break;
+                }
+            }
+            bulk.ackOK();
+            break;
+        }
+        case kZDRStorageCommandStore: {
+            auto& store = static_cast<ZDRStorageCommandStore&>(command);
+            if (doStore(command, *store.key(), store.data(), store.deleteVariants())) store.ackOK();
+            else store.ackNOK(failure("Cannot write file."));
+            break;
+        }
+        case kZDRStorageCommandStoreBulk: storeBulk(command); break;
+        case kZDRStorageCommandDelete: deleteOne(command); break;
+        case kZDRStorageCommandDeleteAll: deleteAll(command); break;
+        case kZDRStorageCommandDeleteBulk: {
+            auto& bulk = static_cast<ZDRStorageCommandDeleteBulk&>(command);
+            std::string dir = storeDirFor(command);
+            for (const auto& key : bulk.keys())
+                files_.remove(dir, storekeys::fileKey(*key), command.resource()->hasVariants());
+            bulk.ackOK();
+            break;
+        }
+        case kZDRStorageCommandTransactionBegin:
+        case kZDRStorageCommandTransactionCommit:
+        case kZDRStorageCommandTransactionRollback:
+            command.ackOK();  // files have no transactions
+            break;
+        case kZDRStorageCommandLoadState: {
+            auto& state = static_cast<ZDRStorageCommandLoadState&>(command);
+            uint32_t mtime = 0;
+            switch (files_.modificationTime(storeDirFor(command), storekeys::fileKey(*state.key()),
+                                            command.resource()->hasVariants(), mtime)) {
+                case ZDRObjectFiles::Status::OK: state.ackOKWithAvailability(0, mtime); break;
+                case ZDRObjectFiles::Status::NotFound: state.ackOKWithAvailability(1); break;
+                case ZDRObjectFiles::Status::Failed: state.ackNOK(failure("Cannot stat file.")); break;
+            }
+            break;
+        }
+        default:
+            SC_LOG_ERR("Invalid message received.");
+            throw platform::Exception("Invalid switch argument",
+                                      "ZDRFileStore: Unknown command: " + std::to_string(command.type()));
+    }
+}
+
+ZDRObjectFiles::Status ZDRFileStore::doLoad(ZDRStorageCommand& command, const ZDRIdent& key, ZDRData& data,
+                                            uint32_t& mtime) {
+    const auto& resource = *command.resource();
+    std::string dir = storeDirFor(command);
+    auto fileKey = storekeys::fileKey(key);
+    if (!resource.hasLargeObjects()) return files_.load(dir, fileKey, resource.hasVariants(), data, mtime);
+    auto status = files_.modificationTime(dir, fileKey, resource.hasVariants(), mtime);
+    if (status == ZDRObjectFiles::Status::OK)
+        data = largeObjectRef(ZDRObjectFiles::pathFor(dir, fileKey, resource.hasVariants()));
+    return status;
+}
+
+bool ZDRFileStore::doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data,
+                           bool deleteVariants) {
+    const auto& resource = *command.resource();
+    std::string dir = storeDirFor(command);
+    auto fileKey = storekeys::fileKey(key);
+    bool variants = resource.hasVariants();
+    if (!resource.hasLargeObjects()) return files_.store(dir, fileKey, variants, deleteVariants && variants, data);
+    auto from = largeObjectPath(data);
+    if (!from) {
+        SC_LOG_ERR("Broken large object reference for " + key.identifier());
+        return false;
+    }
+    return files_.moveInto(dir, fileKey, variants, deleteVariants && variants, *from);
+}
+
+void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandStoreBulk&>(base);
+    // Every object is tried; the command fails when any could not be written, naming the first few.
+    std::vector<std::string> failed;
+    size_t failures = 0;
+    for (const auto& [key, data] : command.data()) {
+        if (doStore(command, *key, data, command.deleteVariants())) continue;
+        if (failed.size() < kNamedFailures) failed.push_back(key->identifier());
+        ++failures;
+    }
+    if (!failures) return command.ackOK();
+    std::string message = "Cannot write file" + std::string(failures > 1 ? "s" : "") + " (" +
+                          std::to_string(failures) + " of " + std::to_string(command.data().size()) + "):";
+    for (auto& id : failed) message += " " + id;
+    if (failures > failed.size()) message += " ...";
+    command.ackNOK(failure(message));
+}
+
+void ZDRFileStore::deleteOne(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandDelete&>(base);
+    switch (files_.remove(storeDirFor(command), storekeys::fileKey(*command.key()),
+                          command.resource()->hasVariants())) {
+        case ZDRObjectFiles::Status::OK: command.ackOK(); break;
+        case ZDRObjectFiles::Status::NotFound: command.ackNOK(notFound()); break;
+        case ZDRObjectFiles::Status::Failed: command.ackNOK(failure("Cannot delete file.")); break;
+    }
+}
+
+bool ZDRFileStore::listKeys(ZDRStorageCommand& command, std::vector<ZDRIdentPtr>& keys) {
+    const auto& resource = *command.resource();
+    std::vector<ZDRObjectFiles::Listed> listed;
+    switch (files_.list(storeDirFor(command), resource.hasVariants(), listed)) {
+        case ZDRObjectFiles::Status::OK: break;
+        case ZDRObjectFiles::Status::NotFound: command.ackNOK(notFound()); return false;
+        case ZDRObjectFiles::Status::Failed: command.ackNOK(failure("Cannot read files.")); return false;
+    }
+    for (auto& entry : listed) {
+        if (auto key = storekeys::keyFromIdentifier(resource.keyClazz(), entry.identifier)) keys.push_back(key);
+        else SC_LOG_WNG("Skipping a file whose name is no key of the resource: " + entry.path);
+    }
+    return true;
+}
+
+void ZDRFileStore::loadAllKeys(ZDRStorageCommand& command) {
+    if (refuseShared(command)) return;
+    std::vector<ZDRIdentPtr> keys;
+    if (listKeys(command, keys)) static_cast<ZDRStorageCommandLoadAllKeys&>(command).ackOKWithKeys(std::move(keys));
+}
+
+void ZDRFileStore::loadAll(ZDRStorageCommand& base) {
+    if (refuseShared(base)) return;
+    auto& command = static_cast<ZDRStorageCommandLoadAll&>(base);
+    const auto& resource = *command.resource();
+    std::string dir = storeDirFor(command);
+    if (resource.hasLargeObjects()) {
+        std::vector<ZDRObjectFiles::Listed> listed;
+        switch (files_.list(dir, resource.hasVariants(), listed)) {
+            case ZDRObjectFiles::Status::NotFound: return command.ackNOK(notFound());
+            default: break;  // what could be listed is answered
+        }
+        for (auto& entry : listed)
+            if (auto key = storekeys::keyFromIdentifier(resource.keyClazz(), entry.identifier))
+                command.addData(largeObjectRef(entry.path), key);
+        return command.ackOK();
+    }
+    std::vector<std::pair<ZDRObjectFiles::Listed, ZDRData>> loaded;
+    if (files_.loadAll(dir, resource.hasVariants(), loaded) == ZDRObjectFiles::Status::NotFound)
+        return command.ackNOK(notFound());
+    for (auto& [entry, data] : loaded) {
+        if (auto key = storekeys::keyFromIdentifier(resource.keyClazz(), entry.identifier))
+            command.addData(std::move(data), key);
+        else
+            SC_LOG_WNG("Skipping a file whose name is no key of the resource: " + entry.path);
+    }
+    command.ackOK();
+}
+
+void ZDRFileStore::deleteAll(ZDRStorageCommand& base) {
+    if (refuseShared(base)) return;
+    auto& command = static_cast<ZDRStorageCommandDeleteAll&>(base);
+    std::vector<ZDRIdentPtr> keys;
+    if (command.trackChanges() && !listKeys(command, keys)) return;
+    switch (files_.removeAll(storeDirFor(command))) {
+        case ZDRObjectFiles::Status::OK:
+        case ZDRObjectFiles::Status::NotFound: command.ackOKWithKeys(std::move(keys)); break;
+        case ZDRObjectFiles::Status::Failed: command.ackNOK(failure("Cannot delete dir.")); break;
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/ZDRCorePathConfig.h"
+#include "engine/actors/ZDRActor.h"
+#include "engine/storage/ZDRObjectFiles.h"
+#include "foundation/ZDRIdent.h"
+
+class ZDRStorageCommand;
+
+// The file store: the objects of every resource with storage type 0, one file per object in bucket
+// directories of the store's directory (ZDRObjectFiles.h). The actor "StoreFile" with two threads,
+// "StoreFile_0" and "StoreFile_1", sharing one queue; every command goes back, acknowledged, to its sender.
+//
+// An object file holds exactly the bytes of the command (encrypted by the main store when the resource has a
+// key); its modification time is the object's. For resources with large objects the data exchanged is a
+// serialised ZDRRLargeObjectRef: storing moves the named file into place, loading answers a reference to it.
+//
+// File names come from identifiers that the sync server sends: they are encoded so that they cannot leave
+// the store directory nor collide, and every file is written whole (temporary file and rename). Work on one
+// object is serialised between the two threads. A bulk store that cannot write an object fails, naming it.
+class ZDRFileStore : public ZDRMultiDelegateActor {
+public:
+    explicit ZDRFileStore(std::shared_ptr<const ZDRCorePathConfig> pathConfig);
+
+    // The work of one command without the trip through the queue (acknowledged, not sent back).
+    void doProcess(ZDRStorageCommand& command);
+
+protected:
+    void process(const std::shared_ptr<ZDRMessage>& message) override;
+
+private:
+    std::string storeDirFor(ZDRStorageCommand& command);
+    bool refuseShared(ZDRStorageCommand& command);
+    ZDRObjectFiles::Status doLoad(ZDRStorageCommand& command, const ZDRIdent& key, ZDRData& data, uint32_t& mtime);
+    bool doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data, bool deleteVariants);
+
+    void loadAll(ZDRStorageCommand& command);
+    void loadAllKeys(ZDRStorageCommand& command);
+    bool listKeys(ZDRStorageCommand& command, std::vector<ZDRIdentPtr>& keys);
+    void storeBulk(ZDRStorageCommand& command);
+    void deleteOne(ZDRStorageCommand& command);
+    void deleteAll(ZDRStorageCommand& command);
+
+    const std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
+    ZDRObjectFiles files_;
+    // Which resource uses each store directory (several would mix their objects in listings).
+    std::mutex ownersLock_;
+    std::map<std::string, uint32_t> owners_;
+    std::map<std::string, bool> shared_;
+};

@@ -1,0 +1,542 @@
+#include "engine/storage/ZDRMetaStore.h"
+
+#include <ctime>
+#include <set>
+
+#include "engine/ZDRResource.h"
+#include "engine/storage/ZDRStorageCommand.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "engine/storage/ZDRStoreKeys.h"
+#include "foundation/ZDRThread.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+
+namespace {
+constexpr uint32_t kDocumentsDirectory = 9;  // the platform's standard-directory number
+
+platform::ErrorPtr failure(const std::string& message) { return makeStorageError(kZDRStorageErrorFailure, message); }
+
+bool hasSizeLimits(const ZDRResource& resource) {
+    return resource.storageDescriptor() && resource.storageDescriptor()->hasSizeLimits();
+}
+bool tracksChangesOrOrder(const ZDRResource& resource) {
+    return resource.bidiSyncMode() == 1 || resource.maintainInsertionOrder();
+}
+std::string u(uint32_t v) { return std::to_string(v); }
+
+// Every key of a database; collected before anything changes it.
+std::vector<std::string> allKeys(ZDRHashDatabase& db) {
+    std::vector<std::string> keys;
+    db.forEachKey([&](std::string_view key) {
+        keys.emplace_back(key);
+        return true;
+    });
+    return keys;
+}
+
+std::vector<ZDRIdentPtr> keysOf(const auto& dictionary) {
+    std::vector<ZDRIdentPtr> keys;
+    for (const auto& [key, value] : dictionary) keys.push_back(key);
+    return keys;
+}
+}  // namespace
+
+ZDRMetaStore::ZDRMetaStore(std::weak_ptr<ZDRMultiDelegateActor> store,
+                           std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::string metaFilePath)
+    : ZDRSingleDelegateActor("StoreMeta", 1, std::weak_ptr<ZDRActorProtocol>(store)), store_(std::move(store)),
+      pathConfig_(std::move(pathConfig)), clock_([] { return uint32_t(std::time(nullptr)); }) {
+    if (metaFilePath.empty()) metaFilePath = pathConfig_->resourcesDirPathInDirectory(kDocumentsDirectory) + "meta.dat";
+    std::string error;
+    auto result = ZDRHashDatabase::open(metaFilePath, ZDRHashDatabaseTuning::metaStore(1), metaDB_, &error);
+    if (result != ZDRHashDatabase::OpenResult::Opened) {
+        // Counting goes on in memory; orders recorded now are good for this run only.
+        SC_LOG_ERR("Cannot open meta.dat: " + (error.empty() ? std::string("cannot create dirs") : error));
+    }
+    version_ = std::make_unique<ZDRMetaVersion>(metaDB_ && metaDB_->isOpen() ? metaDB_.get() : nullptr);
+}
+
+ZDRMetaStore::~ZDRMetaStore() = default;
+
+void ZDRMetaStore::quit() {
+    stopping_->store(true);
+    ZDRSingleDelegateActor::quit();
+}
+
+ZDRHashDatabase* ZDRMetaStore::database(uint32_t domainId, MetaType type) {
+    uint64_t id = (uint64_t(domainId) << 32) | uint32_t(type);
+    if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
+    std::string path =
+        pathConfig_->resourcesFilePathForDomainWithFormat(domainId, std::string(metaTypeName(type)) + ".dat");
+    std::unique_ptr<ZDRHashDatabase> db;
+    std::string error;
+    switch (ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::metaStore(32768), db, &error)) {
+        case ZDRHashDatabase::OpenResult::Opened: break;
+        case ZDRHashDatabase::OpenResult::CannotCreateDirectories: SC_LOG_WNG("meta db cannot create dirs"); break;
+        case ZDRHashDatabase::OpenResult::Failed: SC_LOG_WNG(error); return nullptr;
+    }
+    auto* raw = db.get();
+    dbs_.emplace(id, std::move(db));
+    return raw;
+}
+
+std::optional<std::string> ZDRMetaStore::metaKey(const ZDRResource& resource, const ZDRIdent& key) {
+    auto form = storekeys::recordKey(resource.keyClazz(), key);
+    if (!form) return std::nullopt;
+    return metarecord::key(resource.id(), *form);
+}
+
+ZDRIdentPtr ZDRMetaStore::keyFromMetaKey(const ZDRResource& resource, std::string_view key) {
+    return storekeys::keyFromRecordKey(resource.keyClazz(), metarecord::keyFormOf(key));
+}
+
+void ZDRMetaStore::process(const std::shared_ptr<ZDRMessage>& message) {
+    auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
+    if (!command) {
+        SC_LOG_ERR("Invalid message received.");
+        throw platform::Exception("Invalid switch argument",
+                                  "ZDRMetaStore: Unknown command: " + std::to_string(message->type()));
+    }
+    if (doProcess(*command)) sendResult(std::move(command));
+}
+
+bool ZDRMetaStore::doProcess(ZDRStorageCommand& command) {
+    const ZDRResource* resource = command.resource().get();
+    switch (command.type()) {
+        case kZDRStorageCommandLoad: {
+            auto& load = static_cast<ZDRStorageCommandLoad&>(command);
+            if (resource) touch(command.domainId(), *resource, {load.key()});
+            return false;
+        }
+        case kZDRStorageCommandLoadAll: {
+            auto& all = static_cast<ZDRStorageCommandLoadAll&>(command);
+            if (resource && resource->maintainInsertionOrder() && !all.isSorted()) {
+                sortKeys(command);
+                return true;
+            }
+            if (resource && hasSizeLimits(*resource)) touch(command.domainId(), *resource, keysOf(all.data()));
+            return false;
+        }
+        case kZDRStorageCommandLoadAllKeys: sortKeys(command); return true;
+        case kZDRStorageCommandLoadBulk: {
+            auto& bulk = static_cast<ZDRStorageCommandLoadBulk&>(command);
+            if (resource) {
+                touch(command.domainId(), *resource, keysOf(bulk.data()));
+                touch(command.domainId(), *resource, keysOf(bulk.outdatedData()));
+            }
+            return false;
+        }
+        case kZDRStorageCommandStore:
+        case kZDRStorageCommandStoreBulk:
+        case kZDRStorageCommandDelete:
+        case kZDRStorageCommandDeleteBulk: storeBookkeeping(command); return false;
+        case kZDRStorageCommandDeleteAll: deleteAll(command); return false;
+        case kZDRStorageCommandPrune: prune(command); return false;
+        case kZDRStorageCommandDeleteStores: deleteStores(command); return true;
+        case kZDRStorageCommandLoadModified: loadModified(command); return true;
+        case kZDRStorageCommandCommitModified: commitModified(command); return true;
+        default:
+            SC_LOG_ERR("Invalid message received.");
+            throw platform::Exception("Invalid switch argument",
+                                      "ZDRMetaStore: Unknown command: " + std::to_string(command.type()));
+    }
+}
+
+// Access times
+
+void ZDRMetaStore::touch(uint32_t domainId, const ZDRResource& resource, const std::vector<ZDRIdentPtr>& keys) {
+    if (keys.empty()) return;
+    ZDRHashDatabase* db = database(domainId, MetaType::Access);
+    if (!db) return;
+    std::string now = metarecord::u32Value(clock_());
+    for (const auto& key : keys) {
+        auto k = metaKey(resource, *key);
+        // Only objects that have an access record are refreshed: loads of unlimited resources cost no writes.
+        if (k && db->get(*k)) db->put(*k, now);
+    }
+}
+
+void ZDRMetaStore::setTime(uint32_t domainId, const ZDRResource& resource, const std::vector<ZDRIdentPtr>& keys) {
+    ZDRHashDatabase* db = database(domainId, MetaType::Access);
+    if (!db) return;
+    std::string now = metarecord::u32Value(clock_());
+    for (const auto& key : keys)
+        if (auto k = metaKey(resource, *key)) db->put(*k, now);
+}
+
+void ZDRMetaStore::removeTime(uint32_t domainId, const ZDRResource& resource,
+                              const std::vector<ZDRIdentPtr>& keys) {
+    ZDRHashDatabase* db = database(domainId, MetaType::Access);
+    if (!db) return;
+    for (const auto& key : keys)
+        if (auto k = metaKey(resource, *key)) db->out(*k);
+}
+
+// Stores and deletes
+
+void ZDRMetaStore::storeBookkeeping(ZDRStorageCommand& command) {
+    if (!command.resource()) return;
+    const ZDRResource& resource = *command.resource();
+    std::vector<ZDRIdentPtr> keys;
+    ChangeType change = ChangeTypeUpdate;
+    switch (command.type()) {
+        case kZDRStorageCommandStore: keys = {static_cast<ZDRStorageCommandStore&>(command).key()}; break;
+        case kZDRStorageCommandStoreBulk: keys = keysOf(static_cast<ZDRStorageCommandStoreBulk&>(command).data()); break;
+        case kZDRStorageCommandDelete:
+            keys = {static_cast<ZDRStorageCommandDelete&>(command).key()};
+            change = ChangeTypeDelete;
+            break;
+        default:
+            keys = static_cast<ZDRStorageCommandDeleteBulk&>(command).keys();
+            change = ChangeTypeDelete;
+            break;
+    }
+    if (hasSizeLimits(resource)) {
+        if (change == ChangeTypeUpdate) setTime(command.domainId(), resource, keys);
+        else removeTime(command.domainId(), resource, keys);
+    }
+    bookkeepChange(command, change, keys);
+}
+
+void ZDRMetaStore::bookkeepChange(ZDRStorageCommand& command, ChangeType change,
+                                  const std::vector<ZDRIdentPtr>& keys) {
+    const ZDRResource& resource = *command.resource();
+    if (!tracksChangesOrOrder(resource)) return;
+    setModified(change, command.domainId(), resource, command.trackChanges(), keys);
+    if (resource.maintainInsertionOrder())
+        setCreated(change, command.domainId(), resource, command.trackChanges(), keys);
+}
+
+void ZDRMetaStore::deleteAll(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandDeleteAll&>(base);
+    if (!command.resource()) return;
+    const ZDRResource& resource = *command.resource();
+    if (hasSizeLimits(resource)) {
+        if (ZDRHashDatabase* db = database(command.domainId(), MetaType::Access)) {
+            for (const auto& key : allKeys(*db))
+                if (metarecord::resourceIdOf(key) == resource.id()) db->out(key);
+        }
+    }
+    bookkeepChange(command, ChangeTypeDelete, command.keys());
+}
+
+void ZDRMetaStore::setModified(ChangeType change, uint32_t domainId, const ZDRResource& resource, bool trackChanges,
+                               const std::vector<ZDRIdentPtr>& keys) {
+    ZDRHashDatabase* db = database(domainId, MetaType::Changes);
+    if (!db) {
+        SC_LOG_ERR("Could not get DB to store update or delete for domain: " + u(domainId) +
+                   ", resource: " + u(resource.id()));
+        return;
+    }
+    for (const auto& key : keys) {
+        auto k = metaKey(resource, *key);
+        if (!k) continue;
+        if (trackChanges) {
+            if (!db->put(*k, metarecord::typedVersionValue({change, version_->increment()})))
+                SC_LOG_ERR("Could not store update or delete for domain: " + u(domainId) +
+                           ", resource: " + u(resource.id()) + ", ident: " + key->identifier());
+            continue;
+        }
+        // A change from the sync supersedes the local one.
+        db->out(*k);
+        if (auto domain = commitDeletes_.find(domainId); domain != commitDeletes_.end()) {
+            if (auto list = domain->second.find(resource.id()); list != domain->second.end())
+                std::erase_if(list->second, [&](const ZDRIdentPtr& listed) { return listed->isEqual(*key); });
+        }
+    }
+}
+
+void ZDRMetaStore::setCreated(ChangeType change, uint32_t domainId, const ZDRResource& resource, bool trackChanges,
+                              const std::vector<ZDRIdentPtr>& keys) {
+    ZDRHashDatabase* db = database(domainId, MetaType::Order);
+    if (!db) {
+        SC_LOG_ERR("Could not get DB to load/store create versions for domain: " + u(domainId) +
+                   ", resource: " + u(resource.id()));
+        return;
+    }
+    bool fromServer = resource.bidiSyncMode() != 0 && !trackChanges;
+    bool uploadPending = commitVersions_.count(domainId) > 0;
+    for (const auto& key : keys) {
+        auto k = metaKey(resource, *key);
+        if (!k) continue;
+        uint32_t current = ObjectScopeNone;
+        if (auto record = db->get(*k)) {
+            auto value = metarecord::typedVersionFrom(record->view());
+            current = value ? value->type : uint32_t(-1);  // a damaged record is a scope we do not know
+        }
+        auto scope = metarecord::newObjectScope(current, change, fromServer, uploadPending);
+        if (!scope) {
+            SC_LOG_ERR("invalid getNewObjectScope object scope: " + std::to_string(int32_t(current)));
+            continue;
+        }
+        if (*scope == current) continue;
+        bool ok = *scope == ObjectScopeNone ? db->out(*k)
+                                            : db->put(*k, metarecord::typedVersionValue({*scope, version_->increment()}));
+        if (!ok)
+            SC_LOG_ERR("Could not update/delete create version for domain: " + u(domainId) +
+                       ", resource: " + u(resource.id()) + ", ident: " + key->identifier());
+    }
+}
+
+// Creation order
+
+uint64_t ZDRMetaStore::creationVersion(ZDRHashDatabase* order, const ZDRResource& resource, const ZDRIdent& key) {
+    auto k = metaKey(resource, key);
+    if (!k) return 0;
+    auto record = order->get(*k);
+    if (!record) return 0;
+    auto value = metarecord::typedVersionFrom(record->view());
+    return value ? value->version : 0;
+}
+
+void ZDRMetaStore::sortByCreation(ZDRHashDatabase* order, const ZDRResource& resource,
+                                  std::vector<ZDRIdentPtr>& keys) {
+    metarecord::sortByVersion<ZDRIdentPtr>(
+        keys, [&](const ZDRIdentPtr& key) { return creationVersion(order, resource, *key); });
+}
+
+void ZDRMetaStore::sortKeys(ZDRStorageCommand& command) {
+    ZDRHashDatabase* order = database(command.domainId(), MetaType::Order);
+    if (!order || !command.resource()) {
+        SC_LOG_ERR("Cannot sort keys (no DB available).");
+        return command.ackNOK(failure("Unable to sort keys (sortKeys)."));
+    }
+    auto& sortable = dynamic_cast<ZDRKeySortable&>(command);
+    // Ranks by (version, position): a strict order, whatever sort the command uses; equal versions keep their
+    // order.
+    std::vector<ZDRIdentPtr> keys = sortable.keysToSort();
+    std::vector<ZDRIdentPtr> sorted = keys;
+    sortByCreation(order, *command.resource(), sorted);
+    std::unordered_map<const ZDRIdent*, size_t> rank;
+    for (size_t i = 0; i < sorted.size(); ++i) rank.emplace(sorted[i].get(), i);
+    sortable.sortUsingComparator([rank = std::move(rank)](const ZDRIdentPtr& a, const ZDRIdentPtr& b) {
+        return rank.at(a.get()) < rank.at(b.get());
+    });
+    command.ackOK();
+}
+
+// Pruning
+
+void ZDRMetaStore::prune(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandPrune&>(base);
+    const uint32_t domainId = command.domainId();
+    ZDRHashDatabase* access = database(domainId, MetaType::Access);
+    if (!access || !access->isOpen()) return;
+    auto resources = command.resourceById();
+    if (!resources) return;
+
+    std::map<uint32_t, std::shared_ptr<const ZDRResource>> limited;
+    std::map<uint32_t, std::vector<ZDRStorageSizeLimit>> ageLimits;
+    std::map<uint32_t, uint32_t> elementLimit;
+    for (const auto& [id, resource] : *resources) {
+        if (!resource || !hasSizeLimits(*resource)) continue;
+        limited[id] = resource;
+        auto& ages = ageLimits[id];
+        for (const auto& limit : *resource->storageDescriptor()->sizeLimits()) {
+            if (limit.maxElements() != 0) elementLimit[id] = limit.maxElements();
+            else ages.push_back(limit);
+        }
+    }
+    const std::vector<std::string> keys = allKeys(*access);
+    if (!elementLimit.empty()) {
+        std::map<uint32_t, std::vector<uint32_t>> times;
+        for (const auto& key : keys) {
+            auto id = metarecord::resourceIdOf(key);
+            if (!id || !elementLimit.count(*id)) continue;
+            auto record = access->get(key);
+            auto time = record ? metarecord::u32From(record->view()) : std::nullopt;
+            if (!time) {
+                SC_LOG_WNG("Pruning error: No value found for key.");
+                continue;
+            }
+            times[*id].push_back(*time);
+        }
+        for (auto& [id, list] : times)
+            if (auto keep = metarecord::minimumAccessTimeToKeep(std::move(list), elementLimit[id]))
+                ageLimits[id].push_back(ZDRStorageSizeLimit::withMinAbsoluteAccessTime(double(*keep)));
+    }
+
+    // The deletion pass: which objects go is decided here, on this thread, from this store's own handle.
+    const uint32_t now = clock_();
+    std::vector<std::pair<std::shared_ptr<const ZDRResource>, ZDRIdentPtr>> doomed;
+    for (const auto& key : keys) {
+        if (stopping_->load()) return;
+        auto id = metarecord::resourceIdOf(key);
+        if (!id) continue;
+        auto limits = ageLimits.find(*id);
+        if (limits == ageLimits.end() || limits->second.empty()) continue;
+        auto record = access->get(key);
+        auto time = record ? metarecord::u32From(record->view()) : std::nullopt;
+        if (!time) continue;
+        for (const auto& limit : limits->second) {
+            bool match = false;
+            if (limit.minAbsoluteAccessTime() > 0) match = double(*time) < limit.minAbsoluteAccessTime();
+            else if (limit.maxAccessAge() != 0) match = *time < now && now - *time > limit.maxAccessAge();
+            else SC_LOG_ERR("invalid limitsMatch limit.");
+            if (!match) continue;
+            if (auto object = keyFromMetaKey(*limited[*id], key)) doomed.emplace_back(limited[*id], object);
+            break;
+        }
+    }
+    if (doomed.empty()) return;
+
+    // The deletions travel as ordinary commands through the main store, which answers copies back here. They
+    // are sent from a thread of their own: this thread sending into the main store's queue while the main
+    // store sends into this one's could leave both waiting on full queues.
+    auto sender = ZDRThread::threadWithName("bg_thread_sendDeleteCommands");
+    sender->performOnTarget([store = store_, stopping = stopping_, domainId, doomed = std::move(doomed)] {
+        for (const auto& [resource, key] : doomed) {
+            if (stopping->load()) return;
+            auto main = store.lock();
+            if (!main || main->isQuit()) return;
+            auto del = std::make_shared<ZDRStorageCommandDelete>(key, domainId, resource);
+            main->send(std::static_pointer_cast<ZDRCommand>(del), std::static_pointer_cast<platform::Object>(main));
+        }
+    });
+}
+
+// Modifications for upload
+
+void ZDRMetaStore::loadModified(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandLoadModified&>(base);
+    const uint32_t domainId = command.domainId();
+    ZDRHashDatabase* order = database(domainId, MetaType::Order);
+    if (!order) return command.ackNOK(failure("Unable to open creation DB (loadModified)."));
+    ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
+    if (!changes) return command.ackNOK(failure("Unable to open changes DB (loadModified)."));
+
+    commitVersions_[domainId] = version_->version();
+    std::map<uint32_t, std::vector<ZDRIdentPtr>> updated, deleted;
+    auto resources = command.resourceById();
+    for (const auto& key : allKeys(*changes)) {
+        auto id = metarecord::resourceIdOf(key);
+        auto record = changes->get(key);
+        auto value = record ? metarecord::typedVersionFrom(record->view()) : std::nullopt;
+        if (!id || !value) {
+            SC_LOG_WNG("Skipping a damaged change record");
+            continue;
+        }
+        auto it = resources ? resources->find(*id) : decltype(resources->end()){};
+        if (!resources || it == resources->end() || !it->second) {
+            // Not a resource of this run: it stays recorded for a later upload.
+            SC_LOG_WNG("Change record of unknown resource " + u(*id) + " left for later");
+            continue;
+        }
+        ZDRIdentPtr object = keyFromMetaKey(*it->second, key);
+        if (!object) continue;
+        switch (value->type) {
+            case ChangeTypeUpdate: updated[*id].push_back(object); break;
+            case ChangeTypeDelete: deleted[*id].push_back(object); break;
+            default:
+                SC_LOG_ERR("Invalid modification type: " + std::to_string(int32_t(value->type)));
+                commitVersions_.erase(domainId);
+                throw platform::Exception("Invalid switch argument", "ZDRMetaStore: Unknown modification type: " +
+                                                                         std::to_string(int32_t(value->type)));
+        }
+    }
+    for (auto& [id, keys] : updated) {
+        const auto& resource = resources->at(id);
+        if (resource->maintainInsertionOrder()) sortByCreation(order, *resource, keys);
+    }
+    commitDeletes_[domainId] = deleted;
+    command.ackOKWithUpdatedKeys(std::move(updated), std::move(deleted));
+}
+
+void ZDRMetaStore::commitModified(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandCommitModified&>(base);
+    const uint32_t domainId = command.domainId();
+    ZDRHashDatabase* order = database(domainId, MetaType::Order);
+    if (!order) return command.ackNOK(failure("Unable to open creation DB (commitModified)."));
+    auto versionIt = commitVersions_.find(domainId);
+    if (versionIt == commitVersions_.end())
+        return command.ackNOK(failure("No modification timestamp found (commitModified)."));
+    const uint64_t committed = versionIt->second;
+    ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
+    if (!changes) {
+        commitVersions_.erase(domainId);
+        return command.ackNOK(failure("Unable to open changes DB (commitModified)."));
+    }
+    auto resources = command.resourceById();
+    std::map<uint32_t, std::vector<ZDRIdentPtr>> madeGlobal;
+    for (const auto& key : allKeys(*changes)) {
+        auto record = changes->get(key);
+        auto value = record ? metarecord::typedVersionFrom(record->view()) : std::nullopt;
+        if (value && value->version <= committed) changes->out(key);  // part of the upload
+        auto id = metarecord::resourceIdOf(key);
+        if (!id || !resources) continue;
+        auto it = resources->find(*id);
+        if (it == resources->end() || !it->second) continue;
+        auto created = order->get(key);
+        auto scope = created ? metarecord::typedVersionFrom(created->view()) : std::nullopt;
+        if (scope && scope->type == ObjectScopeLocal && scope->version <= committed)
+            if (auto object = keyFromMetaKey(*it->second, key)) madeGlobal[*id].push_back(object);
+    }
+    for (auto& [id, keys] : madeGlobal) {
+        const auto& resource = *resources->at(id);
+        sortByCreation(order, resource, keys);  // the objects keep their relative order
+        for (const auto& key : keys)
+            if (auto k = metaKey(resource, *key))
+                order->put(*k, metarecord::typedVersionValue({ObjectScopeGlobal, version_->increment()}));
+    }
+    if (auto deletes = commitDeletes_.find(domainId); deletes != commitDeletes_.end() && resources) {
+        for (const auto& [id, keys] : deletes->second) {
+            auto it = resources->find(id);
+            if (it == resources->end() || !it->second || !it->second->maintainInsertionOrder()) continue;
+            for (const auto& key : keys) {
+                auto k = metaKey(*it->second, *key);
+                if (!k) continue;
+                order->out(*k);
+                auto change = changes->get(*k);
+                auto value = change ? metarecord::typedVersionFrom(change->view()) : std::nullopt;
+                if (value && value->type == ChangeTypeUpdate)  // stored again after the upload was loaded
+                    order->put(*k, metarecord::typedVersionValue({ObjectScopeLocal, version_->increment()}));
+            }
+        }
+    }
+    commitDeletes_.erase(domainId);
+    command.ackOK();
+    commitVersions_.erase(domainId);
+}
+
+// Deleting stores
+
+void ZDRMetaStore::deleteStores(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandDeleteStores&>(base);
+    const uint32_t domainId = command.domainId();
+    const auto& list = command.resources();
+    if (!list) {
+        for (MetaType type : {MetaType::Access, MetaType::Changes, MetaType::Order}) {
+            dbs_.erase((uint64_t(domainId) << 32) | uint32_t(type));  // closes the cached handle
+            if (ZDRHashDatabase* db = database(domainId, type)) db->vanish();
+            dbs_.erase((uint64_t(domainId) << 32) | uint32_t(type));
+        }
+        return command.ackOK();
+    }
+    ZDRHashDatabase* access = database(domainId, MetaType::Access);
+    ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
+    ZDRHashDatabase* order = database(domainId, MetaType::Order);
+    auto removeOf = [](ZDRHashDatabase* db, uint32_t id) {
+        if (!db) return;
+        for (const auto& key : allKeys(*db))
+            if (metarecord::resourceIdOf(key) == id) db->out(key);
+    };
+    for (const auto& resource : *list) {
+        if (!resource) continue;
+        if (tracksChangesOrOrder(*resource)) removeOf(changes, resource->id());
+        if (resource->maintainInsertionOrder()) removeOf(order, resource->id());
+        if (hasSizeLimits(*resource)) removeOf(access, resource->id());
+    }
+    command.ackOK();
+}
+
+std::string ZDRMetaStore::stateStringForIdent(const ZDRIdent& key, uint32_t domainId, const ZDRResource& resource) {
+    char state[3] = {'_', '_', 0};
+    auto k = metaKey(resource, key);
+    if (!k) return state;
+    if (ZDRHashDatabase* order = database(domainId, MetaType::Order))
+        if (auto r = order->get(*k))
+            if (auto v = metarecord::typedVersionFrom(r->view())) state[0] = v->type == ObjectScopeGlobal ? 'G' : 'L';
+    if (ZDRHashDatabase* changes = database(domainId, MetaType::Changes))
+        if (auto r = changes->get(*k))
+            if (auto v = metarecord::typedVersionFrom(r->view())) state[1] = v->type == ChangeTypeUpdate ? 'u' : 'd';
+    return state;
+}

@@ -1,0 +1,90 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ZDRCorePathConfig.h"
+#include "engine/actors/ZDRActor.h"
+#include "engine/storage/ZDRHashDatabase.h"
+#include "engine/storage/ZDRMetaRecords.h"
+#include "foundation/ZDRIdent.h"
+
+class ZDRStorageCommand;
+class ZDRResource;
+
+// The meta store: the bookkeeping the object stores do not do. When each object of a size-limited resource
+// was last stored or loaded ("access.dat", for pruning), which objects changed on the device since the last
+// upload ("changes.dat", for two-way sync), in which order objects were created ("order.dat", for resources
+// that keep insertion order), and the installation's version counter ("meta.dat" in the documents
+// directory). Records are laid out as in ZDRMetaRecords.h.
+//
+// The actor "StoreMeta" with one thread at priority 0.0. The main store sends it copies of successful results
+// (nothing goes back) and the commands only it handles (sorting, prune, load and commit of modifications,
+// deleting stores), which go back to the main store.
+//
+// Pruning reads "access.dat" here, on the store's own thread, and hands the deletions to a background thread
+// that sends them to the main store as ordinary delete commands; it stops when the store quits.
+class ZDRMetaStore : public ZDRSingleDelegateActor {
+public:
+    // metaFilePath: "meta.dat"; empty for "<documents>//resources/meta.dat".
+    ZDRMetaStore(std::weak_ptr<ZDRMultiDelegateActor> store, std::shared_ptr<const ZDRCorePathConfig> pathConfig,
+                 std::string metaFilePath = {});
+    ~ZDRMetaStore() override;
+
+    double threadPriority() const override { return 0.0; }
+    void quit() override;
+
+    // Seconds since 1970 of access times and of "now" in age limits; tests set their own.
+    void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
+
+    uint64_t version() const { return version_->version(); }
+    // "%c%c": 'G' global, 'L' other stored scope, '_' no order record; then 'u' update, 'd' other change, '_'
+    // none. For diagnostics; call on the store's thread (or while it has no work).
+    std::string stateStringForIdent(const ZDRIdent& key, uint32_t domainId, const ZDRResource& resource);
+
+    // The work of one command without the trip through the queue; answers whether the command goes back.
+    bool doProcess(ZDRStorageCommand& command);
+
+protected:
+    void process(const std::shared_ptr<ZDRMessage>& message) override;
+
+private:
+    ZDRHashDatabase* database(uint32_t domainId, MetaType type);
+    std::optional<std::string> metaKey(const ZDRResource& resource, const ZDRIdent& key);
+    ZDRIdentPtr keyFromMetaKey(const ZDRResource& resource, std::string_view metaKey);
+
+    void touch(uint32_t domainId, const ZDRResource& resource, const std::vector<ZDRIdentPtr>& keys);
+    void setTime(uint32_t domainId, const ZDRResource& resource, const std::vector<ZDRIdentPtr>& keys);
+    void removeTime(uint32_t domainId, const ZDRResource& resource, const std::vector<ZDRIdentPtr>& keys);
+    void bookkeepChange(ZDRStorageCommand& command, ChangeType change, const std::vector<ZDRIdentPtr>& keys);
+    void setModified(ChangeType change, uint32_t domainId, const ZDRResource& resource, bool trackChanges,
+                     const std::vector<ZDRIdentPtr>& keys);
+    void setCreated(ChangeType change, uint32_t domainId, const ZDRResource& resource, bool trackChanges,
+                    const std::vector<ZDRIdentPtr>& keys);
+    uint64_t creationVersion(ZDRHashDatabase* order, const ZDRResource& resource, const ZDRIdent& key);
+    void sortByCreation(ZDRHashDatabase* order, const ZDRResource& resource, std::vector<ZDRIdentPtr>& keys);
+
+    void sortKeys(ZDRStorageCommand& command);
+    void storeBookkeeping(ZDRStorageCommand& command);
+    void deleteAll(ZDRStorageCommand& command);
+    void prune(ZDRStorageCommand& command);
+    void loadModified(ZDRStorageCommand& command);
+    void commitModified(ZDRStorageCommand& command);
+    void deleteStores(ZDRStorageCommand& command);
+
+    const std::weak_ptr<ZDRMultiDelegateActor> store_;
+    const std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
+    std::unordered_map<uint64_t, std::unique_ptr<ZDRHashDatabase>> dbs_;
+    std::map<uint32_t, uint64_t> commitVersions_;
+    std::map<uint32_t, std::map<uint32_t, std::vector<ZDRIdentPtr>>> commitDeletes_;
+    std::unique_ptr<ZDRHashDatabase> metaDB_;
+    std::unique_ptr<ZDRMetaVersion> version_;
+    std::function<uint32_t()> clock_;
+    // Set when the store quits: a running prune stops sending deletions.
+    const std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+};

@@ -1,0 +1,214 @@
+#include "engine/storage/ZDRObjectFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRFileNameCodec.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+constexpr std::string_view kExtension = ".dat";
+
+bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+std::string parentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+bool createDirectoriesFor(const std::string& path) {
+    std::error_code ec;
+    fs::path parent = fs::path(path).parent_path();
+    fs::create_directories(parent, ec);
+    return fs::is_directory(parent, ec);
+}
+
+ZDRObjectFiles::Status readWhole(const std::string& path, ZDRData& data, uint32_t& mtime) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return isMissing(errno) ? ZDRObjectFiles::Status::NotFound : ZDRObjectFiles::Status::Failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > off_t(UINT32_MAX)) {
+        ::close(fd);
+        return ZDRObjectFiles::Status::Failed;
+    }
+    size_t size = size_t(st.st_size);
+    auto* bytes = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+    if (!bytes) {
+        ::close(fd);
+        return ZDRObjectFiles::Status::Failed;
+    }
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::read(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    if (done != size) {
+        std::free(bytes);
+        return ZDRObjectFiles::Status::Failed;
+    }
+    data = ZDRData(bytes, uint32_t(size));
+    mtime = uint32_t(st.st_mtim.tv_sec);
+    return ZDRObjectFiles::Status::OK;
+}
+}  // namespace
+
+std::string ZDRObjectFiles::pathFor(const std::string& storeDir, const Key& key, bool hasVariants) {
+    std::string path = storeDir + "/" + filename::bucketPath(key.identifier) + "/";
+    if (hasVariants) path += filename::encode(key.baseIdentifier) + "/";
+    path += filename::encode(key.identifier);
+    path += kExtension;
+    return path;
+}
+
+std::shared_mutex& ZDRObjectFiles::directoryLock(const std::string& storeDir) {
+    std::lock_guard<std::mutex> lock(tableLock_);
+    auto& entry = directoryLocks_[storeDir];
+    if (!entry) entry = std::make_unique<std::shared_mutex>();
+    return *entry;
+}
+
+std::mutex& ZDRObjectFiles::objectLock(const std::string& storeDir, const Key& key) {
+    // All variants of one base share a stripe: removing a base and writing one of its variants exclude each
+    // other.
+    size_t h = std::hash<std::string>()(storeDir) * 31 + std::hash<std::string>()(key.baseIdentifier);
+    return objectLocks_[h % objectLocks_.size()];
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::load(const std::string& storeDir, const Key& key, bool hasVariants,
+                                            ZDRData& data, uint32_t& mtime) {
+    std::shared_lock dirLock(directoryLock(storeDir));
+    std::lock_guard objLock(objectLock(storeDir, key));
+    return readWhole(pathFor(storeDir, key, hasVariants), data, mtime);
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::modificationTime(const std::string& storeDir, const Key& key,
+                                                        bool hasVariants, uint32_t& mtime) {
+    std::shared_lock dirLock(directoryLock(storeDir));
+    std::lock_guard objLock(objectLock(storeDir, key));
+    struct stat st {};
+    if (::stat(pathFor(storeDir, key, hasVariants).c_str(), &st) != 0)
+        return isMissing(errno) ? Status::NotFound : Status::Failed;
+    mtime = uint32_t(st.st_mtim.tv_sec);
+    return Status::OK;
+}
+
+bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
+                           const ZDRData& data) {
+    std::shared_lock dirLock(directoryLock(storeDir));
+    std::lock_guard objLock(objectLock(storeDir, key));
+    if (deleteVariants && hasVariants) doRemove(storeDir, {key.baseIdentifier, key.baseIdentifier, true}, true);
+    std::string path = pathFor(storeDir, key, hasVariants);
+    if (!createDirectoriesFor(path)) return false;
+    return ZDRAtomicFile::writeFile(path, data.data(), data.size());
+}
+
+bool ZDRObjectFiles::moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
+                              const std::string& fromPath) {
+    std::shared_lock dirLock(directoryLock(storeDir));
+    std::lock_guard objLock(objectLock(storeDir, key));
+    if (deleteVariants && hasVariants) doRemove(storeDir, {key.baseIdentifier, key.baseIdentifier, true}, true);
+    std::string path = pathFor(storeDir, key, hasVariants);
+    if (!createDirectoriesFor(path)) return false;
+    return ZDRAtomicFile::moveFile(fromPath, path);
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const Key& key, bool hasVariants) {
+    std::shared_lock dirLock(directoryLock(storeDir));
+    std::lock_guard objLock(objectLock(storeDir, key));
+    return doRemove(storeDir, key, hasVariants);
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::doRemove(const std::string& storeDir, const Key& key, bool hasVariants) {
+    if (!(hasVariants && key.isBase)) {
+        std::string path = pathFor(storeDir, key, hasVariants);
+        if (::unlink(path.c_str()) != 0) return isMissing(errno) ? Status::NotFound : Status::Failed;
+        if (hasVariants) ::rmdir(parentOf(path).c_str());  // the base's directory, when that was its last file
+        return Status::OK;
+    }
+    // A base with variants: each variant lies in the bucket of its own identifier, under a directory named
+    // after the base, so the base's directory is looked for in every bucket.
+    std::string baseName = filename::encode(key.baseIdentifier);
+    Status status = Status::NotFound;
+    std::error_code ec;
+    for (fs::directory_iterator d1(storeDir, ec), end; !ec && d1 != end; d1.increment(ec)) {
+        std::error_code ec2;
+        if (!d1->is_directory(ec2)) continue;
+        for (fs::directory_iterator d2(d1->path(), ec2); !ec2 && d2 != end; d2.increment(ec2)) {
+            fs::path base = d2->path() / baseName;
+            std::error_code ec3;
+            if (!fs::exists(base, ec3)) continue;
+            if (fs::remove_all(base, ec3) == static_cast<std::uintmax_t>(-1) || ec3) status = Status::Failed;
+            else if (status == Status::NotFound) status = Status::OK;
+        }
+    }
+    if (ec && !isMissing(ec.value())) return Status::Failed;
+    return status;
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::list(const std::string& storeDir, bool hasVariants,
+                                            std::vector<Listed>& out) {
+    std::unique_lock dirLock(directoryLock(storeDir));
+    return doList(storeDir, hasVariants, out);
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::doList(const std::string& storeDir, bool hasVariants,
+                                              std::vector<Listed>& out) {
+    std::error_code ec;
+    if (!fs::is_directory(storeDir, ec)) return Status::NotFound;
+    const size_t depth = hasVariants ? 3 : 2;  // bucket directories, and the base's directory
+    fs::recursive_directory_iterator it(storeDir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        if (!it->is_regular_file(ec2)) continue;
+        std::string rel = it->path().lexically_relative(storeDir).string();
+        std::string_view name = rel;
+        if (name.size() <= kExtension.size() || name.substr(name.size() - kExtension.size()) != kExtension)
+            continue;  // temporary files and strangers
+        name.remove_suffix(kExtension.size());
+        size_t start = 0;
+        for (size_t i = 0; i < depth && start != std::string_view::npos; ++i) {
+            start = name.find('/', start);
+            if (start != std::string_view::npos) ++start;
+        }
+        if (start == std::string_view::npos) continue;
+        auto identifier = filename::decode(filename::join(name.substr(start)));
+        if (!identifier) {
+            SC_LOG_WNG("Skipping a file that is no object of this store: " + it->path().string());
+            continue;
+        }
+        out.push_back({std::move(*identifier), it->path().string()});
+    }
+    return ec ? Status::Failed : Status::OK;
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::loadAll(const std::string& storeDir, bool hasVariants,
+                                               std::vector<std::pair<Listed, ZDRData>>& out) {
+    std::unique_lock dirLock(directoryLock(storeDir));
+    std::vector<Listed> listed;
+    Status status = doList(storeDir, hasVariants, listed);
+    if (status == Status::NotFound) return status;
+    for (auto& entry : listed) {
+        ZDRData data;
+        uint32_t mtime = 0;
+        if (readWhole(entry.path, data, mtime) == Status::OK) out.emplace_back(std::move(entry), std::move(data));
+    }
+    return Status::OK;
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::removeAll(const std::string& storeDir) {
+    std::unique_lock dirLock(directoryLock(storeDir));
+    std::error_code ec;
+    if (!fs::exists(storeDir, ec)) return ec && !isMissing(ec.value()) ? Status::Failed : Status::NotFound;
+    fs::remove_all(storeDir, ec);
+    return ec ? Status::Failed : Status::OK;
+}

@@ -1,0 +1,69 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/ZDRData.h"
+
+// The object files of the file store, one file per object in two levels of bucket directories:
+//
+//   <store dir>/<d1>/<d2>/<name>.dat              resources without variants
+//   <store dir>/<d1>/<d2>/<base name>/<name>.dat  resources with variants (the variants of one base share a
+//                                                 directory named after the base, in each variant's bucket)
+//
+// The buckets come from the identifier (engine::filename::bucketPath), the names from the identifier through
+// engine::filename::encode, which keeps plain identifiers as they are and cannot leave the store directory.
+// Files are written whole through a temporary file and a rename.
+//
+// Two file-store threads share the work, so operations on one object are serialised here: per-object work
+// holds the store directory's lock shared and the lock stripe of the object's base identifier; work on a
+// whole store directory (list, load all, delete all) holds the directory's lock alone.
+class ZDRObjectFiles {
+public:
+    struct Key {
+        std::string identifier;
+        std::string baseIdentifier;  // the base key's identifier (the same for a key without variants)
+        bool isBase = true;
+    };
+    enum class Status { OK, NotFound, Failed };
+
+    static std::string pathFor(const std::string& storeDir, const Key& key, bool hasVariants);
+
+    Status load(const std::string& storeDir, const Key& key, bool hasVariants, ZDRData& data, uint32_t& mtime);
+    Status modificationTime(const std::string& storeDir, const Key& key, bool hasVariants, uint32_t& mtime);
+    // Writes the object (first removing every variant of its base when `deleteVariants`).
+    bool store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
+               const ZDRData& data);
+    // Moves a file (a large object) into the object's place.
+    bool moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
+                  const std::string& fromPath);
+    // Removes the object; for a base key of a resource with variants every variant of it, in every bucket.
+    Status remove(const std::string& storeDir, const Key& key, bool hasVariants);
+
+    struct Listed {
+        std::string identifier;
+        std::string path;  // full path of the file
+    };
+    // Every object below the store directory (temporary files and names we did not make are left out).
+    Status list(const std::string& storeDir, bool hasVariants, std::vector<Listed>& out);
+    // Reads every listed object; objects that cannot be read are left out.
+    Status loadAll(const std::string& storeDir, bool hasVariants, std::vector<std::pair<Listed, ZDRData>>& out);
+    // Removes the store directory with everything below it.
+    Status removeAll(const std::string& storeDir);
+
+private:
+    Status doRemove(const std::string& storeDir, const Key& key, bool hasVariants);
+    Status doList(const std::string& storeDir, bool hasVariants, std::vector<Listed>& out);
+    std::shared_mutex& directoryLock(const std::string& storeDir);
+    std::mutex& objectLock(const std::string& storeDir, const Key& key);
+
+    std::mutex tableLock_;
+    std::map<std::string, std::unique_ptr<std::shared_mutex>> directoryLocks_;
+    std::array<std::mutex, 64> objectLocks_;
+};

@@ -1,0 +1,299 @@
+#include "engine/storage/ZDRTCKVStore.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "engine/ZDRResource.h"
+#include "engine/storage/ZDRStorageCommand.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "engine/storage/ZDRStoreKeys.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+
+namespace {
+platform::ErrorPtr failure(const std::string& message) { return makeStorageError(kZDRStorageErrorFailure, message); }
+std::string withCode(const std::string& text, int code) { return text + " (" + std::to_string(code) + ")"; }
+
+// The object bytes of a loaded record, without copying: the block frees the library's whole buffer.
+ZDRData objectData(ZDRKVDatabase::Loaded& loaded) {
+    auto size = uint32_t(loaded.size());
+    char* buffer = loaded.record.release();
+    return ZDRData(reinterpret_cast<uint8_t*>(buffer) + 4, size, [buffer](uint8_t*) { std::free(buffer); });
+}
+
+uint32_t systemClock() { return uint32_t(std::time(nullptr)); }
+}  // namespace
+
+ZDRTCKVStore::ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate,
+                           std::shared_ptr<const ZDRCorePathConfig> pathConfig)
+    : ZDRSingleDelegateActor("StoreKV", 1, std::move(delegate)), pathConfig_(std::move(pathConfig)),
+      clock_(systemClock) {}
+
+ZDRTCKVStore::~ZDRTCKVStore() = default;  // closes every database; an open transaction is rolled back
+
+void ZDRTCKVStore::process(const std::shared_ptr<ZDRMessage>& message) {
+    auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
+    if (!command) {
+        SC_LOG_ERR("Invalid message received.");
+        throw platform::Exception("Invalid switch argument",
+                                  "ZDRKVStore: Unknown command: " + std::to_string(message->type()));
+    }
+    doProcess(*command);
+    sendResult(std::move(command));
+}
+
+void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) {
+    if (command.resource() && command.resource()->hasLargeObjects())
+        throw platform::Exception(platform::kInternalInconsistencyException, "ZDRKVStore: Large objects not supported.");
+    switch (command.type()) {
+        case kZDRStorageCommandLoad: load(command); break;
+        case kZDRStorageCommandLoadAll: loadAll(command, false); break;
+        case kZDRStorageCommandLoadAllKeys: loadAll(command, true); break;
+        case kZDRStorageCommandLoadBulk: loadBulk(command); break;
+        case kZDRStorageCommandStore: store(command); break;
+        case kZDRStorageCommandStoreBulk: storeBulk(command); break;
+        case kZDRStorageCommandDelete: deleteOne(command); break;
+        case kZDRStorageCommandDeleteAll: deleteAll(command); break;
+        case kZDRStorageCommandDeleteBulk: deleteBulk(command); break;
+        case kZDRStorageCommandTransactionBegin: transBegin(command); break;
+        case kZDRStorageCommandTransactionCommit: transCommit(command); break;
+        case kZDRStorageCommandTransactionRollback: transRollback(command); break;
+        case kZDRStorageCommandLoadState: loadState(command); break;
+        default:
+            SC_LOG_ERR("Invalid message received.");
+            throw platform::Exception("Invalid switch argument",
+                                      "ZDRKVStore: Unknown command: " + std::to_string(command.type()));
+    }
+}
+
+ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId) {
+    uint64_t id = (uint64_t(domainId) << 32) | storeId;
+    if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
+    std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
+                                                                     std::to_string(int32_t(storeId)) + ".dat");
+    std::unique_ptr<ZDRHashDatabase> hdb;
+    std::string error;
+    switch (ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error)) {
+        case ZDRHashDatabase::OpenResult::Opened: break;
+        case ZDRHashDatabase::OpenResult::CannotCreateDirectories:
+            // Kept unopened: every later command on it fails in the library until the store is made anew.
+            SC_LOG_ERR("db cannot create dirs");
+            break;
+        case ZDRHashDatabase::OpenResult::Failed:
+            if (error.rfind("db open", 0) == 0) SC_LOG_ERR(error);
+            else SC_LOG_WNG(error);
+            return nullptr;  // the next command tries again
+    }
+    auto db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
+    auto* raw = db.get();
+    dbs_.emplace(id, std::move(db));
+    return raw;
+}
+
+ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
+    const auto& resource = command.resource();
+    if (!resource || !resource->storageDescriptor()) return nullptr;
+    ZDRKVDatabase* db = createDB(command.domainId(), resource->storageDescriptor()->storeId());
+    if (!db) return nullptr;
+    if (!db->ownerResource) {
+        db->ownerResource = resource->id();
+    } else if (*db->ownerResource != resource->id() && !db->sharedByResources) {
+        db->sharedByResources = true;
+        SC_LOG_ERR("Store " + std::to_string(int32_t(resource->storageDescriptor()->storeId())) + " of domain " +
+                   std::to_string(int32_t(command.domainId())) + " is used by resources " +
+                   std::to_string(*db->ownerResource) + " and " + std::to_string(resource->id()) +
+                   "; store ids must not be shared");
+    }
+    return db;
+}
+
+bool ZDRTCKVStore::refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db) {
+    if (!db.sharedByResources) return false;
+    command.ackNOK(failure("Store shared by several resources: cannot tell their records apart"));
+    return true;
+}
+
+void ZDRTCKVStore::load(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandLoad&>(base);
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Resource type not found"));
+    auto key = storekeys::recordKey(command.resource()->keyClazz(), *command.key());
+    if (!key) return command.ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
+    ZDRKVDatabase::Loaded loaded;
+    switch (db->load(*key, loaded)) {
+        case ZDRKVDatabase::LoadResult::Found: {
+            uint32_t time = loaded.time;
+            command.ackOKWithData(objectData(loaded), time);
+            break;
+        }
+        case ZDRKVDatabase::LoadResult::NotFound:
+            command.ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
+            break;
+        case ZDRKVDatabase::LoadResult::Failed:
+            command.ackNOK(failure(withCode("Cannot read resource", db->errorCode())));
+            break;
+    }
+}
+
+void ZDRTCKVStore::loadState(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandLoadState&>(base);
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Resource type not found"));
+    auto key = storekeys::recordKey(command.resource()->keyClazz(), *command.key());
+    if (!key) return command.ackOKWithAvailability(1);
+    ZDRKVDatabase::Loaded loaded;
+    switch (db->load(*key, loaded)) {
+        case ZDRKVDatabase::LoadResult::Found: command.ackOKWithAvailability(0, loaded.time); break;
+        case ZDRKVDatabase::LoadResult::NotFound: command.ackOKWithAvailability(1); break;
+        case ZDRKVDatabase::LoadResult::Failed:
+            command.ackNOK(failure(withCode("Cannot read resource", db->errorCode())));
+            break;
+    }
+}
+
+void ZDRTCKVStore::loadBulk(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandLoadBulk&>(base);
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (loadBulk)"));
+    const auto& keyClass = command.resource()->keyClazz();
+    for (const auto& key : command.keys()) {
+        auto recordKey = storekeys::recordKey(keyClass, *key);
+        ZDRKVDatabase::Loaded loaded;
+        auto result = recordKey ? db->load(*recordKey, loaded) : ZDRKVDatabase::LoadResult::NotFound;
+        switch (result) {
+            case ZDRKVDatabase::LoadResult::Found: {
+                uint32_t time = loaded.time;
+                command.addData(objectData(loaded), key, time);
+                break;
+            }
+            case ZDRKVDatabase::LoadResult::NotFound:
+                command.addError(makeStorageError(kZDRStorageErrorNotFound, ""), key);
+                break;
+            case ZDRKVDatabase::LoadResult::Failed:
+                command.addError(failure(withCode("Cannot read resource", db->errorCode())), key);
+                break;
+        }
+    }
+    command.ackOK();
+}
+
+void ZDRTCKVStore::loadAll(ZDRStorageCommand& command, bool keysOnly) {
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure(keysOnly ? "Cannot get DB (loadAllKeys)" : "Cannot get DB (loadAll)"));
+    if (refuseShared(command, *db)) return;
+    const auto& resource = *command.resource();
+    std::vector<ZDRIdentPtr> keys;
+    for (const auto& recordKey : db->keys(resource.hasVariants())) {
+        ZDRIdentPtr key = storekeys::keyFromRecordKey(resource.keyClazz(), recordKey);
+        if (!key) {
+            SC_LOG_WNG("Skipping a record whose key cannot be read back (" + std::to_string(recordKey.size()) +
+                       " bytes)");
+            continue;
+        }
+        if (keysOnly) {
+            keys.push_back(std::move(key));
+            continue;
+        }
+        ZDRKVDatabase::Loaded loaded;
+        if (db->load(recordKey, loaded) != ZDRKVDatabase::LoadResult::Found)
+            return command.ackNOK(failure("No value found for key."));
+        static_cast<ZDRStorageCommandLoadAll&>(command).addData(objectData(loaded), key);
+    }
+    if (keysOnly) static_cast<ZDRStorageCommandLoadAllKeys&>(command).ackOKWithKeys(std::move(keys));
+    else command.ackOK();
+}
+
+void ZDRTCKVStore::store(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandStore&>(base);
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (store)"));
+    auto key = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key());
+    if (!key) return command.ackNOK(failure("Cannot store (key is not a number)"));
+    const ZDRData& data = command.data();
+    if (db->store(*key, clock_(), data.data(), data.size(), command.deleteVariants(), command.trackChanges()))
+        command.ackOK();
+    else
+        command.ackNOK(failure(withCode("Cannot store", db->errorCode())));
+}
+
+void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandStoreBulk&>(base);
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (storeBulk)"));
+    bool own = command.autocommit() && !db->inTransaction();
+    if (own && !db->transactionBegin(true))
+        return command.ackNOK(failure(withCode("Cannot begin bulk transaction", db->errorCode())));
+    const auto& keyClass = command.resource()->keyClazz();
+    uint32_t now = clock_();
+    platform::ErrorPtr error;
+    for (const auto& [key, data] : command.data()) {
+        auto forms = storekeys::kvKeyForms(keyClass, *key);
+        if (!forms || !db->store(*forms, now, data.data(), data.size(), command.deleteVariants(),
+                                 command.trackChanges())) {
+            error = failure("Cannot store instance (storeBulk): " + key->identifier());
+            break;
+        }
+    }
+    if (own) {
+        if (error) {
+            if (!db->transactionRollback())
+                SC_LOG_WNG("Cannot rollback transaction: " + std::to_string(db->errorCode()));
+        } else if (!db->transactionCommit()) {
+            error = failure(withCode("Cannot commit bulk transaction", db->errorCode()));
+        }
+    }
+    if (error) command.ackNOK(error);
+    else command.ackOK();
+}
+
+void ZDRTCKVStore::deleteOne(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandDelete&>(base);
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (delete)"));
+    if (auto forms = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key()))
+        db->remove(*forms, command.trackChanges());
+    command.ackOK();  // also when nothing was there
+}
+
+void ZDRTCKVStore::deleteBulk(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandDeleteBulk&>(base);
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (deleteBulk)"));
+    const auto& keyClass = command.resource()->keyClazz();
+    for (const auto& key : command.keys())
+        if (auto forms = storekeys::kvKeyForms(keyClass, *key)) db->remove(*forms, command.trackChanges());
+    command.ackOK();
+}
+
+void ZDRTCKVStore::deleteAll(ZDRStorageCommand& base) {
+    auto& command = static_cast<ZDRStorageCommandDeleteAll&>(base);
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (deleteAll)"));
+    if (refuseShared(command, *db)) return;
+    const auto& resource = *command.resource();
+    std::vector<ZDRIdentPtr> keys;
+    for (const auto& recordKey : db->removeAll(resource.hasVariants(), command.trackChanges()))
+        if (auto key = storekeys::keyFromRecordKey(resource.keyClazz(), recordKey)) keys.push_back(std::move(key));
+    command.ackOKWithKeys(std::move(keys));
+}
+
+void ZDRTCKVStore::transBegin(ZDRStorageCommand& command) {
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (transBegin)"));
+    if (db->transactionBegin()) command.ackOK();
+    else command.ackNOK(failure(withCode("Cannot begin bulk transaction", db->errorCode())));
+}
+
+void ZDRTCKVStore::transCommit(ZDRStorageCommand& command) {
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (transCommit)"));
+    if (db->transactionCommit()) command.ackOK();
+    else command.ackNOK(failure(withCode("Cannot commit transaction", db->errorCode())));
+}
+
+void ZDRTCKVStore::transRollback(ZDRStorageCommand& command) {
+    ZDRKVDatabase* db = databaseFor(command);
+    if (!db) return command.ackNOK(failure("Cannot get DB (transRollback)"));
+    if (db->transactionRollback()) command.ackOK();
+    else command.ackNOK(failure(withCode("Cannot abort transaction", db->errorCode())));
+}

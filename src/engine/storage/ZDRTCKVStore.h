@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/ZDRCorePathConfig.h"
+#include "engine/actors/ZDRActor.h"
+#include "engine/storage/ZDRKVDatabase.h"
+
+class ZDRStorageCommand;
+class ZDRResource;
+
+// The key-value store: the objects of every resource with storage type 1, in Tokyo Cabinet hash databases,
+// one file "<store dir>/<store id>.dat" per domain and store id, opened on first use and kept open. The actor
+// "StoreKV" with one thread; every command goes back, acknowledged, to its one delegate (the main store).
+//
+// Records: the write time (4 bytes LE) and the object bytes; keys as in ZDRStoreKeys.h; for resources with
+// variants an index record per base (see ZDRKVDatabase.h). Bytes are stored as they come: encryption is the
+// main store's business.
+//
+// Transactions are opened and closed by commands: the sync's begin, commit and rollback, and a bulk store with
+// autocommit that wraps itself when none is open. A change made on the device (a command that tracks
+// changes) while the sync's transaction is open survives a rollback of that transaction (ZDRKVDatabase).
+//
+// Records carry no resource id, so a database must belong to one resource: the whole-database commands (load
+// all, all keys, delete all) fail with 100100 on a database that several resources have used.
+class ZDRTCKVStore : public ZDRSingleDelegateActor {
+public:
+    ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate, std::shared_ptr<const ZDRCorePathConfig> pathConfig);
+    ~ZDRTCKVStore() override;
+
+    // The clock of the write times (seconds since 1970); tests set their own.
+    void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
+
+    // The work of one command, without the trip through the queue: the command is acknowledged but not sent
+    // back. Runs on the actor's thread (or, in benchmarks and tests, on one thread while the actor has none).
+    void doProcess(ZDRStorageCommand& command);
+
+protected:
+    void process(const std::shared_ptr<ZDRMessage>& message) override;
+
+private:
+    ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId);
+    ZDRKVDatabase* databaseFor(ZDRStorageCommand& command);
+    bool refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db);
+
+    void load(ZDRStorageCommand& command);
+    void loadState(ZDRStorageCommand& command);
+    void loadBulk(ZDRStorageCommand& command);
+    void loadAll(ZDRStorageCommand& command, bool keysOnly);
+    void store(ZDRStorageCommand& command);
+    void storeBulk(ZDRStorageCommand& command);
+    void deleteOne(ZDRStorageCommand& command);
+    void deleteBulk(ZDRStorageCommand& command);
+    void deleteAll(ZDRStorageCommand& command);
+    void transBegin(ZDRStorageCommand& command);
+    void transCommit(ZDRStorageCommand& command);
+    void transRollback(ZDRStorageCommand& command);
+
+    std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
+    std::unordered_map<uint64_t, std::unique_ptr<ZDRKVDatabase>> dbs_;
+    std::function<uint32_t()> clock_;
+};

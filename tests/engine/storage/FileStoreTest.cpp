@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "StoreTestSupport.h"
+#include "engine/actors/ZDRBlockingSender.h"
+#include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRFileStore.h"
+
+using namespace storagetest;
+namespace fs = std::filesystem;
+
+namespace {
+class FileStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+    void start() { store = ZDRActor::create<ZDRFileStore>(paths); }
+    void stop() {
+        if (!store) return;
+        auto gone = store->destructionSignal();
+        store->quit();
+        store.reset();
+        ASSERT_TRUE(gone->waitFor(std::chrono::seconds(5)));
+    }
+
+    // Sends the command the way the main store does and waits for it to come back.
+    template <class C>
+    std::shared_ptr<C> run(std::shared_ptr<C> command) {
+        auto sender = ZDRActor::create<ZDRBlockingSender>(std::weak_ptr<ZDRMultiDelegateActor>(store));
+        sender->send(command);
+        EXPECT_TRUE(command->isAcked());
+        return command;
+    }
+    std::shared_ptr<ZDRStorageCommandStore> put(const ZDRResourcePtr& r, ZDRIdentPtr key, const std::string& value) {
+        return run(std::make_shared<ZDRStorageCommandStore>(std::move(key), bytes(value), kDomain, r));
+    }
+    std::optional<std::string> get(const ZDRResourcePtr& r, ZDRIdentPtr key) {
+        auto c = run(std::make_shared<ZDRStorageCommandLoad>(std::move(key), kDomain, r));
+        if (!c->isAckedOK()) return std::nullopt;
+        return text(c->data());
+    }
+    std::vector<std::string> allKeys(const ZDRResourcePtr& r) {
+        auto c = run(std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, r));
+        std::vector<std::string> ids;
+        for (auto& k : c->keys()) ids.push_back(k->identifier());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    std::string storeDir(const ZDRResourcePtr& r) {
+        return paths->storeDirPathForDomain(kDomain, r->storageDescriptor()->storeId());
+    }
+
+    static constexpr uint32_t kDomain = 2;
+    TempDir dir;
+    std::shared_ptr<ZDRCorePathConfig> paths = std::make_shared<ZDRCorePathConfig>(dir.path());
+    std::shared_ptr<ZDRFileStore> store;
+    ZDRResourcePtr docs = makeResource(1, ZDRIdent::keyClass(), 0, 1);
+    ZDRResourcePtr images = makeResource(2, ZDRIdent32WithArgs::keyClass(), 0, 2);
+};
+
+ZDRIdentPtr ident(const std::string& s) { return ZDRIdent::make(s); }
+ZDRIdentPtr image(const std::string& s) { return ZDRIdent32WithArgs::withIdentifier(s); }
+}  // namespace
+
+TEST_F(FileStoreTest, StoreLoadStateAndDelete) {
+    EXPECT_TRUE(put(docs, ident("1"), "one")->isAckedOK());
+    EXPECT_TRUE(fs::is_regular_file(storeDir(docs) + "/d/1/1.dat"));
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("1"), kDomain, docs));
+    ASSERT_TRUE(load->isAckedOK());
+    EXPECT_EQ(text(load->data()), "one");
+    struct stat st {};
+    ::stat((storeDir(docs) + "/d/1/1.dat").c_str(), &st);
+    EXPECT_EQ(load->modificationTime(), uint32_t(st.st_mtim.tv_sec));
+    EXPECT_EQ(run(std::make_shared<ZDRStorageCommandLoadState>(ident("1"), kDomain, docs))->availability(), 0);
+
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDelete>(ident("1"), kDomain, docs))->isAckedOK());
+    auto missing = run(std::make_shared<ZDRStorageCommandLoad>(ident("1"), kDomain, docs));
+    ASSERT_FALSE(missing->isAckedOK());
+    EXPECT_EQ(missing->error()->code(), kZDRStorageErrorNotFound);
+    EXPECT_EQ(run(std::make_shared<ZDRStorageCommandLoadState>(ident("1"), kDomain, docs))->state(),
+              (ZDRResourceState{1, 0}));
+    auto again = run(std::make_shared<ZDRStorageCommandDelete>(ident("1"), kDomain, docs));
+    ASSERT_FALSE(again->isAckedOK());
+    EXPECT_EQ(again->error()->code(), kZDRStorageErrorNotFound);
+    // A bulk delete of keys that are not there succeeds.
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("1")}, kDomain,
+                                                                 docs))->isAckedOK());
+}
+
+TEST_F(FileStoreTest, BulkLoadLoadAllAndDeleteAll) {
+    ZDRDataByKey data;
+    for (std::string id : {"a", "b", "../evil"}) data.set(ident(id), bytes("v" + id));
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), kDomain, docs))->isAckedOK());
+
+    auto bulk = run(std::make_shared<ZDRStorageCommandLoadBulk>(std::vector<ZDRIdentPtr>{ident("a"), ident("zz")},
+                                                               kDomain, docs));
+    ASSERT_TRUE(bulk->isAckedOK());
+    EXPECT_EQ(text(*bulk->data().find(ident("a"))), "va");
+    EXPECT_EQ((*bulk->keyErrors().find(ident("zz")))->code(), kZDRStorageErrorNotFound);
+
+    auto all = run(std::make_shared<ZDRStorageCommandLoadAll>(kDomain, docs));
+    ASSERT_TRUE(all->isAckedOK());
+    ASSERT_EQ(all->data().size(), 3u);
+    EXPECT_EQ(text(*all->data().find(ident("../evil"))), "v../evil");  // decoded back from its file name
+    EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"../evil", "a", "b"}));
+
+    auto deleteAll = std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs);  // tracks changes: lists keys
+    ASSERT_TRUE(run(deleteAll)->isAckedOK());
+    EXPECT_EQ(deleteAll->keys().size(), 3u);
+    EXPECT_FALSE(fs::exists(storeDir(docs)));
+}
+
+TEST_F(FileStoreTest, StoresWithoutADirectory) {
+    auto all = run(std::make_shared<ZDRStorageCommandLoadAll>(kDomain, docs));
+    EXPECT_EQ(all->error()->code(), kZDRStorageErrorNotFound);
+    auto tracked = run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs));
+    EXPECT_EQ(tracked->error()->code(), kZDRStorageErrorNotFound);  // listing the keys fails
+    auto untracked = std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs);
+    untracked->setTrackChanges(false);
+    EXPECT_TRUE(run(untracked)->isAckedOK());
+    EXPECT_TRUE(untracked->keys().empty());
+}
+
+TEST_F(FileStoreTest, ABulkStoreThatCannotWriteFailsNamingTheObject) {
+    // A directory where the object's file should go makes its write fail.
+    std::string blocked = ZDRObjectFiles::pathFor(storeDir(docs), {"bad", "bad", true}, false);
+    fs::create_directories(blocked);
+    ZDRDataByKey data;
+    data.set(ident("good"), bytes("g"));
+    data.set(ident("bad"), bytes("b"));
+    auto bulk = run(std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), kDomain, docs));
+    ASSERT_FALSE(bulk->isAckedOK());
+    EXPECT_EQ(bulk->error()->domain(), "ZDRStorageError");
+    EXPECT_EQ(bulk->error()->code(), kZDRStorageErrorFailure);
+    EXPECT_NE(bulk->error()->message().find("bad"), std::string::npos) << bulk->error()->message();
+    EXPECT_EQ(get(docs, ident("good")), "g");  // the others were still written
+}
+
+TEST_F(FileStoreTest, ACrashMidWriteLeavesTheOldObjectIntact) {
+    put(docs, ident("report"), "old version");
+    {
+        ZDRAtomicFile write(ZDRObjectFiles::pathFor(storeDir(docs), {"report", "report", true}, false));
+        ASSERT_TRUE(write.write("new ver", 7));
+        write.abandon();  // killed between writing and renaming
+    }
+    EXPECT_EQ(get(docs, ident("report")), "old version");
+    EXPECT_EQ(allKeys(docs), std::vector<std::string>{"report"});
+}
+
+TEST_F(FileStoreTest, VariantsOfABaseGoWithIt) {
+    put(images, image("9_w=1"), "a");
+    put(images, image("9_w=22"), "b");
+    put(images, image("10_w=1"), "c");
+    auto replace = std::make_shared<ZDRStorageCommandStore>(image("9_w=3"), bytes("d"), kDomain, images);
+    replace->setDeleteVariants(true);
+    run(replace);
+    EXPECT_EQ(allKeys(images), (std::vector<std::string>{"10_w=1", "9_w=3"}));
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDelete>(image("9"), kDomain, images))->isAckedOK());
+    EXPECT_EQ(allKeys(images), std::vector<std::string>{"10_w=1"});
+}
+
+TEST_F(FileStoreTest, LargeObjectsMoveIntoPlace) {
+    auto large = makeResource(5, ZDRIdent::keyClass(), 0, 5, std::nullopt, {},
+                              std::make_shared<ZDRValueClass>("ZDRRLargeObjectRef", nullptr));
+    std::string incoming = dir / "download.tmp";
+    ASSERT_TRUE(ZDRAtomicFile::writeFile(incoming, "big bytes", 9));
+    std::string ref(4, '\0');
+    ref[0] = char(incoming.size());
+    ref += incoming;
+    EXPECT_TRUE(put(large, ident("doc"), ref)->isAckedOK());
+    EXPECT_FALSE(fs::exists(incoming));
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("doc"), kDomain, large));
+    ASSERT_TRUE(load->isAckedOK());
+    std::string path = text(load->data()).substr(4);
+    EXPECT_EQ(path, ZDRObjectFiles::pathFor(storeDir(large), {"doc", "doc", true}, false));
+    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_FALSE(put(large, ident("broken"), "xx")->isAckedOK());  // not a reference
+}
+
+TEST_F(FileStoreTest, SurvivesAReopenAndRefusesSharedStoreIds) {
+    put(docs, ident("kept"), "k");
+    stop();
+    start();
+    EXPECT_EQ(get(docs, ident("kept")), "k");
+    auto other = makeResource(7, ZDRIdent::keyClass(), 0, /*storeId=*/1);
+    put(other, ident("theirs"), "t");
+    auto all = run(std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, docs));
+    ASSERT_FALSE(all->isAckedOK());
+    EXPECT_EQ(all->error()->code(), kZDRStorageErrorFailure);
+}
+
+TEST_F(FileStoreTest, TransactionsAreAcknowledgedAndUnknownCommandsFail) {
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommand>(kZDRStorageCommandTransactionBegin, kDomain, docs))->isAckedOK());
+    auto prune = std::make_shared<ZDRStorageCommandLoadProgress>(ident("x"), kDomain, docs);
+    run(prune);
+    ASSERT_FALSE(prune->isAckedOK());
+    EXPECT_EQ(prune->error()->code(), kZDRStorageErrorFailure);
+}

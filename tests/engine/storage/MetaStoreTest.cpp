@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "StoreTestSupport.h"
+#include "engine/storage/ZDRMetaStore.h"
+
+using namespace storagetest;
+
+namespace {
+class MetaStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main = ZDRActor::create<FakeMainStore>();
+        start();
+    }
+    void TearDown() override {
+        stop();
+        main->quit();
+    }
+    void start() {
+        meta = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(main), paths, dir / "docs/meta.dat");
+        meta->setClock([this] { return now.load(); });
+    }
+    void stop() {
+        if (!meta) return;
+        auto gone = meta->destructionSignal();
+        meta->quit();
+        meta.reset();
+        ASSERT_TRUE(gone->waitFor(std::chrono::seconds(5)));
+    }
+    // Copies of results: nothing comes back for them.
+    void copy(std::shared_ptr<ZDRStorageCommand> command) {
+        command->ackOK();
+        meta->send(command);
+    }
+    // Commands that come back.
+    template <class C>
+    std::shared_ptr<C> run(std::shared_ptr<C> command) {
+        meta->send(command);
+        auto back = main->results.next();
+        EXPECT_EQ(back, command);
+        return command;
+    }
+    void stored(const ZDRResourcePtr& r, std::vector<uint32_t> ids, bool local = true) {
+        ZDRDataByKey data;
+        for (auto id : ids) data.set(ZDRIdent32::make(id), bytes("x"));
+        auto c = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), kDomain, r);
+        c->setTrackChanges(local);
+        copy(c);
+        settle();  // the store reads the clock when it handles the command
+    }
+    void deleted(const ZDRResourcePtr& r, uint32_t id, bool local = true) {
+        auto c = std::make_shared<ZDRStorageCommandDelete>(ZDRIdent32::make(id), kDomain, r);
+        c->setTrackChanges(local);
+        copy(c);
+    }
+    std::vector<uint32_t> sortedKeys(const ZDRResourcePtr& r, std::vector<uint32_t> ids) {
+        auto c = std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, r);
+        std::vector<ZDRIdentPtr> keys;
+        for (auto id : ids) keys.push_back(ZDRIdent32::make(id));
+        c->ackOKWithKeys(keys);
+        c->reset();
+        run(c);
+        std::vector<uint32_t> out;
+        for (auto& k : c->keys()) out.push_back(static_cast<const ZDRIdent32&>(*k).id32());
+        return out;
+    }
+    // Everything sent before has been handled when this comes back (one thread, one queue).
+    void settle() { sortedKeys(ordered, {}); }
+    std::string state(const ZDRResourcePtr& r, uint32_t id) {
+        settle();
+        return meta->stateStringForIdent(*ZDRIdent32::make(id), kDomain, *r);
+    }
+    std::shared_ptr<const ZDRCoreConfig::ResourceMap> resourceMap() {
+        auto map = std::make_shared<ZDRCoreConfig::ResourceMap>();
+        for (auto& r : {limited, ordered, aged})
+            (*map)[r->id()] = std::const_pointer_cast<ZDRResource>(r);
+        return map;
+    }
+    static std::string run_(const std::string& command) { return storagetest::run(command); }
+    std::vector<uint32_t> prunedIds(size_t expected) {
+        std::vector<uint32_t> ids;
+        for (size_t i = 0; i < expected; ++i) {
+            auto c = std::dynamic_pointer_cast<ZDRStorageCommandDelete>(main->requests.next());
+            if (!c) break;
+            ids.push_back(static_cast<const ZDRIdent32&>(*c->key()).id32());
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    static constexpr uint32_t kDomain = 3;
+    TempDir dir;
+    std::shared_ptr<ZDRCorePathConfig> paths = std::make_shared<ZDRCorePathConfig>(dir.path());
+    std::shared_ptr<FakeMainStore> main;
+    std::shared_ptr<ZDRMetaStore> meta;
+    std::atomic<uint32_t> now{100000};  // read on the store's thread
+    ZDRResourcePtr limited = makeResource(1, ZDRIdent32::keyClass(), 1, 1,
+                                          std::vector{ZDRStorageSizeLimit::withMaxElements(1000)});
+    ZDRResourcePtr aged = makeResource(2, ZDRIdent32::keyClass(), 1, 2,
+                                       std::vector{ZDRStorageSizeLimit::withMaxAccessAge(100)});
+    ZDRResourcePtr ordered = makeResource(3, ZDRIdent32::keyClass(), 1, 3, std::nullopt, [](ZDRResource& r) {
+        r.setBidiSyncMode(1);
+        r.setMaintainInsertionOrderEnabled();
+    });
+};
+}  // namespace
+
+TEST_F(MetaStoreTest, AccessRecordsAreMadeByStoresAndRefreshedByLoads) {
+    stored(limited, {1});
+    now += 10;
+    auto load = std::make_shared<ZDRStorageCommandLoad>(ZDRIdent32::make(1), kDomain, limited);
+    copy(load);
+    auto other = std::make_shared<ZDRStorageCommandLoad>(ZDRIdent32::make(2), kDomain, limited);
+    copy(other);
+    settle();
+    auto access = paths->resourcesFilePathForDomainWithFormat(kDomain, "access.dat");
+    std::string listing = run_("tchmgr list -pv -px '" + access + "'");
+    // One record (resource 1, key 1) with the time of the load; none for the object loaded without one.
+    EXPECT_EQ(listing, "01 00 00 00 01 00 00 00\tAA 86 01 00\n");
+}
+
+TEST_F(MetaStoreTest, PruneKeepsTheMostRecentlyAccessedObjects) {
+    for (uint32_t batch = 0; batch < 12; ++batch) {
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < 100; ++i) ids.push_back(batch * 100 + i);
+        stored(limited, ids);
+        ++now;
+    }
+    meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
+    auto ids = prunedIds(200);
+    ASSERT_EQ(ids.size(), 200u);
+    EXPECT_EQ(ids.front(), 0u);
+    EXPECT_EQ(ids.back(), 199u);
+    EXPECT_FALSE(main->requests.next(std::chrono::milliseconds(100)));  // nothing more
+}
+
+TEST_F(MetaStoreTest, PruneByAgeLeavesRecentAndFutureAccessTimes) {
+    now = 1000;
+    stored(aged, {1});   // 300 s old at the prune
+    now = 1250;
+    stored(aged, {2});   // 50 s old
+    now = 2000;
+    stored(aged, {3});   // in the future
+    now = 1300;
+    meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
+    EXPECT_EQ(prunedIds(1), std::vector<uint32_t>{1});
+    EXPECT_FALSE(main->requests.next(std::chrono::milliseconds(100)));
+}
+
+TEST_F(MetaStoreTest, LocalObjectsBecomeGlobalInOrderWhenCommitted) {
+    stored(ordered, {30});
+    stored(ordered, {10});
+    stored(ordered, {20});
+    EXPECT_EQ(state(ordered, 10), "Lu");
+    EXPECT_EQ(sortedKeys(ordered, {10, 20, 30, 99}), (std::vector<uint32_t>{99, 30, 10, 20}));
+
+    auto modified = run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain));
+    ASSERT_TRUE(modified->isAckedOK());
+    std::vector<uint32_t> updated;
+    for (auto& k : modified->updates().at(ordered->id())) updated.push_back(static_cast<const ZDRIdent32&>(*k).id32());
+    EXPECT_EQ(updated, (std::vector<uint32_t>{30, 10, 20}));
+
+    uint64_t before = meta->version();
+    ASSERT_TRUE(run(std::make_shared<ZDRStorageCommandCommitModified>(resourceMap(), kDomain))->isAckedOK());
+    EXPECT_EQ(state(ordered, 30), "G_");
+    EXPECT_GT(meta->version(), before);
+    EXPECT_EQ(sortedKeys(ordered, {20, 10, 30}), (std::vector<uint32_t>{30, 10, 20}));
+
+    auto again = run(std::make_shared<ZDRStorageCommandCommitModified>(resourceMap(), kDomain));
+    ASSERT_FALSE(again->isAckedOK());
+    EXPECT_EQ(again->error()->message(), "No modification timestamp found (commitModified).");
+}
+
+TEST_F(MetaStoreTest, DeletesOfLocalObjectsAndChangesFromTheSync) {
+    stored(ordered, {1, 2});
+    deleted(ordered, 1);  // no upload pending: the creation record goes
+    EXPECT_EQ(state(ordered, 1), "_d");
+    run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain));
+    deleted(ordered, 2);  // upload pending: it stays local until the commit
+    EXPECT_EQ(state(ordered, 2), "Ld");
+    stored(ordered, {2}, /*local=*/false);  // the sync's change replaces the local one
+    EXPECT_EQ(state(ordered, 2), "G_");
+}
+
+TEST_F(MetaStoreTest, DeletingAllStoresEmptiesTheDomainFiles) {
+    stored(limited, {1});
+    stored(ordered, {1});
+    ASSERT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteStores>(kDomain))->isAckedOK());
+    for (std::string name : {"access.dat", "changes.dat", "order.dat"}) {
+        std::string path = paths->resourcesFilePathForDomainWithFormat(kDomain, name);
+        EXPECT_EQ(run_("tchmgr list '" + path + "'"), "") << name;
+    }
+    EXPECT_EQ(state(ordered, 1), "__");
+}
+
+TEST_F(MetaStoreTest, TheVersionCounterSurvivesARestart) {
+    stored(ordered, {1, 2});
+    settle();
+    uint64_t version = meta->version();
+    EXPECT_GT(version, 0u);
+    stop();
+    start();
+    EXPECT_EQ(meta->version(), version);
+}
+
+TEST_F(MetaStoreTest, QuittingDuringAPruneEndsPromptly) {
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < 20000; ++i) ids.push_back(i);
+    now = 1;
+    stored(aged, ids);
+    now = 100000;
+    meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
+    ASSERT_TRUE(main->requests.next());  // the deletions have started
+    stop();                             // returns, and the store is gone, within the bound of stop()
+    main->quit();
+}

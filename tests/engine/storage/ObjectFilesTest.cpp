@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "StorageTestSupport.h"
+#include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRFileNameCodec.h"
+#include "engine/storage/ZDRObjectFiles.h"
+
+namespace fs = std::filesystem;
+using storagetest::TempDir;
+
+namespace {
+struct ObjectFilesTest : ::testing::Test {
+    TempDir dir;
+    std::string store = dir / "resources/1/3";
+    ZDRObjectFiles files;
+
+    static ZDRObjectFiles::Key key(const std::string& id) { return {id, id, true}; }
+    static ZDRObjectFiles::Key variant(const std::string& base, const std::string& v) {
+        return {base + "_" + v, base, false};
+    }
+    static ZDRData bytes(const std::string& s) { return ZDRData::copyOf(s); }
+    std::optional<std::string> load(const ZDRObjectFiles::Key& k, bool variants = false) {
+        ZDRData data;
+        uint32_t mtime = 0;
+        if (files.load(store, k, variants, data, mtime) != ZDRObjectFiles::Status::OK) return std::nullopt;
+        return std::string(data.view());
+    }
+    std::vector<std::string> listed(bool variants = false) {
+        std::vector<ZDRObjectFiles::Listed> out;
+        files.list(store, variants, out);
+        std::vector<std::string> ids;
+        for (auto& e : out) ids.push_back(e.identifier);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+}  // namespace
+
+TEST_F(ObjectFilesTest, LayoutKeepsThePlainNamesAndBuckets) {
+    ASSERT_TRUE(files.store(store, key("1"), false, false, bytes("one")));
+    EXPECT_TRUE(fs::is_regular_file(store + "/d/1/1.dat"));
+    ASSERT_TRUE(files.store(store, variant("1234", "w=10"), true, false, bytes("v")));
+    EXPECT_EQ(ZDRObjectFiles::pathFor(store, variant("1234", "w=10"), true),
+              store + "/" + engine::filename::bucketPath("1234_w=10") + "/1234/1234_w=10.dat");
+    EXPECT_EQ(load(variant("1234", "w=10"), true), "v");
+}
+
+TEST_F(ObjectFilesTest, HostileIdentifiersStayInsideAndComeBack) {
+    std::vector<std::string> ids = {"../../escaped", "..", "/etc/x", "a/b", std::string(300, 'q'), "caf\xC3\xA9",
+                                    "%41", "plain"};
+    for (auto& id : ids) ASSERT_TRUE(files.store(store, key(id), false, false, bytes(id))) << id;
+    for (auto& id : ids) EXPECT_EQ(load(key(id)), id);
+    // Nothing was written outside the store directory.
+    size_t outside = 0;
+    for (auto& e : fs::recursive_directory_iterator(dir.path()))
+        if (e.is_regular_file() && e.path().string().rfind(store, 0) != 0) ++outside;
+    EXPECT_EQ(outside, 0u);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(listed(), ids);
+}
+
+TEST_F(ObjectFilesTest, ACrashMidWriteLeavesTheOldObject) {
+    ASSERT_TRUE(files.store(store, key("42"), false, false, bytes("old object")));
+    {
+        ZDRAtomicFile write(ZDRObjectFiles::pathFor(store, key("42"), false));
+        ASSERT_TRUE(write.write("new obj", 7));
+        write.abandon();  // the process dies before the rename
+    }
+    EXPECT_EQ(load(key("42")), "old object");
+    EXPECT_EQ(listed(), std::vector<std::string>{"42"});  // the stray temporary is no object
+}
+
+TEST_F(ObjectFilesTest, RemovingABaseReachesVariantsInEveryBucket) {
+    // These variants fall into different buckets.
+    ASSERT_TRUE(files.store(store, variant("7", "w=1"), true, false, bytes("a")));
+    ASSERT_TRUE(files.store(store, variant("7", "w=22"), true, false, bytes("b")));
+    ASSERT_TRUE(files.store(store, variant("8", "w=1"), true, false, bytes("c")));
+    ASSERT_NE(engine::filename::bucketPath("7_w=1"), engine::filename::bucketPath("7_w=22"));
+    EXPECT_EQ(files.remove(store, key("7"), true), ZDRObjectFiles::Status::OK);
+    EXPECT_FALSE(load(variant("7", "w=1"), true));
+    EXPECT_FALSE(load(variant("7", "w=22"), true));
+    EXPECT_EQ(load(variant("8", "w=1"), true), "c");
+    EXPECT_EQ(files.remove(store, key("7"), true), ZDRObjectFiles::Status::NotFound);
+
+    // Storing with deleteVariants leaves only the new variant of the base.
+    ASSERT_TRUE(files.store(store, variant("8", "w=22"), true, true, bytes("d")));
+    EXPECT_EQ(listed(true), std::vector<std::string>{"8_w=22"});
+}
+
+TEST_F(ObjectFilesTest, MissingThingsAreNotFound) {
+    ZDRData data;
+    uint32_t mtime;
+    EXPECT_EQ(files.load(store, key("x"), false, data, mtime), ZDRObjectFiles::Status::NotFound);
+    EXPECT_EQ(files.modificationTime(store, key("x"), false, mtime), ZDRObjectFiles::Status::NotFound);
+    EXPECT_EQ(files.remove(store, key("x"), false), ZDRObjectFiles::Status::NotFound);
+    std::vector<ZDRObjectFiles::Listed> out;
+    EXPECT_EQ(files.list(store, false, out), ZDRObjectFiles::Status::NotFound);
+    EXPECT_EQ(files.removeAll(store), ZDRObjectFiles::Status::NotFound);
+}
+
+TEST_F(ObjectFilesTest, TwoThreadsOnOneObjectNeverSeeATornFile) {
+    const std::string a(4096, 'a'), b(8192, 'b');
+    ASSERT_TRUE(files.store(store, key("k"), false, false, bytes(a)));
+    std::atomic<bool> torn{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 300; ++i) files.store(store, key("k"), false, false, bytes(i % 2 ? a : b));
+    });
+    std::thread reader([&] {
+        for (int i = 0; i < 300; ++i) {
+            auto got = load(key("k"));
+            if (!got || (*got != a && *got != b)) torn = true;
+        }
+    });
+    writer.join();
+    reader.join();
+    EXPECT_FALSE(torn);
+}

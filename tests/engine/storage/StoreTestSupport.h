@@ -1,0 +1,72 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "StorageTestSupport.h"
+#include "engine/ZDRCorePathConfig.h"
+#include "engine/ZDRResource.h"
+#include "engine/actors/ZDRActor.h"
+#include "engine/storage/ZDRStorageCommand.h"
+
+namespace storagetest {
+
+// The delegate of a single-delegate store in tests: collects what comes back.
+class Collector : public platform::Object, public ZDRActorProtocol {
+public:
+    void send(std::shared_ptr<ZDRMessage> message) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        results_.push_back(std::dynamic_pointer_cast<ZDRCommand>(message));
+        cv_.notify_all();
+    }
+    // The next result, or null after the wait (5 s: a test that fails, never one that hangs).
+    std::shared_ptr<ZDRCommand> next(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!cv_.wait_for(lock, wait, [&] { return !results_.empty(); })) return nullptr;
+        auto result = results_.front();
+        results_.pop_front();
+        return result;
+    }
+    size_t pending() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return results_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::shared_ptr<ZDRCommand>> results_;
+};
+
+// Stand-in for the main store: new work sent to it (the meta store's prune deletions) and results coming back
+// to it are both recorded.
+class FakeMainStore : public ZDRMultiDelegateActor {
+public:
+    FakeMainStore() : ZDRMultiDelegateActor("FakeMain", 1) {}
+    Collector requests, results;
+
+protected:
+    void process(const std::shared_ptr<ZDRMessage>& message) override {
+        auto command = std::dynamic_pointer_cast<ZDRCommand>(message);
+        if (command && command->isAcked()) results.send(message);
+        else requests.send(message);
+    }
+};
+
+inline ZDRResourcePtr makeResource(uint32_t id, const ZDRIdentClass& keyClass, int32_t storageType, uint32_t storeId,
+                                   std::optional<std::vector<ZDRStorageSizeLimit>> limits = std::nullopt,
+                                   std::function<void(ZDRResource&)> setUp = {},
+                                   ZDRValueClassPtr valueClass = ZDRValueClass::data()) {
+    auto descriptor = std::make_shared<const ZDRStorageDescriptor>(storageType, storeId, std::move(limits));
+    auto resource =
+        std::make_shared<ZDRResource>(id, "r" + std::to_string(id), keyClass, descriptor, std::move(valueClass));
+    if (setUp) setUp(*resource);
+    return resource;
+}
+
+inline ZDRData bytes(const std::string& s) { return ZDRData::copyOf(s); }
+inline std::string text(const ZDRData& d) { return std::string(d.view()); }
+
+}  // namespace storagetest

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "StoreTestSupport.h"
+#include "engine/storage/ZDRTCKVStore.h"
+
+using namespace storagetest;
+
+namespace {
+class TCKVStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+
+    void start() {
+        store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths);
+        store->setClock([this] { return now; });
+    }
+    void stop() {
+        if (!store) return;
+        auto gone = store->destructionSignal();
+        store->quit();
+        store.reset();
+        ASSERT_TRUE(gone->waitFor(std::chrono::seconds(5)));  // databases closed
+    }
+
+    template <class C>
+    std::shared_ptr<C> run(std::shared_ptr<C> command) {
+        store->send(command);
+        auto back = collector->next();
+        EXPECT_EQ(back, command);
+        return command;
+    }
+    std::shared_ptr<ZDRStorageCommandStore> put(const ZDRResourcePtr& r, ZDRIdentPtr key, const std::string& value,
+                                                bool local = true) {
+        auto c = std::make_shared<ZDRStorageCommandStore>(std::move(key), bytes(value), kDomain, r);
+        c->setTrackChanges(local);
+        c->setAutocommit(local);
+        return run(c);
+    }
+    std::optional<std::string> get(const ZDRResourcePtr& r, ZDRIdentPtr key) {
+        auto c = run(std::make_shared<ZDRStorageCommandLoad>(std::move(key), kDomain, r));
+        if (!c->isAckedOK()) return std::nullopt;
+        return text(c->data());
+    }
+    std::vector<std::string> allKeys(const ZDRResourcePtr& r) {
+        auto c = run(std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, r));
+        std::vector<std::string> ids;
+        for (auto& k : c->keys()) ids.push_back(k->identifier());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    std::shared_ptr<ZDRStorageCommand> transaction(uint32_t type, const ZDRResourcePtr& r) {
+        return run(std::make_shared<ZDRStorageCommand>(type, kDomain, r));
+    }
+
+    static constexpr uint32_t kDomain = 4;
+    TempDir dir;
+    std::shared_ptr<ZDRCorePathConfig> paths = std::make_shared<ZDRCorePathConfig>(dir.path());
+    std::shared_ptr<Collector> collector = std::make_shared<Collector>();
+    std::shared_ptr<ZDRTCKVStore> store;
+    uint32_t now = 1000;
+    ZDRResourcePtr numeric = makeResource(1, ZDRIdent32::keyClass(), 1, 1);
+    ZDRResourcePtr text_ = makeResource(2, ZDRIdent::keyClass(), 1, 2);
+    ZDRResourcePtr images = makeResource(3, ZDRIdent32WithArgs::keyClass(), 1, 3);
+};
+
+ZDRIdentPtr id32(uint32_t id) { return ZDRIdent32::make(id); }
+ZDRIdentPtr ident(const std::string& s) { return ZDRIdent::make(s); }
+ZDRIdentPtr image(const std::string& s) { return ZDRIdent32WithArgs::withIdentifier(s); }
+}  // namespace
+
+TEST_F(TCKVStoreTest, StoreLoadStateAndDeleteOneObject) {
+    EXPECT_TRUE(put(numeric, id32(7), "seven")->isAckedOK());
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(id32(7), kDomain, numeric));
+    ASSERT_TRUE(load->isAckedOK());
+    EXPECT_EQ(text(load->data()), "seven");
+    EXPECT_EQ(load->modificationTime(), 1000u);
+
+    auto state = run(std::make_shared<ZDRStorageCommandLoadState>(id32(7), kDomain, numeric));
+    EXPECT_EQ(state->state(), (ZDRResourceState{0, 1000}));
+
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDelete>(id32(7), kDomain, numeric))->isAckedOK());
+    auto missing = run(std::make_shared<ZDRStorageCommandLoad>(id32(7), kDomain, numeric));
+    ASSERT_FALSE(missing->isAckedOK());
+    EXPECT_EQ(missing->error()->code(), kZDRStorageErrorNotFound);
+    EXPECT_EQ(missing->error()->message(), "Resource not found");
+    EXPECT_EQ(run(std::make_shared<ZDRStorageCommandLoadState>(id32(7), kDomain, numeric))->state(),
+              (ZDRResourceState{1, 0}));
+    // Deleting what is not there is no error.
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDelete>(id32(7), kDomain, numeric))->isAckedOK());
+}
+
+TEST_F(TCKVStoreTest, BulkCommandsAndListings) {
+    ZDRDataByKey data;
+    for (uint32_t i = 1; i <= 3; ++i) data.set(id32(i), bytes("v" + std::to_string(i)));
+    auto bulk = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), kDomain, numeric);
+    bulk->setAutocommit(true);
+    EXPECT_TRUE(run(bulk)->isAckedOK());
+
+    auto load = run(std::make_shared<ZDRStorageCommandLoadBulk>(std::vector<ZDRIdentPtr>{id32(1), id32(9)}, kDomain,
+                                                               numeric));
+    ASSERT_TRUE(load->isAckedOK());
+    ASSERT_TRUE(load->data().find(id32(1)));
+    EXPECT_EQ(text(*load->data().find(id32(1))), "v1");
+    ASSERT_TRUE(load->keyErrors().find(id32(9)));
+    EXPECT_EQ((*load->keyErrors().find(id32(9)))->code(), kZDRStorageErrorNotFound);
+
+    auto all = run(std::make_shared<ZDRStorageCommandLoadAll>(kDomain, numeric));
+    ASSERT_TRUE(all->isAckedOK());
+    EXPECT_EQ(all->data().size(), 3u);
+    EXPECT_EQ(allKeys(numeric), (std::vector<std::string>{"1", "2", "3"}));
+
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{id32(1), id32(5)}, kDomain,
+                                                                 numeric))->isAckedOK());
+    auto deleteAll = run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, numeric));
+    ASSERT_TRUE(deleteAll->isAckedOK());
+    EXPECT_EQ(deleteAll->keys().size(), 2u);
+    EXPECT_TRUE(allKeys(numeric).empty());
+}
+
+TEST_F(TCKVStoreTest, VariantsAreListedWithoutTheirIndexAndDeletedWithTheirBase) {
+    put(images, image("5_w=1"), "small");
+    put(images, image("5_w=2"), "big");
+    EXPECT_EQ(allKeys(images), (std::vector<std::string>{"5_w=1", "5_w=2"}));
+    auto replace = std::make_shared<ZDRStorageCommandStore>(image("5_w=3"), bytes("new"), kDomain, images);
+    replace->setDeleteVariants(true);
+    run(replace);
+    EXPECT_EQ(allKeys(images), std::vector<std::string>{"5_w=3"});
+    run(std::make_shared<ZDRStorageCommandDelete>(image("5"), kDomain, images));
+    auto deleteAll = run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, images));
+    EXPECT_TRUE(deleteAll->keys().empty());  // the base took its variants and its index record with it
+}
+
+TEST_F(TCKVStoreTest, IdentifiersOutsideLatin9DoNotCollide) {
+    put(text_, ident("\xE4\xB8\xAD"), "middle");   // U+4E2D
+    put(text_, ident("\xE6\x97\xA5"), "sun");      // U+65E5
+    put(text_, ident("\xE2\x82\xAC"), "euro");     // in Latin-9
+    EXPECT_EQ(get(text_, ident("\xE4\xB8\xAD")), "middle");
+    EXPECT_EQ(get(text_, ident("\xE6\x97\xA5")), "sun");
+    EXPECT_EQ(allKeys(text_), (std::vector<std::string>{"\xE2\x82\xAC", "\xE4\xB8\xAD", "\xE6\x97\xA5"}));
+}
+
+TEST_F(TCKVStoreTest, LocalChangesSurviveARolledBackSync) {
+    put(text_, ident("basket"), "before");
+    ASSERT_TRUE(transaction(kZDRStorageCommandTransactionBegin, text_)->isAckedOK());
+    // The sync writes without tracking changes and without autocommit...
+    ZDRDataByKey synced;
+    synced.set(ident("article"), bytes("from sync"));
+    auto sync = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(synced), kDomain, text_);
+    sync->setTrackChanges(false);
+    ASSERT_TRUE(run(sync)->isAckedOK());
+    // ...while the user changes the basket, and an autocommit bulk store of the user's joins without committing.
+    put(text_, ident("basket"), "after");
+    ZDRDataByKey lists;
+    lists.set(ident("list"), bytes("mine"));
+    auto local = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(lists), kDomain, text_);
+    local->setAutocommit(true);
+    ASSERT_TRUE(run(local)->isAckedOK());
+    run(std::make_shared<ZDRStorageCommandDelete>(ident("gone"), kDomain, text_));
+
+    ASSERT_TRUE(transaction(kZDRStorageCommandTransactionRollback, text_)->isAckedOK());
+    EXPECT_FALSE(get(text_, ident("article")));  // the sync's write went with the rollback
+    EXPECT_EQ(get(text_, ident("basket")), "after");
+    EXPECT_EQ(get(text_, ident("list")), "mine");
+
+    // A committed sync keeps both.
+    transaction(kZDRStorageCommandTransactionBegin, text_);
+    put(text_, ident("article"), "synced", false);
+    put(text_, ident("basket"), "again");
+    ASSERT_TRUE(transaction(kZDRStorageCommandTransactionCommit, text_)->isAckedOK());
+    EXPECT_EQ(get(text_, ident("article")), "synced");
+    EXPECT_EQ(get(text_, ident("basket")), "again");
+}
+
+TEST_F(TCKVStoreTest, AFailingWriteRollsBackItsAutocommitBulkStore) {
+    ZDRDataByKey data;
+    data.set(id32(1), bytes("fine"));
+    data.set(ident("not a number"), bytes("cannot be keyed"));
+    auto bulk = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), kDomain, numeric);
+    bulk->setAutocommit(true);
+    run(bulk);
+    ASSERT_FALSE(bulk->isAckedOK());
+    EXPECT_EQ(bulk->error()->code(), kZDRStorageErrorFailure);
+    EXPECT_FALSE(get(numeric, id32(1)));
+}
+
+TEST_F(TCKVStoreTest, StoreIdsSharedByResourcesRefuseWholeStoreCommands) {
+    auto other = makeResource(9, ZDRIdent32::keyClass(), 1, /*storeId=*/1);  // the store of `numeric`
+    put(numeric, id32(1), "mine");
+    put(other, id32(2), "theirs");
+    for (auto command : std::vector<std::shared_ptr<ZDRStorageCommand>>{
+             std::make_shared<ZDRStorageCommandLoadAll>(kDomain, numeric),
+             std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, other),
+             std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, numeric)}) {
+        run(command);
+        ASSERT_FALSE(command->isAckedOK()) << command->type();
+        EXPECT_EQ(command->error()->code(), kZDRStorageErrorFailure);
+    }
+    EXPECT_EQ(get(other, id32(2)), "theirs");  // nothing was deleted
+}
+
+TEST_F(TCKVStoreTest, SurvivesAReopen) {
+    put(numeric, id32(1), "kept");
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(1)), "kept");
+}
+
+TEST_F(TCKVStoreTest, CommandsFailWhenTheDatabaseCannotBeMade) {
+    // The domain's directory is a file: the store directory cannot be created.
+    auto blocked = std::make_shared<ZDRCorePathConfig>(dir / "plain-file");
+    { std::FILE* f = std::fopen((dir / "plain-file").c_str(), "w"); std::fclose(f); }
+    stop();
+    store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), blocked);
+    EXPECT_FALSE(put(numeric, id32(1), "x")->isAckedOK());
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(id32(1), kDomain, numeric));
+    ASSERT_FALSE(load->isAckedOK());
+    EXPECT_EQ(load->error()->code(), kZDRStorageErrorFailure);
+}
+
+TEST_F(TCKVStoreTest, UnknownCommandsAndLargeObjectsAreAnsweredWithAnError) {
+    auto prune = run(std::make_shared<ZDRStorageCommandPrune>(nullptr, kDomain));
+    ASSERT_FALSE(prune->isAckedOK());
+    EXPECT_EQ(prune->error()->code(), kZDRStorageErrorFailure);
+    auto large = makeResource(8, ZDRIdent::keyClass(), 1, 8, std::nullopt, {},
+                              std::make_shared<ZDRValueClass>("ZDRRLargeObjectRef", nullptr));
+    EXPECT_FALSE(put(large, ident("x"), "ref")->isAckedOK());
+}

@@ -50,8 +50,8 @@ bool ZDRStorageCommandLoad::switchToFallback() {
         auto fallbackKey = current->resourceFallbackKeyForKey(key());
         auto fallback = current->fallbackResource();
         if (!fallbackKey) return false;
-        setKey(std::move(fallbackKey));
         setResource(std::move(fallback));
+        setKey(std::move(fallbackKey));  // after the resource: the combined key is made anew
         return true;
     }
     return false;

@@ -95,11 +95,15 @@ public:
         : ZDRStorageCommand(type, domainId, std::move(resource)), key_(std::move(key)) {}
 
     const ZDRIdentPtr& key() const { return key_; }
-    // "<resource id>_|_<domain id>_|_<key identifier>" (ids signed), made on first request and kept.
+    // "<resource id>_|_<domain id>_|_<key identifier>" (ids signed), made on first request and kept until
+    // the key changes (a switch to a fallback).
     const std::string& combinedKey() const;
 
 protected:
-    void setKey(ZDRIdentPtr key) { key_ = std::move(key); }
+    void setKey(ZDRIdentPtr key) {
+        key_ = std::move(key);
+        combinedKey_.reset();
+    }
 
 private:
     ZDRIdentPtr key_;

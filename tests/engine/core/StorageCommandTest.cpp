@@ -159,8 +159,10 @@ TEST(StorageCommand, SwitchToFallback) {
 
     r->setHasVariantFallback();
     ZDRStorageCommandLoad variant(variantKey, 1, r);
+    EXPECT_EQ(variant.combinedKey(), "3_|_1_|_" + variantKey->identifier());
     EXPECT_TRUE(variant.switchToFallback());
     EXPECT_EQ(variant.key()->identifier(), "5");
+    EXPECT_EQ(variant.combinedKey(), "3_|_1_|_5");  // made anew for the new key
     EXPECT_EQ(variant.resource(), r);
 
     r->setFallbackResource(fallback, ZDRResource::kFallbackSameKey);

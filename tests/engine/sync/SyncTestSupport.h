@@ -1,0 +1,142 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DemoServer.h"
+#include "engine/ZDRCoreConfig.h"
+#include "engine/storage/ZDRRLargeObjectRef.h"
+#include "engine/sync/ZDRSynchronizer.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "platform/Directories.h"
+
+namespace synctest {
+
+using namespace std::chrono_literals;
+
+// A fresh temporary data directory for the platform while it lives.
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "sync-test-XXXXXX").string();
+        path_ = mkdtemp(templ.data());
+        platform::Directories::setDataDirectory(path_);
+    }
+    ~TempDir() {
+        platform::Directories::setDataDirectory("");
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline std::shared_ptr<ZDRResource> makeResource(uint32_t id, const std::string& name,
+                                                 const ZDRIdentClass& keyClass = ZDRIdent32::keyClass(),
+                                                 bool largeObjects = false, uint32_t storeId = 0) {
+    auto descriptor = std::make_shared<ZDRStorageDescriptor>(largeObjects ? ZDRStorageDescriptor::kStorageTypeFile
+                                                                          : ZDRStorageDescriptor::kStorageTypeKeyValue,
+                                                             storeId ? storeId : id);
+    auto r = std::make_shared<ZDRResource>(id, name, keyClass, descriptor,
+                                           largeObjects ? ZDRRLargeObjectRef::valueClass() : ZDRValueClass::data());
+    r->setInitSyncStrategy(ZDRResourceSyncStrategy::full(), ZDRResourceSyncStrategy::diff());
+    return r;
+}
+
+inline std::shared_ptr<const ZDRCoreConfig::ResourceMap> resourceMap(std::vector<std::shared_ptr<ZDRResource>> rs) {
+    auto map = std::make_shared<ZDRCoreConfig::ResourceMap>();
+    for (auto& r : rs) (*map)[r->id()] = r;
+    return map;
+}
+
+inline std::string text(const ZDRData& d) { return std::string(d.view()); }
+
+// Records what a synchroniser reports, as lines, and signals the end of the exchange.
+class RecordingDelegate : public ZDRSynchronizerDelegate {
+public:
+    void doesSyncWithType(int type, uint32_t changes, ZDRSynchronizer&) override {
+        add("does type=" + std::to_string(type) + " changes=" + std::to_string(changes));
+    }
+    void doesSyncDomain(uint32_t domain, int type, ZDRSynchronizer&) override {
+        add("domain " + std::to_string(domain) + " type=" + std::to_string(type));
+    }
+    void objectUpdated(const ZDRIdentPtr& key, ZDRData data, bool first, const ZDRResourcePtr& resource, uint32_t,
+                       ZDRSynchronizer&) override {
+        std::string value = resource->hasLargeObjects() ? "file" : text(data);
+        if (resource->hasLargeObjects()) {
+            ZDRInMemoryBuffer reader(data);
+            largeFiles.push_back(ZDRRLargeObjectRef(reader).filePath());
+        }
+        add("update " + resource->name() + " " + key->identifier() + (first ? " first " : " next ") + value);
+    }
+    void objectDeleted(const ZDRIdentPtr& key, const ZDRResourcePtr& resource, uint32_t, ZDRSynchronizer&) override {
+        add("delete " + resource->name() + " " + key->identifier());
+    }
+    void resourceDeleted(const ZDRResourcePtr& resource, uint32_t, bool now, ZDRSynchronizer&) override {
+        add("clear " + resource->name() + (now ? " now" : " at commit"));
+    }
+    void setSyncProgress(float p, ZDRSynchronizer&) override {
+        std::lock_guard lock(mutex_);
+        progress.push_back(p);
+    }
+    void syncFinishedDomain(uint32_t domain, bool last, int type, uint64_t stamp, ZDRSynchronizer&) override {
+        add("finished domain " + std::to_string(domain) + (last ? " last" : "") + " type=" + std::to_string(type) +
+            " stamp=" + std::to_string(stamp));
+    }
+    void syncFailedDomain(uint32_t domain, const platform::ErrorPtr& e, ZDRSynchronizer&) override {
+        add("failed domain " + std::to_string(domain) + " code=" + std::to_string(e->code()));
+    }
+    void syncFinished(ZDRSynchronizer&) override { end("finished", nullptr); }
+    void syncFailedWithError(const platform::ErrorPtr& e, ZDRSynchronizer&) override { end("failed", e); }
+
+    // Waits (bounded) for the end of the exchange.
+    bool wait(std::chrono::milliseconds timeout = 20s) {
+        std::unique_lock lock(mutex_);
+        return cv_.wait_for(lock, timeout, [&] { return ended_; });
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    platform::ErrorPtr error;
+    std::vector<float> progress;
+    std::vector<std::string> largeFiles;
+    std::function<void(const std::string&)> onLine;
+
+private:
+    void add(const std::string& line) {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(line);
+        }
+        if (onLine) onLine(line);
+    }
+    void end(const std::string& line, platform::ErrorPtr e) {
+        add(line);
+        std::lock_guard lock(mutex_);
+        error = std::move(e);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool ended_ = false;
+    std::vector<std::string> lines_;
+};
+
+// Waits (bounded) until the exchange's threads have ended.
+inline bool threadsEnded(const ZDRSynchronizer& s, std::chrono::milliseconds timeout = 10s) {
+    for (auto& e : s.threadEndedEvents())
+        if (!e->awaitEvent(timeout)) return false;
+    return true;
+}
+
+}  // namespace synctest

@@ -30,7 +30,18 @@ public:
 //
 // Subclasses override process(); they may override queueSizeBits(), threadPriority() and willStart() (called
 // by create once the actor is owned by its shared_ptr and its queues exist, before the threads start: the
-// place to make sub-actors that need weak references to this one).
+// place to make sub-actors that need weak references to this one). A store, for example:
+//
+//     class ZDRSomeStore : public ZDRMultiDelegateActor {
+//     public:
+//         ZDRSomeStore() : ZDRMultiDelegateActor("StoreSome", 1) {}   // public: create() calls it
+//     protected:
+//         void willStart() override { sub_ = ZDRActor::create<ZDRSubStore>(std::weak_ptr(asActor())); }
+//         void process(const std::shared_ptr<ZDRMessage>& m) override { ... ackOK() ...; sendResult(cmd); }
+//     };
+//     auto store = ZDRActor::create<ZDRSomeStore>();
+//     ...
+//     auto gone = store->destructionSignal(); store->quit(); store.reset(); gone->wait();
 class ZDRActor : public platform::Object,
                  public ZDRActorProtocol,
                  public ZDRBgReleasable,

@@ -396,3 +396,21 @@ TEST(BgRelease, ReleaseOnABgreleaseThreadHappensAtOnce) {
     EXPECT_EQ(innerThread, "bgrelease");
     EXPECT_FALSE(isBgReleaseThread());
 }
+
+TEST(BgRelease, AnyObjectCanBeReleasedOnABgreleaseThread) {
+    // As the storage facade is held: not an actor, but its last release must not run on the dropping thread.
+    struct Facade : ZDRBgReleasable {
+        explicit Facade(std::string* where) : where_(where) {}
+        ~Facade() override { *where_ = platform::Thread::currentName(); }
+        std::string* where_;
+    };
+    std::string where;
+    auto facade = makeBgReleased(new Facade(&where));
+    auto signal = facade->destructionSignal();
+    auto second = facade;
+    facade.reset();
+    EXPECT_FALSE(signal->isSignalled());  // not the last reference
+    second.reset();
+    ASSERT_TRUE(signal->waitFor(5s));
+    EXPECT_EQ(where, "bgrelease");
+}

@@ -17,7 +17,13 @@ protected:
     }
     void TearDown() override {
         stop();
+        auto gone = main->destructionSignal();
         main->quit();
+        // Deletions sent to the fake main store carry it on their delegate stack.
+        main->requests.clear();
+        main->results.clear();
+        main.reset();
+        EXPECT_TRUE(gone->waitFor(std::chrono::seconds(5)));
     }
     void start() {
         meta = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(main), paths, dir / "docs/meta.dat");
@@ -214,6 +220,5 @@ TEST_F(MetaStoreTest, QuittingDuringAPruneEndsPromptly) {
     now = 100000;
     meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
     ASSERT_TRUE(main->requests.next());  // the deletions have started
-    stop();                             // returns, and the store is gone, within the bound of stop()
-    main->quit();
+    stop();  // returns, and the store is gone, within the bound of stop()
 }

@@ -29,6 +29,10 @@ public:
         results_.pop_front();
         return result;
     }
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        results_.clear();
+    }
     size_t pending() {
         std::lock_guard<std::mutex> lock(mutex_);
         return results_.size();

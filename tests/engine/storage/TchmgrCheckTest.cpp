@@ -2,8 +2,9 @@
 // by our code.
 #include <gtest/gtest.h>
 
-#include "StorageTestSupport.h"
+#include "StoreTestSupport.h"
 #include "engine/storage/ZDRKVDatabase.h"
+#include "engine/storage/ZDRTCKVStore.h"
 #include "engine/storage/ZDRMetaRecords.h"
 #include "engine/storage/ZDRRecordKeyCodec.h"
 
@@ -55,6 +56,32 @@ TEST_F(TchmgrCheckTest, ReadsTheTuningAndRecordsOfOurKeyValueFile) {
     EXPECT_EQ(run("tchmgr get -sx -px '" + path + "' a431"), "01 00 00 00 AA BB\n");
     // Variant index record: a zero byte and the base's decimal id; value: the variants' record keys.
     EXPECT_EQ(run("tchmgr get -sx -px '" + path + "' 0037"), "37 5F 77 3D 31\n");
+}
+
+TEST_F(TchmgrCheckTest, ReadsWhatTheStoreWroteThroughItsCommands) {
+    auto paths = std::make_shared<ZDRCorePathConfig>(dir.path());
+    auto collector = std::make_shared<storagetest::Collector>();
+    auto store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths);
+    store->setClock([] { return 0x11223344u; });
+    auto images = storagetest::makeResource(6, ZDRIdent32WithArgs::keyClass(), 1, 6);
+    auto names = storagetest::makeResource(7, ZDRIdent::keyClass(), 1, 7);
+    for (auto [resource, key] : {std::pair{images, ZDRIdentPtr(ZDRIdent32WithArgs::withIdentifier("12_w=2"))},
+                                 std::pair{names, ZDRIdent::make("\xE4\xB8\xAD")}}) {
+        store->send(std::make_shared<ZDRStorageCommandStore>(key, storagetest::bytes("ok"), 1, resource));
+        ASSERT_TRUE(collector->next()->isAckedOK());
+    }
+    auto gone = store->destructionSignal();
+    store->quit();
+    store.reset();
+    ASSERT_TRUE(gone->waitFor(std::chrono::seconds(5)));
+
+    // "<base>//resources/<domain>/<store>/<store>.dat"
+    std::string imageFile = paths->storeFilePathForDomain(1, 6, "6.dat");
+    EXPECT_EQ(run("tchmgr list -pv -px '" + imageFile + "' | sort"),
+              "00 31 32\t31 32 5F 77 3D 32\n"           // index of base 12: the variant "12_w=2"
+              "31 32 5F 77 3D 32\t44 33 22 11 6F 6B\n");  // the variant: write time, then "ok"
+    // An identifier outside Latin-9 in the lossless form: 01 and its UTF-8 bytes.
+    EXPECT_EQ(run("tchmgr list -px '" + paths->storeFilePathForDomain(1, 7, "7.dat") + "'"), "01 E4 B8 AD\n");
 }
 
 TEST_F(TchmgrCheckTest, ReadsTheVersionRecordOfMetaDat) {

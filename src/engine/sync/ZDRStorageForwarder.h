@@ -1,0 +1,67 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include "engine/ZDRResource.h"
+#include "engine/actors/ZDRActor.h"
+#include "engine/storage/ZDRStorageCommand.h"
+#include "platform/Error.h"
+#include "platform/Object.h"
+
+class ZDRSyncStorage;
+
+// Joins the records of an answer, which arrive one by one on the reader thread, into bulk commands for the
+// storage: consecutive records of one kind (store or delete; resource, domain and variant flag) go into one
+// command, handed over when it is full or the kind changes. At most one command is in the storage at a
+// time; the reader fills the next meanwhile. Every wait is bounded (steady clock), and the first failure
+// is kept: after it, every take answers false and every hand-over drops its command.
+//
+// The commands track no changes (the sync's own writes are not local modifications) and do not commit by
+// themselves (the coordinator's transaction does).
+class ZDRStorageForwarder : public platform::Object, public ZDRActorProtocol {
+public:
+    static constexpr const char* kErrorDomain = "ZDRStorageForwarder";
+
+    // maxCount / maxSize: objects and data bytes after which a command is handed over (0: no limit).
+    ZDRStorageForwarder(std::shared_ptr<ZDRSyncStorage> storage, uint32_t maxCount, uint32_t maxSize,
+                        std::chrono::milliseconds forwardTimeout);
+
+    bool forwardUpdate(const ZDRIdentPtr& key, ZDRData data, const ZDRResourcePtr& resource, uint32_t domainId,
+                       bool deleteVariants);
+    bool forwardDelete(const ZDRIdentPtr& key, const ZDRResourcePtr& resource, uint32_t domainId);
+    // Hands over what is being filled and waits for the storage: true when everything taken so far has been
+    // stored without a failure.
+    bool awaitCommandsDone(std::chrono::milliseconds timeout);
+    platform::ErrorPtr error() const;
+
+    // The storage returns each handed-over command here, on its thread. A command that comes back without
+    // being acknowledged is a programming error (Exception "ZDRStorageForwarder").
+    void send(std::shared_ptr<ZDRMessage> message) override;
+
+    // Hands the command being filled to the storage (waits for the previous one first).
+    void sendBulkCommand();
+
+private:
+    enum class Kind { None, Store, Delete };
+    void startFilling(Kind kind, const ZDRResourcePtr& resource, uint32_t domainId, bool deleteVariants);
+
+    const std::shared_ptr<ZDRSyncStorage> storage_;
+    const uint32_t maxCount_, maxSize_;
+    const std::chrono::milliseconds forwardTimeout_;
+
+    // The command being filled: reader thread only.
+    Kind kind_ = Kind::None;
+    ZDRResourcePtr resource_;
+    uint32_t domainId_ = 0;
+    bool deleteVariants_ = false;
+    ZDRDataByKey data_;
+    std::vector<ZDRIdentPtr> keys_;
+    uint32_t count_ = 0, size_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable condition_;
+    bool processing_ = false;
+    platform::ErrorPtr error_;
+};

@@ -1,6 +1,9 @@
 #include "engine/actors/ZDRActor.h"
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <atomic>
 #include <fstream>
 #include <functional>
@@ -241,6 +244,25 @@ public:
 
 TEST(Actor, ImpossibleQueueSizeFailsTheCreation) {
     EXPECT_THROW(ZDRActor::create<HugeQueueActor>(), platform::Exception);
+}
+
+namespace {
+class LowPriorityActor : public TestActor {
+public:
+    explicit LowPriorityActor(Handler handler) : TestActor("StoreMeta", std::move(handler)) {}
+    double threadPriority() const override { return 0.0; }
+};
+}  // namespace
+
+TEST(Actor, ThreadPriorityIsAppliedWhenSet) {
+    std::atomic<int> niceness{-100};
+    auto actor = ZDRActor::create<LowPriorityActor>([&](TestActor& self, const CommandPtr& c) {
+        niceness = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+        work(self, c);
+    });
+    EXPECT_TRUE(blockingSend(actor, 1)->isAckedOK());
+    EXPECT_EQ(niceness.load(), 19);  // the lowest
+    stop(actor);
 }
 
 TEST(BlockingSender, WaitsForTheAnswer) {

@@ -45,13 +45,18 @@ ZDRMetaStore::ZDRMetaStore(std::weak_ptr<ZDRMultiDelegateActor> store,
                            std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::string metaFilePath)
     : ZDRSingleDelegateActor("StoreMeta", 1, std::weak_ptr<ZDRActorProtocol>(store)), store_(std::move(store)),
       pathConfig_(std::move(pathConfig)), clock_([] { return uint32_t(std::time(nullptr)); }) {
-    if (metaFilePath.empty()) metaFilePath = pathConfig_->resourcesDirPathInDirectory(kDocumentsDirectory) + "meta.dat";
     std::string error;
-    auto result = ZDRHashDatabase::open(metaFilePath, ZDRHashDatabaseTuning::metaStore(1), metaDB_, &error);
-    if (result != ZDRHashDatabase::OpenResult::Opened) {
-        // Counting goes on in memory; orders recorded now are good for this run only.
-        SC_LOG_ERR("Cannot open meta.dat: " + (error.empty() ? std::string("cannot create dirs") : error));
+    try {
+        if (metaFilePath.empty())
+            metaFilePath = pathConfig_->resourcesDirPathInDirectory(kDocumentsDirectory) + "meta.dat";
+        if (ZDRHashDatabase::open(metaFilePath, ZDRHashDatabaseTuning::metaStore(1), metaDB_, &error) !=
+            ZDRHashDatabase::OpenResult::Opened && error.empty())
+            error = "cannot create dirs";
+    } catch (const std::exception& e) {
+        error = e.what();
     }
+    // Without the file counting goes on in memory: orders recorded now are good for this run only.
+    if (!error.empty()) SC_LOG_ERR("Cannot open meta.dat: " + error);
     version_ = std::make_unique<ZDRMetaVersion>(metaDB_ && metaDB_->isOpen() ? metaDB_.get() : nullptr);
 }
 

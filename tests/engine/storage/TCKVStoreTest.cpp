@@ -92,6 +92,16 @@ TEST_F(TCKVStoreTest, StoreLoadStateAndDeleteOneObject) {
     EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDelete>(id32(7), kDomain, numeric))->isAckedOK());
 }
 
+TEST_F(TCKVStoreTest, TheResourceKeyClassDecidesTheStoredForm) {
+    // A numeric resource stores the 4-byte id, whatever class the key object at hand has.
+    put(numeric, ident("7"), "by text");
+    EXPECT_EQ(get(numeric, id32(7)), "by text");
+    EXPECT_EQ(allKeys(numeric), std::vector<std::string>{"7"});
+    auto bad = put(numeric, ident("seven"), "no number");
+    ASSERT_FALSE(bad->isAckedOK());
+    EXPECT_EQ(bad->error()->code(), kZDRStorageErrorFailure);
+}
+
 TEST_F(TCKVStoreTest, BulkCommandsAndListings) {
     ZDRDataByKey data;
     for (uint32_t i = 1; i <= 3; ++i) data.set(id32(i), bytes("v" + std::to_string(i)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "StoreTestSupport.h"
 #include "engine/actors/ZDRBlockingSender.h"
 #include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRFileNameCodec.h"
 #include "engine/storage/ZDRFileStore.h"
 
 using namespace storagetest;
@@ -89,6 +91,19 @@ TEST_F(FileStoreTest, StoreLoadStateAndDelete) {
     // A bulk delete of keys that are not there succeeds.
     EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("1")}, kDomain,
                                                                  docs))->isAckedOK());
+}
+
+TEST_F(FileStoreTest, StoringAgainReplacesTheFileAndItsTime) {
+    put(docs, ident("x"), "first");
+    std::string path = storeDir(docs) + "/" + engine::filename::bucketPath("x") + "/x.dat";
+    struct timespec old[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+    EXPECT_EQ(run(std::make_shared<ZDRStorageCommandLoadState>(ident("x"), kDomain, docs))->state(),
+              (ZDRResourceState{0, 1000}));
+    put(docs, ident("x"), "second");
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("x"), kDomain, docs));
+    EXPECT_EQ(text(load->data()), "second");
+    EXPECT_GT(load->modificationTime(), 1000u);
 }
 
 TEST_F(FileStoreTest, BulkLoadLoadAllAndDeleteAll) {

@@ -128,6 +128,28 @@ TEST_F(MetaStoreTest, AccessRecordsAreMadeByStoresAndRefreshedByLoads) {
     EXPECT_EQ(listing, "01 00 00 00 01 00 00 00\tAA 86 01 00\n");
 }
 
+TEST_F(MetaStoreTest, AccessRecordsFollowBulkLoadsDeletesAndDeleteAll) {
+    auto other = makeResource(4, ZDRIdent32::keyClass(), 1, 4, std::vector{ZDRStorageSizeLimit::withMaxElements(5)});
+    stored(limited, {1, 2, 3});
+    stored(other, {1});
+    now += 5;
+    auto bulk = std::make_shared<ZDRStorageCommandLoadBulk>(std::vector<ZDRIdentPtr>{}, kDomain, limited);
+    bulk->addData(bytes("x"), ZDRIdent32::make(1), 0);
+    copy(bulk);
+    deleted(limited, 2);
+    settle();
+    auto access = paths->resourcesFilePathForDomainWithFormat(kDomain, "access.dat");
+    EXPECT_EQ(run_("tchmgr list -pv -px '" + access + "' | sort"),
+              "01 00 00 00 01 00 00 00\tA5 86 01 00\n"    // loaded in bulk: the newer time
+              "01 00 00 00 03 00 00 00\tA0 86 01 00\n"
+              "04 00 00 00 01 00 00 00\tA0 86 01 00\n");  // the other resource's
+    auto all = std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, limited);
+    all->ackOKWithKeys({});
+    copy(all);
+    settle();
+    EXPECT_EQ(run_("tchmgr list -px '" + access + "'"), "04 00 00 00 01 00 00 00\n");
+}
+
 TEST_F(MetaStoreTest, PruneKeepsTheMostRecentlyAccessedObjects) {
     for (uint32_t batch = 0; batch < 12; ++batch) {
         std::vector<uint32_t> ids;

@@ -325,6 +325,34 @@ TEST(BlockingSender, DroppedCommandsWakeTheSenderWithAStorageError) {
     EXPECT_TRUE(signal->waitFor(5s));
 }
 
+TEST(BlockingSender, EveryCallerReturnsWhenAnActorQuitsUnderLoad) {
+    Trace trace;
+    auto back = ZDRActor::create<TestActor>("Back", work);
+    auto front = ZDRActor::create<TestActor>("Front", forwardTo(back, trace));
+    constexpr int kCallers = 4, kCalls = 40;
+    std::atomic<int> ok{0}, dropped{0}, other{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&] {
+            for (int n = 0; n < kCalls; ++n) {
+                auto c = blockingSend(front, 1);
+                if (c->isAckedOK()) ++ok;
+                else if (c->error() && c->error()->code() == kZDRStorageErrorFailure) ++dropped;
+                else ++other;
+            }
+        });
+    ASSERT_TRUE(eventually([&] { return ok.load() >= kCallers; }));
+    auto backGone = back->destructionSignal();
+    back->quit();  // from now on the front's forwards are dropped
+    back.reset();
+    ASSERT_TRUE(eventually([&] { return ok + dropped + other == kCallers * kCalls; }, 20s));
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_GT(dropped.load(), 0);
+    stop(front);  // its handler holds the back actor
+    EXPECT_TRUE(backGone->waitFor(5s));
+}
+
 namespace {
 // Notes where and when it is destroyed; its destructor may be held at a gate.
 struct DestructionInfo {

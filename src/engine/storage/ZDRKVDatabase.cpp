@@ -26,6 +26,13 @@ std::vector<std::string_view> indexEntries(std::string_view value) {
 }
 }  // namespace
 
+ZDRKVDatabase::~ZDRKVDatabase() {
+    if (db_ && db_->isOpen() && db_->inTransaction()) {
+        SC_LOG_WNG("Closing " + db_->path() + " with a transaction open: it is rolled back");
+        transactionRollback();
+    }
+}
+
 ZDRKVDatabase::LoadResult ZDRKVDatabase::load(std::string_view recordKey, Loaded& out) {
     auto record = db_->get(recordKey);
     if (!record) return db_->errorCode() == ZDRHashDatabase::notFoundCode() ? LoadResult::NotFound : LoadResult::Failed;

@@ -29,6 +29,11 @@ struct ZDRKVKeyForms {
 class ZDRKVDatabase {
 public:
     explicit ZDRKVDatabase(std::unique_ptr<ZDRHashDatabase> db) : db_(std::move(db)) {}
+    // Closing with the sync's transaction open rolls it back (as the library would) and keeps the local
+    // changes made under it.
+    ~ZDRKVDatabase();
+    ZDRKVDatabase(const ZDRKVDatabase&) = delete;
+    ZDRKVDatabase& operator=(const ZDRKVDatabase&) = delete;
 
     ZDRHashDatabase& hashDatabase() { return *db_; }
 

@@ -124,6 +124,15 @@ TEST_F(KVDatabaseTest, LocalChangesSurviveARolledBackSync) {
     EXPECT_EQ(get(plain("basket")), "local");
 }
 
+TEST_F(KVDatabaseTest, ClosingDuringTheSyncKeepsTheLocalChanges) {
+    ASSERT_TRUE(db->transactionBegin());
+    ASSERT_TRUE(put(plain("synced"), "sync"));
+    ASSERT_TRUE(put(plain("basket"), "local", false, true));
+    reopen();  // the engine shuts down before the sync ends
+    EXPECT_FALSE(get(plain("synced")));
+    EXPECT_EQ(get(plain("basket")), "local");
+}
+
 TEST_F(KVDatabaseTest, CommittedSyncKeepsBothAndAnOwnTransactionRollsBackItsWrites) {
     ASSERT_TRUE(db->transactionBegin());
     ASSERT_TRUE(put(plain("synced"), "sync"));

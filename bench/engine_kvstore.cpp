@@ -1,5 +1,6 @@
 // Key-value store throughput: puts and random gets of 16-byte keys with 100-byte values, at three depths:
 //   Record*  the store's record code alone (ZDRKVDatabase on Tokyo Cabinet, tuned as the store tunes it);
+//            *TchtestShape: the same with tchtest's records (8-byte keys, the key as value);
 //   Store*   the store's command handling (ZDRTCKVStore::doProcess with store and load commands), no actor hop;
 //   Actor*   commands sent through the "StoreKV" actor's queue and answered to a delegate (one hop each way).
 // bench/kvstore_vs_tchtest.sh runs this beside Tokyo Cabinet's own tchtest and prints the ratios.
@@ -95,6 +96,43 @@ void BM_RecordRandomGet(benchmark::State& state) {
             bytes += loaded.size();
         }
         benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * n));
+}
+
+// Record level with tchtest's own record shape: 8-byte keys "%08d" with the key as value.
+
+void BM_RecordPutTchtestShape(benchmark::State& state) {
+    const size_t n = recordCount();
+    const std::string path = (benchDir() / "records8.dat").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(path);
+        auto db = openRecords(path);
+        state.ResumeTiming();
+        char key[24];
+        for (size_t i = 1; i <= n; ++i) {
+            int len = std::snprintf(key, sizeof key, "%08zu", i);
+            ZDRKVKeyForms forms{std::string(key, size_t(len)), std::nullopt, true};
+            if (!db->store(forms, 0, reinterpret_cast<const uint8_t*>(key), size_t(len), false, false))
+                state.SkipWithError("put");
+        }
+        db.reset();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * n));
+}
+
+void BM_RecordRandomGetTchtestShape(benchmark::State& state) {
+    const size_t n = recordCount();
+    const std::string path = (benchDir() / "records8.dat").string();
+    std::vector<std::string> keys;
+    char key[24];
+    for (size_t i : randomOrder(n)) keys.emplace_back(key, size_t(std::snprintf(key, sizeof key, "%08zu", i + 1)));
+    for (auto _ : state) {
+        auto db = openRecords(path);
+        ZDRKVDatabase::Loaded loaded;
+        for (auto& k : keys)
+            if (db->load(k, loaded) != ZDRKVDatabase::LoadResult::Found) state.SkipWithError("get");
     }
     state.SetItemsProcessed(int64_t(state.iterations() * n));
 }
@@ -224,6 +262,8 @@ void BM_ActorRandomGet(benchmark::State& state) {
 // Gets read the file of the puts before them; run the whole program (or keep the pairs together).
 BENCHMARK(BM_RecordPut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RecordRandomGet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordPutTchtestShape)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordRandomGetTchtestShape)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StorePut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StoreRandomGet)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ActorPut)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

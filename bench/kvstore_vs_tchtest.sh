@@ -6,8 +6,9 @@
 #
 #   bench/kvstore_vs_tchtest.sh [records]        (default 1000000; BUILD_DIR default: build)
 #
-# tchtest writes 8-byte keys with 8-byte values; ours are 16-byte keys with 100-byte values, so the ratio
-# includes the larger records (and the 4-byte write time before each value).
+# tchtest writes 8-byte keys with 8-byte values; ours are 16-byte keys with 100-byte values, so those ratios
+# include the larger records (and the 4-byte write time before each value). The *TchtestShape lines write
+# tchtest's own records through our record code, for a like-for-like figure.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -33,12 +34,12 @@ rm -f "$work/tc.tch"*
 KVBENCH_RECORDS=$records KVBENCH_DIR="$work/ours" "$bench" --benchmark_format=csv 2>/dev/null \
   | awk -F, '/^"BM_/ {gsub(/"/, "", $1); sub(/\/.*/, "", $1); print $1, $3}' > "$work/ours.txt"
 
-printf '%-28s %12s %14s %10s\n' "operation ($records records)" "time (ms)" "tchtest (ms)" "ratio"
+printf '%-32s %12s %14s %10s\n' "operation ($records records)" "time (ms)" "tchtest (ms)" "ratio"
 while read -r name ms; do
   case $name in
     *Put*) tc=$tc_write ;;
     *Get*) tc=$tc_read ;;
     *) continue ;;
   esac
-  awk -v n="$name" -v a="$ms" -v b="$tc" 'BEGIN { printf "%-28s %12.0f %14.0f %10.2f\n", n, a, b, a / b }'
+  awk -v n="$name" -v a="$ms" -v b="$tc" 'BEGIN { printf "%-32s %12.0f %14.0f %10.2f\n", n, a, b, a / b }'
 done < "$work/ours.txt"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "StoreTestSupport.h"
 #include "engine/storage/ZDRTCKVStore.h"
@@ -228,6 +229,22 @@ TEST_F(TCKVStoreTest, CommandsFailWhenTheDatabaseCannotBeMade) {
     auto load = run(std::make_shared<ZDRStorageCommandLoad>(id32(1), kDomain, numeric));
     ASSERT_FALSE(load->isAckedOK());
     EXPECT_EQ(load->error()->code(), kZDRStorageErrorFailure);
+}
+
+TEST_F(TCKVStoreTest, ADamagedDatabaseFileGivesErrorsAndStaysAsItIs) {
+    std::string path = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string garbage(4096, '\x5a');
+    { std::FILE* f = std::fopen(path.c_str(), "w"); std::fwrite(garbage.data(), 1, garbage.size(), f); std::fclose(f); }
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(id32(1), kDomain, numeric));
+    ASSERT_FALSE(load->isAckedOK());
+    EXPECT_EQ(load->error()->code(), kZDRStorageErrorFailure);
+    EXPECT_FALSE(put(numeric, id32(1), "x")->isAckedOK());
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::string after(8192, '\0');
+    after.resize(std::fread(after.data(), 1, after.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(after, garbage);  // not "repaired" into an empty database
 }
 
 TEST_F(TCKVStoreTest, UnknownCommandsAndLargeObjectsAreAnsweredWithAnError) {

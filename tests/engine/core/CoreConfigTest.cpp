@@ -1,6 +1,7 @@
 #include "engine/ZDRCoreConfig.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include "CoreTestSupport.h"
 #include "platform/Exception.h"
@@ -113,13 +114,18 @@ TEST(CoreConfig, LookupsRaceWithShopSwitches) {
                 seen += long(config.pathConfig()->storeDirPathForDomain(2, 1).size() > 0);
             }
         });
+    // The readers are at work before the switches start (the sanitizer builds watch the overlap).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (seen.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    bool readersRan = seen.load() > 0;
     for (int round = 0; round < 2000; ++round) {
         config.registerDomain(domain(2, 0, "/shop" + std::to_string(round)));
         config.unregisterDomain(2);
     }
     stop = true;
     for (auto& t : readers) t.join();
-    EXPECT_GT(seen.load(), 0);
+    EXPECT_TRUE(readersRan);
+    EXPECT_EQ(config.domainIds(), std::vector<uint32_t>{1});
 }
 
 TEST(Domain, AtMost255SyncedVariantsPerResource) {

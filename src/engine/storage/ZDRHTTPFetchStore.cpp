@@ -1,0 +1,366 @@
+#include "engine/storage/ZDRHTTPFetchStore.h"
+#include <algorithm>
+#include <ctime>
+#include <new>
+#include "engine/storage/ZDRStorageCommand.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "foundation/ZDRGenericStreamWriter.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "foundation/ZDRMIMETypeUtil.h"
+#include "foundation/ZDRNetworkActivity.h"
+#include "foundation/ZDRStringAdditions.h"
+#include "foundation/ZDRThread.h"
+#include "foundation/ZDRURLConnection.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+
+namespace {
+
+constexpr const char* kOctetStream = "application/octet-stream";
+
+uint32_t nowSeconds() { return uint32_t(std::time(nullptr)); }
+
+platform::ErrorPtr failure(std::string message) { return makeStorageError(kZDRStorageErrorFailure, std::move(message)); }
+
+// A connection's body so far.
+using Body = std::vector<uint8_t>;
+
+}  // namespace
+
+// Runs on "http_fetch_conn". It touches no bookkeeping of the store: it completes the command and posts it back
+// to the store's result queue (progress goes straight on to the main store).
+class ZDRHTTPFetchStore::ConnectionDelegate : public ZDRURLConnectionDelegate {
+public:
+    explicit ConnectionDelegate(std::weak_ptr<ZDRHTTPFetchStore> store) : store_(std::move(store)) {}
+
+    void didReceiveResponse(ZDRURLConnection& connection, const platform::HttpResponse& response) override {
+        connection.setHttpStatus(uint32_t(std::max(response.status, 0)));
+        int64_t length = response.expectedContentLength();
+        if (length >= 0) connection.setPayloadLength(uint32_t(std::min<int64_t>(length, UINT32_MAX)));
+        auto command = connection.contextAs<ZDRCommand>();
+        // Only the body of a 200 answer is used; an error status is reported as such, whatever its type.
+        if (command->type() != kZDRStorageCommandLoad || response.status != 200) return;
+        auto load = std::static_pointer_cast<ZDRStorageCommandLoad>(command);
+        std::string type = response.header("Content-Type").value_or("");
+        if (ZDRMIMETypeUtil::isContentType(type, acceptedContentTypes(*load->resource()))) return;
+        connection.cancel();  // nothing more reaches this delegate for it
+        load->ackNOK(failure("Invalid content type received: " + type));
+        post(load);
+    }
+
+    void didReceiveData(ZDRURLConnection& connection, const uint8_t* bytes, size_t length) override {
+        auto body = connection.bufferAs<Body>();
+        body->insert(body->end(), bytes, bytes + length);
+        auto command = connection.contextAs<ZDRCommand>();
+        if (command->type() != kZDRStorageCommandLoad) return;
+        auto load = std::static_pointer_cast<ZDRStorageCommandLoad>(command);
+        if (!load->resource()->isProgressReportEnabled()) return;
+        auto store = store_.lock();
+        if (!store) return;
+        uint32_t total = connection.payloadLength();
+        uint32_t loaded = uint32_t(std::min<size_t>(body->size(), UINT32_MAX));
+        auto progress = ZDRStorageCommandLoadProgress::makeFromCommand(*load);
+        progress->ackOKWithProgress(total == 0 ? 0.0f : float(loaded) / float(total), loaded, total);
+        store->sendResult(std::move(progress));
+    }
+
+    void didFailWithError(ZDRURLConnection& connection, const platform::ErrorPtr& error) override {
+        auto command = connection.contextAs<ZDRCommand>();
+        command->ackNOK(failure(error ? error->message() : std::string("Connection failed.")));
+        post(command);
+    }
+
+    void didFinishLoading(ZDRURLConnection& connection) override {
+        auto command = connection.contextAs<ZDRCommand>();
+        auto body = connection.bufferAs<Body>();
+        uint32_t status = connection.httpStatus();
+        if (status != 200) {
+            if (status == 404)
+                command->ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
+            else
+                command->ackNOK(failure("Invalid server response: " + std::to_string(status)));
+        } else if (body->empty()) {
+            command->ackNOK(failure("Connection closed."));
+            SC_LOG_WNG("server dropped connection while loading resource.");
+        } else if (command->type() == kZDRStorageCommandLoad) {
+            parseFinishedLoad(*body, static_cast<ZDRStorageCommandLoad&>(*command));
+        } else if (command->type() == kZDRStorageCommandLoadBulk) {
+            parseFinishedLoadBulk(*body, static_cast<ZDRStorageCommandLoadBulk&>(*command));
+        } else {
+            command->ackNOK(failure("ZDRHTTPFetchStore: Invalid command: " + std::to_string(command->type())));
+        }
+        body->clear();
+        body->shrink_to_fit();
+        post(command);
+    }
+
+private:
+    void post(const std::shared_ptr<ZDRCommand>& command) {
+        if (auto store = store_.lock()) store->send(std::static_pointer_cast<ZDRMessage>(command));
+    }
+
+    static void parseFinishedLoad(const Body& body, ZDRStorageCommandLoad& load) {
+        try {
+            load.ackOKWithData(ZDRData::copyOf(body.data(), body.size()), nowSeconds());
+        } catch (const std::bad_alloc&) {
+            SC_LOG_ERR("Out of memory resource http fetch (parseFinishedLoad)");
+            load.ackNOK(failure("Out of memory"));
+        } catch (const std::length_error&) {
+            load.ackNOK(failure("Response too large"));
+        }
+    }
+
+    // count u32, then per entry: key (with variant), status u8, and for status 0 a blob. The whole answer is
+    // read before anything is added, so that a broken answer adds nothing.
+    static void parseFinishedLoadBulk(const Body& body, ZDRStorageCommandLoadBulk& bulk) {
+        struct Entry {
+            ZDRIdentPtr key;
+            uint8_t status;
+            ZDRData data;
+        };
+        std::vector<Entry> entries;
+        try {
+            ZDRInMemoryBuffer reader(std::span<const uint8_t>(body.data(), body.size()));
+            uint32_t count = reader.readUInt();
+            // Every entry takes at least two bytes (a key byte and the status).
+            if (count > reader.length() / 2) throw platform::Exception("ZDRReaderException", "entry count too large");
+            entries.reserve(count);
+            const ZDRIdentClass& keyClass = bulk.resource()->keyClazz();
+            for (uint32_t i = 0; i < count; ++i) {
+                Entry entry;
+                entry.key = keyClass.withReaderIncludeVariant(reader);
+                if (!entry.key) throw platform::Exception("ZDRReaderException", "unreadable key");
+                entry.status = reader.readByte();
+                if (entry.status == 0) entry.data = reader.readBlob();
+                entries.push_back(std::move(entry));
+            }
+        } catch (const std::bad_alloc&) {
+            SC_LOG_ERR("Out of memory resource http fetch (parseFinishedLoadBulk)");
+            return bulk.ackNOK(failure("Out of memory"));
+        } catch (const std::exception& e) {
+            SC_LOG_WNG(std::string("Broken bulk answer: ") + e.what());
+            return bulk.ackNOK(failure(std::string("Invalid bulk response: ") + e.what()));
+        }
+        uint32_t now = nowSeconds();
+        auto notFound = makeStorageError(kZDRStorageErrorNotFound, "Resource not found");
+        auto serverError = failure("Server error");
+        auto invalidCode = failure("Invalid server error code");
+        for (auto& entry : entries) {
+            switch (entry.status) {
+                case 0: bulk.addData(std::move(entry.data), entry.key, now); break;
+                case 1:
+                case 2: bulk.addError(notFound, entry.key); break;
+                case 3: bulk.addError(serverError, entry.key); break;
+                default: bulk.addError(invalidCode, entry.key); break;
+            }
+        }
+        bulk.ackOK();
+    }
+
+    const std::weak_ptr<ZDRHTTPFetchStore> store_;
+};
+
+ZDRHTTPFetchStore::ZDRHTTPFetchStore() : ZDRMultiDelegateActor("StoreHTTPFetch", 1) {
+    limits_.maxBodyBytes = kDefaultMaxBodyBytes;
+    limits_.maxHeaderBytes = kDefaultMaxHeaderBytes;
+    connectionThread_ = ZDRThread::threadWithName("http_fetch_conn");
+}
+
+ZDRHTTPFetchStore::~ZDRHTTPFetchStore() {
+    // Loads still queued or running get no result from here (the store is going away with the engine).
+    loadQueue_.clear();
+    queued_.clear();
+    for (auto& [key, running] : inFlight_) {
+        running.connection->cancel();
+        ZDRNetworkActivity::endActivity();
+    }
+    inFlight_.clear();
+    std::lock_guard lock(bulkMutex_);
+    for (auto& weak : bulkConnections_)
+        if (auto connection = weak.lock()) connection->cancel();
+}
+
+void ZDRHTTPFetchStore::willStart() {
+    connectionDelegate_ =
+        std::make_shared<ConnectionDelegate>(std::static_pointer_cast<ZDRHTTPFetchStore>(shared_from_this()));
+}
+
+void ZDRHTTPFetchStore::setLimits(const platform::HttpLimits& limits) {
+    std::lock_guard lock(settingsMutex_);
+    limits_ = limits;
+}
+
+platform::HttpLimits ZDRHTTPFetchStore::limits() const {
+    std::lock_guard lock(settingsMutex_);
+    return limits_;
+}
+
+void ZDRHTTPFetchStore::setTimeout(platform::Clock::Duration timeout) {
+    std::lock_guard lock(settingsMutex_);
+    timeout_ = timeout;
+}
+
+std::vector<std::string> ZDRHTTPFetchStore::acceptedContentTypes(const ZDRResource& resource) {
+    const auto& declared = resource.acceptedContentTypes();
+    if (declared.empty()) return {"*/*"};
+    if (declared.size() == 1 && declared.front() == kOctetStream)
+        return {kOctetStream, "image/*", "application/pdf"};
+    return declared;
+}
+
+void ZDRHTTPFetchStore::process(const std::shared_ptr<ZDRMessage>& message) {
+    auto command = std::dynamic_pointer_cast<ZDRCommand>(message);
+    switch (message->type()) {
+        case kZDRStorageCommandLoad: {
+            auto load = std::static_pointer_cast<ZDRStorageCommandLoad>(command);
+            if (load->isAcked()) loadFinished(load);
+            else enqueue(load);
+            break;
+        }
+        case kZDRStorageCommandLoadCancel: cancel(command); break;
+        case kZDRStorageCommandLoadBulk: {
+            auto bulk = std::static_pointer_cast<ZDRStorageCommandLoadBulk>(command);
+            if (bulk->isAcked()) {
+                sendResult(bulk);
+            } else if (bulk->resource() && bulk->resource()->bulkURL()) {
+                loadBulk(bulk);
+            } else {
+                bulk->ackNOK(failure("No bulk load URL specified."));
+                sendResult(bulk);
+            }
+            break;
+        }
+        case kZDRStorageCommandLoadProcessed: loadProcessed(command); break;
+        default:
+            SC_LOG_ERR("Invalid message received.");
+            throw platform::Exception("Invalid switch argument",
+                                      "ZDRHTTPFetchStore: Unknown command: " + std::to_string(message->type()));
+    }
+    pump();
+    updateMirrors();
+}
+
+void ZDRHTTPFetchStore::enqueue(const std::shared_ptr<ZDRStorageCommandLoad>& load) {
+    const std::string& key = load->combinedKey();
+    if (inFlight_.count(key) || postFlight_.count(key)) return;  // the main store answers it from that fetch
+    if (auto it = queued_.find(key); it != queued_.end()) {
+        loadQueue_.splice(loadQueue_.begin(), loadQueue_, it->second);  // newest request first
+        return;
+    }
+    loadQueue_.emplace_front(key, load);
+    queued_[key] = loadQueue_.begin();
+}
+
+void ZDRHTTPFetchStore::pump() {
+    while (connectionsInFlight_ < kMaxConnections && !loadQueue_.empty() && !isQuit()) {
+        auto next = std::move(loadQueue_.front());
+        loadQueue_.pop_front();
+        queued_.erase(next.first);
+        load(next.second);
+    }
+}
+
+platform::HttpRequest ZDRHTTPFetchStore::makeRequest(std::string method, std::string url) const {
+    platform::HttpRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    std::lock_guard lock(settingsMutex_);
+    request.timeout = timeout_;
+    return request;
+}
+
+void ZDRHTTPFetchStore::load(const std::shared_ptr<ZDRStorageCommandLoad>& command) {
+    const ZDRResource& resource = *command->resource();
+    platform::HttpRequest request;
+    try {
+        const std::string& format = resource.url().value_or("");
+        request = makeRequest("GET", resource.isExternal() ? command->key()->urlStringWithFormat(format)
+                                                           : command->key()->urlStringWithFormat(format, command->domainId()));
+    } catch (const std::exception& e) {
+        command->ackNOK(failure(std::string("Invalid resource URL: ") + e.what()));
+        return sendResult(command);
+    }
+    request.headers.emplace_back("Accept", ZDRMIMETypeUtil::acceptStringForContentTypes(acceptedContentTypes(resource)));
+    auto connection = ZDRURLConnection::make(std::move(request), connectionThread_, std::make_shared<Body>(), command,
+                                             connectionDelegate_, false);
+    connection->setLimits(limits());
+    ++connectionsInFlight_;
+    ZDRNetworkActivity::startActivity();
+    inFlight_[command->combinedKey()] = Running{connection, command};
+    connection->start();
+}
+
+void ZDRHTTPFetchStore::loadBulk(const std::shared_ptr<ZDRStorageCommandLoadBulk>& command) {
+    platform::HttpRequest request;
+    try {
+        std::string url = ZDRAdditions::stringWithFormat(*command->resource()->bulkURL(),
+                                                         {std::to_string(command->domainId())});
+        auto escaped = ZDRAdditions::stringByAddingPercentEscapesUsingEncoding(url, "UTF-8", false);
+        if (!escaped) throw platform::Exception("ZDRHTTPFetchStore", "cannot escape " + url);
+        request = makeRequest("POST", *escaped);
+        ZDRNSMutableDataWriter writer;
+        writer.writeUInt(uint32_t(command->keys().size()));
+        for (const auto& key : command->keys()) key->writeToWriterIncludeVariant(writer);
+        request.body = std::move(writer.data());
+    } catch (const std::exception& e) {
+        command->ackNOK(failure(std::string("Invalid bulk request: ") + e.what()));
+        return sendResult(command);
+    }
+    request.headers.emplace_back("Content-Type", kOctetStream);
+    auto connection = ZDRURLConnection::make(std::move(request), connectionThread_, std::make_shared<Body>(), command,
+                                             connectionDelegate_, false);
+    connection->setLimits(limits());
+    {
+        std::lock_guard lock(bulkMutex_);
+        std::erase_if(bulkConnections_, [](const auto& weak) { return weak.expired(); });
+        bulkConnections_.push_back(connection);
+    }
+    connection->start();
+}
+
+void ZDRHTTPFetchStore::cancel(const std::shared_ptr<ZDRCommand>& command) {
+    auto cancelCommand = std::static_pointer_cast<ZDRStorageCommandLoadCancel>(command);
+    if (doCancel(cancelCommand->combinedKey())) cancelCommand->ackOK();
+    else cancelCommand->ackNOK(nullptr);
+    sendResult(cancelCommand);
+}
+
+bool ZDRHTTPFetchStore::doCancel(const std::string& combinedKey) {
+    if (auto it = inFlight_.find(combinedKey); it != inFlight_.end()) {
+        it->second.connection->cancel();
+        --connectionsInFlight_;
+        ZDRNetworkActivity::endActivity();
+        inFlight_.erase(it);
+        postFlight_.insert(combinedKey);
+        return true;
+    }
+    if (auto it = queued_.find(combinedKey); it != queued_.end()) {
+        loadQueue_.erase(it->second);
+        queued_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void ZDRHTTPFetchStore::loadFinished(const std::shared_ptr<ZDRStorageCommandLoad>& load) {
+    const std::string& key = load->combinedKey();
+    auto it = inFlight_.find(key);
+    if (it == inFlight_.end() || it->second.command != load) return;  // cancelled meanwhile
+    --connectionsInFlight_;
+    ZDRNetworkActivity::endActivity();
+    inFlight_.erase(it);
+    postFlight_.insert(key);
+    sendResult(load);
+}
+
+void ZDRHTTPFetchStore::loadProcessed(const std::shared_ptr<ZDRCommand>& command) {
+    auto processed = std::static_pointer_cast<ZDRStorageCommandLoadProcessed>(command);
+    postFlight_.erase(processed->combinedKey());
+    processed->ackOK();
+    sendResult(processed);
+}
+
+void ZDRHTTPFetchStore::updateMirrors() {
+    connectionsInFlightMirror_.store(connectionsInFlight_);
+    queuedMirror_.store(uint32_t(loadQueue_.size()));
+}

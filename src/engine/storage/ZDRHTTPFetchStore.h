@@ -1,0 +1,97 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+#include "engine/ZDRResource.h"
+#include "engine/actors/ZDRActor.h"
+#include "platform/HttpClient.h"
+
+class ZDRThread;
+class ZDRURLConnection;
+class ZDRStorageCommandLoad;
+class ZDRStorageCommandLoadBulk;
+
+// Fetches objects that are not stored, or are out of date, from their resource's URL: one GET per object
+// (at most four at once, the most recently requested key first, never two fetches of one key), several
+// objects of one resource with one POST (bulk). The actor "StoreHTTPFetch" keeps all bookkeeping; the
+// connections run and report on the thread "http_fetch_conn", and only post their results back to the actor.
+// It stores nothing: the main store stores what arrives and confirms each finished single fetch with a
+// load-processed command, which frees the key for a new fetch.
+//
+// Answers are bounded: a body or header list beyond the limits fails the fetch ("Response too large").
+//
+// Accepted content types of single fetches: the resource's own list, except that the engine's default list
+// (only "application/octet-stream", what a resource gets with its URL) also accepts images ("image/*") and
+// PDF documents ("application/pdf"), which the shop's servers answer with their own types; an empty list
+// accepts any type (Accept "*/*"). The type is only checked on a 200 answer: an error status is reported as
+// such, whatever its body.
+class ZDRHTTPFetchStore : public ZDRMultiDelegateActor {
+public:
+    static constexpr int32_t kMaxConnections = 4;
+    static constexpr uint64_t kDefaultMaxBodyBytes = 256ull << 20;
+    static constexpr size_t kDefaultMaxHeaderBytes = 64 << 10;
+
+    ZDRHTTPFetchStore();
+    ~ZDRHTTPFetchStore() override;
+
+    // Limits and idle time-out of every later fetch.
+    void setLimits(const platform::HttpLimits& limits);
+    platform::HttpLimits limits() const;
+    void setTimeout(platform::Clock::Duration timeout);
+
+    // The types a single fetch of the resource accepts (see above), and its Accept header.
+    static std::vector<std::string> acceptedContentTypes(const ZDRResource& resource);
+
+    // Counts for diagnostics and tests (read from any thread).
+    int32_t connectionsInFlight() const { return connectionsInFlightMirror_.load(); }
+    uint32_t queuedCount() const { return queuedMirror_.load(); }
+
+    class ConnectionDelegate;
+
+protected:
+    void willStart() override;
+    void process(const std::shared_ptr<ZDRMessage>& message) override;
+
+private:
+    friend class ConnectionDelegate;
+    struct Running {
+        std::shared_ptr<ZDRURLConnection> connection;
+        std::shared_ptr<ZDRStorageCommandLoad> command;
+    };
+
+    void enqueue(const std::shared_ptr<ZDRStorageCommandLoad>& load);
+    void load(const std::shared_ptr<ZDRStorageCommandLoad>& load);
+    void loadBulk(const std::shared_ptr<ZDRStorageCommandLoadBulk>& bulk);
+    void cancel(const std::shared_ptr<ZDRCommand>& command);
+    bool doCancel(const std::string& combinedKey);
+    void loadFinished(const std::shared_ptr<ZDRStorageCommandLoad>& load);
+    void loadProcessed(const std::shared_ptr<ZDRCommand>& command);
+    void pump();
+    void updateMirrors();
+    platform::HttpRequest makeRequest(std::string method, std::string url) const;
+
+    // Store thread only.
+    int32_t connectionsInFlight_ = 0;
+    // Waiting loads, newest request first; the map finds a key's place in the list.
+    std::list<std::pair<std::string, std::shared_ptr<ZDRStorageCommandLoad>>> loadQueue_;
+    std::unordered_map<std::string, decltype(loadQueue_)::iterator> queued_;
+    std::unordered_map<std::string, Running> inFlight_;
+    std::unordered_set<std::string> postFlight_;
+    // Bulk fetches, only so that destruction can stop them.
+    std::mutex bulkMutex_;
+    std::vector<std::weak_ptr<ZDRURLConnection>> bulkConnections_;
+
+    std::shared_ptr<ZDRThread> connectionThread_;
+    std::shared_ptr<ConnectionDelegate> connectionDelegate_;
+    mutable std::mutex settingsMutex_;
+    platform::HttpLimits limits_;
+    platform::Clock::Duration timeout_ = std::chrono::seconds(60);
+    std::atomic<int32_t> connectionsInFlightMirror_{0};
+    std::atomic<uint32_t> queuedMirror_{0};
+};

@@ -1,0 +1,713 @@
+#include "engine/storage/ZDRStorage.h"
+#include <map>
+#include "engine/actors/ZDRBlockingSender.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "engine/storage/ZDRStore.h"
+#include "foundation/ZDRGenericStreamWriter.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "foundation/ZDRReader.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+
+namespace {
+
+// The platform's standard-directory number of the documents directory.
+constexpr uint32_t kDocumentsDirectory = 9;
+
+// What the facade pushes onto a command's delegate stack: the delegate with the resource id asked for (a
+// command for an unknown id carries no resource), and the final recipient.
+class DelegateEntry : public platform::Object {
+public:
+    DelegateEntry(std::shared_ptr<ZDRResourcesDelegate> d, uint32_t id) : delegate(std::move(d)), resourceId(id) {}
+    const std::shared_ptr<ZDRResourcesDelegate> delegate;
+    const uint32_t resourceId;
+};
+
+class RecipientEntry : public platform::Object {
+public:
+    explicit RecipientEntry(ZDRRecipient r) : recipient(std::move(r)) {}
+    const ZDRRecipient recipient;
+};
+
+std::mutex& classesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::map<std::string, ZDRValueClassPtr>& serializableClasses() {
+    static std::map<std::string, ZDRValueClassPtr> classes;
+    return classes;
+}
+
+platform::ErrorPtr failure(std::string message) { return makeStorageError(kZDRStorageErrorFailure, std::move(message)); }
+
+void setError(platform::ErrorPtr* out, platform::ErrorPtr error) {
+    if (out) *out = std::move(error);
+}
+
+std::string keyText(const ZDRIdentPtr& key) { return key ? key->identifier() : std::string("(none)"); }
+
+// A record that cannot be read is a failed load, not an exception.
+platform::ErrorPtr decodeFailure(uint32_t resourceId, uint32_t domainId, const std::string& key, const std::exception& e) {
+    SC_LOG_ERR("Cannot decode object " + key + " of resource " + std::to_string(int32_t(resourceId)) + " in domain " +
+               std::to_string(int32_t(domainId)) + ": " + e.what());
+    return failure(std::string("Cannot decode object: ") + e.what());
+}
+
+// Decodes every entry it can; entries that cannot be read go to `errors` when given, else the first one raises.
+void decodeInto(const ZDRResource& resource, uint32_t domainId, const ZDRDataByKey& data, ZDRObjectsByKey& objects,
+                ZDRErrorByKey* errors) {
+    for (const auto& [key, bytes] : data) {
+        if (!errors) {
+            objects.set(key, ZDRStorage::decode(resource, bytes));
+            continue;
+        }
+        try {
+            objects.set(key, ZDRStorage::decode(resource, bytes));
+        } catch (const std::exception& e) {
+            errors->set(key, decodeFailure(resource.id(), domainId, keyText(key), e));
+        }
+    }
+}
+
+void logUntaken(const char* what, uint32_t resourceId, uint32_t domainId, const std::string& key,
+                const platform::ErrorPtr& error) {
+    SC_LOG_ERR(std::string(what) + " failed and no delegate took it: resource " + std::to_string(int32_t(resourceId)) +
+               ", domain " + std::to_string(int32_t(domainId)) + (key.empty() ? "" : ", key " + key) + ": " +
+               (error ? error->description() : std::string("no error given")));
+}
+
+}  // namespace
+
+void ZDRDataObject::writeToWriter(ZDRWriter& writer) const { writer.writeBytes(data_.data(), data_.size()); }
+
+std::shared_ptr<ZDRStorage> ZDRStorage::make(std::shared_ptr<ZDRCoreConfig> config) {
+    return makeBgReleased(new ZDRStorage(std::move(config)));
+}
+
+ZDRStorage::ZDRStorage(std::shared_ptr<ZDRCoreConfig> config) : config_(std::move(config)) {
+    if (!config_) throw platform::Exception(platform::kInvalidArgumentException, "ZDRStorage needs a configuration");
+    store_ = ZDRActor::create<ZDRStore>(config_);
+    if (!config_->resourceForId(kInternalResourceId)) {
+        auto descriptor = std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeFile, UINT32_MAX);
+        config_->registerResource(std::make_shared<ZDRResource>(kInternalResourceId, "___internal___",
+                                                                ZDRIdent::keyClass(), descriptor, ZDRValueClass::data()));
+    }
+    config_->pathConfig()->setDirectory(kDocumentsDirectory, kInternalDomainId);
+}
+
+ZDRStorage::~ZDRStorage() {
+    // On a "bgrelease" thread: stop the main store and wait until it, and with it every store, is gone.
+    config_.reset();
+    if (!store_) return;
+    auto gone = store_->destructionSignal();
+    store_->quit();
+    store_.reset();
+    gone->wait();
+}
+
+std::shared_ptr<ZDRResource> ZDRStorage::resourceForId(uint32_t resourceId) const {
+    return config_ ? config_->resourceForId(resourceId) : nullptr;
+}
+
+void ZDRStorage::quit() {
+    if (store_) store_->quit();
+}
+
+void ZDRStorage::send(std::shared_ptr<ZDRMessage> message) {
+    auto command = std::dynamic_pointer_cast<ZDRCommand>(message);
+    if (!command) throw platform::Exception(platform::kInvalidArgumentException, "ZDRStorage takes commands only");
+    processAsynchronousResults(command);
+}
+
+void ZDRStorage::assertMayBlock(const char* operation) const {
+    if (store_ && store_->isActorThread())
+        throw platform::Exception(platform::kInternalInconsistencyException,
+                                  std::string("ZDRStorage: ") + operation +
+                                      " must not be called on StoreMain or from a delegate method");
+}
+
+void ZDRStorage::synchronousSend(const std::shared_ptr<ZDRCommand>& command) {
+    assertMayBlock("a synchronous operation");
+    auto sender = ZDRActor::create<ZDRBlockingSender>(std::weak_ptr<ZDRMultiDelegateActor>(store_));
+    sender->send(command);
+    if (!command->isAcked()) command->ackNOK(failure("Command not answered"));
+}
+
+void ZDRStorage::asynchronousSend(std::shared_ptr<ZDRCommand> command, std::shared_ptr<platform::Object> sender) {
+    store_->send(std::move(command), std::move(sender));
+}
+
+// Asynchronous operations
+
+namespace {
+// The resource id of a command for an unregistered resource is carried separately.
+template <class C, class... Args>
+std::shared_ptr<C> makeCommand(Args&&... args) {
+    return std::make_shared<C>(std::forward<Args>(args)...);
+}
+}  // namespace
+
+void ZDRStorage::loadInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
+                              std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient,
+                              std::optional<std::string> cryptKey) {
+    auto command = makeCommand<ZDRStorageCommandLoad>(std::move(key), domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(std::move(cryptKey));
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::loadInstanceCancel(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
+                                    std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
+    auto command = makeCommand<ZDRStorageCommandLoadCancel>(std::move(key), domainId, resourceForId(resourceId));
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::loadBulkInstances(uint32_t resourceId, uint32_t domainId, std::vector<ZDRIdentPtr> keys,
+                                   std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient,
+                                   std::optional<std::string> cryptKey) {
+    auto command = makeCommand<ZDRStorageCommandLoadBulk>(std::move(keys), domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(std::move(cryptKey));
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::loadAllInstances(uint32_t resourceId, uint32_t domainId, std::shared_ptr<ZDRResourcesDelegate> delegate,
+                                  ZDRRecipient recipient, std::optional<std::string> cryptKey) {
+    auto command = makeCommand<ZDRStorageCommandLoadAll>(domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(std::move(cryptKey));
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::loadAllInstanceKeys(uint32_t resourceId, uint32_t domainId,
+                                     std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
+    auto command = makeCommand<ZDRStorageCommandLoadAllKeys>(domainId, resourceForId(resourceId));
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::storeInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key, const ZDRSerializable& object,
+                               std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient,
+                               std::optional<std::string> cryptKey) {
+    auto command = makeCommand<ZDRStorageCommandStore>(std::move(key), serialize(object), domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(std::move(cryptKey));
+    command->setAutocommit(true);
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::storeBulkInstances(uint32_t resourceId, uint32_t domainId, const ZDRObjectsByKey& objects,
+                                    std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient,
+                                    std::optional<std::string> cryptKey) {
+    ZDRDataByKey data;
+    data.reserve(objects.size());
+    for (const auto& [key, object] : objects) data.set(key, object ? serialize(*object) : ZDRData());
+    auto command = makeCommand<ZDRStorageCommandStoreBulk>(std::move(data), domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(std::move(cryptKey));
+    command->setAutocommit(true);
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::deleteInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
+                                std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
+    auto command = makeCommand<ZDRStorageCommandDelete>(std::move(key), domainId, resourceForId(resourceId));
+    command->setAutocommit(true);
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::deleteBulkInstances(uint32_t resourceId, uint32_t domainId, std::vector<ZDRIdentPtr> keys,
+                                     std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
+    auto command = makeCommand<ZDRStorageCommandDeleteBulk>(std::move(keys), domainId, resourceForId(resourceId));
+    command->setAutocommit(true);
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::deleteAllInstances(uint32_t resourceId, uint32_t domainId, std::shared_ptr<ZDRResourcesDelegate> delegate,
+                                    ZDRRecipient recipient) {
+    auto command = makeCommand<ZDRStorageCommandDeleteAll>(domainId, resourceForId(resourceId));
+    command->setAutocommit(true);
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::loadInstanceState(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
+                                   std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
+    auto command = makeCommand<ZDRStorageCommandLoadState>(std::move(key), domainId, resourceForId(resourceId));
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+void ZDRStorage::pruneDomain(uint32_t domainId) {
+    auto command = makeCommand<ZDRStorageCommandPrune>(config_->resourcesById(), domainId);
+    command->pushDelegate(nullptr);
+    command->pushDelegate(nullptr);
+    store_->send(command, shared_from_this());
+}
+
+// Delivering asynchronous results
+
+void ZDRStorage::processAsynchronousResults(const std::shared_ptr<ZDRCommand>& command) {
+    auto delegateEntry = std::dynamic_pointer_cast<DelegateEntry>(command->popDelegate());
+    auto recipientEntry = std::dynamic_pointer_cast<RecipientEntry>(command->popDelegate());
+    std::shared_ptr<ZDRResourcesDelegate> delegate = delegateEntry ? delegateEntry->delegate : nullptr;
+    ZDRRecipient recipient = recipientEntry ? recipientEntry->recipient : nullptr;
+    auto storage = std::dynamic_pointer_cast<ZDRStorageCommand>(command);
+    const ZDRResource* resource = storage ? storage->resource().get() : nullptr;
+    const uint32_t r = resource ? resource->id() : (delegateEntry ? delegateEntry->resourceId : UINT32_MAX);
+    const uint32_t d = storage ? storage->domainId() : UINT32_MAX;
+    const bool ok = command->isAckedOK();
+    const platform::ErrorPtr& error = command->error();
+    // Calls the delegate, when there is one; true when it took the result.
+    auto deliver = [&](auto&& call) { return delegate ? bool(call(*delegate)) : false; };
+
+    switch (command->type()) {
+        case kZDRStorageCommandLoad: {
+            auto& load = static_cast<ZDRStorageCommandLoad&>(*command);
+            platform::ErrorPtr failed = ok ? nullptr : error;
+            ZDRObjectPtr object;
+            if (ok) {
+                try {
+                    object = decode(*resource, load.data());
+                } catch (const std::exception& e) {
+                    failed = decodeFailure(r, d, keyText(load.key()), e);
+                }
+            }
+            if (!failed) {
+                deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoaded(r, d, load.key(), object, load.hasFollowUp(), recipient); });
+            } else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadFailed(r, d, load.key(), failed, recipient); })) {
+                logUntaken("Load", r, d, keyText(load.key()), failed);
+            }
+            break;
+        }
+        case kZDRStorageCommandLoadCancel: {
+            auto& cancel = static_cast<ZDRStorageCommandLoadCancel&>(*command);
+            if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadCancelled(r, d, cancel.key(), recipient); });
+            else deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadCancelFailed(r, d, cancel.key(), error, recipient); });
+            break;
+        }
+        case kZDRStorageCommandLoadAll: {
+            auto& all = static_cast<ZDRStorageCommandLoadAll&>(*command);
+            platform::ErrorPtr failed = ok ? nullptr : error;
+            ZDRObjectsByKey objects;
+            if (ok) {
+                try {
+                    objects.reserve(all.data().size());
+                    decodeInto(*resource, d, all.data(), objects, nullptr);
+                } catch (const std::exception& e) {
+                    failed = decodeFailure(r, d, "", e);
+                }
+            }
+            if (!failed) deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadedAll(r, d, objects, recipient); });
+            else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadAllFailed(r, d, failed, recipient); }))
+                logUntaken("Load of all objects", r, d, "", failed);
+            break;
+        }
+        case kZDRStorageCommandLoadAllKeys: {
+            auto& keys = static_cast<ZDRStorageCommandLoadAllKeys&>(*command);
+            if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadAllKeys(r, d, keys.keys(), recipient); });
+            else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadAllKeysFailed(r, d, error, recipient); }))
+                logUntaken("Load of all keys", r, d, "", error);
+            break;
+        }
+        case kZDRStorageCommandLoadBulkPartialResults: {
+            auto& partial = static_cast<ZDRStorageCommandLoadBulkPartialResults&>(*command);
+            ZDRObjectsByKey objects;
+            objects.reserve(partial.data().size() + partial.dataWithFollowUp().size());
+            ZDRErrorByKey keyErrors = partial.keyErrors();
+            if (resource) {
+                decodeInto(*resource, d, partial.data(), objects, &keyErrors);
+                decodeInto(*resource, d, partial.dataWithFollowUp(), objects, &keyErrors);
+            }
+            std::vector<ZDRIdentPtr> followUps;
+            for (const auto& [key, bytes] : partial.dataWithFollowUp())
+                if (objects.contains(key)) followUps.push_back(key);
+            bool taken = deliver([&](ZDRResourcesDelegate& del) {
+                return del.resourceLoadedBulk(r, d, objects, followUps, keyErrors, recipient);
+            });
+            if (!taken)
+                for (const auto& [key, keyError] : keyErrors) logUntaken("Bulk load", r, d, keyText(key), keyError);
+            break;
+        }
+        case kZDRStorageCommandStore: {
+            auto& store = static_cast<ZDRStorageCommandStore&>(*command);
+            if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceStored(r, d, store.key(), recipient); });
+            else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceStoreFailed(r, d, store.key(), error, recipient); }))
+                logUntaken("Store", r, d, keyText(store.key()), error);
+            break;
+        }
+        case kZDRStorageCommandStoreBulk: {
+            auto keys = static_cast<ZDRStorageCommandStoreBulk&>(*command).data().keys();
+            if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceStoredBulk(r, d, keys, recipient); });
+            else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceStoreBulkFailed(r, d, keys, error, recipient); }))
+                logUntaken("Bulk store", r, d, std::to_string(keys.size()) + " keys", error);
+            break;
+        }
+        case kZDRStorageCommandDelete: {
+            auto& del1 = static_cast<ZDRStorageCommandDelete&>(*command);
+            if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceDeleted(r, d, del1.key(), recipient); });
+            else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceDeleteFailed(r, d, del1.key(), error, recipient); }))
+                logUntaken("Delete", r, d, keyText(del1.key()), error);
+            break;
+        }
+        case kZDRStorageCommandDeleteAll: {
+            auto& all = static_cast<ZDRStorageCommandDeleteAll&>(*command);
+            if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceDeletedAll(r, d, all.keys(), recipient); });
+            else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceDeleteAllFailed(r, d, error, recipient); }))
+                logUntaken("Delete of all objects", r, d, "", error);
+            break;
+        }
+        case kZDRStorageCommandDeleteBulk: {
+            const auto& keys = static_cast<ZDRStorageCommandDeleteBulk&>(*command).keys();
+            if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceDeletedBulk(r, d, keys, recipient); });
+            else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceDeleteBulkFailed(r, d, keys, error, recipient); }))
+                logUntaken("Bulk delete", r, d, std::to_string(keys.size()) + " keys", error);
+            break;
+        }
+        case kZDRStorageCommandPrune: break;
+        case kZDRStorageCommandLoadProgress: {
+            auto& progress = static_cast<ZDRStorageCommandLoadProgress&>(*command);
+            if (ok)
+                deliver([&](ZDRResourcesDelegate& del) {
+                    return del.resourceLoadProgress(r, d, progress.key(), progress.progress(), progress.loadedBytes(),
+                                                    progress.totalBytes(), recipient);
+                });
+            break;
+        }
+        case kZDRStorageCommandLoadState: {
+            auto& state = static_cast<ZDRStorageCommandLoadState&>(*command);
+            if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadedState(r, d, state.key(), state.state(), recipient); });
+            else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadStateFailed(r, d, state.key(), error, recipient); }))
+                logUntaken("State query", r, d, keyText(state.key()), error);
+            break;
+        }
+        default:
+            throw platform::Exception("ZDRStorage", "ZDRStorage: Received invalid command: " + std::to_string(command->type()));
+    }
+}
+
+// Synchronous operations
+
+ZDRObjectPtr ZDRStorage::loadInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
+                                                   platform::ErrorPtr* error) {
+    return loadInstanceSynchronously(resourceId, domainId, key, std::nullopt, error);
+}
+
+ZDRObjectPtr ZDRStorage::loadInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
+                                                   const std::optional<std::string>& cryptKey, platform::ErrorPtr* error) {
+    auto resource = resourceForId(resourceId);
+    auto command = std::make_shared<ZDRStorageCommandLoad>(key, domainId, resource);
+    if (cryptKey) command->setCryptKey(cryptKey);
+    synchronousSend(command);
+    if (!command->isAckedOK()) {
+        setError(error, command->error());
+        return nullptr;
+    }
+    try {
+        auto object = decode(*resource, command->data());
+        setError(error, nullptr);
+        return object;
+    } catch (const std::exception& e) {
+        setError(error, decodeFailure(resourceId, domainId, keyText(key), e));
+        return nullptr;
+    }
+}
+
+std::optional<ZDRObjectsByKey> ZDRStorage::loadBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId,
+                                                                          const std::vector<ZDRIdentPtr>& keys,
+                                                                          const std::optional<std::string>& cryptKey,
+                                                                          platform::ErrorPtr* error) {
+    auto resource = resourceForId(resourceId);
+    auto command = std::make_shared<ZDRStorageCommandLoadBulk>(keys, domainId, resource);
+    if (cryptKey) command->setCryptKey(cryptKey);
+    synchronousSend(command);
+    if (!command->isAckedOK()) {
+        setError(error, command->error());
+        return std::nullopt;
+    }
+    try {
+        ZDRObjectsByKey objects;
+        objects.reserve(command->data().size() + command->outdatedData().size());
+        decodeInto(*resource, domainId, command->data(), objects, nullptr);
+        decodeInto(*resource, domainId, command->outdatedData(), objects, nullptr);
+        setError(error, nullptr);
+        return objects;
+    } catch (const std::exception& e) {
+        setError(error, decodeFailure(resourceId, domainId, "", e));
+        return std::nullopt;
+    }
+}
+
+std::optional<ZDRObjectsByKey> ZDRStorage::loadAllInstancesSynchronously(uint32_t resourceId, uint32_t domainId,
+                                                                         const std::optional<std::string>& cryptKey,
+                                                                         platform::ErrorPtr* error) {
+    auto data = loadAllDataSynchronously(resourceId, domainId, cryptKey, error);
+    if (!data) return std::nullopt;
+    try {
+        ZDRObjectsByKey objects;
+        objects.reserve(data->size());
+        decodeInto(*resourceForId(resourceId), domainId, *data, objects, nullptr);
+        return objects;
+    } catch (const std::exception& e) {
+        setError(error, decodeFailure(resourceId, domainId, "", e));
+        return std::nullopt;
+    }
+}
+
+std::optional<std::vector<ZDRIdentPtr>> ZDRStorage::loadAllInstanceKeysSynchronously(uint32_t resourceId,
+                                                                                     uint32_t domainId,
+                                                                                     platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandLoadAllKeys>(domainId, resourceForId(resourceId));
+    synchronousSend(command);
+    if (!command->isAckedOK()) {
+        setError(error, command->error());
+        return std::nullopt;
+    }
+    setError(error, nullptr);
+    return command->keys();
+}
+
+std::optional<ZDRData> ZDRStorage::loadDataSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
+                                                         const std::optional<std::string>& cryptKey,
+                                                         platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandLoad>(key, domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(cryptKey);
+    synchronousSend(command);
+    if (!command->isAckedOK()) {
+        setError(error, command->error());
+        return std::nullopt;
+    }
+    setError(error, nullptr);
+    return std::move(command->data());
+}
+
+std::optional<ZDRDataByKey> ZDRStorage::loadAllDataSynchronously(uint32_t resourceId, uint32_t domainId,
+                                                                 const std::optional<std::string>& cryptKey,
+                                                                 platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandLoadAll>(domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(cryptKey);
+    synchronousSend(command);
+    if (!command->isAckedOK()) {
+        setError(error, command->error());
+        return std::nullopt;
+    }
+    setError(error, nullptr);
+    return command->data();
+}
+
+namespace {
+bool answer(const ZDRCommand& command, platform::ErrorPtr* error) {
+    if (!command.isAckedOK()) {
+        setError(error, command.error());
+        return false;
+    }
+    setError(error, nullptr);
+    return true;
+}
+}  // namespace
+
+bool ZDRStorage::storeInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
+                                            const ZDRSerializable& object, const std::optional<std::string>& cryptKey,
+                                            platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandStore>(key, serialize(object), domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(cryptKey);
+    command->setAutocommit(true);
+    synchronousSend(command);
+    return answer(*command, error);
+}
+
+bool ZDRStorage::storeBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRObjectsByKey& objects,
+                                                 const std::optional<std::string>& cryptKey, platform::ErrorPtr* error) {
+    ZDRDataByKey data;
+    data.reserve(objects.size());
+    for (const auto& [key, object] : objects) data.set(key, object ? serialize(*object) : ZDRData());
+    auto command = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), domainId, resourceForId(resourceId));
+    if (cryptKey) command->setCryptKey(cryptKey);
+    command->setAutocommit(true);
+    synchronousSend(command);
+    return answer(*command, error);
+}
+
+bool ZDRStorage::deleteInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
+                                             platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandDelete>(key, domainId, resourceForId(resourceId));
+    command->setAutocommit(true);
+    synchronousSend(command);
+    return answer(*command, error);
+}
+
+bool ZDRStorage::deleteBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId,
+                                                  const std::vector<ZDRIdentPtr>& keys, platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandDeleteBulk>(keys, domainId, resourceForId(resourceId));
+    command->setAutocommit(true);
+    synchronousSend(command);
+    return answer(*command, error);
+}
+
+bool ZDRStorage::deleteAllInstancesSynchronously(uint32_t resourceId, uint32_t domainId, platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandDeleteAll>(domainId, resourceForId(resourceId));
+    command->setAutocommit(true);
+    synchronousSend(command);
+    return answer(*command, error);
+}
+
+ZDRResourceState ZDRStorage::loadInstanceStateSynchronously(uint32_t resourceId, uint32_t domainId,
+                                                            const ZDRIdentPtr& key, platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandLoadState>(key, domainId, resourceForId(resourceId));
+    synchronousSend(command);
+    if (command->isAckedOK()) {
+        setError(error, nullptr);
+        return command->state();
+    }
+    if (!command->error() || command->error()->code() != kZDRStorageErrorNotFound) setError(error, command->error());
+    return {1, 0};
+}
+
+std::shared_ptr<ZDRStorageCommandLoadModified> ZDRStorage::loadModifiedSynchronously(uint32_t domainId) {
+    auto command = std::make_shared<ZDRStorageCommandLoadModified>(config_->resourcesById(), domainId);
+    synchronousSend(command);
+    return command;
+}
+
+bool ZDRStorage::commitModifiedSynchronously(uint32_t domainId, platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandCommitModified>(config_->resourcesById(), domainId);
+    synchronousSend(command);
+    return answer(*command, error);
+}
+
+std::vector<std::shared_ptr<ZDRResource>> ZDRStorage::resourcesOf(const ZDRResourceIds& ids, uint32_t domainId) const {
+    std::vector<uint32_t> wanted;
+    if (ids) {
+        wanted = *ids;
+    } else if (auto domain = config_->domainForId(domainId)) {
+        wanted = domain->resourceIds();
+    }
+    std::vector<std::shared_ptr<ZDRResource>> resources;
+    for (uint32_t id : wanted)
+        if (auto resource = resourceForId(id)) resources.push_back(std::move(resource));
+    return resources;
+}
+
+void ZDRStorage::transactionBeginSynchronously(const ZDRResourceIds& resourceIds, uint32_t domainId) {
+    for (const auto& resource : resourcesOf(resourceIds, domainId))
+        synchronousSend(std::make_shared<ZDRStorageCommand>(kZDRStorageCommandTransactionBegin, domainId, resource));
+}
+
+bool ZDRStorage::transactionCommitSynchronously(const ZDRResourceIds& resourceIds, uint32_t domainId,
+                                                platform::ErrorPtr* error) {
+    for (const auto& resource : resourcesOf(resourceIds, domainId)) {
+        auto command = std::make_shared<ZDRStorageCommand>(kZDRStorageCommandTransactionCommit, domainId, resource);
+        synchronousSend(command);
+        if (!answer(*command, error)) return false;
+    }
+    setError(error, nullptr);
+    return true;
+}
+
+void ZDRStorage::transactionRollbackSynchronously(const ZDRResourceIds& resourceIds, uint32_t domainId) {
+    for (const auto& resource : resourcesOf(resourceIds, domainId))
+        synchronousSend(std::make_shared<ZDRStorageCommand>(kZDRStorageCommandTransactionRollback, domainId, resource));
+}
+
+bool ZDRStorage::deleteResourcesSynchronously(const ZDRResourceIds& resourceIds, uint32_t domainId,
+                                              platform::ErrorPtr* error) {
+    std::optional<std::vector<ZDRResourcePtr>> resources;
+    if (resourceIds) {
+        resources.emplace();
+        for (uint32_t id : *resourceIds)
+            if (auto resource = resourceForId(id)) resources->push_back(std::move(resource));
+    }
+    auto command = std::make_shared<ZDRStorageCommandDeleteStores>(domainId, std::move(resources));
+    synchronousSend(command);
+    if (!command->isAckedOK())
+        SC_LOG_ERR("Deleting stores of domain " + std::to_string(int32_t(domainId)) + " failed: " +
+                   (command->error() ? command->error()->description() : std::string("no error given")));
+    return answer(*command, error);
+}
+
+// Named objects
+
+void ZDRStorage::registerSerializableClass(ZDRValueClassPtr clazz) {
+    if (!clazz || !clazz->hasReader())
+        throw platform::Exception(platform::kInvalidArgumentException, "registerSerializableClass: a class that reads");
+    std::lock_guard lock(classesMutex());
+    serializableClasses()[clazz->name()] = std::move(clazz);
+}
+
+std::string ZDRStorage::storedClassName(const std::string& className) {
+    if (className == "NSCFString") return "NSString";
+    if (className == "NSConcreteData") return "NSData";
+    return className;
+}
+
+bool ZDRStorage::storeSerializable(const std::string& name, const ZDRSerializable& object,
+                                   const std::optional<std::string>& cryptKey, platform::ErrorPtr* error,
+                                   const std::string& className) {
+    ZDRNSMutableDataWriter record;
+    record.writeNSString(storedClassName(className.empty() ? platform::demangledClassName(typeid(object)) : className));
+    object.writeToWriter(record);
+    ZDRNSMutableDataWriter blob;
+    blob.writeBlob(record.data().data(), uint32_t(record.data().size()));
+    return storeInstanceSynchronously(kInternalResourceId, kInternalDomainId, ZDRIdent::make(name),
+                                      ZDRDataObject(blob.copyZDRData()), cryptKey, error);
+}
+
+ZDRObjectPtr ZDRStorage::loadSerializable(const std::string& name, const std::optional<std::string>& cryptKey,
+                                          platform::ErrorPtr* error) {
+    auto data = loadDataSynchronously(kInternalResourceId, kInternalDomainId, ZDRIdent::make(name), cryptKey, error);
+    if (!data) return nullptr;
+    try {
+        ZDRInMemoryBuffer outer(*data);
+        ZDRData record = outer.readBlob();
+        ZDRInMemoryBuffer reader(record);
+        auto className = reader.copyString();
+        ZDRValueClassPtr clazz;
+        if (className) {
+            std::lock_guard lock(classesMutex());
+            auto it = serializableClasses().find(*className);
+            if (it != serializableClasses().end()) clazz = it->second;
+        }
+        if (!clazz) {
+            SC_LOG_WNG("Named object " + name + " has a class this application does not know: " + className.value_or(""));
+            return nullptr;
+        }
+        return clazz->readObject(reader);
+    } catch (const std::exception& e) {
+        setError(error, decodeFailure(kInternalResourceId, kInternalDomainId, name, e));
+        return nullptr;
+    }
+}
+
+bool ZDRStorage::deleteSerializable(const std::string& name, platform::ErrorPtr* error) {
+    return deleteInstanceSynchronously(kInternalResourceId, kInternalDomainId, ZDRIdent::make(name), error);
+}
+
+// Serialising and decoding
+
+ZDRData ZDRStorage::serialize(const ZDRSerializable& object) {
+    ZDRNSMutableDataWriter writer;
+    object.writeToWriter(writer);
+    return writer.copyZDRData();
+}
+
+ZDRObjectPtr ZDRStorage::decode(const ZDRResource& resource, const ZDRData& data) {
+    if (!resource.clazz()->hasReader()) return std::make_shared<ZDRDataObject>(data);
+    ZDRInMemoryBuffer reader(data);
+    auto object = resource.clazz()->readObject(reader);
+    if (!object) throw platform::Exception("ZDRReaderException", "the record gave no object");
+    return object;
+}

@@ -1,0 +1,661 @@
+#include "engine/storage/ZDRStore.h"
+#include <ctime>
+#include "engine/actors/ZDRBlockingSender.h"
+#include "engine/storage/ZDRFileStore.h"
+#include "engine/storage/ZDRHTTPFetchStore.h"
+#include "engine/storage/ZDRMetaStore.h"
+#include "engine/storage/ZDRStorageCommand.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "engine/storage/ZDRTCKVStore.h"
+#include "foundation/ZDRFileUtil.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+
+namespace {
+
+platform::ErrorPtr failure(std::string message) { return makeStorageError(kZDRStorageErrorFailure, std::move(message)); }
+
+}  // namespace
+
+ZDRStore::ZDRStore(std::shared_ptr<ZDRCoreConfig> config)
+    : ZDRMultiDelegateActor("StoreMain", 1),
+      config_(std::move(config)),
+      pathConfig_(config_->pathConfig()),
+      clock_([] { return uint32_t(std::time(nullptr)); }) {}
+
+void ZDRStore::willStart() {
+    // The sub-stores hold this store weakly (it owns them); each starts its thread(s) here.
+    auto self = std::static_pointer_cast<ZDRStore>(shared_from_this());
+    std::lock_guard lock(subStoresMutex_);
+    fileStore_ = ZDRActor::create<ZDRFileStore>(pathConfig_);
+    kvStore_ = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(self->asActor()), pathConfig_);
+    httpStore_ = ZDRActor::create<ZDRHTTPFetchStore>();
+    metaStore_ = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(self), pathConfig_);
+}
+
+ZDRStore::~ZDRStore() {
+    // Runs on a "bgrelease" thread: every sub-store must be gone before this store is.
+    std::vector<std::shared_ptr<ZDRDestructionSignal>> signals;
+    {
+        std::lock_guard lock(subStoresMutex_);
+        for (ZDRActor* store : std::initializer_list<ZDRActor*>{fileStore_.get(), kvStore_.get(), httpStore_.get(),
+                                                                metaStore_.get()}) {
+            if (!store) continue;
+            store->quit();
+            signals.push_back(store->destructionSignal());
+        }
+        fileStore_.reset();
+        kvStore_.reset();
+        httpStore_.reset();
+        metaStore_.reset();
+    }
+    for (auto& signal : signals) signal->wait();
+}
+
+void ZDRStore::quit() {
+    ZDRMultiDelegateActor::quit();
+    std::lock_guard lock(subStoresMutex_);
+    for (ZDRActor* store : std::initializer_list<ZDRActor*>{fileStore_.get(), kvStore_.get(), httpStore_.get(),
+                                                            metaStore_.get()})
+        if (store) store->quit();
+}
+
+std::shared_ptr<ZDRFileStore> ZDRStore::fileStore() const {
+    std::lock_guard lock(subStoresMutex_);
+    return fileStore_;
+}
+std::shared_ptr<ZDRTCKVStore> ZDRStore::kvStore() const {
+    std::lock_guard lock(subStoresMutex_);
+    return kvStore_;
+}
+std::shared_ptr<ZDRHTTPFetchStore> ZDRStore::httpStore() const {
+    std::lock_guard lock(subStoresMutex_);
+    return httpStore_;
+}
+std::shared_ptr<ZDRMetaStore> ZDRStore::metaStore() const {
+    std::lock_guard lock(subStoresMutex_);
+    return metaStore_;
+}
+
+void ZDRStore::listen() {
+    ZDRMultiDelegateActor::listen();
+    // Stopped: let go of every command kept here. They hold their requesters (the facade among them), which
+    // could otherwise never be released.
+    masterCommands_.clear();
+    loadCommandsInFlight_.clear();
+    heldBack_.clear();
+    parallelFallbacks_.clear();
+    deleting_.reset();
+    atKV_.clear();
+    atFile_.clear();
+}
+
+void ZDRStore::process(const std::shared_ptr<ZDRMessage>& message) {
+    if (message->type() == kZDRStorageCommandLoadProcessed) return;  // the fetch store's echo
+    auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
+    if (!command) {
+        SC_LOG_ERR("Invalid message received.");
+        throw platform::Exception("Invalid switch argument", "ZDRStore: Unknown command: " + std::to_string(message->type()));
+    }
+    if (command->isAcked()) {
+        noteReturned(*command);
+        processResult(command);
+        if (deleting_ && !deletingAtMeta_) continueDeleteStores();
+    } else {
+        processRequest(command);
+    }
+}
+
+void ZDRStore::answerFailed(const std::shared_ptr<ZDRMessage>& message, const std::exception& e) {
+    try {
+        processFailed(message, e);
+    } catch (const std::exception& again) {
+        SC_LOG_ERR(std::string("Cannot answer a failed command: ") + again.what());
+    }
+}
+
+// Requests
+
+void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command) {
+    switch (command->type()) {
+        case kZDRStorageCommandLoad:
+        case kZDRStorageCommandLoadAll:
+        case kZDRStorageCommandLoadAllKeys:
+        case kZDRStorageCommandLoadBulk:
+        case kZDRStorageCommandDelete:
+        case kZDRStorageCommandDeleteAll:
+        case kZDRStorageCommandDeleteBulk:
+        case kZDRStorageCommandTransactionBegin:
+        case kZDRStorageCommandTransactionCommit:
+        case kZDRStorageCommandTransactionRollback:
+        case kZDRStorageCommandLoadState: sendCommand(command); break;
+        case kZDRStorageCommandLoadCancel:
+            if (command->resource() && command->resource()->url()) {
+                httpStore()->send(std::static_pointer_cast<ZDRCommand>(command), shared_from_this());
+            } else {
+                command->ackNOK(nullptr);
+                sendResult(command);
+            }
+            break;
+        case kZDRStorageCommandStore:
+        case kZDRStorageCommandStoreBulk: {
+            bool encrypted = command->type() == kZDRStorageCommandStore
+                                 ? static_cast<ZDRStorageCommandStore&>(*command).encryptData()
+                                 : static_cast<ZDRStorageCommandStoreBulk&>(*command).encryptData();
+            if (!encrypted) {
+                command->ackNOK(failure("Encryption failed."));
+                sendResult(command);
+                break;
+            }
+            sendCommand(command);
+            break;
+        }
+        case kZDRStorageCommandPrune:
+        case kZDRStorageCommandLoadModified:
+        case kZDRStorageCommandCommitModified: metaStore()->send(command); break;
+        case kZDRStorageCommandDeleteStores:
+            if (deleting_) heldBack_.emplace_back(command, true);
+            else beginDeleteStores(command);
+            break;
+        default:
+            SC_LOG_ERR("Invalid message received.");
+            throw platform::Exception("Invalid switch argument",
+                                      "ZDRStore: Unknown command: " + std::to_string(command->type()));
+    }
+}
+
+void ZDRStore::sendCommand(const std::shared_ptr<ZDRStorageCommand>& command) {
+    const auto& resource = command->resource();
+    if (resource && resource->storageDescriptor()) {
+        if (deleting_) {  // the stores' directories are going: sent on when they are gone
+            heldBack_.emplace_back(command, false);
+            return;
+        }
+        switch (resource->storageDescriptor()->storageType()) {
+            case ZDRStorageDescriptor::kStorageTypeKeyValue:
+                atKV_.insert(command.get());
+                kvStore()->send(command);
+                return;
+            case ZDRStorageDescriptor::kStorageTypeFile:
+                atFile_.insert(command.get());
+                fileStore()->send(std::static_pointer_cast<ZDRCommand>(command), shared_from_this());
+                return;
+            default:
+                SC_LOG_ERR("Invalid message received.");
+                throw platform::Exception("Invalid switch argument",
+                                          "ZDRStore: Unknown store: " +
+                                              std::to_string(resource->storageDescriptor()->storageType()));
+        }
+    }
+    if (resource && (resource->url() || resource->bulkURL())) return loadFromHTTP(command);
+    command->ackNOK(makeStorageError(kZDRStorageErrorNotFound, resource ? "No storage descriptor or URL configured."
+                                                                        : "Resource not configured."));
+    sendResult(command);
+}
+
+void ZDRStore::loadFromHTTP(const std::shared_ptr<ZDRStorageCommand>& command) {
+    auto http = httpStore();
+    switch (command->type()) {
+        case kZDRStorageCommandLoadBulk:
+            static_cast<ZDRStorageCommandLoadBulk&>(*command).setStore(http.get());
+            break;
+        case kZDRStorageCommandLoad: {
+            auto load = std::static_pointer_cast<ZDRStorageCommandLoad>(command);
+            load->reset();
+            load->setStore(http.get());
+            keepCommand(load);
+            break;
+        }
+        default:
+            SC_LOG_ERR("Invalid HTTP command received.");
+            throw platform::Exception("Invalid HTTP load switch argument",
+                                      "ZDRStore: Unknown HTTP command: " + std::to_string(command->type()));
+    }
+    http->send(std::static_pointer_cast<ZDRCommand>(command), shared_from_this());
+}
+
+void ZDRStore::keepCommand(const std::shared_ptr<ZDRStorageCommandLoad>& command) {
+    loadCommandsInFlight_[command->combinedKey()].push_back(command);
+}
+
+std::vector<std::shared_ptr<ZDRStorageCommandLoad>> ZDRStore::takeKeptCommands(const std::string& combinedKey) {
+    std::vector<std::shared_ptr<ZDRStorageCommandLoad>> kept;
+    if (auto it = loadCommandsInFlight_.find(combinedKey); it != loadCommandsInFlight_.end()) {
+        kept = std::move(it->second);
+        loadCommandsInFlight_.erase(it);
+    }
+    return kept;
+}
+
+void ZDRStore::sendLoadProcessed(const std::string& combinedKey) {
+    httpStore()->send(std::make_shared<ZDRStorageCommandLoadProcessed>(combinedKey), shared_from_this());
+}
+
+// Results
+
+void ZDRStore::noteReturned(const ZDRStorageCommand& command) {
+    if (!atKV_.empty()) atKV_.erase(&command);
+    if (!atFile_.empty()) atFile_.erase(&command);
+}
+
+void ZDRStore::processResult(const std::shared_ptr<ZDRStorageCommand>& command) {
+    const auto& resource = command->resource();
+    switch (command->type()) {
+        case kZDRStorageCommandLoad: {
+            auto load = std::static_pointer_cast<ZDRStorageCommandLoad>(command);
+            if (load->store() == static_cast<const ZDRActor*>(httpStore().get())) return processFetchedLoad(load);
+            if (load->isAckedOK() && !load->decryptData())
+                load->ackNOK(makeStorageError(kZDRStorageErrorDecryptionFailed, "Decryption failed."));
+            return processAckedLoadCommand(load);
+        }
+        case kZDRStorageCommandLoadCancel: return processCancelResult(command);
+        case kZDRStorageCommandLoadAll: {
+            auto& all = static_cast<ZDRStorageCommandLoadAll&>(*command);
+            if (!all.isAckedOK()) return sendResult(command);
+            if (!all.isSorted()) {  // first arrival, from the store that loaded it: decrypt once
+                if (!all.decryptData()) {
+                    all.ackNOK(makeStorageError(kZDRStorageErrorDecryptionFailed, "Decryption failed."));
+                    return sendResult(command);
+                }
+                if (resource && resource->maintainInsertionOrder()) return metaStore()->send(command);
+            }
+            sendResult(command);
+            if (resource && resource->storageDescriptor() && resource->storageDescriptor()->hasSizeLimits())
+                metaStore()->send(command);
+            return;
+        }
+        case kZDRStorageCommandLoadAllKeys: {
+            auto& keys = static_cast<ZDRStorageCommandLoadAllKeys&>(*command);
+            if (keys.isAckedOK() && resource && resource->maintainInsertionOrder() && !keys.isSorted())
+                return metaStore()->send(command);
+            return sendResult(command);
+        }
+        case kZDRStorageCommandLoadBulk: {
+            auto bulk = std::static_pointer_cast<ZDRStorageCommandLoadBulk>(command);
+            if (bulk->store() == static_cast<const ZDRActor*>(httpStore().get())) {
+                if (bulk->isAckedOK() && resource && resource->storageDescriptor() && !bulk->data().empty()) {
+                    auto store = std::make_shared<ZDRStorageCommandStoreBulk>(bulk->data(), bulk->domainId(), resource);
+                    store->setCryptKey(bulk->cryptKey());
+                    store->setAutocommit(true);
+                    store->pushDelegate(shared_from_this());
+                    processRequest(store);
+                }
+            } else if (bulk->isAckedOK() && !bulk->decryptData()) {
+                bulk->ackNOK(makeStorageError(kZDRStorageErrorDecryptionFailed, "Decryption failed."));
+            }
+            return processAckedBulkLoadCommand(bulk);
+        }
+        case kZDRStorageCommandStore:
+        case kZDRStorageCommandStoreBulk:
+        case kZDRStorageCommandDelete:
+        case kZDRStorageCommandDeleteAll:
+        case kZDRStorageCommandDeleteBulk:
+            sendResult(command);
+            if (command->isAckedOK()) bookkeep(command);
+            return;
+        case kZDRStorageCommandTransactionBegin:
+        case kZDRStorageCommandTransactionCommit:
+        case kZDRStorageCommandTransactionRollback:
+        case kZDRStorageCommandLoadModified:
+        case kZDRStorageCommandCommitModified: return sendResult(command);
+        case kZDRStorageCommandDeleteStores: return finishDeleteStores(command);
+        case kZDRStorageCommandLoadProgress: return processProgress(command);
+        case kZDRStorageCommandLoadState: return processLoadState(command);
+        default:
+            SC_LOG_ERR("Invalid message received.");
+            throw platform::Exception("Invalid switch argument",
+                                      "ZDRStore: Unknown command: " + std::to_string(command->type()));
+    }
+}
+
+void ZDRStore::bookkeep(const std::shared_ptr<ZDRStorageCommand>& command) {
+    const auto& resource = command->resource();
+    if (!resource) return;
+    bool limited = resource->storageDescriptor() && resource->storageDescriptor()->hasSizeLimits();
+    if (limited || resource->bidiSyncMode() == 1 || resource->maintainInsertionOrder()) metaStore()->send(command);
+}
+
+bool ZDRStore::isStale(uint32_t modificationTime, uint32_t refreshAge) const {
+    if (refreshAge == 0) return false;
+    uint32_t now = clock_();
+    return modificationTime < now && now - modificationTime > refreshAge;
+}
+
+std::shared_ptr<ZDRMasterCommand> ZDRStore::newGroup(const std::shared_ptr<ZDRCommand>& master) {
+    auto group = std::make_shared<ZDRMasterCommand>(
+        0, master, std::weak_ptr<ZDRMasterCommandDelegate>(std::static_pointer_cast<ZDRStore>(shared_from_this())));
+    masterCommands_[master->id()] = group;
+    master->setMasterCommandId(master->id());
+    return group;
+}
+
+void ZDRStore::processFetchedLoad(const std::shared_ptr<ZDRStorageCommandLoad>& command) {
+    const auto& resource = command->resource();
+    if (command->isAckedOK() && resource->storageDescriptor()) {
+        auto store = std::make_shared<ZDRStorageCommandStore>(command->key(), command->data(), command->domainId(), resource);
+        store->setCryptKey(command->cryptKey());
+        store->setAutocommit(true);
+        store->pushDelegate(shared_from_this());
+        processRequest(store);
+    }
+    auto kept = takeKeptCommands(command->combinedKey());
+    sendLoadProcessed(command->combinedKey());
+    if (kept.empty()) {
+        SC_LOG_ERR("Unknown URL load command received: " + command->combinedKey());
+    } else {
+        for (const auto& waiting : kept) {
+            if (waiting == command) continue;
+            if (command->isAckedOK()) waiting->ackOKWithData(command->data(), command->modificationTime());
+            else waiting->ackNOK(command->error());
+            waiting->popDelegate();  // this store, pushed when it was forwarded
+            processAckedLoadCommand(waiting);
+        }
+    }
+    processAckedLoadCommand(command);
+}
+
+void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLoad>& c) {
+    const auto& resource = c->resource();
+    std::shared_ptr<ZDRMasterCommand> group;
+    if (c->masterCommandId() >= 1) {
+        auto it = masterCommands_.find(c->masterCommandId());
+        if (it == masterCommands_.end()) return;  // its group has completed: dropped
+        group = it->second;
+    }
+    const ZDRActor* http = httpStore().get();
+    const bool parallelFallback = parallelFallbacks_.erase(c->id()) > 0;
+    if (!c->isAckedOK()) {
+        bool fetchPossible = c->store() != http && resource && resource->url();
+        bool fallbackPossible = resource &&
+                                (resource->hasVariantFallbackForKey(*c->key()) || resource->hasResourceFallback()) &&
+                                (c->store() != http || !resource->storageDescriptor());
+        if (fetchPossible && fallbackPossible) {
+            c->reset();
+            auto f = ZDRStorageCommandLoad::makeFromCommand(*c);
+            f->switchToFallback();
+            f->setStore(nullptr);
+            parallelFallbacks_.insert(f->id());
+            if (!group) {
+                group = newGroup(c);
+                group->addCommand(f);
+                f->setMasterCommandId(c->id());
+            } else {
+                group->addCommand(f);
+                f->setMasterCommandId(group->id());
+            }
+            sendCommand(f);
+            loadFromHTTP(c);
+        } else if (fetchPossible) {
+            loadFromHTTP(c);
+        } else if (fallbackPossible) {
+            c->switchToFallback();
+            c->reset();
+            c->setStore(nullptr);
+            sendCommand(c);
+        } else if (group) {
+            group->commandAcked(c);
+        } else {
+            sendResult(c);
+        }
+        return;
+    }
+    if (resource->url() && isStale(c->modificationTime(), resource->refreshAge())) {
+        auto n = ZDRStorageCommandLoad::makeFromCommand(*c);
+        if (!group) {
+            group = newGroup(n);
+            group->addCommand(c);
+            c->setMasterCommandId(n->id());
+        } else {
+            group->addCommand(n);
+            n->setMasterCommandId(group->id());
+        }
+        loadFromHTTP(n);
+    }
+    if (!group) {
+        sendResult(c);
+    } else {
+        if (group->master() != c) {
+            c->setHasFollowUp(true);
+            // A synchronous requester waits for its own command (the master, being fetched), never for a copy.
+            if (!parallelFallback || !std::dynamic_pointer_cast<ZDRBlockingSender>(c->peekDelegate())) sendResult(c);
+        }
+        group->commandAcked(c);
+    }
+    if (resource->storageDescriptor() && resource->storageDescriptor()->hasSizeLimits()) metaStore()->send(c);
+}
+
+void ZDRStore::processAckedBulkLoadCommand(const std::shared_ptr<ZDRStorageCommandLoadBulk>& b) {
+    const auto& resource = b->resource();
+    std::shared_ptr<ZDRMasterCommand> group;
+    const bool isNew = b->masterCommandId() < 1;
+    if (!isNew) {
+        auto it = masterCommands_.find(b->masterCommandId());
+        if (it == masterCommands_.end()) {
+            SC_LOG_ERR("This should not be possible!");
+            return;
+        }
+        group = it->second;
+    }
+    const ZDRActor* http = httpStore().get();
+
+    if ((!b->outdatedData().empty() || !b->keyErrors().empty()) && b->store() != http && resource && resource->bulkURL()) {
+        std::vector<ZDRIdentPtr> keys = b->outdatedData().keys();
+        for (const auto& [key, error] : b->keyErrors()) keys.push_back(key);
+        auto h = ZDRStorageCommandLoadBulk::makeFromCommand(*b, std::move(keys));
+        if (isNew) {
+            group = newGroup(h);
+            group->addCommand(b);
+            b->setMasterCommandId(h->id());
+        } else {
+            group->addCommand(h);
+            h->setMasterCommandId(group->id());
+        }
+        loadFromHTTP(h);
+    }
+
+    const ZDRErrorByKey* masterErrors = nullptr;
+    if (group && group->master()->isAcked())
+        masterErrors = &static_cast<const ZDRStorageCommandLoadBulk&>(*group->master()).keyErrors();
+    auto amongMasterErrors = [&](const ZDRIdentPtr& key) { return masterErrors->contains(key->originalIdent()); };
+
+    std::vector<ZDRIdentPtr> variantKeys, resourceKeys;
+    ZDRErrorByKey finalErrors;
+    for (const auto& [key, error] : b->keyErrors()) {
+        if (masterErrors && !amongMasterErrors(key)) continue;
+        ZDRIdentPtr fallbackKey;
+        if (b->store() == http && resource && resource->storageDescriptor()) {
+            finalErrors.set(key, error);
+        } else if (resource && resource->hasVariantFallbackForKey(*key) && (fallbackKey = resource->variantFallbackForKey(*key))) {
+            variantKeys.push_back(fallbackKey);
+        } else if (resource && resource->hasResourceFallback() && (fallbackKey = resource->resourceFallbackKeyForKey(key))) {
+            resourceKeys.push_back(fallbackKey);
+        } else {
+            finalErrors.set(key, error);
+        }
+    }
+    auto sendFallback = [&](std::shared_ptr<ZDRStorageCommandLoadBulk> fallback) {
+        if (group) {
+            group->addCommand(fallback);
+            fallback->setMasterCommandId(group->id());
+        }
+        sendCommand(fallback);
+    };
+    if (!variantKeys.empty()) sendFallback(ZDRStorageCommandLoadBulk::makeFromCommand(*b, std::move(variantKeys)));
+    if (!resourceKeys.empty())
+        sendFallback(ZDRStorageCommandLoadBulk::makeFromCommand(*b, std::move(resourceKeys), resource->fallbackResource()));
+
+    auto partial = ZDRStorageCommandLoadBulkPartialResults::makeFromCommand(*b);
+    const bool isMaster = group && group->master() == b;
+    if (group && !isMaster && masterErrors) {
+        ZDRDataByKey data, outdated;
+        for (const auto& [key, value] : b->data())
+            if (amongMasterErrors(key)) data.set(key, value);
+        for (const auto& [key, value] : b->outdatedData())
+            if (amongMasterErrors(key)) outdated.set(key, value);
+        partial->addData(data, !isNew && !isMaster);
+        partial->addData(outdated, true);
+    } else {
+        partial->addData(b->data(), !isNew && !isMaster);
+        partial->addData(b->outdatedData(), group != nullptr);
+    }
+    if (!group) partial->addKeyErrors(finalErrors);
+    if (partial->hasResults()) {
+        partial->ackOK();
+        sendResult(partial);
+    }
+    if (group) group->commandAcked(b);
+    if (resource && resource->storageDescriptor() && resource->storageDescriptor()->hasSizeLimits()) metaStore()->send(b);
+}
+
+void ZDRStore::masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDRCommand>& commandAcked, bool isLast) {
+    auto keepAlive = masterCommands_.count(master.id()) ? masterCommands_[master.id()] : nullptr;
+    if (commandAcked->type() == kZDRStorageCommandLoadBulk) {
+        if (!isLast) return;
+        auto bulk = std::static_pointer_cast<ZDRStorageCommandLoadBulk>(master.master());
+        masterCommands_.erase(master.id());
+        if (!bulk->keyErrors().empty()) {
+            auto partial = ZDRStorageCommandLoadBulkPartialResults::makeFromCommand(*bulk);
+            partial->addKeyErrors(bulk->keyErrors());
+            partial->ackOK();
+            sendResult(partial);
+        }
+        return;
+    }
+    if (isLast || (commandAcked == master.master() && commandAcked->isAckedOK())) {
+        auto result = master.master();
+        masterCommands_.erase(master.id());
+        sendResult(result);
+    }
+}
+
+void ZDRStore::sendIntermediateResult(const std::shared_ptr<ZDRCommand>& command) {
+    if (auto top = command->peekDelegate(); top.get() == static_cast<platform::Object*>(this)) command->popDelegate();
+    // A blocking sender waits for one answer: the final one.
+    if (std::dynamic_pointer_cast<ZDRBlockingSender>(command->peekDelegate())) return;
+    sendResult(command);
+}
+
+void ZDRStore::processCancelResult(const std::shared_ptr<ZDRStorageCommand>& command) {
+    if (!command->isAckedOK()) return sendResult(command);
+    auto& cancel = static_cast<ZDRStorageCommandLoadCancel&>(*command);
+    sendLoadProcessed(cancel.combinedKey());
+    auto kept = takeKeptCommands(cancel.combinedKey());
+    if (kept.empty()) return sendResult(command);
+    for (const auto& waiting : kept) {
+        // A group that waited for this load is over.
+        if (auto it = masterCommands_.find(waiting->masterCommandId());
+            it != masterCommands_.end() && it->second->master() == waiting)
+            masterCommands_.erase(it);
+        if (waiting->peekDelegate().get() == static_cast<platform::Object*>(this)) waiting->popDelegate();
+        if (std::dynamic_pointer_cast<ZDRBlockingSender>(waiting->peekDelegate())) {
+            // A synchronous load waits for its own answer, not for a cancel command.
+            waiting->ackNOK(failure("Load cancelled."));
+            sendResult(waiting);
+            continue;
+        }
+        auto answer = ZDRStorageCommandLoadCancel::makeFromCommand(*waiting);
+        answer->ackOK();
+        sendResult(answer);
+    }
+}
+
+void ZDRStore::processProgress(const std::shared_ptr<ZDRStorageCommand>& command) {
+    auto& progress = static_cast<ZDRStorageCommandLoadProgress&>(*command);
+    auto it = loadCommandsInFlight_.find(progress.combinedKey());
+    if (it == loadCommandsInFlight_.end()) return sendIntermediateResult(command);
+    for (const auto& waiting : it->second) {
+        auto answer = ZDRStorageCommandLoadProgress::makeFromCommand(*waiting);
+        answer->ackOKWithProgress(progress.progress(), progress.loadedBytes(), progress.totalBytes());
+        sendIntermediateResult(answer);
+    }
+}
+
+void ZDRStore::processLoadState(const std::shared_ptr<ZDRStorageCommand>& command) {
+    auto& state = static_cast<ZDRStorageCommandLoadState&>(*command);
+    if (state.isAckedOK()) {
+        const auto& resource = state.resource();
+        if (state.availability() == 0 && resource && isStale(state.modificationTime(), resource->refreshAge()))
+            state.setAvailability(2);
+        else if (state.availability() == 1 && loadCommandsInFlight_.count(state.combinedKey()))
+            state.setAvailability(3);
+    }
+    sendResult(command);
+}
+
+// Deleting stores
+
+void ZDRStore::beginDeleteStores(const std::shared_ptr<ZDRStorageCommand>& command) {
+    deleting_ = command;
+    deletingAtMeta_ = false;
+    continueDeleteStores();
+}
+
+void ZDRStore::continueDeleteStores() {
+    // Everything sent to the key-value and file stores is answered before their files go.
+    if (!atKV_.empty() || !atFile_.empty()) return;
+    deletingAtMeta_ = true;
+    replaceKVStore();
+    metaStore()->send(deleting_);
+}
+
+void ZDRStore::replaceKVStore() {
+    // The old store has nothing left to do; quitting it closes its database files (on its destruction).
+    std::shared_ptr<ZDRTCKVStore> old;
+    {
+        std::lock_guard lock(subStoresMutex_);
+        old = std::move(kvStore_);
+    }
+    auto gone = old->destructionSignal();
+    old->quit();
+    old.reset();
+    gone->wait();
+    auto fresh = ZDRActor::create<ZDRTCKVStore>(
+        std::weak_ptr<ZDRActorProtocol>(std::static_pointer_cast<ZDRStore>(shared_from_this())->asActor()), pathConfig_);
+    std::lock_guard lock(subStoresMutex_);
+    kvStore_ = std::move(fresh);
+}
+
+void ZDRStore::finishDeleteStores(const std::shared_ptr<ZDRStorageCommand>& command) {
+    auto& deleteStores = static_cast<ZDRStorageCommandDeleteStores&>(*command);
+    const uint32_t domainId = deleteStores.domainId();
+    // A directory that is not there is deleted already; a failure does not keep the other stores.
+    auto remove = [](const std::string& path) {
+        if (!ZDRFileUtil::fileExistsAtPath(path)) return true;
+        int32_t error = 0;
+        return ZDRFileUtil::deleteFileAtPath(path, &error);
+    };
+    if (command->isAckedOK()) {
+        bool ok = true;
+        if (const auto& resources = deleteStores.resources()) {
+            for (const auto& resource : *resources) {
+                if (!resource) continue;
+                uint32_t storeId = resource->storageDescriptor() ? resource->storageDescriptor()->storeId() : resource->id();
+                ok = remove(pathConfig_->storeDirPathForDomain(domainId, storeId)) && ok;
+            }
+            if (!ok) command->ackNOK(failure("Cannot delete store"));
+        } else if (!remove(pathConfig_->resourcesDirPathForDomain(domainId))) {
+            command->ackNOK(failure("Cannot delete store (all stores)"));
+        }
+    }
+    sendResult(command);
+    deleting_.reset();
+    deletingAtMeta_ = false;
+
+    // What waited goes on in order (until another deletion starts, which holds back the rest again).
+    auto waiting = std::move(heldBack_);
+    heldBack_.clear();
+    while (!waiting.empty()) {
+        auto [next, asRequest] = std::move(waiting.front());
+        waiting.pop_front();
+        if (deleting_) {
+            heldBack_.emplace_back(std::move(next), asRequest);
+            continue;
+        }
+        try {
+            if (asRequest) processRequest(next);
+            else sendCommand(next);
+        } catch (const std::exception& e) {
+            answerFailed(next, e);
+        }
+    }
+}

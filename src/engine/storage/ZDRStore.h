@@ -1,0 +1,108 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+#include "engine/ZDRCoreConfig.h"
+#include "engine/ZDRCorePathConfig.h"
+#include "engine/actors/ZDRActor.h"
+#include "engine/actors/ZDRMasterCommand.h"
+
+class ZDRFileStore;
+class ZDRTCKVStore;
+class ZDRMetaStore;
+class ZDRHTTPFetchStore;
+class ZDRStorageCommand;
+class ZDRStorageCommandLoad;
+class ZDRStorageCommandLoadBulk;
+
+// The main store, the actor "StoreMain" between the storage facade and the four sub-stores (key-value, meta,
+// file, HTTP fetch). Every command passes twice: as a request it is routed to a sub-store by its resource's
+// storage descriptor; as a result it is post-processed (decryption, storing what was fetched, fetching what
+// is missing or stale, fallbacks, answering every load that waits for one fetch, grouping a load with its
+// follow-ups, the meta store's bookkeeping) and handed back along its delegate stack.
+//
+// Deleting stores is coordinated with the stores' work: requests for the key-value and file stores are held
+// back while it runs, the key-value store is replaced only once it has answered everything sent to it, and
+// the directories go only after the file stores have finished their commands. Whatever is held back is sent
+// on, in order, when the deletion is done.
+//
+// Made with ZDRActor::create<ZDRStore>(config); creating it starts every store thread. quit() quits this actor,
+// then the file, key-value, HTTP fetch and meta stores; destruction waits until every sub-store is gone.
+class ZDRStore : public ZDRMultiDelegateActor, public ZDRMasterCommandDelegate {
+public:
+    explicit ZDRStore(std::shared_ptr<ZDRCoreConfig> config);
+    ~ZDRStore() override;
+
+    void quit() override;
+    void masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDRCommand>& commandAcked, bool isLast) override;
+
+    // "Now" in seconds since 1970, for refresh ages; tests set their own before sending work.
+    void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
+
+    // The sub-stores (tests and diagnostics).
+    std::shared_ptr<ZDRFileStore> fileStore() const;
+    std::shared_ptr<ZDRTCKVStore> kvStore() const;
+    std::shared_ptr<ZDRHTTPFetchStore> httpStore() const;
+    std::shared_ptr<ZDRMetaStore> metaStore() const;
+
+protected:
+    void willStart() override;
+    void listen() override;
+    void process(const std::shared_ptr<ZDRMessage>& message) override;
+
+private:
+    void processRequest(const std::shared_ptr<ZDRStorageCommand>& command);
+    void processResult(const std::shared_ptr<ZDRStorageCommand>& command);
+    void sendCommand(const std::shared_ptr<ZDRStorageCommand>& command);
+    void loadFromHTTP(const std::shared_ptr<ZDRStorageCommand>& command);
+    void keepCommand(const std::shared_ptr<ZDRStorageCommandLoad>& command);
+    std::vector<std::shared_ptr<ZDRStorageCommandLoad>> takeKeptCommands(const std::string& combinedKey);
+    void sendLoadProcessed(const std::string& combinedKey);
+    void processFetchedLoad(const std::shared_ptr<ZDRStorageCommandLoad>& command);
+    void processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLoad>& command);
+    void processAckedBulkLoadCommand(const std::shared_ptr<ZDRStorageCommandLoadBulk>& command);
+    void processCancelResult(const std::shared_ptr<ZDRStorageCommand>& command);
+    void processProgress(const std::shared_ptr<ZDRStorageCommand>& command);
+    void processLoadState(const std::shared_ptr<ZDRStorageCommand>& command);
+    void bookkeep(const std::shared_ptr<ZDRStorageCommand>& command);
+    // Hands a result back unless the next receiver is a blocking sender that must only get the final answer.
+    void sendIntermediateResult(const std::shared_ptr<ZDRCommand>& command);
+    bool isStale(uint32_t modificationTime, uint32_t refreshAge) const;
+    std::shared_ptr<ZDRMasterCommand> newGroup(const std::shared_ptr<ZDRCommand>& master);
+
+    void beginDeleteStores(const std::shared_ptr<ZDRStorageCommand>& command);
+    void continueDeleteStores();
+    void finishDeleteStores(const std::shared_ptr<ZDRStorageCommand>& command);
+    void replaceKVStore();
+    void noteReturned(const ZDRStorageCommand& command);
+    void answerFailed(const std::shared_ptr<ZDRMessage>& message, const std::exception& e);
+
+    std::shared_ptr<ZDRCoreConfig> config_;
+    std::shared_ptr<ZDRCorePathConfig> pathConfig_;
+    std::function<uint32_t()> clock_;
+
+    // Sub-stores: replaced (the key-value store) on "StoreMain", read by quit() from other threads.
+    mutable std::mutex subStoresMutex_;
+    std::shared_ptr<ZDRHTTPFetchStore> httpStore_;
+    std::shared_ptr<ZDRMetaStore> metaStore_;
+    std::shared_ptr<ZDRFileStore> fileStore_;
+    std::shared_ptr<ZDRTCKVStore> kvStore_;
+
+    // "StoreMain" only.
+    std::unordered_map<int32_t, std::shared_ptr<ZDRMasterCommand>> masterCommands_;
+    std::unordered_map<std::string, std::vector<std::shared_ptr<ZDRStorageCommandLoad>>> loadCommandsInFlight_;
+    // Fallback loads made to run beside a fetch of the same load (by message id).
+    std::unordered_set<int32_t> parallelFallbacks_;
+    // Commands at the key-value and file stores that have not come back yet.
+    std::unordered_set<const ZDRCommand*> atKV_, atFile_;
+    // A delete-stores command under way, and what waits for it: (command, whether it re-enters as a request).
+    std::shared_ptr<ZDRStorageCommand> deleting_;
+    bool deletingAtMeta_ = false;
+    std::deque<std::pair<std::shared_ptr<ZDRStorageCommand>, bool>> heldBack_;
+};

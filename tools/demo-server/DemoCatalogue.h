@@ -36,6 +36,8 @@ struct CatalogueDomain {
     std::vector<CatalogueResource> resources;
     // The newest stamp of the domain (at least that of every record).
     uint64_t stamp = 1;
+    // Every answer is a full sync (type 1, every record), whatever stamp the client sends.
+    bool forceFull = false;
     const CatalogueResource* resource(const std::string& name) const;
     CatalogueResource* resource(const std::string& name);
 };

@@ -45,6 +45,7 @@ struct Selection {
 Selection select(const CatalogueDomain* domain, const RequestedResource& requested, uint64_t stamp) {
     Selection s;
     if (!domain) return s;
+    if (domain->forceFull) stamp = 0;
     s.resource = domain->resource(requested.name);
     if (!s.resource) return s;
     s.clear = s.resource->clear;
@@ -189,8 +190,12 @@ std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatal
     header.writeUInt(0);
     header.writeByte(options.serverState);
     header.writeUInt(options.tenant);
+    auto isFull = [&](const RequestedDomain& domain) {
+        auto* known = catalogue.findDomain(domain.syncDomainId);
+        return domain.stamp == 0 || (known && known->forceFull);
+    };
     bool anyFull = false;
-    for (auto& domain : request.domains) anyFull = anyFull || domain.stamp == 0;
+    for (auto& domain : request.domains) anyFull = anyFull || isFull(domain);
     header.writeByte(anyFull ? 1 : 0);
     header.writeUInt(changes);
     header.writeULongLong(0);
@@ -214,7 +219,7 @@ std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatal
         out.writeUInt(4 + 4 + 8 + 1);
         out.writeUInt(first && fault == AnswerFault::WrongDomain ? domain.syncDomainId + 1000 : domain.syncDomainId);
         out.writeULongLong(known ? std::max(known->stamp, domain.stamp) : std::max<uint64_t>(domain.stamp, 1));
-        out.writeByte(domain.stamp == 0 ? 1 : 0);
+        out.writeByte(isFull(domain) ? 1 : 0);
         uint32_t resourceCount = uint32_t(domain.resources.size());
         out.writeUInt(first && fault == AnswerFault::WrongResourceCount ? resourceCount + 1 : resourceCount);
         for (size_t r = 0; r < domain.resources.size(); ++r) {

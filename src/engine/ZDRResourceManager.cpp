@@ -1,0 +1,72 @@
+#include "engine/ZDRResourceManager.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/sync/ZDRKVSyncStorage.h"
+
+ZDRResourceManager::ZDRResourceManager(uint32_t tenant, uint32_t version, std::string syncURL,
+                                       std::shared_ptr<ZDRSyncDelegate> syncDelegate, Parts parts) {
+    config_ = std::make_shared<ZDRCoreConfig>(tenant, version, std::move(syncURL),
+                                              ZDRWeakSyncDelegate::wrap(syncDelegate), parts.pathConfig);
+    storage_ = parts.storage ? parts.storage(config_) : std::make_shared<ZDRKVSyncStorage>(config_);
+    search_ = parts.search ? parts.search(config_) : std::make_shared<ZDRSyncSearch>();
+    sync_ = std::make_shared<ZDRSync>(config_, storage_, search_, parts.syncSettings);
+    if (parts.http) http_ = parts.http(storage_);
+}
+
+ZDRResourceManager::~ZDRResourceManager() { shutdown(false); }
+
+void ZDRResourceManager::registerResource(std::shared_ptr<ZDRResource> resource) {
+    if (config_) config_->registerResource(std::move(resource));
+}
+
+std::shared_ptr<ZDRResource> ZDRResourceManager::resourceForId(uint32_t id) const {
+    return config_ ? config_->resourceForId(id) : nullptr;
+}
+
+void ZDRResourceManager::registerDomain(ZDRDomainPtr domain) {
+    if (config_) config_->registerDomain(std::move(domain));
+}
+
+void ZDRResourceManager::unregisterDomain(uint32_t domainId) {
+    if (!config_) return;
+    search_->unloadDomainIndexes(domainId);
+    config_->unregisterDomain(domainId);
+}
+
+void ZDRResourceManager::unregisterDomains() {
+    if (!config_) return;
+    for (uint32_t id : config_->domainIds()) unregisterDomain(id);
+}
+
+void ZDRResourceManager::deleteResourceSynchronously(uint32_t resourceId, uint32_t domainId) {
+    deleteResourcesSynchronously(std::vector<uint32_t>{resourceId}, domainId);
+}
+
+void ZDRResourceManager::deleteResourcesSynchronously(const std::optional<std::vector<uint32_t>>& resourceIds,
+                                                      uint32_t domainId) {
+    if (!storage_) return;
+    storage_->deleteResourcesSynchronously(resourceIds, domainId);
+    search_->deleteResourceIndexes(resourceIds, domainId);
+}
+
+void ZDRResourceManager::deleteDomainSynchronously(uint32_t domainId) {
+    if (!sync_) return;
+    deleteResourcesSynchronously(std::nullopt, domainId);
+    sync_->resetSyncInfoForDomain(domainId);
+}
+
+void ZDRResourceManager::shutdown(bool quitNow) {
+    (void)quitNow;  // the storage drops nothing on its own; running syncs are cancelled either way
+    if (!config_) return;
+    http_.reset();
+    if (sync_) sync_->cancelAll();
+    sync_.reset();
+    search_.reset();
+    std::weak_ptr<ZDRSyncStorage> gone = storage_;
+    storage_.reset();
+    // An exchange that is still winding down holds the storage until its reader has finished.
+    while (!gone.expired()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    config_.reset();
+}

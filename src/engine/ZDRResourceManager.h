@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "engine/ZDRCoreConfig.h"
+#include "engine/sync/ZDRSync.h"
+#include "engine/sync/ZDRSyncDelegate.h"
+#include "engine/sync/ZDRSyncSearch.h"
+#include "engine/sync/ZDRSyncStorage.h"
+
+// The entry object of the resource engine. Creating it builds the engine in order: the core configuration,
+// the storage (with its store threads), the search, the sync coordinator and the local HTTP server's
+// controller (not started). The application registers its resources and domains through it, reaches the
+// parts, deletes resources or whole domains, and shuts the engine down in reverse order, waiting until the
+// storage is gone.
+//
+// The sync delegate is held weakly: the application's object that owns the manager is not kept alive by the
+// engine, and reports after it has gone go nowhere.
+class ZDRResourceManager {
+public:
+    // How the parts are made. The defaults: the key-value storage of the sync (until the storage facade takes
+    // its place) and a search that keeps no indexes; no local HTTP server.
+    struct Parts {
+        std::function<std::shared_ptr<ZDRSyncStorage>(const std::shared_ptr<ZDRCoreConfig>&)> storage;
+        std::function<std::shared_ptr<ZDRSyncSearch>(const std::shared_ptr<ZDRCoreConfig>&)> search;
+        std::function<std::shared_ptr<void>(const std::shared_ptr<ZDRSyncStorage>&)> http;
+        std::shared_ptr<ZDRCorePathConfig> pathConfig;  // none: the platform's caches directory
+        ZDRSyncSettings syncSettings;
+    };
+
+    ZDRResourceManager(uint32_t tenant, uint32_t version, std::string syncURL,
+                       std::shared_ptr<ZDRSyncDelegate> syncDelegate, Parts parts = {});
+    // shutdown(false).
+    ~ZDRResourceManager();
+    ZDRResourceManager(const ZDRResourceManager&) = delete;
+    ZDRResourceManager& operator=(const ZDRResourceManager&) = delete;
+
+    // Duplicate ids raise from the core configuration.
+    void registerResource(std::shared_ptr<ZDRResource> resource);
+    std::shared_ptr<ZDRResource> resourceForId(uint32_t id) const;
+    void registerDomain(ZDRDomainPtr domain);
+    // Unloads the domain's indexes, then forgets the domain.
+    void unregisterDomain(uint32_t domainId);
+    void unregisterDomains();
+
+    // Deletes the stores of the resources (none: every store of the domain), then their indexes.
+    void deleteResourceSynchronously(uint32_t resourceId, uint32_t domainId);
+    void deleteResourcesSynchronously(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId);
+    // Every store and index of the domain, and its sync state back to "no sync yet".
+    void deleteDomainSynchronously(uint32_t domainId);
+
+    // The parts; none after a shutdown.
+    const std::shared_ptr<ZDRCoreConfig>& config() const { return config_; }
+    const std::shared_ptr<ZDRSyncStorage>& storage() const { return storage_; }
+    const std::shared_ptr<ZDRSyncSearch>& search() const { return search_; }
+    const std::shared_ptr<ZDRSync>& sync() const { return sync_; }
+    const std::shared_ptr<void>& http() const { return http_; }
+
+    // Releases the parts in reverse order; running syncs are cancelled first. Blocks until the storage has
+    // been destroyed (as long as anything else still holds it). quitNow: the storage drops queued work.
+    // A second call returns at once.
+    void shutdown(bool quitNow = false);
+    void shutdownNow() { shutdown(true); }
+
+private:
+    std::shared_ptr<ZDRCoreConfig> config_;
+    std::shared_ptr<ZDRSyncStorage> storage_;
+    std::shared_ptr<ZDRSyncSearch> search_;
+    std::shared_ptr<ZDRSync> sync_;
+    std::shared_ptr<void> http_;
+};

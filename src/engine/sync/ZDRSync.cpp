@@ -1,0 +1,354 @@
+#include "engine/sync/ZDRSync.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "engine/sync/ZDRStorageForwarder.h"
+#include "foundation/ZDRErrorAdditions.h"
+#include "foundation/ZDRFileUtil.h"
+#include "foundation/ZDRThread.h"
+#include "platform/Log.h"
+
+using platform::ErrorPtr;
+
+// What one exchange keeps: its forwarder, the resources cleared at the commit of the domain under way, the
+// domains it committed. Held in the synchroniser's context, so exchanges for disjoint domains share nothing.
+struct ZDRSync::Exchange {
+    std::shared_ptr<ZDRStorageForwarder> forwarder;
+    std::vector<uint32_t> resourceIdsToDelete;
+    std::vector<uint32_t> committedDomainIds;
+};
+
+namespace {
+constexpr size_t kStateFileSize = 16;
+}
+
+ZDRSync::ZDRSync(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<ZDRSyncStorage> storage,
+                 std::shared_ptr<ZDRSyncSearch> search, ZDRSyncSettings settings)
+    : config_(std::move(config)),
+      storage_(std::move(storage)),
+      search_(search ? std::move(search) : std::make_shared<ZDRSyncSearch>()),
+      settings_(settings) {}
+
+ZDRSync::~ZDRSync() = default;
+
+ZDRSync::Exchange& ZDRSync::exchangeOf(ZDRSynchronizer& synchronizer) {
+    return *static_cast<Exchange*>(synchronizer.context().get());
+}
+
+std::shared_ptr<ZDRSynchronizer> ZDRSync::synchronizerForDomain(uint32_t domainId) const {
+    std::lock_guard lock(registryLock_);
+    auto it = syncersByDomainId_.find(domainId);
+    return it == syncersByDomainId_.end() ? nullptr : it->second;
+}
+
+bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
+    if (domainIds.empty()) return false;
+    std::vector<ZDRDomainPtr> domains;
+    for (uint32_t id : domainIds) {
+        auto domain = config_->domainForId(id);
+        if (!domain) {
+            SC_LOG_ERR("Cannot sync an unregistered domain: " + std::to_string(id));
+            return false;
+        }
+        domains.push_back(std::move(domain));
+    }
+    auto synchronizer = std::make_shared<ZDRSynchronizer>(config_->pathConfig(), config_->tenantId(), config_->version(),
+                                                          config_->syncURL(), config_->resourcesById(),
+                                                          settings_.limits);
+    auto exchange = std::make_shared<Exchange>();
+    exchange->forwarder = std::make_shared<ZDRStorageForwarder>(storage_, settings_.maxObjectsPerCommand,
+                                                                settings_.maxBytesPerCommand, settings_.forwardTimeout);
+    synchronizer->setContext(exchange);
+    {
+        std::lock_guard lock(registryLock_);
+        for (uint32_t id : domainIds)
+            if (syncersByDomainId_.count(id)) return false;
+        for (uint32_t id : domainIds) syncersByDomainId_[id] = synchronizer;
+    }
+
+    std::vector<uint64_t> stamps;
+    std::vector<std::shared_ptr<const ZDRSyncedData>> synced;
+    bool interrupted = false, reset = false;
+    for (uint32_t id : domainIds) {
+        ZDRSyncInfo info = readSyncInfo(id);
+        stamps.push_back(info.state >= ZDRSyncInfo::kCommitted ? info.syncStamp : 0);
+        interrupted = interrupted || info.state == ZDRSyncInfo::kCommitting;
+        reset = reset || info.state == ZDRSyncInfo::kReset;
+        synced.push_back(bidiSyncedDataForDomain(id));
+    }
+    int type = interrupted || reset ? 1 : 0;
+    int reason = interrupted ? 1 : reset ? 2 : 0;
+    if (auto d = delegate()) d->willSyncWithType(type, domainIds, reason);
+
+    if (!synchronizer->syncDomains(domains, stamps, synced, shared_from_this())) {
+        unregister(*synchronizer);
+        return false;
+    }
+    return true;
+}
+
+bool ZDRSync::cancelSync(uint32_t domainId) {
+    auto synchronizer = synchronizerForDomain(domainId);
+    return synchronizer && synchronizer->cancelSyncWithError(nullptr);
+}
+
+void ZDRSync::cancelAll() {
+    std::vector<std::shared_ptr<ZDRSynchronizer>> running;
+    {
+        std::lock_guard lock(registryLock_);
+        for (auto& [_, s] : syncersByDomainId_) running.push_back(s);
+    }
+    for (auto& s : running) s->cancelSyncWithError(nullptr);
+}
+
+void ZDRSync::unregister(ZDRSynchronizer& synchronizer) {
+    std::vector<std::shared_ptr<ZDRSynchronizer>> released;  // dropped outside the lock
+    std::lock_guard lock(registryLock_);
+    for (auto it = syncersByDomainId_.begin(); it != syncersByDomainId_.end();) {
+        if (it->second.get() == &synchronizer) {
+            released.push_back(std::move(it->second));
+            it = syncersByDomainId_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- state files
+
+ZDRSyncInfo ZDRSync::readSyncInfo(uint32_t domainId) const {
+    ZDRSyncInfo info;
+    auto bytes = ZDRFileUtil::readFileAtPath(config_->pathConfig()->syncStatePathForDomain(domainId));
+    if (!bytes) return info;
+    if (bytes->size() != kStateFileSize) {
+        SC_LOG_WNG("Damaged sync state of domain " + std::to_string(domainId) + ": treated as no sync yet");
+        return info;
+    }
+    ZDRSyncInfo read;
+    std::memcpy(&read.syncStamp, bytes->data(), 8);
+    std::memcpy(&read.state, bytes->data() + 8, 4);
+    std::memcpy(&read.version, bytes->data() + 12, 4);
+    if (read.state < 0) {
+        SC_LOG_WNG("Damaged sync state of domain " + std::to_string(domainId) + ": treated as no sync yet");
+        return info;
+    }
+    return read;
+}
+
+void ZDRSync::writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const {
+    std::string path = config_->pathConfig()->syncStatePathForDomain(domainId);
+    int32_t code = 0;
+    if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
+        SC_LOG_ERR("Cannot create the directories for the sync state of domain " + std::to_string(domainId) +
+                   ", error " + std::to_string(code));
+        return;
+    }
+    uint8_t bytes[kStateFileSize];
+    std::memcpy(bytes, &info.syncStamp, 8);
+    std::memcpy(bytes + 8, &info.state, 4);
+    std::memcpy(bytes + 12, &info.version, 4);
+    int error = 0;
+    if (!ZDRAtomicFile::writeFile(path, bytes, sizeof bytes, ZDRAtomicFile::Durability::Synced, &error))
+        SC_LOG_ERR("Cannot write the sync state of domain " + std::to_string(domainId) + ": " + std::strerror(error));
+}
+
+void ZDRSync::resetSyncInfoForDomain(uint32_t domainId) {
+    ZDRSyncInfo info = readSyncInfo(domainId);
+    writeSyncInfo(info.state == ZDRSyncInfo::kReset ? info : ZDRSyncInfo{}, domainId);
+}
+
+platform::Date ZDRSync::lastSuccessfulSyncTime(uint32_t domainId) const {
+    return platform::Date(double(readSyncInfo(domainId).syncStamp / 1000));
+}
+
+// ---- local changes
+
+std::shared_ptr<ZDRSyncedData> ZDRSync::bidiSyncedDataForDomain(uint32_t domainId) {
+    auto synced = std::make_shared<ZDRSyncedData>();
+    auto modified = storage_->loadModifiedSynchronously(domainId);
+    if (!modified || !modified->isAckedOK()) {
+        SC_LOG_ERR("Could not load modified resources, error: " +
+                   (modified && modified->error() ? modified->error()->description() : std::string("none")));
+        return synced;
+    }
+    for (auto& [resourceId, keys] : modified->updates()) {
+        for (auto& key : keys) {
+            ErrorPtr error;
+            auto data = storage_->loadDataSynchronously(resourceId, domainId, key, &error);
+            if (error) {
+                SC_LOG_ERR("error while loading data for key: " + key->identifier() + ", error: " + error->description());
+            } else if (!data) {
+                SC_LOG_ERR("Data is nil for key: " + key->identifier());
+            } else {
+                synced->addUpdatedData(std::move(*data), key, resourceId);
+            }
+        }
+    }
+    for (auto& [resourceId, keys] : modified->deletes())
+        for (auto& key : keys) synced->addDeletedKey(key, resourceId);
+    auto domain = config_->domainForId(domainId);
+    for (uint32_t resourceId : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
+        auto resource = config_->resourceForId(resourceId);
+        if (!resource || resource->bidiSyncMode() != 2) continue;
+        ErrorPtr error;
+        auto all = storage_->loadAllDataSynchronously(resourceId, domainId, &error);
+        if (error) {
+            SC_LOG_ERR("error while loading all data for resourceId: " + std::to_string(resourceId) +
+                       ", error: " + error->description());
+        } else if (!all) {
+            SC_LOG_ERR("alwaysUploaded is nil for resourceId: " + std::to_string(resourceId));
+        } else {
+            for (auto& [key, data] : *all) synced->addUpdatedData(data, key, resourceId);
+        }
+    }
+    return synced;
+}
+
+void ZDRSync::pruneDomain(uint32_t domainId) { storage_->pruneDomain(domainId); }
+
+// ---- synchroniser delegate ("sync_read")
+
+void ZDRSync::doesSyncWithType(int syncType, uint32_t changeCount, ZDRSynchronizer& synchronizer) {
+    if (auto d = delegate()) d->doesSyncWithType(syncType, synchronizer.domainIds(), changeCount);
+}
+
+ErrorPtr ZDRSync::deleteAllInTransaction(const std::vector<uint32_t>& resourceIds, uint32_t domainId) {
+    for (uint32_t id : resourceIds) {
+        auto command = std::make_shared<ZDRStorageCommandDeleteAll>(domainId, config_->resourceForId(id));
+        command->setTrackChanges(false);
+        storage_->synchronousSend(command);
+        if (!command->isAckedOK() && command->error() && command->error()->code() != kZDRStorageErrorNotFound)
+            return command->error();
+    }
+    return nullptr;
+}
+
+void ZDRSync::doesSyncDomain(uint32_t domainId, int syncType, ZDRSynchronizer& synchronizer) {
+    auto domain = config_->domainForId(domainId);
+    std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    // A full sync replaces the domain's objects, but only when it commits: it empties them inside the
+    // domain's transaction, and its indexes start empty in memory without touching the files.
+    const bool full = syncType == 1;
+    storage_->transactionBeginSynchronously(resourceIds, domainId);
+    exchangeOf(synchronizer).resourceIdsToDelete.clear();
+    search_->beginDomainSync(domainId, resourceIds, full);
+    if (full) {
+        if (auto error = deleteAllInTransaction(resourceIds, domainId)) synchronizer.cancelSyncWithError(error);
+    }
+}
+
+void ZDRSync::objectUpdated(const ZDRIdentPtr& key, ZDRData data, bool isFirstVariant, const ZDRResourcePtr& resource,
+                            uint32_t domainId, ZDRSynchronizer& synchronizer) {
+    auto& forwarder = *exchangeOf(synchronizer).forwarder;
+    const auto& indexer = resource->searchIndexerClazz();
+    std::optional<ZDRData> indexed;
+    if (indexer) indexed = data;
+    if (!forwarder.forwardUpdate(key, std::move(data), resource, domainId, resource->hasVariants() && isFirstVariant))
+        synchronizer.cancelSyncWithError(forwarder.error());
+    if (indexer) search_->searchableUpdated(key, *indexed, *indexer, *resource, domainId);
+}
+
+void ZDRSync::objectDeleted(const ZDRIdentPtr& key, const ZDRResourcePtr& resource, uint32_t domainId,
+                            ZDRSynchronizer& synchronizer) {
+    auto& forwarder = *exchangeOf(synchronizer).forwarder;
+    if (!forwarder.forwardDelete(key, resource, domainId)) synchronizer.cancelSyncWithError(forwarder.error());
+    if (resource->searchIndexerClazz()) search_->searchableDeleted(key, *resource, domainId);
+}
+
+void ZDRSync::resourceDeleted(const ZDRResourcePtr& resource, uint32_t domainId, bool deleteImmediately,
+                              ZDRSynchronizer& synchronizer) {
+    auto& exchange = exchangeOf(synchronizer);
+    if (!deleteImmediately) {
+        exchange.resourceIdsToDelete.push_back(resource->id());
+        return;
+    }
+    // Objects forwarded before the clear must be stored before it, or they would outlive it.
+    if (!exchange.forwarder->awaitCommandsDone(settings_.domainEndTimeout)) {
+        synchronizer.cancelSyncWithError(exchange.forwarder->error());
+        return;
+    }
+    if (auto error = deleteAllInTransaction({resource->id()}, domainId)) synchronizer.cancelSyncWithError(error);
+    if (resource->searchIndexerClazz()) search_->clearResourceIndexes({resource->id()}, domainId);
+}
+
+void ZDRSync::setSyncProgress(float progress, ZDRSynchronizer& synchronizer) {
+    if (auto d = delegate()) d->setSyncProgress(progress, synchronizer.domainIds());
+}
+
+void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncType, uint64_t syncStamp,
+                                 ZDRSynchronizer& synchronizer) {
+    (void)syncType;
+    auto& exchange = exchangeOf(synchronizer);
+    {
+        std::lock_guard lock(pruneLock_);
+        if (prunedDomainIds_.insert(domainId).second) {
+            ZDRThread::performOnWeakTarget<ZDRSync>(shared_from_this(), "pruneDomain",
+                                                    [domainId](ZDRSync& sync) { sync.pruneDomain(domainId); },
+                                                    settings_.pruneDelaySeconds);
+        }
+    }
+
+    ErrorPtr error;
+    if (!exchange.forwarder->awaitCommandsDone(settings_.domainEndTimeout)) error = exchange.forwarder->error();
+    if (!error && !exchange.resourceIdsToDelete.empty()) {
+        error = deleteAllInTransaction(exchange.resourceIdsToDelete, domainId);
+        if (!error) search_->clearResourceIndexes(exchange.resourceIdsToDelete, domainId);
+    }
+    if (!error) {
+        search_->compactDomainIndexes(domainId);
+        if (isLastDomain)
+            if (auto d = delegate()) d->syncDataAvailable(synchronizer.domainIds());
+        if (!search_->writeTempDomainIndexes(domainId))
+            error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Unable to create index.");
+    }
+    const ZDRSyncInfo old = readSyncInfo(domainId);
+    if (!error) {
+        writeSyncInfo({old.syncStamp, ZDRSyncInfo::kCommitting, old.version}, domainId);
+        if (!search_->moveTempDomainIndexes(domainId))
+            error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Error while moving index file.");
+    }
+    search_->endDomainSync(domainId);
+    auto domain = config_->domainForId(domainId);
+    std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    if (!error && storage_->transactionCommitSynchronously(resourceIds, domainId, &error)) {
+        ErrorPtr modifiedError;
+        if (!storage_->commitModifiedSynchronously(domainId, &modifiedError))
+            SC_LOG_WNG("Unable to commit local modifications, ignored: " +
+                       (modifiedError ? modifiedError->description() : std::string("unknown")));
+        writeSyncInfo({syncStamp, ZDRSyncInfo::kCommitted, synchronizer.version()}, domainId);
+        exchange.committedDomainIds.push_back(domainId);
+        return;
+    }
+    if (!error) error = makeStorageError(kZDRStorageErrorFailure, "Transaction commit failed");
+    storage_->transactionRollbackSynchronously(resourceIds, domainId);
+    writeSyncInfo(old, domainId);
+    synchronizer.cancelSyncWithError(error);
+}
+
+void ZDRSync::syncFailedDomain(uint32_t domainId, const ErrorPtr&, ZDRSynchronizer& synchronizer) {
+    (void)synchronizer;
+    search_->endDomainSync(domainId);
+    auto domain = config_->domainForId(domainId);
+    storage_->transactionRollbackSynchronously(domain ? domain->resourceIds() : std::vector<uint32_t>{}, domainId);
+}
+
+// The domains are free again before the application hears of the end, so that it may sync them again
+// from its handler.
+void ZDRSync::syncFinished(ZDRSynchronizer& synchronizer) {
+    unregister(synchronizer);
+    if (auto d = delegate()) d->syncFinished(synchronizer.domainIds());
+}
+
+void ZDRSync::syncFailedWithError(const ErrorPtr& error, ZDRSynchronizer& synchronizer) {
+    auto ids = synchronizer.domainIds();
+    search_->resetIndexes(ids);
+    auto& committed = exchangeOf(synchronizer).committedDomainIds;
+    std::vector<uint32_t> failed;
+    for (uint32_t id : ids)
+        if (std::find(committed.begin(), committed.end(), id) == committed.end()) failed.push_back(id);
+    unregister(synchronizer);
+    if (auto d = delegate()) d->syncFailedWithError(error, failed);
+}

@@ -1,0 +1,107 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+#include "engine/ZDRCoreConfig.h"
+#include "engine/sync/ZDRSyncDelegate.h"
+#include "engine/sync/ZDRSyncSearch.h"
+#include "engine/sync/ZDRSyncStorage.h"
+#include "engine/sync/ZDRSyncedData.h"
+#include "engine/sync/ZDRSynchronizer.h"
+#include "platform/Date.h"
+
+// The content of a domain's sync state file: the stamp of its last committed sync, the state and the
+// protocol version of the client that committed.
+struct ZDRSyncInfo {
+    enum State : int32_t { kCommitting = 0, kReset = 1, kCommitted = 2 };
+    uint64_t syncStamp = 0;
+    int32_t state = kReset;
+    uint32_t version = 0;
+    bool operator==(const ZDRSyncInfo&) const = default;
+};
+
+struct ZDRSyncSettings {
+    uint32_t maxObjectsPerCommand = 200;
+    uint32_t maxBytesPerCommand = 0x80000;
+    std::chrono::milliseconds forwardTimeout{30000};
+    std::chrono::milliseconds domainEndTimeout{60000};
+    double pruneDelaySeconds = 40.0;
+    ZDRSyncLimits limits;
+};
+
+// The engine's sync coordinator. For each sync it makes one synchroniser, computes the stamps and the
+// report from the domains' state files, gathers the local changes, and as the synchroniser's delegate
+// stores what arrives through a forwarder, keeps the search indexes up to date and commits each domain on
+// its own.
+//
+// Every domain, full sync or not, is written inside a storage transaction: a full sync empties the
+// domain's resources inside that transaction and builds its indexes afresh in memory, so a sync that fails
+// or is cut off leaves the previous objects, indexes and state file as they were. Only a committed domain
+// replaces them. The state file moves 1 or 2 -> 0 (indexes written, commit under way, old stamp) -> 2 (new
+// stamp); it is written atomically, and a damaged one reads as "no sync yet".
+class ZDRSync : public ZDRSynchronizerDelegate, public std::enable_shared_from_this<ZDRSync> {
+public:
+    static constexpr const char* kErrorDomain = "ZDRSync";
+
+    ZDRSync(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<ZDRSyncStorage> storage,
+            std::shared_ptr<ZDRSyncSearch> search, ZDRSyncSettings settings = {});
+    ~ZDRSync() override;
+
+    // Starts one exchange for all the domains (registered ids); false when the list is empty, a domain is
+    // unknown or already has an exchange running, or the request cannot be made.
+    bool syncDomains(const std::vector<uint32_t>& domainIds);
+    // Cancels the exchange running for the domain (code 2); false when none runs.
+    bool cancelSync(uint32_t domainId);
+    // Cancels every running exchange (shutting the engine down).
+    void cancelAll();
+
+    ZDRSyncInfo lastSuccessfulSyncInfo(uint32_t domainId) const { return readSyncInfo(domainId); }
+    // The stored stamp as a date, whatever the state.
+    platform::Date lastSuccessfulSyncTime(uint32_t domainId) const;
+    void resetSyncInfoForDomain(uint32_t domainId);
+    ZDRSyncInfo readSyncInfo(uint32_t domainId) const;
+    void writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const;
+    std::shared_ptr<ZDRSyncedData> bidiSyncedDataForDomain(uint32_t domainId);
+    void pruneDomain(uint32_t domainId);
+
+    // ZDRSynchronizerDelegate ("sync_read").
+    void doesSyncWithType(int syncType, uint32_t changeCount, ZDRSynchronizer& synchronizer) override;
+    void doesSyncDomain(uint32_t domainId, int syncType, ZDRSynchronizer& synchronizer) override;
+    void objectUpdated(const ZDRIdentPtr& key, ZDRData data, bool isFirstVariant, const ZDRResourcePtr& resource,
+                       uint32_t domainId, ZDRSynchronizer& synchronizer) override;
+    void objectDeleted(const ZDRIdentPtr& key, const ZDRResourcePtr& resource, uint32_t domainId,
+                       ZDRSynchronizer& synchronizer) override;
+    void resourceDeleted(const ZDRResourcePtr& resource, uint32_t domainId, bool deleteImmediately,
+                         ZDRSynchronizer& synchronizer) override;
+    void setSyncProgress(float progress, ZDRSynchronizer& synchronizer) override;
+    void syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncType, uint64_t syncStamp,
+                            ZDRSynchronizer& synchronizer) override;
+    void syncFailedDomain(uint32_t domainId, const platform::ErrorPtr& error, ZDRSynchronizer& synchronizer) override;
+    void syncFinished(ZDRSynchronizer& synchronizer) override;
+    void syncFailedWithError(const platform::ErrorPtr& error, ZDRSynchronizer& synchronizer) override;
+
+    // The synchroniser running for a domain, if any (tests).
+    std::shared_ptr<ZDRSynchronizer> synchronizerForDomain(uint32_t domainId) const;
+
+private:
+    struct Exchange;
+    static Exchange& exchangeOf(ZDRSynchronizer& synchronizer);
+    void unregister(ZDRSynchronizer& synchronizer);
+    // Empties every resource of the list inside the domain's transaction; the first real failure or none.
+    platform::ErrorPtr deleteAllInTransaction(const std::vector<uint32_t>& resourceIds, uint32_t domainId);
+    std::shared_ptr<ZDRSyncDelegate> delegate() const { return config_->syncDelegate(); }
+
+    const std::shared_ptr<ZDRCoreConfig> config_;
+    const std::shared_ptr<ZDRSyncStorage> storage_;
+    const std::shared_ptr<ZDRSyncSearch> search_;
+    const ZDRSyncSettings settings_;
+
+    mutable std::mutex registryLock_;
+    std::map<uint32_t, std::shared_ptr<ZDRSynchronizer>> syncersByDomainId_;
+    std::mutex pruneLock_;
+    std::set<uint32_t> prunedDomainIds_;
+};

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+#include "engine/ZDRResource.h"
+#include "foundation/ZDRData.h"
+#include "foundation/ZDRIdent.h"
+
+class ZDRSearchIndexer;
+
+// What the sync needs of the search service: the string indexes of a domain are kept up to date while the
+// domain's records arrive, written to temporary files and moved into place only when the domain commits.
+//
+// beginDomainSync takes the exchange's reference on the domain's indexes. With `fresh` (a full sync) the
+// exchange starts from empty indexes in memory and leaves the files alone, so that a sync that fails keeps
+// the indexes of the previous one. The null implementation keeps no indexes.
+class ZDRSyncSearch {
+public:
+    virtual ~ZDRSyncSearch() = default;
+    virtual void beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) {
+        (void)domainId, (void)resourceIds, (void)fresh;
+    }
+    virtual void searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
+                                   const ZDRResource& resource, uint32_t domainId) {
+        (void)key, (void)data, (void)indexer, (void)resource, (void)domainId;
+    }
+    virtual void searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) {
+        (void)key, (void)resource, (void)domainId;
+    }
+    // Empties the in-memory indexes of cleared resources (written with the rest at the commit).
+    virtual void clearResourceIndexes(const std::vector<uint32_t>& resourceIds, uint32_t domainId) {
+        (void)resourceIds, (void)domainId;
+    }
+    virtual void compactDomainIndexes(uint32_t domainId) { (void)domainId; }
+    virtual bool writeTempDomainIndexes(uint32_t domainId) { (void)domainId; return true; }
+    virtual bool moveTempDomainIndexes(uint32_t domainId) { (void)domainId; return true; }
+    // Drops the exchange's reference taken by beginDomainSync.
+    virtual void endDomainSync(uint32_t domainId) { (void)domainId; }
+    // Forgets unwritten changes of the domains (after a failed exchange).
+    virtual void resetIndexes(const std::vector<uint32_t>& domainIds) { (void)domainIds; }
+    // Deletes index files and in-memory indexes (the resource manager's deletes).
+    virtual void deleteResourceIndexes(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId) {
+        (void)resourceIds, (void)domainId;
+    }
+    virtual void unloadDomainIndexes(uint32_t domainId) { (void)domainId; }
+};

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "SyncTestSupport.h"
+#include "engine/sync/ZDRKVSyncStorage.h"
+#include "engine/sync/ZDRSync.h"
+#include "foundation/ZDRFileUtil.h"
+#include "platform/Log.h"
+
+using namespace synctest;
+
+namespace {
+
+class RecordingSyncDelegate : public ZDRSyncDelegate {
+public:
+    void willSyncWithType(int type, const std::vector<uint32_t>& ids, int reason) override {
+        std::lock_guard lock(mutex_);
+        will.push_back({type, reason});
+        if (onWill) synchronizer = onWill(ids);
+    }
+    void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t changes) override { changeCount = changes; }
+    void setSyncProgress(float, const std::vector<uint32_t>&) override {}
+    void syncDataAvailable(const std::vector<uint32_t>&) override { ++dataAvailable; }
+    void syncFinished(const std::vector<uint32_t>& ids) override { end(ids, nullptr); }
+    void syncFailedWithError(const platform::ErrorPtr& e, const std::vector<uint32_t>& ids) override { end(ids, e); }
+
+    bool wait() {
+        std::unique_lock lock(mutex_);
+        bool ok = cv_.wait_for(lock, 20s, [&] { return ended_; });
+        ended_ = false;
+        auto s = synchronizer;
+        lock.unlock();
+        return ok && (!s || threadsEnded(*s));
+    }
+    std::vector<std::pair<int, int>> will;
+    std::atomic<uint32_t> changeCount{0};
+    std::atomic<int> dataAvailable{0};
+    std::vector<uint32_t> endedIds;
+    platform::ErrorPtr error;
+    std::function<std::shared_ptr<ZDRSynchronizer>(const std::vector<uint32_t>&)> onWill;
+    std::shared_ptr<ZDRSynchronizer> synchronizer;
+
+private:
+    void end(const std::vector<uint32_t>& ids, platform::ErrorPtr e) {
+        std::lock_guard lock(mutex_);
+        endedIds = ids;
+        error = std::move(e);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool ended_ = false;
+};
+
+class SyncCoordinatorTest : public ::testing::Test {
+protected:
+    SyncCoordinatorTest() : server(catalogue()) {
+        server.start(0);
+        paths = std::make_shared<ZDRCorePathConfig>(tmp.path());
+        config = std::make_shared<ZDRCoreConfig>(0, 20, server.syncURL(), delegate, paths);
+        config->registerResource(makeResource(1, "article"));
+        config->registerResource(makeResource(2, "price"));
+        config->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1, 2}));
+        auto second = std::make_shared<ZDRDomain>(2, std::vector<uint32_t>{3});
+        config->registerResource(makeResource(3, "note"));
+        config->registerDomain(second);
+        storage = std::make_shared<ZDRKVSyncStorage>(config);
+        ZDRSyncSettings settings;
+        settings.pruneDelaySeconds = 0;
+        sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+        delegate->onWill = [this](const std::vector<uint32_t>& ids) { return sync->synchronizerForDomain(ids[0]); };
+    }
+
+    static demo::DemoCatalogue catalogue() {
+        demo::DemoCatalogue c;
+        c.addResource(1, "article", demo::KeyKind::Ident32);
+        c.addResource(1, "price", demo::KeyKind::Ident32);
+        c.addResource(2, "note", demo::KeyKind::Ident32);
+        c.putRecord(1, "article", ZDRIdent32::make(1), {{"", "a1"}}, 10);
+        c.putRecord(1, "article", ZDRIdent32::make(2), {{"", "a2"}}, 11);
+        c.putRecord(1, "price", ZDRIdent32::make(1), {{"", "p1"}}, 12);
+        c.putRecord(2, "note", ZDRIdent32::make(9), {{"", "n9"}}, 5);
+        return c;
+    }
+
+    std::map<std::string, std::string> stored(uint32_t resourceId, uint32_t domainId = 1) {
+        std::map<std::string, std::string> out;
+        if (auto all = storage->loadAllDataSynchronously(resourceId, domainId))
+            for (auto& [key, data] : *all) out[key->identifier()] = text(data);
+        return out;
+    }
+
+    bool run(std::vector<uint32_t> ids = {1}) {
+        if (!sync->syncDomains(ids)) return false;
+        return delegate->wait();
+    }
+
+    TempDir tmp;
+    demo::DemoServer server;
+    std::shared_ptr<RecordingSyncDelegate> delegate = std::make_shared<RecordingSyncDelegate>();
+    std::shared_ptr<ZDRCorePathConfig> paths;
+    std::shared_ptr<ZDRCoreConfig> config;
+    std::shared_ptr<ZDRKVSyncStorage> storage;
+    std::shared_ptr<ZDRSync> sync;
+};
+
+using Objects = std::map<std::string, std::string>;
+
+TEST_F(SyncCoordinatorTest, FirstFullSyncThenDiffSyncWithDeletions) {
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));  // no state file: full, reason 2
+    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{1});
+    EXPECT_EQ(delegate->dataAvailable, 1);
+    EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}}));
+    EXPECT_EQ(stored(2), (Objects{{"1", "p1"}}));
+    EXPECT_EQ(sync->readSyncInfo(1), (ZDRSyncInfo{12, ZDRSyncInfo::kCommitted, 20}));
+
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(3), {{"", "a3"}}, 20);
+        c.deleteRecord(1, "article", *ZDRIdent32::make(1), 21);
+    });
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(delegate->will.back(), std::make_pair(0, 0));
+    EXPECT_EQ(server.lastRequest()->domains[0].stamp, 12u);
+    EXPECT_EQ(stored(1), (Objects{{"2", "a2"}, {"3", "a3"}}));
+    EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 21u);
+    EXPECT_EQ(sync->lastSuccessfulSyncTime(1).seconds, 0.0);  // 21 ms after 1970
+}
+
+TEST_F(SyncCoordinatorTest, ClearedResourcesAreReplacedOrEmptied) {
+    ASSERT_TRUE(run());
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.domain(1).resource("article")->clear = true;  // sent whole again: cleared before it arrives
+        c.putRecord(1, "article", ZDRIdent32::make(7), {{"", "a7"}}, 30);
+        c.deleteRecord(1, "article", *ZDRIdent32::make(1), 31);
+        c.domain(1).resource("price")->clear = true;  // nothing left: emptied at the commit
+        c.deleteRecord(1, "price", *ZDRIdent32::make(1), 32);
+    });
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(stored(1), (Objects{{"2", "a2"}, {"7", "a7"}}));
+    EXPECT_EQ(stored(2), Objects{});
+}
+
+TEST_F(SyncCoordinatorTest, AFullSyncThatFailsLeavesThePreviousSyncAsItWas) {
+    ASSERT_TRUE(run());
+    const auto before = stored(1);
+    const auto state = sync->readSyncInfo(1);
+    size_t total = 0;
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.domain(1).forceFull = true;
+        c.deleteRecord(1, "article", *ZDRIdent32::make(1), 40);
+        c.putRecord(1, "article", ZDRIdent32::make(5), {{"", "a5"}}, 41);
+    });
+    server.setLog([&](const std::string& line) { total = std::stoul(line.substr(line.rfind(", ") + 2)); });
+    auto options = server.options();
+    options.transport = demo::Transport::CutChunked;
+    options.cutAfter = 1000000;  // whole, to learn the length: then cut at every few bytes
+    server.setOptions(options);
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    delegate->onWill = nullptr;
+    for (size_t cut = 60; cut + 1 < 200; cut += 5) {
+        options.cutAfter = cut;
+        server.setOptions(options);
+        ASSERT_TRUE(run());
+        if (cut >= total) break;
+        ASSERT_TRUE(delegate->error) << cut;
+        EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{1});
+        EXPECT_EQ(stored(1), before) << cut;
+        EXPECT_EQ(sync->readSyncInfo(1), state) << cut;
+    }
+    platform::log::setSink(quiet);
+    ASSERT_GT(total, 60u);
+    // Committed, the full sync replaces everything.
+    options.transport = demo::Transport::Normal;
+    server.setOptions(options);
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(stored(1), (Objects{{"2", "a2"}, {"5", "a5"}}));
+    EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 41u);
+}
+
+TEST_F(SyncCoordinatorTest, StateFilesDecideStampsAndTheReport) {
+    EXPECT_FALSE(sync->syncDomains({}));
+    EXPECT_FALSE(sync->syncDomains({77}));  // not registered
+    EXPECT_TRUE(delegate->will.empty());
+
+    sync->writeSyncInfo({500, ZDRSyncInfo::kCommitting, 20}, 1);
+    sync->writeSyncInfo({0, ZDRSyncInfo::kReset, 0}, 2);
+    ASSERT_TRUE(run({1, 2}));
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 1));  // a commit was interrupted
+    EXPECT_EQ(server.lastRequest()->domains[0].stamp, 0u);
+
+    sync->writeSyncInfo({1394000000000, 3, 20}, 1);  // state 3 counts as committed
+    ASSERT_TRUE(run({1}));
+    EXPECT_EQ(delegate->will.back(), std::make_pair(0, 0));
+    EXPECT_EQ(server.lastRequest()->domains[0].stamp, 1394000000000u);
+    sync->writeSyncInfo({1394000000000, 2, 20}, 1);
+    EXPECT_EQ(sync->lastSuccessfulSyncTime(1).seconds, 1394000000.0);
+
+    // A damaged (short) state file reads as no sync yet; a reset keeps a reset file as it is.
+    std::string path = paths->syncStatePathForDomain(1);
+    ASSERT_TRUE(ZDRFileUtil::writeFileAtPath(path, ZDRData::copyOf(std::string_view("\x05\x00\x00", 3))));
+    EXPECT_EQ(sync->readSyncInfo(1), ZDRSyncInfo{});
+    ASSERT_TRUE(run({1}));
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));
+    EXPECT_EQ(server.lastRequest()->domains[0].stamp, 0u);
+    sync->resetSyncInfoForDomain(1);
+    EXPECT_EQ(sync->readSyncInfo(1), ZDRSyncInfo{});
+}
+
+TEST_F(SyncCoordinatorTest, OneExchangePerDomainAndCancel) {
+    ASSERT_TRUE(run());
+    const auto state = sync->readSyncInfo(1);
+    auto options = server.options();
+    options.transport = demo::Transport::Drip;
+    options.dripPauseMs = 50;
+    server.setOptions(options);
+    ASSERT_TRUE(sync->syncDomains({1}));
+    EXPECT_FALSE(sync->syncDomains({2, 1}));
+    EXPECT_FALSE(sync->synchronizerForDomain(2));
+    EXPECT_TRUE(sync->cancelSync(1));
+    ASSERT_TRUE(delegate->wait());
+    EXPECT_EQ(delegate->error->code(), 2);
+    EXPECT_FALSE(sync->cancelSync(1));
+    EXPECT_EQ(sync->readSyncInfo(1), state);
+    EXPECT_FALSE(sync->synchronizerForDomain(1));
+}
+
+TEST_F(SyncCoordinatorTest, ServerRefusalsAndMissingDomainsAreReportedAsFailures) {
+    auto options = server.options();
+    options.answer.serverState = 1;
+    server.setOptions(options);
+    ASSERT_TRUE(run({1, 2}));
+    EXPECT_EQ(delegate->error->code(), 7);
+    EXPECT_EQ(delegate->endedIds, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(sync->readSyncInfo(1), ZDRSyncInfo{});
+
+    options.answer.serverState = 0;
+    options.answer.fault = demo::AnswerFault::FewerDomains;
+    server.setOptions(options);
+    ASSERT_TRUE(run({1, 2}));
+    ASSERT_TRUE(delegate->error);
+    EXPECT_EQ(delegate->error->code(), 9);
+    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{2});  // domain 1 came and was committed
+    EXPECT_EQ(sync->readSyncInfo(1).state, ZDRSyncInfo::kCommitted);
+    EXPECT_EQ(sync->readSyncInfo(2).state, ZDRSyncInfo::kReset);
+}
+
+}  // namespace

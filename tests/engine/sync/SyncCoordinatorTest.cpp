@@ -184,6 +184,58 @@ TEST_F(SyncCoordinatorTest, AFullSyncThatFailsLeavesThePreviousSyncAsItWas) {
     EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 41u);
 }
 
+TEST_F(SyncCoordinatorTest, BrokenDiffAnswersLeaveTheStoreAndStateUnchanged) {
+    ASSERT_TRUE(run());
+    const auto articles = stored(1);
+    const auto prices = stored(2);
+    const auto state = sync->readSyncInfo(1);
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(2), {{"", "changed"}}, 50);
+        c.deleteRecord(1, "article", *ZDRIdent32::make(1), 51);
+        c.putRecord(1, "price", ZDRIdent32::make(8), {{"", "p8"}}, 52);
+    });
+    delegate->onWill = nullptr;
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    using F = demo::AnswerFault;
+    struct Case {
+        F fault;
+        demo::Transport transport;
+        size_t cut;
+        long code;
+    };
+    const Case cases[] = {
+        {F::WrongMagic, demo::Transport::Normal, 0, 9},
+        {F::WrongDomain, demo::Transport::Normal, 0, 9},
+        {F::WrongResourceCount, demo::Transport::Normal, 0, 9},
+        {F::WrongResourceName, demo::Transport::Normal, 0, 9},
+        {F::WrongVariantCount, demo::Transport::Normal, 0, 9},
+        {F::HugeRecord, demo::Transport::Normal, 0, 9},
+        {F::MoreDomains, demo::Transport::Normal, 0, 9},
+        {F::None, demo::Transport::CutChunked, 100, 9},   // in the first resource's records
+        {F::None, demo::Transport::CutChunked, 130, 9},   // in the second resource
+        {F::None, demo::Transport::CutAfter, 130, 1},     // the connection drops
+    };
+    for (auto& c : cases) {
+        auto options = server.options();
+        options.answer.fault = c.fault;
+        options.transport = c.transport;
+        options.cutAfter = c.cut;
+        server.setOptions(options);
+        ASSERT_TRUE(run());
+        ASSERT_TRUE(delegate->error) << int(c.fault) << " " << c.cut;
+        EXPECT_EQ(delegate->error->code(), c.code) << int(c.fault) << " " << c.cut;
+        EXPECT_EQ(stored(1), articles) << int(c.fault) << " " << c.cut;
+        EXPECT_EQ(stored(2), prices) << int(c.fault) << " " << c.cut;
+        EXPECT_EQ(sync->readSyncInfo(1), state);
+    }
+    platform::log::setSink(quiet);
+    server.setOptions({});
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(stored(1), (Objects{{"2", "changed"}}));
+    EXPECT_EQ(stored(2), (Objects{{"1", "p1"}, {"8", "p8"}}));
+}
+
 TEST_F(SyncCoordinatorTest, StateFilesDecideStampsAndTheReport) {
     EXPECT_FALSE(sync->syncDomains({}));
     EXPECT_FALSE(sync->syncDomains({77}));  // not registered

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include "foundation/ZDRFileUtil.h"
+#include "platform/Bundle.h"
+#include "platform/Directories.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class ZDRFileUtilTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zdrfileutil-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
+            std::lock_guard lock(mutex_);
+            log_.push_back(line);
+        });
+    }
+    void TearDown() override {
+        platform::log::setSink(previous_);
+        fs::remove_all(dir_);
+    }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    void put(const std::string& name, const std::string& content) {
+        fs::create_directories(fs::path(path(name)).parent_path());
+        std::ofstream(path(name), std::ios::binary) << content;
+    }
+    std::string get(const std::string& name) {
+        auto data = ZDRFileUtil::readFileAtPath(path(name));
+        return data ? std::string(data->view()) : "<none>";
+    }
+    std::string dir_;
+    std::mutex mutex_;
+    std::vector<std::string> log_;
+    platform::log::Sink previous_;
+};
+}  // namespace
+
+TEST_F(ZDRFileUtilTest, ReadsAndWritesWholeFiles) {
+    int32_t error = -1;
+    EXPECT_TRUE(ZDRFileUtil::writeFileAtPath(path("a.dat"), ZDRData::copyOf(std::string_view("hello")), &error));
+    EXPECT_EQ(error, 0);
+    uint32_t mtime = 0;
+    auto data = ZDRFileUtil::readFileAtPath(path("a.dat"), &mtime, &error);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->view(), "hello");
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(mtime, ZDRFileUtil::lastModifiedAtPath(path("a.dat")));
+    EXPECT_GT(mtime, 1600000000u);
+
+    put("empty", "");
+    data = ZDRFileUtil::readFileAtPath(path("empty"), &error);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->size(), 0u);
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(ZDRFileUtil::fileExistsAtPath(path("empty")));
+    EXPECT_FALSE(ZDRFileUtil::fileExistsAtPath(path("missing")));
+}
+
+TEST_F(ZDRFileUtilTest, ReportsReadFailuresByCode) {
+    int32_t error = 0;
+    EXPECT_EQ(ZDRFileUtil::lastModifiedAtPath(path("missing"), &error), 0u);
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+    EXPECT_FALSE(ZDRFileUtil::readFileAtPath(path("missing"), &error));
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+    fs::create_directories(path("adir"));
+    EXPECT_FALSE(ZDRFileUtil::readFileAtPath(path("adir"), &error));  // a directory is no file
+    EXPECT_EQ(error, ZDRFileUtil::ReadFailed);
+}
+
+TEST_F(ZDRFileUtilTest, WritingNeedsTheDirectories) {
+    std::string file = path("a/b/c.dat");
+    int32_t error = 0;
+    EXPECT_FALSE(ZDRFileUtil::writeFileAtPath(file, ZDRData::copyOf(std::string_view("x")), &error));
+    EXPECT_EQ(error, ZDRFileUtil::CreateFailed);
+    EXPECT_TRUE(ZDRFileUtil::createDirectoriesToPath(file, &error));
+    EXPECT_TRUE(fs::is_directory(path("a/b")));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(ZDRFileUtil::writeFileAtPath(file, ZDRData::copyOf(std::string_view("x")), &error));
+    EXPECT_EQ(get("a/b/c.dat"), "x");
+    put("plain", "");
+    EXPECT_FALSE(ZDRFileUtil::createDirectoriesToPath(path("plain/sub/x"), &error));  // a file is in the way
+    EXPECT_EQ(error, ZDRFileUtil::CreateFailed);
+}
+
+TEST_F(ZDRFileUtilTest, ReadsAndListsTrees) {
+    put("D/x", "1");
+    put("D/sub/y", "2");
+    put("D/sub/deeper/z", "3");
+    int32_t error = -1;
+    auto files = ZDRFileUtil::readFilesInDictionaryAtPath(path("D"), &error);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.at(path("D/x")).view(), "1");
+    EXPECT_EQ(files.at(path("D/sub/y")).view(), "2");
+    EXPECT_EQ(files.at(path("D/sub/deeper/z")).view(), "3");
+    auto paths = ZDRFileUtil::readFilePathsInDictionaryAtPath(path("D"), &error);
+    EXPECT_EQ(paths, (std::vector<std::string>{"sub/deeper/z", "sub/y", "x"}));
+
+    fs::create_directories(path("E"));
+    EXPECT_TRUE(ZDRFileUtil::readFilePathsInDictionaryAtPath(path("E"), &error).empty());
+    EXPECT_EQ(error, 0);
+    ZDRFileUtil::readFilesInDictionaryAtPath(path("D/x"), &error);
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+    ZDRFileUtil::readFilePathsInDictionaryAtPath(path("nothing"), &error);
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+}
+
+TEST_F(ZDRFileUtilTest, UnreadableFileFailsTheTreeButKeepsTheRest) {
+    put("D/b", "2");
+    fs::create_symlink(path("gone"), path("D/a"));  // an entry that cannot be read
+    int32_t error = 0;
+    auto files = ZDRFileUtil::readFilesInDictionaryAtPath(path("D"), &error);
+    EXPECT_EQ(error, ZDRFileUtil::ReadFailed);
+    EXPECT_EQ(files.size(), 1u);
+}
+
+TEST_F(ZDRFileUtilTest, DeletesFilesTreesAndPatterns) {
+    int32_t error = 0;
+    EXPECT_FALSE(ZDRFileUtil::deleteFileAtPath(path("missing"), &error));
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+    put("T/sub/f", "x");
+    EXPECT_TRUE(ZDRFileUtil::deleteFileAtPath(path("T"), &error));
+    EXPECT_FALSE(fs::exists(path("T")));
+
+    for (const char* name : {"a.tmp", "b.tmp", ".x.tmp", "keep.dat", "c.tmpx"}) put(std::string("P/") + name, "");
+    put("P/d.tmp/inner", "");
+    EXPECT_TRUE(ZDRFileUtil::deleteFilesAtPath(path("P/*.tmp"), &error));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(path("P"))) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".x.tmp", "c.tmpx", "keep.dat"}));
+    EXPECT_FALSE(ZDRFileUtil::deleteFilesAtPath(path("none/*.tmp"), &error));
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+}
+
+TEST_F(ZDRFileUtilTest, MovesFiles) {
+    int32_t error = 0;
+    EXPECT_FALSE(ZDRFileUtil::moveFileToPath(path("to"), path("missing"), &error));
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+    EXPECT_TRUE(log_.empty());
+    put("from", "new");
+    put("to", "old");
+    EXPECT_TRUE(ZDRFileUtil::moveFileToPath(path("to"), path("from"), &error));
+    EXPECT_EQ(get("to"), "new");
+    put("from", "x");
+    EXPECT_FALSE(ZDRFileUtil::moveFileToPath(path("no/dir/to"), path("from"), &error));
+    EXPECT_EQ(error, ZDRFileUtil::RenameFailed);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_[0], "errno: 2");
+}
+
+TEST_F(ZDRFileUtilTest, CopiesFilesAndTrees) {
+    int32_t error = 0;
+    EXPECT_FALSE(ZDRFileUtil::copyFileToPath(path("dst"), path("missing"), &error));
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+    EXPECT_FALSE(fs::exists(path("dst")));
+
+    put("empty", "");
+    error = 0;
+    EXPECT_TRUE(ZDRFileUtil::copyFileToPath(path("dst"), path("empty"), &error));
+    EXPECT_EQ(get("dst"), "");
+    std::string big(100000, 'q');
+    big[99999] = 'z';
+    put("big", big);
+    put("dst", "something longer than nothing, to be truncated");
+    EXPECT_TRUE(ZDRFileUtil::copyFileToPath(path("dst"), path("big"), &error));
+    EXPECT_EQ(get("dst"), big);
+    EXPECT_EQ(fs::status(path("dst")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    put("S/a", "1");
+    put("S/sub/b", "2");
+    EXPECT_TRUE(ZDRFileUtil::copyFilesRecursivelyToPath(path("C"), path("S"), &error));
+    EXPECT_EQ(get("C/a"), "1");
+    EXPECT_EQ(get("C/sub/b"), "2");
+    EXPECT_FALSE(ZDRFileUtil::copyFilesRecursivelyToPath(path("C2"), path("nothing"), &error));
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+    put("blocker", "");  // a file where the destination directory should go
+    EXPECT_FALSE(ZDRFileUtil::copyFilesRecursivelyToPath(path("blocker"), path("S"), &error));
+    EXPECT_EQ(error, ZDRFileUtil::CreateFailed);
+}
+
+TEST_F(ZDRFileUtilTest, NamesTheStandardDirectories) {
+    platform::Directories::setDataDirectory(dir_);
+    EXPECT_EQ(ZDRFileUtil::pathForDocumentFilename("f"), platform::Directories::documentsDirectory() + "/f");
+    EXPECT_EQ(ZDRFileUtil::pathForCacheFilename("f"), platform::Directories::cachesDirectory() + "/f");
+    EXPECT_EQ(ZDRFileUtil::pathForTmpFilename("f"), platform::Directories::temporaryDirectory() + "/f");
+    platform::Directories::setDataDirectory("");
+}
+
+TEST_F(ZDRFileUtilTest, MapsFiles) {
+    EXPECT_FALSE(ZDRMMap::makeWithFileAtPath(path("missing"), true));
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(log_[0].rfind("Unable to open mmap file " + path("missing") + " (", 0), 0u);
+
+    put("empty", "");
+    auto empty = ZDRMMap::makeWithFileAtPath(path("empty"), true);
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->size(), 0u);
+    EXPECT_EQ(empty->ptr(), nullptr);
+
+    {
+        auto fresh = ZDRMMap::makeWithEmptyFileAtPath(path("idx/new.map"), 8);
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(fresh->size(), 8u);
+        std::memcpy(fresh->ptr(), "abcdefgh", 8);
+    }
+    EXPECT_EQ(get("idx/new.map"), "abcdefgh");
+    auto readBack = ZDRMMap::makeWithFileAtPath(path("idx/new.map"), true);
+    ASSERT_TRUE(readBack);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(readBack->ptr()), readBack->size()), "abcdefgh");
+    {
+        auto writable = ZDRMMap::makeWithFileAtPath(path("idx/new.map"), false);
+        ASSERT_TRUE(writable);
+        writable->ptr()[0] = 'X';
+    }
+    EXPECT_EQ(get("idx/new.map"), "Xbcdefgh");
+    EXPECT_FALSE(ZDRMMap::makeWithEmptyFileAtPath(path("zero"), 0));
+}
+
+TEST_F(ZDRFileUtilTest, CopiesABundleResourceToDocuments) {
+    put("bundle/seed.db", "seed");
+    platform::Bundle::setMainBundlePath(path("bundle"));
+    platform::Directories::setDataDirectory(path("home"));
+    int32_t error = 0;
+    EXPECT_TRUE(ZDRFileUtil::copyResourceToDocuments("seed.db", false, &error));
+    EXPECT_EQ(error, 0);
+    std::string copied = ZDRFileUtil::pathForDocumentFilename("seed.db");
+    EXPECT_EQ(std::string(ZDRFileUtil::readFileAtPath(copied)->view()), "seed");
+    EXPECT_FALSE(ZDRFileUtil::copyResourceToDocuments("seed.db", false, &error));
+    EXPECT_EQ(error, ZDRFileUtil::CreateFailed);
+    EXPECT_TRUE(ZDRFileUtil::copyResourceToDocuments("seed.db", true, &error));
+    EXPECT_FALSE(ZDRFileUtil::copyResourceToDocuments("absent.db", true, &error));
+    EXPECT_EQ(error, ZDRFileUtil::NotFound);
+    platform::Directories::setDataDirectory("");
+    platform::Bundle::setMainBundlePath("");
+}

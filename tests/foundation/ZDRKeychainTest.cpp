@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
+#include "foundation/ZDRKeyChainUtil.h"
+#include "foundation/ZDRUserIdUtil.h"
+#include "platform/Bundle.h"
+#include "platform/KeyChain.h"
+#include "platform/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+class ZDRKeychainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zdrkeychain-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        fs::create_directories(dir_ + "/bundle");
+        std::ofstream(dir_ + "/bundle/Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>CFBundleIdentifier</key><string>com.example.shop</string></dict></plist>\n";
+        platform::Bundle::setMainBundlePath(dir_ + "/bundle");
+        chain_ = std::make_shared<platform::KeyChain>(dir_ + "/keychain");
+        ZDRKeyChainUtil::setKeyChain(chain_);
+        ZDRUserIdUtil::resetCache();
+        previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
+            std::lock_guard lock(mutex_);
+            log_.push_back(line);
+        });
+    }
+    void TearDown() override {
+        platform::log::setSink(previous_);
+        ZDRKeyChainUtil::setKeyChain(nullptr);
+        ZDRUserIdUtil::resetCache();
+        platform::Bundle::setMainBundlePath("");
+        fs::remove_all(dir_);
+    }
+    static bool isHexId(const std::string& id) {
+        return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+    }
+    std::string dir_;
+    std::shared_ptr<platform::KeyChain> chain_;
+    std::mutex mutex_;
+    std::vector<std::string> log_;
+    platform::log::Sink previous_;
+};
+}  // namespace
+
+TEST_F(ZDRKeychainTest, StoresLoadsReplacesAndRemovesItems) {
+    EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "username"));
+    EXPECT_TRUE(ZDRKeyChainUtil::storeData(ZDRData::copyOf(std::string_view("alice")), std::nullopt, "username"));
+    EXPECT_TRUE(ZDRKeyChainUtil::storeData(ZDRData::copyOf(std::string_view("bob")), std::nullopt, "username"));
+    EXPECT_EQ(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "username")->view(), "bob");
+    // The bundle identifier is the service when no application id is given; other ids are other services.
+    EXPECT_EQ(chain_->find("com.example.shop", "username"), platform::KeyChainStatus::Success);
+    EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::string("other.app"), "username"));
+    EXPECT_TRUE(ZDRKeyChainUtil::removeDataForAppId(std::nullopt, "username"));
+    EXPECT_FALSE(ZDRKeyChainUtil::removeDataForAppId(std::nullopt, "username"));
+    EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "username"));
+}
+
+TEST_F(ZDRKeychainTest, MakesOneStableInstallationId) {
+    std::string id = ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt);
+    EXPECT_TRUE(isHexId(id)) << id;
+    EXPECT_EQ(ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt), id);
+    platform::KeyChainItem item;
+    ASSERT_EQ(chain_->find("com.example.shop", "userId", &item), platform::KeyChainStatus::Success);
+    EXPECT_EQ(std::string(item.value.begin(), item.value.end()), id);
+    EXPECT_EQ(ZDRUserIdUtil::getOrCreateRawUserIdForAppId(std::nullopt).hexString(), id);
+    EXPECT_EQ(ZDRUserIdUtil::getOrCreateRawUserIdForAppId(std::nullopt).size(), 16u);
+    EXPECT_NE(ZDRUserIdUtil::createUserId(), ZDRUserIdUtil::createUserId());
+}
+
+TEST_F(ZDRKeychainTest, KeyChainFilesHoldNoSecretInTheClear) {
+    std::string id = ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt);
+    ZDRKeyChainUtil::storeData(ZDRData::copyOf(std::string_view("pa55w0rd-secret")), std::nullopt, "password");
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ + "/keychain")) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(id), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find("pa55w0rd-secret"), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find("com.example.shop"), std::string::npos) << entry.path();
+    }
+    EXPECT_GE(files, 1u);
+    for (const auto& line : log_) EXPECT_EQ(line.find("pa55w0rd"), std::string::npos);
+}
+
+TEST_F(ZDRKeychainTest, HashDependsOnTheInstallation) {
+    ZDRData data = ZDRData::copyOf(std::string_view("payload"));
+    ZDRData first = ZDRUserIdUtil::hashData(data, std::nullopt);
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(ZDRUserIdUtil::hashData(data, std::nullopt), first);
+    // Keyed with the id's 32 characters, not its 16 bytes.
+    std::string id = ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt);
+    EXPECT_EQ(first, data.HMACSHA256WithKey(ZDRData::copyOf(std::string_view(id))));
+    // Another installation: the item and the process's memory of it gone.
+    ZDRKeyChainUtil::removeDataForAppId(std::nullopt, "userId");
+    ZDRUserIdUtil::resetCache();
+    EXPECT_NE(ZDRUserIdUtil::hashData(data, std::nullopt), first);
+}
+
+TEST_F(ZDRKeychainTest, IdStaysStableWhenTheKeyChainCannotBeWritten) {
+    std::ofstream(dir_ + "/blocked") << "not a directory";
+    ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(dir_ + "/blocked"));
+    bool stored = true;
+    std::string id = ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(isHexId(id));
+    EXPECT_EQ(ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored), id);
+    EXPECT_FALSE(stored);
+    bool reported = false;
+    for (const auto& line : log_) reported |= line.find("cannot store the installation id") != std::string::npos;
+    EXPECT_TRUE(reported);
+    // Once the key chain works again, the same id is stored.
+    ZDRKeyChainUtil::setKeyChain(chain_);
+    EXPECT_EQ(ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored), id);
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(ZDRUserIdUtil::getUserIdForAppId(std::nullopt).value_or(""), id);
+}
+
+TEST_F(ZDRKeychainTest, ConcurrentFirstCallsMakeOneId) {
+    std::vector<std::string> ids(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < ids.size(); ++i)
+        threads.emplace_back([&, i] { ids[i] = ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 1u);
+    EXPECT_EQ(ZDRUserIdUtil::getUserIdForAppId(std::nullopt).value_or(""), ids[0]);
+}
+
+TEST_F(ZDRKeychainTest, NonAsciiIdIsNotStored) {
+    EXPECT_FALSE(ZDRUserIdUtil::storeUserId("grüße", std::nullopt));
+    EXPECT_FALSE(ZDRUserIdUtil::getUserIdForAppId(std::nullopt));
+    EXPECT_TRUE(ZDRUserIdUtil::storeUserId("0123456789abcdef0123456789abcdef", std::string("app")));
+    EXPECT_EQ(ZDRUserIdUtil::getUserIdForAppId(std::string("app")).value_or(""), "0123456789abcdef0123456789abcdef");
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+#include "foundation/ZDROrderedDictionary.h"
+#include "platform/Value.h"
+
+// Part 1.106: the configurable properties of articles in the domain model, in their order.
+class ZDRConfigPropertyMap : public ZDROrderedDictionary<std::string, platform::Value> {
+public:
+    using ZDROrderedDictionary::ZDROrderedDictionary;
+};

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+#include "platform/Error.h"
+
+// Part 1.113, NSError(ZDRAdditions): errors with a message. The user information holds the message under
+// kNSLocalizedDescriptionKey and the cause under kNSUnderlyingErrorKey; the error's own message and
+// underlying error are set alike. An empty message counts as missing.
+//
+// Mended fault: the original built the user information from the pairs in order and stopped at the first
+// missing value, so a cause without a message was dropped. Here the cause is always kept.
+namespace ZDRAdditions {
+
+inline constexpr const char* kNSLocalizedDescriptionKey = "NSLocalizedDescription";
+inline constexpr const char* kNSUnderlyingErrorKey = "NSUnderlyingError";
+
+platform::ErrorPtr errorWithDomain(std::string domain, long code, std::string message, platform::ErrorPtr cause);
+platform::ErrorPtr errorWithDomain(std::string domain, long code, std::string message);
+// Code 1.
+platform::ErrorPtr errorWithDomain(std::string domain, std::string message);
+// No user information.
+platform::ErrorPtr errorWithDomain(std::string domain, long code);
+
+}  // namespace ZDRAdditions

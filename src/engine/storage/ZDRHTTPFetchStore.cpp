@@ -166,8 +166,16 @@ ZDRHTTPFetchStore::ZDRHTTPFetchStore() : ZDRMultiDelegateActor("StoreHTTPFetch",
     connectionThread_ = ZDRThread::threadWithName("http_fetch_conn");
 }
 
-ZDRHTTPFetchStore::~ZDRHTTPFetchStore() {
-    // Loads still queued or running get no result from here (the store is going away with the engine).
+ZDRHTTPFetchStore::~ZDRHTTPFetchStore() { dropAll(); }
+
+void ZDRHTTPFetchStore::listen() {
+    ZDRMultiDelegateActor::listen();
+    dropAll();  // on the store's thread, which owns the bookkeeping
+}
+
+void ZDRHTTPFetchStore::dropAll() {
+    // Loads still queued or running get no result from here (the store is going away with the engine); the
+    // commands, which hold their requesters, are let go at once.
     loadQueue_.clear();
     queued_.clear();
     for (auto& [key, running] : inFlight_) {
@@ -175,9 +183,13 @@ ZDRHTTPFetchStore::~ZDRHTTPFetchStore() {
         ZDRNetworkActivity::endActivity();
     }
     inFlight_.clear();
+    postFlight_.clear();
+    connectionsInFlight_ = 0;
+    updateMirrors();
     std::lock_guard lock(bulkMutex_);
     for (auto& weak : bulkConnections_)
         if (auto connection = weak.lock()) connection->cancel();
+    bulkConnections_.clear();
 }
 
 void ZDRHTTPFetchStore::willStart() {

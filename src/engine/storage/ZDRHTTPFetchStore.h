@@ -56,6 +56,7 @@ public:
 
 protected:
     void willStart() override;
+    void listen() override;
     void process(const std::shared_ptr<ZDRMessage>& message) override;
 
 private:
@@ -74,6 +75,7 @@ private:
     void loadProcessed(const std::shared_ptr<ZDRCommand>& command);
     void pump();
     void updateMirrors();
+    void dropAll();
     platform::HttpRequest makeRequest(std::string method, std::string url) const;
 
     // Store thread only.

@@ -85,6 +85,8 @@ void ZDRStore::listen() {
     loadCommandsInFlight_.clear();
     heldBack_.clear();
     parallelFallbacks_.clear();
+    storingFetched_.clear();
+    fetchedStores_.clear();
     deleting_.reset();
     atKV_.clear();
     atFile_.clear();
@@ -286,6 +288,12 @@ void ZDRStore::processResult(const std::shared_ptr<ZDRStorageCommand>& command) 
             return processAckedBulkLoadCommand(bulk);
         }
         case kZDRStorageCommandStore:
+            if (fetchedStores_.erase(command.get())) {
+                const auto& key = static_cast<ZDRStorageCommandStore&>(*command).combinedKey();
+                if (auto it = storingFetched_.find(key); it != storingFetched_.end() && --it->second <= 0)
+                    storingFetched_.erase(it);
+            }
+            [[fallthrough]];
         case kZDRStorageCommandStoreBulk:
         case kZDRStorageCommandDelete:
         case kZDRStorageCommandDeleteAll:
@@ -336,6 +344,8 @@ void ZDRStore::processFetchedLoad(const std::shared_ptr<ZDRStorageCommandLoad>& 
         store->setCryptKey(command->cryptKey());
         store->setAutocommit(true);
         store->pushDelegate(shared_from_this());
+        ++storingFetched_[store->combinedKey()];
+        fetchedStores_.insert(store.get());
         processRequest(store);
     }
     auto kept = takeKeptCommands(command->combinedKey());
@@ -364,6 +374,13 @@ void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLo
     }
     const ZDRActor* http = httpStore().get();
     const bool parallelFallback = parallelFallbacks_.erase(c->id()) > 0;
+    if (!c->isAckedOK() && c->store() != http && storingFetched_.count(c->combinedKey())) {
+        // Missed while a fetched copy is on its way into the store: read again (the store queue keeps the
+        // order) rather than fetching the same object twice.
+        c->reset();
+        sendCommand(c);
+        return;
+    }
     if (!c->isAckedOK()) {
         bool fetchPossible = c->store() != http && resource && resource->url();
         bool fallbackPossible = resource &&

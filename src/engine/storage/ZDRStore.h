@@ -99,6 +99,9 @@ private:
     std::unordered_map<std::string, std::vector<std::shared_ptr<ZDRStorageCommandLoad>>> loadCommandsInFlight_;
     // Fallback loads made to run beside a fetch of the same load (by message id).
     std::unordered_set<int32_t> parallelFallbacks_;
+    // Fetched objects on their way into a store, by combined key, and those store commands.
+    std::unordered_map<std::string, int32_t> storingFetched_;
+    std::unordered_set<const ZDRCommand*> fetchedStores_;
     // Commands at the key-value and file stores that have not come back yet.
     std::unordered_set<const ZDRCommand*> atKV_, atFile_;
     // A delete-stores command under way, and what waits for it: (command, whether it re-enters as a request).

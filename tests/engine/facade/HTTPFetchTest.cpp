@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "FacadeTestSupport.h"
+#include "engine/storage/ZDRHTTPFetchStore.h"
+#include "foundation/ZDRGenericStreamWriter.h"
+
+using namespace facadetest;
+
+namespace {
+
+constexpr uint32_t kImages = 7;
+
+class HTTPFetchTest : public ::testing::Test {
+protected:
+    // A key-value resource whose missing objects come from the server.
+    std::shared_ptr<ZDRResource> addImages(std::function<void(ZDRResource&)> setUp = {}) {
+        auto resource = makeResource(kImages);
+        resource->setURL(server.base() + "/res/%@/%u/%u/%@");
+        if (setUp) setUp(*resource);
+        engine.config->registerResource(resource);
+        return resource;
+    }
+    static std::string path(uint32_t key) { return "/res/R7/0/5/" + std::to_string(key); }
+    ZDRIdentPtr key(uint32_t id) { return ZDRIdent32::make(id); }
+
+    ResourceServer server;
+    Engine engine;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(HTTPFetchTest, MissingObjectIsFetchedStoredAndAnsweredOnceForTwoRequests) {
+    addImages();
+    server.set(path(42), {200, "image/png", recordBytes("fetched"), "g"});
+    engine.start();
+
+    auto recipient = std::make_shared<int>(1);
+    engine.storage->loadInstance(kImages, kDomain, key(42), recorder, recipient);
+    ASSERT_TRUE(server.waitForWaiting(1));
+    engine.storage->loadInstance(kImages, kDomain, key(42), recorder, nullptr);  // waits for the same fetch
+    server.open();
+    ASSERT_TRUE(recorder->waitFor(2));
+
+    auto events = recorder->events();
+    for (const auto& e : events) {
+        EXPECT_EQ(e.kind, "loaded");
+        EXPECT_EQ(e.text, "fetched");
+        EXPECT_FALSE(e.followUp);
+        EXPECT_EQ(e.resourceId, kImages);
+        EXPECT_EQ(e.domainId, kDomain);
+    }
+    EXPECT_TRUE(events[0].recipient == recipient || events[1].recipient == recipient);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.lastAccept(), "application/octet-stream, image/*, application/pdf");
+
+    // Stored: the next load is answered from the key-value store.
+    platform::ErrorPtr error;
+    auto object = engine.storage->loadInstanceSynchronously(kImages, kDomain, key(42), &error);
+    EXPECT_EQ(textOf(object), "fetched");
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(HTTPFetchTest, StaleObjectIsDeliveredAtOnceAndRefreshedBehind) {
+    addImages([](ZDRResource& r) { r.setRefreshAge(60); });
+    server.set(path(1), {200, "application/octet-stream", recordBytes("fresh")});
+    engine.start();
+    ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(1), TextRecord("old")));
+    const uint32_t later = uint32_t(std::time(nullptr)) + 3600;
+    engine.storage->store()->setClock([later] { return later; });
+
+    engine.storage->loadInstance(kImages, kDomain, key(1), recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(2));
+    auto events = recorder->events();
+    EXPECT_EQ(events[0].text, "old");
+    EXPECT_TRUE(events[0].followUp);
+    EXPECT_EQ(events[1].text, "fresh");
+    EXPECT_FALSE(events[1].followUp);
+    EXPECT_EQ(textOf(engine.storage->loadInstanceSynchronously(kImages, kDomain, key(1))), "fresh");
+}
+
+// Each failed fetch reaches the delegate as a storage error with the code and message that say what went wrong.
+TEST_F(HTTPFetchTest, FailedFetchesReachTheDelegateAsErrors) {
+    struct Case {
+        ResourceServer::Reply reply;
+        long code;
+        std::string message;  // beginning of the message
+    };
+    std::vector<Case> cases = {
+        {{404, "text/html", "<html>missing</html>"}, kZDRStorageErrorNotFound, "Resource not found"},
+        {{500, "text/plain", "boom"}, kZDRStorageErrorFailure, "Invalid server response: 500"},
+        {{200, "text/html", "<html>login</html>"}, kZDRStorageErrorFailure, "Invalid content type received: text/html"},
+        {{200, "application/octet-stream", ""}, kZDRStorageErrorFailure, "Connection closed."},
+        {{200, "application/octet-stream", std::string(1000, 'x'), "", 10}, kZDRStorageErrorFailure, ""},
+        {{200, "application/octet-stream", std::string(4096, 'x')}, kZDRStorageErrorFailure, ""},  // over the limit
+    };
+    addImages();
+    for (size_t i = 0; i < cases.size(); ++i) server.set(path(uint32_t(100 + i)), cases[i].reply);
+    engine.start();
+    platform::HttpLimits limits;
+    limits.maxBodyBytes = 2048;
+    engine.storage->store()->httpStore()->setLimits(limits);
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        auto one = std::make_shared<Recorder>();
+        engine.storage->loadInstance(kImages, kDomain, key(uint32_t(100 + i)), one, nullptr);
+        ASSERT_TRUE(one->waitFor(1)) << "case " << i;
+        auto e = one->events()[0];
+        EXPECT_EQ(e.kind, "loadFailed") << "case " << i;
+        ASSERT_TRUE(e.error) << "case " << i;
+        EXPECT_EQ(e.error->domain(), kZDRStorageErrorDomain);
+        EXPECT_EQ(e.error->code(), cases[i].code) << "case " << i << ": " << e.error->message();
+        EXPECT_EQ(e.error->message().rfind(cases[i].message, 0), 0u) << "case " << i << ": " << e.error->message();
+    }
+    // Nothing was stored for any of them.
+    auto keys = engine.storage->loadAllInstanceKeysSynchronously(kImages, kDomain);
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(keys->empty());
+}
+
+TEST_F(HTTPFetchTest, AcceptedContentTypes) {
+    ZDRResource plain(1, "A", ZDRIdent32::keyClass(), nullptr, textClass());
+    plain.setURL("http://x/%@/%u");
+    EXPECT_EQ(ZDRHTTPFetchStore::acceptedContentTypes(plain),
+              (std::vector<std::string>{"application/octet-stream", "image/*", "application/pdf"}));
+    plain.setAcceptedContentTypes({"application/json"});
+    EXPECT_EQ(ZDRHTTPFetchStore::acceptedContentTypes(plain), (std::vector<std::string>{"application/json"}));
+    plain.setAcceptedContentTypes({});
+    EXPECT_EQ(ZDRHTTPFetchStore::acceptedContentTypes(plain), (std::vector<std::string>{"*/*"}));
+}
+
+TEST_F(HTTPFetchTest, AtMostFourFetchesRunAndTheNewestRequestIsServedFirst) {
+    addImages();
+    for (uint32_t k = 1; k <= 6; ++k)
+        server.set(path(k), {200, "image/jpeg", recordBytes("v" + std::to_string(k)), k <= 4 ? "g" + std::to_string(k) : ""});
+    engine.start();
+    for (uint32_t k = 1; k <= 4; ++k) engine.storage->loadInstance(kImages, kDomain, key(k), recorder, nullptr);
+    ASSERT_TRUE(server.waitForWaiting(4));
+    engine.storage->loadInstance(kImages, kDomain, key(5), recorder, nullptr);
+    engine.storage->loadInstance(kImages, kDomain, key(6), recorder, nullptr);
+    engine.storage->loadInstance(kImages, kDomain, key(5), recorder, nullptr);  // moves 5 to the front again
+    auto http = engine.storage->store()->httpStore();
+    ASSERT_TRUE(eventually([&] { return http->queuedCount() == 2; }));
+    EXPECT_EQ(http->connectionsInFlight(), 4);
+    EXPECT_EQ(server.requests().size(), 4u);
+
+    server.open("g1");  // one fetch ends: the newest request goes next
+    ASSERT_TRUE(server.waitForRequests(5));
+    EXPECT_EQ(server.requests()[4], path(5));
+    server.open();
+    ASSERT_TRUE(recorder->waitFor(7));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[5], path(6));
+}
+
+TEST_F(HTTPFetchTest, CancelStopsARunningFetchAndDropsAQueuedOneWithoutRequest) {
+    addImages();
+    for (uint32_t k = 1; k <= 5; ++k) server.set(path(k), {200, "image/gif", recordBytes("v"), "g"});
+    engine.start();
+    for (uint32_t k = 1; k <= 5; ++k) engine.storage->loadInstance(kImages, kDomain, key(k), recorder, nullptr);
+    ASSERT_TRUE(server.waitForWaiting(4));
+    ASSERT_TRUE(eventually([&] { return engine.storage->store()->httpStore()->queuedCount() == 1; }));
+
+    engine.storage->loadInstanceCancel(kImages, kDomain, key(5), recorder, nullptr);  // queued
+    engine.storage->loadInstanceCancel(kImages, kDomain, key(1), recorder, nullptr);  // running
+    engine.storage->loadInstanceCancel(kImages, kDomain, key(77), recorder, nullptr);  // unknown
+    ASSERT_TRUE(recorder->waitFor(3));
+    auto events = recorder->events();
+    std::map<std::string, std::string> byKey;
+    for (const auto& e : events) byKey[e.key->identifier()] = e.kind;
+    EXPECT_EQ(byKey["5"], "cancelled");
+    EXPECT_EQ(byKey["1"], "cancelled");
+    EXPECT_EQ(byKey["77"], "cancelFailed");
+
+    server.open();
+    ASSERT_TRUE(recorder->waitFor(6));  // 2, 3 and 4 load
+    for (const auto& request : server.requests()) EXPECT_NE(request, path(5));
+    EXPECT_EQ(recorder->count(), 6u);  // the cancelled fetch of 1 answers nothing more
+}
+
+TEST_F(HTTPFetchTest, LoadStateReportsAFetchUnderWay) {
+    addImages();
+    server.set(path(3), {200, "image/png", recordBytes("v"), "g"});
+    engine.start();
+    engine.storage->loadInstance(kImages, kDomain, key(3), recorder, nullptr);
+    ASSERT_TRUE(server.waitForWaiting(1));
+    EXPECT_EQ(engine.storage->loadInstanceStateSynchronously(kImages, kDomain, key(3)), (ZDRResourceState{3, 0}));
+    server.open();
+    ASSERT_TRUE(recorder->waitFor(1));
+}
+
+TEST_F(HTTPFetchTest, ProgressIsReportedForResourcesThatAskForIt) {
+    addImages([](ZDRResource& r) { r.setIsProgressReportEnabled(); });
+    std::string body = recordBytes(std::string(3000, 'd'));
+    server.set(path(8), {200, "application/pdf", body});
+    engine.start();
+    engine.storage->loadInstance(kImages, kDomain, key(8), recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(2));
+    while (recorder->events().back().kind != "loaded") ASSERT_TRUE(recorder->waitFor(recorder->count() + 1));
+    auto events = recorder->events();
+    const Event& last = events[events.size() - 2];
+    EXPECT_EQ(last.kind, "progress");
+    EXPECT_EQ(last.loaded, body.size());
+    EXPECT_EQ(last.total, body.size());
+    EXPECT_FLOAT_EQ(last.progress, 1.0f);
+}
+
+// The bulk POST carries the keys in the record format; its binary answer gives objects and per-key errors.
+TEST_F(HTTPFetchTest, BulkLoadFetchesMissingKeysInOneRequest) {
+    addImages([this](ZDRResource& r) { r.setBulkURL(server.base() + "/bulk/%@/%u/%u"); });
+    ZDRNSMutableDataWriter answer;
+    answer.writeUInt(3);
+    ZDRIdent32::make(2)->writeToWriterIncludeVariant(answer);
+    answer.writeByte(0);
+    std::string two = recordBytes("two");
+    answer.writeBlob(two.data(), uint32_t(two.size()));
+    ZDRIdent32::make(3)->writeToWriterIncludeVariant(answer);
+    answer.writeByte(2);
+    ZDRIdent32::make(4)->writeToWriterIncludeVariant(answer);
+    answer.writeByte(7);
+    server.set("/bulk/R7/0/5", {200, "application/octet-stream", std::string(answer.data().begin(), answer.data().end())});
+    engine.start();
+    ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(1), TextRecord("one")));
+
+    engine.storage->loadBulkInstances(kImages, kDomain, {key(1), key(2), key(3), key(4)}, recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(3));  // the stored object, the fetched ones, the errors of the group
+    std::map<std::string, std::string> objects;
+    std::map<std::string, long> errors;
+    for (const auto& e : recorder->events()) {
+        EXPECT_EQ(e.kind, "bulk");
+        objects.insert(e.objects.begin(), e.objects.end());
+        errors.insert(e.keyErrors.begin(), e.keyErrors.end());
+    }
+    EXPECT_EQ(objects, (std::map<std::string, std::string>{{"1", "one"}, {"2", "two"}}));
+    EXPECT_EQ(errors, (std::map<std::string, long>{{"3", kZDRStorageErrorNotFound}, {"4", kZDRStorageErrorFailure}}));
+
+    ZDRNSMutableDataWriter expected;
+    expected.writeUInt(3);
+    for (uint32_t k : {2u, 3u, 4u}) ZDRIdent32::make(k)->writeToWriterIncludeVariant(expected);
+    EXPECT_EQ(server.lastBody(), std::string(expected.data().begin(), expected.data().end()));
+    EXPECT_EQ(textOf(engine.storage->loadInstanceSynchronously(kImages, kDomain, key(2))), "two");  // stored
+}
+
+TEST_F(HTTPFetchTest, BrokenBulkAnswerFailsEveryKeyAndStoresNothing) {
+    addImages([this](ZDRResource& r) { r.setBulkURL(server.base() + "/bulk/%@/%u/%u"); });
+    ZDRNSMutableDataWriter answer;
+    answer.writeUInt(2);
+    ZDRIdent32::make(2)->writeToWriterIncludeVariant(answer);
+    answer.writeByte(0);
+    answer.writeUInt(1000000);  // a blob longer than the answer
+    server.set("/bulk/R7/0/5", {200, "application/octet-stream", std::string(answer.data().begin(), answer.data().end())});
+    engine.start();
+
+    engine.storage->loadBulkInstances(kImages, kDomain, {key(2), key(3)}, recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(1));
+    std::map<std::string, long> errors;
+    for (const auto& e : recorder->events()) errors.insert(e.keyErrors.begin(), e.keyErrors.end());
+    EXPECT_EQ(errors, (std::map<std::string, long>{{"2", kZDRStorageErrorFailure}, {"3", kZDRStorageErrorFailure}}));
+    auto keys = engine.storage->loadAllInstanceKeysSynchronously(kImages, kDomain);
+    ASSERT_TRUE(keys);
+    EXPECT_TRUE(keys->empty());
+}
+
+}  // namespace

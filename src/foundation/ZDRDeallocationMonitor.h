@@ -9,7 +9,8 @@
 #include <vector>
 
 // An object that carries attached objects, released when it is destroyed (after its own destructor body has
-// run). Objects that a ZDRDeallocationMonitor is to watch derive from it.
+// run). Objects that a ZDRDeallocationMonitor is to watch derive from it. The release is plain C++ destruction,
+// so it happens in every build and under every memory checker; nothing needs checking at start-up.
 class ZDRAttachable {
 public:
     ZDRAttachable() = default;

@@ -1,9 +1,12 @@
 #include "engine/storage/ZDRFileStore.h"
 
 #include "engine/ZDRResource.h"
+#include "engine/storage/ZDRRLargeObjectRef.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "engine/storage/ZDRStorageError.h"
 #include "engine/storage/ZDRStoreKeys.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "foundation/ZDRReader.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
 
@@ -11,21 +14,17 @@ namespace {
 platform::ErrorPtr failure(const std::string& message) { return makeStorageError(kZDRStorageErrorFailure, message); }
 platform::ErrorPtr notFound() { return makeStorageError(kZDRStorageErrorNotFound, ""); }
 
-// A ZDRRLargeObjectRef record: the path with a 4-byte little-endian length before its UTF-8 bytes.
-ZDRData largeObjectRef(const std::string& path) {
-    ZDRData data = ZDRData::allocate(uint32_t(4 + path.size()));
-    uint32_t n = uint32_t(path.size());
-    for (int i = 0; i < 4; ++i) data.data()[i] = uint8_t(n >> (8 * i));
-    std::copy(path.begin(), path.end(), data.data() + 4);
-    return data;
-}
+ZDRData largeObjectRef(const std::string& path) { return ZDRRLargeObjectRef(path).copyData(); }
 
 std::optional<std::string> largeObjectPath(const ZDRData& data) {
-    if (data.size() < 4) return std::nullopt;
-    uint32_t n = 0;
-    for (int i = 0; i < 4; ++i) n |= uint32_t(data[i]) << (8 * i);
-    if (n != data.size() - 4 || n == 0) return std::nullopt;
-    return std::string(data.view().substr(4));
+    try {
+        ZDRInMemoryBuffer buffer(data);
+        std::string path = ZDRRLargeObjectRef(buffer).filePath();
+        if (path.empty()) return std::nullopt;
+        return path;
+    } catch (const ZDRReaderException&) {
+        return std::nullopt;
+    }
 }
 
 constexpr size_t kNamedFailures = 5;

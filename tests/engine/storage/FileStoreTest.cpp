@@ -11,6 +11,7 @@
 #include "engine/storage/ZDRAtomicFile.h"
 #include "engine/storage/ZDRFileNameCodec.h"
 #include "engine/storage/ZDRFileStore.h"
+#include "engine/storage/ZDRRLargeObjectRef.h"
 
 using namespace storagetest;
 namespace fs = std::filesystem;
@@ -179,14 +180,11 @@ TEST_F(FileStoreTest, VariantsOfABaseGoWithIt) {
 }
 
 TEST_F(FileStoreTest, LargeObjectsMoveIntoPlace) {
-    auto large = makeResource(5, ZDRIdent::keyClass(), 0, 5, std::nullopt, {},
-                              std::make_shared<ZDRValueClass>("ZDRRLargeObjectRef", nullptr));
+    auto large = makeResource(5, ZDRIdent::keyClass(), 0, 5, std::nullopt, {}, ZDRRLargeObjectRef::valueClass());
     std::string incoming = dir / "download.tmp";
     ASSERT_TRUE(ZDRAtomicFile::writeFile(incoming, "big bytes", 9));
-    std::string ref(4, '\0');
-    ref[0] = char(incoming.size());
-    ref += incoming;
-    EXPECT_TRUE(put(large, ident("doc"), ref)->isAckedOK());
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandStore>(ident("doc"), ZDRRLargeObjectRef(incoming).copyData(),
+                                                             kDomain, large))->isAckedOK());
     EXPECT_FALSE(fs::exists(incoming));
     auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("doc"), kDomain, large));
     ASSERT_TRUE(load->isAckedOK());

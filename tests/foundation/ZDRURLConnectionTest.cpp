@@ -332,3 +332,23 @@ TEST(ZDRNetworkActivity, IndicatorFollowsTheCountWithOneSecondGrace) {
     main->cancelDelayed();
     main->setClock(nullptr);
 }
+
+TEST(ZDRURLConnection, IdleServerEndsInATimeOut) {
+    std::atomic<bool> release{false};
+    LocalServer local([&](int fd, const LocalServer::Request&) {
+        LocalServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+        while (!release) std::this_thread::sleep_for(1ms);  // then nothing more moves
+    });
+    auto thread = ZDRThread::threadWithName("http_test_conn");
+    auto recorder = std::make_shared<Recorder>();
+    auto request = get(local.url("/stall"));
+    request.timeout = 150ms;  // the idle limit is a setting of the request
+    auto connection = ZDRURLConnection::make(request, thread, std::make_shared<std::string>(), nullptr, recorder);
+    bool ended = recorder->done.awaitEvent(10s);
+    release = true;
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), long(platform::HttpErrorCode::TimedOut));
+    EXPECT_EQ(recorder->body, "abc");
+    EXPECT_FALSE(recorder->offThread);
+}

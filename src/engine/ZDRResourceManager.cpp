@@ -3,13 +3,19 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/sync/ZDRKVSyncStorage.h"
+#include "engine/storage/ZDRStorage.h"
+#include "engine/sync/ZDRFacadeSyncStorage.h"
 
 ZDRResourceManager::ZDRResourceManager(uint32_t tenant, uint32_t version, std::string syncURL,
                                        std::shared_ptr<ZDRSyncDelegate> syncDelegate, Parts parts) {
     config_ = std::make_shared<ZDRCoreConfig>(tenant, version, std::move(syncURL),
                                               ZDRWeakSyncDelegate::wrap(syncDelegate), parts.pathConfig);
-    storage_ = parts.storage ? parts.storage(config_) : std::make_shared<ZDRKVSyncStorage>(config_);
+    if (parts.storage) {
+        storage_ = parts.storage(config_);
+    } else {
+        facade_ = ZDRStorage::make(config_);
+        storage_ = std::make_shared<ZDRFacadeSyncStorage>(facade_);
+    }
     search_ = parts.search ? parts.search(config_) : std::make_shared<ZDRSyncSearch>();
     sync_ = std::make_shared<ZDRSync>(config_, storage_, search_, parts.syncSettings);
     if (parts.http) http_ = parts.http(storage_);
@@ -58,15 +64,22 @@ void ZDRResourceManager::deleteDomainSynchronously(uint32_t domainId) {
 }
 
 void ZDRResourceManager::shutdown(bool quitNow) {
-    (void)quitNow;  // the storage drops nothing on its own; running syncs are cancelled either way
     if (!config_) return;
     http_.reset();
     if (sync_) sync_->cancelAll();
     sync_.reset();
     search_.reset();
+    // An exchange that is still winding down holds the storage until its reader has finished; the facade's
+    // last release then runs on a thread of its own, which stops the store tree.
+    std::shared_ptr<ZDRDestructionSignal> facadeGone;
+    if (facade_) {
+        facadeGone = facade_->destructionSignal();
+        if (quitNow) facade_->quit();
+        facade_.reset();
+    }
     std::weak_ptr<ZDRSyncStorage> gone = storage_;
     storage_.reset();
-    // An exchange that is still winding down holds the storage until its reader has finished.
     while (!gone.expired()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (facadeGone) facadeGone->wait();
     config_.reset();
 }

@@ -11,6 +11,8 @@
 #include "engine/sync/ZDRSyncSearch.h"
 #include "engine/sync/ZDRSyncStorage.h"
 
+class ZDRStorage;
+
 // The entry object of the resource engine. Creating it builds the engine in order: the core configuration,
 // the storage (with its store threads), the search, the sync coordinator and the local HTTP server's
 // controller (not started). The application registers its resources and domains through it, reaches the
@@ -21,8 +23,8 @@
 // engine, and reports after it has gone go nowhere.
 class ZDRResourceManager {
 public:
-    // How the parts are made. The defaults: the key-value storage of the sync (until the storage facade takes
-    // its place) and a search that keeps no indexes; no local HTTP server.
+    // How the parts are made. The defaults: the storage facade (which starts the store threads), a search
+    // that keeps no indexes (until the search service takes its place), no local HTTP server.
     struct Parts {
         std::function<std::shared_ptr<ZDRSyncStorage>(const std::shared_ptr<ZDRCoreConfig>&)> storage;
         std::function<std::shared_ptr<ZDRSyncSearch>(const std::shared_ptr<ZDRCoreConfig>&)> search;
@@ -55,6 +57,8 @@ public:
     // The parts; none after a shutdown.
     const std::shared_ptr<ZDRCoreConfig>& config() const { return config_; }
     const std::shared_ptr<ZDRSyncStorage>& storage() const { return storage_; }
+    // The storage facade when the default storage is in use.
+    const std::shared_ptr<ZDRStorage>& storageFacade() const { return facade_; }
     const std::shared_ptr<ZDRSyncSearch>& search() const { return search_; }
     const std::shared_ptr<ZDRSync>& sync() const { return sync_; }
     const std::shared_ptr<void>& http() const { return http_; }
@@ -68,6 +72,7 @@ public:
 private:
     std::shared_ptr<ZDRCoreConfig> config_;
     std::shared_ptr<ZDRSyncStorage> storage_;
+    std::shared_ptr<ZDRStorage> facade_;
     std::shared_ptr<ZDRSyncSearch> search_;
     std::shared_ptr<ZDRSync> sync_;
     std::shared_ptr<void> http_;

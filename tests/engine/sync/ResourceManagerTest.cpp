@@ -48,11 +48,14 @@ TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
     ASSERT_TRUE(manager->sync()->syncDomains({1}));
     ASSERT_TRUE(delegate->wait());
     EXPECT_TRUE(delegate->finished);
-    EXPECT_EQ(manager->storage()->loadAllDataSynchronously(1, 1)->size(), 40u);
+    auto all = manager->storage()->loadAllDataSynchronously(1, 1);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 40u);
     EXPECT_EQ(manager->sync()->readSyncInfo(1).state, ZDRSyncInfo::kCommitted);
 
     manager->deleteDomainSynchronously(1);
-    EXPECT_EQ(manager->storage()->loadAllDataSynchronously(1, 1)->size(), 0u);
+    auto left = manager->storage()->loadAllDataSynchronously(1, 1);
+    EXPECT_TRUE(!left || left->empty());
     EXPECT_EQ(manager->sync()->readSyncInfo(1), ZDRSyncInfo{});
 
     manager->unregisterDomain(1);

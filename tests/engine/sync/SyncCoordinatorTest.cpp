@@ -3,6 +3,8 @@
 #include <map>
 
 #include "SyncTestSupport.h"
+#include "engine/storage/ZDRStorage.h"
+#include "engine/sync/ZDRFacadeSyncStorage.h"
 #include "engine/sync/ZDRKVSyncStorage.h"
 #include "engine/sync/ZDRSync.h"
 #include "foundation/ZDRFileUtil.h"
@@ -54,7 +56,8 @@ private:
     bool ended_ = false;
 };
 
-class SyncCoordinatorTest : public ::testing::Test {
+// Runs against the key-value storage of the sync and against the storage facade with its store tree.
+class SyncCoordinatorTest : public ::testing::TestWithParam<bool> {
 protected:
     SyncCoordinatorTest() : server(catalogue()) {
         server.start(0);
@@ -66,11 +69,27 @@ protected:
         auto second = std::make_shared<ZDRDomain>(2, std::vector<uint32_t>{3});
         config->registerResource(makeResource(3, "note"));
         config->registerDomain(second);
-        storage = std::make_shared<ZDRKVSyncStorage>(config);
+        if (GetParam()) {
+            auto facade = ZDRStorage::make(config);
+            gone = facade->destructionSignal();
+            storage = std::make_shared<ZDRFacadeSyncStorage>(facade);
+        } else {
+            storage = std::make_shared<ZDRKVSyncStorage>(config);
+        }
         ZDRSyncSettings settings;
         settings.pruneDelaySeconds = 0;
         sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
         delegate->onWill = [this](const std::vector<uint32_t>& ids) { return sync->synchronizerForDomain(ids[0]); };
+    }
+
+    ~SyncCoordinatorTest() override {
+        delegate->onWill = nullptr;
+        delegate->synchronizer.reset();  // it holds its exchange's forwarder, and so the storage
+        sync.reset();
+        storage.reset();
+        if (gone) {
+            EXPECT_TRUE(gone->waitFor(std::chrono::seconds(10)));
+        }
     }
 
     static demo::DemoCatalogue catalogue() {
@@ -102,13 +121,14 @@ protected:
     std::shared_ptr<RecordingSyncDelegate> delegate = std::make_shared<RecordingSyncDelegate>();
     std::shared_ptr<ZDRCorePathConfig> paths;
     std::shared_ptr<ZDRCoreConfig> config;
-    std::shared_ptr<ZDRKVSyncStorage> storage;
+    std::shared_ptr<ZDRSyncStorage> storage;
+    std::shared_ptr<ZDRDestructionSignal> gone;
     std::shared_ptr<ZDRSync> sync;
 };
 
 using Objects = std::map<std::string, std::string>;
 
-TEST_F(SyncCoordinatorTest, FirstFullSyncThenDiffSyncWithDeletions) {
+TEST_P(SyncCoordinatorTest, FirstFullSyncThenDiffSyncWithDeletions) {
     ASSERT_TRUE(run());
     EXPECT_FALSE(delegate->error);
     EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));  // no state file: full, reason 2
@@ -131,7 +151,7 @@ TEST_F(SyncCoordinatorTest, FirstFullSyncThenDiffSyncWithDeletions) {
     EXPECT_EQ(sync->lastSuccessfulSyncTime(1).seconds, 0.0);  // 21 ms after 1970
 }
 
-TEST_F(SyncCoordinatorTest, ClearedResourcesAreReplacedOrEmptied) {
+TEST_P(SyncCoordinatorTest, ClearedResourcesAreReplacedOrEmptied) {
     ASSERT_TRUE(run());
     server.withCatalogue([](demo::DemoCatalogue& c) {
         c.domain(1).resource("article")->clear = true;  // sent whole again: cleared before it arrives
@@ -146,7 +166,7 @@ TEST_F(SyncCoordinatorTest, ClearedResourcesAreReplacedOrEmptied) {
     EXPECT_EQ(stored(2), Objects{});
 }
 
-TEST_F(SyncCoordinatorTest, AFullSyncThatFailsLeavesThePreviousSyncAsItWas) {
+TEST_P(SyncCoordinatorTest, AFullSyncThatFailsLeavesThePreviousSyncAsItWas) {
     ASSERT_TRUE(run());
     const auto before = stored(1);
     const auto state = sync->readSyncInfo(1);
@@ -184,7 +204,7 @@ TEST_F(SyncCoordinatorTest, AFullSyncThatFailsLeavesThePreviousSyncAsItWas) {
     EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 41u);
 }
 
-TEST_F(SyncCoordinatorTest, BrokenDiffAnswersLeaveTheStoreAndStateUnchanged) {
+TEST_P(SyncCoordinatorTest, BrokenDiffAnswersLeaveTheStoreAndStateUnchanged) {
     ASSERT_TRUE(run());
     const auto articles = stored(1);
     const auto prices = stored(2);
@@ -236,7 +256,33 @@ TEST_F(SyncCoordinatorTest, BrokenDiffAnswersLeaveTheStoreAndStateUnchanged) {
     EXPECT_EQ(stored(2), (Objects{{"1", "p1"}, {"8", "p8"}}));
 }
 
-TEST_F(SyncCoordinatorTest, StateFilesDecideStampsAndTheReport) {
+TEST_P(SyncCoordinatorTest, LargeObjectsEndUpInTheFileStore) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage keeps no files";
+    config->registerResource(makeResource(4, "media", ZDRIdent::keyClass(), true));
+    config->registerDomain(std::make_shared<ZDRDomain>(3, std::vector<uint32_t>{4}));
+    const std::string big(70000, 'm');
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        c.addResource(3, "media", demo::KeyKind::Ident);
+        c.putRecord(3, "media", ZDRIdent::make("../../escape"), {{"", big}}, 3);
+        c.putRecord(3, "media", ZDRIdent::make("leaflet.pdf"), {{"", "%PDF"}}, 4);
+    });
+    ASSERT_TRUE(run({3}));
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    platform::ErrorPtr error;
+    auto data = storage->loadDataSynchronously(4, 3, ZDRIdent::make("../../escape"), &error);
+    ASSERT_TRUE(data) << (error ? error->description() : "");
+    ZDRInMemoryBuffer reader(*data);
+    std::string path = ZDRRLargeObjectRef(reader).filePath();
+    auto stored = ZDRFileUtil::readFileAtPath(path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(text(*stored), big);
+    auto rel = std::filesystem::path(path).lexically_normal().lexically_relative(
+        std::filesystem::path(paths->resourcesDirPathForDomain(3)).lexically_normal());
+    EXPECT_NE(rel.begin()->string(), "..") << path;
+    EXPECT_FALSE(std::filesystem::exists(paths->resourcesTempDirPathForDomain(3)));
+}
+
+TEST_P(SyncCoordinatorTest, StateFilesDecideStampsAndTheReport) {
     EXPECT_FALSE(sync->syncDomains({}));
     EXPECT_FALSE(sync->syncDomains({77}));  // not registered
     EXPECT_TRUE(delegate->will.empty());
@@ -265,7 +311,7 @@ TEST_F(SyncCoordinatorTest, StateFilesDecideStampsAndTheReport) {
     EXPECT_EQ(sync->readSyncInfo(1), ZDRSyncInfo{});
 }
 
-TEST_F(SyncCoordinatorTest, OneExchangePerDomainAndCancel) {
+TEST_P(SyncCoordinatorTest, OneExchangePerDomainAndCancel) {
     ASSERT_TRUE(run());
     const auto state = sync->readSyncInfo(1);
     auto options = server.options();
@@ -283,7 +329,7 @@ TEST_F(SyncCoordinatorTest, OneExchangePerDomainAndCancel) {
     EXPECT_FALSE(sync->synchronizerForDomain(1));
 }
 
-TEST_F(SyncCoordinatorTest, ServerRefusalsAndMissingDomainsAreReportedAsFailures) {
+TEST_P(SyncCoordinatorTest, ServerRefusalsAndMissingDomainsAreReportedAsFailures) {
     auto options = server.options();
     options.answer.serverState = 1;
     server.setOptions(options);
@@ -302,5 +348,8 @@ TEST_F(SyncCoordinatorTest, ServerRefusalsAndMissingDomainsAreReportedAsFailures
     EXPECT_EQ(sync->readSyncInfo(1).state, ZDRSyncInfo::kCommitted);
     EXPECT_EQ(sync->readSyncInfo(2).state, ZDRSyncInfo::kReset);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, SyncCoordinatorTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Facade" : "KeyValue"; });
 
 }  // namespace

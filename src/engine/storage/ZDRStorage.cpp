@@ -570,7 +570,7 @@ ZDRResourceState ZDRStorage::loadInstanceStateSynchronously(uint32_t resourceId,
     auto command = std::make_shared<ZDRStorageCommandLoadState>(key, domainId, resourceForId(resourceId));
     synchronousSend(command);
     if (command->isAckedOK()) {
-        setError(error, nullptr);
+        if (command->availability() != 1) setError(error, nullptr);  // a missing object leaves it alone
         return command->state();
     }
     if (!command->error() || command->error()->code() != kZDRStorageErrorNotFound) setError(error, command->error());

@@ -516,7 +516,11 @@ void ZDRStore::processAckedBulkLoadCommand(const std::shared_ptr<ZDRStorageComma
         partial->addData(b->outdatedData(), group != nullptr);
     }
     if (!group) partial->addKeyErrors(finalErrors);
-    if (partial->hasResults()) {
+    if (isBlocking(*b)) {
+        // A synchronous requester waits for its own command, which holds the objects it gets; the partial
+        // answers of the fetch and fallbacks only serve to store what they bring.
+        if (isNew) sendResult(b);
+    } else if (partial->hasResults()) {
         partial->ackOK();
         sendResult(partial);
     }
@@ -530,7 +534,7 @@ void ZDRStore::masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDR
         if (!isLast) return;
         auto bulk = std::static_pointer_cast<ZDRStorageCommandLoadBulk>(master.master());
         masterCommands_.erase(master.id());
-        if (!bulk->keyErrors().empty()) {
+        if (!bulk->keyErrors().empty() && !isBlocking(*bulk)) {
             auto partial = ZDRStorageCommandLoadBulkPartialResults::makeFromCommand(*bulk);
             partial->addKeyErrors(bulk->keyErrors());
             partial->ackOK();
@@ -545,10 +549,14 @@ void ZDRStore::masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDR
     }
 }
 
+bool ZDRStore::isBlocking(const ZDRCommand& command) {
+    return std::dynamic_pointer_cast<ZDRBlockingSender>(command.peekDelegate()) != nullptr;
+}
+
 void ZDRStore::sendIntermediateResult(const std::shared_ptr<ZDRCommand>& command) {
     if (auto top = command->peekDelegate(); top.get() == static_cast<platform::Object*>(this)) command->popDelegate();
     // A blocking sender waits for one answer: the final one.
-    if (std::dynamic_pointer_cast<ZDRBlockingSender>(command->peekDelegate())) return;
+    if (isBlocking(*command)) return;
     sendResult(command);
 }
 

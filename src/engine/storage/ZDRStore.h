@@ -73,6 +73,8 @@ private:
     void bookkeep(const std::shared_ptr<ZDRStorageCommand>& command);
     // Hands a result back unless the next receiver is a blocking sender that must only get the final answer.
     void sendIntermediateResult(const std::shared_ptr<ZDRCommand>& command);
+    // Whether the command's next receiver is a synchronous requester.
+    static bool isBlocking(const ZDRCommand& command);
     bool isStale(uint32_t modificationTime, uint32_t refreshAge) const;
     std::shared_ptr<ZDRMasterCommand> newGroup(const std::shared_ptr<ZDRCommand>& master);
 

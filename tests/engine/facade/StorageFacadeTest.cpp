@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "FacadeTestSupport.h"
+#include "engine/storage/ZDRHTTPFetchStore.h"
+#include "platform/Exception.h"
+
+using namespace facadetest;
+
+namespace {
+
+constexpr uint32_t kKV = 1, kFiles = 2, kFallback = 3, kVariants = 4;
+
+ZDRIdentPtr key(uint32_t id) { return ZDRIdent32::make(id); }
+
+class StorageFacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.config->registerResource(makeResource(kKV));
+        engine.config->registerResource(makeResource(kFiles, ZDRStorageDescriptor::kStorageTypeFile));
+    }
+    ZDRStorage& storage() { return *engine.storage; }
+
+    Engine engine;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(StorageFacadeTest, StoreLoadStateAndDeleteInBothStores) {
+    engine.start();
+    for (uint32_t resource : {kKV, kFiles}) {
+        SCOPED_TRACE(resource);
+        auto sentinel = makeStorageError(1, "untouched");
+        platform::ErrorPtr error = sentinel;
+        EXPECT_EQ(storage().loadInstanceStateSynchronously(resource, kDomain, key(1), &error), (ZDRResourceState{1, 0}));
+        EXPECT_EQ(error, sentinel);  // a missing object is no error here
+
+        ASSERT_TRUE(storage().storeInstanceSynchronously(resource, kDomain, key(1), TextRecord("hello"), std::nullopt, &error));
+        EXPECT_EQ(error, nullptr);
+        EXPECT_EQ(textOf(storage().loadInstanceSynchronously(resource, kDomain, key(1), &error)), "hello");
+        auto state = storage().loadInstanceStateSynchronously(resource, kDomain, key(1));
+        EXPECT_EQ(state.availability, 0);
+        EXPECT_NEAR(double(state.modificationTime), double(std::time(nullptr)), 5.0);
+
+        ASSERT_TRUE(storage().deleteInstanceSynchronously(resource, kDomain, key(1)));
+        EXPECT_EQ(storage().loadInstanceSynchronously(resource, kDomain, key(1), &error), nullptr);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), kZDRStorageErrorNotFound);
+    }
+}
+
+TEST_F(StorageFacadeTest, AsynchronousResultsCarryResourceDomainKeyAndRecipient) {
+    engine.start();
+    auto recipient = std::make_shared<std::string>("aggregate");
+    storage().storeInstance(kKV, kDomain, key(7), TextRecord("seven"), recorder, recipient);
+    storage().loadInstance(kKV, kDomain, key(7), recorder, recipient);
+    storage().loadInstanceState(kKV, kDomain, key(7), recorder, recipient);
+    storage().deleteInstance(kKV, kDomain, key(7), recorder, recipient);
+    storage().loadInstance(kKV, kDomain, key(7), recorder, recipient);
+    ASSERT_TRUE(recorder->waitFor(5));
+    auto events = recorder->events();
+    std::vector<std::string> kinds;
+    for (const auto& e : events) {
+        kinds.push_back(e.kind);
+        EXPECT_EQ(e.resourceId, kKV);
+        EXPECT_EQ(e.domainId, kDomain);
+        EXPECT_EQ(e.key->identifier(), "7");
+        EXPECT_EQ(e.recipient, recipient);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"stored", "loaded", "state", "deleted", "loadFailed"}));
+    EXPECT_EQ(events[1].text, "seven");
+    EXPECT_EQ(events[4].error->code(), kZDRStorageErrorNotFound);
+}
+
+TEST_F(StorageFacadeTest, CommandsThatCannotBeRoutedFailWithNotFound) {
+    engine.config->registerResource(makeResource(9, 0, ZDRIdent32::keyClass(), false));  // no store, no URL
+    engine.start();
+    struct Case {
+        uint32_t resource;
+        std::string message;
+    };
+    for (const auto& c : {Case{999, "Resource not configured."}, Case{9, "No storage descriptor or URL configured."}}) {
+        platform::ErrorPtr error;
+        EXPECT_EQ(storage().loadInstanceSynchronously(c.resource, kDomain, key(1), &error), nullptr);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), kZDRStorageErrorNotFound);
+        EXPECT_EQ(error->message(), c.message);
+    }
+    storage().loadInstance(999, kDomain, key(1), recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(1));
+    EXPECT_EQ(recorder->events()[0].resourceId, 999u);  // the id asked for, though no resource exists
+}
+
+TEST_F(StorageFacadeTest, BulkStoreLoadAllAndKeys) {
+    engine.start();
+    ZDRObjectsByKey objects;
+    for (uint32_t k = 1; k <= 3; ++k) objects.set(key(k), std::make_shared<TextRecord>("v" + std::to_string(k)));
+    ASSERT_TRUE(storage().storeBulkInstancesSynchronously(kKV, kDomain, objects));
+    auto all = storage().loadAllInstancesSynchronously(kKV, kDomain);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 3u);
+    EXPECT_EQ(textOf(*all->find(key(2))), "v2");
+    auto keys = storage().loadAllInstanceKeysSynchronously(kKV, kDomain);
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->size(), 3u);
+    platform::ErrorPtr error;
+    auto bulk = storage().loadBulkInstancesSynchronously(kKV, kDomain, {key(1), key(3), key(4)}, std::nullopt, &error);
+    ASSERT_TRUE(bulk) << error->description();
+    EXPECT_EQ(bulk->size(), 2u);
+}
+
+TEST_F(StorageFacadeTest, VariantAndResourceFallbacks) {
+    auto supplier = makeResource(kFallback);
+    engine.config->registerResource(supplier);
+    auto departments = makeResource(10);
+    departments->setFallbackResource(supplier, ZDRResource::kFallbackSameKey);
+    engine.config->registerResource(departments);
+    auto icons = makeResource(kVariants, ZDRStorageDescriptor::kStorageTypeKeyValue, ZDRIdent32WithArgs::keyClass());
+    icons->setDefaultVariant(ZDRIdent32WithArgs::variantForArgs({{"x", "50"}, {"y", "50"}}));
+    icons->setHasVariantFallback();
+    engine.config->registerResource(icons);
+    engine.start();
+
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, key(4), TextRecord("from supplier")));
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(10, kDomain, key(4))), "from supplier");
+
+    auto standard = ZDRIdent32WithArgs::make(8, {{"x", "50"}, {"y", "50"}});
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kVariants, kDomain, standard, TextRecord("50x50")));
+    auto large = ZDRIdent32WithArgs::make(8, {{"x", "400"}, {"y", "400"}});
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(kVariants, kDomain, large)), "50x50");
+
+    // In bulk: the missing key comes from the fallback resource.
+    storage().loadBulkInstances(10, kDomain, {key(4)}, recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(1));
+    EXPECT_EQ(recorder->events()[0].objects, (std::map<std::string, std::string>{{"4", "from supplier"}}));
+}
+
+TEST_F(StorageFacadeTest, FallbackAnswersFirstAndTheFetchFollows) {
+    ResourceServer server;
+    server.set("/res/R11/0/5/4", {200, "application/octet-stream", recordBytes("fetched"), "g"});
+    auto supplier = makeResource(kFallback);
+    engine.config->registerResource(supplier);
+    auto departments = makeResource(11);
+    departments->setFallbackResource(supplier, ZDRResource::kFallbackSameKey);
+    departments->setURL(server.base() + "/res/%@/%u/%u/%@");
+    engine.config->registerResource(departments);
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, key(4), TextRecord("from supplier")));
+
+    storage().loadInstance(11, kDomain, key(4), recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(1));
+    server.open();
+    ASSERT_TRUE(recorder->waitFor(2));
+    auto events = recorder->events();
+    EXPECT_EQ(events[0].text, "from supplier");
+    EXPECT_TRUE(events[0].followUp);
+    EXPECT_EQ(events[1].text, "fetched");
+    EXPECT_FALSE(events[1].followUp);
+}
+
+TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
+    engine.start();
+    ZDRNSMutableDataWriter garbage;
+    garbage.writeUInt(0x7fffffff);  // a text length far beyond the record
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), ZDRDataObject(garbage.copyZDRData())));
+
+    platform::ErrorPtr error;
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, key(1), &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kZDRStorageErrorFailure);
+
+    LogCapture log;
+    storage().loadInstance(kKV, kDomain, key(1), recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(1));
+    EXPECT_EQ(recorder->events()[0].kind, "loadFailed");
+    EXPECT_EQ(recorder->events()[0].error->code(), kZDRStorageErrorFailure);
+    EXPECT_TRUE(log.contains("Cannot decode object 1"));
+
+    // A wrong key either fails the cipher or gives garbage: an error either way, never a crash.
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(2), TextRecord("secret"), std::string("right")));
+    for (int i = 0; i < 20; ++i) {
+        auto wrong = "wrong" + std::to_string(i);
+        auto object = storage().loadInstanceSynchronously(kKV, kDomain, key(2), wrong, &error);
+        if (object) continue;  // in rare cases garbage still reads as a record
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->code() == kZDRStorageErrorDecryptionFailed || error->code() == kZDRStorageErrorFailure);
+    }
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(kKV, kDomain, key(2), std::string("right"))), "secret");
+}
+
+TEST_F(StorageFacadeTest, FailuresNoDelegateTakesAreLogged) {
+    engine.start();
+    LogCapture log;
+    auto deaf = std::make_shared<Recorder>(false);
+    storage().loadInstance(kKV, kDomain, key(404), deaf, nullptr);
+    storage().storeInstance(999, kDomain, key(1), TextRecord("x"), nullptr, nullptr);
+    storage().deleteInstance(999, kDomain, key(2), std::make_shared<ZDRResourcesDelegate>(), nullptr);
+    EXPECT_TRUE(eventually([&] { return log.contains("Delete failed and no delegate took it"); }));
+    EXPECT_TRUE(eventually([&] { return log.contains("Load failed and no delegate took it: resource 1, domain 5, key 404"); }));
+    EXPECT_TRUE(eventually([&] { return log.contains("Store failed and no delegate took it: resource 999"); }));
+}
+
+TEST_F(StorageFacadeTest, SynchronousCallFromADelegateMethodIsRefused) {
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    std::atomic<bool> refused{false};
+    recorder->onLoaded = [&] {
+        try {
+            storage().loadInstanceSynchronously(kKV, kDomain, key(1));
+        } catch (const platform::Exception&) {
+            refused = true;
+        }
+    };
+    storage().loadInstance(kKV, kDomain, key(1), recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(1));
+    EXPECT_TRUE(refused);
+}
+
+// Deleting stores replaces the key-value store: everything queued before is answered, and the stores work
+// again afterwards.
+TEST_F(StorageFacadeTest, DeletingStoresAnswersQueuedWorkAndRemovesTheDirectories) {
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFiles, kDomain, key(1), TextRecord("y")));
+    ASSERT_TRUE(std::filesystem::exists(engine.storeDir(kKV)));
+    ASSERT_TRUE(std::filesystem::exists(engine.storeDir(kFiles)));
+
+    constexpr size_t kLoads = 400;
+    for (size_t i = 0; i < kLoads; ++i)
+        storage().loadInstance(i % 2 ? kKV : kFiles, kDomain, key(1), recorder, nullptr);
+    platform::ErrorPtr error;
+    EXPECT_TRUE(storage().deleteResourcesSynchronously(std::vector<uint32_t>{kKV, kFiles, 999}, kDomain, &error));
+    EXPECT_EQ(error, nullptr);
+    ASSERT_TRUE(recorder->waitFor(kLoads));
+    EXPECT_FALSE(std::filesystem::exists(engine.storeDir(kKV)));
+    EXPECT_FALSE(std::filesystem::exists(engine.storeDir(kFiles)));
+
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, key(1)), nullptr);
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("again")));
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(kKV, kDomain, key(1))), "again");
+    // A domain whose stores were never made has nothing to delete.
+    EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, 77));
+    EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, kDomain));
+    EXPECT_FALSE(std::filesystem::exists(engine.config->pathConfig()->resourcesDirPathForDomain(kDomain)));
+}
+
+TEST_F(StorageFacadeTest, NamedObjects) {
+    ZDRStorage::registerSerializableClass(textClass());
+    engine.start();
+    ASSERT_TRUE(storage().storeSerializable("greeting", TextRecord("hi"), std::nullopt, nullptr, "TextRecord"));
+    auto object = storage().loadSerializable("greeting");
+    EXPECT_EQ(textOf(object), "hi");
+    EXPECT_EQ(engine.config->pathConfig()->baseForDomain(ZDRStorage::kInternalDomainId),
+              platform::Directories::directory(9));
+
+    ASSERT_TRUE(storage().storeSerializable("stranger", TextRecord("?"), std::nullopt, nullptr, "NoSuchClass"));
+    EXPECT_EQ(storage().loadSerializable("stranger"), nullptr);
+    EXPECT_TRUE(storage().deleteSerializable("greeting"));
+    EXPECT_EQ(storage().loadSerializable("greeting"), nullptr);
+
+    EXPECT_EQ(ZDRStorage::storedClassName("NSCFString"), "NSString");
+    EXPECT_EQ(ZDRStorage::storedClassName("NSConcreteData"), "NSData");
+    EXPECT_EQ(ZDRStorage::storedClassName("RUser"), "RUser");
+}
+
+TEST_F(StorageFacadeTest, StaleStateWhenOlderThanTheRefreshAge) {
+    auto aging = makeResource(12);
+    aging->setRefreshAge(60);
+    engine.config->registerResource(aging);
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(12, kDomain, key(1), TextRecord("x")));
+    EXPECT_EQ(storage().loadInstanceStateSynchronously(12, kDomain, key(1)).availability, 0);
+    const uint32_t later = uint32_t(std::time(nullptr)) + 3600;
+    storage().store()->setClock([later] { return later; });
+    EXPECT_EQ(storage().loadInstanceStateSynchronously(12, kDomain, key(1)).availability, 2);
+}
+
+// Shutting down with a fetch running, loads queued and a caller blocked in a synchronous load: everything
+// ends in bounded time and the blocked caller gets an error.
+TEST_F(StorageFacadeTest, OrderlyShutdownWithWorkInFlight) {
+    ResourceServer server;
+    server.set("/res/R13/0/5/1", {200, "image/png", recordBytes("late"), "g"});
+    auto remote = makeResource(13);
+    remote->setURL(server.base() + "/res/%@/%u/%u/%@");
+    engine.config->registerResource(remote);
+    engine.start();
+    storage().loadInstance(13, kDomain, key(1), recorder, nullptr);
+    ASSERT_TRUE(server.waitForWaiting(1));
+
+    std::atomic<bool> returned{false};
+    platform::ErrorPtr blockedError;
+    std::thread blocked([&, storage = engine.storage] {
+        storage->loadInstanceSynchronously(13, kDomain, key(1), &blockedError);
+        returned = true;
+    });
+    for (int i = 0; i < 200; ++i) storage().loadInstance(kKV, kDomain, key(uint32_t(i)), recorder, nullptr);
+
+    EXPECT_TRUE(engine.shutDown(true));
+    blocked.join();
+    EXPECT_TRUE(returned);
+    ASSERT_TRUE(blockedError);
+    EXPECT_EQ(blockedError->code(), kZDRStorageErrorFailure);
+}
+
+TEST_F(StorageFacadeTest, ReleasingTheStorageStopsEveryStoreThread) {
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    std::weak_ptr<ZDRStore> store = storage().store();
+    EXPECT_TRUE(engine.shutDown());
+    EXPECT_TRUE(store.expired());
+}
+
+}  // namespace

@@ -2,7 +2,8 @@
 // the key-value store (request, answer parsed while it arrives, bulk commands, transaction, state file),
 // against storing the same records straight into the key-value store in one transaction.
 //
-//   BM_FullSyncFromDemoServer   the whole sync road, fresh stores each iteration
+//   BM_FullSyncFromDemoServer/0   the whole sync road into the key-value store, fresh stores each iteration
+//   BM_FullSyncFromDemoServer/1   the same through the storage facade and its main store
 //   BM_StoreDirectlyInOneTransaction   the key-value store alone: begin, one bulk store, commit
 //
 // Both report records/s; their ratio is the cost of the protocol, the threads and the batching.
@@ -13,7 +14,9 @@
 #include <mutex>
 
 #include "DemoServer.h"
+#include "engine/storage/ZDRStorage.h"
 #include "engine/storage/ZDRTCKVStore.h"
+#include "engine/sync/ZDRFacadeSyncStorage.h"
 #include "engine/sync/ZDRKVSyncStorage.h"
 #include "engine/sync/ZDRSync.h"
 #include "platform/Log.h"
@@ -90,7 +93,15 @@ void BM_FullSyncFromDemoServer(benchmark::State& state) {
         auto config = std::make_shared<ZDRCoreConfig>(0, 20, url, delegate, std::make_shared<ZDRCorePathConfig>(dir));
         config->registerResource(articleResource());
         config->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
-        auto storage = std::make_shared<ZDRKVSyncStorage>(config);
+        std::shared_ptr<ZDRSyncStorage> storage;
+        std::shared_ptr<ZDRDestructionSignal> gone;
+        if (state.range(0)) {
+            auto facade = ZDRStorage::make(config);
+            gone = facade->destructionSignal();
+            storage = std::make_shared<ZDRFacadeSyncStorage>(facade);
+        } else {
+            storage = std::make_shared<ZDRKVSyncStorage>(config);
+        }
         ZDRSyncSettings settings;
         settings.pruneDelaySeconds = 0;
         auto sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
@@ -102,12 +113,13 @@ void BM_FullSyncFromDemoServer(benchmark::State& state) {
         if (storage->loadAllDataSynchronously(1, 1)->size() != kRecords) state.SkipWithError("records missing");
         sync.reset();
         storage.reset();
+        if (gone) gone->wait();
         std::filesystem::remove_all(dir);
         state.ResumeTiming();
     }
     state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_FullSyncFromDemoServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FullSyncFromDemoServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_StoreDirectlyInOneTransaction(benchmark::State& state) {
     auto resource = articleResource();

@@ -1,0 +1,146 @@
+// Loads through the storage facade from the key-value store (the road of one load: facade, "StoreMain",
+// "StoreKV", "StoreMain", delegate; each object decoded with its value class):
+//   AsyncLoads           loads per second, sent in windows of FACADEBENCH_WINDOW (default 1000) and awaited
+//                        by the delegate;
+//   SyncLoadRoundTrip    one synchronous load (blocking sender, both hops, decoding on the caller's thread).
+// FACADEBENCH_RECORDS objects of 100 bytes (default 10,000) are stored first, in a temporary data directory.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <string>
+
+#include "engine/ZDRCoreConfig.h"
+#include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRReader.h"
+#include "foundation/ZDRWriter.h"
+#include "platform/Directories.h"
+
+namespace {
+
+size_t envSize(const char* name, size_t fallback) {
+    const char* value = std::getenv(name);
+    return value ? size_t(std::strtoull(value, nullptr, 10)) : fallback;
+}
+
+class Blob : public ZDRSerializable {
+public:
+    explicit Blob(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit Blob(ZDRReader& reader) : bytes_(reader.copyString().value_or("")) {}
+    void writeToWriter(ZDRWriter& writer) const override { writer.writeNSString(bytes_); }
+
+private:
+    std::string bytes_;
+};
+
+class CountingDelegate : public ZDRResourcesDelegate {
+public:
+    bool resourceLoaded(uint32_t, uint32_t, const ZDRIdentPtr&, const ZDRObjectPtr&, bool, const ZDRRecipient&) override {
+        return arrived();
+    }
+    bool resourceLoadFailed(uint32_t, uint32_t, const ZDRIdentPtr&, const platform::ErrorPtr&, const ZDRRecipient&) override {
+        failures.fetch_add(1);
+        return arrived();
+    }
+    void expect(size_t n) {
+        std::lock_guard lock(mutex_);
+        expected_ = n;
+        count_ = 0;
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return count_ >= expected_; });
+    }
+    std::atomic<size_t> failures{0};
+
+private:
+    bool arrived() {
+        std::lock_guard lock(mutex_);
+        if (++count_ >= expected_) cv_.notify_all();
+        return true;
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    size_t expected_ = 0, count_ = 0;
+};
+
+constexpr uint32_t kResource = 1, kDomain = 5;
+
+struct Fixture {
+    Fixture() {
+        dir = std::filesystem::temp_directory_path() / ("engine_facade_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        platform::Directories::setDataDirectory(dir.string());
+        auto config = std::make_shared<ZDRCoreConfig>(0, 1, "", nullptr,
+                                                      std::make_shared<ZDRCorePathConfig>((dir / "caches").string()));
+        config->registerResource(std::make_shared<ZDRResource>(
+            kResource, "BENCH", ZDRIdent32::keyClass(),
+            std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeKeyValue, kResource),
+            ZDRValueClass::of<Blob>("Blob")));
+        storage = ZDRStorage::make(config);
+        records = envSize("FACADEBENCH_RECORDS", 10000);
+        ZDRObjectsByKey objects;
+        for (size_t i = 0; i < records; ++i) {
+            objects.set(ZDRIdent32::make(uint32_t(i)), std::make_shared<Blob>(std::string(96, char('a' + i % 26))));
+            if (objects.size() == 1000 || i + 1 == records) {
+                storage->storeBulkInstancesSynchronously(kResource, kDomain, objects);
+                objects = ZDRObjectsByKey();
+            }
+        }
+    }
+    ~Fixture() {
+        auto gone = storage->destructionSignal();
+        storage.reset();
+        gone->wait();
+        platform::Directories::setDataDirectory("");
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::filesystem::path dir;
+    std::shared_ptr<ZDRStorage> storage;
+    size_t records = 0;
+};
+
+Fixture& fixture() {
+    static Fixture instance;
+    return instance;
+}
+
+void AsyncLoads(benchmark::State& state) {
+    auto& f = fixture();
+    auto delegate = std::make_shared<CountingDelegate>();
+    const size_t window = envSize("FACADEBENCH_WINDOW", 1000);
+    std::mt19937 random(7);
+    size_t loads = 0;
+    for (auto _ : state) {
+        delegate->expect(window);
+        for (size_t i = 0; i < window; ++i)
+            f.storage->loadInstance(kResource, kDomain, ZDRIdent32::make(uint32_t(random() % f.records)), delegate, nullptr);
+        delegate->wait();
+        loads += window;
+    }
+    state.counters["loads/s"] = benchmark::Counter(double(loads), benchmark::Counter::kIsRate);
+    if (delegate->failures.load()) state.SkipWithError("loads failed");
+}
+BENCHMARK(AsyncLoads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void SyncLoadRoundTrip(benchmark::State& state) {
+    auto& f = fixture();
+    std::mt19937 random(11);
+    for (auto _ : state) {
+        auto object = f.storage->loadInstanceSynchronously(kResource, kDomain, ZDRIdent32::make(uint32_t(random() % f.records)));
+        if (!object) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(object);
+    }
+}
+BENCHMARK(SyncLoadRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

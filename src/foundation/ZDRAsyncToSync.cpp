@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "foundation/ZDRThread.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 
 std::shared_ptr<ZDRAsyncToSync> ZDRAsyncToSync::makeWithProtocol(std::vector<std::string> methods) {
     return std::shared_ptr<ZDRAsyncToSync>(new ZDRAsyncToSync(std::move(methods)));
@@ -102,14 +103,22 @@ int32_t ZDRAsyncToSync::awaitResult() {
                 timeoutThread_ = ZDRThread::threadWithName("ZDRAsyncToSync_timeout");
                 if (clock_) timeoutThread_->runLoop()->setClock(clock_);
             }
-            thread = timeoutThread_;
             std::weak_ptr<ZDRAsyncToSync> weak = weak_from_this();
             uint64_t state = state_;
-            thread->performOnTarget(
-                [weak, state] {
-                    if (auto self = weak.lock()) self->timeout(state);
-                },
-                timeout_);
+            auto post = [&] {
+                return timeoutThread_->performOnTarget(
+                    [weak, state] {
+                        if (auto self = weak.lock()) self->timeout(state);
+                    },
+                    timeout_);
+            };
+            if (!post()) {
+                // The time-out thread was stopped from outside: a new one, so the wait still ends in time.
+                timeoutThread_ = ZDRThread::threadWithName("ZDRAsyncToSync_timeout");
+                if (clock_) timeoutThread_->runLoop()->setClock(clock_);
+                post();
+            }
+            thread = timeoutThread_;
         }
         cv_.wait(lock, [&] { return resultReady_; });
         waiting_ = false;
@@ -148,7 +157,16 @@ void ZDRAsyncToSync::timeout(uint64_t state) {
         if (state != state_ || !waiting_ || resultReady_) return;  // a callback came first
         invocation = timeoutInvocation_;
     }
-    if (invocation) invocation();
+    // A failing time-out call must not keep the waiter waiting: log it and go on to end the wait.
+    if (invocation) {
+        try {
+            invocation();
+        } catch (const std::exception& e) {
+            SC_LOG_ERR(std::string("the time-out call of a callback wait failed: ") + e.what());
+        } catch (...) {
+            SC_LOG_ERR("the time-out call of a callback wait failed");
+        }
+    }
     {
         std::lock_guard lock(mutex_);
         if (state != state_ || !returnIfTimeout_ || resultReady_) return;

@@ -5,6 +5,7 @@
 #include "foundation/ZDROneTimeEvent.h"
 #include "foundation/ZDRThrottlingInvocation.h"
 #include "platform/Exception.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 
 using namespace std::chrono_literals;
@@ -248,4 +249,15 @@ TEST(ZDRAsyncToSync, UnknownAndUnregisteredCallbacks) {
     adapter.loadFinished(1);  // dropped, not kept
     wait->setTimeout(0.001, nullptr, true);
     EXPECT_EQ(wait->awaitResult(), -1);
+}
+
+TEST(ZDRAsyncToSync, FailingTimeOutCallStillEndsTheWait) {
+    Ticker ticker;
+    auto wait = makeWait();
+    wait->setClock(ticker.clock);
+    wait->setTimeout(1.0, [] { throw std::runtime_error("broken time-out call"); }, true);
+    auto previous = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ticker.start();
+    EXPECT_EQ(wait->awaitResult(), -1);
+    platform::log::setSink(previous);
 }

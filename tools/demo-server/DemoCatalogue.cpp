@@ -178,7 +178,7 @@ std::optional<DemoCatalogue> DemoCatalogue::loadDirectory(const std::string& dir
                 if (!(words >> file)) return fail("record without file");
                 if (!readInside(root, file, data[""], error)) return std::nullopt;
                 while (words >> file) {
-                    auto eq = file.find('=');
+                    auto eq = file.rfind('=');  // variants hold "=" themselves ("w=2")
                     if (eq == std::string::npos) return fail("variant file without '='");
                     if (!readInside(root, file.substr(eq + 1), data[file.substr(0, eq)], error)) return std::nullopt;
                 }

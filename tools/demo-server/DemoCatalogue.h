@@ -60,7 +60,7 @@ public:
     // A directory with "manifest.txt" and record files. Lines of the manifest ("#" starts a comment):
     //   domain <sync domain id>
     //   resource <name> <ident|ident32|ident32args|bytes> [clear]
-    //   record <key text> <stamp> <file relative to the directory> [<variant>=<file> ...]
+    //   record <key text> <stamp> <file relative to the directory> [<variant>=<file> ...] (split at the last "=")
     //   deleted <key text> <stamp>
     // resource lines belong to the domain above them, record lines to the resource above them. Record
     // files must stay inside the directory. Answers the error text on failure.

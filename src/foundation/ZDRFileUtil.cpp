@@ -318,6 +318,12 @@ bool ZDRFileUtil::copyFileToPath(const std::string& destination, const std::stri
         setError(error, ReadFailed);
         return false;
     }
+    // Copying a file onto itself would truncate the source before reading it.
+    struct stat existing {};
+    if (::stat(destination.c_str(), &existing) == 0 && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino) {
+        setError(error, CreateFailed);
+        return false;
+    }
     Fd dst(::open(destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (dst.fd < 0) {
         setError(error, CreateFailed);

@@ -176,6 +176,15 @@ TEST_F(ZDRFileUtilTest, CopiesFilesAndTrees) {
     EXPECT_EQ(get("dst"), big);
     EXPECT_EQ(fs::status(path("dst")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
+    // Onto itself (also through another name): refused, the file stays whole.
+    put("self", "keep me");
+    fs::create_hard_link(path("self"), path("alias"));
+    for (const char* target : {"self", "alias"}) {
+        EXPECT_FALSE(ZDRFileUtil::copyFileToPath(path(target), path("self"), &error));
+        EXPECT_EQ(error, ZDRFileUtil::CreateFailed);
+        EXPECT_EQ(get("self"), "keep me");
+    }
+
     put("S/a", "1");
     put("S/sub/b", "2");
     EXPECT_TRUE(ZDRFileUtil::copyFilesRecursivelyToPath(path("C"), path("S"), &error));

@@ -1,0 +1,389 @@
+#include "engine/search/ZDRSearch.h"
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include "engine/ZDRCoreConfig.h"
+#include "engine/search/ZDRSearchIndexer.h"
+#include "foundation/ZDRData.h"
+#include "foundation/ZDRFileUtil.h"
+#include "foundation/ZDRIdent.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+#include "platform/Thread.h"
+
+namespace {
+
+// The size that the counts in a mapped index file promise, checked before the file is read so that trailing
+// or missing bytes mark the file as damaged.
+bool sizeMatchesCounts(const uint8_t* bytes, uint32_t size) {
+    if (size < 20) return false;
+    uint32_t count, length;
+    std::memcpy(&count, bytes + 8, 4);
+    uint64_t afterEntries = 12 + uint64_t(count) * 8;
+    if (afterEntries + 8 > size) return false;
+    std::memcpy(&length, bytes + afterEntries + 4, 4);
+    return afterEntries + 8 + length == size;
+}
+
+template <class F>
+void runDetached(const char* name, F body) {
+    std::thread([name, body = std::move(body)]() mutable {
+        platform::Thread::setCurrentName(name);
+        body();
+    }).detach();
+}
+
+}  // namespace
+
+std::shared_ptr<ZDRSearch> ZDRSearch::make(std::shared_ptr<const ZDRCoreConfig> config) {
+    return std::make_shared<ZDRSearch>(std::move(config));
+}
+
+ZDRSearch::ZDRSearch(std::shared_ptr<const ZDRCoreConfig> config) : config_(std::move(config)) {}
+
+// Background loads hold their index, the search thread holds the service: nothing here waits for threads.
+ZDRSearch::~ZDRSearch() = default;
+
+bool ZDRSearch::isSearchable(uint32_t resourceId) const {
+    auto resource = config_->resourceForId(resourceId);
+    return resource && resource->searchIndexerClazz();
+}
+
+std::vector<uint32_t> ZDRSearch::searchableResourceIds(uint32_t domainId) const {
+    std::vector<uint32_t> ids;
+    auto domain = config_->domainForId(domainId);
+    if (!domain) return ids;
+    for (uint32_t id : domain->resourceIds())
+        if (isSearchable(id)) ids.push_back(id);
+    return ids;
+}
+
+// ---- loading and references
+
+void ZDRSearch::fillIndexFromFile(ZDRStringIndex& index, const std::string& path) {
+    if (index.isInitialized()) return;
+    try {
+        if (ZDRFileUtil::fileExistsAtPath(path)) {
+            if (auto map = ZDRMMap::makeWithFileAtPath(path, true)) {
+                try {
+                    if (!sizeMatchesCounts(map->ptr(), map->size()))
+                        throw ZDRStringIndexDamaged("File size does not match its counts: " + std::to_string(map->size()));
+                    ZDRInMemoryBuffer buffer(std::span<const uint8_t>(map->ptr(), map->size()));
+                    index.finishInitWithReader(buffer);
+                    return;
+                } catch (const std::bad_alloc&) {
+                    throw;
+                } catch (const std::exception& e) {
+                    SC_LOG_ERR("Damaged search index " + path + " ignored until the next full sync: " + e.what());
+                }
+            }
+        }
+        index.finishInit();
+    } catch (const std::exception& e) {
+        // Out of memory or a second loader: the index must not stay uninitialised, or its users wait for ever.
+        SC_LOG_ERR(std::string("Search index not loaded: ") + e.what());
+        try {
+            if (!index.isInitialized()) index.finishInit();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void ZDRSearch::loadResourceIndex(const ZDRResource& resource, uint32_t domainId) {
+    std::shared_ptr<ZDRStringIndex> index;
+    uint64_t key = keyOf(domainId, resource.id());
+    {
+        std::lock_guard lock(indexMutex_);
+        auto it = indexes_.find(key);
+        if (it == indexes_.end()) return;
+        index = it->second.index;
+        ++it->second.references;
+    }
+    if (index->domainId() == domainId && !index->isInitialized())
+        fillIndexFromFile(*index, config_->pathConfig()->indexPathForDomain(domainId, resource.id()));
+    releaseTemporary(key, index);
+}
+
+void ZDRSearch::startLoad(std::shared_ptr<ZDRStringIndex> index, uint32_t domainId, uint32_t resourceId) {
+    std::string path = config_->pathConfig()->indexPathForDomain(domainId, resourceId);
+    try {
+        runDetached("search_load", [index, path] { fillIndexFromFile(*index, path); });
+    } catch (const std::system_error&) {
+        fillIndexFromFile(*index, path);
+    }
+}
+
+void ZDRSearch::loadLocked(uint32_t domainId, bool refCount) {
+    for (uint32_t resourceId : searchableResourceIds(domainId)) {
+        auto [it, created] = indexes_.try_emplace(keyOf(domainId, resourceId));
+        if (created) {
+            it->second.index = std::make_shared<ZDRStringIndex>(domainId);
+            it->second.references = 1;
+            startLoad(it->second.index, domainId, resourceId);
+        } else if (refCount) {
+            ++it->second.references;
+        }
+    }
+}
+
+void ZDRSearch::unloadLocked(uint32_t domainId) {
+    for (uint32_t resourceId : searchableResourceIds(domainId)) {
+        auto it = indexes_.find(keyOf(domainId, resourceId));
+        if (it != indexes_.end() && --it->second.references <= 0) indexes_.erase(it);
+    }
+}
+
+void ZDRSearch::releaseTemporary(uint64_t key, const std::shared_ptr<ZDRStringIndex>& index) {
+    std::lock_guard lock(indexMutex_);
+    auto it = indexes_.find(key);
+    // A reset or delete may have put another index in the slot meanwhile; its references are not ours.
+    if (it != indexes_.end() && it->second.index == index && --it->second.references <= 0) indexes_.erase(it);
+}
+
+void ZDRSearch::doLoadDomainIndexes(uint32_t domainId, bool refCount) {
+    std::lock_guard lock(indexMutex_);
+    loadLocked(domainId, refCount);
+}
+
+void ZDRSearch::doUnloadDomainIndexes(uint32_t domainId) {
+    std::lock_guard lock(indexMutex_);
+    unloadLocked(domainId);
+}
+
+void ZDRSearch::loadDomainIndexes(uint32_t domainId) {
+    std::lock_guard lock(indexMutex_);
+    bool first = externalLoadedDomainIds_.insert(domainId).second;
+    loadLocked(domainId, first);
+}
+
+void ZDRSearch::unloadDomainIndexes(uint32_t domainId) {
+    std::lock_guard lock(indexMutex_);
+    if (externalLoadedDomainIds_.erase(domainId)) unloadLocked(domainId);
+}
+
+void ZDRSearch::resetIndexes(const std::vector<uint32_t>& domainIds) {
+    std::lock_guard lock(indexMutex_);
+    for (uint32_t domainId : domainIds)
+        for (uint32_t resourceId : searchableResourceIds(domainId)) indexes_.erase(keyOf(domainId, resourceId));
+    for (uint32_t domainId : externalLoadedDomainIds_) loadLocked(domainId, true);
+}
+
+void ZDRSearch::deleteResourceIndexes(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId) {
+    std::lock_guard lock(indexMutex_);
+    std::vector<uint32_t> ids;
+    if (resourceIds) {
+        for (uint32_t id : *resourceIds)
+            if (isSearchable(id)) ids.push_back(id);
+    } else {
+        ids = searchableResourceIds(domainId);
+    }
+    for (uint32_t resourceId : ids) {
+        auto it = indexes_.find(keyOf(domainId, resourceId));
+        if (it != indexes_.end()) {
+            if (it->second.references != 1 || !externalLoadedDomainIds_.count(domainId))
+                throw platform::Exception("ZDRSearch", "Cannot delete resource indexes while being updated.");
+            auto fresh = std::make_shared<ZDRStringIndex>(domainId);
+            fresh->finishInit();
+            it->second.index = std::move(fresh);
+        }
+        ZDRFileUtil::deleteFileAtPath(config_->pathConfig()->indexPathForDomain(domainId, resourceId));
+    }
+}
+
+std::shared_ptr<ZDRStringIndex> ZDRSearch::indexFor(uint32_t domainId, uint32_t resourceId) const {
+    std::lock_guard lock(indexMutex_);
+    auto it = indexes_.find(keyOf(domainId, resourceId));
+    return it == indexes_.end() ? nullptr : it->second.index;
+}
+
+int ZDRSearch::referenceCount(uint32_t domainId, uint32_t resourceId) const {
+    std::lock_guard lock(indexMutex_);
+    auto it = indexes_.find(keyOf(domainId, resourceId));
+    return it == indexes_.end() ? 0 : it->second.references;
+}
+
+// ---- feeding and the domain's end
+
+std::shared_ptr<ZDRStringIndex> ZDRSearch::feedTarget(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId,
+                                                      uint32_t& id32) {
+    if (!ZDRSearchFilterUtil::id32OfKey(key, id32)) {
+        SC_LOG_ERR("Search key without 32-bit id skipped: " + key.identifier());
+        return nullptr;
+    }
+    std::shared_ptr<ZDRStringIndex> index = indexFor(domainId, resourceId);
+    if (!index) {
+        SC_LOG_ERR("No search index loaded for resource " + std::to_string(resourceId) + " of domain " +
+                   std::to_string(domainId) + "; record " + key.identifier() + " skipped");
+        return nullptr;
+    }
+    if (index->domainId() != domainId) {
+        SC_LOG_ERR("Invalid search index present. Expected:" + std::to_string(int32_t(domainId)) +
+                   ", got:" + std::to_string(int32_t(index->domainId())));
+        return nullptr;
+    }
+    return index;
+}
+
+void ZDRSearch::searchableUpdated(const ZDRIdent& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
+                                  uint32_t resourceId, uint32_t domainId) {
+    uint32_t id32 = 0;
+    if (auto index = feedTarget(key, resourceId, domainId, id32)) index->searchableUpdated(id32, data, indexer);
+}
+
+void ZDRSearch::searchableDeleted(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId) {
+    uint32_t id32 = 0;
+    if (auto index = feedTarget(key, resourceId, domainId, id32)) index->searchableDeleted(id32);
+}
+
+void ZDRSearch::compactDomainIndexes(uint32_t domainId) {
+    for (uint32_t resourceId : searchableResourceIds(domainId))
+        if (auto index = indexFor(domainId, resourceId)) index->compact();
+}
+
+bool ZDRSearch::writeTempDomainIndexes(uint32_t domainId) {
+    for (uint32_t resourceId : searchableResourceIds(domainId)) {
+        auto index = indexFor(domainId, resourceId);
+        if (!index || !index->hasChanged()) continue;
+        std::string path = config_->pathConfig()->tempIndexPathForDomain(domainId, resourceId);
+        uint32_t size = index->calcWriteSize();
+        auto map = ZDRMMap::makeWithEmptyFileAtPath(path, size);
+        if (!map) return false;
+        try {
+            ZDRInMemoryBuffer buffer(map->ptr(), size, 0, false, false);
+            index->writeToWriter(&buffer);
+        } catch (const std::exception& e) {
+            SC_LOG_ERR("Search index not written to " + path + ": " + e.what());
+            map.reset();
+            ZDRFileUtil::deleteFileAtPath(path);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZDRSearch::moveTempDomainIndexes(uint32_t domainId) {
+    auto ids = searchableResourceIds(domainId);
+    for (uint32_t resourceId : ids) {
+        std::string temp = config_->pathConfig()->tempIndexPathForDomain(domainId, resourceId);
+        if (!ZDRFileUtil::fileExistsAtPath(temp)) continue;
+        int32_t error = 0;
+        if (!ZDRFileUtil::moveFileToPath(config_->pathConfig()->indexPathForDomain(domainId, resourceId), temp, &error))
+            return false;
+    }
+    // The files are in place: from now on searches see what they hold.
+    for (uint32_t resourceId : ids)
+        if (auto index = indexFor(domainId, resourceId)) index->publish();
+    return true;
+}
+
+// ---- searching
+
+void ZDRSearch::searchWithQuery(ZDRQueryPtr query, uint32_t domainId, std::vector<uint32_t> resourceIds,
+                                uint32_t maxResults, std::shared_ptr<ZDRSearchDelegate> delegate,
+                                std::shared_ptr<void> finalRecipient) {
+    std::vector<ZDRSearchFilterPtr> filters(resourceIds.size(), ZDRSearchFilterUtil::filterAcceptAll());
+    searchWithQuery(std::move(query), domainId, std::move(resourceIds), std::move(filters), maxResults,
+                    std::move(delegate), std::move(finalRecipient));
+}
+
+void ZDRSearch::searchWithQuery(ZDRQueryPtr query, uint32_t domainId, std::vector<uint32_t> resourceIds,
+                                std::vector<ZDRSearchFilterPtr> filters, uint32_t maxResults,
+                                std::shared_ptr<ZDRSearchDelegate> delegate, std::shared_ptr<void> finalRecipient) {
+    if (!query || query->tokenCount() == 0 || !delegate) return;
+    if (maxResults > ZDRStringIndex::kMaxTopN) {
+        SC_LOG_WNG("Search results limited to " + std::to_string(ZDRStringIndex::kMaxTopN) + ", asked: " +
+                   std::to_string(maxResults));
+        maxResults = ZDRStringIndex::kMaxTopN;
+    }
+    auto context = std::make_shared<const ZDRSearchContext>(std::move(query), domainId, std::move(resourceIds),
+                                                            std::move(filters), maxResults, std::move(delegate),
+                                                            std::move(finalRecipient));
+    std::lock_guard lock(searchMutex_);
+    bool idle = !searchContext_;
+    searchContext_ = std::move(context);
+    if (!idle) return;  // the running thread takes the newest request when it is done
+    try {
+        runDetached("search", [self = shared_from_this()] { self->search(); });
+    } catch (const std::system_error& e) {
+        SC_LOG_ERR(std::string("Search thread not started: ") + e.what());
+        searchContext_.reset();
+    }
+}
+
+ZDRSearchResultPtr ZDRSearch::searchResource(const ZDRSearchContext& context, size_t position, uint32_t& remaining,
+                                             uint32_t& omitted) {
+    uint32_t resourceId = context.resourceIds[position];
+    uint64_t key = keyOf(context.domainId, resourceId);
+    std::shared_ptr<ZDRStringIndex> index;
+    bool created = false;
+    {
+        std::lock_guard lock(indexMutex_);
+        auto it = indexes_.find(key);
+        if (it != indexes_.end()) {
+            index = it->second.index;
+            ++it->second.references;
+        } else if (config_->resourceForId(resourceId)) {
+            index = std::make_shared<ZDRStringIndex>(context.domainId);
+            indexes_[key] = Slot{index, 1};
+            created = true;
+        }
+    }
+    if (!index) {
+        std::string message = "Illegal search resource: " + std::to_string(resourceId);
+        SC_LOG_ERR(message);
+        return std::make_shared<const ZDRSearchResult>(resourceId, std::vector<uint32_t>{},
+                                                       platform::makeError(kZDRSearchErrorDomain, 1, message));
+    }
+    if (created) fillIndexFromFile(*index, config_->pathConfig()->indexPathForDomain(context.domainId, resourceId));
+    const ZDRSearchFilterPtr& filter =
+        position < context.filters.size() && context.filters[position] ? context.filters[position]
+                                                                        : ZDRSearchFilterUtil::filterAcceptAll();
+    ZDRSearchResultPtr result;
+    try {
+        uint32_t excess = 0;
+        auto ids = index->searchWithQuery(*context.query, *filter, uint16_t(std::min<uint32_t>(remaining, 0xFFFF)), &excess);
+        if (remaining == 0) ids.clear();
+        remaining -= std::min<uint32_t>(remaining, uint32_t(ids.size()));
+        omitted += excess;
+        result = std::make_shared<const ZDRSearchResult>(resourceId, std::move(ids));
+    } catch (const std::exception& e) {
+        SC_LOG_ERR(std::string("Search failed: ") + e.what());
+        result = std::make_shared<const ZDRSearchResult>(resourceId, std::vector<uint32_t>{},
+                                                         platform::makeError(kZDRSearchErrorDomain, 2, e.what()));
+    }
+    releaseTemporary(key, index);
+    return result;
+}
+
+void ZDRSearch::search() {
+    std::shared_ptr<const ZDRSearchContext> context;
+    {
+        std::lock_guard lock(searchMutex_);
+        context = searchContext_;
+    }
+    while (context) {
+        uint32_t remaining = context->maxResults, omitted = 0;
+        bool replaced = false;
+        for (size_t i = 0; i < context->resourceIds.size() && !replaced; ++i) {
+            auto result = searchResource(*context, i, remaining, omitted);
+            try {
+                context->delegate->searchResult(result, context->finalRecipient);
+            } catch (const std::exception& e) {
+                SC_LOG_ERR(std::string("Search delegate failed: ") + e.what());
+            }
+            std::lock_guard lock(searchMutex_);
+            replaced = searchContext_ != context;
+        }
+        if (!replaced) {
+            try {
+                context->delegate->searchFinishedWithOmittedResults(omitted, context->finalRecipient);
+            } catch (const std::exception& e) {
+                SC_LOG_ERR(std::string("Search delegate failed: ") + e.what());
+            }
+        }
+        std::lock_guard lock(searchMutex_);
+        if (searchContext_ == context) searchContext_.reset();
+        context = searchContext_;
+    }
+}

@@ -1,0 +1,400 @@
+#include "engine/search/ZDRStringIndex.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include "engine/search/ZDRQuery.h"
+#include "engine/search/ZDRSearchFilter.h"
+#include "engine/search/ZDRSearchIndexer.h"
+#include "foundation/ZDRData.h"
+#include "foundation/ZDRReader.h"
+#include "foundation/ZDRWriter.h"
+#include "platform/Log.h"
+
+// The text area and the entry table. entries[count].position is the end marker (the used text length);
+// entryCap > count always.
+struct ZDRStringIndex::Areas {
+    uint8_t* str = nullptr;
+    uint32_t used = 0;
+    uint32_t cap = 0;
+    Entry* entries = nullptr;
+    uint32_t count = 0;
+    uint32_t entryCap = 0;
+
+    Areas() = default;
+    Areas(const Areas&) = delete;
+    Areas& operator=(const Areas&) = delete;
+    ~Areas() {
+        std::free(str);
+        std::free(entries);
+    }
+
+    // None when the memory cannot be had.
+    static std::shared_ptr<Areas> make(uint32_t stringCapacity, uint32_t entryCapacity) {
+        auto a = std::make_shared<Areas>();
+        a->str = static_cast<uint8_t*>(std::malloc(std::max<uint32_t>(stringCapacity, 1)));
+        a->entries = static_cast<Entry*>(std::malloc(sizeof(Entry) * std::max<size_t>(entryCapacity, 1)));
+        if (!a->str || !a->entries) return nullptr;
+        a->cap = stringCapacity;
+        a->entryCap = std::max<uint32_t>(entryCapacity, 1);
+        a->entries[0] = {0, 0};
+        return a;
+    }
+    std::shared_ptr<Areas> copy() const {
+        auto a = make(cap, entryCap);
+        if (!a) return nullptr;
+        if (used) std::memcpy(a->str, str, used);
+        std::memcpy(a->entries, entries, sizeof(Entry) * (size_t(count) + 1));
+        a->used = used;
+        a->count = count;
+        return a;
+    }
+    bool growString(uint32_t by) {
+        if (uint64_t(cap) + by > UINT32_MAX) return false;
+        auto* grown = static_cast<uint8_t*>(std::realloc(str, size_t(cap) + by));
+        if (!grown) return false;
+        str = grown;
+        cap += by;
+        return true;
+    }
+    bool growEntries(uint32_t by) {
+        if (uint64_t(entryCap) + by > UINT32_MAX / sizeof(Entry)) return false;
+        auto* grown = static_cast<Entry*>(std::realloc(entries, sizeof(Entry) * (size_t(entryCap) + by)));
+        if (!grown) return false;
+        entries = grown;
+        entryCap += by;
+        return true;
+    }
+    uint32_t recordEnd(uint32_t k) const { return entries[k + 1].position; }
+};
+
+namespace {
+
+[[noreturn]] void illegal(const std::string& message) {
+    throw platform::Exception(platform::kInternalInconsistencyException, message);
+}
+
+struct Hit {
+    const uint8_t* text;
+    uint32_t objectId;
+    uint16_t score;
+    uint32_t length;  // ";" included
+};
+
+// Higher score first; then the smaller text over the common length; then the shorter record.
+bool better(const Hit& a, const Hit& b) {
+    if (a.score != b.score) return a.score > b.score;
+    int c = std::memcmp(a.text, b.text, std::min(a.length, b.length));
+    if (c != 0) return c < 0;
+    return a.length < b.length;
+}
+
+// Puts the best k of the first n hits, in order, into the first k places.
+void selectBest(Hit* hits, size_t n, size_t k) {
+    if (k == 0) return;
+    if (k < n) std::nth_element(hits, hits + k, hits + n, better);
+    std::sort(hits, hits + k, better);
+}
+
+}  // namespace
+
+ZDRStringIndex::ZDRStringIndex(uint32_t domainId) : domainId_(domainId) {}
+ZDRStringIndex::~ZDRStringIndex() = default;
+
+void ZDRStringIndex::initialised(std::shared_ptr<Areas> areas) {
+    working_ = std::move(areas);
+    published_ = working_;
+    workingShared_ = true;
+    lookup_.reset();
+    deleted_.clear();
+    state_ = 1;
+    changed_.notify_all();
+}
+
+void ZDRStringIndex::finishInit() {
+    Lock lock(mutex_);
+    if (state_ != 0) illegal("Illegal state: finishInit called while in state: " + std::to_string(state_));
+    auto areas = Areas::make(kInitialStringCapacity, kInitialEntryCapacity);
+    if (!areas) {
+        SC_LOG_ERR("Out of memory while initializing indexer.");
+        // An index without room: it answers nothing and refuses updates, but never blocks its users.
+        areas = Areas::make(0, 1);
+        if (!areas) throw std::bad_alloc();
+    }
+    initialised(std::move(areas));
+}
+
+void ZDRStringIndex::finishInitWithReader(ZDRReader& reader) {
+    Lock lock(mutex_);
+    if (state_ != 0) illegal("Illegal state: finishInitWithReader called while in state: " + std::to_string(state_));
+    uint32_t domainId = reader.readUInt();
+    uint32_t entryCapacity = reader.readUInt();
+    uint32_t count = reader.readUInt();
+    if (count >= entryCapacity) throw ZDRStringIndexDamaged("Entry count " + std::to_string(count) + " leaves no room in capacity " + std::to_string(entryCapacity));
+    if (count > (UINT32_MAX - 20) / sizeof(Entry)) throw ZDRStringIndexDamaged("Entry count too large: " + std::to_string(count));
+    reader.checkPayload(count * uint32_t(sizeof(Entry)));
+    // A stored capacity far beyond the content is not trusted with an allocation; one growth step of room is
+    // kept, and the capacities written next time are what was allocated.
+    uint32_t entrySlots = std::min<uint64_t>(entryCapacity, uint64_t(count) + 1 + kEntryGrowth);
+    std::vector<Entry> entries(count);
+    if (count) reader.readBytes(entries.data(), count * uint32_t(sizeof(Entry)));
+    uint32_t stringCapacity = reader.readUInt();
+    uint32_t length = reader.readUInt();
+    if (length > stringCapacity) throw ZDRStringIndexDamaged("String length " + std::to_string(length) + " beyond capacity " + std::to_string(stringCapacity));
+    reader.checkPayload(length);
+    uint32_t stringBytes = uint32_t(std::min<uint64_t>(stringCapacity, uint64_t(length) + kStringGrowth));
+    auto areas = Areas::make(stringBytes, entrySlots);
+    if (!areas) {
+        SC_LOG_ERR("Out of memory while initializing indexer.");
+        throw std::bad_alloc();
+    }
+    if (length) reader.readBytes(areas->str, length);
+    // Records lie back to back from position 0 to the end, each ended by ";".
+    if ((count == 0) != (length == 0)) throw ZDRStringIndexDamaged("Entries and text disagree");
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t start = entries[k].position;
+        uint32_t end = k + 1 < count ? entries[k + 1].position : length;
+        if ((k == 0 && start != 0) || end <= start || end > length || end - start > 65536 || areas->str[end - 1] != ';')
+            throw ZDRStringIndexDamaged("Bad record " + std::to_string(k) + " at " + std::to_string(start));
+    }
+    if (count) std::memcpy(areas->entries, entries.data(), sizeof(Entry) * count);
+    areas->count = count;
+    areas->used = length;
+    areas->entries[count] = {length, 0};
+    domainId_ = domainId;
+    initialised(std::move(areas));
+}
+
+uint32_t ZDRStringIndex::calcWriteSize() const {
+    Lock lock(mutex_);
+    if (!working_) return 20;
+    return 20 + working_->count * uint32_t(sizeof(Entry)) + working_->used;
+}
+
+void ZDRStringIndex::writeToWriter(ZDRWriter* writer) {
+    Lock lock(mutex_);
+    if (state_ == 2 || state_ == 0) illegal("Illegal state: writeToWriter called while in state: " + std::to_string(state_));
+    if (!writer) return;
+    const Areas& a = *working_;
+    writer->writeUInt(domainId_);
+    writer->writeUInt(a.entryCap);
+    writer->writeUInt(a.count);
+    if (a.count) writer->writeRaw(a.entries, a.count * uint32_t(sizeof(Entry)));
+    writer->writeUInt(a.cap);
+    writer->writeUInt(a.used);
+    if (a.used) writer->writeRaw(a.str, a.used);
+    state_ = 1;
+    changed_.notify_all();
+}
+
+bool ZDRStringIndex::publish() {
+    Lock lock(mutex_);
+    if (state_ == 0 || state_ == 2) return false;
+    published_ = working_;
+    workingShared_ = true;
+    return true;
+}
+
+void ZDRStringIndex::waitForUpdatable(Lock& lock) {
+    changed_.wait(lock, [this] { return state_ == 1 || state_ == 2; });
+}
+
+bool ZDRStringIndex::makeWorkingOwned() {
+    if (!workingShared_) return true;
+    auto copy = working_->copy();
+    if (!copy) return false;
+    working_ = std::move(copy);
+    workingShared_ = false;
+    return true;
+}
+
+void ZDRStringIndex::createLookupById() {
+    if (lookup_) illegal("Lookup already exists");
+    lookup_.emplace();
+    lookup_->reserve(std::max<size_t>(working_->count, 0x8000));
+    for (uint32_t k = 0; k < working_->count; ++k) (*lookup_)[working_->entries[k].objectId] = working_->entries[k].position + 1;
+}
+
+void ZDRStringIndex::searchableUpdated(uint32_t objectId, const ZDRData& data, const ZDRSearchIndexer& indexer) {
+    Lock lock(mutex_);
+    waitForUpdatable(lock);
+    if (!makeWorkingOwned()) {
+        SC_LOG_ERR("No more indexing space: " + std::to_string(objectId));
+        return;
+    }
+    if (!lookup_) createLookupById();
+    Areas& a = *working_;
+    if (auto it = lookup_->find(objectId); it != lookup_->end()) {
+        deleted_.insert(it->second - 1);
+        lookup_->erase(it);
+    }
+    if (state_ == 1) state_ = 2;
+    uint32_t estimate = indexer.searchStringLengthEstimateFromData(data);
+    bool room = (a.cap - a.used >= estimate + 1 || a.growString(kStringGrowth)) &&
+                (a.count + 2 <= a.entryCap || a.growEntries(kEntryGrowth));
+    if (!room || a.cap - a.used < estimate + 1) {
+        SC_LOG_ERR("No more indexing space: " + std::to_string(objectId));
+        return;
+    }
+    uint32_t p = a.used;
+    uint32_t m = indexer.addSearchStringFromData(data, a.str + p, objectId);
+    if (m == 0) return;
+    if (m > estimate) {
+        // The indexer broke its promise; what it wrote past the estimate is not trusted as a record.
+        SC_LOG_ERR("Search text of " + std::to_string(objectId) + " longer than estimated: " + std::to_string(m));
+        return;
+    }
+    a.str[p + m] = ';';
+    (*lookup_)[objectId] = p + 1;
+    a.used += m + 1;
+    a.entries[a.count] = {p, objectId};
+    ++a.count;
+    a.entries[a.count] = {a.used, 0};
+}
+
+void ZDRStringIndex::searchableDeleted(uint32_t objectId) {
+    Lock lock(mutex_);
+    waitForUpdatable(lock);
+    if (!lookup_) createLookupById();
+    if (auto it = lookup_->find(objectId); it != lookup_->end()) {
+        if (!makeWorkingOwned()) {
+            SC_LOG_ERR("No more indexing space: " + std::to_string(objectId));
+            return;
+        }
+        deleted_.insert(it->second - 1);
+        lookup_->erase(it);
+    }
+    if (state_ == 1) state_ = 2;
+}
+
+void ZDRStringIndex::compact() {
+    Lock lock(mutex_);
+    if (state_ != 2) return;
+    if (!deleted_.empty() && makeWorkingOwned()) {
+        Areas& a = *working_;
+        uint32_t kept = 0, to = 0;
+        auto del = deleted_.begin();
+        for (uint32_t k = 0; k < a.count; ++k) {
+            uint32_t from = a.entries[k].position;
+            uint32_t length = a.recordEnd(k) - from;
+            while (del != deleted_.end() && *del < from) ++del;
+            if (del != deleted_.end() && *del == from) {
+                ++del;
+                continue;
+            }
+            if (to != from) std::memmove(a.str + to, a.str + from, length);
+            // The next entry's position is read before this slot is overwritten (kept <= k).
+            a.entries[kept] = {to, a.entries[k].objectId};
+            ++kept;
+            to += length;
+        }
+        a.count = kept;
+        a.used = to;
+        a.entries[kept] = {to, 0};
+        deleted_.clear();
+    }
+    lookup_.reset();
+    state_ = 3;
+    changed_.notify_all();
+}
+
+std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, const ZDRSearchFilter& filter, uint16_t topN,
+                                                      uint32_t* excessMatches) {
+    if (topN > kMaxTopN)
+        throw platform::Exception(platform::kInvalidArgumentException, "Max search results too big: " + std::to_string(topN) +
+                                                                           ", allowed: " + std::to_string(kMaxTopN));
+    std::shared_ptr<const Areas> snapshot;
+    {
+        Lock lock(mutex_);
+        changed_.wait(lock, [this] { return state_ != 0; });
+        snapshot = published_;
+    }
+    uint32_t excess = 0;
+    std::vector<uint32_t> result;
+    const Areas& a = *snapshot;
+    if (query.tokenCount() == 0 || a.count == 0) {
+        if (excessMatches) *excessMatches = 0;
+        return result;
+    }
+    const std::string& token = query.longestToken();
+    const bool single = query.tokenCount() == 1;
+    const size_t t = topN;
+    std::unique_ptr<Hit[]> hits(new Hit[kHitSlots]);  // uninitialised: only used slots are read
+    size_t used = 0, strong = 0;
+    uint32_t pos = 0, cursor = 0;
+    const Entry* entries = a.entries;
+    while (pos < a.used) {
+        const void* found = memmem(a.str + pos, a.used - pos, token.data(), token.size());
+        if (!found) break;
+        auto occ = static_cast<uint32_t>(static_cast<const uint8_t*>(found) - a.str);
+        // The record holding the occurrence: the last entry at or before it, from the moving cursor.
+        const Entry* after = std::upper_bound(entries + cursor, entries + a.count, occ,
+                                              [](uint32_t value, const Entry& e) { return value < e.position; });
+        cursor = static_cast<uint32_t>(after - entries) - 1;
+        uint32_t start = entries[cursor].position;
+        uint32_t end = entries[cursor + 1].position;
+        pos = end;
+        uint32_t id = entries[cursor].objectId;
+        if (!filter.accept(id)) continue;
+        uint8_t score;
+        if (single) score = occ == start ? 3 : (a.str[occ - 1] == '|' ? 2 : 1);
+        else score = query.match(a.str + start, end - start, a.str + occ);
+        if (score == 0) continue;
+        bool isStrong = score >= 2;
+        if (isStrong) ++strong;
+        if (strong < t || (isStrong && t != 0)) {
+            hits[used++] = {a.str + start, id, score, end - start};
+        } else {
+            ++excess;
+        }
+        if (used == kHitSlots) {
+            selectBest(hits.get(), used, t);
+            excess += uint32_t(kHitSlots - t);
+            used = t;
+        }
+    }
+    size_t k = std::min(t, used);
+    selectBest(hits.get(), used, k);
+    excess += uint32_t(used - k);
+    result.reserve(k);
+    for (size_t i = 0; i < k; ++i) result.push_back(hits[i].objectId);
+    if (excessMatches) *excessMatches = excess;
+    return result;
+}
+
+bool ZDRStringIndex::hasChanged() const {
+    Lock lock(mutex_);
+    return state_ == 2 || state_ == 3;
+}
+
+bool ZDRStringIndex::isInitialized() const {
+    Lock lock(mutex_);
+    return state_ != 0;
+}
+
+int ZDRStringIndex::state() const {
+    Lock lock(mutex_);
+    return state_;
+}
+
+uint32_t ZDRStringIndex::domainId() const {
+    Lock lock(mutex_);
+    return domainId_;
+}
+
+uint32_t ZDRStringIndex::entryCount() const {
+    Lock lock(mutex_);
+    return working_ ? working_->count : 0;
+}
+
+void ZDRStringIndex::print(std::ostream& out) const {
+    Lock lock(mutex_);
+    if (!working_) return;
+    const Areas& a = *working_;
+    for (uint32_t k = 0; k < a.count; ++k) {
+        out << "id: " << a.entries[k].objectId << "  pos:" << a.entries[k].position << "\n";
+        for (uint32_t i = a.entries[k].position; i < a.recordEnd(k); ++i) out << int(a.str[i]) << " ";
+        out << "\n";
+    }
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "SearchTestSupport.h"
+#include "engine/search/ZDRQuery.h"
+#include "engine/search/ZDRSearchFilter.h"
+#include "engine/search/ZDRStringIndex.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+
+using searchtest::text;
+
+namespace {
+
+const searchtest::TextIndexer kIndexer;
+
+struct Found {
+    std::vector<uint32_t> ids;
+    uint32_t excess;
+};
+
+Found search(ZDRStringIndex& index, const std::string& query, uint16_t topN,
+             const ZDRSearchFilter& filter = *ZDRSearchFilterUtil::filterAcceptAll()) {
+    Found f{{}, 12345};
+    f.ids = index.searchWithQuery(ZDRQuery(query), filter, topN, &f.excess);
+    return f;
+}
+
+std::vector<uint8_t> written(ZDRStringIndex& index) {
+    searchtest::VectorWriter writer;
+    index.writeToWriter(&writer);
+    return writer.data;
+}
+
+// Compacted, written and published, as at the end of a domain's sync.
+void finishSync(ZDRStringIndex& index) {
+    index.compact();
+    written(index);
+    ASSERT_TRUE(index.publish());
+}
+
+// An index holding the texts under ids 1, 2, ...
+std::unique_ptr<ZDRStringIndex> indexOf(const std::vector<std::string>& texts) {
+    auto index = std::make_unique<ZDRStringIndex>(7);
+    index->finishInit();
+    for (size_t i = 0; i < texts.size(); ++i) index->searchableUpdated(uint32_t(i + 1), text(texts[i]), kIndexer);
+    finishSync(*index);
+    return index;
+}
+
+TEST(StringIndexTest, EmptyIndexFindsNothingAndWritesTwentyBytes) {
+    ZDRStringIndex index(7);
+    EXPECT_FALSE(index.isInitialized());
+    index.finishInit();
+    Found f = search(index, "abc", 10);
+    EXPECT_TRUE(f.ids.empty());
+    EXPECT_EQ(f.excess, 0u);
+    EXPECT_EQ(index.calcWriteSize(), 20u);
+    std::vector<uint8_t> bytes = written(index);
+    uint32_t fields[5];
+    ASSERT_EQ(bytes.size(), sizeof fields);
+    std::memcpy(fields, bytes.data(), sizeof fields);
+    EXPECT_EQ(fields[0], 7u);
+    EXPECT_EQ(fields[1], 10000u);
+    EXPECT_EQ(fields[2], 0u);
+    EXPECT_EQ(fields[3], 1048576u);
+    EXPECT_EQ(fields[4], 0u);
+}
+
+TEST(StringIndexTest, UpdateDeleteCompactWriteAndReopen) {
+    ZDRStringIndex index(3);
+    index.finishInit();
+    index.searchableUpdated(1, text("Hammer|Stahl"), kIndexer);
+    index.searchableUpdated(2, text("Zange"), kIndexer);
+    index.searchableUpdated(3, text("Schraube"), kIndexer);
+    EXPECT_EQ(index.state(), 2);
+    index.searchableUpdated(2, text("Zange rot"), kIndexer);
+    index.searchableUpdated(2, text("Rohrzange"), kIndexer);
+    index.searchableDeleted(3);
+    index.searchableDeleted(99);  // unknown: nothing to do
+    EXPECT_THROW(index.writeToWriter(nullptr), platform::Exception);  // uncompacted changes are not written
+    index.compact();
+    EXPECT_EQ(index.state(), 3);
+    EXPECT_EQ(index.entryCount(), 2u);
+    EXPECT_TRUE(index.hasChanged());
+
+    std::vector<uint8_t> bytes = written(index);
+    EXPECT_EQ(index.state(), 1);
+    EXPECT_EQ(bytes.size(), index.calcWriteSize());
+    EXPECT_EQ(bytes.size(), 20u + 2 * 8 + std::string("hammer|stahl;rohrzange;").size());
+
+    ZDRStringIndex reopened(0);
+    ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
+    reopened.finishInitWithReader(reader);
+    EXPECT_EQ(reopened.domainId(), 3u);
+    EXPECT_EQ(search(reopened, "zange", 10).ids, std::vector<uint32_t>{2});
+    EXPECT_EQ(search(reopened, "stahl", 10).ids, std::vector<uint32_t>{1});
+    EXPECT_TRUE(search(reopened, "schraube", 10).ids.empty());
+    EXPECT_EQ(written(reopened), bytes);
+}
+
+TEST(StringIndexTest, IndexerWritingNothingRemovesTheObject) {
+    auto index = indexOf({"alpha", "alpha beta"});
+    index->searchableUpdated(1, text(""), kIndexer);
+    finishSync(*index);
+    EXPECT_EQ(search(*index, "alpha", 10).ids, std::vector<uint32_t>{2});
+}
+
+TEST(StringIndexTest, RankingKeepsStrongHitsAndCountsTheRest) {
+    // Scores for "gr" in scan order: 1, 3, 1, 2, 1.
+    auto index = indexOf({"ogre", "grun", "agra", "x|gras", "igr"});
+    Found f = search(*index, "gr", 2);
+    EXPECT_EQ(f.ids, (std::vector<uint32_t>{2, 4}));
+    EXPECT_EQ(f.excess, 3u);
+    f = search(*index, "gr", 0);
+    EXPECT_TRUE(f.ids.empty());
+    EXPECT_EQ(f.excess, 5u);
+    f = search(*index, "gr", 10);
+    EXPECT_EQ(f.ids, (std::vector<uint32_t>{2, 4, 3, 5, 1}));  // equal scores by text: agra, igr, ogre
+    EXPECT_EQ(f.excess, 0u);
+}
+
+TEST(StringIndexTest, EqualScoresOrderByTextThenLength) {
+    auto index = indexOf({"abcd", "abc", "abd"});
+    EXPECT_EQ(search(*index, "ab", 3).ids, (std::vector<uint32_t>{2, 1, 3}));
+}
+
+TEST(StringIndexTest, SeveralTokensAndFilters) {
+    auto index = indexOf({"rot|hammer", "hammer|rot", "hammer", "blau|hammerkopf|rot"});
+    EXPECT_EQ(search(*index, "hammer rot", 10).ids, (std::vector<uint32_t>{2, 1, 4}));
+    auto only4 = ZDRSearchFilterUtil::filterAcceptIdents({ZDRIdent32::make(4)});
+    EXPECT_EQ(search(*index, "hammer", 10, *only4).ids, std::vector<uint32_t>{4});
+    auto not3 = ZDRSearchFilterUtil::filterExcludeIdents({ZDRIdent32::make(3)});
+    EXPECT_EQ(search(*index, "hammer", 10, *not3).ids.size(), 3u);
+    // A record gives at most one hit, however often it holds the token.
+    auto repeated = indexOf({"aaaa|aa|aaa"});
+    Found f = search(*repeated, "aa", 10);
+    EXPECT_EQ(f.ids, std::vector<uint32_t>{1});
+    EXPECT_EQ(f.excess, 0u);
+}
+
+TEST(StringIndexTest, GrowsAndRefillsTheHitBuffer) {
+    // More records than the first entry table and text area hold, and more hits than the hit buffer.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 25000; ++i) texts.push_back("artikel nummer " + std::to_string(100000 + i) + std::string(40, 'x'));
+    auto index = indexOf(texts);
+    EXPECT_EQ(index->entryCount(), 25000u);
+    Found f = search(*index, "artikel", 5);
+    EXPECT_EQ(f.ids, (std::vector<uint32_t>{1, 2, 3, 4, 5}));  // all score 3; smallest texts first
+    EXPECT_EQ(f.excess, 24995u);
+    EXPECT_EQ(search(*index, "124999", 5).ids, std::vector<uint32_t>{25000});
+    EXPECT_THROW(search(*index, "x", 5001), platform::Exception);
+}
+
+TEST(StringIndexTest, SearchesAnswerFromThePublishedContentsDuringChanges) {
+    auto index = indexOf({"alt"});
+    index->searchableUpdated(2, text("neu"), kIndexer);
+    index->searchableDeleted(1);
+    EXPECT_EQ(search(*index, "alt", 10).ids, std::vector<uint32_t>{1});  // no waiting for the domain's end
+    EXPECT_TRUE(search(*index, "neu", 10).ids.empty());
+    EXPECT_FALSE(index->publish());  // deleted records are never searched
+    finishSync(*index);
+    EXPECT_TRUE(search(*index, "alt", 10).ids.empty());
+    EXPECT_EQ(search(*index, "neu", 10).ids, std::vector<uint32_t>{2});
+}
+
+std::vector<uint8_t> file(uint32_t entryCapacity, std::vector<ZDRStringIndex::Entry> entries, uint32_t stringCapacity,
+                          const std::string& str) {
+    searchtest::VectorWriter w;
+    w.writeUInt(1);
+    w.writeUInt(entryCapacity);
+    w.writeUInt(uint32_t(entries.size()));
+    for (auto e : entries) {
+        w.writeUInt(e.position);
+        w.writeUInt(e.objectId);
+    }
+    w.writeUInt(stringCapacity);
+    w.writeUInt(uint32_t(str.size()));
+    w.writeRaw(str.data(), uint32_t(str.size()));
+    return w.data;
+}
+
+TEST(StringIndexTest, DamagedFilesAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"count fills the capacity", file(2, {{0, 1}, {4, 2}}, 100, "abc;de;")},
+        {"text beyond its capacity", file(10, {{0, 1}}, 2, "abc;")},
+        {"first record not at 0", file(10, {{1, 1}}, 100, "abc;")},
+        {"positions not increasing", file(10, {{0, 1}, {0, 2}}, 100, "abc;")},
+        {"position beyond the text", file(10, {{0, 1}, {9, 2}}, 100, "abc;")},
+        {"record not ended by ;", file(10, {{0, 1}, {2, 2}}, 100, "abc;")},
+        {"entries without text", file(10, {{0, 1}}, 100, "")},
+        {"huge count", file(0xFFFFFFFF, {}, 100, "")},
+    };
+    // A huge count with nothing behind it.
+    cases.back().bytes[8] = 0xFF;
+    cases.back().bytes[9] = 0xFF;
+    cases.back().bytes[10] = 0xFF;
+    cases.back().bytes[11] = 0x0F;
+    std::vector<uint8_t> truncated = file(10, {{0, 1}}, 100, "abc;");
+    truncated.resize(truncated.size() - 2);
+    cases.push_back({"truncated", truncated});
+    for (const auto& c : cases) {
+        ZDRStringIndex index(1);
+        ZDRInMemoryBuffer reader{std::span<const uint8_t>(c.bytes)};
+        EXPECT_ANY_THROW(index.finishInitWithReader(reader)) << c.name;
+        EXPECT_EQ(index.state(), 0) << c.name;
+    }
+    // The same shapes, sound, load.
+    ZDRStringIndex sound(1);
+    auto bytes = file(10, {{0, 1}, {4, 2}}, 100, "abc;de;");
+    ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
+    sound.finishInitWithReader(reader);
+    EXPECT_EQ(search(sound, "de", 10).ids, std::vector<uint32_t>{2});
+}
+
+TEST(StringIndexTest, IllegalStateChangesAreRefused) {
+    ZDRStringIndex index(1);
+    index.finishInit();
+    EXPECT_THROW(index.finishInit(), platform::Exception);
+    auto bytes = file(10, {}, 100, "");
+    ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
+    EXPECT_THROW(index.finishInitWithReader(reader), platform::Exception);
+}
+
+}  // namespace

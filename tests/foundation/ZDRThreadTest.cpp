@@ -162,13 +162,17 @@ TEST(ZDRThread, WeakTargetDestroyedBeforeTheDelayIsNotCalled) {
     auto kept = std::make_shared<Target>();
     auto bgEnded = ZDRThread::performOnWeakTarget<Target>(target, "timeout:", [](Target& t) { ++t.calls; }, 1.0);
     auto thread = ZDRThread::threadWithName("weak_host");
-    thread->performOnWeakTarget<Target>(kept, [](Target& t) { ++t.calls; }, 1.0);
+    ZDROneTimeEvent keptCalled;
+    thread->performOnWeakTarget<Target>(kept, [&](Target& t) {
+        ++t.calls;
+        keptCalled.signalEvent();
+    }, 1.0);
     platform::Clock::setDefaultClock(nullptr);
     std::weak_ptr<Target> weak = target;
     target.reset();
     EXPECT_TRUE(weak.expired());  // the pending task did not keep it
     clock->advanceSeconds(1.5);
-    thread->performOnTarget([] {}, 0, true);
+    EXPECT_TRUE(keptCalled.awaitEvent(5s));
     EXPECT_EQ(kept->calls, 1);
     EXPECT_TRUE(bgEnded->awaitEvent(5s));  // the task ran, found no target, and its thread ended
 }

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "SearchTestSupport.h"
+#include "engine/ZDRCoreConfig.h"
+#include "engine/search/ZDRSearch.h"
+#include "foundation/ZDRIdent.h"
+#include "platform/Log.h"
+
+using searchtest::text;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t kDomain = 5;
+constexpr uint32_t kArticles = 1;
+constexpr uint32_t kDocuments = 2;
+constexpr uint32_t kPrices = 3;  // not searchable
+
+// Records what the search reports; optionally holds the search thread in its first report until released.
+class Recorder : public ZDRSearchDelegate {
+public:
+    struct Report {
+        std::shared_ptr<void> recipient;
+        ZDRSearchResultPtr result;  // none for the finished call
+        uint32_t omitted = 0;
+    };
+    void searchResult(const ZDRSearchResultPtr& result, const std::shared_ptr<void>& recipient) override {
+        std::unique_lock lock(mutex_);
+        reports_.push_back({recipient, result, 0});
+        changed_.notify_all();
+        if (holdFirst_) {
+            holdFirst_ = false;
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !held_; });
+        }
+    }
+    void searchFinishedWithOmittedResults(uint32_t omitted, const std::shared_ptr<void>& recipient) override {
+        std::lock_guard lock(mutex_);
+        reports_.push_back({recipient, nullptr, omitted});
+        ++finished_;
+        changed_.notify_all();
+    }
+    void holdFirstReport() { holdFirst_ = true; }
+    bool waitHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return held_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        changed_.notify_all();
+    }
+    bool waitFinished(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return finished_ >= count; });
+    }
+    std::vector<Report> reports() {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Report> reports_;
+    int finished_ = 0;
+    bool holdFirst_ = false;
+    bool held_ = false;
+};
+
+class SearchServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (std::filesystem::temp_directory_path() / "search-test-XXXXXX").string();
+        dir_ = mkdtemp(templ.data());
+        auto paths = std::make_shared<ZDRCorePathConfig>(dir_);
+        config_ = std::make_shared<ZDRCoreConfig>(1, 1, "http://127.0.0.1:1/sync", nullptr, paths);
+        auto indexer = std::make_shared<searchtest::TextIndexer>();
+        for (uint32_t id : {kArticles, kDocuments, kPrices}) {
+            auto resource = std::make_shared<ZDRResource>(id, "r" + std::to_string(id), ZDRIdent32::keyClass(), nullptr,
+                                                          ZDRValueClass::data());
+            if (id != kPrices) resource->setSearchIndexerClazz(indexer);
+            config_->registerResource(resource);
+        }
+        config_->registerDomain(std::make_shared<ZDRDomain>(kDomain, std::vector<uint32_t>{kArticles, kDocuments, kPrices}));
+        search_ = ZDRSearch::make(config_);
+        previousSink_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
+            std::lock_guard lock(logMutex_);
+            log_.push_back(line);
+        });
+    }
+    void TearDown() override {
+        platform::log::setSink(previousSink_);
+        search_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    // One domain's sync as the coordinator runs it.
+    void sync(const std::vector<std::pair<uint32_t, std::string>>& articles, const std::vector<uint32_t>& deleted = {},
+              bool full = false) {
+        if (full) search_->deleteResourceIndexes(std::nullopt, kDomain);
+        search_->doLoadDomainIndexes(kDomain, true);
+        feed(articles, deleted);
+        endDomain();
+    }
+    void feed(const std::vector<std::pair<uint32_t, std::string>>& articles, const std::vector<uint32_t>& deleted = {},
+              uint32_t resource = kArticles) {
+        for (const auto& [id, t] : articles)
+            search_->searchableUpdated(*ZDRIdent32::make(id), text(t), indexer_, resource, kDomain);
+        for (uint32_t id : deleted) search_->searchableDeleted(*ZDRIdent32::make(id), resource, kDomain);
+    }
+    void endDomain() {
+        search_->compactDomainIndexes(kDomain);
+        ASSERT_TRUE(search_->writeTempDomainIndexes(kDomain));
+        ASSERT_TRUE(search_->moveTempDomainIndexes(kDomain));
+        search_->doUnloadDomainIndexes(kDomain);
+    }
+
+    std::vector<Recorder::Report> run(const std::string& query, std::vector<uint32_t> resources, uint32_t maxResults = 100) {
+        auto recorder = std::make_shared<Recorder>();
+        search_->searchWithQuery(ZDRQuery::make(query), kDomain, std::move(resources), maxResults, recorder, nullptr);
+        EXPECT_TRUE(recorder->waitFinished(1));
+        return recorder->reports();
+    }
+    std::vector<uint32_t> ids(const std::string& query, uint32_t resource = kArticles) {
+        auto reports = run(query, {resource});
+        return reports.empty() || !reports[0].result ? std::vector<uint32_t>{} : reports[0].result->objectIds();
+    }
+    bool logged(const std::string& part) {
+        std::lock_guard lock(logMutex_);
+        for (const auto& line : log_)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string dir_;
+    std::shared_ptr<ZDRCoreConfig> config_;
+    std::shared_ptr<ZDRSearch> search_;
+    searchtest::TextIndexer indexer_;
+    platform::log::Sink previousSink_;
+    std::mutex logMutex_;
+    std::vector<std::string> log_;
+};
+
+TEST_F(SearchServiceTest, SyncedRecordsAreSearchedAndKeptInTheIndexFile) {
+    sync({{1, "Hammer|Stahl"}, {2, "Zange"}, {3, "Vorschlaghammer"}});
+    std::string path = config_->pathConfig()->indexPathForDomain(kDomain, kArticles);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 0);  // nobody holds it after the sync
+    EXPECT_EQ(ids("hammer"), (std::vector<uint32_t>{1, 3}));   // read from the file by the search itself
+    // A diff sync on top of the file.
+    sync({{2, "Rohrzange"}, {4, "Hammerstiel"}}, {1});
+    EXPECT_EQ(ids("hammer"), (std::vector<uint32_t>{4, 3}));
+    EXPECT_EQ(ids("zange"), std::vector<uint32_t>{2});
+    // A full sync starts from nothing.
+    search_->loadDomainIndexes(kDomain);
+    sync({{9, "Hammer"}}, {}, true);
+    EXPECT_EQ(ids("hammer"), std::vector<uint32_t>{9});
+}
+
+TEST_F(SearchServiceTest, SearchesAnswerFromTheOldIndexUntilTheNewOneIsInPlace) {
+    sync({{1, "alt"}});
+    search_->loadDomainIndexes(kDomain);
+    search_->doLoadDomainIndexes(kDomain, true);
+    feed({{2, "neu"}}, {1});
+    EXPECT_EQ(ids("alt"), std::vector<uint32_t>{1});
+    search_->compactDomainIndexes(kDomain);
+    ASSERT_TRUE(search_->writeTempDomainIndexes(kDomain));
+    EXPECT_EQ(ids("alt"), std::vector<uint32_t>{1});
+    ASSERT_TRUE(search_->moveTempDomainIndexes(kDomain));
+    search_->doUnloadDomainIndexes(kDomain);
+    EXPECT_TRUE(ids("alt").empty());
+    EXPECT_EQ(ids("neu"), std::vector<uint32_t>{2});
+    // A failed exchange: the indexes are read afresh from their files.
+    search_->doLoadDomainIndexes(kDomain, true);
+    feed({{3, "neu"}});
+    search_->resetIndexes({kDomain});
+    EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 1);  // the outside user's again
+    EXPECT_EQ(ids("neu"), std::vector<uint32_t>{2});
+}
+
+TEST_F(SearchServiceTest, MaximumIsSharedByTheResourcesInOrder) {
+    std::vector<std::pair<uint32_t, std::string>> articles, documents;
+    for (uint32_t i = 1; i <= 80; ++i) articles.push_back({i, "teil " + std::to_string(i)});
+    for (uint32_t i = 1; i <= 50; ++i) documents.push_back({i, "teil doku " + std::to_string(i)});
+    search_->doLoadDomainIndexes(kDomain, true);
+    feed(articles);
+    feed(documents, {}, kDocuments);
+    endDomain();
+
+    auto reports = run("teil", {kArticles, kDocuments}, 100);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].result->resourceId(), kArticles);
+    EXPECT_EQ(reports[0].result->objectIds().size(), 80u);
+    EXPECT_EQ(reports[1].result->objectIds().size(), 20u);
+    EXPECT_EQ(reports[2].omitted, 30u);
+
+    reports = run("teil", {kArticles, kDocuments}, 50);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].result->objectIds().size(), 50u);
+    EXPECT_TRUE(reports[1].result->objectIds().empty());
+    EXPECT_EQ(reports[2].omitted, 30u + 50u);
+}
+
+TEST_F(SearchServiceTest, NewestRequestReplacesAWaitingOne) {
+    sync({{1, "abc"}});
+    search_->doLoadDomainIndexes(kDomain, true);
+    feed({{1, "abc"}}, {}, kDocuments);
+    endDomain();
+    auto first = std::make_shared<Recorder>(), second = std::make_shared<Recorder>(), third = std::make_shared<Recorder>();
+    first->holdFirstReport();
+    search_->searchWithQuery(ZDRQuery::make("abc"), kDomain, {kArticles, kDocuments}, 100, first, nullptr);
+    ASSERT_TRUE(first->waitHeld());
+    search_->searchWithQuery(ZDRQuery::make("abc"), kDomain, {kArticles}, 100, second, nullptr);
+    search_->searchWithQuery(ZDRQuery::make("ab"), kDomain, {kArticles}, 100, third, nullptr);
+    first->release();
+    ASSERT_TRUE(third->waitFinished(1));
+    EXPECT_EQ(first->reports().size(), 1u);  // reported up to the resource it was on, never finished
+    EXPECT_TRUE(second->reports().empty());
+    ASSERT_EQ(third->reports().size(), 2u);
+    EXPECT_EQ(third->reports()[0].result->objectIds(), std::vector<uint32_t>{1});
+}
+
+TEST_F(SearchServiceTest, QueriesWithoutTokensAreIgnored) {
+    auto recorder = std::make_shared<Recorder>();
+    search_->searchWithQuery(ZDRQuery::make("..."), kDomain, {kArticles}, 100, recorder, nullptr);
+    // Nothing is queued: a later request runs on its own and the first recorder hears nothing.
+    EXPECT_EQ(run("x", {kArticles}).size(), 2u);
+    EXPECT_TRUE(recorder->reports().empty());
+}
+
+TEST_F(SearchServiceTest, ReferenceCounting) {
+    search_->loadDomainIndexes(kDomain);
+    search_->loadDomainIndexes(kDomain);
+    EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 1);
+    EXPECT_EQ(search_->referenceCount(kDomain, kPrices), 0);  // not searchable: never indexed
+    search_->doLoadDomainIndexes(kDomain, true);
+    EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 2);
+    // In use by the exchange as well: the indexes may not be deleted.
+    EXPECT_THROW(search_->deleteResourceIndexes(std::nullopt, kDomain), platform::Exception);
+    search_->doUnloadDomainIndexes(kDomain);
+    search_->unloadDomainIndexes(kDomain);
+    EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 0);
+    EXPECT_EQ(search_->indexFor(kDomain, kArticles), nullptr);
+}
+
+TEST_F(SearchServiceTest, UnregisteredResourceAnswersWithAnErrorNotACrash) {
+    sync({{1, "abc"}});
+    auto reports = run("abc", {77, kArticles});
+    ASSERT_EQ(reports.size(), 3u);
+    ASSERT_TRUE(reports[0].result->error());
+    EXPECT_EQ(reports[0].result->error()->domain(), kZDRSearchErrorDomain);
+    EXPECT_TRUE(reports[0].result->objectIds().empty());
+    EXPECT_EQ(reports[1].result->objectIds(), std::vector<uint32_t>{1});
+    EXPECT_EQ(reports[2].result, nullptr);
+    EXPECT_TRUE(logged("Illegal search resource: 77"));
+}
+
+TEST_F(SearchServiceTest, RecordsForIndexesThatAreNotLoadedAreSkipped) {
+    feed({{1, "abc"}});  // no exchange holds the domain's indexes
+    EXPECT_TRUE(logged("No search index loaded for resource 1 of domain 5"));
+    search_->searchableUpdated(*ZDRIdent::make("text-key"), text("abc"), indexer_, kArticles, kDomain);
+    EXPECT_TRUE(logged("Search key without 32-bit id skipped"));
+    EXPECT_TRUE(ids("abc").empty());
+}
+
+TEST_F(SearchServiceTest, DamagedIndexFileCountsAsAbsentUntilReplaced) {
+    sync({{1, "abc"}});
+    std::string path = config_->pathConfig()->indexPathForDomain(kDomain, kArticles);
+    auto size = std::filesystem::file_size(path);
+    std::filesystem::resize_file(path, size - 1);
+    EXPECT_TRUE(ids("abc").empty());
+    EXPECT_TRUE(logged("Damaged search index"));
+    { std::ofstream(path, std::ios::trunc) << "garbage that is not an index at all"; }
+    EXPECT_TRUE(ids("abc").empty());
+    { std::ofstream(path, std::ios::trunc); }
+    EXPECT_TRUE(ids("abc").empty());
+    sync({{2, "abc"}}, {}, true);
+    EXPECT_EQ(ids("abc"), std::vector<uint32_t>{2});
+}
+
+TEST_F(SearchServiceTest, UnwritableTemporaryFileIsReportedAsFailure) {
+    std::string temp = config_->pathConfig()->tempIndexPathForDomain(kDomain, kArticles);
+    std::filesystem::create_directories(temp);  // a directory where the file should go
+    search_->doLoadDomainIndexes(kDomain, true);
+    feed({{1, "abc"}});
+    search_->compactDomainIndexes(kDomain);
+    EXPECT_FALSE(search_->writeTempDomainIndexes(kDomain));
+    search_->doUnloadDomainIndexes(kDomain);
+    search_->resetIndexes({kDomain});
+    EXPECT_TRUE(ids("abc").empty());
+}
+
+}  // namespace

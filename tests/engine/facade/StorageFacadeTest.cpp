@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "FacadeTestSupport.h"
@@ -303,12 +305,47 @@ TEST_F(StorageFacadeTest, OrderlyShutdownWithWorkInFlight) {
     EXPECT_EQ(blockedError->code(), kZDRStorageErrorFailure);
 }
 
-TEST_F(StorageFacadeTest, ReleasingTheStorageStopsEveryStoreThread) {
+std::multiset<std::string> threadNames() {
+    std::multiset<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name)) names.insert(name);
+    }
+    return names;
+}
+
+TEST_F(StorageFacadeTest, CreatingTheStorageStartsEveryStoreThreadAndReleasingItStopsThem) {
+    const std::vector<std::string> storeThreads = {"StoreMain",   "StoreKV",        "StoreMeta",      "StoreFile_0",
+                                                   "StoreFile_1", "StoreHTTPFetch", "http_fetch_conn"};
+    auto before = threadNames();
     engine.start();
+    // Each thread names itself when it starts.
+    for (const auto& name : storeThreads)
+        EXPECT_TRUE(eventually([&] { return threadNames().count(name) == before.count(name) + 1; })) << name;
+
     ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
     std::weak_ptr<ZDRStore> store = storage().store();
     EXPECT_TRUE(engine.shutDown());
     EXPECT_TRUE(store.expired());
+    auto after = threadNames();
+    for (const auto& name : storeThreads)
+        if (name != "http_fetch_conn") EXPECT_EQ(after.count(name), before.count(name)) << name;  // joined
+}
+
+TEST_F(StorageFacadeTest, TransactionCommitStopsAtTheFirstFailure) {
+    for (uint32_t id : {21u, 22u, 23u}) engine.config->registerResource(makeResource(id));
+    engine.config->registerDomain(std::make_shared<ZDRDomain>(kDomain, std::vector<uint32_t>{21, 22, 23}));
+    engine.start();
+    storage().transactionBeginSynchronously(std::vector<uint32_t>{21, 23}, kDomain);
+
+    platform::ErrorPtr error;
+    EXPECT_FALSE(storage().transactionCommitSynchronously(std::nullopt, kDomain, &error));  // 22 has none open
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kZDRStorageErrorFailure);
+    // 23 was not committed: its transaction is still open (a commit without one fails, as for 22).
+    EXPECT_TRUE(storage().transactionCommitSynchronously(std::vector<uint32_t>{23}, kDomain));
+    EXPECT_FALSE(storage().transactionCommitSynchronously(std::vector<uint32_t>{21}, kDomain));
 }
 
 }  // namespace

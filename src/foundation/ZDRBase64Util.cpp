@@ -41,7 +41,7 @@ std::string ZDRBase64Util::encodeBase64WithBytes(const void* bytes, size_t lengt
 }
 
 std::optional<ZDRData> ZDRBase64Util::decodeBase64WithString(std::string_view text) {
-    if (const void* zero = std::memchr(text.data(), 0, text.size()))
+    if (const void* zero = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size()))
         text = text.substr(0, static_cast<const char*>(zero) - text.data());
     for (char c : text)
         if (uint8_t(c) >= 0x80) return std::nullopt;

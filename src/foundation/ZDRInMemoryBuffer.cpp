@@ -29,6 +29,7 @@ struct ZDRInMemoryBuffer::Semaphores {
 };
 
 namespace {
+constexpr int kSpins = 64;  // yields before the first sleep: a hand-over often takes only microseconds
 constexpr int kPolls = 20;
 constexpr auto kPollInterval = std::chrono::microseconds(400);
 constexpr uint32_t kCopyPiece = 65536;
@@ -134,6 +135,10 @@ bool ZDRInMemoryBuffer::writerMayGoOn(uint32_t n) const {
 
 void ZDRInMemoryBuffer::waitRead(uint32_t n) {
     if (readerMayGoOn(n)) return;
+    for (int i = 0; i < kSpins; ++i) {
+        std::this_thread::yield();
+        if (readerMayGoOn(n)) return;
+    }
     for (int i = 0; i < kPolls; ++i) {
         std::this_thread::sleep_for(kPollInterval);
         if (readerMayGoOn(n)) return;
@@ -148,6 +153,10 @@ void ZDRInMemoryBuffer::waitRead(uint32_t n) {
 
 void ZDRInMemoryBuffer::waitWrite(uint32_t n) {
     if (writerMayGoOn(n)) return;
+    for (int i = 0; i < kSpins; ++i) {
+        std::this_thread::yield();
+        if (writerMayGoOn(n)) return;
+    }
     for (int i = 0; i < kPolls; ++i) {
         std::this_thread::sleep_for(kPollInterval);
         if (writerMayGoOn(n)) return;
@@ -263,7 +272,8 @@ void ZDRInMemoryBuffer::copyBytesToWriter(ZDRWriter& writer, uint32_t n) {
     while (n > 0) {
         uint32_t piece = std::min(kCopyPiece, n);
         if (wrap_) {
-            piece = std::min(piece, size_ - 1);
+            // At most half the ring, so that the writer can fill one half while this side drains the other.
+            piece = std::min(piece, std::max<uint32_t>(1, size_ / 2));
             waitRead(piece);
         }
         if (closed_.load(std::memory_order_acquire)) readerFail(kZDRBufferClosed);

@@ -58,7 +58,7 @@ bool ZDRIsValidUTF8(std::string_view bytes) {
 namespace {
 // The text up to its first zero byte, or "" when it is not valid UTF-8 (the unconvertible string).
 std::string_view writableText(std::string_view text) {
-    if (const void* zero = std::memchr(text.data(), 0, text.size()))
+    if (const void* zero = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size()))
         text = text.substr(0, static_cast<const char*>(zero) - text.data());
     return ZDRIsValidUTF8(text) ? text : std::string_view();
 }

@@ -18,9 +18,9 @@ namespace {
 
 constexpr auto kDeadline = 60s;
 
-// Every hand-over of a tiny ring may cost a poll of 400 µs, so the volume scales with the capacity: about
-// 2,000 ring-fulls, at most 1 MiB.
-uint32_t volumeFor(uint32_t capacity) { return std::min<uint32_t>(1u << 20, capacity * 2000); }
+// A hand-over of a tiny ring may cost a poll of 400 µs, so the volume scales with the capacity: about
+// 20,000 ring-fulls, at most 4 MiB.
+uint32_t volumeFor(uint32_t capacity) { return std::min<uint32_t>(4u << 20, capacity * 20000); }
 
 uint8_t patternByte(uint64_t i) { return uint8_t((i * 131 + (i >> 8) * 17) & 0xFF); }
 
@@ -110,6 +110,45 @@ TEST_P(ZDRRingBufferStress, CopyBytesToWriterDrainsAStream) {
     uint32_t errors = 0;
     for (uint32_t i = 0; i < total; ++i) errors += out.data()[i] != patternByte(i);
     EXPECT_EQ(errors, 0u);
+}
+
+TEST_P(ZDRRingBufferStress, SidesThatStallSleepAndWakeWithoutLoss) {
+    // Either side stalls now and then for longer than the polling, so the other falls asleep on its
+    // semaphore in the middle of requests of every kind.
+    const uint32_t capacity = GetParam();
+    const int rounds = 60;
+    ZDRInMemoryBuffer ring(capacity, true);
+    auto writer = std::async(std::launch::async, [&] {
+        std::mt19937 random(capacity * 3);
+        for (int i = 0; i < rounds; ++i) {
+            if (random() % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1 + random() % 12));
+            ring.writeUInt(uint32_t(i));
+            std::vector<uint8_t> blob(random() % (2 * capacity + 10), uint8_t(i));
+            ring.writeBlob(blob.data(), uint32_t(blob.size()));
+            std::vector<uint8_t> raw(random() % (3 * capacity + 10), uint8_t(i + 1));
+            ring.writeUInt(uint32_t(raw.size()));
+            ring.writeBytes(raw.data(), uint32_t(raw.size()));
+        }
+    });
+    auto reader = std::async(std::launch::async, [&] {
+        std::mt19937 random(capacity * 5);
+        int errors = 0;
+        for (int i = 0; i < rounds; ++i) {
+            if (random() % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1 + random() % 12));
+            errors += ring.readUInt() != uint32_t(i);
+            ZDRData blob = ring.readBlob();
+            for (uint8_t b : blob) errors += b != uint8_t(i);
+            uint32_t n = ring.readUInt();
+            std::vector<uint8_t> raw(n);
+            ring.readBytes(raw.data(), n);
+            for (uint8_t b : raw) errors += b != uint8_t(i + 1);
+        }
+        return errors;
+    });
+    ASSERT_EQ(writer.wait_for(kDeadline), std::future_status::ready);
+    ASSERT_EQ(reader.wait_for(kDeadline), std::future_status::ready);
+    writer.get();
+    EXPECT_EQ(reader.get(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacities, ZDRRingBufferStress, ::testing::Values(1u, 4u, 7u, 64u, 4096u));

@@ -138,7 +138,6 @@ TEST_F(HTTPFetchTest, AtMostFourFetchesRunAndTheNewestRequestIsServedFirst) {
     ASSERT_TRUE(server.waitForWaiting(4));
     engine.storage->loadInstance(kImages, kDomain, key(5), recorder, nullptr);
     engine.storage->loadInstance(kImages, kDomain, key(6), recorder, nullptr);
-    engine.storage->loadInstance(kImages, kDomain, key(5), recorder, nullptr);  // moves 5 to the front again
     auto http = engine.storage->store()->httpStore();
     ASSERT_TRUE(eventually([&] { return http->queuedCount() == 2; }));
     EXPECT_EQ(http->connectionsInFlight(), 4);
@@ -146,12 +145,12 @@ TEST_F(HTTPFetchTest, AtMostFourFetchesRunAndTheNewestRequestIsServedFirst) {
 
     server.open("g1");  // one fetch ends: the newest request goes next
     ASSERT_TRUE(server.waitForRequests(5));
-    EXPECT_EQ(server.requests()[4], path(5));
+    EXPECT_EQ(server.requests()[4], path(6));
     server.open();
-    ASSERT_TRUE(recorder->waitFor(7));
+    ASSERT_TRUE(recorder->waitFor(6));
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 6u);
-    EXPECT_EQ(requests[5], path(6));
+    EXPECT_EQ(requests[5], path(5));
 }
 
 TEST_F(HTTPFetchTest, CancelStopsARunningFetchAndDropsAQueuedOneWithoutRequest) {

@@ -34,6 +34,11 @@ const std::string& CatalogueRecord::dataFor(const std::string& variant) const {
     return it != dataByVariant.end() ? it->second : empty;
 }
 
+CatalogueRecord* CatalogueResource::find(const ZDRIdent& key) {
+    auto it = positions.find(key.identifier());
+    return it == positions.end() ? nullptr : &records[it->second];
+}
+
 const CatalogueResource* CatalogueDomain::resource(const std::string& name) const {
     for (auto& r : resources)
         if (r.name == name) return &r;
@@ -60,7 +65,7 @@ const CatalogueDomain* DemoCatalogue::findDomain(uint32_t syncDomainId) const {
 CatalogueResource& DemoCatalogue::addResource(uint32_t syncDomainId, const std::string& name, KeyKind kind) {
     auto& d = domain(syncDomainId);
     if (auto* existing = d.resource(name)) return *existing;
-    d.resources.push_back(CatalogueResource{name, kind, false, {}});
+    d.resources.push_back(CatalogueResource{name, kind, false, {}, {}});
     return d.resources.back();
 }
 
@@ -71,12 +76,11 @@ void DemoCatalogue::putRecord(uint32_t syncDomainId, const std::string& resource
     if (!r) r = &addResource(syncDomainId, resource, KeyKind::Ident32);
     if (stamp == 0) stamp = d.stamp + 1;
     d.stamp = std::max(d.stamp, stamp);
-    for (auto& record : r->records) {
-        if (record.key->isEqual(*key)) {
-            record = CatalogueRecord{std::move(key), std::move(dataByVariant), stamp, false};
-            return;
-        }
+    if (auto* record = r->find(*key)) {
+        *record = CatalogueRecord{std::move(key), std::move(dataByVariant), stamp, false};
+        return;
     }
+    r->positions[key->identifier()] = r->records.size();
     r->records.push_back(CatalogueRecord{std::move(key), std::move(dataByVariant), stamp, false});
 }
 
@@ -85,17 +89,14 @@ bool DemoCatalogue::deleteRecord(uint32_t syncDomainId, const std::string& resou
     auto& d = domain(syncDomainId);
     auto* r = d.resource(resource);
     if (!r) return false;
-    for (auto& record : r->records) {
-        if (record.key->isEqual(key) && !record.deleted) {
-            if (stamp == 0) stamp = d.stamp + 1;
-            d.stamp = std::max(d.stamp, stamp);
-            record.deleted = true;
-            record.stamp = stamp;
-            record.dataByVariant.clear();
-            return true;
-        }
-    }
-    return false;
+    auto* record = r->find(key);
+    if (!record || record->deleted) return false;
+    if (stamp == 0) stamp = d.stamp + 1;
+    d.stamp = std::max(d.stamp, stamp);
+    record->deleted = true;
+    record->stamp = stamp;
+    record->dataByVariant.clear();
+    return true;
 }
 
 namespace {

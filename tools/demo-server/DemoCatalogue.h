@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "foundation/ZDRIdent.h"
 
@@ -29,6 +30,9 @@ struct CatalogueResource {
     // The server tells clients to drop their objects of this resource and sends every record again.
     bool clear = false;
     std::vector<CatalogueRecord> records;
+    // Record positions by key identifier.
+    std::unordered_map<std::string, size_t> positions;
+    CatalogueRecord* find(const ZDRIdent& key);
 };
 
 struct CatalogueDomain {

@@ -28,7 +28,7 @@ public:
 // caller keeps alive and keeps using).
 class ZDRNSMutableDataWriter final : public ZDRGenericStreamWriter {
 public:
-    ZDRNSMutableDataWriter() : data_(&own_) {}
+    ZDRNSMutableDataWriter() : data_(&own_) { own_.reserve(kInitialCapacity); }
     explicit ZDRNSMutableDataWriter(std::vector<uint8_t>& external) : data_(&external) {}
     ZDRNSMutableDataWriter(const ZDRNSMutableDataWriter&) = delete;
     ZDRNSMutableDataWriter& operator=(const ZDRNSMutableDataWriter&) = delete;
@@ -49,6 +49,7 @@ public:
     void writeBytes(const void* bytes, uint32_t length) override { append(bytes, length); }
 
 private:
+    static constexpr size_t kInitialCapacity = 256;  // a typical record fits without growing
     void append(const void* bytes, uint32_t length) {
         auto* p = static_cast<const uint8_t*>(bytes);
         data_->insert(data_->end(), p, p + length);

@@ -1,0 +1,175 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+#include "platform/Error.h"
+#include "platform/Object.h"
+
+class ZDRHTTPServer;
+
+// A parsed request: method, request target as sent (the "relative string"), its path up to "?" (the
+// "relative path", still percent-encoded) and the header fields (names as sent).
+struct ZDRHTTPRequest {
+    std::string method;
+    std::string target;
+    std::string path;
+    std::string version;
+    std::map<std::string, std::string> headerFields;
+};
+
+// One accepted connection. Handlers write their answer on any thread; the bytes are queued and sent by the
+// server's thread, so a slow client never blocks the writer. Once closed, writes are dropped.
+class ZDRHTTPConnection {
+public:
+    ZDRHTTPConnection(int fd, std::weak_ptr<ZDRHTTPServer> server) : fd_(fd), server_(std::move(server)) {}
+    ~ZDRHTTPConnection();
+    ZDRHTTPConnection(const ZDRHTTPConnection&) = delete;
+    ZDRHTTPConnection& operator=(const ZDRHTTPConnection&) = delete;
+
+    void write(const void* bytes, size_t length);
+    void write(const std::string& text) { write(text.data(), text.size()); }
+    // Sends what is queued, then closes.
+    void close();
+    bool isClosed() const;
+
+private:
+    friend class ZDRHTTPServer;
+    enum class Phase { Reading, Handed, Closing, Closed };
+
+    mutable std::mutex mutex_;
+    int fd_;
+    Phase phase_ = Phase::Reading;
+    bool peerDone_ = false;
+    std::string in_;
+    std::string out_;
+    std::weak_ptr<ZDRHTTPServer> server_;
+};
+
+// Answers one request; made by the server for the first registered handler class that accepts the request.
+// It owns the connection until its response ends.
+class ZDRHTTPHandler : public std::enable_shared_from_this<ZDRHTTPHandler> {
+public:
+    ZDRHTTPHandler(std::shared_ptr<void> context, ZDRHTTPRequest request, std::shared_ptr<ZDRHTTPConnection> connection,
+                   std::weak_ptr<ZDRHTTPServer> server);
+    virtual ~ZDRHTTPHandler();
+
+    virtual void startResponse() = 0;
+    // Closes the connection (after what was written) and lets go of it and of the server. Idempotent.
+    virtual void endResponse();
+
+    const ZDRHTTPRequest& request() const { return request_; }
+    const std::shared_ptr<void>& context() const { return context_; }
+    // The connection, or none once the response has ended.
+    std::shared_ptr<ZDRHTTPConnection> fileHandle() const;
+    std::shared_ptr<ZDRHTTPServer> server() const;
+
+private:
+    const std::shared_ptr<void> context_;
+    const ZDRHTTPRequest request_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<ZDRHTTPConnection> connection_;
+    std::weak_ptr<ZDRHTTPServer> server_;
+};
+
+// A handler class: whether it takes a request, and how to make one.
+struct ZDRHTTPHandlerClass {
+    using Make = std::function<std::shared_ptr<ZDRHTTPHandler>(std::shared_ptr<void> context, ZDRHTTPRequest request,
+                                                               std::shared_ptr<ZDRHTTPConnection> connection,
+                                                               std::weak_ptr<ZDRHTTPServer> server)>;
+    std::string name;
+    std::function<bool(const ZDRHTTPRequest&)> canHandleRequest;
+    Make make;
+};
+
+// A small HTTP/1.1 server on the loopback interface only: other hosts on the network never reach it. Its
+// own thread ("http_server") accepts connections and reads each request until its header is complete (at
+// most maxHeaderBytes, else 431), hands it to the first registered handler class that accepts it (404 when
+// none does), and sends what handlers write. Bytes that are not an HTTP request close the connection
+// without an answer; a request body is read and dropped.
+//
+// State changes post "ZDRHTTPServerNotificationStateChanged" with the server as object.
+class ZDRHTTPServer : public platform::Object {
+public:
+    enum State : int32_t { Idle = 0, Starting = 1, Running = 2, Stopping = 3 };
+    static constexpr const char* kStateChangedNotification = "ZDRHTTPServerNotificationStateChanged";
+    static constexpr const char* kErrorDomain = "ZDRHTTPServerErrorDomain";
+    static constexpr size_t kDefaultMaxHeaderBytes = 16384;
+
+    // Port 0 takes a free port (see boundPort).
+    static std::shared_ptr<ZDRHTTPServer> make(int port);
+    explicit ZDRHTTPServer(int port);
+    ~ZDRHTTPServer() override;
+
+    // Inserted before the first entry of equal or greater priority: ascending priorities, the newest first
+    // among equal ones.
+    void registerHandler(ZDRHTTPHandlerClass handlerClass, std::shared_ptr<void> context, int priority);
+    std::vector<std::string> registeredHandlerNames() const;
+
+    // Listens on 127.0.0.1 and starts the server's thread; a failure is kept as error() and leaves the
+    // server idle.
+    void start();
+    // Ends every response, closes every connection and the listening socket; joins the server's thread.
+    void stop();
+
+    int32_t state() const { return state_.load(); }
+    platform::ErrorPtr error() const;
+    int port() const { return port_; }
+    // The port listened on while running (the chosen one for port 0).
+    int boundPort() const { return boundPort_.load(); }
+    void setMaxHeaderBytes(size_t bytes) { maxHeaderBytes_ = bytes; }
+
+    std::shared_ptr<ZDRHTTPHandler> handlerForRequest(const ZDRHTTPRequest& request,
+                                                      const std::shared_ptr<ZDRHTTPConnection>& connection);
+    // Ends the handler's response and forgets it.
+    void closeHandler(const std::shared_ptr<ZDRHTTPHandler>& handler);
+    // Sends an error page on the handler's connection, then closeHandler.
+    void closeHandlerWithErrorResponse(const std::shared_ptr<ZDRHTTPHandler>& handler, unsigned status,
+                                       const std::string& title, const std::string& message);
+    // An HTML error page (texts escaped) with "Connection: close".
+    static void sendErrorResponse(ZDRHTTPConnection& connection, unsigned status, const std::string& title,
+                                  const std::string& message);
+    static std::string escapeHTML(const std::string& text);
+    static const char* reasonPhrase(unsigned status);
+
+    size_t activeHandlerCount() const;
+
+    // Wakes the server's thread (queued output, closed connections).
+    void wake();
+
+private:
+    void setState(int32_t state);
+    void setError(platform::ErrorPtr error);
+    void run();
+    void acceptAll();
+    void readFrom(const std::shared_ptr<ZDRHTTPConnection>& connection);
+    void flush(ZDRHTTPConnection& connection);
+    void requestComplete(const std::shared_ptr<ZDRHTTPConnection>& connection, ZDRHTTPRequest request);
+
+    struct Registration {
+        int priority;
+        ZDRHTTPHandlerClass handlerClass;
+        std::shared_ptr<void> context;
+    };
+
+    const int port_;
+    std::atomic<int> boundPort_{0};
+    std::atomic<int32_t> state_{Idle};
+    size_t maxHeaderBytes_ = kDefaultMaxHeaderBytes;
+    mutable std::mutex mutex_;
+    platform::ErrorPtr error_;
+    std::vector<Registration> registered_;
+    std::set<std::shared_ptr<ZDRHTTPHandler>> responseHandlers_;
+    std::vector<std::shared_ptr<ZDRHTTPConnection>> connections_;  // the server thread's alone
+    int listenFd_ = -1;
+    int wakePipe_[2] = {-1, -1};
+    std::atomic<bool> stopRequested_{false};
+    std::thread thread_;
+    std::mutex lifecycleMutex_;
+};

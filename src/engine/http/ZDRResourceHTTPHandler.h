@@ -1,0 +1,42 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include "engine/http/ZDRHTTPServer.h"
+#include "engine/http/ZDRHTTPStorage.h"
+
+// Serves stored objects at "/resources/<domain>/<resource>/<key>" (the key may hold "/"), with the MIME type
+// that the object names. The context is the ZDRHTTPStorage.
+//
+// Only what is stored is served (the storage is asked never to fetch). The key reaches the storage as a key
+// of the resource's key class, never as a path: a key that does not parse as one, holds a "." or ".."
+// segment, a backslash or control bytes, or names a 32-bit id in a form other than its plain decimal, is
+// answered 404 without asking the storage.
+class ZDRResourceHTTPHandler : public ZDRHTTPHandler {
+public:
+    using ZDRHTTPHandler::ZDRHTTPHandler;
+
+    static ZDRHTTPHandlerClass handlerClass();
+    // At least 5 "/"-separated parts with "resources" second, whatever the method.
+    static bool canHandleRequest(const ZDRHTTPRequest& request);
+
+    void startResponse() override;
+
+    // The parts of a resource path, decoded; none when it is not one that the handler serves.
+    struct Address {
+        uint32_t domainId;
+        uint32_t resourceId;
+        std::string key;
+    };
+    static std::optional<Address> parseAddress(const std::string& path);
+    static std::optional<std::string> percentDecode(std::string_view text);
+
+private:
+    void answer(const std::shared_ptr<ZDRSerializable>& object, const platform::ErrorPtr& error, uint32_t resourceId,
+                const std::string& identifier);
+    void fail(unsigned status, const std::string& title, const std::string& message);
+
+    std::atomic<bool> answered_{false};
+};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "SyncTestSupport.h"
 #include "engine/storage/ZDRStorage.h"
@@ -56,6 +58,44 @@ private:
     bool ended_ = false;
 };
 
+// Passes everything on and counts the prunes.
+class PruneCounter : public ZDRSyncStorage {
+public:
+    explicit PruneCounter(std::shared_ptr<ZDRSyncStorage> inner) : inner_(std::move(inner)) {}
+    void asynchronousSend(std::shared_ptr<ZDRCommand> c, std::shared_ptr<platform::Object> s) override {
+        inner_->asynchronousSend(std::move(c), std::move(s));
+    }
+    void synchronousSend(const std::shared_ptr<ZDRCommand>& c) override { inner_->synchronousSend(c); }
+    void transactionBeginSynchronously(const ResourceIds& r, uint32_t d) override { inner_->transactionBeginSynchronously(r, d); }
+    bool transactionCommitSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
+        return inner_->transactionCommitSynchronously(r, d, e);
+    }
+    void transactionRollbackSynchronously(const ResourceIds& r, uint32_t d) override {
+        inner_->transactionRollbackSynchronously(r, d);
+    }
+    bool deleteResourcesSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
+        return inner_->deleteResourcesSynchronously(r, d, e);
+    }
+    std::shared_ptr<ZDRStorageCommandLoadModified> loadModifiedSynchronously(uint32_t d) override {
+        return inner_->loadModifiedSynchronously(d);
+    }
+    bool commitModifiedSynchronously(uint32_t d, platform::ErrorPtr* e) override { return inner_->commitModifiedSynchronously(d, e); }
+    std::optional<ZDRData> loadDataSynchronously(uint32_t r, uint32_t d, const ZDRIdentPtr& k, platform::ErrorPtr* e) override {
+        return inner_->loadDataSynchronously(r, d, k, e);
+    }
+    std::optional<ZDRDataByKey> loadAllDataSynchronously(uint32_t r, uint32_t d, platform::ErrorPtr* e) override {
+        return inner_->loadAllDataSynchronously(r, d, e);
+    }
+    void pruneDomain(uint32_t d) override {
+        ++prunes[d];
+        inner_->pruneDomain(d);
+    }
+    std::map<uint32_t, std::atomic<int>> prunes;
+
+private:
+    std::shared_ptr<ZDRSyncStorage> inner_;
+};
+
 // Runs against the key-value storage of the sync and against the storage facade with its store tree.
 class SyncCoordinatorTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -76,6 +116,10 @@ protected:
         } else {
             storage = std::make_shared<ZDRKVSyncStorage>(config);
         }
+        prunes = std::make_shared<PruneCounter>(storage);
+        prunes->prunes[1];
+        prunes->prunes[2];
+        storage = prunes;
         ZDRSyncSettings settings;
         settings.pruneDelaySeconds = 0;
         sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
@@ -87,6 +131,7 @@ protected:
         delegate->synchronizer.reset();  // it holds its exchange's forwarder, and so the storage
         sync.reset();
         storage.reset();
+        prunes.reset();
         if (gone) {
             EXPECT_TRUE(gone->waitFor(std::chrono::seconds(10)));
         }
@@ -123,6 +168,7 @@ protected:
     std::shared_ptr<ZDRCoreConfig> config;
     std::shared_ptr<ZDRSyncStorage> storage;
     std::shared_ptr<ZDRDestructionSignal> gone;
+    std::shared_ptr<PruneCounter> prunes;
     std::shared_ptr<ZDRSync> sync;
 };
 
@@ -149,6 +195,20 @@ TEST_P(SyncCoordinatorTest, FirstFullSyncThenDiffSyncWithDeletions) {
     EXPECT_EQ(stored(1), (Objects{{"2", "a2"}, {"3", "a3"}}));
     EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 21u);
     EXPECT_EQ(sync->lastSuccessfulSyncTime(1).seconds, 0.0);  // 21 ms after 1970
+}
+
+TEST_P(SyncCoordinatorTest, EachDomainIsPrunedOnceAfterItsFirstFinishedSync) {
+    ASSERT_TRUE(run({1}));
+    auto prunedOnce = [&] {
+        for (int i = 0; i < 2000 && prunes->prunes[1] == 0; ++i) std::this_thread::sleep_for(5ms);
+        return prunes->prunes[1] == 1;
+    };
+    EXPECT_TRUE(prunedOnce());
+    ASSERT_TRUE(run({1, 2}));
+    EXPECT_TRUE(prunedOnce());
+    for (int i = 0; i < 2000 && prunes->prunes[2] == 0; ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(prunes->prunes[2], 1);
+    EXPECT_EQ(prunes->prunes[1], 1);
 }
 
 TEST_P(SyncCoordinatorTest, ClearedResourcesAreReplacedOrEmptied) {

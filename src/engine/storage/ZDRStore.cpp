@@ -85,6 +85,7 @@ void ZDRStore::listen() {
     loadCommandsInFlight_.clear();
     heldBack_.clear();
     parallelFallbacks_.clear();
+    bulkMastersBack_.clear();
     storingFetched_.clear();
     fetchedStores_.clear();
     deleting_.reset();
@@ -470,8 +471,10 @@ void ZDRStore::processAckedBulkLoadCommand(const std::shared_ptr<ZDRStorageComma
         loadFromHTTP(h);
     }
 
+    // The master counts as answered once it has come back here (its flag is written on another thread).
+    if (group && group->master() == b) bulkMastersBack_.insert(group->id());
     const ZDRErrorByKey* masterErrors = nullptr;
-    if (group && group->master()->isAcked())
+    if (group && bulkMastersBack_.count(group->id()))
         masterErrors = &static_cast<const ZDRStorageCommandLoadBulk&>(*group->master()).keyErrors();
     auto amongMasterErrors = [&](const ZDRIdentPtr& key) { return masterErrors->contains(key->originalIdent()); };
 
@@ -533,6 +536,7 @@ void ZDRStore::masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDR
     if (commandAcked->type() == kZDRStorageCommandLoadBulk) {
         if (!isLast) return;
         auto bulk = std::static_pointer_cast<ZDRStorageCommandLoadBulk>(master.master());
+        bulkMastersBack_.erase(master.id());
         masterCommands_.erase(master.id());
         if (!bulk->keyErrors().empty() && !isBlocking(*bulk)) {
             auto partial = ZDRStorageCommandLoadBulkPartialResults::makeFromCommand(*bulk);
@@ -571,14 +575,11 @@ void ZDRStore::processCancelResult(const std::shared_ptr<ZDRStorageCommand>& com
         if (auto it = masterCommands_.find(waiting->masterCommandId());
             it != masterCommands_.end() && it->second->master() == waiting)
             masterCommands_.erase(it);
-        if (waiting->peekDelegate().get() == static_cast<platform::Object*>(this)) waiting->popDelegate();
-        if (std::dynamic_pointer_cast<ZDRBlockingSender>(waiting->peekDelegate())) {
-            // A synchronous load waits for its own answer, not for a cancel command.
-            waiting->ackNOK(failure("Load cancelled."));
-            sendResult(waiting);
-            continue;
-        }
         auto answer = ZDRStorageCommandLoadCancel::makeFromCommand(*waiting);
+        if (answer->peekDelegate().get() == static_cast<platform::Object*>(this)) answer->popDelegate();
+        // A synchronous load waits for its own command, not a cancel: letting go of it ends its wait with an
+        // error (the command itself may still be written by the stopped connection, so it is not touched).
+        if (isBlocking(*answer)) continue;
         answer->ackOK();
         sendResult(answer);
     }

@@ -101,6 +101,8 @@ private:
     std::unordered_map<std::string, std::vector<std::shared_ptr<ZDRStorageCommandLoad>>> loadCommandsInFlight_;
     // Fallback loads made to run beside a fetch of the same load (by message id).
     std::unordered_set<int32_t> parallelFallbacks_;
+    // Bulk groups whose master has come back.
+    std::unordered_set<int32_t> bulkMastersBack_;
     // Fetched objects on their way into a store, by combined key, and those store commands.
     std::unordered_map<std::string, int32_t> storingFetched_;
     std::unordered_set<const ZDRCommand*> fetchedStores_;

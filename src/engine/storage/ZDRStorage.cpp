@@ -105,7 +105,7 @@ ZDRStorage::~ZDRStorage() {
     gone->wait();
 }
 
-std::shared_ptr<ZDRResource> ZDRStorage::resourceForId(uint32_t resourceId) const {
+ZDRResourcePtr ZDRStorage::resourceForId(uint32_t resourceId) const {
     return config_ ? config_->resourceForId(resourceId) : nullptr;
 }
 
@@ -249,6 +249,34 @@ void ZDRStorage::loadInstanceState(uint32_t resourceId, uint32_t domainId, ZDRId
     auto command = makeCommand<ZDRStorageCommandLoadState>(std::move(key), domainId, resourceForId(resourceId));
     command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
     command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(command, shared_from_this());
+}
+
+namespace {
+// Hands a stored-only load's answer to its callback.
+class CallbackDelegate : public ZDRResourcesDelegate {
+public:
+    explicit CallbackDelegate(ZDRHTTPStorage::LoadCallback done) : done_(std::move(done)) {}
+    bool resourceLoaded(uint32_t, uint32_t, const ZDRIdentPtr&, const ZDRObjectPtr& object, bool,
+                        const ZDRRecipient&) override {
+        if (done_) done_(object, nullptr);
+        return true;
+    }
+    bool resourceLoadFailed(uint32_t, uint32_t, const ZDRIdentPtr&, const platform::ErrorPtr& error,
+                            const ZDRRecipient&) override {
+        if (done_) done_(nullptr, error);
+        return true;
+    }
+
+private:
+    const ZDRHTTPStorage::LoadCallback done_;
+};
+}  // namespace
+
+void ZDRStorage::loadStoredInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key, LoadCallback done) {
+    auto command = std::make_shared<ZDRStorageCommandLoadStored>(std::move(key), domainId, resourceForId(resourceId));
+    command->pushDelegate(std::make_shared<RecipientEntry>(nullptr));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::make_shared<CallbackDelegate>(std::move(done)), resourceId));
     store_->send(command, shared_from_this());
 }
 
@@ -589,14 +617,14 @@ bool ZDRStorage::commitModifiedSynchronously(uint32_t domainId, platform::ErrorP
     return answer(*command, error);
 }
 
-std::vector<std::shared_ptr<ZDRResource>> ZDRStorage::resourcesOf(const ZDRResourceIds& ids, uint32_t domainId) const {
+std::vector<ZDRResourcePtr> ZDRStorage::resourcesOf(const ZDRResourceIds& ids, uint32_t domainId) const {
     std::vector<uint32_t> wanted;
     if (ids) {
         wanted = *ids;
     } else if (auto domain = config_->domainForId(domainId)) {
         wanted = domain->resourceIds();
     }
-    std::vector<std::shared_ptr<ZDRResource>> resources;
+    std::vector<ZDRResourcePtr> resources;
     for (uint32_t id : wanted)
         if (auto resource = resourceForId(id)) resources.push_back(std::move(resource));
     return resources;

@@ -10,6 +10,7 @@
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRKeyOrderedMap.h"
 #include "engine/storage/ZDRStorageCommand.h"
+#include "engine/http/ZDRHTTPStorage.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRSerializable.h"
@@ -123,7 +124,7 @@ public:
 //
 // Made with make(); the last release runs on a "bgrelease" thread, which quits the main store and waits until
 // it and every store are gone. Whoever must wait for that takes destructionSignal() first.
-class ZDRStorage : public platform::Object, public ZDRActorProtocol, public ZDRBgReleasable {
+class ZDRStorage : public platform::Object, public ZDRActorProtocol, public ZDRBgReleasable, public ZDRHTTPStorage {
 public:
     // The engine's internal resource and domain: named objects live there, under the documents directory.
     static constexpr uint32_t kInternalResourceId = UINT32_MAX;
@@ -134,7 +135,7 @@ public:
     static std::shared_ptr<ZDRStorage> make(std::shared_ptr<ZDRCoreConfig> config);
     ~ZDRStorage() override;
 
-    std::shared_ptr<ZDRResource> resourceForId(uint32_t resourceId) const;
+    ZDRResourcePtr resourceForId(uint32_t resourceId) const override;
     const std::shared_ptr<ZDRCoreConfig>& config() const { return config_; }
     // Quits the main store at once (queued commands are answered as dropped).
     void quit();
@@ -176,6 +177,9 @@ public:
                             ZDRRecipient recipient);
     void loadInstanceState(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
                            std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient);
+    // What the stores hold for the key, without fetching, fallbacks or refreshes (the local HTTP server's
+    // load). The callback runs on "StoreMain".
+    void loadStoredInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key, LoadCallback done) override;
     // Prunes the domain's old objects by the resources' size limits; nothing is reported back.
     void pruneDomain(uint32_t domainId);
 
@@ -258,7 +262,7 @@ private:
     void processAsynchronousResults(const std::shared_ptr<ZDRCommand>& command);
     // Refuses a synchronous call on "StoreMain".
     void assertMayBlock(const char* operation) const;
-    std::vector<std::shared_ptr<ZDRResource>> resourcesOf(const ZDRResourceIds& ids, uint32_t domainId) const;
+    std::vector<ZDRResourcePtr> resourcesOf(const ZDRResourceIds& ids, uint32_t domainId) const;
 
     std::shared_ptr<ZDRCoreConfig> config_;
     std::shared_ptr<ZDRStore> store_;

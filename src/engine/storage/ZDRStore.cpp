@@ -190,7 +190,8 @@ void ZDRStore::sendCommand(const std::shared_ptr<ZDRStorageCommand>& command) {
                                               std::to_string(resource->storageDescriptor()->storageType()));
         }
     }
-    if (resource && (resource->url() || resource->bulkURL())) return loadFromHTTP(command);
+    if (resource && (resource->url() || resource->bulkURL()) && !dynamic_cast<ZDRStorageCommandLoadStored*>(command.get()))
+        return loadFromHTTP(command);
     command->ackNOK(makeStorageError(kZDRStorageErrorNotFound, resource ? "No storage descriptor or URL configured."
                                                                         : "Resource not configured."));
     sendResult(command);
@@ -380,6 +381,11 @@ void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLo
         // order) rather than fetching the same object twice.
         c->reset();
         sendCommand(c);
+        return;
+    }
+    if (dynamic_cast<ZDRStorageCommandLoadStored*>(c.get())) {  // what the stores hold, nothing more
+        if (group) group->commandAcked(c);
+        else sendResult(c);
         return;
     }
     if (!c->isAckedOK()) {

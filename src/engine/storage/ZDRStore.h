@@ -12,6 +12,7 @@
 #include "engine/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/actors/ZDRMasterCommand.h"
+#include "engine/storage/ZDRStorageCommand.h"
 
 class ZDRFileStore;
 class ZDRTCKVStore;
@@ -20,6 +21,13 @@ class ZDRHTTPFetchStore;
 class ZDRStorageCommand;
 class ZDRStorageCommandLoad;
 class ZDRStorageCommandLoadBulk;
+
+// A load answered from the stores alone: no fetch, no fallback, no refresh (the local HTTP server's load,
+// whose keys come from outside the application).
+class ZDRStorageCommandLoadStored : public ZDRStorageCommandLoad {
+public:
+    using ZDRStorageCommandLoad::ZDRStorageCommandLoad;
+};
 
 // The main store, the actor "StoreMain" between the storage facade and the four sub-stores (key-value, meta,
 // file, HTTP fetch). Every command passes twice: as a request it is routed to a sub-store by its resource's

@@ -262,3 +262,35 @@ TEST_F(HTTPFetchTest, BrokenBulkAnswerFailsEveryKeyAndStoresNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The local HTTP server's load answers from the stores alone, even for a resource with a URL.
+TEST_F(HTTPFetchTest, StoredOnlyLoadNeverFetches) {
+    addImages([](ZDRResource& r) { r.setRefreshAge(1); });
+    server.set(path(5), {200, "image/png", recordBytes("remote")});
+    engine.start();
+    ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(6), TextRecord("local")));
+    engine.storage->store()->setClock([] { return uint32_t(std::time(nullptr)) + 3600; });
+
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<std::pair<std::string, long>> got;  // text or error code
+    };
+    auto answer = std::make_shared<Answer>();
+    auto done = [answer](std::shared_ptr<ZDRSerializable> object, platform::ErrorPtr error) {
+        std::lock_guard lock(answer->mutex);
+        answer->got.emplace_back(object ? textOf(object) : "", error ? error->code() : 0);
+        answer->cv.notify_all();
+    };
+    engine.storage->loadStoredInstance(kImages, kDomain, key(5), done);
+    engine.storage->loadStoredInstance(kImages, kDomain, key(6), done);
+    std::unique_lock lock(answer->mutex);
+    ASSERT_TRUE(answer->cv.wait_for(lock, kWait, [&] { return answer->got.size() == 2; }));
+    EXPECT_EQ(answer->got[0], (std::pair<std::string, long>{"", kZDRStorageErrorNotFound}));
+    EXPECT_EQ(answer->got[1], (std::pair<std::string, long>{"local", 0}));
+    EXPECT_TRUE(server.requests().empty());  // neither the missing nor the stale object was fetched
+}
+
+}  // namespace

@@ -43,7 +43,7 @@ Value Object::valueForKeyPath(std::string_view path) const {
         if (current.isObject()) {
             current = current.object()->valueForKey(key);
         } else if (current.isDictionary()) {
-            current = current[key];
+            current = Value(current[key]);  // copy first: the result aliases the value it replaces
         } else {
             throw Exception(kUnknownKeyException, "value " + current.debugDescription() +
                                                       " is not key value coding-compliant for the key " +

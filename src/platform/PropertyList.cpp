@@ -1,4 +1,5 @@
 #include "platform/PropertyList.h"
+#include "platform/Base64.h"
 #include <libxml/tree.h>
 #include <charconv>
 #include <cmath>
@@ -308,7 +309,6 @@ void writeNode(std::string& out, const Value& value, int depth) {
     }
 }
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
 
@@ -368,56 +368,8 @@ bool PropertyList::writeFile(const std::string& path, const Value& value, std::s
     return text && atomicfile::write(path, *text, mode, error);
 }
 
-std::string PropertyList::base64Encode(const Value::Bytes& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t n = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
-        out += kAlphabet[n >> 18];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += kAlphabet[n & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        uint32_t n = uint32_t(bytes[i]) << 16;
-        out += kAlphabet[n >> 18];
-        out += kAlphabet[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        uint32_t n = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8;
-        out += kAlphabet[n >> 18];
-        out += kAlphabet[(n >> 12) & 63];
-        out += kAlphabet[(n >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
+std::string PropertyList::base64Encode(const Value::Bytes& bytes) { return base64::encode(bytes); }
 
-std::optional<Value::Bytes> PropertyList::base64Decode(std::string_view text) {
-    Value::Bytes out;
-    uint32_t accumulator = 0;
-    int bits = 0, padding = 0;
-    size_t symbols = 0;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-        if (c == '=') {
-            ++padding;
-            ++symbols;
-            continue;
-        }
-        const char* p = c ? std::strchr(kAlphabet, c) : nullptr;
-        if (!p || padding) return std::nullopt;  // a foreign character, or data after the padding
-        accumulator = (accumulator << 6) | uint32_t(p - kAlphabet);
-        bits += 6;
-        ++symbols;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(uint8_t(accumulator >> bits));
-        }
-    }
-    if (symbols % 4 != 0 || padding > 2) return std::nullopt;
-    return out;
-}
+std::optional<Value::Bytes> PropertyList::base64Decode(std::string_view text) { return base64::decode(text); }
 
 }  // namespace platform

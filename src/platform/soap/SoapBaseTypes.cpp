@@ -1,5 +1,5 @@
 #include "platform/soap/SoapBaseTypes.h"
-#include <openssl/evp.h>
+#include "platform/Base64.h"
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -423,35 +423,12 @@ std::optional<Date> parseIso8601(std::string_view text) {
 
 // ---- binary ----
 
-std::string base64Encode(const uint8_t* bytes, size_t length) {
-    if (length == 0) return {};
-    std::string out(4 * ((length + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, int(length));
-    out.resize(size_t(n > 0 ? n : 0));
-    return out;
-}
+std::string base64Encode(const uint8_t* bytes, size_t length) { return base64::encode(bytes, length); }
 
-std::string base64Encode(const std::vector<uint8_t>& bytes) { return base64Encode(bytes.data(), bytes.size()); }
+std::string base64Encode(const std::vector<uint8_t>& bytes) { return base64::encode(bytes); }
 
 std::optional<std::vector<uint8_t>> base64Decode(std::string_view text) {
-    std::string clean;
-    clean.reserve(text.size());
-    for (char c : text) {
-        if (isXmlSpace(c) || c == '\f' || c == '\v' || c == '=') continue;
-        bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == '+' || c == '/';
-        if (!alphabet) return std::nullopt;
-        clean += c;
-    }
-    if (clean.size() % 4 == 1) return std::nullopt;
-    size_t padding = (4 - clean.size() % 4) % 4;
-    clean.append(padding, '=');
-    std::vector<uint8_t> out(clean.size() / 4 * 3 + 1);
-    if (clean.empty()) return std::vector<uint8_t>{};
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()), int(clean.size()));
-    if (n < 0) return std::nullopt;
-    // EVP_DecodeBlock counts the bytes of the padding too.
-    out.resize(size_t(n) - padding);
-    return out;
+    return base64::decode(text, base64::Padding::Optional);
 }
 
 }  // namespace platform::soap

@@ -66,8 +66,8 @@ std::optional<Date> parseIso8601(std::string_view text);
 // Standard Base64 (A-Z, a-z, 0-9, "+", "/"), "=" padding, no line breaks; empty input gives "".
 std::string base64Encode(const std::vector<uint8_t>& bytes);
 std::string base64Encode(const uint8_t* bytes, size_t length);
-// Decoding: white space is skipped and "=" ignored; any other character outside the alphabet, or a last
-// group of a single character, gives none.
+// Decoding: white space is skipped and padding is optional; any other character outside the alphabet, data
+// after the padding, or a last group of a single character, gives none.
 std::optional<std::vector<uint8_t>> base64Decode(std::string_view text);
 
 // XML white space (blank, tab, CR, LF) trimmed from both ends.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "../storage/StoreTestSupport.h"
 #include "FacadeTestSupport.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
 #include "foundation/ZDRGenericStreamWriter.h"
@@ -291,6 +292,42 @@ TEST_F(HTTPFetchTest, StoredOnlyLoadNeverFetches) {
     EXPECT_EQ(answer->got[0], (std::pair<std::string, long>{"", kZDRStorageErrorNotFound}));
     EXPECT_EQ(answer->got[1], (std::pair<std::string, long>{"local", 0}));
     EXPECT_TRUE(server.requests().empty());  // neither the missing nor the stale object was fetched
+}
+
+}  // namespace
+
+namespace {
+
+// Driven directly: a key requested again while it waits moves to the front of the queue.
+TEST(HTTPFetchStoreTest, RequestingAQueuedKeyAgainMovesItToTheFront) {
+    ResourceServer server;
+    auto resource = makeResource(kImages, ZDRStorageDescriptor::kStorageTypeKeyValue, ZDRIdent32::keyClass(), false);
+    resource->setURL(server.base() + "/res/%@/%u/%u/%@");
+    resource->fixURLsWithTenantId(0);
+    auto http = ZDRActor::create<ZDRHTTPFetchStore>();
+    auto main = ZDRActor::create<storagetest::FakeMainStore>();
+    auto load = [&](uint32_t k) {
+        http->send(std::make_shared<ZDRStorageCommandLoad>(ZDRIdent32::make(k), kDomain, resource),
+                   std::static_pointer_cast<platform::Object>(main));
+    };
+    auto pathOf = [](uint32_t k) { return "/res/R7/0/5/" + std::to_string(k); };
+    for (uint32_t k = 1; k <= 7; ++k) server.set(pathOf(k), {200, "image/png", recordBytes("v"), k <= 4 ? "g" + std::to_string(k) : ""});
+
+    for (uint32_t k = 1; k <= 4; ++k) load(k);
+    ASSERT_TRUE(server.waitForWaiting(4));
+    load(5);
+    load(6);
+    load(7);
+    load(5);  // to the front again
+    ASSERT_TRUE(eventually([&] { return http->queuedCount() == 3; }));
+    server.open("g1");
+    ASSERT_TRUE(server.waitForRequests(5));
+    EXPECT_EQ(server.requests()[4], pathOf(5));
+    server.open();
+    ASSERT_TRUE(server.waitForRequests(7));
+    for (int i = 0; i < 7; ++i) ASSERT_TRUE(main->results.next());
+    http->quit();
+    main->quit();
 }
 
 }  // namespace

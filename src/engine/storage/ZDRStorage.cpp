@@ -371,6 +371,19 @@ void ZDRStorage::processAsynchronousResults(const std::shared_ptr<ZDRCommand>& c
                 for (const auto& [key, keyError] : keyErrors) logUntaken("Bulk load", r, d, keyText(key), keyError);
             break;
         }
+        case kZDRStorageCommandLoadBulk: {
+            // A bulk load that could not even be routed (no such resource) comes back whole, failed per key.
+            auto& bulk = static_cast<ZDRStorageCommandLoadBulk&>(*command);
+            ZDRObjectsByKey objects;
+            ZDRErrorByKey keyErrors = bulk.keyErrors();
+            if (resource) {
+                decodeInto(*resource, d, bulk.data(), objects, &keyErrors);
+                decodeInto(*resource, d, bulk.outdatedData(), objects, &keyErrors);
+            }
+            if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadedBulk(r, d, objects, {}, keyErrors, recipient); }))
+                for (const auto& [key, keyError] : keyErrors) logUntaken("Bulk load", r, d, keyText(key), keyError);
+            break;
+        }
         case kZDRStorageCommandStore: {
             auto& store = static_cast<ZDRStorageCommandStore&>(*command);
             if (ok) deliver([&](ZDRResourcesDelegate& del) { return del.resourceStored(r, d, store.key(), recipient); });

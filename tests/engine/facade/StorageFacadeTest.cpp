@@ -90,8 +90,12 @@ TEST_F(StorageFacadeTest, CommandsThatCannotBeRoutedFailWithNotFound) {
         EXPECT_EQ(error->message(), c.message);
     }
     storage().loadInstance(999, kDomain, key(1), recorder, nullptr);
-    ASSERT_TRUE(recorder->waitFor(1));
-    EXPECT_EQ(recorder->events()[0].resourceId, 999u);  // the id asked for, though no resource exists
+    storage().loadBulkInstances(999, kDomain, {key(1), key(2)}, recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(2));
+    auto events = recorder->events();
+    EXPECT_EQ(events[0].resourceId, 999u);  // the id asked for, though no resource exists
+    EXPECT_EQ(events[1].kind, "bulk");
+    EXPECT_EQ(events[1].keyErrors.size(), 2u);
 }
 
 TEST_F(StorageFacadeTest, BulkStoreLoadAllAndKeys) {

@@ -125,6 +125,7 @@ TEST_F(StorageForwarderTest, StorageFailuresAndTimeOuts) {
     EXPECT_EQ(f->error()->message(), "Storage command forwarding timeout");
     EXPECT_FALSE(f->forwardUpdate(ZDRIdent32::make(3), bytes("x"), a, 1, false));
     for (auto& answer : slow->held) answer();  // the late result only clears processing
+    slow->held.clear();
     EXPECT_FALSE(f->awaitCommandsDone(std::chrono::milliseconds(20)));
 }
 

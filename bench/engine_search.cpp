@@ -1,0 +1,272 @@
+// Search over 100,000 article texts: building the string index and the latency of prefix searches for the
+// best 100, next to the same texts and queries in SQLite FTS5 (loaded at run time from libsqlite3.so.0, so
+// the benchmark needs nothing linked; its FTS5 figures are skipped when the library is missing).
+//
+//   build-*/bench/engine_search --benchmark_counters_tabular=true
+//
+// Latency counters: median_us and p99_us over one pass of all queries.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+#include "engine/search/ZDRQuery.h"
+#include "engine/search/ZDRSearchFilter.h"
+#include "engine/search/ZDRSearchIndexer.h"
+#include "engine/search/ZDRSearchText.h"
+#include "engine/search/ZDRStringIndex.h"
+#include "foundation/ZDRData.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+
+namespace {
+
+constexpr int kArticles = 100000;
+constexpr int kQueries = 500;
+constexpr uint16_t kTopN = 100;
+
+// Article texts: name words, maker, article number and a short description, as the article record joins
+// them with "|".
+struct Corpus {
+    std::vector<std::string> texts;
+    std::vector<std::string> prefixes;
+};
+
+const Corpus& corpus() {
+    static const Corpus c = [] {
+        const char* syllables[] = {"ham", "mer", "zan", "ge", "schrau", "be", "bohr", "stahl", "grün", "über", "stück",
+                                   "kopf", "rohr", "blech", "säge", "draht", "nagel", "dübel", "feile", "kraft", "licht",
+                                   "werk", "zeug", "ket", "ten", "rad", "lack", "farbe", "leim", "band", "rol", "le",
+                                   "mut", "ter", "flan", "sch", "ring", "scheibe", "klemme", "winkel"};
+        std::mt19937 random(42);
+        auto pick = [&](int n) { return int(random() % uint32_t(n)); };
+        std::vector<std::string> words;
+        for (int i = 0; i < 3000; ++i) {
+            std::string w;
+            for (int s = 0, n = 2 + pick(2); s < n; ++s) w += syllables[pick(40)];
+            words.push_back(w);
+        }
+        std::vector<std::string> makers;
+        for (int i = 0; i < 300; ++i) makers.push_back("Hersteller " + words[size_t(pick(3000))]);
+        Corpus c;
+        for (int i = 0; i < kArticles; ++i) {
+            std::string name;
+            for (int k = 0, n = 2 + pick(3); k < n; ++k) name += (k ? " " : "") + words[size_t(pick(3000))];
+            name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+            c.texts.push_back(name + "|" + makers[size_t(pick(300))] + "|" + std::to_string(1000000 + i) + "|" +
+                              words[size_t(pick(3000))] + " " + words[size_t(pick(3000))] + " aus Stahl, verzinkt");
+        }
+        for (int q = 0; q < kQueries; ++q) {
+            const std::string& w = words[size_t(pick(3000))];
+            c.prefixes.push_back(w.substr(0, size_t(3 + pick(3))));
+        }
+        return c;
+    }();
+    return c;
+}
+
+class TextIndexer : public ZDRSearchIndexer {
+public:
+    uint16_t searchStringLengthEstimateFromData(const ZDRData& data) const override { return uint16_t(data.size() + 1); }
+    uint16_t addSearchStringFromData(const ZDRData& data, uint8_t* buffer, uint32_t) const override {
+        return uint16_t(normalizeSearchText(reinterpret_cast<const char*>(data.data()), int(data.size()),
+                                            reinterpret_cast<char*>(buffer)));
+    }
+};
+
+std::unique_ptr<ZDRStringIndex> buildIndex() {
+    static const TextIndexer indexer;
+    auto index = std::make_unique<ZDRStringIndex>(1);
+    index->finishInit();
+    const auto& texts = corpus().texts;
+    for (size_t i = 0; i < texts.size(); ++i)
+        index->searchableUpdated(uint32_t(i + 1), ZDRData::borrow(texts[i].data(), texts[i].size()), indexer);
+    index->compact();
+    // As at a sync's end: written to its file's bytes, then searched.
+    std::vector<uint8_t> file(index->calcWriteSize());
+    ZDRInMemoryBuffer writer(file.data(), uint32_t(file.size()), 0, false, false);
+    index->writeToWriter(&writer);
+    index->publish();
+    return index;
+}
+
+void reportLatencies(benchmark::State& state, std::vector<double>& micros) {
+    std::sort(micros.begin(), micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+}
+
+void BM_StringIndexBuild(benchmark::State& state) {
+    corpus();
+    for (auto _ : state) benchmark::DoNotOptimize(buildIndex());
+    state.counters["articles"] = kArticles;
+}
+BENCHMARK(BM_StringIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_StringIndexPrefixSearchTop100(benchmark::State& state) {
+    auto index = buildIndex();
+    std::vector<ZDRQuery> queries;
+    for (const auto& p : corpus().prefixes) queries.emplace_back(p);
+    const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
+    std::vector<double> micros;
+    size_t hits = 0;
+    for (auto _ : state) {
+        micros.clear();
+        for (const auto& q : queries) {
+            auto start = std::chrono::steady_clock::now();
+            uint32_t excess = 0;
+            auto ids = index->searchWithQuery(q, all, kTopN, &excess);
+            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            hits += ids.size();
+            benchmark::DoNotOptimize(ids);
+        }
+    }
+    reportLatencies(state, micros);
+    state.counters["queries"] = double(queries.size());
+    state.counters["hits_per_query"] = double(hits) / double(queries.size() * state.iterations());
+}
+BENCHMARK(BM_StringIndexPrefixSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- SQLite FTS5, reached through dlopen
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+struct Sqlite {
+    int (*open)(const char*, sqlite3**);
+    int (*close)(sqlite3*);
+    int (*exec)(sqlite3*, const char*, void*, void*, char**);
+    int (*prepare)(sqlite3*, const char*, int, sqlite3_stmt**, const char**);
+    int (*bindText)(sqlite3_stmt*, int, const char*, int, void (*)(void*));
+    int (*bindInt)(sqlite3_stmt*, int, int);
+    int (*step)(sqlite3_stmt*);
+    int (*reset)(sqlite3_stmt*);
+    int (*finalize)(sqlite3_stmt*);
+    int (*columnInt)(sqlite3_stmt*, int);
+    const char* (*errmsg)(sqlite3*);
+
+    static const Sqlite* get() {
+        static const std::unique_ptr<Sqlite> lib = []() -> std::unique_ptr<Sqlite> {
+            void* h = dlopen("libsqlite3.so.0", RTLD_NOW);
+            if (!h) return nullptr;
+            auto s = std::make_unique<Sqlite>();
+            bool ok = true;
+            auto sym = [&](auto& fn, const char* name) {
+                fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
+                ok = ok && fn;
+            };
+            sym(s->open, "sqlite3_open");
+            sym(s->close, "sqlite3_close");
+            sym(s->exec, "sqlite3_exec");
+            sym(s->prepare, "sqlite3_prepare_v2");
+            sym(s->bindText, "sqlite3_bind_text");
+            sym(s->bindInt, "sqlite3_bind_int");
+            sym(s->step, "sqlite3_step");
+            sym(s->reset, "sqlite3_reset");
+            sym(s->finalize, "sqlite3_finalize");
+            sym(s->columnInt, "sqlite3_column_int");
+            sym(s->errmsg, "sqlite3_errmsg");
+            return ok ? std::move(s) : nullptr;
+        }();
+        return lib.get();
+    }
+};
+
+constexpr int kRow = 100;
+void (*const kTransient)(void*) = reinterpret_cast<void (*)(void*)>(-1);
+
+sqlite3* buildFts(const Sqlite& s, std::string& error) {
+    sqlite3* db = nullptr;
+    s.open(":memory:", &db);
+    if (s.exec(db, "CREATE VIRTUAL TABLE articles USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')",
+               nullptr, nullptr, nullptr) != 0) {
+        error = s.errmsg(db);
+        s.close(db);
+        return nullptr;
+    }
+    s.exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    s.prepare(db, "INSERT INTO articles(rowid, text) VALUES(?, ?)", -1, &insert, nullptr);
+    const auto& texts = corpus().texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        s.bindInt(insert, 1, int(i + 1));
+        s.bindText(insert, 2, texts[i].data(), int(texts[i].size()), kTransient);
+        s.step(insert);
+        s.reset(insert);
+    }
+    s.finalize(insert);
+    s.exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void BM_SqliteFts5Build(benchmark::State& state) {
+    const Sqlite* s = Sqlite::get();
+    if (!s) {
+        state.SkipWithError("libsqlite3.so.0 not available");
+        return;
+    }
+    corpus();
+    for (auto _ : state) {
+        std::string error;
+        sqlite3* db = buildFts(*s, error);
+        if (!db) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        s->close(db);
+    }
+}
+BENCHMARK(BM_SqliteFts5Build)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ranked (bm25) like the string index ranks, and, for reference, the first 100 matches unranked.
+void fts5Search(benchmark::State& state, const char* sql) {
+    const Sqlite* s = Sqlite::get();
+    std::string error;
+    sqlite3* db = s ? buildFts(*s, error) : nullptr;
+    if (!db) {
+        state.SkipWithError(s ? error.c_str() : "libsqlite3.so.0 not available");
+        return;
+    }
+    sqlite3_stmt* query = nullptr;
+    s->prepare(db, sql, -1, &query, nullptr);
+    std::vector<std::string> matches;
+    for (const auto& p : corpus().prefixes) matches.push_back("\"" + p + "\"*");
+    std::vector<double> micros;
+    size_t hits = 0;
+    for (auto _ : state) {
+        micros.clear();
+        for (const auto& m : matches) {
+            auto start = std::chrono::steady_clock::now();
+            s->bindText(query, 1, m.data(), int(m.size()), kTransient);
+            s->bindInt(query, 2, kTopN);
+            while (s->step(query) == kRow) {
+                benchmark::DoNotOptimize(s->columnInt(query, 0));
+                ++hits;
+            }
+            s->reset(query);
+            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    s->finalize(query);
+    s->close(db);
+    reportLatencies(state, micros);
+    state.counters["queries"] = double(matches.size());
+    state.counters["hits_per_query"] = double(hits) / double(matches.size() * state.iterations());
+}
+
+void BM_SqliteFts5PrefixSearchTop100Ranked(benchmark::State& state) {
+    fts5Search(state, "SELECT rowid FROM articles WHERE articles MATCH ? ORDER BY rank LIMIT ?");
+}
+BENCHMARK(BM_SqliteFts5PrefixSearchTop100Ranked)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SqliteFts5PrefixSearchFirst100(benchmark::State& state) {
+    fts5Search(state, "SELECT rowid FROM articles WHERE articles MATCH ? LIMIT ?");
+}
+BENCHMARK(BM_SqliteFts5PrefixSearchFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

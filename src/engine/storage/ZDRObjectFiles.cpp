@@ -109,6 +109,8 @@ bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool has
     if (deleteVariants && hasVariants) doRemove(storeDir, {key.baseIdentifier, key.baseIdentifier, true}, true);
     std::string path = pathFor(storeDir, key, hasVariants);
     if (!createDirectoriesFor(path)) return false;
+    if (hasVariants)
+        noteBaseDirectory(storeDir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
     return ZDRAtomicFile::writeFile(path, data.data(), data.size());
 }
 
@@ -119,6 +121,8 @@ bool ZDRObjectFiles::moveInto(const std::string& storeDir, const Key& key, bool 
     if (deleteVariants && hasVariants) doRemove(storeDir, {key.baseIdentifier, key.baseIdentifier, true}, true);
     std::string path = pathFor(storeDir, key, hasVariants);
     if (!createDirectoriesFor(path)) return false;
+    if (hasVariants)
+        noteBaseDirectory(storeDir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
     return ZDRAtomicFile::moveFile(fromPath, path);
 }
 
@@ -135,24 +139,56 @@ ZDRObjectFiles::Status ZDRObjectFiles::doRemove(const std::string& storeDir, con
         if (hasVariants) ::rmdir(parentOf(path).c_str());  // the base's directory, when that was its last file
         return Status::OK;
     }
-    // A base with variants: each variant lies in the bucket of its own identifier, under a directory named
-    // after the base, so the base's directory is looked for in every bucket.
+    // A base with variants: its directory in every bucket that has one.
     std::string baseName = filename::encode(key.baseIdentifier);
     Status status = Status::NotFound;
-    std::error_code ec;
-    for (fs::directory_iterator d1(storeDir, ec), end; !ec && d1 != end; d1.increment(ec)) {
-        std::error_code ec2;
-        if (!d1->is_directory(ec2)) continue;
-        for (fs::directory_iterator d2(d1->path(), ec2); !ec2 && d2 != end; d2.increment(ec2)) {
-            fs::path base = d2->path() / baseName;
-            std::error_code ec3;
-            if (!fs::exists(base, ec3)) continue;
-            if (fs::remove_all(base, ec3) == static_cast<std::uintmax_t>(-1) || ec3) status = Status::Failed;
-            else if (status == Status::NotFound) status = Status::OK;
-        }
+    for (const auto& bucket : bucketsOfBase(storeDir, baseName)) {
+        std::error_code ec;
+        fs::path base = fs::path(storeDir) / bucket / baseName;
+        if (!fs::exists(base, ec)) continue;
+        if (fs::remove_all(base, ec) == static_cast<std::uintmax_t>(-1) || ec) status = Status::Failed;
+        else if (status == Status::NotFound) status = Status::OK;
     }
-    if (ec && !isMissing(ec.value())) return Status::Failed;
+    if (status != Status::Failed) forgetBase(storeDir, baseName);
     return status;
+}
+
+std::set<std::string> ZDRObjectFiles::bucketsOfBase(const std::string& storeDir, const std::string& baseName) {
+    std::lock_guard<std::mutex> lock(baseLock_);
+    auto& known = baseDirectories_[storeDir];
+    if (!known.known) {
+        // One walk of the two bucket levels; from now on stores keep the table up to date.
+        std::error_code ec;
+        for (fs::directory_iterator d1(storeDir, ec), end; !ec && d1 != end; d1.increment(ec)) {
+            std::error_code ec2;
+            if (!d1->is_directory(ec2)) continue;
+            for (fs::directory_iterator d2(d1->path(), ec2); !ec2 && d2 != end; d2.increment(ec2)) {
+                std::error_code ec3;
+                if (!d2->is_directory(ec3)) continue;
+                std::string bucket = d1->path().filename().string() + "/" + d2->path().filename().string();
+                for (fs::directory_iterator base(d2->path(), ec3); !ec3 && base != end; base.increment(ec3)) {
+                    std::error_code ec4;
+                    if (base->is_directory(ec4)) known.buckets[base->path().filename().string()].insert(bucket);
+                }
+            }
+        }
+        known.known = true;
+    }
+    auto it = known.buckets.find(baseName);
+    return it == known.buckets.end() ? std::set<std::string>{} : it->second;
+}
+
+void ZDRObjectFiles::noteBaseDirectory(const std::string& storeDir, const std::string& baseName,
+                                       const std::string& bucket) {
+    std::lock_guard<std::mutex> lock(baseLock_);
+    auto it = baseDirectories_.find(storeDir);
+    // Not walked yet: the first walk will find the directory.
+    if (it != baseDirectories_.end() && it->second.known) it->second.buckets[baseName].insert(bucket);
+}
+
+void ZDRObjectFiles::forgetBase(const std::string& storeDir, const std::string& baseName) {
+    std::lock_guard<std::mutex> lock(baseLock_);
+    if (auto it = baseDirectories_.find(storeDir); it != baseDirectories_.end()) it->second.buckets.erase(baseName);
 }
 
 ZDRObjectFiles::Status ZDRObjectFiles::list(const std::string& storeDir, bool hasVariants,
@@ -207,6 +243,10 @@ ZDRObjectFiles::Status ZDRObjectFiles::loadAll(const std::string& storeDir, bool
 
 ZDRObjectFiles::Status ZDRObjectFiles::removeAll(const std::string& storeDir) {
     std::unique_lock dirLock(directoryLock(storeDir));
+    {
+        std::lock_guard<std::mutex> lock(baseLock_);
+        baseDirectories_.erase(storeDir);
+    }
     std::error_code ec;
     if (!fs::exists(storeDir, ec)) return ec && !isMissing(ec.value()) ? Status::Failed : Status::NotFound;
     fs::remove_all(storeDir, ec);

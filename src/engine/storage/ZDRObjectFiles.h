@@ -6,7 +6,9 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/ZDRData.h"
@@ -20,6 +22,11 @@
 // The buckets come from the identifier (engine::filename::bucketPath), the names from the identifier through
 // engine::filename::encode, which keeps plain identifiers as they are and cannot leave the store directory.
 // Files are written whole through a temporary file and a rename.
+//
+// The variants of one base lie in the buckets of their own identifiers, so removing a base (or storing with
+// "delete variants") must look in every bucket. Which buckets hold a directory of which base is learnt by one
+// walk of the store directory on first need and kept up to date as variants are stored, so that a removal
+// touches only the directories that exist.
 //
 // Two file-store threads share the work, so operations on one object are serialised here: per-object work
 // holds the store directory's lock shared and the lock stripe of the object's base identifier; work on a
@@ -63,6 +70,17 @@ private:
     std::shared_mutex& directoryLock(const std::string& storeDir);
     std::mutex& objectLock(const std::string& storeDir, const Key& key);
 
+    // Buckets ("d1/d2") holding a directory of each base name, per store directory.
+    struct BaseDirectories {
+        bool known = false;
+        std::unordered_map<std::string, std::set<std::string>> buckets;
+    };
+    std::set<std::string> bucketsOfBase(const std::string& storeDir, const std::string& baseName);
+    void noteBaseDirectory(const std::string& storeDir, const std::string& baseName, const std::string& bucket);
+    void forgetBase(const std::string& storeDir, const std::string& baseName);
+
+    std::mutex baseLock_;
+    std::map<std::string, BaseDirectories> baseDirectories_;
     std::mutex tableLock_;
     std::map<std::string, std::unique_ptr<std::shared_mutex>> directoryLocks_;
     std::array<std::mutex, 64> objectLocks_;

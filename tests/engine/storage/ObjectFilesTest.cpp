@@ -90,6 +90,11 @@ TEST_F(ObjectFilesTest, RemovingABaseReachesVariantsInEveryBucket) {
     // Storing with deleteVariants leaves only the new variant of the base.
     ASSERT_TRUE(files.store(store, variant("8", "w=22"), true, true, bytes("d")));
     EXPECT_EQ(listed(true), std::vector<std::string>{"8_w=22"});
+    // Variants stored after the buckets were first looked at are found as well.
+    ASSERT_TRUE(files.store(store, variant("9", "w=1"), true, false, bytes("e")));
+    ASSERT_TRUE(files.store(store, variant("9", "w=22"), true, false, bytes("f")));
+    EXPECT_EQ(files.remove(store, key("9"), true), ZDRObjectFiles::Status::OK);
+    EXPECT_EQ(listed(true), std::vector<std::string>{"8_w=22"});
 }
 
 TEST_F(ObjectFilesTest, MissingThingsAreNotFound) {

@@ -180,15 +180,33 @@ void ZDRSearch::deleteResourceIndexes(const std::optional<std::vector<uint32_t>>
     }
     for (uint32_t resourceId : ids) {
         auto it = indexes_.find(keyOf(domainId, resourceId));
-        if (it != indexes_.end()) {
-            if (it->second.references != 1 || !externalLoadedDomainIds_.count(domainId))
-                throw platform::Exception("ZDRSearch", "Cannot delete resource indexes while being updated.");
-            auto fresh = std::make_shared<ZDRStringIndex>(domainId);
-            fresh->finishInit();
-            it->second.index = std::move(fresh);
-        }
+        // Emptied in place rather than replaced: whoever holds the index (a search, a sync) keeps a sound
+        // object, so the delete need not be refused while the index is in use.
+        if (it != indexes_.end()) it->second.index->clearAll();
         ZDRFileUtil::deleteFileAtPath(config_->pathConfig()->indexPathForDomain(domainId, resourceId));
+        ZDRFileUtil::deleteFileAtPath(config_->pathConfig()->tempIndexPathForDomain(domainId, resourceId));
     }
+}
+
+void ZDRSearch::beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) {
+    doLoadDomainIndexes(domainId, true);
+    if (fresh) clearResourceIndexes(resourceIds, domainId);
+}
+
+void ZDRSearch::clearResourceIndexes(const std::vector<uint32_t>& resourceIds, uint32_t domainId) {
+    for (uint32_t resourceId : resourceIds)
+        if (auto index = indexFor(domainId, resourceId)) index->clearWorking();
+}
+
+void ZDRSearch::endDomainSync(uint32_t domainId) { doUnloadDomainIndexes(domainId); }
+
+void ZDRSearch::searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
+                                  const ZDRResource& resource, uint32_t domainId) {
+    if (key) searchableUpdated(*key, data, indexer, resource.id(), domainId);
+}
+
+void ZDRSearch::searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) {
+    if (key) searchableDeleted(*key, resource.id(), domainId);
 }
 
 std::shared_ptr<ZDRStringIndex> ZDRSearch::indexFor(uint32_t domainId, uint32_t resourceId) const {

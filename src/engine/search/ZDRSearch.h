@@ -10,6 +10,7 @@
 #include "engine/search/ZDRQuery.h"
 #include "engine/search/ZDRSearchFilter.h"
 #include "engine/search/ZDRStringIndex.h"
+#include "engine/sync/ZDRSyncSearch.h"
 #include "platform/Error.h"
 
 class ZDRCoreConfig;
@@ -75,23 +76,24 @@ public:
 // running sync exchange (doLoadDomainIndexes with refCount, from the domain's start to its end) and,
 // briefly, by the search thread.
 //
-// The sync coordinator drives a domain's indexes like this:
-//   domain start: deleteResourceIndexes(all, d) on a full sync (raises while others use the indexes);
-//                 doLoadDomainIndexes(d, true)
+// The sync coordinator drives a domain's indexes through ZDRSyncSearch:
+//   domain start: beginDomainSync(d, resources, fresh) takes the exchange's reference (doLoadDomainIndexes
+//                 with refCount); a fresh (full) sync starts from empty working contents, files untouched
 //   per record:   searchableUpdated / searchableDeleted (a record of an index that is not loaded, or that
-//                 belongs to another domain, is skipped with a log line)
+//                 belongs to another domain, is skipped with a log line); clearResourceIndexes for cleared
+//                 resources
 //   domain end:   compactDomainIndexes(d); writeTempDomainIndexes(d) (false: the index files could not be
 //                 written); moveTempDomainIndexes(d) (false: not moved; true: the new contents are in place
-//                 and from now on searched); doUnloadDomainIndexes(d)
+//                 and from now on searched); endDomainSync(d) drops the exchange's reference
 //   on failure:   resetIndexes(domains): the indexes are read afresh from their files
-// Searches keep answering from the contents last put in place throughout.
+// Searches keep answering from the contents last put in place throughout, also during a full sync.
 //
 // Make it with make(); every method may be called from any thread.
-class ZDRSearch : public std::enable_shared_from_this<ZDRSearch> {
+class ZDRSearch : public ZDRSyncSearch, public std::enable_shared_from_this<ZDRSearch> {
 public:
     static std::shared_ptr<ZDRSearch> make(std::shared_ptr<const ZDRCoreConfig> config);
     explicit ZDRSearch(std::shared_ptr<const ZDRCoreConfig> config);
-    ~ZDRSearch();
+    ~ZDRSearch() override;
     ZDRSearch(const ZDRSearch&) = delete;
     ZDRSearch& operator=(const ZDRSearch&) = delete;
 
@@ -105,27 +107,34 @@ public:
 
     // Outside users take and give back their one reference on a domain's indexes.
     void loadDomainIndexes(uint32_t domainId);
-    void unloadDomainIndexes(uint32_t domainId);
+    void unloadDomainIndexes(uint32_t domainId) override;
     // Creates missing indexes of the domain (each loaded on its own thread) and, with refCount, adds a
     // reference to the existing ones.
     void doLoadDomainIndexes(uint32_t domainId, bool refCount);
     // Takes one reference from each of the domain's indexes; the last one destroys the index.
     void doUnloadDomainIndexes(uint32_t domainId);
     // Drops the domains' indexes whatever their references, then loads the outside users' domains afresh.
-    void resetIndexes(const std::vector<uint32_t>& domainIds);
+    void resetIndexes(const std::vector<uint32_t>& domainIds) override;
     // Empties the indexes (of the listed resources, or of all the domain's searchable ones) and deletes their
-    // files. An index that others use raises an Exception named "ZDRSearch" ("Cannot delete resource indexes
-    // while being updated.").
-    void deleteResourceIndexes(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId);
+    // files. Indexes in use are emptied in place: a search running on one finishes on what it had.
+    void deleteResourceIndexes(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId) override;
 
     // Feeds one synced record (a key of a 32-bit kind) into its loaded index.
     void searchableUpdated(const ZDRIdent& key, const ZDRData& data, const ZDRSearchIndexer& indexer, uint32_t resourceId,
                            uint32_t domainId);
     void searchableDeleted(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId);
 
-    void compactDomainIndexes(uint32_t domainId);
-    bool writeTempDomainIndexes(uint32_t domainId);
-    bool moveTempDomainIndexes(uint32_t domainId);
+    void compactDomainIndexes(uint32_t domainId) override;
+    bool writeTempDomainIndexes(uint32_t domainId) override;
+    bool moveTempDomainIndexes(uint32_t domainId) override;
+
+    // ZDRSyncSearch.
+    void beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) override;
+    void searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
+                           const ZDRResource& resource, uint32_t domainId) override;
+    void searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) override;
+    void clearResourceIndexes(const std::vector<uint32_t>& resourceIds, uint32_t domainId) override;
+    void endDomainSync(uint32_t domainId) override;
 
     // Fills an uninitialised index from the file of the pair; a missing, unmappable or damaged file gives an
     // empty index (a damaged one is logged and stays until the next full sync replaces it).

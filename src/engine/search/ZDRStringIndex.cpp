@@ -268,6 +268,30 @@ void ZDRStringIndex::searchableDeleted(uint32_t objectId) {
     if (state_ == 1) state_ = 2;
 }
 
+void ZDRStringIndex::clearWorking() {
+    Lock lock(mutex_);
+    waitForUpdatable(lock);
+    auto empty = Areas::make(kInitialStringCapacity, kInitialEntryCapacity);
+    if (!empty) {
+        SC_LOG_ERR("No more indexing space: 0");
+        return;
+    }
+    working_ = std::move(empty);
+    workingShared_ = false;
+    lookup_.reset();
+    deleted_.clear();
+    state_ = 2;
+}
+
+void ZDRStringIndex::clearAll() {
+    Lock lock(mutex_);
+    changed_.wait(lock, [this] { return state_ != 0; });
+    auto empty = Areas::make(kInitialStringCapacity, kInitialEntryCapacity);
+    if (!empty) empty = Areas::make(0, 1);
+    if (!empty) throw std::bad_alloc();
+    initialised(std::move(empty));
+}
+
 void ZDRStringIndex::compact() {
     Lock lock(mutex_);
     if (state_ != 2) return;

@@ -75,6 +75,11 @@ public:
     // is not initialised or compacted but not yet written.
     void searchableUpdated(uint32_t objectId, const ZDRData& data, const ZDRSearchIndexer& indexer);
     void searchableDeleted(uint32_t objectId);
+    // Empties the working contents, as a sync that rebuilds the index from nothing does at its start; the
+    // published contents stay searched until the next publish. Waits like an update.
+    void clearWorking();
+    // Empties both the working and the published contents at once (the resource's objects are gone).
+    void clearAll();
     // Removes deleted records (state 2 -> 3); does nothing in other states.
     void compact();
 

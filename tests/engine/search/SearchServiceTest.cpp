@@ -106,11 +106,11 @@ protected:
     // One domain's sync as the coordinator runs it.
     void sync(const std::vector<std::pair<uint32_t, std::string>>& articles, const std::vector<uint32_t>& deleted = {},
               bool full = false) {
-        if (full) search_->deleteResourceIndexes(std::nullopt, kDomain);
-        search_->doLoadDomainIndexes(kDomain, true);
+        begin(full);
         feed(articles, deleted);
         endDomain();
     }
+    void begin(bool full = false) { search_->beginDomainSync(kDomain, {kArticles, kDocuments, kPrices}, full); }
     void feed(const std::vector<std::pair<uint32_t, std::string>>& articles, const std::vector<uint32_t>& deleted = {},
               uint32_t resource = kArticles) {
         for (const auto& [id, t] : articles)
@@ -121,7 +121,7 @@ protected:
         search_->compactDomainIndexes(kDomain);
         ASSERT_TRUE(search_->writeTempDomainIndexes(kDomain));
         ASSERT_TRUE(search_->moveTempDomainIndexes(kDomain));
-        search_->doUnloadDomainIndexes(kDomain);
+        search_->endDomainSync(kDomain);
     }
 
     std::vector<Recorder::Report> run(const std::string& query, std::vector<uint32_t> resources, uint32_t maxResults = 100) {
@@ -170,29 +170,43 @@ TEST_F(SearchServiceTest, SyncedRecordsAreSearchedAndKeptInTheIndexFile) {
 TEST_F(SearchServiceTest, SearchesAnswerFromTheOldIndexUntilTheNewOneIsInPlace) {
     sync({{1, "alt"}});
     search_->loadDomainIndexes(kDomain);
-    search_->doLoadDomainIndexes(kDomain, true);
+    begin();
     feed({{2, "neu"}}, {1});
     EXPECT_EQ(ids("alt"), std::vector<uint32_t>{1});
     search_->compactDomainIndexes(kDomain);
     ASSERT_TRUE(search_->writeTempDomainIndexes(kDomain));
     EXPECT_EQ(ids("alt"), std::vector<uint32_t>{1});
     ASSERT_TRUE(search_->moveTempDomainIndexes(kDomain));
-    search_->doUnloadDomainIndexes(kDomain);
+    search_->endDomainSync(kDomain);
     EXPECT_TRUE(ids("alt").empty());
     EXPECT_EQ(ids("neu"), std::vector<uint32_t>{2});
     // A failed exchange: the indexes are read afresh from their files.
-    search_->doLoadDomainIndexes(kDomain, true);
+    begin();
     feed({{3, "neu"}});
     search_->resetIndexes({kDomain});
     EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 1);  // the outside user's again
     EXPECT_EQ(ids("neu"), std::vector<uint32_t>{2});
+    // A full sync rebuilds from nothing, and still answers from the old index until it is done.
+    begin(true);
+    feed({{4, "voll"}});
+    EXPECT_EQ(ids("neu"), std::vector<uint32_t>{2});
+    endDomain();
+    EXPECT_TRUE(ids("neu").empty());
+    EXPECT_EQ(ids("voll"), std::vector<uint32_t>{4});
+    // A cleared resource is emptied with the domain's end.
+    begin();
+    search_->clearResourceIndexes({kArticles}, kDomain);
+    feed({{5, "rest"}});
+    endDomain();
+    EXPECT_TRUE(ids("voll").empty());
+    EXPECT_EQ(ids("rest"), std::vector<uint32_t>{5});
 }
 
 TEST_F(SearchServiceTest, MaximumIsSharedByTheResourcesInOrder) {
     std::vector<std::pair<uint32_t, std::string>> articles, documents;
     for (uint32_t i = 1; i <= 80; ++i) articles.push_back({i, "teil " + std::to_string(i)});
     for (uint32_t i = 1; i <= 50; ++i) documents.push_back({i, "teil doku " + std::to_string(i)});
-    search_->doLoadDomainIndexes(kDomain, true);
+    begin();
     feed(articles);
     feed(documents, {}, kDocuments);
     endDomain();
@@ -212,8 +226,8 @@ TEST_F(SearchServiceTest, MaximumIsSharedByTheResourcesInOrder) {
 }
 
 TEST_F(SearchServiceTest, NewestRequestReplacesAWaitingOne) {
-    sync({{1, "abc"}});
-    search_->doLoadDomainIndexes(kDomain, true);
+    begin();
+    feed({{1, "abc"}});
     feed({{1, "abc"}}, {}, kDocuments);
     endDomain();
     auto first = std::make_shared<Recorder>(), second = std::make_shared<Recorder>(), third = std::make_shared<Recorder>();
@@ -243,11 +257,9 @@ TEST_F(SearchServiceTest, ReferenceCounting) {
     search_->loadDomainIndexes(kDomain);
     EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 1);
     EXPECT_EQ(search_->referenceCount(kDomain, kPrices), 0);  // not searchable: never indexed
-    search_->doLoadDomainIndexes(kDomain, true);
+    begin();
     EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 2);
-    // In use by the exchange as well: the indexes may not be deleted.
-    EXPECT_THROW(search_->deleteResourceIndexes(std::nullopt, kDomain), platform::Exception);
-    search_->doUnloadDomainIndexes(kDomain);
+    search_->endDomainSync(kDomain);
     search_->unloadDomainIndexes(kDomain);
     EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 0);
     EXPECT_EQ(search_->indexFor(kDomain, kArticles), nullptr);
@@ -288,14 +300,27 @@ TEST_F(SearchServiceTest, DamagedIndexFileCountsAsAbsentUntilReplaced) {
     EXPECT_EQ(ids("abc"), std::vector<uint32_t>{2});
 }
 
+TEST_F(SearchServiceTest, DeletingIndexesInUseEmptiesThemInPlace) {
+    sync({{1, "abc"}});
+    search_->loadDomainIndexes(kDomain);
+    begin();  // held by the outside user and an exchange
+    search_->deleteResourceIndexes(std::nullopt, kDomain);
+    EXPECT_FALSE(std::filesystem::exists(config_->pathConfig()->indexPathForDomain(kDomain, kArticles)));
+    EXPECT_TRUE(ids("abc").empty());
+    EXPECT_EQ(search_->referenceCount(kDomain, kArticles), 2);
+    feed({{2, "abc"}});
+    endDomain();
+    EXPECT_EQ(ids("abc"), std::vector<uint32_t>{2});
+}
+
 TEST_F(SearchServiceTest, UnwritableTemporaryFileIsReportedAsFailure) {
     std::string temp = config_->pathConfig()->tempIndexPathForDomain(kDomain, kArticles);
     std::filesystem::create_directories(temp);  // a directory where the file should go
-    search_->doLoadDomainIndexes(kDomain, true);
+    begin();
     feed({{1, "abc"}});
     search_->compactDomainIndexes(kDomain);
     EXPECT_FALSE(search_->writeTempDomainIndexes(kDomain));
-    search_->doUnloadDomainIndexes(kDomain);
+    search_->endDomainSync(kDomain);
     search_->resetIndexes({kDomain});
     EXPECT_TRUE(ids("abc").empty());
 }

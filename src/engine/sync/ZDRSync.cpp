@@ -15,15 +15,26 @@ using platform::ErrorPtr;
 
 // What one exchange keeps: its forwarder, the resources cleared at the commit of the domain under way, the
 // domains it committed. Held in the synchroniser's context, so exchanges for disjoint domains share nothing.
+//
+// Resources kept outside the key-value store (files) have no transaction. A domain's full sync, and a clear
+// that comes with new objects, therefore do not empty them at the start: the keys received are noted and the
+// objects not received are deleted at the commit. A sync that fails before leaves them all in place.
 struct ZDRSync::Exchange {
     std::shared_ptr<ZDRStorageForwarder> forwarder;
     std::vector<uint32_t> resourceIdsToDelete;
     std::vector<uint32_t> committedDomainIds;
+    // The domain under way: resources replaced by what arrives, and the keys that arrived for them.
+    std::map<uint32_t, std::set<std::string>> replacedKeys;
 };
 
 namespace {
 constexpr size_t kStateFileSize = 16;
+
+bool isTransactional(const ZDRResource* resource) {
+    return resource && resource->storageDescriptor() &&
+           resource->storageDescriptor()->storageType() == ZDRStorageDescriptor::kStorageTypeKeyValue;
 }
+}  // namespace
 
 ZDRSync::ZDRSync(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<ZDRSyncStorage> storage,
                  std::shared_ptr<ZDRSyncSearch> search, ZDRSyncSettings settings)
@@ -84,7 +95,10 @@ bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
     if (auto d = delegate()) d->willSyncWithType(type, domainIds, reason);
 
     if (!synchronizer->syncDomains(domains, stamps, synced, shared_from_this())) {
+        // willSync has gone out: the application hears of the end as well.
         unregister(*synchronizer);
+        if (auto d = delegate())
+            d->syncFailedWithError(ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Unable to start the sync."), domainIds);
         return false;
     }
     return true;
@@ -226,6 +240,28 @@ ErrorPtr ZDRSync::deleteAllInTransaction(const std::vector<uint32_t>& resourceId
     return nullptr;
 }
 
+ErrorPtr ZDRSync::deleteNotReceived(const std::map<uint32_t, std::set<std::string>>& received, uint32_t domainId) {
+    for (auto& [id, keys] : received) {
+        auto resource = config_->resourceForId(id);
+        auto all = std::make_shared<ZDRStorageCommandLoadAllKeys>(domainId, resource);
+        storage_->synchronousSend(all);
+        if (!all->isAckedOK()) {
+            if (all->error() && all->error()->code() == kZDRStorageErrorNotFound) continue;
+            return all->error() ? all->error() : makeStorageError(kZDRStorageErrorFailure, "Cannot list the stored keys");
+        }
+        std::vector<ZDRIdentPtr> stale;
+        for (auto& key : all->keys())
+            if (!keys.count(key->identifier())) stale.push_back(key);
+        if (stale.empty()) continue;
+        auto remove = std::make_shared<ZDRStorageCommandDeleteBulk>(std::move(stale), domainId, resource);
+        remove->setTrackChanges(false);
+        storage_->synchronousSend(remove);
+        if (!remove->isAckedOK() && remove->error() && remove->error()->code() != kZDRStorageErrorNotFound)
+            return remove->error();
+    }
+    return nullptr;
+}
+
 void ZDRSync::doesSyncDomain(uint32_t domainId, int syncType, ZDRSynchronizer& synchronizer) {
     auto domain = config_->domainForId(domainId);
     std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
@@ -233,16 +269,30 @@ void ZDRSync::doesSyncDomain(uint32_t domainId, int syncType, ZDRSynchronizer& s
     // domain's transaction, and its indexes start empty in memory without touching the files.
     const bool full = syncType == 1;
     storage_->transactionBeginSynchronously(resourceIds, domainId);
-    exchangeOf(synchronizer).resourceIdsToDelete.clear();
+    auto& exchange = exchangeOf(synchronizer);
+    exchange.resourceIdsToDelete.clear();
+    exchange.replacedKeys.clear();
     search_->beginDomainSync(domainId, resourceIds, full);
     if (full) {
-        if (auto error = deleteAllInTransaction(resourceIds, domainId)) synchronizer.cancelSyncWithError(error);
+        std::vector<uint32_t> inTransaction;
+        for (uint32_t id : resourceIds) {
+            auto resource = config_->resourceForId(id);
+            if (isTransactional(resource.get())) {
+                inTransaction.push_back(id);
+            } else if (resource && resource->storageDescriptor()) {
+                exchange.replacedKeys[id];
+            }
+        }
+        if (auto error = deleteAllInTransaction(inTransaction, domainId)) synchronizer.cancelSyncWithError(error);
     }
 }
 
 void ZDRSync::objectUpdated(const ZDRIdentPtr& key, ZDRData data, bool isFirstVariant, const ZDRResourcePtr& resource,
                             uint32_t domainId, ZDRSynchronizer& synchronizer) {
-    auto& forwarder = *exchangeOf(synchronizer).forwarder;
+    auto& exchange = exchangeOf(synchronizer);
+    auto& forwarder = *exchange.forwarder;
+    if (auto replaced = exchange.replacedKeys.find(resource->id()); replaced != exchange.replacedKeys.end())
+        replaced->second.insert(key->identifier());
     const auto& indexer = resource->searchIndexerClazz();
     std::optional<ZDRData> indexed;
     if (indexer) indexed = data;
@@ -270,7 +320,11 @@ void ZDRSync::resourceDeleted(const ZDRResourcePtr& resource, uint32_t domainId,
         synchronizer.cancelSyncWithError(exchange.forwarder->error());
         return;
     }
-    if (auto error = deleteAllInTransaction({resource->id()}, domainId)) synchronizer.cancelSyncWithError(error);
+    if (!isTransactional(resource.get())) {
+        exchange.replacedKeys[resource->id()];  // emptied of what does not come, at the commit
+    } else if (auto error = deleteAllInTransaction({resource->id()}, domainId)) {
+        synchronizer.cancelSyncWithError(error);
+    }
     if (resource->searchIndexerClazz()) search_->clearResourceIndexes({resource->id()}, domainId);
 }
 
@@ -293,6 +347,7 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
 
     ErrorPtr error;
     if (!exchange.forwarder->awaitCommandsDone(settings_.domainEndTimeout)) error = exchange.forwarder->error();
+    if (!error && !exchange.replacedKeys.empty()) error = deleteNotReceived(exchange.replacedKeys, domainId);
     if (!error && !exchange.resourceIdsToDelete.empty()) {
         error = deleteAllInTransaction(exchange.resourceIdsToDelete, domainId);
         if (!error) search_->clearResourceIndexes(exchange.resourceIdsToDelete, domainId);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "SyncTestSupport.h"
@@ -342,10 +343,55 @@ TEST_P(SyncCoordinatorTest, LargeObjectsEndUpInTheFileStore) {
     EXPECT_FALSE(std::filesystem::exists(paths->resourcesTempDirPathForDomain(3)));
 }
 
+TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage keeps no files";
+    config->registerResource(makeResource(4, "media", ZDRIdent::keyClass(), true));
+    config->registerDomain(std::make_shared<ZDRDomain>(3, std::vector<uint32_t>{4}));
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        c.addResource(3, "media", demo::KeyKind::Ident);
+        c.putRecord(3, "media", ZDRIdent::make("one"), {{"", std::string(3000, '1')}}, 3);
+        c.putRecord(3, "media", ZDRIdent::make("two"), {{"", std::string(3000, '2')}}, 4);
+    });
+    ASSERT_TRUE(run({3}));
+    ASSERT_FALSE(delegate->error);
+    auto keys = [&] {
+        std::set<std::string> out;
+        if (auto all = storage->loadAllDataSynchronously(4, 3))
+            for (auto& [key, data] : *all) out.insert(key->identifier());
+        return out;
+    };
+    ASSERT_EQ(keys(), (std::set<std::string>{"one", "two"}));
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        c.domain(3).forceFull = true;
+        c.deleteRecord(3, "media", *ZDRIdent::make("two"), 5);
+        c.putRecord(3, "media", ZDRIdent::make("three"), {{"", std::string(3000, '3')}}, 6);
+    });
+    auto options = server.options();
+    options.transport = demo::Transport::CutChunked;
+    options.cutAfter = 3200;  // within the second object
+    server.setOptions(options);
+    ASSERT_TRUE(run({3}));
+    ASSERT_TRUE(delegate->error);
+    EXPECT_EQ(keys(), (std::set<std::string>{"one", "two"}));
+
+    server.setOptions({});
+    ASSERT_TRUE(run({3}));
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(keys(), (std::set<std::string>{"one", "three"}));
+}
+
 TEST_P(SyncCoordinatorTest, StateFilesDecideStampsAndTheReport) {
     EXPECT_FALSE(sync->syncDomains({}));
     EXPECT_FALSE(sync->syncDomains({77}));  // not registered
     EXPECT_TRUE(delegate->will.empty());
+    // A domain naming a resource that is not registered: no request can be written.
+    config->registerDomain(std::make_shared<ZDRDomain>(5, std::vector<uint32_t>{99}));
+    EXPECT_FALSE(sync->syncDomains({5}));
+    EXPECT_TRUE(delegate->wait());  // the failure was reported at once
+    ASSERT_TRUE(delegate->error);
+    EXPECT_EQ(delegate->error->message(), "Unable to start the sync.");
+    EXPECT_FALSE(sync->synchronizerForDomain(5));
 
     sync->writeSyncInfo({500, ZDRSyncInfo::kCommitting, 20}, 1);
     sync->writeSyncInfo({0, ZDRSyncInfo::kReset, 0}, 2);

@@ -424,6 +424,11 @@ void ZDRHTTPServer::flush(ZDRHTTPConnection& connection) {
         return;
     }
     if (connection.phase_ == Phase::Closing) {
+        // Unread request bytes would make the close a reset, which can cost the client the answer it has
+        // not read yet; take what has arrived first.
+        char drain[4096];
+        while (::recv(connection.fd_, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
         connection.phase_ = Phase::Closed;
         closeFd(connection.fd_);
     }

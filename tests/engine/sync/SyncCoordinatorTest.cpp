@@ -381,6 +381,32 @@ TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {
     EXPECT_EQ(keys(), (std::set<std::string>{"one", "three"}));
 }
 
+TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
+    auto memo = makeResource(6, "memo");
+    memo->setBidiSyncMode(1);
+    config->registerResource(memo);
+    config->registerDomain(std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{6}));
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.addResource(4, "memo", demo::KeyKind::Ident32);
+        c.putRecord(4, "memo", ZDRIdent32::make(2), {{"", "from the server"}}, 7);
+    });
+    ASSERT_TRUE(run({4}));  // the first sync is a full one, which replaces everything
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
+
+    auto local = std::make_shared<ZDRStorageCommandStore>(ZDRIdent32::make(1), ZDRData::copyOf(std::string_view("mine")),
+                                                          4, memo);
+    local->setAutocommit(true);
+    storage->synchronousSend(local);
+    ASSERT_TRUE(local->isAckedOK());
+    ASSERT_TRUE(run({4}));
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);
+    EXPECT_EQ(stored(6, 4), (Objects{{"1", "mine"}, {"2", "from the server"}}));
+    ASSERT_TRUE(run({4}));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);  // committed with the domain
+}
+
 TEST_P(SyncCoordinatorTest, StateFilesDecideStampsAndTheReport) {
     EXPECT_FALSE(sync->syncDomains({}));
     EXPECT_FALSE(sync->syncDomains({77}));  // not registered

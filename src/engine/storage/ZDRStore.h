@@ -40,6 +40,16 @@ public:
 // the directories go only after the file stores have finished their commands. Whatever is held back is sent
 // on, in order, when the deletion is done.
 //
+// Deleting the stores of a resource whose directory is not there counts as done (the store is gone, as asked);
+// a directory that cannot be removed fails the command with 100100, and the others are still removed.
+//
+// A synchronous requester (a blocking sender) gets exactly one answer, its own command: a fallback that runs
+// beside a fetch, progress and cancel commands are not sent to it, and a bulk load answers it with the bulk
+// command itself rather than partial answers.
+//
+// A load that misses while a fetched copy of the same object is on its way into the store reads again instead
+// of fetching a second time.
+//
 // Made with ZDRActor::create<ZDRStore>(config); creating it starts every store thread. quit() quits this actor,
 // then the file, key-value, HTTP fetch and meta stores; destruction waits until every sub-store is gone.
 class ZDRStore : public ZDRMultiDelegateActor, public ZDRMasterCommandDelegate {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/search/ZDRSearch.h"
 #include "engine/storage/ZDRStorage.h"
 #include "engine/sync/ZDRFacadeSyncStorage.h"
 
@@ -16,7 +17,7 @@ ZDRResourceManager::ZDRResourceManager(uint32_t tenant, uint32_t version, std::s
         facade_ = ZDRStorage::make(config_);
         storage_ = std::make_shared<ZDRFacadeSyncStorage>(facade_);
     }
-    search_ = parts.search ? parts.search(config_) : std::make_shared<ZDRSyncSearch>();
+    search_ = parts.search ? parts.search(config_) : ZDRSearch::make(config_);
     sync_ = std::make_shared<ZDRSync>(config_, storage_, search_, parts.syncSettings);
     if (parts.http) http_ = parts.http(storage_);
 }

@@ -23,8 +23,8 @@ class ZDRStorage;
 // engine, and reports after it has gone go nowhere.
 class ZDRResourceManager {
 public:
-    // How the parts are made. The defaults: the storage facade (which starts the store threads), a search
-    // that keeps no indexes (until the search service takes its place), no local HTTP server.
+    // How the parts are made. The defaults: the storage facade (which starts the store threads), the search
+    // service, no local HTTP server (until its controller exists).
     struct Parts {
         std::function<std::shared_ptr<ZDRSyncStorage>(const std::shared_ptr<ZDRCoreConfig>&)> storage;
         std::function<std::shared_ptr<ZDRSyncSearch>(const std::shared_ptr<ZDRCoreConfig>&)> search;

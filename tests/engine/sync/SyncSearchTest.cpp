@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "SyncTestSupport.h"
+#include "engine/ZDRResourceManager.h"
+#include "engine/search/ZDRQuery.h"
+#include "engine/search/ZDRSearch.h"
+#include "engine/search/ZDRSearchIndexer.h"
+#include "platform/Log.h"
+
+using namespace synctest;
+
+namespace {
+
+// Indexes a record's bytes as they are (the demo records are lower-case words).
+class BytesIndexer : public ZDRSearchIndexer {
+public:
+    uint16_t searchStringLengthEstimateFromData(const ZDRData& data) const override { return uint16_t(data.size()); }
+    uint16_t addSearchStringFromData(const ZDRData& data, uint8_t* buffer, uint32_t) const override {
+        std::memcpy(buffer, data.data(), data.size());
+        return uint16_t(data.size());
+    }
+};
+
+class Hits : public ZDRSearchDelegate {
+public:
+    void searchResult(const ZDRSearchResultPtr& result, const std::shared_ptr<void>&) override {
+        std::lock_guard lock(mutex_);
+        for (uint32_t id : result->objectIds()) ids_.push_back(id);
+    }
+    void searchFinishedWithOmittedResults(uint32_t, const std::shared_ptr<void>&) override {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        cv_.notify_all();
+    }
+    std::vector<uint32_t> wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, 10s, [&] { return done_; });
+        std::sort(ids_.begin(), ids_.end());
+        return ids_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::vector<uint32_t> ids_;
+};
+
+class Ends : public ZDRSyncDelegate {
+public:
+    void willSyncWithType(int, const std::vector<uint32_t>&, int) override {}
+    void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t) override {}
+    void setSyncProgress(float, const std::vector<uint32_t>&) override {}
+    void syncDataAvailable(const std::vector<uint32_t>&) override {}
+    void syncFinished(const std::vector<uint32_t>&) override { end(nullptr); }
+    void syncFailedWithError(const platform::ErrorPtr& e, const std::vector<uint32_t>&) override { end(e); }
+    platform::ErrorPtr wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait_for(lock, 20s, [&] { return ended_; });
+        ended_ = false;
+        return error_;
+    }
+
+private:
+    void end(platform::ErrorPtr e) {
+        std::lock_guard lock(mutex_);
+        error_ = std::move(e);
+        ended_ = true;
+        cv_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool ended_ = false;
+    platform::ErrorPtr error_;
+};
+
+TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
+    TempDir tmp;
+    demo::DemoCatalogue catalogue;
+    catalogue.addResource(1, "article", demo::KeyKind::Ident32);
+    catalogue.putRecord(1, "article", ZDRIdent32::make(1), {{"", "red hammer"}}, 10);
+    catalogue.putRecord(1, "article", ZDRIdent32::make(2), {{"", "blue saw"}}, 11);
+    demo::DemoServer server(std::move(catalogue));
+    ASSERT_GT(server.start(0), 0);
+    auto ends = std::make_shared<Ends>();
+    ZDRResourceManager::Parts parts;
+    parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
+    parts.syncSettings.pruneDelaySeconds = 0;
+    ZDRResourceManager manager(0, 20, server.syncURL(), ends, parts);
+    auto article = makeResource(1, "article");
+    article->setSearchIndexerClazz(std::make_shared<BytesIndexer>());
+    manager.registerResource(article);
+    manager.registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
+    auto search = std::dynamic_pointer_cast<ZDRSearch>(manager.search());
+    ASSERT_TRUE(search);
+    auto find = [&](const std::string& text) {
+        auto hits = std::make_shared<Hits>();
+        search->searchWithQuery(ZDRQuery::make(text), 1, {1}, 100, hits, nullptr);
+        return hits->wait();
+    };
+
+    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    ASSERT_FALSE(ends->wait());
+    search->loadDomainIndexes(1);
+    EXPECT_EQ(find("hammer"), std::vector<uint32_t>{1});
+
+    // A full sync that is cut off: the old index keeps answering.
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.domain(1).forceFull = true;
+        c.putRecord(1, "article", ZDRIdent32::make(1), {{"", "green hammer"}}, 20);
+        c.putRecord(1, "article", ZDRIdent32::make(3), {{"", "yellow drill"}}, 21);
+    });
+    auto options = server.options();
+    options.transport = demo::Transport::CutChunked;
+    options.cutAfter = 120;
+    server.setOptions(options);
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    EXPECT_TRUE(ends->wait());
+    platform::log::setSink(quiet);
+    EXPECT_EQ(find("red"), std::vector<uint32_t>{1});
+    EXPECT_EQ(find("drill"), std::vector<uint32_t>{});
+
+    server.setOptions({});
+    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    ASSERT_FALSE(ends->wait());
+    EXPECT_EQ(find("red"), std::vector<uint32_t>{});
+    EXPECT_EQ(find("hammer"), std::vector<uint32_t>{1});
+    EXPECT_EQ(find("drill"), std::vector<uint32_t>{3});
+    search->unloadDomainIndexes(1);
+}
+
+}  // namespace

@@ -340,11 +340,12 @@ void ZDRHTTPServer::readFrom(const std::shared_ptr<ZDRHTTPConnection>& connectio
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
             if (n < 0 && errno == EINTR) continue;
-            // The peer closed or the connection failed. A request still being read is dropped without answer;
-            // a handler's answer still goes out as far as the peer takes it.
+            // The peer is done sending (a half-close still takes the answer) or the connection failed. A
+            // handler's answer still goes out as far as the peer takes it.
             connection->peerDone_ = true;
-            if (connection->phase_ == Phase::Reading) {
+            if (n < 0) {  // reset or failed: nothing can be sent either; later writes are dropped
                 connection->phase_ = Phase::Closed;
+                connection->out_.clear();
                 closeFd(connection->fd_);
                 return;
             }
@@ -359,7 +360,13 @@ void ZDRHTTPServer::readFrom(const std::shared_ptr<ZDRHTTPConnection>& connectio
             skip = 2;
         }
         if (end == std::string::npos || end > maxHeaderBytes_) {
-            if (in.size() <= maxHeaderBytes_) return;  // wait for more
+            if (in.size() <= maxHeaderBytes_) {
+                if (connection->peerDone_) {  // the request will never be complete
+                    connection->phase_ = Phase::Closed;
+                    closeFd(connection->fd_);
+                }
+                return;  // wait for more
+            }
             connection->phase_ = Phase::Handed;
             connection->in_.clear();
             tooLong = true;

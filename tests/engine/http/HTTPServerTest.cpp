@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
 #include "engine/http/ZDRHTTP.h"
@@ -142,6 +143,7 @@ std::string rawExchange(int port, const std::string& request) {
     int fd = connectTo(port);
     if (fd < 0) return "connect failed";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);  // nothing more comes: a request that is not complete now never will be
     std::string answer;
     char buffer[4096];
     ssize_t n;
@@ -280,6 +282,18 @@ TEST_F(HTTPServerTest, NonHTTPBytesCloseWithoutAnswer) {
     for (const std::string& bytes : std::vector<std::string>{"hello\r\n\r\n", "GET /a HTTP/9.9\r\n\r\n", "GET  /a HTTP/1.1\r\n\r\n",
                                     "GET /a HTTP/1.1\r\nno colon\r\n\r\n", std::string("GET /a\x01 HTTP/1.1\r\n\r\n")})
         EXPECT_EQ(rawExchange(port_, bytes), "") << bytes;
+    EXPECT_EQ(curl(port_, "/resources/5/1/7").status, 200);
+}
+
+TEST_F(HTTPServerTest, MangledRequestsGetAnAnswerOrAClose) {
+    const std::string sound = "GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+    std::mt19937 random(3);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = sound;
+        for (int flips = 1 + int(random() % 4); flips > 0; --flips) bytes[random() % bytes.size()] = char(random());
+        std::string answer = rawExchange(port_, bytes);
+        EXPECT_TRUE(answer.empty() || answer.rfind("HTTP/1.1 ", 0) == 0) << answer;
+    }
     EXPECT_EQ(curl(port_, "/resources/5/1/7").status, 200);
 }
 

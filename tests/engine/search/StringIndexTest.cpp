@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 #include "SearchTestSupport.h"
@@ -215,6 +216,28 @@ TEST(StringIndexTest, DamagedFilesAreRefused) {
     ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
     sound.finishInitWithReader(reader);
     EXPECT_EQ(search(sound, "de", 10).ids, std::vector<uint32_t>{2});
+}
+
+TEST(StringIndexTest, DamagedBytesNeverBreakLoadingOrSearching) {
+    auto index = indexOf({"hammer|stahl", "zange", "schraube|m8", "mutter"});
+    std::vector<uint8_t> sound = written(*index);
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> bytes = sound;
+        for (int flips = 1 + int(random() % 3); flips > 0; --flips) bytes[random() % bytes.size()] = uint8_t(random());
+        if (round % 5 == 0) bytes.resize(random() % bytes.size());
+        ZDRStringIndex loaded(1);
+        ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
+        try {
+            loaded.finishInitWithReader(reader);
+        } catch (const std::exception&) {
+            EXPECT_EQ(loaded.state(), 0);
+            continue;
+        }
+        uint32_t excess = 0;
+        auto ids = loaded.searchWithQuery(ZDRQuery("a"), *ZDRSearchFilterUtil::filterAcceptAll(), 10, &excess);
+        EXPECT_LE(ids.size(), 4u);
+    }
 }
 
 TEST(StringIndexTest, IllegalStateChangesAreRefused) {

@@ -35,19 +35,17 @@ void ZDRStore::willStart() {
 
 ZDRStore::~ZDRStore() {
     // Runs on a "bgrelease" thread: every sub-store must be gone before this store is.
-    std::vector<std::shared_ptr<ZDRDestructionSignal>> signals;
+    std::vector<std::shared_ptr<ZDRActor>> stores;
     {
         std::lock_guard lock(subStoresMutex_);
-        for (ZDRActor* store : std::initializer_list<ZDRActor*>{fileStore_.get(), kvStore_.get(), httpStore_.get(),
-                                                                metaStore_.get()}) {
-            if (!store) continue;
-            store->quit();
-            signals.push_back(store->destructionSignal());
-        }
-        fileStore_.reset();
-        kvStore_.reset();
-        httpStore_.reset();
-        metaStore_.reset();
+        stores = {std::move(fileStore_), std::move(kvStore_), std::move(httpStore_), std::move(metaStore_)};
+    }
+    std::vector<std::shared_ptr<ZDRDestructionSignal>> signals;
+    for (auto& store : stores) {
+        if (!store) continue;
+        store->quit();
+        signals.push_back(store->destructionSignal());
+        store.reset();  // the last release goes to a "bgrelease" thread (or happens here, on one)
     }
     for (auto& signal : signals) signal->wait();
 }
@@ -640,7 +638,9 @@ void ZDRStore::replaceKVStore() {
     auto gone = old->destructionSignal();
     old->quit();
     old.reset();
-    gone->wait();
+    // It is idle, so it goes at once unless someone outside the engine still holds it; never wait for ever.
+    if (!gone->waitFor(std::chrono::seconds(30)))
+        SC_LOG_ERR("The replaced key-value store is still held; its database files may still be open.");
     auto fresh = ZDRActor::create<ZDRTCKVStore>(
         std::weak_ptr<ZDRActorProtocol>(std::static_pointer_cast<ZDRStore>(shared_from_this())->asActor()), pathConfig_);
     std::lock_guard lock(subStoresMutex_);

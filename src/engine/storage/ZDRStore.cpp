@@ -188,6 +188,11 @@ void ZDRStore::sendCommand(const std::shared_ptr<ZDRStorageCommand>& command) {
                                               std::to_string(resource->storageDescriptor()->storageType()));
         }
     }
+    if (resource && command->type() == kZDRStorageCommandLoadState && (resource->url() || resource->bulkURL())) {
+        // Nothing of a resource without storage is ever stored; a fetch may be under way.
+        static_cast<ZDRStorageCommandLoadState&>(*command).ackOKWithAvailability(1);
+        return processLoadState(command);
+    }
     if (resource && (resource->url() || resource->bulkURL()) && !dynamic_cast<ZDRStorageCommandLoadStored*>(command.get()))
         return loadFromHTTP(command);
     command->ackNOK(makeStorageError(kZDRStorageErrorNotFound, resource ? "No storage descriptor or URL configured."

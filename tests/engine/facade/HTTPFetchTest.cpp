@@ -181,13 +181,24 @@ TEST_F(HTTPFetchTest, CancelStopsARunningFetchAndDropsAQueuedOneWithoutRequest) 
 
 TEST_F(HTTPFetchTest, LoadStateReportsAFetchUnderWay) {
     addImages();
+    auto remoteOnly = makeResource(8, 0, ZDRIdent32::keyClass(), false);  // no storage, only a URL
+    remoteOnly->setURL(server.base() + "/res/%@/%u/%u/%@");
+    engine.config->registerResource(remoteOnly);
     server.set(path(3), {200, "image/png", recordBytes("v"), "g"});
+    server.set("/res/R8/0/5/3", {200, "image/png", recordBytes("v"), "g"});
     engine.start();
-    engine.storage->loadInstance(kImages, kDomain, key(3), recorder, nullptr);
-    ASSERT_TRUE(server.waitForWaiting(1));
-    EXPECT_EQ(engine.storage->loadInstanceStateSynchronously(kImages, kDomain, key(3)), (ZDRResourceState{3, 0}));
+    for (uint32_t resource : {kImages, 8u}) {
+        SCOPED_TRACE(resource);
+        platform::ErrorPtr error;
+        EXPECT_EQ(engine.storage->loadInstanceStateSynchronously(resource, kDomain, key(3), &error), (ZDRResourceState{1, 0}));
+        EXPECT_EQ(error, nullptr);
+        engine.storage->loadInstance(resource, kDomain, key(3), recorder, nullptr);
+        ASSERT_TRUE(eventually([&] {
+            return engine.storage->loadInstanceStateSynchronously(resource, kDomain, key(3)).availability == 3;
+        }));
+    }
     server.open();
-    ASSERT_TRUE(recorder->waitFor(1));
+    ASSERT_TRUE(recorder->waitFor(2));
 }
 
 TEST_F(HTTPFetchTest, ProgressIsReportedForResourcesThatAskForIt) {

@@ -270,19 +270,35 @@ void ZDRHTTPServer::stop() {
 }
 
 void ZDRHTTPServer::run() {
+    using Clock = std::chrono::steady_clock;
     std::vector<pollfd> fds;
     while (!stopRequested_) {
         fds.clear();
         fds.push_back({wakePipe_[0], POLLIN, 0});
         fds.push_back({listenFd_, POLLIN, 0});
+        const auto now = Clock::now();
+        auto nextDeadline = Clock::time_point::max();
         for (auto& connection : connections_) {
             std::lock_guard lock(connection->mutex_);
             short events = 0;
             if (!connection->peerDone_) events |= POLLIN;
             if (!connection->out_.empty()) events |= POLLOUT;
             fds.push_back({connection->fd_, events, 0});
+            if (connection->phase_ == ZDRHTTPConnection::Phase::Reading) {
+                // A client that never finishes its header must not hold its connection for ever.
+                if (connection->headerDeadline_ <= now) {
+                    connection->phase_ = ZDRHTTPConnection::Phase::Closed;
+                    closeFd(connection->fd_);
+                    fds.back().fd = -1;
+                } else {
+                    nextDeadline = std::min(nextDeadline, connection->headerDeadline_);
+                }
+            }
         }
-        if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+        int timeout = -1;
+        if (nextDeadline != Clock::time_point::max())
+            timeout = int(std::chrono::ceil<std::chrono::milliseconds>(nextDeadline - now).count());
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
             SC_LOG_ERR(std::string("HTTPServer poll failed: ") + std::strerror(errno));
             break;
         }
@@ -316,8 +332,9 @@ void ZDRHTTPServer::acceptAll() {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // EAGAIN, or out of descriptors: the next turn tries again
         }
-        connections_.push_back(std::make_shared<ZDRHTTPConnection>(
-            fd, std::static_pointer_cast<ZDRHTTPServer>(shared_from_this())));
+        auto connection = std::make_shared<ZDRHTTPConnection>(fd, std::static_pointer_cast<ZDRHTTPServer>(shared_from_this()));
+        connection->headerDeadline_ = std::chrono::steady_clock::now() + headerTimeout_;
+        connections_.push_back(std::move(connection));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +48,7 @@ private:
     int fd_;
     Phase phase_ = Phase::Reading;
     bool peerDone_ = false;
+    std::chrono::steady_clock::time_point headerDeadline_;
     std::string in_;
     std::string out_;
     std::weak_ptr<ZDRHTTPServer> server_;
@@ -124,6 +126,9 @@ public:
     // The port listened on while running (the chosen one for port 0).
     int boundPort() const { return boundPort_.load(); }
     void setMaxHeaderBytes(size_t bytes) { maxHeaderBytes_ = bytes; }
+    // A connection whose request header is not complete this long after it was accepted is closed (set
+    // before start).
+    void setHeaderTimeout(std::chrono::milliseconds timeout) { headerTimeout_ = timeout; }
 
     std::shared_ptr<ZDRHTTPHandler> handlerForRequest(const ZDRHTTPRequest& request,
                                                       const std::shared_ptr<ZDRHTTPConnection>& connection);
@@ -162,6 +167,7 @@ private:
     std::atomic<int> boundPort_{0};
     std::atomic<int32_t> state_{Idle};
     size_t maxHeaderBytes_ = kDefaultMaxHeaderBytes;
+    std::chrono::milliseconds headerTimeout_{30000};
     mutable std::mutex mutex_;
     platform::ErrorPtr error_;
     std::vector<Registration> registered_;

@@ -330,6 +330,19 @@ TEST_F(HTTPServerTest, StopEndsWaitingResponses) {
     EXPECT_EQ(server_->state(), ZDRHTTPServer::Idle);
 }
 
+TEST(HTTPServerRegistrationTest, UnfinishedHeadersTimeOut) {
+    auto server = ZDRHTTPServer::make(0);
+    server->setHeaderTimeout(50ms);
+    server->start();
+    int fd = connectTo(server->boundPort());
+    std::string partial = "GET /resources/5/1/7 HTTP/1.1\r\nHost:";
+    ::send(fd, partial.data(), partial.size(), MSG_NOSIGNAL);
+    char c;
+    EXPECT_EQ(::recv(fd, &c, 1, 0), 0);  // closed by the server, well before the receive time-out
+    ::close(fd);
+    server->stop();
+}
+
 TEST(HTTPServerRegistrationTest, HandlersAreAskedInPriorityOrder) {
     auto server = ZDRHTTPServer::make(0);
     auto handler = [](std::string name) { return ZDRHTTPHandlerClass{std::move(name), nullptr, nullptr}; };

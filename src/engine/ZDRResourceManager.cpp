@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/http/ZDRHTTP.h"
 #include "engine/search/ZDRSearch.h"
 #include "engine/storage/ZDRStorage.h"
 #include "engine/sync/ZDRFacadeSyncStorage.h"
@@ -19,7 +20,7 @@ ZDRResourceManager::ZDRResourceManager(uint32_t tenant, uint32_t version, std::s
     }
     search_ = parts.search ? parts.search(config_) : ZDRSearch::make(config_);
     sync_ = std::make_shared<ZDRSync>(config_, storage_, search_, parts.syncSettings);
-    if (parts.http) http_ = parts.http(storage_);
+    if (facade_) http_ = std::make_shared<ZDRHTTP>(facade_);
 }
 
 ZDRResourceManager::~ZDRResourceManager() { shutdown(false); }

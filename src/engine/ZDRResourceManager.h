@@ -11,6 +11,7 @@
 #include "engine/sync/ZDRSyncSearch.h"
 #include "engine/sync/ZDRSyncStorage.h"
 
+class ZDRHTTP;
 class ZDRStorage;
 
 // The entry object of the resource engine. Creating it builds the engine in order: the core configuration,
@@ -24,11 +25,10 @@ class ZDRStorage;
 class ZDRResourceManager {
 public:
     // How the parts are made. The defaults: the storage facade (which starts the store threads), the search
-    // service, no local HTTP server (until its controller exists).
+    // service, and the local HTTP server's controller over the facade (another storage has none).
     struct Parts {
         std::function<std::shared_ptr<ZDRSyncStorage>(const std::shared_ptr<ZDRCoreConfig>&)> storage;
         std::function<std::shared_ptr<ZDRSyncSearch>(const std::shared_ptr<ZDRCoreConfig>&)> search;
-        std::function<std::shared_ptr<void>(const std::shared_ptr<ZDRSyncStorage>&)> http;
         std::shared_ptr<ZDRCorePathConfig> pathConfig;  // none: the platform's caches directory
         ZDRSyncSettings syncSettings;
     };
@@ -61,7 +61,8 @@ public:
     const std::shared_ptr<ZDRStorage>& storageFacade() const { return facade_; }
     const std::shared_ptr<ZDRSyncSearch>& search() const { return search_; }
     const std::shared_ptr<ZDRSync>& sync() const { return sync_; }
-    const std::shared_ptr<void>& http() const { return http_; }
+    // The local HTTP server's controller; the server is not started.
+    const std::shared_ptr<ZDRHTTP>& http() const { return http_; }
 
     // Releases the parts in reverse order; running syncs are cancelled first. Blocks until the storage has
     // been destroyed (as long as anything else still holds it). quitNow: the storage drops queued work.
@@ -75,5 +76,5 @@ private:
     std::shared_ptr<ZDRStorage> facade_;
     std::shared_ptr<ZDRSyncSearch> search_;
     std::shared_ptr<ZDRSync> sync_;
-    std::shared_ptr<void> http_;
+    std::shared_ptr<ZDRHTTP> http_;
 };

@@ -2,6 +2,7 @@
 
 #include "SyncTestSupport.h"
 #include "engine/ZDRResourceManager.h"
+#include "engine/http/ZDRHTTP.h"
 
 using namespace synctest;
 
@@ -45,6 +46,8 @@ TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
     EXPECT_THROW(manager->registerResource(makeResource(3, "again")), platform::Exception);
     manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1, 2, 3}));
 
+    ASSERT_TRUE(manager->http());
+    EXPECT_FALSE(manager->http()->server());  // the local server is not started
     ASSERT_TRUE(manager->sync()->syncDomains({1}));
     ASSERT_TRUE(delegate->wait());
     EXPECT_TRUE(delegate->finished);
@@ -63,6 +66,7 @@ TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
 
     manager->shutdown();
     EXPECT_FALSE(manager->storage());
+    EXPECT_FALSE(manager->http());
     EXPECT_FALSE(manager->sync());
     manager->shutdown();  // a second shutdown does nothing
     manager.reset();

@@ -183,6 +183,14 @@ TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
     EXPECT_EQ(recorder->events()[0].error->code(), kZDRStorageErrorFailure);
     EXPECT_TRUE(log.contains("Cannot decode object 1"));
 
+    // In bulk the broken record fails its own key only.
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(4), TextRecord("fine")));
+    auto bulk = std::make_shared<Recorder>();
+    storage().loadBulkInstances(kKV, kDomain, {key(1), key(4)}, bulk, nullptr);
+    ASSERT_TRUE(bulk->waitFor(1));
+    EXPECT_EQ(bulk->events()[0].objects, (std::map<std::string, std::string>{{"4", "fine"}}));
+    EXPECT_EQ(bulk->events()[0].keyErrors, (std::map<std::string, long>{{"1", kZDRStorageErrorFailure}}));
+
     // A wrong key either fails the cipher or gives garbage: an error either way, never a crash.
     ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(2), TextRecord("secret"), std::string("right")));
     for (int i = 0; i < 20; ++i) {

@@ -75,6 +75,7 @@ std::optional<AnswerFault> answerFaultFromName(const std::string& name) {
         {"variant-count", AnswerFault::WrongVariantCount},
         {"variant-name", AnswerFault::WrongVariantName},
         {"short-header", AnswerFault::ShortHeaderBlock},
+        {"truncated-header", AnswerFault::TruncatedHeader},
         {"huge-header", AnswerFault::HugeHeaderBlock},
         {"huge-record", AnswerFault::HugeRecord},
     };
@@ -204,6 +205,7 @@ std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatal
         out.writeUInt(2);
         return std::move(out.data());
     }
+    if (fault == AnswerFault::TruncatedHeader) header.data().resize(10);
     out.writeUInt(fault == AnswerFault::HugeHeaderBlock ? 0xFFFFFFF0u : uint32_t(header.data().size() + 4));
     out.writeBytes(header.data().data(), uint32_t(header.data().size()));
     if (options.serverState == 1 || options.serverState == 3 || options.serverState == 4) return std::move(out.data());

@@ -48,6 +48,7 @@ enum class AnswerFault {
     WrongVariantCount,   // the first resource announces one variant more
     WrongVariantName,    // the first resource's first variant has another name
     ShortHeaderBlock,    // header block length 2
+    TruncatedHeader,     // a header block too short for the fields it must hold
     HugeHeaderBlock,     // header block length near 4 GiB
     HugeRecord,          // the first record's length near 4 GiB
 };

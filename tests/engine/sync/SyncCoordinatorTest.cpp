@@ -407,6 +407,25 @@ TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);  // committed with the domain
 }
 
+TEST_P(SyncCoordinatorTest, VariantsAreStoredUnderTheirKeys) {
+    config->registerResource(makeResource(7, "offer", ZDRIdent32WithArgs::keyClass()));
+    auto domain = std::make_shared<ZDRDomain>(6, std::vector<uint32_t>{7});
+    domain->setSyncedVariants({"w=1", "w=2"}, 7);
+    config->registerDomain(domain);
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.addResource(6, "offer", demo::KeyKind::Ident32WithArgs);
+        c.putRecord(6, "offer", ZDRIdent32WithArgs::make(5), {{"w=1", "five one"}, {"w=2", "five two"}}, 3);
+    });
+    ASSERT_TRUE(run({6}));
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(stored(7, 6), (Objects{{"5_w=1", "five one"}, {"5_w=2", "five two"}}));
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(6, "offer", ZDRIdent32WithArgs::make(5), {{"w=1", "new one"}, {"w=2", "new two"}}, 4);
+    });
+    ASSERT_TRUE(run({6}));
+    EXPECT_EQ(stored(7, 6), (Objects{{"5_w=1", "new one"}, {"5_w=2", "new two"}}));
+}
+
 TEST_P(SyncCoordinatorTest, StateFilesDecideStampsAndTheReport) {
     EXPECT_FALSE(sync->syncDomains({}));
     EXPECT_FALSE(sync->syncDomains({77}));  // not registered

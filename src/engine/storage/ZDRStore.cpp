@@ -84,6 +84,7 @@ void ZDRStore::listen() {
     heldBack_.clear();
     parallelFallbacks_.clear();
     bulkMastersBack_.clear();
+    suppressedFallbacks_.clear();
     storingFetched_.clear();
     fetchedStores_.clear();
     deleting_.reset();
@@ -371,6 +372,7 @@ void ZDRStore::processFetchedLoad(const std::shared_ptr<ZDRStorageCommandLoad>& 
 
 void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLoad>& c) {
     const auto& resource = c->resource();
+    const bool parallelFallback = parallelFallbacks_.erase(c->id()) > 0;
     std::shared_ptr<ZDRMasterCommand> group;
     if (c->masterCommandId() >= 1) {
         auto it = masterCommands_.find(c->masterCommandId());
@@ -378,7 +380,6 @@ void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLo
         group = it->second;
     }
     const ZDRActor* http = httpStore().get();
-    const bool parallelFallback = parallelFallbacks_.erase(c->id()) > 0;
     if (!c->isAckedOK() && c->store() != http && storingFetched_.count(c->combinedKey())) {
         // Missed while a fetched copy is on its way into the store: read again (the store queue keeps the
         // order) rather than fetching the same object twice.
@@ -443,8 +444,10 @@ void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLo
     } else {
         if (group->master() != c) {
             c->setHasFollowUp(true);
-            // A synchronous requester waits for its own command (the master, being fetched), never for a copy.
-            if (!parallelFallback || !std::dynamic_pointer_cast<ZDRBlockingSender>(c->peekDelegate())) sendResult(c);
+            // A synchronous requester waits for its own command (the master, being fetched), never for a copy;
+            // the fallback's object is kept in case the fetch fails.
+            if (parallelFallback && isBlocking(*c)) suppressedFallbacks_[group->id()] = c;
+            else sendResult(c);
         }
         group->commandAcked(c);
     }
@@ -557,6 +560,13 @@ void ZDRStore::masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDR
     }
     if (isLast || (commandAcked == master.master() && commandAcked->isAckedOK())) {
         auto result = master.master();
+        if (auto it = suppressedFallbacks_.find(master.id()); it != suppressedFallbacks_.end()) {
+            auto fallback = std::move(it->second);
+            suppressedFallbacks_.erase(it);
+            // Back here, so no other thread writes it: the failed fetch gives way to the fallback's object.
+            if (!result->isAckedOK() && fallback->isAckedOK() && result->type() == kZDRStorageCommandLoad)
+                static_cast<ZDRStorageCommandLoad&>(*result).ackOKWithData(fallback->data(), fallback->modificationTime());
+        }
         masterCommands_.erase(master.id());
         sendResult(result);
     }

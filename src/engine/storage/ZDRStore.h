@@ -44,8 +44,9 @@ public:
 // a directory that cannot be removed fails the command with 100100, and the others are still removed.
 //
 // A synchronous requester (a blocking sender) gets exactly one answer, its own command: a fallback that runs
-// beside a fetch, progress and cancel commands are not sent to it, and a bulk load answers it with the bulk
-// command itself rather than partial answers.
+// beside a fetch, progress and cancel commands are not sent to it (when the fetch fails, its answer carries the
+// fallback's object instead), and a bulk load answers it with the bulk command itself rather than partial
+// answers.
 //
 // A load that misses while a fetched copy of the same object is on its way into the store reads again instead
 // of fetching a second time.
@@ -119,6 +120,8 @@ private:
     std::unordered_map<std::string, std::vector<std::shared_ptr<ZDRStorageCommandLoad>>> loadCommandsInFlight_;
     // Fallback loads made to run beside a fetch of the same load (by message id).
     std::unordered_set<int32_t> parallelFallbacks_;
+    // Fallback answers held back from a synchronous requester, by group.
+    std::unordered_map<int32_t, std::shared_ptr<ZDRStorageCommandLoad>> suppressedFallbacks_;
     // Bulk groups whose master has come back.
     std::unordered_set<int32_t> bulkMastersBack_;
     // Fetched objects on their way into a store, by combined key, and those store commands.

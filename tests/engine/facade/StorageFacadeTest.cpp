@@ -163,6 +163,13 @@ TEST_F(StorageFacadeTest, FallbackAnswersFirstAndTheFetchFollows) {
     EXPECT_TRUE(events[0].followUp);
     EXPECT_EQ(events[1].text, "fetched");
     EXPECT_FALSE(events[1].followUp);
+
+    // Synchronously: one answer, the fetched object, or the fallback's when the fetch fails.
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, key(5), TextRecord("supplier 5")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, key(6), TextRecord("supplier 6")));
+    server.set("/res/R11/0/5/5", {200, "application/octet-stream", recordBytes("fetched 5")});
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(11, kDomain, key(5))), "fetched 5");
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(11, kDomain, key(6))), "supplier 6");  // 404
 }
 
 TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {

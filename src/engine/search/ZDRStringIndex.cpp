@@ -196,8 +196,11 @@ bool ZDRStringIndex::publish() {
     return true;
 }
 
+// Only an uninitialised index makes a change wait. A compacted index that was never written (its sync
+// failed at the write) takes changes too and is simply changed again: waiting for a write that may never
+// come would hang the next sync.
 void ZDRStringIndex::waitForUpdatable(Lock& lock) {
-    changed_.wait(lock, [this] { return state_ == 1 || state_ == 2; });
+    changed_.wait(lock, [this] { return state_ != 0; });
 }
 
 bool ZDRStringIndex::makeWorkingOwned() {
@@ -229,7 +232,7 @@ void ZDRStringIndex::searchableUpdated(uint32_t objectId, const ZDRData& data, c
         deleted_.insert(it->second - 1);
         lookup_->erase(it);
     }
-    if (state_ == 1) state_ = 2;
+    state_ = 2;
     uint32_t estimate = indexer.searchStringLengthEstimateFromData(data);
     bool room = (a.cap - a.used >= estimate + 1 || a.growString(kStringGrowth)) &&
                 (a.count + 2 <= a.entryCap || a.growEntries(kEntryGrowth));
@@ -265,7 +268,7 @@ void ZDRStringIndex::searchableDeleted(uint32_t objectId) {
         deleted_.insert(it->second - 1);
         lookup_->erase(it);
     }
-    if (state_ == 1) state_ = 2;
+    state_ = 2;
 }
 
 void ZDRStringIndex::clearWorking() {

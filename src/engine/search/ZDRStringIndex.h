@@ -33,7 +33,7 @@ public:
 //
 // States: 0 not initialised, 1 initialised and unchanged (empty, loaded or just written), 2 changed by
 // updates or deletes (may hold deleted records), 3 compacted and not yet written. The sync's reader thread
-// drives a changed index 1 -> 2 -> 3 -> 1.
+// drives a changed index 1 -> 2 -> 3 -> 1; a change in state 3 goes back to 2.
 //
 // Searches never see a half-done sync: they run over the published contents, an immutable copy that is
 // replaced only by publish() (after the written index file has been moved into place) or by a fresh
@@ -72,7 +72,7 @@ public:
     bool publish();
 
     // Adds or replaces the object's record; an indexer that writes nothing removes it. Waits while the index
-    // is not initialised or compacted but not yet written.
+    // is not initialised.
     void searchableUpdated(uint32_t objectId, const ZDRData& data, const ZDRSearchIndexer& indexer);
     void searchableDeleted(uint32_t objectId);
     // Empties the working contents, as a sync that rebuilds the index from nothing does at its start; the

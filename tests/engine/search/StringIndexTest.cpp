@@ -100,6 +100,19 @@ TEST(StringIndexTest, UpdateDeleteCompactWriteAndReopen) {
     EXPECT_EQ(written(reopened), bytes);
 }
 
+TEST(StringIndexTest, ChangesAfterAnUnwrittenCompactionDoNotWait) {
+    // A sync that failed between compaction and writing leaves state 3; the next one must not hang.
+    ZDRStringIndex index(1);
+    index.finishInit();
+    index.searchableUpdated(1, text("eins"), kIndexer);
+    index.compact();
+    index.searchableUpdated(2, text("zwei"), kIndexer);
+    EXPECT_EQ(index.state(), 2);
+    finishSync(index);
+    EXPECT_EQ(search(index, "zwei", 10).ids, std::vector<uint32_t>{2});
+    EXPECT_EQ(search(index, "eins", 10).ids, std::vector<uint32_t>{1});
+}
+
 TEST(StringIndexTest, IndexerWritingNothingRemovesTheObject) {
     auto index = indexOf({"alpha", "alpha beta"});
     index->searchableUpdated(1, text(""), kIndexer);

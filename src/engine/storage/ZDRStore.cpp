@@ -211,7 +211,16 @@ void ZDRStore::loadFromHTTP(const std::shared_ptr<ZDRStorageCommand>& command) {
             auto load = std::static_pointer_cast<ZDRStorageCommandLoad>(command);
             load->reset();
             load->setStore(http.get());
+            const bool fetching = loadCommandsInFlight_.count(load->combinedKey()) != 0;
             keepCommand(load);
+            if (fetching) {
+                // Answered from the fetch under way. The fetch store only hears of the request again (so a queued
+                // key moves up), through a copy: this command is written here when the fetch comes back, and must
+                // not be in the fetch store's hands then.
+                http->send(std::static_pointer_cast<ZDRCommand>(ZDRStorageCommandLoad::makeFromCommand(*load)),
+                           shared_from_this());
+                return;
+            }
             break;
         }
         default:

@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <ostream>
 #include <string>
 #include "engine/search/ZDRQuery.h"
@@ -88,6 +91,34 @@ bool better(const Hit& a, const Hit& b) {
     int c = std::memcmp(a.text, b.text, std::min(a.length, b.length));
     if (c != 0) return c < 0;
     return a.length < b.length;
+}
+
+// The first occurrence of the needle in [text, text + length), or none. Sixteen places are tested at once
+// for the needle's first and last byte, and only those that match both are compared in full; the scan
+// restarts after every hit, so the search must also cost nothing to set up (a library search that builds a
+// table on every call spends most of its time doing so when hits are many).
+const uint8_t* findBytes(const uint8_t* text, size_t length, const uint8_t* needle, size_t k) {
+    if (k == 0) return text;
+    if (length < k) return nullptr;
+    if (k == 1) return static_cast<const uint8_t*>(std::memchr(text, needle[0], length));
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(static_cast<char>(needle[0]));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(needle[k - 1]));
+    for (; i + k - 1 + 16 <= length; i += 16) {
+        __m128i atFirst = _mm_cmpeq_epi8(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+        __m128i atLast = _mm_cmpeq_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + k - 1)));
+        auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
+        while (mask) {
+            size_t at = i + size_t(__builtin_ctz(mask));
+            if (std::memcmp(text + at + 1, needle + 1, k - 2) == 0) return text + at;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + k <= length; ++i)
+        if (text[i] == needle[0] && std::memcmp(text + i, needle, k) == 0) return text + i;
+    return nullptr;
 }
 
 // Puts the best k of the first n hits, in order, into the first k places.
@@ -351,10 +382,11 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
     size_t used = 0, strong = 0;
     uint32_t pos = 0, cursor = 0;
     const Entry* entries = a.entries;
+    const auto* needle = reinterpret_cast<const uint8_t*>(token.data());
     while (pos < a.used) {
-        const void* found = memmem(a.str + pos, a.used - pos, token.data(), token.size());
+        const uint8_t* found = findBytes(a.str + pos, a.used - pos, needle, token.size());
         if (!found) break;
-        auto occ = static_cast<uint32_t>(static_cast<const uint8_t*>(found) - a.str);
+        auto occ = static_cast<uint32_t>(found - a.str);
         // The record holding the occurrence: the last entry at or before it, from the moving cursor.
         const Entry* after = std::upper_bound(entries + cursor, entries + a.count, occ,
                                               [](uint32_t value, const Entry& e) { return value < e.position; });

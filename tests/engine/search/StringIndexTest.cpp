@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 #include "SearchTestSupport.h"
@@ -164,6 +165,29 @@ TEST(StringIndexTest, GrowsAndRefillsTheHitBuffer) {
     EXPECT_EQ(f.excess, 24995u);
     EXPECT_EQ(search(*index, "124999", 5).ids, std::vector<uint32_t>{25000});
     EXPECT_THROW(search(*index, "x", 5001), platform::Exception);
+}
+
+TEST(StringIndexTest, FindsExactlyTheRecordsHoldingTheToken) {
+    // Random texts over a small alphabet, so tokens occur everywhere: at record starts and ends, across the
+    // byte search's block boundaries and near the end of the text area.
+    std::mt19937 random(11);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+        std::string t;
+        for (int n = 1 + int(random() % 40); n > 0; --n) t += "abc|"[random() % 4];
+        texts.push_back(t);
+    }
+    auto index = indexOf(texts);
+    for (int round = 0; round < 200; ++round) {
+        std::string token;
+        for (int n = 1 + int(random() % 5); n > 0; --n) token += "abc"[random() % 3];
+        std::set<uint32_t> expected;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].find(token) != std::string::npos) expected.insert(uint32_t(i + 1));
+        auto found = search(*index, token, 5000).ids;
+        EXPECT_EQ(std::set<uint32_t>(found.begin(), found.end()), expected) << token;
+        EXPECT_EQ(found.size(), expected.size()) << token;
+    }
 }
 
 TEST(StringIndexTest, SearchesAnswerFromThePublishedContentsDuringChanges) {

@@ -348,8 +348,10 @@ TEST_F(StorageFacadeTest, CreatingTheStorageStartsEveryStoreThreadAndReleasingIt
     EXPECT_TRUE(engine.shutDown());
     EXPECT_TRUE(store.expired());
     auto after = threadNames();
-    for (const auto& name : storeThreads)
-        if (name != "http_fetch_conn") EXPECT_EQ(after.count(name), before.count(name)) << name;  // joined
+    for (const auto& name : storeThreads) {
+        if (name == "http_fetch_conn") continue;  // a run-loop thread that is not joined
+        EXPECT_EQ(after.count(name), before.count(name)) << name;  // joined
+    }
 }
 
 TEST_F(StorageFacadeTest, TransactionCommitStopsAtTheFirstFailure) {

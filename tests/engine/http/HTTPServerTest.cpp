@@ -216,6 +216,18 @@ protected:
     std::vector<std::string> log_;
 };
 
+TEST_F(HTTPServerTest, ListensOnLoopbackOnly) {
+    // The kernel's table of TCP sockets: local address and port in hex, state 0A for listening.
+    std::ifstream table("/proc/net/tcp");
+    std::string line, listening;
+    char port[8];
+    std::snprintf(port, sizeof port, ":%04X", port_);
+    while (std::getline(table, line))
+        if (line.find(port) != std::string::npos && line.find(" 0A ") != std::string::npos) listening = line;
+    ASSERT_FALSE(listening.empty()) << "no listening socket on port " << port_;
+    EXPECT_NE(listening.find("0100007F" + std::string(port)), std::string::npos) << listening;
+}
+
 TEST_F(HTTPServerTest, AnswersWithCurl) {
     struct Case {
         std::string path;

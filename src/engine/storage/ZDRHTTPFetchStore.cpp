@@ -254,9 +254,13 @@ void ZDRHTTPFetchStore::process(const std::shared_ptr<ZDRMessage>& message) {
 
 void ZDRHTTPFetchStore::enqueue(const std::shared_ptr<ZDRStorageCommandLoad>& load) {
     const std::string& key = load->combinedKey();
-    if (inFlight_.count(key) || postFlight_.count(key)) return;  // the main store answers it from that fetch
+    if (inFlight_.count(key) || postFlight_.count(key)) {  // the main store answers it from that fetch
+        repeatedRequests_.fetch_add(1);
+        return;
+    }
     if (auto it = queued_.find(key); it != queued_.end()) {
         loadQueue_.splice(loadQueue_.begin(), loadQueue_, it->second);  // newest request first
+        repeatedRequests_.fetch_add(1);
         return;
     }
     loadQueue_.emplace_front(key, load);

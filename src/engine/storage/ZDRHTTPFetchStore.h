@@ -51,6 +51,8 @@ public:
     // Counts for diagnostics and tests (read from any thread).
     int32_t connectionsInFlight() const { return connectionsInFlightMirror_.load(); }
     uint32_t queuedCount() const { return queuedMirror_.load(); }
+    // Requests for a key that was already queued, running or just finished.
+    uint32_t repeatedRequestCount() const { return repeatedRequests_.load(); }
 
     class ConnectionDelegate;
 
@@ -96,4 +98,5 @@ private:
     platform::Clock::Duration timeout_ = std::chrono::seconds(60);
     std::atomic<int32_t> connectionsInFlightMirror_{0};
     std::atomic<uint32_t> queuedMirror_{0};
+    std::atomic<uint32_t> repeatedRequests_{0};
 };

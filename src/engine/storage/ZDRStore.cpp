@@ -214,6 +214,7 @@ void ZDRStore::loadFromHTTP(const std::shared_ptr<ZDRStorageCommand>& command) {
             const bool fetching = loadCommandsInFlight_.count(load->combinedKey()) != 0;
             keepCommand(load);
             if (fetching) {
+                load->pushDelegate(shared_from_this());  // as if forwarded: every kept load has this store on top
                 // Answered from the fetch under way. The fetch store only hears of the request again (so a queued
                 // key moves up), through a copy: this command is written here when the fetch comes back, and must
                 // not be in the fetch store's hands then.

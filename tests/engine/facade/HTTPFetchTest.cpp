@@ -39,6 +39,7 @@ TEST_F(HTTPFetchTest, MissingObjectIsFetchedStoredAndAnsweredOnceForTwoRequests)
     engine.storage->loadInstance(kImages, kDomain, key(42), recorder, recipient);
     ASSERT_TRUE(server.waitForWaiting(1));
     engine.storage->loadInstance(kImages, kDomain, key(42), recorder, nullptr);  // waits for the same fetch
+    ASSERT_TRUE(eventually([&] { return engine.storage->store()->httpStore()->repeatedRequestCount() == 1; }));
     server.open();
     ASSERT_TRUE(recorder->waitFor(2));
 

@@ -127,6 +127,7 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
         readyForSync_ = false;
         isSynchronizing_ = true;
         zeroLength_ = false;
+        unannouncedBytes_ = 0;
         error_.reset();
         delegate_ = std::move(delegate);
         domains_ = domains;
@@ -211,18 +212,21 @@ void ZDRSynchronizer::didReceiveData(const uint8_t* bytes, size_t length) {
         stream = stream_;
         zeroLength = zeroLength_;
     }
-    // Sizes only: the body holds the user's records.
-    if (zeroLength) SC_LOG_WNG("sync response data: " + std::to_string(length) + " bytes");
+    // Sizes only (the body holds the user's records), once at the end of loading.
+    if (zeroLength) unannouncedBytes_ += length;
     if (stream) stream->write(bytes, length);
 }
 
 void ZDRSynchronizer::didFinishLoading() {
     std::shared_ptr<ZDRSyncAnswerStream> stream;
+    bool zeroLength;
     {
         std::lock_guard lock(mutex_);
         stream = stream_;
+        zeroLength = zeroLength_;
         connection_.reset();
     }
+    if (zeroLength) SC_LOG_WNG("sync response data: " + std::to_string(unannouncedBytes_) + " bytes");
     // The reader gets what is left and then the end: a complete answer stands, a short one fails there.
     if (stream) stream->end();
 }

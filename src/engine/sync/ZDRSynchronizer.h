@@ -152,6 +152,8 @@ private:
     std::vector<std::shared_ptr<ZDROneTimeEvent>> threadEnded_;
     std::shared_ptr<void> context_;
 
+    // Connection thread only: the length of an answer without Content-Length.
+    uint64_t unannouncedBytes_ = 0;
     // Reader thread only.
     uint64_t counted_ = 0;
     float lastProgress_ = 0;

@@ -128,6 +128,7 @@ void DemoServer::handleSync(const void* request, void* response) {
             return;
         }
         answer = buildSyncAnswer(*parsed, catalogue_, options.answer);
+        if (options.damage) options.damage(answer);
         if (log) {
             auto s = summarize(*parsed, catalogue_);
             log("sync: " + std::to_string(s.domains) + " domains, " + std::to_string(s.updates) + " updates, " +

@@ -31,6 +31,8 @@ struct ServerOptions {
     size_t cutAfter = 0;
     size_t dripPiece = 64;
     int dripPauseMs = 1;
+    // In-process only: changes the answer's bytes before they are sent (tests of damaged answers).
+    std::function<void(std::vector<uint8_t>&)> damage;
 };
 
 // The demo sync server: answers "POST /sync" from its catalogue, on 127.0.0.1 only. The options apply to

@@ -233,6 +233,35 @@ TEST_F(SynchronizerTest, EveryCutPointOfAnAnswerFailsCleanly) {
     platform::log::setSink(previous);
 }
 
+TEST_F(SynchronizerTest, DamagedBytesAnywhereEndTheExchangeCleanly) {
+    // Every byte of the answer in turn gets a different value: each exchange ends, finished or failed with
+    // an error of the synchroniser, and leaves no thread behind.
+    size_t total = 0;
+    auto options = server.options();
+    options.damage = [&](std::vector<uint8_t>& bytes) { total = bytes.size(); };
+    server.setOptions(options);
+    sync();
+    ASSERT_GT(total, 40u);
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    for (size_t at = 0; at < total; ++at) {
+        for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF)}) {
+            options.damage = [at, value](std::vector<uint8_t>& bytes) {
+                bytes[at] = bytes[at] == value ? uint8_t(value ^ 1) : value;
+            };
+            server.setOptions(options);
+            auto run = sync();
+            auto lines = run.delegate->lines();
+            ASSERT_FALSE(lines.empty());
+            if (lines.back() == "failed") {
+                EXPECT_EQ(run.delegate->error->domain(), "ZDRSynchronizer") << at;
+            } else {
+                EXPECT_EQ(lines.back(), "finished") << at;
+            }
+        }
+    }
+    platform::log::setSink(quiet);
+}
+
 TEST_F(SynchronizerTest, AnswersWithoutLengthOrDrippingAreReadWholeAndNotLogged) {
     std::mutex mutex;
     std::vector<std::string> logged;

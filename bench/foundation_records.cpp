@@ -1,5 +1,5 @@
 // Writing and reading a typical record (a few integers and strings) through ZDRNSMutableDataWriter and
-// ZDRInMemoryBuffer (Parts 1.101, 1.102).
+// ZDRInMemoryBuffer.
 #include <benchmark/benchmark.h>
 #include <string>
 #include "foundation/ZDRGenericStreamWriter.h"

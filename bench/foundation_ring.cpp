@@ -1,4 +1,4 @@
-// Throughput of the ZDRInMemoryBuffer ring between one writing and one reading thread (Part 1.102), in MB/s:
+// Throughput of the ZDRInMemoryBuffer ring between one writing and one reading thread, in MB/s:
 // raw streaming (the sync answer's connection thread writing what arrives, the reader passing bytes on) and
 // records parsed while they arrive.
 #include <benchmark/benchmark.h>

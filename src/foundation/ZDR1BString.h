@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-// Part 1.101: a string object over a caller's byte block (a 1-byte-length string's raw bytes). It answers
+// A string object over a caller's byte block (a 1-byte-length string's raw bytes). It answers
 // its byte count and bytes; character access is not supported (raises kInternalInconsistencyException).
 class ZDR1BString {
 public:

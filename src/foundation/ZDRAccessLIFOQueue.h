@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include "platform/Log.h"
 
-// Part 1.105: a keyed queue in most-recently-used order (the pending loads of the HTTP fetch store).
+// A keyed queue in most-recently-used order (the pending loads of the HTTP fetch store).
 // push and a successful find put an entry at the head; peek and pop work at the head, so the entry pushed
-// or found last is taken first. The key's hashing and equality are the creator's choice (the design's
+// or found last is taken first. The key's hashing and equality are the creator's choice (in place of
 // dictionary key callbacks); nodes own their data. Not synchronised.
 template <class Key, class Data, class Hash = std::hash<Key>, class Equal = std::equal_to<Key>>
 class ZDRAccessLIFOQueue {

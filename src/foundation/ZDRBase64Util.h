@@ -7,7 +7,7 @@
 #include <vector>
 #include "foundation/ZDRData.h"
 
-// Part 1.109: Base64 (RFC 4648 alphabet, "=" padding, no line breaks). Stateless; any thread.
+// Base64 (RFC 4648 alphabet, "=" padding, no line breaks). Stateless; any thread.
 class ZDRBase64Util {
 public:
     // The Base64 text of the bytes; the empty text (the original's missing text) for 0 bytes.

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// Part 1.106: a fixed array of plain records, copied in by value. One allocation at creation; it never grows.
+// A fixed array of plain records, copied in by value. One allocation at creation; it never grows.
 class ZDRCArray {
 public:
     // initWithElementSize:capacity: (std::bad_alloc when the storage cannot be had).

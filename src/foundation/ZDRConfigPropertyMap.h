@@ -3,7 +3,7 @@
 #include "foundation/ZDROrderedDictionary.h"
 #include "platform/Value.h"
 
-// Part 1.106: the configurable properties of articles in the domain model, in their order.
+// The configurable properties of articles in the domain model, in their order.
 class ZDRConfigPropertyMap : public ZDROrderedDictionary<std::string, platform::Value> {
 public:
     using ZDROrderedDictionary::ZDROrderedDictionary;

@@ -10,7 +10,7 @@
 class ZDRReader;
 class ZDRWriter;
 
-// Part 1.104: the engine's byte block, a pointer, a length (u32) and a rule for releasing the bytes. It is the
+// The engine's byte block, a pointer, a length (u32) and a rule for releasing the bytes. It is the
 // system's general byte-buffer type: cheap to move, deep-copied on copy (the copy owns its bytes), and it
 // wraps existing bytes without copying where the owner allows it (borrowed bytes, release callbacks).
 //
@@ -18,7 +18,7 @@ class ZDRWriter;
 // with malloc) are freed; otherwise a delete callback, when set, is called once with the bytes; otherwise
 // the bytes are borrowed and left alone.
 //
-// Serialised form (ZDRSerializable): a blob, u32 size and then the bytes (Part 1.101).
+// Serialised form (ZDRSerializable): a blob, u32 size and then the bytes (see ZDRWriter).
 class ZDRData {
 public:
     using DeleteCallback = std::function<void(uint8_t* bytes)>;

@@ -8,7 +8,7 @@
 class ZDRReader;
 class ZDRWriter;
 
-// Part 1.113, NSData(ZDRAdditions): operations on plain byte blocks (any contiguous bytes: ZDRData,
+// Byte-block additions (NSData(ZDRAdditions)): operations on plain byte blocks (any contiguous bytes: ZDRData,
 // std::vector<uint8_t>, ...). Stateless; any thread.
 namespace ZDRAdditions {
 
@@ -18,7 +18,7 @@ ZDRData dataWithUInteger(uint32_t value);
 uint32_t unsignedIntegerValue(std::span<const uint8_t> bytes);
 // initWithZDRData: a copy of the block's bytes.
 inline ZDRData dataWithZDRData(const ZDRData& data) { return ZDRData(data); }
-// Base64 (Part 1.109) of the bytes; "" for none.
+// Base64 (ZDRBase64Util) of the bytes; "" for none.
 std::string base64EncodedString(std::span<const uint8_t> bytes);
 // YES when the text decodes and the decoded bytes equal these; NO when it does not decode.
 bool isEqualToBase64EncodedString(std::span<const uint8_t> bytes, std::string_view text);

@@ -2,7 +2,7 @@
 #include <string>
 #include "platform/Error.h"
 
-// Part 1.113, NSError(ZDRAdditions): errors with a message. The user information holds the message under
+// Error additions (NSError(ZDRAdditions)): errors with a message. The user information holds the message under
 // kNSLocalizedDescriptionKey and the cause under kNSUnderlyingErrorKey; the error's own message and
 // underlying error are set alike. An empty message counts as missing.
 //

@@ -5,7 +5,7 @@
 
 class ZDRData;
 
-// Part 1.101: a writer that hands every encoded piece to one primitive, writeDataSize (writeData:size:):
+// A writer that hands every encoded piece to one primitive, writeDataSize (writeData:size:):
 // once for a fixed-width value, once each for a length prefix and its payload. The base class fails that
 // primitive as an unsupported operation (platform::Exception kInternalInconsistencyException); subclasses
 // override it, and only it.

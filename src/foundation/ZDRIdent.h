@@ -13,7 +13,7 @@ class ZDRReader;
 class ZDRWriter;
 class ZDRIdent;
 
-// Part 1.103: record keys. Keys are immutable values shared between threads through ZDRIdentPtr; always
+// Record keys. Keys are immutable values shared between threads through ZDRIdentPtr; always
 // create them through their make/with... factories (they rely on shared_from_this for baseIdent and the
 // like). Identifiers and hashes are computed when a key is made; the URL form and the base key of a
 // ZDRIdent32WithArgs on first use, race-free.
@@ -33,7 +33,7 @@ using ZDRIdentPtr = std::shared_ptr<const ZDRIdent>;
 // Arguments of a ZDRIdent32WithArgs; empty means none.
 using ZDRIdentArgs = std::map<std::string, std::string>;
 
-// A key class as a resource names it (Part 2.102 keyClazz): how keys of the class are made.
+// A key class as a resource names it (its keyClazz): how keys of the class are made.
 struct ZDRIdentClass {
     const char* name;
     bool hasVariants;
@@ -85,7 +85,7 @@ public:
     virtual ZDRIdentPtr baseIdent() const { return shared_from_this(); }
     virtual ZDRIdentPtr originalIdent() const { return shared_from_this(); }
 
-    // The key's own form (Part 1.103 table); then, IncludeVariant, the variant text as a 1-byte string.
+    // The key's own form (each key class writes its own); then, IncludeVariant, the variant text as a 1-byte string.
     virtual void writeToWriter(ZDRWriter& writer) const;
     void writeToWriterIncludeVariant(ZDRWriter& writer) const;
 

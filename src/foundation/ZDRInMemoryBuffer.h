@@ -8,7 +8,7 @@
 
 class ZDRData;
 
-// Part 1.102: the reader of the binary record format, and a writer of it, over memory.
+// The reader of the binary record format, and a writer of it, over memory.
 //
 // Fixed mode: a buffer over bytes that are there (a stored record) or are to be written once. Reading past
 // the filled bytes or writing past the capacity raises "Buffer exceeded."; nothing is synchronised.
@@ -20,7 +20,7 @@ class ZDRData;
 // counting semaphores after 20 polls of 400 µs, with a Dekker-style handshake (sleeping count, full fences)
 // so that no wake-up is lost.
 //
-// Two mended faults of the design: requests larger than the capacity (which could never be served in ring
+// Two mended faults of the original: requests larger than the capacity (which could never be served in ring
 // mode) are moved in pieces instead of waiting for ever; and a side whose request cannot be served whole
 // moves what it can when the other side sleeps, so that two requests that together exceed the ring (a
 // reader waiting for 3,000 bytes, a writer for room for 2,048 in a ring of 4,096 holding 2,100) cannot

@@ -7,9 +7,9 @@ namespace platform {
 class Value;
 }
 
-// Part 1.106: growable arrays of u32 (ZDRInt32Array) and u64 (ZDRInt64Array) values, plain numbers without
+// Growable arrays of u32 (ZDRInt32Array) and u64 (ZDRInt64Array) values, plain numbers without
 // an object per value. objectAtIndex and setObject check the index (platform::Exception kRangeException);
-// so do insertObject and removeObjectAtIndex here, where the design relied on its callers.
+// so do insertObject and removeObjectAtIndex here, where the original relied on its callers.
 template <class T>
 class ZDRIntArrayT {
 public:

@@ -6,7 +6,7 @@
 class ZDRReader;
 class ZDRWriter;
 
-// Part 1.105: hash maps from 32-bit (ZDRInt32Map) and 64-bit (ZDRInt64Map) unsigned keys to pointer-sized
+// Hash maps from 32-bit (ZDRInt32Map) and 64-bit (ZDRInt64Map) unsigned keys to pointer-sized
 // values that the map does not own (objects somebody else owns, or plain non-zero numbers). The caller tunes
 // the bucket layout per table: the table never grows or rehashes, only its buckets grow (by one slot when
 // space-efficient, else by doubling), and removal never shrinks a bucket. Values are held at pointer width;

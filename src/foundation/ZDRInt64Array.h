@@ -1,3 +1,3 @@
 #pragma once
-// ZDRInt64Array (Part 1.106) is declared with ZDRInt32Array.
+// ZDRInt64Array is declared with ZDRInt32Array.
 #include "foundation/ZDRInt32Array.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// Part 1.106: a list of key-value pairs as an array of dictionaries; the dictionary at index i holds pair i
+// A list of key-value pairs as an array of dictionaries; the dictionary at index i holds pair i
 // under "key" and "val".
 class ZDRKeyValues {
 public:

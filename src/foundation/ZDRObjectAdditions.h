@@ -8,7 +8,7 @@ class Object;
 enum class DeviceKind;
 }  // namespace platform
 
-// Part 1.113, NSObject(ZDRAdditions): the class-override lookup and key-path probing. The lookup sits on
+// Object additions (NSObject(ZDRAdditions)): the class-override lookup and key-path probing. The lookup sits on
 // platform::ClassRegistry, which holds every class that can be created by name (generic and customer).
 namespace ZDRAdditions {
 

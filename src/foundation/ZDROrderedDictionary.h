@@ -10,7 +10,7 @@
 #include <vector>
 #include "platform/Exception.h"
 
-// The text of a key or value in a description (Part 1.106): a string as it is; an object (or pointer to one)
+// The text of a key or value in a description: a string as it is; an object (or pointer to one)
 // that answers descriptionWithIndent(level) gives that; else one that answers description(); else a Value's
 // toString(); else a number in decimal.
 template <class T>
@@ -33,7 +33,7 @@ std::string ZDRDescriptionOf(const T& v, uint32_t level) {
     }
 }
 
-// Part 1.106: a dictionary that keeps its keys in insertion order. Not synchronised.
+// A dictionary that keeps its keys in insertion order. Not synchronised.
 template <class K, class V, class Hash = std::hash<K>, class Equal = std::equal_to<K>>
 class ZDROrderedDictionary {
 public:

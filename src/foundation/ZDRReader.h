@@ -9,7 +9,7 @@
 
 class ZDRWriter;
 
-// Part 1.101: the reader side of the binary record format. The operations are non-virtual and decode; a
+// The reader side of the binary record format. The operations are non-virtual and decode; a
 // reader implements the primitives (readRaw for one request, checkPayload before a payload is allocated,
 // readAllBytes, copyBytesToWriter). Reading past the end of the bytes, or a closed stream, raises
 // ZDRReaderException ("Buffer exceeded.", "Buffer closed."); so does a payload whose block cannot be

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-// Part 1.106, NSMutableArray(SortedInsertion): binary-search insertion into an array kept sorted by a
+// Sorted insertion (NSMutableArray(SortedInsertion)): binary-search insertion into an array kept sorted by a
 // comparison that an element answers with another object: negative (the element sorts before it), 0, or
 // positive. An object goes in front of the elements that compare the same as it.
 namespace ZDRSortedInsertion {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <set>
 
-// Part 1.106: an ordered set of distinct u32 values (a balanced search tree), ascending, compared as
+// An ordered set of distinct u32 values (a balanced search tree), ascending, compared as
 // unsigned. first, last, removeFirst and removeLast are called only on a set that is not empty.
 class ZDRSortedInt32Set {
 public:

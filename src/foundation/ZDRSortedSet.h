@@ -4,7 +4,7 @@
 #include <iterator>
 #include <set>
 
-// Part 1.106: ordered sets of elements (usually pointers, not owned) under a caller's comparison, which
+// Ordered sets of elements (usually pointers, not owned) under a caller's comparison, which
 // answers whether the first element sorts before the second. ZDRSortedSet keeps one of the elements that
 // compare the same (the first added); ZDRSortedMultiset keeps them all, a new one after those equal to it.
 // first, last, removeFirst and removeLast are called only on a set that is not empty.

@@ -11,11 +11,11 @@ class ZDRData;
 class ZDRReader;
 class ZDRWriter;
 
-// Part 1.113, NSString(ZDRAdditions): stateless operations on UTF-8 strings (any thread). Where the design
-// counts characters, these count UTF-16 code units, as the platform string did.
+// String additions (NSString(ZDRAdditions)): stateless operations on UTF-8 strings (any thread). Where an
+// operation counts characters, it counts UTF-16 code units, as the platform string did.
 namespace ZDRAdditions {
 
-// ISO 8859-15 (Latin-9) bytes to a string. The three initialisers of the design differ only in who owns the
+// ISO 8859-15 (Latin-9) bytes to a string. The three initialisers differ only in who owns the
 // bytes: NoCopy leaves them alone, NoCopyFree frees them (C heap) once decoded, Copy reads a copy.
 std::string initFromLatin9NoCopy(const uint8_t* bytes, uint32_t length);
 std::string initFromLatin9NoCopyFree(uint8_t* bytes, uint32_t length);
@@ -59,7 +59,7 @@ std::string ellipsisFromIndex(std::string_view text, uint16_t index);
 // %lu, %lld, %llu, %s, %x, %f, ...) takes the next text as it is; "%%" is a "%". A conversion without a
 // text left gives the empty text.
 std::string stringWithFormat(std::string_view format, const std::vector<std::string>& arguments);
-// Base64 (Part 1.109) of the text: the decoded bytes, or missing.
+// Base64 (ZDRBase64Util) of the text: the decoded bytes, or missing.
 std::optional<ZDRData> dataFromBase64EncodedString(std::string_view text);
 // unsignedIntegerValue of the decoded bytes; 0 when the text does not decode.
 uint32_t unsignedIntegerValueFromBase64EncodedString(std::string_view text);

@@ -9,7 +9,7 @@
 
 class ZDRData;
 
-// Part 1.101: the writer side of the binary record format. Little-endian fixed-width values, length-prefixed
+// The writer side of the binary record format. Little-endian fixed-width values, length-prefixed
 // strings and byte blocks, no tags, no padding.
 //
 // The operations are non-virtual and encode their value; every writer implements three primitives:
@@ -82,7 +82,7 @@ inline constexpr const char* kZDRBufferClosed = "Buffer closed.";
 inline constexpr const char* kZDRBufferExceeded = "Buffer exceeded.";
 inline constexpr const char* kZDRDataTooLong = "Data too long for a 1-byte length.";
 
-// UTF-8-safe cut (Part 1.101 Algorithms): the number of bytes of `text` (up to `limit`) that end on a
+// UTF-8-safe cut: the number of bytes of `text` (up to `limit`) that end on a
 // character boundary.
 uint32_t ZDRUTF8SafeCut(std::string_view text, uint32_t limit);
 // Whether the bytes are well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates, at most U+10FFFF).

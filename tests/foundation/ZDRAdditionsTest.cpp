@@ -1,4 +1,4 @@
-// Part 1.113: foundation additions: the class-override lookup, key paths, errors, byte blocks and strings.
+// Foundation additions: the class-override lookup, key paths, errors, byte blocks and strings.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-// Part 1.109: the Base64 codec, its edge cases and vectors checked against the base64 command-line tool.
+// The Base64 codec, its edge cases and vectors checked against the base64 command-line tool.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// Part 1.106: sorted sets, number arrays, the fixed record array, the ordered dictionary, key-value lists and
+// Sorted sets, number arrays, the fixed record array, the ordered dictionary, key-value lists and
 // sorted insertion.
 #include <gtest/gtest.h>
 #include <memory>

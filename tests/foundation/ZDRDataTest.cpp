@@ -1,4 +1,4 @@
-// Part 1.104: ZDRData: ownership, release rules, hex, Latin-1 text, AES-256-CBC and HMAC, checked against
+// ZDRData: ownership, release rules, hex, Latin-1 text, AES-256-CBC and HMAC, checked against
 // the openssl command-line tool.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Part 1.103: record keys: text forms, parsing, serialised forms, variants, equality and hashing.
+// Record keys: text forms, parsing, serialised forms, variants, equality and hashing.
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>

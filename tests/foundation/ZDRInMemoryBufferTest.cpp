@@ -1,4 +1,4 @@
-// Part 1.102: the in-memory buffer in fixed and ring mode (single-thread behaviour and the edge cases; the
+// The in-memory buffer in fixed and ring mode (single-thread behaviour and the edge cases; the
 // two-thread stress tests are in ZDRRingBufferStressTest.cpp).
 #include <gtest/gtest.h>
 #include <sys/resource.h>

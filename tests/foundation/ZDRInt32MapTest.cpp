@@ -1,4 +1,4 @@
-// Part 1.105: the integer maps and the most-recently-used queue.
+// The integer maps and the most-recently-used queue.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>

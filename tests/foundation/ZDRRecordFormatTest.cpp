@@ -1,4 +1,4 @@
-// Part 1.101: the binary record format: golden bytes of every value type, the UTF-8-safe cut, dates, short
+// The binary record format: golden bytes of every value type, the UTF-8-safe cut, dates, short
 // data, the generic writer's call pattern, the file writer and ZDR1BString.
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the record-format tests (Parts 1.101 to 1.106).
+// Helpers of the record-format tests (record format, buffers, keys, byte blocks, maps, containers).
 #include <cstdint>
 #include <cstdio>
 #include <functional>

@@ -1,4 +1,4 @@
-// Part 1.102: the ring buffer between one writing and one reading thread, under stress: small capacities,
+// The ring buffer between one writing and one reading thread, under stress: small capacities,
 // streaming writes much larger than the ring, mixed records, and close while either side sleeps. Every test
 // ends in bounded time (each side runs under a deadline); run them under ThreadSanitizer too.
 #include <gtest/gtest.h>
@@ -247,7 +247,7 @@ TEST(ZDRRingBufferClose, ReaderThatSleepsBeforeTheWriterFinishes) {
 
 TEST(ZDRRingBufferDeadlock, ReaderRequestAgainstAStreamingWriterWaitingForHalfTheRing) {
     // Ring of 4,096 full; the streaming writer sleeps until half of it is free; the reader takes 1,996
-    // bytes and then asks for 3,707 while 2,100 are there. In the design both waited for ever.
+    // bytes and then asks for 3,707 while 2,100 are there. In the original both waited for ever.
     ZDRInMemoryBuffer ring(4096, true);
     const uint32_t total = 12000;
     auto writer = std::async(std::launch::async, [&] {

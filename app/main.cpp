@@ -1,6 +1,16 @@
 // shopclient: runs the shop application headless on Linux.
+//
+//   shopclient [--sync-port N] [--no-sync]
+//
+// Prints the platform facts it sees, then brings the demo catalogue up to date from the sync server named by
+// the bundle's application configuration and prints what was synced. --sync-port moves the loopback service
+// addresses to port N (scripts/run starts the demo server on a free port); --no-sync stops after the facts.
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <string>
+#include "config/ZDRApplicationConfig.h"
+#include "engine/sync/ZDRSyncDemo.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Directories.h"
@@ -19,8 +29,26 @@ std::string joined(const std::vector<std::string>& items) {
 }
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     using namespace platform;
+    bool sync = true;
+    long syncPort = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--no-sync") {
+            sync = false;
+        } else if (arg == "--sync-port" && i + 1 < argc) {
+            char* end = nullptr;
+            syncPort = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || syncPort <= 0 || syncPort > 65535) {
+                std::fprintf(stderr, "shopclient: bad port %s\n", argv[i]);
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: shopclient [--sync-port N] [--no-sync]\n");
+            return 2;
+        }
+    }
     std::printf("shopclient %s\n", SHOPCLIENT_VERSION);
 
     std::printf("data directory: %s\n", Directories::dataDirectory().c_str());
@@ -41,5 +69,20 @@ int main(int, char**) {
     std::printf("device: %s, model %s, screen %gx%g@%gx, %s %s\n", device.isTablet() ? "tablet" : "phone",
                 device.model.c_str(), device.screenWidth, device.screenHeight, device.scale,
                 device.systemName.c_str(), device.systemVersion.c_str());
-    return 0;
+    if (!sync) return 0;
+
+    config::ZDRApplicationConfig applicationConfig;
+    applicationConfig.setLoopbackPort(uint16_t(syncPort));
+    if (auto error = applicationConfig.updateLocalConfig()) {
+        std::fprintf(stderr, "shopclient: %s\n", error->description().c_str());
+        return 1;
+    }
+    auto syncURL = applicationConfig.syncurl();
+    if (!syncURL) {
+        std::fprintf(stderr, "shopclient: the application configuration names no sync server\n");
+        return 1;
+    }
+    std::printf("sync server: %s\n", syncURL->c_str());
+    std::fflush(stdout);
+    return runSyncDemo(*syncURL, std::cout);
 }

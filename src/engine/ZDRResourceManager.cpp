@@ -7,6 +7,7 @@
 #include "engine/search/ZDRSearch.h"
 #include "engine/storage/ZDRStorage.h"
 #include "engine/sync/ZDRFacadeSyncStorage.h"
+#include "platform/Log.h"
 
 ZDRResourceManager::ZDRResourceManager(uint32_t tenant, uint32_t version, std::string syncURL,
                                        std::shared_ptr<ZDRSyncDelegate> syncDelegate, Parts parts) {
@@ -48,21 +49,28 @@ void ZDRResourceManager::unregisterDomains() {
     for (uint32_t id : config_->domainIds()) unregisterDomain(id);
 }
 
-void ZDRResourceManager::deleteResourceSynchronously(uint32_t resourceId, uint32_t domainId) {
-    deleteResourcesSynchronously(std::vector<uint32_t>{resourceId}, domainId);
+bool ZDRResourceManager::deleteResourceSynchronously(uint32_t resourceId, uint32_t domainId, platform::ErrorPtr* error) {
+    return deleteResourcesSynchronously(std::vector<uint32_t>{resourceId}, domainId, error);
 }
 
-void ZDRResourceManager::deleteResourcesSynchronously(const std::optional<std::vector<uint32_t>>& resourceIds,
-                                                      uint32_t domainId) {
-    if (!storage_) return;
-    storage_->deleteResourcesSynchronously(resourceIds, domainId);
+bool ZDRResourceManager::deleteResourcesSynchronously(const std::optional<std::vector<uint32_t>>& resourceIds,
+                                                      uint32_t domainId, platform::ErrorPtr* error) {
+    if (!storage_) return false;  // shut down: nothing was deleted
+    platform::ErrorPtr failure;
+    bool deleted = storage_->deleteResourcesSynchronously(resourceIds, domainId, &failure);
+    if (!deleted)
+        SC_LOG_ERR("Deleting resources of domain " + std::to_string(int32_t(domainId)) + " failed: " +
+                   (failure ? failure->description() : std::string("no error given")));
     search_->deleteResourceIndexes(resourceIds, domainId);
+    if (error) *error = deleted ? nullptr : failure;
+    return deleted;
 }
 
-void ZDRResourceManager::deleteDomainSynchronously(uint32_t domainId) {
-    if (!sync_) return;
-    deleteResourcesSynchronously(std::nullopt, domainId);
+bool ZDRResourceManager::deleteDomainSynchronously(uint32_t domainId, platform::ErrorPtr* error) {
+    if (!sync_) return false;
+    bool deleted = deleteResourcesSynchronously(std::nullopt, domainId, error);
     sync_->resetSyncInfoForDomain(domainId);
+    return deleted;
 }
 
 void ZDRResourceManager::shutdown(bool quitNow) {

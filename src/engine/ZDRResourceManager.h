@@ -48,11 +48,15 @@ public:
     void unregisterDomain(uint32_t domainId);
     void unregisterDomains();
 
-    // Deletes the stores of the resources (none: every store of the domain), then their indexes.
-    void deleteResourceSynchronously(uint32_t resourceId, uint32_t domainId);
-    void deleteResourcesSynchronously(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId);
-    // Every store and index of the domain, and its sync state back to "no sync yet".
-    void deleteDomainSynchronously(uint32_t domainId);
+    // Deletes the stores of the resources (none: every store of the domain), then their indexes. False when
+    // the stores could not be deleted, with the storage's error (logged), and after a shutdown, without one.
+    // The indexes go all the same, so that nothing stays searchable over data that may be partly gone.
+    bool deleteResourceSynchronously(uint32_t resourceId, uint32_t domainId, platform::ErrorPtr* error = nullptr);
+    bool deleteResourcesSynchronously(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId,
+                                      platform::ErrorPtr* error = nullptr);
+    // Every store and index of the domain, and its sync state back to "no sync yet" (also when deleting the
+    // stores failed: the next sync then starts over and replaces whatever is left). False as above.
+    bool deleteDomainSynchronously(uint32_t domainId, platform::ErrorPtr* error = nullptr);
 
     // The parts; none after a shutdown.
     const std::shared_ptr<ZDRCoreConfig>& config() const { return config_; }

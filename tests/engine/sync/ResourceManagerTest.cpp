@@ -3,6 +3,9 @@
 #include "SyncTestSupport.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/http/ZDRHTTP.h"
+#include "engine/storage/ZDRStorageError.h"
+#include "engine/sync/ZDRKVSyncStorage.h"
+#include "platform/Log.h"
 
 using namespace synctest;
 
@@ -56,7 +59,7 @@ TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
     EXPECT_EQ(all->size(), 40u);
     EXPECT_EQ(manager->sync()->readSyncInfo(1).state, ZDRSyncInfo::kCommitted);
 
-    manager->deleteDomainSynchronously(1);
+    EXPECT_TRUE(manager->deleteDomainSynchronously(1));
     auto left = manager->storage()->loadAllDataSynchronously(1, 1);
     EXPECT_TRUE(!left || left->empty());
     EXPECT_EQ(manager->sync()->readSyncInfo(1), ZDRSyncInfo{});
@@ -88,6 +91,47 @@ TEST(ResourceManagerTest, TheSyncDelegateIsNotKeptAlive) {
     // Reports go nowhere; shutting down while the exchange may still run cancels it and waits.
     EXPECT_TRUE(manager.sync()->syncDomains({1}));
     manager.shutdownNow();
+}
+
+// A storage whose stores cannot be deleted.
+class UndeletableStorage : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool deleteResourcesSynchronously(const ResourceIds&, uint32_t, platform::ErrorPtr* error) override {
+        if (error) *error = makeStorageError(kZDRStorageErrorFailure, "Cannot delete store");
+        return false;
+    }
+};
+
+TEST(ResourceManagerTest, AFailedDeletionOfStoresIsReportedAndLogged) {
+    TempDir tmp;
+    ZDRResourceManager::Parts parts;
+    parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
+    parts.storage = [](const std::shared_ptr<ZDRCoreConfig>& config) {
+        return std::make_shared<UndeletableStorage>(std::make_shared<ZDRKVSyncStorage>(config));
+    };
+    ZDRResourceManager manager(0, 20, "http://127.0.0.1:1/sync", nullptr, parts);
+    manager.registerResource(makeResource(1, "article"));
+    manager.registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
+
+    std::vector<std::string> logged;
+    auto previous = platform::log::setSink([&](platform::LogLevel, const std::string& line) { logged.push_back(line); });
+    platform::ErrorPtr error;
+    EXPECT_FALSE(manager.deleteResourcesSynchronously(std::vector<uint32_t>{1}, 1, &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kZDRStorageErrorFailure);
+    EXPECT_FALSE(manager.deleteResourceSynchronously(1, 1));
+    error = nullptr;
+    EXPECT_FALSE(manager.deleteDomainSynchronously(1, &error));
+    EXPECT_TRUE(error);
+    platform::log::setSink(previous);
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_NE(logged[0].find("ERR"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("Deleting resources of domain 1 failed: "), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("Cannot delete store"), std::string::npos) << logged[0];
+
+    manager.shutdown();
+    EXPECT_FALSE(manager.deleteDomainSynchronously(1));  // nothing is deleted after a shutdown
 }
 
 }  // namespace

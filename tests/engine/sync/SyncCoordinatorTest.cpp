@@ -60,41 +60,14 @@ private:
 };
 
 // Passes everything on and counts the prunes.
-class PruneCounter : public ZDRSyncStorage {
+class PruneCounter : public ForwardingStorage {
 public:
-    explicit PruneCounter(std::shared_ptr<ZDRSyncStorage> inner) : inner_(std::move(inner)) {}
-    void asynchronousSend(std::shared_ptr<ZDRCommand> c, std::shared_ptr<platform::Object> s) override {
-        inner_->asynchronousSend(std::move(c), std::move(s));
-    }
-    void synchronousSend(const std::shared_ptr<ZDRCommand>& c) override { inner_->synchronousSend(c); }
-    void transactionBeginSynchronously(const ResourceIds& r, uint32_t d) override { inner_->transactionBeginSynchronously(r, d); }
-    bool transactionCommitSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
-        return inner_->transactionCommitSynchronously(r, d, e);
-    }
-    void transactionRollbackSynchronously(const ResourceIds& r, uint32_t d) override {
-        inner_->transactionRollbackSynchronously(r, d);
-    }
-    bool deleteResourcesSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
-        return inner_->deleteResourcesSynchronously(r, d, e);
-    }
-    std::shared_ptr<ZDRStorageCommandLoadModified> loadModifiedSynchronously(uint32_t d) override {
-        return inner_->loadModifiedSynchronously(d);
-    }
-    bool commitModifiedSynchronously(uint32_t d, platform::ErrorPtr* e) override { return inner_->commitModifiedSynchronously(d, e); }
-    std::optional<ZDRData> loadDataSynchronously(uint32_t r, uint32_t d, const ZDRIdentPtr& k, platform::ErrorPtr* e) override {
-        return inner_->loadDataSynchronously(r, d, k, e);
-    }
-    std::optional<ZDRDataByKey> loadAllDataSynchronously(uint32_t r, uint32_t d, platform::ErrorPtr* e) override {
-        return inner_->loadAllDataSynchronously(r, d, e);
-    }
+    using ForwardingStorage::ForwardingStorage;
     void pruneDomain(uint32_t d) override {
         ++prunes[d];
-        inner_->pruneDomain(d);
+        ForwardingStorage::pruneDomain(d);
     }
     std::map<uint32_t, std::atomic<int>> prunes;
-
-private:
-    std::shared_ptr<ZDRSyncStorage> inner_;
 };
 
 // Runs against the key-value storage of the sync and against the storage facade with its store tree.

@@ -12,6 +12,7 @@
 #include "DemoServer.h"
 #include "engine/ZDRCoreConfig.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
+#include "engine/sync/ZDRSyncStorage.h"
 #include "engine/sync/ZDRSynchronizer.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "platform/Directories.h"
@@ -58,6 +59,40 @@ inline std::shared_ptr<const ZDRCoreConfig::ResourceMap> resourceMap(std::vector
 }
 
 inline std::string text(const ZDRData& d) { return std::string(d.view()); }
+
+// Passes every call on to another storage; tests override what they watch or change.
+class ForwardingStorage : public ZDRSyncStorage {
+public:
+    explicit ForwardingStorage(std::shared_ptr<ZDRSyncStorage> inner) : inner_(std::move(inner)) {}
+    void asynchronousSend(std::shared_ptr<ZDRCommand> c, std::shared_ptr<platform::Object> s) override {
+        inner_->asynchronousSend(std::move(c), std::move(s));
+    }
+    void synchronousSend(const std::shared_ptr<ZDRCommand>& c) override { inner_->synchronousSend(c); }
+    void transactionBeginSynchronously(const ResourceIds& r, uint32_t d) override { inner_->transactionBeginSynchronously(r, d); }
+    bool transactionCommitSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
+        return inner_->transactionCommitSynchronously(r, d, e);
+    }
+    void transactionRollbackSynchronously(const ResourceIds& r, uint32_t d) override {
+        inner_->transactionRollbackSynchronously(r, d);
+    }
+    bool deleteResourcesSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
+        return inner_->deleteResourcesSynchronously(r, d, e);
+    }
+    std::shared_ptr<ZDRStorageCommandLoadModified> loadModifiedSynchronously(uint32_t d) override {
+        return inner_->loadModifiedSynchronously(d);
+    }
+    bool commitModifiedSynchronously(uint32_t d, platform::ErrorPtr* e) override { return inner_->commitModifiedSynchronously(d, e); }
+    std::optional<ZDRData> loadDataSynchronously(uint32_t r, uint32_t d, const ZDRIdentPtr& k, platform::ErrorPtr* e) override {
+        return inner_->loadDataSynchronously(r, d, k, e);
+    }
+    std::optional<ZDRDataByKey> loadAllDataSynchronously(uint32_t r, uint32_t d, platform::ErrorPtr* e) override {
+        return inner_->loadAllDataSynchronously(r, d, e);
+    }
+    void pruneDomain(uint32_t d) override { inner_->pruneDomain(d); }
+
+private:
+    std::shared_ptr<ZDRSyncStorage> inner_;
+};
 
 // Records what a synchroniser reports, as lines, and signals the end of the exchange.
 class RecordingDelegate : public ZDRSynchronizerDelegate {

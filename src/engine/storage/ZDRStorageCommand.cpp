@@ -172,8 +172,11 @@ void ZDRStorageCommandLoadBulk::ackNOK(platform::ErrorPtr error) {
 bool ZDRStorageCommandLoadBulk::decryptData() {
     auto key = effectiveCryptKey(cryptKey_, resource());
     if (!key) return true;
-    for (auto& [entryKey, data] : data_)
-        if (!data.decryptWithKey(*key)) return false;
+    // Outdated objects are answered too (as stored copies while fresher ones are fetched), so they must come
+    // back as readable as the current ones.
+    for (auto* entries : {&data_, &outdatedData_})
+        for (auto& [entryKey, data] : *entries)
+            if (!data.decryptWithKey(*key)) return false;
     return true;
 }
 

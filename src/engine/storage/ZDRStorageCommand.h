@@ -343,7 +343,7 @@ public:
     // Not OK, and for every requested key an error of the storage domain with the same code and the message
     // "Bulk load failed".
     void ackNOK(platform::ErrorPtr error) override;
-    // Decrypts the current data (not the outdated); false at the first failure.
+    // Decrypts the current data, then the outdated; false at the first failure.
     bool decryptData();
 
     const std::vector<ZDRIdentPtr>& keys() const { return keys_; }

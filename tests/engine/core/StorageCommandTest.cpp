@@ -148,6 +148,30 @@ TEST(StorageCommand, EncryptionUsesTheCommandKeyBeforeTheResourceKey) {
     EXPECT_FALSE(all.decryptData());
 }
 
+TEST(StorageCommand, BulkLoadDecryptsCurrentAndOutdatedEntries) {
+    const uint32_t now = 1'700'000'000;
+    auto secret = resource(4, 5);
+    secret->setCryptKey("resource-key");
+    ZDRDataByKey plain;
+    plain.set(key(1), bytes("current"));
+    plain.set(key(2), bytes("outdated"));
+    ZDRStorageCommandStoreBulk stored(plain, 1, secret);
+    ASSERT_TRUE(stored.encryptData());
+
+    ZDRStorageCommandLoadBulk bulk({key(1), key(2)}, 1, secret);
+    bulk.addData(ZDRData(*stored.data().find(key(1))), key(1), now, now);
+    bulk.addData(ZDRData(*stored.data().find(key(2))), key(2), now - 10, now);
+    ASSERT_EQ(bulk.outdatedData().size(), 1u);
+    EXPECT_TRUE(bulk.decryptData());
+    EXPECT_EQ(*bulk.data().find(key(1)), bytes("current"));
+    EXPECT_EQ(*bulk.outdatedData().find(key(2)), bytes("outdated"));
+
+    // An outdated entry that cannot be decrypted fails the whole as a current one does.
+    ZDRStorageCommandLoadBulk broken({key(3)}, 1, secret);
+    broken.addData(bytes("not encrypted"), key(3), now - 10, now);
+    EXPECT_FALSE(broken.decryptData());
+}
+
 TEST(StorageCommand, SwitchToFallback) {
     auto fallback = resource(9);
     auto r = resource(3);

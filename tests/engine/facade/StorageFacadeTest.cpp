@@ -7,6 +7,7 @@
 
 #include "FacadeTestSupport.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
+#include "engine/storage/ZDRTCKVStore.h"
 #include "platform/Exception.h"
 
 using namespace facadetest;
@@ -114,6 +115,28 @@ TEST_F(StorageFacadeTest, BulkStoreLoadAllAndKeys) {
     auto bulk = storage().loadBulkInstancesSynchronously(kKV, kDomain, {key(1), key(3), key(4)}, std::nullopt, &error);
     ASSERT_TRUE(bulk) << error->description();
     EXPECT_EQ(bulk->size(), 2u);
+}
+
+// Objects older than the refresh age are answered too, and come back decrypted like the current ones.
+TEST_F(StorageFacadeTest, StaleObjectsOfAnEncryptedResourceComeBackDecryptedInBulk) {
+    auto secret = makeResource(14);
+    secret->setCryptKey("resource-key");
+    secret->setRefreshAge(60);
+    engine.config->registerResource(secret);
+    engine.start();
+    auto kv = storage().store()->kvStore();
+    const uint32_t longAgo = uint32_t(std::time(nullptr)) - 3600;
+    kv->setClock([longAgo] { return longAgo; });
+    ASSERT_TRUE(storage().storeInstanceSynchronously(14, kDomain, key(1), TextRecord("stale")));
+    kv->setClock([] { return uint32_t(std::time(nullptr)); });
+    ASSERT_TRUE(storage().storeInstanceSynchronously(14, kDomain, key(2), TextRecord("current")));
+
+    platform::ErrorPtr error;
+    auto bulk = storage().loadBulkInstancesSynchronously(14, kDomain, {key(1), key(2)}, std::nullopt, &error);
+    ASSERT_TRUE(bulk) << error->description();
+    ASSERT_EQ(bulk->size(), 2u);
+    EXPECT_EQ(textOf(*bulk->find(key(1))), "stale");
+    EXPECT_EQ(textOf(*bulk->find(key(2))), "current");
 }
 
 TEST_F(StorageFacadeTest, VariantAndResourceFallbacks) {

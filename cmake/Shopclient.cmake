@@ -28,6 +28,8 @@ function(shopclient_tests lib)
   endif()
   add_executable(test_${lib} ${sources})
   target_link_libraries(test_${lib} PRIVATE ${lib} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  # Support shared by the tests of several libraries: "support/TempDir.h" and the like.
+  target_include_directories(test_${lib} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_${lib} PRIVATE SHOPCLIENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              SHOPCLIENT_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(test_${lib} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300

@@ -7,30 +7,11 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"
+#include "support/LogCapture.h"
 
 using namespace std::chrono_literals;
 
-namespace {
-// Collects log lines for the length of a test.
-struct LogCapture {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    platform::log::Sink previous;
-    LogCapture() {
-        previous = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
-            std::lock_guard lock(mutex);
-            lines.push_back(line);
-        });
-    }
-    ~LogCapture() { platform::log::setSink(previous); }
-    bool contains(const std::string& part) {
-        std::lock_guard lock(mutex);
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
-}  // namespace
+using testsupport::LogCapture;
 
 TEST(ZDRThread, RunsTasksInOrderOnANamedThread) {
     auto thread = ZDRThread::threadWithName("worker_1");
@@ -245,7 +226,7 @@ TEST(ZDRThread, OneTimeEventStaysSignalled) {
 TEST(ZDRThread, CallStackLinesAndRecords) {
     LogCapture log;
     ZDRThreadAdditions::logCallStack(0);
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     ZDRThreadAdditions::logCallStack(2);
     EXPECT_TRUE(log.contains("stack 1: "));
     ZDRThreadAdditions::clearRec();

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <map>
-#include <sstream>
 #include <atomic>
 #include <thread>
 #include "foundation/ZDRMultipartPostRequest.h"
@@ -12,112 +7,12 @@
 #include "foundation/ZDRThread.h"
 #include "foundation/ZDRURLConnection.h"
 #include "platform/Log.h"
+#include "support/RawHttpServer.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-// A small HTTP/1.1 server on a free loopback port, one request per connection, on raw sockets so a route can
-// answer exactly as a test needs (chunked, hanging up early, stalling).
-class LocalServer {
-public:
-    struct Request {
-        std::string method, path, body;
-        std::map<std::string, std::string> headers;  // names in lower case
-    };
-    using Route = std::function<void(int fd, const Request&)>;
-
-    explicit LocalServer(Route route) : route_(std::move(route)) {
-        listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 16) != 0)
-            throw std::runtime_error("test server cannot listen");
-        socklen_t len = sizeof addr;
-        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
-    }
-    ~LocalServer() { stop(); }
-    void stop() {
-        if (stopping_.exchange(true)) return;
-        shutdown(listenFd_, SHUT_RDWR);
-        acceptor_.join();
-        close(listenFd_);
-        std::lock_guard lock(mutex_);
-        for (auto& t : connections_) t.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-    static void send(int fd, const std::string& bytes) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            done += size_t(n);
-        }
-    }
-    static void respond(int fd, int status, const std::string& body, const std::string& type = "text/plain") {
-        send(fd, "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type +
-                     "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    }
-
-private:
-    void acceptLoop() {
-        while (!stopping_) {
-            int fd = accept(listenFd_, nullptr, nullptr);
-            if (fd < 0) continue;
-            std::lock_guard lock(mutex_);
-            connections_.emplace_back([this, fd] {
-                Request request;
-                if (readRequest(fd, request)) route_(fd, request);
-                shutdown(fd, SHUT_WR);
-                close(fd);
-            });
-        }
-    }
-    static bool readRequest(int fd, Request& r) {
-        std::string data;
-        char buffer[4096];
-        size_t headerEnd;
-        while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            data.append(buffer, size_t(n));
-        }
-        std::istringstream head(data.substr(0, headerEnd));
-        std::string line;
-        std::getline(head, line);
-        std::istringstream requestLine(line);
-        requestLine >> r.method >> r.path;
-        while (std::getline(head, line)) {
-            size_t colon = line.find(':');
-            if (colon == std::string::npos) continue;
-            std::string name = line.substr(0, colon);
-            for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-            std::string value = line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(' '));
-            if (!value.empty() && value.back() == '\r') value.pop_back();
-            r.headers[name] = value;
-        }
-        r.body = data.substr(headerEnd + 4);
-        size_t length = r.headers.count("content-length") ? std::stoul(r.headers["content-length"]) : 0;
-        while (r.body.size() < length) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            r.body.append(buffer, size_t(n));
-        }
-        return true;
-    }
-
-    Route route_;
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread acceptor_;
-    std::mutex mutex_;
-    std::vector<std::thread> connections_;
-};
+using LocalServer = testsupport::RawHttpServer;
 
 // Records what the connection tells it; every callback must come on the connection's thread.
 struct Recorder : ZDRURLConnectionDelegate {

@@ -13,6 +13,7 @@
 #include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
+#include "support/RawHttpServer.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -25,118 +26,26 @@ std::string bigBody() {
     return body;
 }
 
-// A small HTTP/1.1 server on 127.0.0.1 and a free port, one request per connection, written on raw sockets
-// so that each route can misbehave exactly as a test needs (hang up early, stall, stream on a signal).
+// The routes of the tests on the raw-socket test server, each misbehaving as a test needs (hang up early,
+// stall, stream on a signal).
 class TestServer {
 public:
     std::atomic<bool> release{false};
     std::atomic<bool> slowEntered{false};
 
-    TestServer() {
-        listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listenFd_, 16) != 0)
-            throw std::runtime_error("test server cannot listen");
-        socklen_t len = sizeof addr;
-        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        acceptor_ = std::thread([this] { acceptLoop(); });
-    }
-    ~TestServer() {
-        stopping_ = true;
-        release = true;
-        shutdown(listenFd_, SHUT_RDWR);
-        acceptor_.join();
-        close(listenFd_);
-        std::lock_guard lock(mutex_);
-        for (auto& t : connections_) t.join();
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    // Stalled routes are let go before the server waits for them.
+    ~TestServer() { release = true; }
+    std::string url(const std::string& path) const { return server_.url(path); }
 
 private:
-    struct Request {
-        std::string method, path, body;
-        std::map<std::string, std::string> headers;  // names in lower case
-    };
-
-    void acceptLoop() {
-        while (!stopping_) {
-            int fd = accept(listenFd_, nullptr, nullptr);
-            if (fd < 0) {
-                if (stopping_) return;
-                continue;
-            }
-            std::lock_guard lock(mutex_);
-            connections_.emplace_back([this, fd] {
-                Request request;
-                if (readRequest(fd, request)) route(fd, request);
-                shutdown(fd, SHUT_WR);
-                close(fd);
-            });
-        }
-    }
-
-    static bool readRequest(int fd, Request& r) {
-        std::string data;
-        char buffer[4096];
-        size_t headerEnd;
-        while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            data.append(buffer, size_t(n));
-        }
-        std::string head = data.substr(0, headerEnd);
-        size_t lineEnd = head.find("\r\n");
-        std::string requestLine = head.substr(0, lineEnd);
-        size_t sp1 = requestLine.find(' '), sp2 = requestLine.rfind(' ');
-        r.method = requestLine.substr(0, sp1);
-        r.path = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-        size_t pos = lineEnd;
-        while (pos != std::string::npos && pos < head.size()) {
-            size_t next = head.find("\r\n", pos + 2);
-            std::string line = head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-            size_t colon = line.find(':');
-            if (colon != std::string::npos) {
-                std::string name = line.substr(0, colon);
-                for (auto& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-                size_t v = line.find_first_not_of(' ', colon + 1);
-                r.headers[name] = v == std::string::npos ? "" : line.substr(v);
-            }
-            pos = next;
-        }
-        r.body = data.substr(headerEnd + 4);
-        size_t length = r.headers.count("content-length") ? std::stoul(r.headers["content-length"]) : 0;
-        while (r.body.size() < length) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return false;
-            r.body.append(buffer, size_t(n));
-        }
-        return true;
-    }
-
-    static void send(int fd, const std::string& bytes) {
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            done += size_t(n);
-        }
-    }
+    using Request = testsupport::RawHttpServer::Request;
+    static void send(int fd, const std::string& bytes) { testsupport::RawHttpServer::send(fd, bytes); }
     static void respond(int fd, int status, const std::string& body, const std::string& extraHeaders = {}) {
-        send(fd, "HTTP/1.1 " + std::to_string(status) + " Test\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\nContent-Type: text/plain\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body);
+        testsupport::RawHttpServer::respond(fd, status, body, "text/plain", extraHeaders);
     }
-    static std::string chunk(const std::string& text) {
-        char size[16];
-        std::snprintf(size, sizeof size, "%zx", text.size());
-        return std::string(size) + "\r\n" + text + "\r\n";
-    }
+    static std::string chunk(const std::string& text) { return testsupport::RawHttpServer::chunk(text); }
     void waitForRelease() {
-        while (!release && !stopping_) std::this_thread::sleep_for(2ms);
+        while (!release) std::this_thread::sleep_for(2ms);
     }
 
     void route(int fd, const Request& r) {
@@ -176,12 +85,7 @@ private:
         }
     }
 
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread acceptor_;
-    std::mutex mutex_;
-    std::vector<std::thread> connections_;
+    testsupport::RawHttpServer server_{[this](int fd, const Request& r) { route(fd, r); }};
 };
 
 struct Outcome {

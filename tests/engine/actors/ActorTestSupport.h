@@ -5,7 +5,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "platform/Log.h"
+#include "support/LogCapture.h"
+#include "support/Waiting.h"
 
 namespace actortest {
 
@@ -35,15 +36,7 @@ private:
     bool open_ = false;
 };
 
-// Polls until the condition holds, at most `limit`.
-inline bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using testsupport::eventually;
 
 // Thread-safe list of strings (events seen by actors on their threads).
 class Trace {
@@ -66,22 +59,6 @@ private:
     std::vector<std::string> items_;
 };
 
-// Captures the log while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) { trace_.add(line); });
-    }
-    ~LogCapture() { platform::log::setSink(previous_); }
-    bool contains(const std::string& text) {
-        for (const auto& line : trace_.items())
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    platform::log::Sink previous_;
-    Trace trace_;
-};
+using testsupport::LogCapture;
 
 }  // namespace actortest

@@ -23,6 +23,9 @@
 #include "foundation/ZDRWriter.h"
 #include "platform/Directories.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
+#include "support/Waiting.h"
 
 namespace facadetest {
 
@@ -31,34 +34,9 @@ using namespace std::chrono_literals;
 constexpr uint32_t kDomain = 5;
 constexpr auto kWait = 5s;  // a failing test gives up here; passing ones never wait for it
 
-// Polls until the condition holds; false after kWait.
-inline bool eventually(const std::function<bool()>& condition) {
-    auto end = std::chrono::steady_clock::now() + kWait;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
+using testsupport::eventually;  // gives up after kWait
 // A fresh platform data directory (documents, caches) while it lives.
-class TempHome {
-public:
-    TempHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "facade-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        platform::Directories::setDataDirectory(path_);
-    }
-    ~TempHome() {
-        platform::Directories::setDataDirectory("");
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempHome = testsupport::TempDataDirectory;
 
 // The record of the tests: one text with a 4-byte length.
 class TextRecord : public ZDRSerializable {
@@ -353,28 +331,7 @@ private:
     std::set<std::string> openGates_;
 };
 
-// Collects the engine's log lines while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogCapture() { platform::log::setSink(previous_); }
-    bool contains(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        for (const auto& line : lines_)
-            if (line.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    platform::log::Sink previous_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+using testsupport::LogCapture;
 
 // A storage over a temporary data directory. The destructor releases the storage and checks that it and
 // every store are gone in bounded time.

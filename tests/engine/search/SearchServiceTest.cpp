@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 #include "SearchTestSupport.h"
@@ -11,6 +12,8 @@
 #include "engine/search/ZDRSearch.h"
 #include "foundation/ZDRIdent.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 using searchtest::text;
 using namespace std::chrono_literals;
@@ -78,9 +81,7 @@ private:
 class SearchServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "search-test-XXXXXX").string();
-        dir_ = mkdtemp(templ.data());
-        auto paths = std::make_shared<ZDRCorePathConfig>(dir_);
+        auto paths = std::make_shared<ZDRCorePathConfig>(dir_.path());
         config_ = std::make_shared<ZDRCoreConfig>(1, 1, "http://127.0.0.1:1/sync", nullptr, paths);
         auto indexer = std::make_shared<searchtest::TextIndexer>();
         for (uint32_t id : {kArticles, kDocuments, kPrices}) {
@@ -91,16 +92,11 @@ protected:
         }
         config_->registerDomain(std::make_shared<ZDRDomain>(kDomain, std::vector<uint32_t>{kArticles, kDocuments, kPrices}));
         search_ = ZDRSearch::make(config_);
-        previousSink_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
-            std::lock_guard lock(logMutex_);
-            log_.push_back(line);
-        });
+        log_.emplace();
     }
     void TearDown() override {
-        platform::log::setSink(previousSink_);
+        log_.reset();
         search_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
     }
 
     // One domain's sync as the coordinator runs it.
@@ -134,20 +130,13 @@ protected:
         auto reports = run(query, {resource});
         return reports.empty() || !reports[0].result ? std::vector<uint32_t>{} : reports[0].result->objectIds();
     }
-    bool logged(const std::string& part) {
-        std::lock_guard lock(logMutex_);
-        for (const auto& line : log_)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& part) { return log_->contains(part); }
 
-    std::string dir_;
+    testsupport::TempDir dir_{"search-test"};
     std::shared_ptr<ZDRCoreConfig> config_;
     std::shared_ptr<ZDRSearch> search_;
     searchtest::TextIndexer indexer_;
-    platform::log::Sink previousSink_;
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
+    std::optional<testsupport::LogCapture> log_;
 };
 
 TEST_F(SearchServiceTest, SyncedRecordsAreSearchedAndKeptInTheIndexFile) {

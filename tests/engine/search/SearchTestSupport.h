@@ -6,7 +6,7 @@
 #include "engine/search/ZDRSearchIndexer.h"
 #include "engine/search/ZDRSearchText.h"
 #include "foundation/ZDRData.h"
-#include "foundation/ZDRWriter.h"
+#include "support/VectorWriter.h"
 
 namespace searchtest {
 
@@ -26,13 +26,6 @@ public:
 
 inline ZDRData text(const std::string& s) { return ZDRData::copyOf(s); }
 
-class VectorWriter : public ZDRWriter {
-public:
-    void writeRaw(const void* bytes, uint32_t length) override {
-        auto* p = static_cast<const uint8_t*>(bytes);
-        data.insert(data.end(), p, p + length);
-    }
-    std::vector<uint8_t> data;
-};
+using testsupport::VectorWriter;
 
 }  // namespace searchtest

@@ -3,26 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include "support/TempDir.h"
 
 namespace storagetest {
 
-// A fresh directory below the system's temporary directory, removed with the object.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "stores-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 // Runs a shell command and gives its standard output; the exit status goes to `status`.
 inline std::string run(const std::string& command, int* status = nullptr) {

@@ -16,29 +16,14 @@
 #include "engine/sync/ZDRSynchronizer.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "platform/Directories.h"
+#include "support/TempDir.h"
 
 namespace synctest {
 
 using namespace std::chrono_literals;
 
 // A fresh temporary data directory for the platform while it lives.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "sync-test-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-        platform::Directories::setDataDirectory(path_);
-    }
-    ~TempDir() {
-        platform::Directories::setDataDirectory("");
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = testsupport::TempDataDirectory;
 
 inline std::shared_ptr<ZDRResource> makeResource(uint32_t id, const std::string& name,
                                                  const ZDRIdentClass& keyClass = ZDRIdent32::keyClass(),

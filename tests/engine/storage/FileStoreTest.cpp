@@ -17,50 +17,24 @@ using namespace storagetest;
 namespace fs = std::filesystem;
 
 namespace {
-class FileStoreTest : public ::testing::Test {
+class FileStoreTest : public SingleStoreTest<ZDRFileStore> {
 protected:
-    void SetUp() override { start(); }
-    void TearDown() override { stop(); }
-    void start() { store = ZDRActor::create<ZDRFileStore>(paths); }
-    void stop() {
-        if (!store) return;
-        auto gone = store->destructionSignal();
-        store->quit();
-        store.reset();
-        ASSERT_TRUE(gone->waitFor(std::chrono::seconds(5)));
-    }
-
-    // Sends the command the way the main store does and waits for it to come back.
-    template <class C>
-    std::shared_ptr<C> run(std::shared_ptr<C> command) {
+    FileStoreTest() : SingleStoreTest(kDomain) {}
+    void start() override { store = ZDRActor::create<ZDRFileStore>(paths); }
+    // The way the main store sends it.
+    void exchange(const std::shared_ptr<ZDRCommand>& command) override {
         auto sender = ZDRActor::create<ZDRBlockingSender>(std::weak_ptr<ZDRMultiDelegateActor>(store));
         sender->send(command);
         EXPECT_TRUE(command->isAcked());
-        return command;
     }
     std::shared_ptr<ZDRStorageCommandStore> put(const ZDRResourcePtr& r, ZDRIdentPtr key, const std::string& value) {
         return run(std::make_shared<ZDRStorageCommandStore>(std::move(key), bytes(value), kDomain, r));
-    }
-    std::optional<std::string> get(const ZDRResourcePtr& r, ZDRIdentPtr key) {
-        auto c = run(std::make_shared<ZDRStorageCommandLoad>(std::move(key), kDomain, r));
-        if (!c->isAckedOK()) return std::nullopt;
-        return text(c->data());
-    }
-    std::vector<std::string> allKeys(const ZDRResourcePtr& r) {
-        auto c = run(std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, r));
-        std::vector<std::string> ids;
-        for (auto& k : c->keys()) ids.push_back(k->identifier());
-        std::sort(ids.begin(), ids.end());
-        return ids;
     }
     std::string storeDir(const ZDRResourcePtr& r) {
         return paths->storeDirPathForDomain(kDomain, r->storageDescriptor()->storeId());
     }
 
     static constexpr uint32_t kDomain = 2;
-    TempDir dir;
-    std::shared_ptr<ZDRCorePathConfig> paths = std::make_shared<ZDRCorePathConfig>(dir.path());
-    std::shared_ptr<ZDRFileStore> store;
     ZDRResourcePtr docs = makeResource(1, ZDRIdent::keyClass(), 0, 1);
     ZDRResourcePtr images = makeResource(2, ZDRIdent32WithArgs::keyClass(), 0, 2);
 };

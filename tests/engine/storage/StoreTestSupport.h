@@ -1,9 +1,14 @@
 #pragma once
+#include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "StorageTestSupport.h"
 #include "engine/ZDRCorePathConfig.h"
@@ -72,5 +77,51 @@ inline ZDRResourcePtr makeResource(uint32_t id, const ZDRIdentClass& keyClass, i
 
 inline ZDRData bytes(const std::string& s) { return ZDRData::copyOf(s); }
 inline std::string text(const ZDRData& d) { return std::string(d.view()); }
+
+// What the tests of one store driven alone share: a store over a temporary directory, started before and
+// stopped after every test, and the commands they send most. A subclass makes the store and tells how a
+// command travels to it and back.
+template <class Store>
+class SingleStoreTest : public ::testing::Test {
+protected:
+    explicit SingleStoreTest(uint32_t domainId) : domainId_(domainId) {}
+    void SetUp() override { start(); }
+    void TearDown() override { stop(); }
+    virtual void start() = 0;
+    void stop() {
+        if (!store) return;
+        auto gone = store->destructionSignal();
+        store->quit();
+        store.reset();
+        ASSERT_TRUE(gone->waitFor(std::chrono::seconds(5)));  // files and databases closed
+    }
+
+    // Sends the command to the store and waits until it has come back.
+    virtual void exchange(const std::shared_ptr<ZDRCommand>& command) = 0;
+    template <class C>
+    std::shared_ptr<C> run(std::shared_ptr<C> command) {
+        exchange(command);
+        return command;
+    }
+    std::optional<std::string> get(const ZDRResourcePtr& r, ZDRIdentPtr key) {
+        auto c = run(std::make_shared<ZDRStorageCommandLoad>(std::move(key), domainId_, r));
+        if (!c->isAckedOK()) return std::nullopt;
+        return text(c->data());
+    }
+    std::vector<std::string> allKeys(const ZDRResourcePtr& r) {
+        auto c = run(std::make_shared<ZDRStorageCommandLoadAllKeys>(domainId_, r));
+        std::vector<std::string> ids;
+        for (auto& k : c->keys()) ids.push_back(k->identifier());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    TempDir dir;
+    std::shared_ptr<ZDRCorePathConfig> paths = std::make_shared<ZDRCorePathConfig>(dir.path());
+    std::shared_ptr<Store> store;
+
+private:
+    const uint32_t domainId_;
+};
 
 }  // namespace storagetest

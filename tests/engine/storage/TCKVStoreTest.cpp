@@ -9,29 +9,18 @@
 using namespace storagetest;
 
 namespace {
-class TCKVStoreTest : public ::testing::Test {
+class TCKVStoreTest : public SingleStoreTest<ZDRTCKVStore> {
 protected:
-    void SetUp() override { start(); }
-    void TearDown() override { stop(); }
-
-    void start() {
+    TCKVStoreTest() : SingleStoreTest(kDomain) {}
+    void start() override {
         store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths);
         store->setClock([this] { return now; });
     }
-    void stop() {
-        if (!store) return;
-        auto gone = store->destructionSignal();
-        store->quit();
-        store.reset();
-        ASSERT_TRUE(gone->waitFor(std::chrono::seconds(5)));  // databases closed
-    }
-
-    template <class C>
-    std::shared_ptr<C> run(std::shared_ptr<C> command) {
+    // Straight to the store; it answers its single delegate, the collector.
+    void exchange(const std::shared_ptr<ZDRCommand>& command) override {
         store->send(command);
         auto back = collector->next();
         EXPECT_EQ(back, command);
-        return command;
     }
     std::shared_ptr<ZDRStorageCommandStore> put(const ZDRResourcePtr& r, ZDRIdentPtr key, const std::string& value,
                                                 bool local = true) {
@@ -40,27 +29,12 @@ protected:
         c->setAutocommit(local);
         return run(c);
     }
-    std::optional<std::string> get(const ZDRResourcePtr& r, ZDRIdentPtr key) {
-        auto c = run(std::make_shared<ZDRStorageCommandLoad>(std::move(key), kDomain, r));
-        if (!c->isAckedOK()) return std::nullopt;
-        return text(c->data());
-    }
-    std::vector<std::string> allKeys(const ZDRResourcePtr& r) {
-        auto c = run(std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, r));
-        std::vector<std::string> ids;
-        for (auto& k : c->keys()) ids.push_back(k->identifier());
-        std::sort(ids.begin(), ids.end());
-        return ids;
-    }
     std::shared_ptr<ZDRStorageCommand> transaction(uint32_t type, const ZDRResourcePtr& r) {
         return run(std::make_shared<ZDRStorageCommand>(type, kDomain, r));
     }
 
     static constexpr uint32_t kDomain = 4;
-    TempDir dir;
-    std::shared_ptr<ZDRCorePathConfig> paths = std::make_shared<ZDRCorePathConfig>(dir.path());
     std::shared_ptr<Collector> collector = std::make_shared<Collector>();
-    std::shared_ptr<ZDRTCKVStore> store;
     uint32_t now = 1000;
     ZDRResourcePtr numeric = makeResource(1, ZDRIdent32::keyClass(), 1, 1);
     ZDRResourcePtr text_ = makeResource(2, ZDRIdent::keyClass(), 1, 2);

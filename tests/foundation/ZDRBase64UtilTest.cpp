@@ -5,22 +5,14 @@
 #include <random>
 #include <string>
 #include "ZDRRecordTestSupport.h"
+#include "support/Shell.h"
 #include "foundation/ZDRBase64Util.h"
 
 using namespace zdrtest;
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+using testsupport::run;
 
 Bytes decoded(const std::string& text) {
     auto data = ZDRBase64Util::decodeBase64WithString(text);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include "ZDRRecordTestSupport.h"
+#include "support/Shell.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 
@@ -18,17 +19,7 @@ using namespace zdrtest;
 
 namespace {
 
-// Runs a shell command and answers its standard output.
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+using testsupport::run;
 
 class TempFile {
 public:

@@ -4,21 +4,17 @@
 #include "foundation/ZDRDevice.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 class ZDRDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/zdrdevice-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-    }
     void TearDown() override {
         platform::DeviceProfile::resetCurrent();
         platform::Bundle::setMainBundlePath("");
         ZDRDeviceHardware::setInterfaceLister(nullptr);
-        fs::remove_all(dir_);
     }
     // A main bundle whose Info.plist holds the given dictionary entries (XML).
     void bundleWith(const std::string& entries) {
@@ -40,7 +36,8 @@ protected:
         p.systemVersion = version;
         platform::DeviceProfile::setCurrent(p);
     }
-    std::string dir_;
+    testsupport::TempDir tmp_{"zdrdevice"};
+    const std::string dir_ = tmp_.path();
     int bundles_ = 0;
 };
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/Directories.h"
 #include "platform/Log.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +18,6 @@ namespace {
 class ZDRFileUtilTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zdrfileutil-XXXXXX";
-        dir_ = mkdtemp(tmpl);
         previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
             std::lock_guard lock(mutex_);
             log_.push_back(line);
@@ -26,7 +25,6 @@ protected:
     }
     void TearDown() override {
         platform::log::setSink(previous_);
-        fs::remove_all(dir_);
     }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     void put(const std::string& name, const std::string& content) {
@@ -37,7 +35,8 @@ protected:
         auto data = ZDRFileUtil::readFileAtPath(path(name));
         return data ? std::string(data->view()) : "<none>";
     }
-    std::string dir_;
+    testsupport::TempDir tmp_{"zdrfileutil"};
+    const std::string dir_ = tmp_.path();
     std::mutex mutex_;
     std::vector<std::string> log_;
     platform::log::Sink previous_;

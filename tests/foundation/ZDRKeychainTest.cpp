@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/KeyChain.h"
 #include "platform/Log.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -17,8 +18,6 @@ namespace {
 class ZDRKeychainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zdrkeychain-XXXXXX";
-        dir_ = mkdtemp(tmpl);
         fs::create_directories(dir_ + "/bundle");
         std::ofstream(dir_ + "/bundle/Info.plist")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
@@ -37,12 +36,12 @@ protected:
         ZDRKeyChainUtil::setKeyChain(nullptr);
         ZDRUserIdUtil::resetCache();
         platform::Bundle::setMainBundlePath("");
-        fs::remove_all(dir_);
     }
     static bool isHexId(const std::string& id) {
         return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
     }
-    std::string dir_;
+    testsupport::TempDir tmp_{"zdrkeychain"};
+    const std::string dir_ = tmp_.path();
     std::shared_ptr<platform::KeyChain> chain_;
     std::mutex mutex_;
     std::vector<std::string> log_;

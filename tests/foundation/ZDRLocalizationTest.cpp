@@ -4,6 +4,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -11,8 +12,6 @@ namespace {
 class ZDRLocalizationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zdrlocalization-XXXXXX";
-        dir_ = mkdtemp(tmpl);
         put("en.lproj/Localizable.strings", "\"hello\" = \"Hello\";\n\"count\" = \"%@ of %@ (%d)\";\n");
         put("de.lproj/Localizable.strings", "/* German */\n\"hello\" = \"Hallo\";\n");
         put("fr.lproj/Localizable.strings", "\"hello\" = \"Bonjour\";\n");
@@ -27,14 +26,14 @@ protected:
         loc().setBundle(nullptr);
         loc().setLocaleIdentifier(std::nullopt);
         platform::log::setSink(previous_);
-        fs::remove_all(dir_);
     }
     void put(const std::string& name, const std::string& content) {
         fs::create_directories(fs::path(dir_ + "/" + name).parent_path());
         std::ofstream(dir_ + "/" + name) << content;
     }
     static ZDRLocalization& loc() { return ZDRLocalization::sharedLocalization(); }
-    std::string dir_;
+    testsupport::TempDir tmp_{"zdrlocalization"};
+    const std::string dir_ = tmp_.path();
     platform::log::Sink previous_;
 };
 }  // namespace

@@ -3,20 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include "platform/Directories.h"
+#include "support/EnvVar.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
-struct EnvVar {
-    std::string name;
-    std::optional<std::string> saved;
-    EnvVar(std::string n, const char* value) : name(std::move(n)) {
-        if (const char* old = std::getenv(name.c_str())) saved = old;
-        value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
-    }
-    ~EnvVar() { saved ? ::setenv(name.c_str(), saved->c_str(), 1) : ::unsetenv(name.c_str()); }
-};
+using testsupport::EnvVar;
+
 
 class DirectoriesTest : public ::testing::Test {
 protected:

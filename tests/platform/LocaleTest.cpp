@@ -2,19 +2,12 @@
 #include <cstdlib>
 #include <optional>
 #include "platform/Locale.h"
+#include "support/EnvVar.h"
 
 using namespace platform;
 
 namespace {
-struct EnvVar {
-    std::string name;
-    std::optional<std::string> saved;
-    EnvVar(std::string n, const char* value) : name(std::move(n)) {
-        if (const char* old = std::getenv(name.c_str())) saved = old;
-        value ? ::setenv(name.c_str(), value, 1) : ::unsetenv(name.c_str());
-    }
-    ~EnvVar() { saved ? ::setenv(name.c_str(), saved->c_str(), 1) : ::unsetenv(name.c_str()); }
-};
+using testsupport::EnvVar;
 }  // namespace
 
 TEST(LocaleTest, IdentifiersAndEnglishNames) {

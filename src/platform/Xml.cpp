@@ -8,6 +8,13 @@ namespace platform {
 namespace {
 void silentErrors(void*, const char*, ...) {}
 
+// libxml2 sets up its global state (its mutexes among it) lazily and unguarded on first use, so two threads
+// that parse or build their first document at the same time race on it. Set it up once, before any use.
+void initLibxml() {
+    static const bool initialised = (xmlInitParser(), true);
+    (void)initialised;
+}
+
 int depthOf(const xmlNode* node, int depth, int limit) {
     if (depth > limit) return depth;
     int deepest = depth;
@@ -28,6 +35,7 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::stri
     if (text.size() > limits.maxBytes) return fail("XML document too large (" + std::to_string(text.size()) + " bytes)");
     if (text.size() > size_t(INT32_MAX)) return fail("XML document too large");
 
+    initLibxml();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) return fail("out of memory");
     xmlSetGenericErrorFunc(nullptr, silentErrors);
@@ -71,6 +79,7 @@ std::unique_ptr<XmlDocument> XmlDocument::parseFile(const std::string& path, std
 }
 
 std::unique_ptr<XmlDocument> XmlDocument::create() {
+    initLibxml();
     return std::unique_ptr<XmlDocument>(new XmlDocument(xmlNewDoc(BAD_CAST "1.0")));
 }
 

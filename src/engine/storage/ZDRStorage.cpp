@@ -145,24 +145,35 @@ template <class C, class... Args>
 std::shared_ptr<C> makeCommand(Args&&... args) {
     return std::make_shared<C>(std::forward<Args>(args)...);
 }
+
+// The record bytes of every object; a missing object stores empty bytes.
+ZDRDataByKey serializeAll(const ZDRObjectsByKey& objects) {
+    ZDRDataByKey data;
+    data.reserve(objects.size());
+    for (const auto& [key, object] : objects) data.set(key, object ? ZDRStorage::serialize(*object) : ZDRData());
+    return data;
+}
 }  // namespace
+
+void ZDRStorage::sendAsynchronously(std::shared_ptr<ZDRCommand> command, uint32_t resourceId,
+                                    std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
+    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
+    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
+    store_->send(std::move(command), shared_from_this());
+}
 
 void ZDRStorage::loadInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
                               std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient,
                               std::optional<std::string> cryptKey) {
     auto command = makeCommand<ZDRStorageCommandLoad>(std::move(key), domainId, resourceForId(resourceId));
     if (cryptKey) command->setCryptKey(std::move(cryptKey));
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::loadInstanceCancel(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
                                     std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
     auto command = makeCommand<ZDRStorageCommandLoadCancel>(std::move(key), domainId, resourceForId(resourceId));
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::loadBulkInstances(uint32_t resourceId, uint32_t domainId, std::vector<ZDRIdentPtr> keys,
@@ -170,26 +181,20 @@ void ZDRStorage::loadBulkInstances(uint32_t resourceId, uint32_t domainId, std::
                                    std::optional<std::string> cryptKey) {
     auto command = makeCommand<ZDRStorageCommandLoadBulk>(std::move(keys), domainId, resourceForId(resourceId));
     if (cryptKey) command->setCryptKey(std::move(cryptKey));
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::loadAllInstances(uint32_t resourceId, uint32_t domainId, std::shared_ptr<ZDRResourcesDelegate> delegate,
                                   ZDRRecipient recipient, std::optional<std::string> cryptKey) {
     auto command = makeCommand<ZDRStorageCommandLoadAll>(domainId, resourceForId(resourceId));
     if (cryptKey) command->setCryptKey(std::move(cryptKey));
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::loadAllInstanceKeys(uint32_t resourceId, uint32_t domainId,
                                      std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
     auto command = makeCommand<ZDRStorageCommandLoadAllKeys>(domainId, resourceForId(resourceId));
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::storeInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key, const ZDRSerializable& object,
@@ -198,58 +203,43 @@ void ZDRStorage::storeInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentP
     auto command = makeCommand<ZDRStorageCommandStore>(std::move(key), serialize(object), domainId, resourceForId(resourceId));
     if (cryptKey) command->setCryptKey(std::move(cryptKey));
     command->setAutocommit(true);
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::storeBulkInstances(uint32_t resourceId, uint32_t domainId, const ZDRObjectsByKey& objects,
                                     std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient,
                                     std::optional<std::string> cryptKey) {
-    ZDRDataByKey data;
-    data.reserve(objects.size());
-    for (const auto& [key, object] : objects) data.set(key, object ? serialize(*object) : ZDRData());
-    auto command = makeCommand<ZDRStorageCommandStoreBulk>(std::move(data), domainId, resourceForId(resourceId));
+    auto command = makeCommand<ZDRStorageCommandStoreBulk>(serializeAll(objects), domainId, resourceForId(resourceId));
     if (cryptKey) command->setCryptKey(std::move(cryptKey));
     command->setAutocommit(true);
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::deleteInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
                                 std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
     auto command = makeCommand<ZDRStorageCommandDelete>(std::move(key), domainId, resourceForId(resourceId));
     command->setAutocommit(true);
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::deleteBulkInstances(uint32_t resourceId, uint32_t domainId, std::vector<ZDRIdentPtr> keys,
                                      std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
     auto command = makeCommand<ZDRStorageCommandDeleteBulk>(std::move(keys), domainId, resourceForId(resourceId));
     command->setAutocommit(true);
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::deleteAllInstances(uint32_t resourceId, uint32_t domainId, std::shared_ptr<ZDRResourcesDelegate> delegate,
                                     ZDRRecipient recipient) {
     auto command = makeCommand<ZDRStorageCommandDeleteAll>(domainId, resourceForId(resourceId));
     command->setAutocommit(true);
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 void ZDRStorage::loadInstanceState(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key,
                                    std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient) {
     auto command = makeCommand<ZDRStorageCommandLoadState>(std::move(key), domainId, resourceForId(resourceId));
-    command->pushDelegate(std::make_shared<RecipientEntry>(std::move(recipient)));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::move(delegate), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::move(delegate), std::move(recipient));
 }
 
 namespace {
@@ -275,9 +265,7 @@ private:
 
 void ZDRStorage::loadStoredInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key, LoadCallback done) {
     auto command = std::make_shared<ZDRStorageCommandLoadStored>(std::move(key), domainId, resourceForId(resourceId));
-    command->pushDelegate(std::make_shared<RecipientEntry>(nullptr));
-    command->pushDelegate(std::make_shared<DelegateEntry>(std::make_shared<CallbackDelegate>(std::move(done)), resourceId));
-    store_->send(command, shared_from_this());
+    sendAsynchronously(std::move(command), resourceId, std::make_shared<CallbackDelegate>(std::move(done)), nullptr);
 }
 
 void ZDRStorage::pruneDomain(uint32_t domainId) {
@@ -443,6 +431,18 @@ void ZDRStorage::processAsynchronousResults(const std::shared_ptr<ZDRCommand>& c
 
 // Synchronous operations
 
+namespace {
+// The command's error when it failed, none when it went well.
+bool answer(const ZDRCommand& command, platform::ErrorPtr* error) {
+    if (!command.isAckedOK()) {
+        setError(error, command.error());
+        return false;
+    }
+    setError(error, nullptr);
+    return true;
+}
+}  // namespace
+
 ZDRObjectPtr ZDRStorage::loadInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
                                                    platform::ErrorPtr* error) {
     return loadInstanceSynchronously(resourceId, domainId, key, std::nullopt, error);
@@ -454,14 +454,9 @@ ZDRObjectPtr ZDRStorage::loadInstanceSynchronously(uint32_t resourceId, uint32_t
     auto command = std::make_shared<ZDRStorageCommandLoad>(key, domainId, resource);
     if (cryptKey) command->setCryptKey(cryptKey);
     synchronousSend(command);
-    if (!command->isAckedOK()) {
-        setError(error, command->error());
-        return nullptr;
-    }
+    if (!answer(*command, error)) return nullptr;
     try {
-        auto object = decode(*resource, command->data());
-        setError(error, nullptr);
-        return object;
+        return decode(*resource, command->data());
     } catch (const std::exception& e) {
         setError(error, decodeFailure(resourceId, domainId, keyText(key), e));
         return nullptr;
@@ -476,16 +471,12 @@ std::optional<ZDRObjectsByKey> ZDRStorage::loadBulkInstancesSynchronously(uint32
     auto command = std::make_shared<ZDRStorageCommandLoadBulk>(keys, domainId, resource);
     if (cryptKey) command->setCryptKey(cryptKey);
     synchronousSend(command);
-    if (!command->isAckedOK()) {
-        setError(error, command->error());
-        return std::nullopt;
-    }
+    if (!answer(*command, error)) return std::nullopt;
     try {
         ZDRObjectsByKey objects;
         objects.reserve(command->data().size() + command->outdatedData().size());
         decodeInto(*resource, domainId, command->data(), objects, nullptr);
         decodeInto(*resource, domainId, command->outdatedData(), objects, nullptr);
-        setError(error, nullptr);
         return objects;
     } catch (const std::exception& e) {
         setError(error, decodeFailure(resourceId, domainId, "", e));
@@ -514,11 +505,7 @@ std::optional<std::vector<ZDRIdentPtr>> ZDRStorage::loadAllInstanceKeysSynchrono
                                                                                      platform::ErrorPtr* error) {
     auto command = std::make_shared<ZDRStorageCommandLoadAllKeys>(domainId, resourceForId(resourceId));
     synchronousSend(command);
-    if (!command->isAckedOK()) {
-        setError(error, command->error());
-        return std::nullopt;
-    }
-    setError(error, nullptr);
+    if (!answer(*command, error)) return std::nullopt;
     return command->keys();
 }
 
@@ -528,11 +515,7 @@ std::optional<ZDRData> ZDRStorage::loadDataSynchronously(uint32_t resourceId, ui
     auto command = std::make_shared<ZDRStorageCommandLoad>(key, domainId, resourceForId(resourceId));
     if (cryptKey) command->setCryptKey(cryptKey);
     synchronousSend(command);
-    if (!command->isAckedOK()) {
-        setError(error, command->error());
-        return std::nullopt;
-    }
-    setError(error, nullptr);
+    if (!answer(*command, error)) return std::nullopt;
     return std::move(command->data());
 }
 
@@ -542,24 +525,9 @@ std::optional<ZDRDataByKey> ZDRStorage::loadAllDataSynchronously(uint32_t resour
     auto command = std::make_shared<ZDRStorageCommandLoadAll>(domainId, resourceForId(resourceId));
     if (cryptKey) command->setCryptKey(cryptKey);
     synchronousSend(command);
-    if (!command->isAckedOK()) {
-        setError(error, command->error());
-        return std::nullopt;
-    }
-    setError(error, nullptr);
+    if (!answer(*command, error)) return std::nullopt;
     return command->data();
 }
-
-namespace {
-bool answer(const ZDRCommand& command, platform::ErrorPtr* error) {
-    if (!command.isAckedOK()) {
-        setError(error, command.error());
-        return false;
-    }
-    setError(error, nullptr);
-    return true;
-}
-}  // namespace
 
 bool ZDRStorage::storeInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
                                             const ZDRSerializable& object, const std::optional<std::string>& cryptKey,
@@ -573,10 +541,7 @@ bool ZDRStorage::storeInstanceSynchronously(uint32_t resourceId, uint32_t domain
 
 bool ZDRStorage::storeBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRObjectsByKey& objects,
                                                  const std::optional<std::string>& cryptKey, platform::ErrorPtr* error) {
-    ZDRDataByKey data;
-    data.reserve(objects.size());
-    for (const auto& [key, object] : objects) data.set(key, object ? serialize(*object) : ZDRData());
-    auto command = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), domainId, resourceForId(resourceId));
+    auto command = std::make_shared<ZDRStorageCommandStoreBulk>(serializeAll(objects), domainId, resourceForId(resourceId));
     if (cryptKey) command->setCryptKey(cryptKey);
     command->setAutocommit(true);
     synchronousSend(command);

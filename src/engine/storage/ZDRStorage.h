@@ -263,6 +263,11 @@ private:
     // Refuses a synchronous call on "StoreMain".
     void assertMayBlock(const char* operation) const;
     std::vector<ZDRResourcePtr> resourcesOf(const ZDRResourceIds& ids, uint32_t domainId) const;
+    // Sends an asynchronous operation's command on the route its result comes back along: the recipient and
+    // the delegate (with the resource id asked for, which an unregistered resource cannot give) under the
+    // storage, which delivers.
+    void sendAsynchronously(std::shared_ptr<ZDRCommand> command, uint32_t resourceId,
+                            std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient);
 
     std::shared_ptr<ZDRCoreConfig> config_;
     std::shared_ptr<ZDRStore> store_;

@@ -168,37 +168,27 @@ bool aes256cbc(bool encrypt, std::string_view key, const uint8_t* in, uint32_t i
 }
 }  // namespace
 
-bool ZDRData::encryptWithKey(std::string_view key) {
-    if (size_ > UINT32_MAX - 16) return false;
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(size_t(size_) + 16));
+namespace {
+// Runs the bytes through the cipher into a block of their own (at most one padding block larger) that then
+// takes their place; they stay as they were when it fails.
+bool cipherInPlace(ZDRData& data, bool encrypt, std::string_view key) {
+    const uint32_t size = data.size();
+    if (size > UINT32_MAX - 16) return false;
+    uint8_t* out = static_cast<uint8_t*>(std::malloc(size_t(size) + 16));
     if (!out) return false;
     uint32_t outLength = 0;
-    if (!aes256cbc(true, key, data_, size_, out, outLength)) {
+    if (!aes256cbc(encrypt, key, data.data(), size, out, outLength)) {
         std::free(out);
         return false;
     }
-    freeData();
-    data_ = out;
-    size_ = outLength;
-    owned_ = true;
+    data = ZDRData(out, outLength);
     return true;
 }
+}  // namespace
 
-bool ZDRData::decryptWithKey(std::string_view key) {
-    if (size_ > UINT32_MAX - 16) return false;
-    uint8_t* out = static_cast<uint8_t*>(std::malloc(size_t(size_) + 16));
-    if (!out) return false;
-    uint32_t outLength = 0;
-    if (!aes256cbc(false, key, data_, size_, out, outLength)) {
-        std::free(out);
-        return false;
-    }
-    freeData();
-    data_ = out;
-    size_ = outLength;
-    owned_ = true;
-    return true;
-}
+bool ZDRData::encryptWithKey(std::string_view key) { return cipherInPlace(*this, true, key); }
+
+bool ZDRData::decryptWithKey(std::string_view key) { return cipherInPlace(*this, false, key); }
 
 namespace {
 ZDRData hmac(const EVP_MD* md, const ZDRData& key, const uint8_t* data, uint32_t size) {

@@ -237,6 +237,25 @@ std::optional<std::string> decodeFrom(std::string_view bytes, std::string_view c
 }
 
 const char kHex[] = "0123456789ABCDEF";
+constexpr auto kNotFound = std::string_view::npos;
+
+// Letters and digits of ASCII, and the bytes that `alsoLegal` accepts, stay; every other byte becomes %XX.
+template <class AlsoLegal>
+std::string percentEncoded(std::string_view bytes, size_t reserve, AlsoLegal alsoLegal) {
+    std::string out;
+    out.reserve(reserve);
+    for (char ch : bytes) {
+        auto c = uint8_t(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || alsoLegal(c)) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
 }  // namespace
 
 std::optional<std::string> convertToEncoding(std::string_view text, std::string_view charset,
@@ -253,20 +272,8 @@ std::optional<std::string> stringByAddingPercentEscapesUsingEncoding(std::string
     auto bytes = encodeTo(*converted, charset, allowLossyConversion);
     if (!bytes) return std::nullopt;
     static constexpr std::string_view kLegal = "!#$&'()*+,-./:;=?@_~";
-    std::string out;
-    out.reserve(bytes->size());
-    for (char ch : *bytes) {
-        auto c = uint8_t(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            (c < 0x80 && kLegal.find(char(c)) != std::string_view::npos)) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return percentEncoded(*bytes, bytes->size(),
+                          [](uint8_t c) { return c < 0x80 && kLegal.find(char(c)) != kNotFound; });
 }
 
 // ---- measuring and escaping
@@ -292,20 +299,8 @@ uint32_t levenshteinDistanceToString(std::string_view text, std::string_view oth
 }
 
 std::string urlEncodedString(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 3 / 2);
-    for (char ch : text) {
-        auto c = uint8_t(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return percentEncoded(text, text.size() * 3 / 2,
+                          [](uint8_t c) { return c == '-' || c == '.' || c == '_' || c == '~'; });
 }
 
 std::optional<std::string> urlDecodedString(std::string_view text) {

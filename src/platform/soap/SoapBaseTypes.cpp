@@ -102,6 +102,17 @@ bool digits(std::string_view s, size_t& i, size_t n, int& out) {
     return true;
 }
 
+// An ordinal date's three digits (day of the year) as month and day; false for a day the year does not have.
+bool ordinalDate(std::string_view s, size_t& i, int year, int& month, int& day) {
+    int ordinal = 0;
+    digits(s, i, 3, ordinal);
+    if (ordinal < 1 || ordinal > (isLeap(year) ? 366 : 365)) return false;
+    month = 1;
+    while (ordinal > daysInMonth(year, month)) ordinal -= daysInMonth(year, month++);
+    day = ordinal;
+    return true;
+}
+
 // Seconds since 1970 of a local wall-clock time, through the C library's time zone rules.
 std::optional<double> localToEpoch(int year, int month, int day, int hour, int minute, int second) {
     struct tm t {};
@@ -314,36 +325,18 @@ std::optional<Date> parseIso8601(std::string_view text) {
         // Calendar (yyyy-MM-dd / yyyyMMdd) or ordinal (yyyy-DDD / yyyyDDD) date.
         size_t run = 0;
         while (i + run < s.size() && isDigit(s[i + run])) ++run;
-        if (extended) {
-            if (run == 3) {
-                int ordinal = 0;
-                digits(s, i, 3, ordinal);
-                if (ordinal < 1 || ordinal > (isLeap(year) ? 366 : 365)) return std::nullopt;
-                month = 1;
-                while (ordinal > daysInMonth(year, month)) ordinal -= daysInMonth(year, month++);
-                day = ordinal;
-            } else if (run == 2) {
-                digits(s, i, 2, month);
-                if (i >= s.size() || s[i] != '-') return std::nullopt;
-                ++i;
-                if (!digits(s, i, 2, day)) return std::nullopt;
-            } else {
-                return std::nullopt;
-            }
+        if (run == 3) {
+            if (!ordinalDate(s, i, year, month, day)) return std::nullopt;
+        } else if (extended && run == 2) {
+            digits(s, i, 2, month);
+            if (i >= s.size() || s[i] != '-') return std::nullopt;
+            ++i;
+            if (!digits(s, i, 2, day)) return std::nullopt;
+        } else if (!extended && run == 4) {
+            digits(s, i, 2, month);
+            digits(s, i, 2, day);
         } else {
-            if (run == 3) {
-                int ordinal = 0;
-                digits(s, i, 3, ordinal);
-                if (ordinal < 1 || ordinal > (isLeap(year) ? 366 : 365)) return std::nullopt;
-                month = 1;
-                while (ordinal > daysInMonth(year, month)) ordinal -= daysInMonth(year, month++);
-                day = ordinal;
-            } else if (run == 4) {
-                digits(s, i, 2, month);
-                digits(s, i, 2, day);
-            } else {
-                return std::nullopt;
-            }
+            return std::nullopt;
         }
         if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
     }

@@ -102,8 +102,8 @@ ZDRObjectFiles::Status ZDRObjectFiles::modificationTime(const std::string& store
     return Status::OK;
 }
 
-bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-                           const ZDRData& data) {
+template <class Put>
+bool ZDRObjectFiles::place(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants, Put put) {
     std::shared_lock dirLock(directoryLock(storeDir));
     std::lock_guard objLock(objectLock(storeDir, key));
     if (deleteVariants && hasVariants) doRemove(storeDir, {key.baseIdentifier, key.baseIdentifier, true}, true);
@@ -111,19 +111,19 @@ bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool has
     if (!createDirectoriesFor(path)) return false;
     if (hasVariants)
         noteBaseDirectory(storeDir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
-    return ZDRAtomicFile::writeFile(path, data.data(), data.size());
+    return put(path);
+}
+
+bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
+                           const ZDRData& data) {
+    return place(storeDir, key, hasVariants, deleteVariants,
+                 [&](const std::string& path) { return ZDRAtomicFile::writeFile(path, data.data(), data.size()); });
 }
 
 bool ZDRObjectFiles::moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
                               const std::string& fromPath) {
-    std::shared_lock dirLock(directoryLock(storeDir));
-    std::lock_guard objLock(objectLock(storeDir, key));
-    if (deleteVariants && hasVariants) doRemove(storeDir, {key.baseIdentifier, key.baseIdentifier, true}, true);
-    std::string path = pathFor(storeDir, key, hasVariants);
-    if (!createDirectoriesFor(path)) return false;
-    if (hasVariants)
-        noteBaseDirectory(storeDir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
-    return ZDRAtomicFile::moveFile(fromPath, path);
+    return place(storeDir, key, hasVariants, deleteVariants,
+                 [&](const std::string& path) { return ZDRAtomicFile::moveFile(fromPath, path); });
 }
 
 ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const Key& key, bool hasVariants) {

@@ -66,6 +66,10 @@ public:
 
 private:
     Status doRemove(const std::string& storeDir, const Key& key, bool hasVariants);
+    // Under the object's locks: removes the variants when asked, makes the object's directory and has `put`
+    // write the file at the object's path.
+    template <class Put>
+    bool place(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants, Put put);
     Status doList(const std::string& storeDir, bool hasVariants, std::vector<Listed>& out);
     std::shared_mutex& directoryLock(const std::string& storeDir);
     std::mutex& objectLock(const std::string& storeDir, const Key& key);

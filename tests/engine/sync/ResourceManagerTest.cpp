@@ -11,34 +11,11 @@ using namespace synctest;
 
 namespace {
 
-class CountingDelegate : public ZDRSyncDelegate {
-public:
-    void willSyncWithType(int, const std::vector<uint32_t>&, int) override {}
-    void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t) override {}
-    void setSyncProgress(float, const std::vector<uint32_t>&) override {}
-    void syncDataAvailable(const std::vector<uint32_t>&) override {}
-    void syncFinished(const std::vector<uint32_t>&) override { done(true); }
-    void syncFailedWithError(const platform::ErrorPtr&, const std::vector<uint32_t>&) override { done(false); }
-    bool wait() {
-        std::unique_lock lock(mutex);
-        return cv.wait_for(lock, 20s, [&] { return ended; });
-    }
-    void done(bool ok) {
-        std::lock_guard lock(mutex);
-        finished = ok;
-        ended = true;
-        cv.notify_all();
-    }
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool ended = false, finished = false;
-};
-
 TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
     TempDir tmp;
     demo::DemoServer server(demo::DemoCatalogue::builtIn());
     ASSERT_GT(server.start(0), 0);
-    auto delegate = std::make_shared<CountingDelegate>();
+    auto delegate = std::make_shared<SyncEndDelegate>();
     ZDRResourceManager::Parts parts;
     parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
     parts.syncSettings.pruneDelaySeconds = 0;
@@ -53,7 +30,7 @@ TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
     EXPECT_FALSE(manager->http()->server());  // the local server is not started
     ASSERT_TRUE(manager->sync()->syncDomains({1}));
     ASSERT_TRUE(delegate->wait());
-    EXPECT_TRUE(delegate->finished);
+    EXPECT_FALSE(delegate->error);  // finished
     auto all = manager->storage()->loadAllDataSynchronously(1, 1);
     ASSERT_TRUE(all);
     EXPECT_EQ(all->size(), 40u);
@@ -79,8 +56,8 @@ TEST(ResourceManagerTest, TheSyncDelegateIsNotKeptAlive) {
     TempDir tmp;
     demo::DemoServer server(demo::DemoCatalogue::builtIn());
     ASSERT_GT(server.start(0), 0);
-    auto delegate = std::make_shared<CountingDelegate>();
-    std::weak_ptr<CountingDelegate> weak = delegate;
+    auto delegate = std::make_shared<SyncEndDelegate>();
+    std::weak_ptr<SyncEndDelegate> weak = delegate;
     ZDRResourceManager::Parts parts;
     parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
     ZDRResourceManager manager(0, 20, server.syncURL(), delegate, parts);

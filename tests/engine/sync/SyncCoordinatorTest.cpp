@@ -17,7 +17,7 @@ using namespace synctest;
 
 namespace {
 
-class RecordingSyncDelegate : public ZDRSyncDelegate {
+class RecordingSyncDelegate : public SyncEndDelegate {
 public:
     void willSyncWithType(int type, const std::vector<uint32_t>& ids, int reason) override {
         std::lock_guard lock(mutex_);
@@ -25,38 +25,24 @@ public:
         if (onWill) synchronizer = onWill(ids);
     }
     void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t changes) override { changeCount = changes; }
-    void setSyncProgress(float, const std::vector<uint32_t>&) override {}
     void syncDataAvailable(const std::vector<uint32_t>&) override { ++dataAvailable; }
-    void syncFinished(const std::vector<uint32_t>& ids) override { end(ids, nullptr); }
-    void syncFailedWithError(const platform::ErrorPtr& e, const std::vector<uint32_t>& ids) override { end(ids, e); }
 
+    // The end, and then the end of the exchange's threads.
     bool wait() {
+        if (!SyncEndDelegate::wait()) return false;
         std::unique_lock lock(mutex_);
-        bool ok = cv_.wait_for(lock, 20s, [&] { return ended_; });
-        ended_ = false;
         auto s = synchronizer;
         lock.unlock();
-        return ok && (!s || threadsEnded(*s));
+        return !s || threadsEnded(*s);
     }
     std::vector<std::pair<int, int>> will;
     std::atomic<uint32_t> changeCount{0};
     std::atomic<int> dataAvailable{0};
-    std::vector<uint32_t> endedIds;
-    platform::ErrorPtr error;
     std::function<std::shared_ptr<ZDRSynchronizer>(const std::vector<uint32_t>&)> onWill;
     std::shared_ptr<ZDRSynchronizer> synchronizer;
 
 private:
-    void end(const std::vector<uint32_t>& ids, platform::ErrorPtr e) {
-        std::lock_guard lock(mutex_);
-        endedIds = ids;
-        error = std::move(e);
-        ended_ = true;
-        cv_.notify_all();
-    }
     std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ended_ = false;
 };
 
 // Passes everything on and counts the prunes.

@@ -48,32 +48,13 @@ private:
     std::vector<uint32_t> ids_;
 };
 
-class Ends : public ZDRSyncDelegate {
+// Answers how the sync ended: its error, none when it finished.
+class Ends : public SyncEndDelegate {
 public:
-    void willSyncWithType(int, const std::vector<uint32_t>&, int) override {}
-    void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t) override {}
-    void setSyncProgress(float, const std::vector<uint32_t>&) override {}
-    void syncDataAvailable(const std::vector<uint32_t>&) override {}
-    void syncFinished(const std::vector<uint32_t>&) override { end(nullptr); }
-    void syncFailedWithError(const platform::ErrorPtr& e, const std::vector<uint32_t>&) override { end(e); }
     platform::ErrorPtr wait() {
-        std::unique_lock lock(mutex_);
-        cv_.wait_for(lock, 20s, [&] { return ended_; });
-        ended_ = false;
-        return error_;
+        SyncEndDelegate::wait();
+        return error;
     }
-
-private:
-    void end(platform::ErrorPtr e) {
-        std::lock_guard lock(mutex_);
-        error_ = std::move(e);
-        ended_ = true;
-        cv_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ended_ = false;
-    platform::ErrorPtr error_;
 };
 
 TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {

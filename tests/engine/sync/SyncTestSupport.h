@@ -12,6 +12,7 @@
 #include "DemoServer.h"
 #include "engine/ZDRCoreConfig.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
+#include "engine/sync/ZDRSyncDelegate.h"
 #include "engine/sync/ZDRSyncStorage.h"
 #include "engine/sync/ZDRSynchronizer.h"
 #include "foundation/ZDRInMemoryBuffer.h"
@@ -44,6 +45,40 @@ inline std::shared_ptr<const ZDRCoreConfig::ResourceMap> resourceMap(std::vector
 }
 
 inline std::string text(const ZDRData& d) { return std::string(d.view()); }
+
+// A sync delegate that notes how each sync of the coordinator ended and lets a test wait for the end.
+class SyncEndDelegate : public ZDRSyncDelegate {
+public:
+    void willSyncWithType(int, const std::vector<uint32_t>&, int) override {}
+    void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t) override {}
+    void setSyncProgress(float, const std::vector<uint32_t>&) override {}
+    void syncDataAvailable(const std::vector<uint32_t>&) override {}
+    void syncFinished(const std::vector<uint32_t>& ids) override { end(ids, nullptr); }
+    void syncFailedWithError(const platform::ErrorPtr& e, const std::vector<uint32_t>& ids) override { end(ids, e); }
+
+    // Waits (bounded) for the next end; false when none came.
+    bool wait() {
+        std::unique_lock lock(endMutex_);
+        bool ok = endCv_.wait_for(lock, 20s, [&] { return ended_; });
+        ended_ = false;
+        return ok;
+    }
+    // How the last sync ended: its domains, and its error (none when it finished).
+    std::vector<uint32_t> endedIds;
+    platform::ErrorPtr error;
+
+private:
+    void end(const std::vector<uint32_t>& ids, platform::ErrorPtr e) {
+        std::lock_guard lock(endMutex_);
+        endedIds = ids;
+        error = std::move(e);
+        ended_ = true;
+        endCv_.notify_all();
+    }
+    std::mutex endMutex_;
+    std::condition_variable endCv_;
+    bool ended_ = false;
+};
 
 // Passes every call on to another storage; tests override what they watch or change.
 class ForwardingStorage : public ZDRSyncStorage {

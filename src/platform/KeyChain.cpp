@@ -261,36 +261,41 @@ KeyChainStatus KeyChain::save(const Items& items) const {
     return KeyChainStatus::Success;
 }
 
-KeyChainStatus KeyChain::add(const KeyChainItem& item) {
+template <class Change>
+KeyChainStatus KeyChain::modify(Change change) {
     std::lock_guard lock(mutex_);
     if (!Directories::ensureDirectory(directory_)) return KeyChainStatus::IOError;
     atomicfile::Lock fileLock(directory_ + "/keychain.lock");
     Items items;
     if (auto status = load(items); status != KeyChainStatus::Success) return status;
-    if (items.find(item.service, item.account) != items.list.end()) return KeyChainStatus::DuplicateItem;
-    items.list.push_back(item);
-    items.list.back().creationDate = items.list.back().modificationDate = Date::now();
+    if (auto status = change(items); status != KeyChainStatus::Success) return status;
     return save(items);
 }
 
+KeyChainStatus KeyChain::add(const KeyChainItem& item) {
+    return modify([&](Items& items) {
+        if (items.find(item.service, item.account) != items.list.end()) return KeyChainStatus::DuplicateItem;
+        items.list.push_back(item);
+        items.list.back().creationDate = items.list.back().modificationDate = Date::now();
+        return KeyChainStatus::Success;
+    });
+}
+
 KeyChainStatus KeyChain::update(std::string_view service, std::string_view account, const KeyChainChanges& changes) {
-    std::lock_guard lock(mutex_);
-    if (!Directories::ensureDirectory(directory_)) return KeyChainStatus::IOError;
-    atomicfile::Lock fileLock(directory_ + "/keychain.lock");
-    Items items;
-    if (auto status = load(items); status != KeyChainStatus::Success) return status;
-    auto it = items.find(service, account);
-    if (it == items.list.end()) return KeyChainStatus::ItemNotFound;
-    if (changes.value) {
-        OPENSSL_cleanse(it->value.data(), it->value.size());
-        it->value = *changes.value;
-    }
-    if (changes.label) it->label = *changes.label;
-    if (changes.description) it->description = *changes.description;
-    if (changes.comment) it->comment = *changes.comment;
-    if (changes.accessibility) it->accessibility = *changes.accessibility;
-    it->modificationDate = Date::now();
-    return save(items);
+    return modify([&](Items& items) {
+        auto it = items.find(service, account);
+        if (it == items.list.end()) return KeyChainStatus::ItemNotFound;
+        if (changes.value) {
+            OPENSSL_cleanse(it->value.data(), it->value.size());
+            it->value = *changes.value;
+        }
+        if (changes.label) it->label = *changes.label;
+        if (changes.description) it->description = *changes.description;
+        if (changes.comment) it->comment = *changes.comment;
+        if (changes.accessibility) it->accessibility = *changes.accessibility;
+        it->modificationDate = Date::now();
+        return KeyChainStatus::Success;
+    });
 }
 
 KeyChainStatus KeyChain::find(std::string_view service, std::string_view account, KeyChainItem* item) const {
@@ -304,16 +309,13 @@ KeyChainStatus KeyChain::find(std::string_view service, std::string_view account
 }
 
 KeyChainStatus KeyChain::remove(std::string_view service, std::string_view account) {
-    std::lock_guard lock(mutex_);
-    if (!Directories::ensureDirectory(directory_)) return KeyChainStatus::IOError;
-    atomicfile::Lock fileLock(directory_ + "/keychain.lock");
-    Items items;
-    if (auto status = load(items); status != KeyChainStatus::Success) return status;
-    auto it = items.find(service, account);
-    if (it == items.list.end()) return KeyChainStatus::ItemNotFound;
-    OPENSSL_cleanse(it->value.data(), it->value.size());
-    items.list.erase(it);
-    return save(items);
+    return modify([&](Items& items) {
+        auto it = items.find(service, account);
+        if (it == items.list.end()) return KeyChainStatus::ItemNotFound;
+        OPENSSL_cleanse(it->value.data(), it->value.size());
+        items.list.erase(it);
+        return KeyChainStatus::Success;
+    });
 }
 
 }  // namespace platform

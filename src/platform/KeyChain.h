@@ -72,6 +72,10 @@ private:
     struct Items;
     KeyChainStatus load(Items& items) const;
     KeyChainStatus save(const Items& items) const;
+    // Loads the items under the process lock and the file lock, lets `change` change them and saves them when
+    // it answers Success.
+    template <class Change>
+    KeyChainStatus modify(Change change);
     KeyChainStatus key(std::vector<uint8_t>& key, bool create) const;
 
     std::string directory_;

@@ -237,7 +237,6 @@ std::optional<std::string> decodeFrom(std::string_view bytes, std::string_view c
 }
 
 const char kHex[] = "0123456789ABCDEF";
-constexpr auto kNotFound = std::string_view::npos;
 
 // Letters and digits of ASCII, and the bytes that `alsoLegal` accepts, stay; every other byte becomes %XX.
 template <class AlsoLegal>
@@ -273,7 +272,7 @@ std::optional<std::string> stringByAddingPercentEscapesUsingEncoding(std::string
     if (!bytes) return std::nullopt;
     static constexpr std::string_view kLegal = "!#$&'()*+,-./:;=?@_~";
     return percentEncoded(*bytes, bytes->size(),
-                          [](uint8_t c) { return c < 0x80 && kLegal.find(char(c)) != kNotFound; });
+                          [](uint8_t c) { return c < 0x80 && kLegal.find(char(c)) != std::string_view::npos; });
 }
 
 // ---- measuring and escaping

@@ -189,23 +189,33 @@ double leadingDouble(std::string_view text) {
 
 float leadingFloat(std::string_view text) { return float(leadingDouble(text)); }
 
+namespace {
+// The schema's INF, -INF and NaN (in the type asked for); none for any other text.
+template <class T>
+std::optional<T> specialValue(std::string_view text) {
+    if (text == "INF" || text == "+INF") return std::numeric_limits<T>::infinity();
+    if (text == "-INF") return -std::numeric_limits<T>::infinity();
+    if (text == "NaN") return std::numeric_limits<T>::quiet_NaN();
+    return std::nullopt;
+}
+// Whether the whole text is a decimal number.
+bool isDecimal(std::string_view text) {
+    size_t n = decimalPrefix(text);
+    return n != 0 && n == text.size();
+}
+}  // namespace
+
 std::optional<double> parseDouble(std::string_view text) {
     text = trimXmlSpace(text);
-    if (text == "INF" || text == "+INF") return std::numeric_limits<double>::infinity();
-    if (text == "-INF") return -std::numeric_limits<double>::infinity();
-    if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
-    size_t n = decimalPrefix(text);
-    if (n == 0 || n != text.size()) return std::nullopt;
+    if (auto special = specialValue<double>(text)) return special;
+    if (!isDecimal(text)) return std::nullopt;
     return toDouble(text);
 }
 
 std::optional<float> parseFloat(std::string_view text) {
     text = trimXmlSpace(text);
-    if (text == "INF" || text == "+INF") return std::numeric_limits<float>::infinity();
-    if (text == "-INF") return -std::numeric_limits<float>::infinity();
-    if (text == "NaN") return std::numeric_limits<float>::quiet_NaN();
-    size_t n = decimalPrefix(text);
-    if (n == 0 || n != text.size()) return std::nullopt;
+    if (auto special = specialValue<float>(text)) return special;
+    if (!isDecimal(text)) return std::nullopt;
     if (text[0] == '+') text.remove_prefix(1);
     float value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

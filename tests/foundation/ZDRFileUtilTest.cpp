@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/Directories.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -17,15 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 class ZDRFileUtilTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
-            std::lock_guard lock(mutex_);
-            log_.push_back(line);
-        });
-    }
-    void TearDown() override {
-        platform::log::setSink(previous_);
-    }
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
     void put(const std::string& name, const std::string& content) {
         fs::create_directories(fs::path(path(name)).parent_path());
@@ -37,9 +29,7 @@ protected:
     }
     testsupport::TempDir tmp_{"zdrfileutil"};
     const std::string dir_ = tmp_.path();
-    std::mutex mutex_;
-    std::vector<std::string> log_;
-    platform::log::Sink previous_;
+    testsupport::LogCapture log_;
 };
 }  // namespace
 
@@ -145,7 +135,7 @@ TEST_F(ZDRFileUtilTest, MovesFiles) {
     int32_t error = 0;
     EXPECT_FALSE(ZDRFileUtil::moveFileToPath(path("to"), path("missing"), &error));
     EXPECT_EQ(error, ZDRFileUtil::NotFound);
-    EXPECT_TRUE(log_.empty());
+    EXPECT_TRUE(log_.lines().empty());
     put("from", "new");
     put("to", "old");
     EXPECT_TRUE(ZDRFileUtil::moveFileToPath(path("to"), path("from"), &error));
@@ -153,8 +143,8 @@ TEST_F(ZDRFileUtilTest, MovesFiles) {
     put("from", "x");
     EXPECT_FALSE(ZDRFileUtil::moveFileToPath(path("no/dir/to"), path("from"), &error));
     EXPECT_EQ(error, ZDRFileUtil::RenameFailed);
-    ASSERT_EQ(log_.size(), 1u);
-    EXPECT_EQ(log_[0], "errno: 2");
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(log_.lines()[0], "errno: 2");
 }
 
 TEST_F(ZDRFileUtilTest, CopiesFilesAndTrees) {
@@ -206,8 +196,8 @@ TEST_F(ZDRFileUtilTest, NamesTheStandardDirectories) {
 
 TEST_F(ZDRFileUtilTest, MapsFiles) {
     EXPECT_FALSE(ZDRMMap::makeWithFileAtPath(path("missing"), true));
-    ASSERT_EQ(log_.size(), 1u);
-    EXPECT_EQ(log_[0].rfind("Unable to open mmap file " + path("missing") + " (", 0), 0u);
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(log_.lines()[0].rfind("Unable to open mmap file " + path("missing") + " (", 0), 0u);
 
     put("empty", "");
     auto empty = ZDRMMap::makeWithFileAtPath(path("empty"), true);

@@ -10,6 +10,7 @@
 #include "platform/Bundle.h"
 #include "platform/KeyChain.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -26,13 +27,8 @@ protected:
         chain_ = std::make_shared<platform::KeyChain>(dir_ + "/keychain");
         ZDRKeyChainUtil::setKeyChain(chain_);
         ZDRUserIdUtil::resetCache();
-        previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
-            std::lock_guard lock(mutex_);
-            log_.push_back(line);
-        });
     }
     void TearDown() override {
-        platform::log::setSink(previous_);
         ZDRKeyChainUtil::setKeyChain(nullptr);
         ZDRUserIdUtil::resetCache();
         platform::Bundle::setMainBundlePath("");
@@ -43,9 +39,7 @@ protected:
     testsupport::TempDir tmp_{"zdrkeychain"};
     const std::string dir_ = tmp_.path();
     std::shared_ptr<platform::KeyChain> chain_;
-    std::mutex mutex_;
-    std::vector<std::string> log_;
-    platform::log::Sink previous_;
+    testsupport::LogCapture log_;
 };
 }  // namespace
 
@@ -88,7 +82,7 @@ TEST_F(ZDRKeychainTest, KeyChainFilesHoldNoSecretInTheClear) {
         EXPECT_EQ(bytes.find("com.example.shop"), std::string::npos) << entry.path();
     }
     EXPECT_GE(files, 1u);
-    for (const auto& line : log_) EXPECT_EQ(line.find("pa55w0rd"), std::string::npos);
+    for (const auto& line : log_.lines()) EXPECT_EQ(line.find("pa55w0rd"), std::string::npos);
 }
 
 TEST_F(ZDRKeychainTest, HashDependsOnTheInstallation) {
@@ -115,7 +109,7 @@ TEST_F(ZDRKeychainTest, IdStaysStableWhenTheKeyChainCannotBeWritten) {
     EXPECT_EQ(ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored), id);
     EXPECT_FALSE(stored);
     bool reported = false;
-    for (const auto& line : log_) reported |= line.find("cannot store the installation id") != std::string::npos;
+    for (const auto& line : log_.lines()) reported |= line.find("cannot store the installation id") != std::string::npos;
     EXPECT_TRUE(reported);
     // Once the key chain works again, the same id is stored.
     ZDRKeyChainUtil::setKeyChain(chain_);

@@ -20,6 +20,7 @@
 #include "foundation/ZDRSerializable.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "support/LogCapture.h"
 
 using namespace std::chrono_literals;
 
@@ -180,10 +181,6 @@ CurlResult curl(int port, const std::string& path, const std::string& extra = ""
 class HTTPServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_ = platform::log::setSink([this](platform::LogLevel, const std::string& line) {
-            std::lock_guard lock(logMutex_);
-            log_.push_back(line);
-        });
         storage_ = std::make_shared<StandInStorage>();
         storage_->objects["5/1/7"] = std::make_shared<Image>(std::string("\x89PNG\r\n\x1a\n-image-", 15));
         storage_->objects["5/4/a/b"] = std::make_shared<Image>("\x89PNG named");
@@ -199,21 +196,13 @@ protected:
     }
     void TearDown() override {
         server_->stop();
-        platform::log::setSink(previous_);
     }
-    bool logged(const std::string& part) {
-        std::lock_guard lock(logMutex_);
-        for (const auto& line : log_)
-            if (line.find(part) != std::string::npos) return true;
-        return false;
-    }
+    bool logged(const std::string& part) { return log_.contains(part); }
 
+    testsupport::LogCapture log_;
     std::shared_ptr<StandInStorage> storage_;
     std::shared_ptr<ZDRHTTPServer> server_;
     int port_ = 0;
-    platform::log::Sink previous_;
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
 };
 
 TEST_F(HTTPServerTest, ListensOnLoopbackOnly) {

@@ -9,6 +9,7 @@
 #include "config/ZDRApplicationConfig.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapNamespaceRegistry.h"
+#include "support/TempDir.h"
 
 namespace configtest {
 
@@ -17,12 +18,6 @@ inline std::string demoBundleDir() { return std::string(SHOPCLIENT_SOURCE_DIR) +
 // A directory of fixture files that lives as long as the object.
 class FixtureDir {
 public:
-    FixtureDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("shopclient-config-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::create_directories(path_);
-    }
-    ~FixtureDir() { std::filesystem::remove_all(path_); }
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(path_ / name, std::ios::binary) << text;
     }
@@ -34,11 +29,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    static int& counter() {
-        static int c = 0;
-        return c;
-    }
-    std::filesystem::path path_;
+    testsupport::TempDir dir_{"shopclient-config"};
+    std::filesystem::path path_ = dir_.path();
 };
 
 // A host whose local user's configuration name a test sets.

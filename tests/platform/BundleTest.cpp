@@ -3,6 +3,7 @@
 #include <filesystem>
 #include "platform/Bundle.h"
 #include "platform/Locale.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 
@@ -100,11 +101,10 @@ TEST_F(BundleTest, MainBundleIsSettableAndSubBundlesOpen) {
 }
 
 TEST_F(BundleTest, BrokenInfoPlistGivesAnEmptyDictionary) {
-    auto dir = std::filesystem::temp_directory_path() / ("bundle-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    testsupport::TempDir tmp("bundle");
+    std::filesystem::path dir = tmp.path();
     { std::FILE* f = std::fopen((dir / "Info.plist").c_str(), "w"); std::fputs("<plist><dict><key>a", f); std::fclose(f); }
     Bundle broken(dir.string());
     EXPECT_TRUE(broken.infoDictionary().isDictionary());
     EXPECT_EQ(broken.bundleIdentifier(), "");
-    std::filesystem::remove_all(dir);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include "platform/PropertyList.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 
@@ -108,8 +109,8 @@ TEST(PropertyListTest, RefusesToWriteWhatItCannotHold) {
 }
 
 TEST(PropertyListTest, WritesFilesAtomicallyWithTheGivenMode) {
-    auto dir = std::filesystem::temp_directory_path() / ("plist-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
+    testsupport::TempDir tmp("plist");
+    std::filesystem::path dir = tmp.path();
     std::string path = (dir / "sub/x.plist").string(), error;
     ASSERT_TRUE(PropertyList::writeFile(path, Value(Value::Dictionary{{"a", Value(1)}}), &error, 0600)) << error;
     struct stat st {};
@@ -122,7 +123,6 @@ TEST(PropertyListTest, WritesFilesAtomicallyWithTheGivenMode) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "sub"), {}), 1);  // no temporary left
     EXPECT_FALSE(PropertyList::readFile((dir / "missing.plist").string(), &error));
     EXPECT_NE(error.find("missing.plist"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PropertyListTest, Base64) {

@@ -32,6 +32,12 @@ function(shopclient_tests lib)
   target_include_directories(test_${lib} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_${lib} PRIVATE SHOPCLIENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              SHOPCLIENT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(SHOPCLIENT_SANITIZE STREQUAL "thread")
+    # Races inside uninstrumented system libraries that ThreadSanitizer cannot see ordered (reasons there).
+    target_sources(test_${lib} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TsanOptions.cpp)
+    target_compile_definitions(test_${lib} PRIVATE
+                               SHOPCLIENT_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/cmake/tsan-suppressions.txt")
+  endif()
   gtest_discover_tests(test_${lib} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
                        ENVIRONMENT "SHOPCLIENT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

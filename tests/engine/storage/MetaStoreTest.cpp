@@ -19,11 +19,21 @@ protected:
         stop();
         auto gone = main->destructionSignal();
         main->quit();
-        // Deletions sent to the fake main store carry it on their delegate stack.
-        main->requests.clear();
-        main->results.clear();
+        // Deletions and results the fake main store keeps carry it on their delegate stack: it goes only once
+        // they are let go. Its thread may still record the message it was taking when it quit (a deletion a
+        // prune's sender got in just before), after the records were cleared; so they are cleared until the
+        // store is gone.
+        std::weak_ptr<FakeMainStore> weak = main;
         main.reset();
-        EXPECT_TRUE(gone->waitFor(std::chrono::seconds(5)));
+        bool destroyed = false;
+        for (int round = 0; round < 500 && !destroyed; ++round) {
+            if (auto fake = weak.lock()) {
+                fake->requests.clear();
+                fake->results.clear();
+            }
+            destroyed = gone->waitFor(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(destroyed);
     }
     void start() {
         meta = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(main), paths, dir / "docs/meta.dat");

@@ -78,14 +78,14 @@ ZDRInMemoryBuffer::ZDRInMemoryBuffer(void* bytes, uint32_t n, uint32_t filled, b
 }
 
 namespace {
-uint32_t checkedSize(size_t n) {
+uint32_t checkedBlockSize(size_t n) {
     if (n >= UINT32_MAX) throw std::invalid_argument("ZDRInMemoryBuffer: block too large");
     return uint32_t(n);
 }
 }  // namespace
 
 ZDRInMemoryBuffer::ZDRInMemoryBuffer(std::span<const uint8_t> bytes)
-    : ZDRInMemoryBuffer(const_cast<uint8_t*>(bytes.data()), checkedSize(bytes.size()), uint32_t(bytes.size()),
+    : ZDRInMemoryBuffer(const_cast<uint8_t*>(bytes.data()), checkedBlockSize(bytes.size()), uint32_t(bytes.size()),
                         false, false) {}
 
 ZDRInMemoryBuffer::ZDRInMemoryBuffer(const ZDRData& data) : ZDRInMemoryBuffer(data.span()) {}

@@ -11,7 +11,6 @@
 #include "platform/Log.h"
 
 namespace {
-platform::ErrorPtr failure(const std::string& message) { return makeStorageError(kZDRStorageErrorFailure, message); }
 platform::ErrorPtr notFound() { return makeStorageError(kZDRStorageErrorNotFound, ""); }
 
 ZDRData largeObjectRef(const std::string& path) { return ZDRRLargeObjectRef(path).copyData(); }
@@ -61,7 +60,7 @@ bool ZDRFileStore::refuseShared(ZDRStorageCommand& command) {
     std::string dir = storeDirFor(command);
     std::lock_guard<std::mutex> lock(ownersLock_);
     if (!shared_[dir]) return false;
-    command.ackNOK(failure("Store shared by several resources: cannot tell their files apart"));
+    command.ackNOK(storageFailure("Store shared by several resources: cannot tell their files apart"));
     return true;
 }
 
@@ -76,7 +75,7 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
             switch (doLoad(command, *load.key(), data, mtime)) {
                 case ZDRObjectFiles::Status::OK: load.ackOKWithData(std::move(data), mtime); break;
                 case ZDRObjectFiles::Status::NotFound: load.ackNOK(notFound()); break;
-                case ZDRObjectFiles::Status::Failed: load.ackNOK(failure("Cannot read file.")); break;
+                case ZDRObjectFiles::Status::Failed: load.ackNOK(storageFailure("Cannot read file.")); break;
             }
             break;
         }
@@ -90,7 +89,7 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
                 switch (doLoad(command, *key, data, mtime)) {
                     case ZDRObjectFiles::Status::OK: bulk.addData(std::move(data), key, mtime); break;
                     case ZDRObjectFiles::Status::NotFound: bulk.addError(notFound(), key); break;
-                    case ZDRObjectFiles::Status::Failed: bulk.addError(failure("Cannot read file."), key); break;
+                    case ZDRObjectFiles::Status::Failed: bulk.addError(storageFailure("Cannot read file."), key); break;
                 }
             }
             bulk.ackOK();
@@ -99,7 +98,7 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
         case kZDRStorageCommandStore: {
             auto& store = static_cast<ZDRStorageCommandStore&>(command);
             if (doStore(command, *store.key(), store.data(), store.deleteVariants())) store.ackOK();
-            else store.ackNOK(failure("Cannot write file."));
+            else store.ackNOK(storageFailure("Cannot write file."));
             break;
         }
         case kZDRStorageCommandStoreBulk: storeBulk(command); break;
@@ -125,7 +124,7 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
                                             command.resource()->hasVariants(), mtime)) {
                 case ZDRObjectFiles::Status::OK: state.ackOKWithAvailability(0, mtime); break;
                 case ZDRObjectFiles::Status::NotFound: state.ackOKWithAvailability(1); break;
-                case ZDRObjectFiles::Status::Failed: state.ackNOK(failure("Cannot stat file.")); break;
+                case ZDRObjectFiles::Status::Failed: state.ackNOK(storageFailure("Cannot stat file.")); break;
             }
             break;
         }
@@ -178,7 +177,7 @@ void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
                           std::to_string(failures) + " of " + std::to_string(command.data().size()) + "):";
     for (auto& id : failed) message += " " + id;
     if (failures > failed.size()) message += " ...";
-    command.ackNOK(failure(message));
+    command.ackNOK(storageFailure(message));
 }
 
 void ZDRFileStore::deleteOne(ZDRStorageCommand& base) {
@@ -187,7 +186,7 @@ void ZDRFileStore::deleteOne(ZDRStorageCommand& base) {
                           command.resource()->hasVariants())) {
         case ZDRObjectFiles::Status::OK: command.ackOK(); break;
         case ZDRObjectFiles::Status::NotFound: command.ackNOK(notFound()); break;
-        case ZDRObjectFiles::Status::Failed: command.ackNOK(failure("Cannot delete file.")); break;
+        case ZDRObjectFiles::Status::Failed: command.ackNOK(storageFailure("Cannot delete file.")); break;
     }
 }
 
@@ -197,7 +196,7 @@ bool ZDRFileStore::listKeys(ZDRStorageCommand& command, std::vector<ZDRIdentPtr>
     switch (files_.list(storeDirFor(command), resource.hasVariants(), listed)) {
         case ZDRObjectFiles::Status::OK: break;
         case ZDRObjectFiles::Status::NotFound: command.ackNOK(notFound()); return false;
-        case ZDRObjectFiles::Status::Failed: command.ackNOK(failure("Cannot read files.")); return false;
+        case ZDRObjectFiles::Status::Failed: command.ackNOK(storageFailure("Cannot read files.")); return false;
     }
     for (auto& entry : listed) {
         if (auto key = storekeys::keyFromIdentifier(resource.keyClazz(), entry.identifier)) keys.push_back(key);
@@ -248,6 +247,6 @@ void ZDRFileStore::deleteAll(ZDRStorageCommand& base) {
     switch (files_.removeAll(storeDirFor(command))) {
         case ZDRObjectFiles::Status::OK:
         case ZDRObjectFiles::Status::NotFound: command.ackOKWithKeys(std::move(keys)); break;
-        case ZDRObjectFiles::Status::Failed: command.ackNOK(failure("Cannot delete dir.")); break;
+        case ZDRObjectFiles::Status::Failed: command.ackNOK(storageFailure("Cannot delete dir.")); break;
     }
 }

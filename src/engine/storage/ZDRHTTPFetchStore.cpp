@@ -20,7 +20,6 @@ constexpr const char* kOctetStream = "application/octet-stream";
 
 uint32_t nowSeconds() { return uint32_t(std::time(nullptr)); }
 
-platform::ErrorPtr failure(std::string message) { return makeStorageError(kZDRStorageErrorFailure, std::move(message)); }
 
 // A connection's body so far.
 using Body = std::vector<uint8_t>;
@@ -44,7 +43,7 @@ public:
         std::string type = response.header("Content-Type").value_or("");
         if (ZDRMIMETypeUtil::isContentType(type, acceptedContentTypes(*load->resource()))) return;
         connection.cancel();  // nothing more reaches this delegate for it
-        load->ackNOK(failure("Invalid content type received: " + type));
+        load->ackNOK(storageFailure("Invalid content type received: " + type));
         post(load);
     }
 
@@ -66,7 +65,7 @@ public:
 
     void didFailWithError(ZDRURLConnection& connection, const platform::ErrorPtr& error) override {
         auto command = connection.contextAs<ZDRCommand>();
-        command->ackNOK(failure(error ? error->message() : std::string("Connection failed.")));
+        command->ackNOK(storageFailure(error ? error->message() : std::string("Connection failed.")));
         post(command);
     }
 
@@ -78,16 +77,16 @@ public:
             if (status == 404)
                 command->ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
             else
-                command->ackNOK(failure("Invalid server response: " + std::to_string(status)));
+                command->ackNOK(storageFailure("Invalid server response: " + std::to_string(status)));
         } else if (body->empty()) {
-            command->ackNOK(failure("Connection closed."));
+            command->ackNOK(storageFailure("Connection closed."));
             SC_LOG_WNG("server dropped connection while loading resource.");
         } else if (command->type() == kZDRStorageCommandLoad) {
             parseFinishedLoad(*body, static_cast<ZDRStorageCommandLoad&>(*command));
         } else if (command->type() == kZDRStorageCommandLoadBulk) {
             parseFinishedLoadBulk(*body, static_cast<ZDRStorageCommandLoadBulk&>(*command));
         } else {
-            command->ackNOK(failure("ZDRHTTPFetchStore: Invalid command: " + std::to_string(command->type())));
+            command->ackNOK(storageFailure("ZDRHTTPFetchStore: Invalid command: " + std::to_string(command->type())));
         }
         body->clear();
         body->shrink_to_fit();
@@ -104,9 +103,9 @@ private:
             load.ackOKWithData(ZDRData::copyOf(body.data(), body.size()), nowSeconds());
         } catch (const std::bad_alloc&) {
             SC_LOG_ERR("Out of memory resource http fetch (parseFinishedLoad)");
-            load.ackNOK(failure("Out of memory"));
+            load.ackNOK(storageFailure("Out of memory"));
         } catch (const std::length_error&) {
-            load.ackNOK(failure("Response too large"));
+            load.ackNOK(storageFailure("Response too large"));
         }
     }
 
@@ -136,15 +135,15 @@ private:
             }
         } catch (const std::bad_alloc&) {
             SC_LOG_ERR("Out of memory resource http fetch (parseFinishedLoadBulk)");
-            return bulk.ackNOK(failure("Out of memory"));
+            return bulk.ackNOK(storageFailure("Out of memory"));
         } catch (const std::exception& e) {
             SC_LOG_WNG(std::string("Broken bulk answer: ") + e.what());
-            return bulk.ackNOK(failure(std::string("Invalid bulk response: ") + e.what()));
+            return bulk.ackNOK(storageFailure(std::string("Invalid bulk response: ") + e.what()));
         }
         uint32_t now = nowSeconds();
         auto notFound = makeStorageError(kZDRStorageErrorNotFound, "Resource not found");
-        auto serverError = failure("Server error");
-        auto invalidCode = failure("Invalid server error code");
+        auto serverError = storageFailure("Server error");
+        auto invalidCode = storageFailure("Invalid server error code");
         for (auto& entry : entries) {
             switch (entry.status) {
                 case 0: bulk.addData(std::move(entry.data), entry.key, now); break;
@@ -237,7 +236,7 @@ void ZDRHTTPFetchStore::process(const std::shared_ptr<ZDRMessage>& message) {
             } else if (bulk->resource() && bulk->resource()->bulkURL()) {
                 loadBulk(bulk);
             } else {
-                bulk->ackNOK(failure("No bulk load URL specified."));
+                bulk->ackNOK(storageFailure("No bulk load URL specified."));
                 sendResult(bulk);
             }
             break;
@@ -293,7 +292,7 @@ void ZDRHTTPFetchStore::load(const std::shared_ptr<ZDRStorageCommandLoad>& comma
         request = makeRequest("GET", resource.isExternal() ? command->key()->urlStringWithFormat(format)
                                                            : command->key()->urlStringWithFormat(format, command->domainId()));
     } catch (const std::exception& e) {
-        command->ackNOK(failure(std::string("Invalid resource URL: ") + e.what()));
+        command->ackNOK(storageFailure(std::string("Invalid resource URL: ") + e.what()));
         return sendResult(command);
     }
     request.headers.emplace_back("Accept", ZDRMIMETypeUtil::acceptStringForContentTypes(acceptedContentTypes(resource)));
@@ -319,7 +318,7 @@ void ZDRHTTPFetchStore::loadBulk(const std::shared_ptr<ZDRStorageCommandLoadBulk
         for (const auto& key : command->keys()) key->writeToWriterIncludeVariant(writer);
         request.body = std::move(writer.data());
     } catch (const std::exception& e) {
-        command->ackNOK(failure(std::string("Invalid bulk request: ") + e.what()));
+        command->ackNOK(storageFailure(std::string("Invalid bulk request: ") + e.what()));
         return sendResult(command);
     }
     request.headers.emplace_back("Content-Type", kOctetStream);

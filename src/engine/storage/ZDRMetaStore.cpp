@@ -14,7 +14,6 @@
 namespace {
 constexpr uint32_t kDocumentsDirectory = 9;  // the platform's standard-directory number
 
-platform::ErrorPtr failure(const std::string& message) { return makeStorageError(kZDRStorageErrorFailure, message); }
 
 bool hasSizeLimits(const ZDRResource& resource) {
     return resource.storageDescriptor() && resource.storageDescriptor()->hasSizeLimits();
@@ -303,7 +302,7 @@ void ZDRMetaStore::sortKeys(ZDRStorageCommand& command) {
     ZDRHashDatabase* order = database(command.domainId(), MetaType::Order);
     if (!order || !command.resource()) {
         SC_LOG_ERR("Cannot sort keys (no DB available).");
-        return command.ackNOK(failure("Unable to sort keys (sortKeys)."));
+        return command.ackNOK(storageFailure("Unable to sort keys (sortKeys)."));
     }
     auto& sortable = dynamic_cast<ZDRKeySortable&>(command);
     // Ranks by (version, position): a strict order, whatever sort the command uses; equal versions keep their
@@ -405,9 +404,9 @@ void ZDRMetaStore::loadModified(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandLoadModified&>(base);
     const uint32_t domainId = command.domainId();
     ZDRHashDatabase* order = database(domainId, MetaType::Order);
-    if (!order) return command.ackNOK(failure("Unable to open creation DB (loadModified)."));
+    if (!order) return command.ackNOK(storageFailure("Unable to open creation DB (loadModified)."));
     ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
-    if (!changes) return command.ackNOK(failure("Unable to open changes DB (loadModified)."));
+    if (!changes) return command.ackNOK(storageFailure("Unable to open changes DB (loadModified)."));
 
     commitVersions_[domainId] = version_->version();
     std::map<uint32_t, std::vector<ZDRIdentPtr>> updated, deleted;
@@ -450,15 +449,15 @@ void ZDRMetaStore::commitModified(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandCommitModified&>(base);
     const uint32_t domainId = command.domainId();
     ZDRHashDatabase* order = database(domainId, MetaType::Order);
-    if (!order) return command.ackNOK(failure("Unable to open creation DB (commitModified)."));
+    if (!order) return command.ackNOK(storageFailure("Unable to open creation DB (commitModified)."));
     auto versionIt = commitVersions_.find(domainId);
     if (versionIt == commitVersions_.end())
-        return command.ackNOK(failure("No modification timestamp found (commitModified)."));
+        return command.ackNOK(storageFailure("No modification timestamp found (commitModified)."));
     const uint64_t committed = versionIt->second;
     ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
     if (!changes) {
         commitVersions_.erase(domainId);
-        return command.ackNOK(failure("Unable to open changes DB (commitModified)."));
+        return command.ackNOK(storageFailure("Unable to open changes DB (commitModified)."));
     }
     auto resources = command.resourceById();
     std::map<uint32_t, std::vector<ZDRIdentPtr>> madeGlobal;

@@ -38,7 +38,6 @@ std::map<std::string, ZDRValueClassPtr>& serializableClasses() {
     return classes;
 }
 
-platform::ErrorPtr failure(std::string message) { return makeStorageError(kZDRStorageErrorFailure, std::move(message)); }
 
 void setError(platform::ErrorPtr* out, platform::ErrorPtr error) {
     if (out) *out = std::move(error);
@@ -50,7 +49,7 @@ std::string keyText(const ZDRIdentPtr& key) { return key ? key->identifier() : s
 platform::ErrorPtr decodeFailure(uint32_t resourceId, uint32_t domainId, const std::string& key, const std::exception& e) {
     SC_LOG_ERR("Cannot decode object " + key + " of resource " + std::to_string(int32_t(resourceId)) + " in domain " +
                std::to_string(int32_t(domainId)) + ": " + e.what());
-    return failure(std::string("Cannot decode object: ") + e.what());
+    return storageFailure(std::string("Cannot decode object: ") + e.what());
 }
 
 // Decodes every entry it can; entries that cannot be read go to `errors` when given, else the first one raises.
@@ -130,7 +129,7 @@ void ZDRStorage::synchronousSend(const std::shared_ptr<ZDRCommand>& command) {
     assertMayBlock("a synchronous operation");
     auto sender = ZDRActor::create<ZDRBlockingSender>(std::weak_ptr<ZDRMultiDelegateActor>(store_));
     sender->send(command);
-    if (!command->isAcked()) command->ackNOK(failure("Command not answered"));
+    if (!command->isAcked()) command->ackNOK(storageFailure("Command not answered"));
 }
 
 void ZDRStorage::asynchronousSend(std::shared_ptr<ZDRCommand> command, std::shared_ptr<platform::Object> sender) {

@@ -17,3 +17,8 @@ enum ZDRStorageErrorCode : long {
 inline platform::ErrorPtr makeStorageError(long code, std::string message) {
     return platform::makeError(kZDRStorageErrorDomain, code, std::move(message));
 }
+
+// A failure of a store (100100) with a message that names it.
+inline platform::ErrorPtr storageFailure(std::string message) {
+    return makeStorageError(kZDRStorageErrorFailure, std::move(message));
+}

@@ -13,7 +13,6 @@
 
 namespace {
 
-platform::ErrorPtr failure(std::string message) { return makeStorageError(kZDRStorageErrorFailure, std::move(message)); }
 
 }  // namespace
 
@@ -145,7 +144,7 @@ void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command)
                                  ? static_cast<ZDRStorageCommandStore&>(*command).encryptData()
                                  : static_cast<ZDRStorageCommandStoreBulk&>(*command).encryptData();
             if (!encrypted) {
-                command->ackNOK(failure("Encryption failed."));
+                command->ackNOK(storageFailure("Encryption failed."));
                 sendResult(command);
                 break;
             }
@@ -689,9 +688,9 @@ void ZDRStore::finishDeleteStores(const std::shared_ptr<ZDRStorageCommand>& comm
                 uint32_t storeId = resource->storageDescriptor() ? resource->storageDescriptor()->storeId() : resource->id();
                 ok = remove(pathConfig_->storeDirPathForDomain(domainId, storeId)) && ok;
             }
-            if (!ok) command->ackNOK(failure("Cannot delete store"));
+            if (!ok) command->ackNOK(storageFailure("Cannot delete store"));
         } else if (!remove(pathConfig_->resourcesDirPathForDomain(domainId))) {
-            command->ackNOK(failure("Cannot delete store (all stores)"));
+            command->ackNOK(storageFailure("Cannot delete store (all stores)"));
         }
     }
     sendResult(command);

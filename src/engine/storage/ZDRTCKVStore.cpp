@@ -11,7 +11,6 @@
 #include "platform/Log.h"
 
 namespace {
-platform::ErrorPtr failure(const std::string& message) { return makeStorageError(kZDRStorageErrorFailure, message); }
 std::string withCode(const std::string& text, int code) { return text + " (" + std::to_string(code) + ")"; }
 
 // The object bytes of a loaded record, without copying: the block frees the library's whole buffer.
@@ -109,14 +108,14 @@ ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
 
 bool ZDRTCKVStore::refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db) {
     if (!db.sharedByResources) return false;
-    command.ackNOK(failure("Store shared by several resources: cannot tell their records apart"));
+    command.ackNOK(storageFailure("Store shared by several resources: cannot tell their records apart"));
     return true;
 }
 
 void ZDRTCKVStore::load(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandLoad&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Resource type not found"));
+    if (!db) return command.ackNOK(storageFailure("Resource type not found"));
     auto key = storekeys::recordKey(command.resource()->keyClazz(), *command.key());
     if (!key) return command.ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
     ZDRKVDatabase::Loaded loaded;
@@ -130,7 +129,7 @@ void ZDRTCKVStore::load(ZDRStorageCommand& base) {
             command.ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
             break;
         case ZDRKVDatabase::LoadResult::Failed:
-            command.ackNOK(failure(withCode("Cannot read resource", db->errorCode())));
+            command.ackNOK(storageFailure(withCode("Cannot read resource", db->errorCode())));
             break;
     }
 }
@@ -138,7 +137,7 @@ void ZDRTCKVStore::load(ZDRStorageCommand& base) {
 void ZDRTCKVStore::loadState(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandLoadState&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Resource type not found"));
+    if (!db) return command.ackNOK(storageFailure("Resource type not found"));
     auto key = storekeys::recordKey(command.resource()->keyClazz(), *command.key());
     if (!key) return command.ackOKWithAvailability(1);
     ZDRKVDatabase::Loaded loaded;
@@ -146,7 +145,7 @@ void ZDRTCKVStore::loadState(ZDRStorageCommand& base) {
         case ZDRKVDatabase::LoadResult::Found: command.ackOKWithAvailability(0, loaded.time); break;
         case ZDRKVDatabase::LoadResult::NotFound: command.ackOKWithAvailability(1); break;
         case ZDRKVDatabase::LoadResult::Failed:
-            command.ackNOK(failure(withCode("Cannot read resource", db->errorCode())));
+            command.ackNOK(storageFailure(withCode("Cannot read resource", db->errorCode())));
             break;
     }
 }
@@ -154,7 +153,7 @@ void ZDRTCKVStore::loadState(ZDRStorageCommand& base) {
 void ZDRTCKVStore::loadBulk(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandLoadBulk&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (loadBulk)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (loadBulk)"));
     const auto& keyClass = command.resource()->keyClazz();
     for (const auto& key : command.keys()) {
         auto recordKey = storekeys::recordKey(keyClass, *key);
@@ -170,7 +169,7 @@ void ZDRTCKVStore::loadBulk(ZDRStorageCommand& base) {
                 command.addError(makeStorageError(kZDRStorageErrorNotFound, ""), key);
                 break;
             case ZDRKVDatabase::LoadResult::Failed:
-                command.addError(failure(withCode("Cannot read resource", db->errorCode())), key);
+                command.addError(storageFailure(withCode("Cannot read resource", db->errorCode())), key);
                 break;
         }
     }
@@ -179,7 +178,7 @@ void ZDRTCKVStore::loadBulk(ZDRStorageCommand& base) {
 
 void ZDRTCKVStore::loadAll(ZDRStorageCommand& command, bool keysOnly) {
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure(keysOnly ? "Cannot get DB (loadAllKeys)" : "Cannot get DB (loadAll)"));
+    if (!db) return command.ackNOK(storageFailure(keysOnly ? "Cannot get DB (loadAllKeys)" : "Cannot get DB (loadAll)"));
     if (refuseShared(command, *db)) return;
     const auto& resource = *command.resource();
     std::vector<ZDRIdentPtr> keys;
@@ -196,7 +195,7 @@ void ZDRTCKVStore::loadAll(ZDRStorageCommand& command, bool keysOnly) {
         }
         ZDRKVDatabase::Loaded loaded;
         if (db->load(recordKey, loaded) != ZDRKVDatabase::LoadResult::Found)
-            return command.ackNOK(failure("No value found for key."));
+            return command.ackNOK(storageFailure("No value found for key."));
         static_cast<ZDRStorageCommandLoadAll&>(command).addData(objectData(loaded), key);
     }
     if (keysOnly) static_cast<ZDRStorageCommandLoadAllKeys&>(command).ackOKWithKeys(std::move(keys));
@@ -206,23 +205,23 @@ void ZDRTCKVStore::loadAll(ZDRStorageCommand& command, bool keysOnly) {
 void ZDRTCKVStore::store(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandStore&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (store)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (store)"));
     auto key = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key());
-    if (!key) return command.ackNOK(failure("Cannot store (key is not a number)"));
+    if (!key) return command.ackNOK(storageFailure("Cannot store (key is not a number)"));
     const ZDRData& data = command.data();
     if (db->store(*key, clock_(), data.data(), data.size(), command.deleteVariants(), command.trackChanges()))
         command.ackOK();
     else
-        command.ackNOK(failure(withCode("Cannot store", db->errorCode())));
+        command.ackNOK(storageFailure(withCode("Cannot store", db->errorCode())));
 }
 
 void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandStoreBulk&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (storeBulk)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (storeBulk)"));
     bool own = command.autocommit() && !db->inTransaction();
     if (own && !db->transactionBegin(true))
-        return command.ackNOK(failure(withCode("Cannot begin bulk transaction", db->errorCode())));
+        return command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", db->errorCode())));
     const auto& keyClass = command.resource()->keyClazz();
     uint32_t now = clock_();
     platform::ErrorPtr error;
@@ -230,7 +229,7 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
         auto forms = storekeys::kvKeyForms(keyClass, *key);
         if (!forms || !db->store(*forms, now, data.data(), data.size(), command.deleteVariants(),
                                  command.trackChanges())) {
-            error = failure("Cannot store instance (storeBulk): " + key->identifier());
+            error = storageFailure("Cannot store instance (storeBulk): " + key->identifier());
             break;
         }
     }
@@ -239,7 +238,7 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
             if (!db->transactionRollback())
                 SC_LOG_WNG("Cannot rollback transaction: " + std::to_string(db->errorCode()));
         } else if (!db->transactionCommit()) {
-            error = failure(withCode("Cannot commit bulk transaction", db->errorCode()));
+            error = storageFailure(withCode("Cannot commit bulk transaction", db->errorCode()));
         }
     }
     if (error) command.ackNOK(error);
@@ -249,7 +248,7 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
 void ZDRTCKVStore::deleteOne(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDelete&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (delete)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (delete)"));
     if (auto forms = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key()))
         db->remove(*forms, command.trackChanges());
     command.ackOK();  // also when nothing was there
@@ -258,7 +257,7 @@ void ZDRTCKVStore::deleteOne(ZDRStorageCommand& base) {
 void ZDRTCKVStore::deleteBulk(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDeleteBulk&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (deleteBulk)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (deleteBulk)"));
     const auto& keyClass = command.resource()->keyClazz();
     for (const auto& key : command.keys())
         if (auto forms = storekeys::kvKeyForms(keyClass, *key)) db->remove(*forms, command.trackChanges());
@@ -268,7 +267,7 @@ void ZDRTCKVStore::deleteBulk(ZDRStorageCommand& base) {
 void ZDRTCKVStore::deleteAll(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDeleteAll&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (deleteAll)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (deleteAll)"));
     if (refuseShared(command, *db)) return;
     const auto& resource = *command.resource();
     std::vector<ZDRIdentPtr> keys;
@@ -279,21 +278,21 @@ void ZDRTCKVStore::deleteAll(ZDRStorageCommand& base) {
 
 void ZDRTCKVStore::transBegin(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (transBegin)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (transBegin)"));
     if (db->transactionBegin()) command.ackOK();
-    else command.ackNOK(failure(withCode("Cannot begin bulk transaction", db->errorCode())));
+    else command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", db->errorCode())));
 }
 
 void ZDRTCKVStore::transCommit(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (transCommit)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (transCommit)"));
     if (db->transactionCommit()) command.ackOK();
-    else command.ackNOK(failure(withCode("Cannot commit transaction", db->errorCode())));
+    else command.ackNOK(storageFailure(withCode("Cannot commit transaction", db->errorCode())));
 }
 
 void ZDRTCKVStore::transRollback(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(failure("Cannot get DB (transRollback)"));
+    if (!db) return command.ackNOK(storageFailure("Cannot get DB (transRollback)"));
     if (db->transactionRollback()) command.ackOK();
-    else command.ackNOK(failure(withCode("Cannot abort transaction", db->errorCode())));
+    else command.ackNOK(storageFailure(withCode("Cannot abort transaction", db->errorCode())));
 }

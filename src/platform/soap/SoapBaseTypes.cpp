@@ -224,7 +224,10 @@ std::optional<float> parseFloat(std::string_view text) {
     return value;
 }
 
-std::string formatDouble(double value) {
+namespace {
+// The shortest text that reads back as the same value, in the schema's spelling of the special values.
+template <class F>
+std::string formatFloating(F value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     char buffer[64];
@@ -232,15 +235,11 @@ std::string formatDouble(double value) {
     (void)ec;
     return std::string(buffer, ptr);
 }
+}  // namespace
 
-std::string formatFloat(float value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    char buffer[64];
-    auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)ec;
-    return std::string(buffer, ptr);
-}
+std::string formatDouble(double value) { return formatFloating(value); }
+
+std::string formatFloat(float value) { return formatFloating(value); }
 
 // ---- booleans ----
 

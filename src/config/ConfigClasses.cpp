@@ -1,5 +1,6 @@
 #include "config/ConfigClasses.h"
 #include "config/ProjectManager.h"
+#include "config/XmlBinding.h"
 #include "platform/ClassRegistry.h"
 
 namespace config {
@@ -8,6 +9,7 @@ void registerConfigClasses() {
     auto& registry = platform::ClassRegistry::shared();
     registry.add<ProjectManager>("ProjectManager");
     registry.add<ControllerFactory>("ControllerFactory");
+    registerConfigBindingClasses();
 }
 
 }  // namespace config

@@ -87,11 +87,9 @@ ErrorPtr ZDRApplicationConfig::parseWithBuf(std::string_view text, int32_t envir
         loaded_ = true;
         return nullptr;
     }
-    ErrorPtr bindingError;
-    auto application = ZDRApplicationConfiguration_application::deserializeNode(doc->root(), &bindingError);
-    if (bindingError)
-        return makeError(kApplicationConfigErrorDomain, kApplicationConfigInvalidType,
-                         std::string("\"") + kFileName + "\": " + bindingError->message(), {}, bindingError);
+    // An xsi:type that names no suitable type leaves that value empty (the binding logs it with its line); the
+    // rest of the file is read, so a typo under an environment not in use costs nothing.
+    auto application = ZDRApplicationConfiguration_application::deserializeNode(doc->root());
     int32_t chosen = environment ? environment : application->shopMode();
     auto configuration = application->environment(chosen);
     if (!configuration)

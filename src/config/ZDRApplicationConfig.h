@@ -16,7 +16,7 @@ enum ApplicationConfigErrorCode : long {
     kApplicationConfigFileUnreadable = 2,   // cannot be read, or empty
     kApplicationConfigNotXml = 3,           // not well-formed, a DOCTYPE, too large or too deep, no root
     kApplicationConfigNoEnvironment = 4,    // the environment chosen has no element in the file
-    kApplicationConfigInvalidType = 5,      // an xsi:type that names no suitable type
+    kApplicationConfigInvalidType = 5,      // (no longer given: an unusable xsi:type leaves its value empty)
 };
 
 // The service addresses of the running environment and the shop configuration to start with, from the

@@ -50,7 +50,9 @@ std::string_view skipLeadingSpace(std::string_view s) {
     return s;
 }
 
-// A whole integer: optional leading white space, an optional sign and decimal digits, nothing after.
+// A whole integer: optional leading white space, an optional sign and decimal digits, nothing after. Any
+// number of digits is taken (leading zeros included); a value beyond 64 bits saturates, so range checks
+// refuse it.
 std::optional<int64_t> wholeInteger(std::string_view text) {
     std::string_view s = skipLeadingSpace(text);
     bool negative = false;
@@ -58,11 +60,13 @@ std::optional<int64_t> wholeInteger(std::string_view text) {
         negative = s.front() == '-';
         s.remove_prefix(1);
     }
-    if (s.empty() || s.size() > 18) return std::nullopt;
+    if (s.empty()) return std::nullopt;
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max();
     int64_t value = 0;
     for (char c : s) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
+        int digit = c - '0';
+        value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
     }
     return negative ? -value : value;
 }
@@ -144,10 +148,8 @@ public:
                                  "parent \"" + parent + "\" of \"" + fileName + "\": " + e->message(), {}, e);
         }
         fileName_ = fileName;
-        for (xmlNode* body = platform::xml::firstElement(root); body; body = platform::xml::nextElement(body)) {
-            if (platform::xml::name(body) != "body") continue;
-            if (ErrorPtr e = readBody(body)) return e;
-        }
+        for (xmlNode* body = platform::xml::firstElement(root); body; body = platform::xml::nextElement(body))
+            if (platform::xml::name(body) == "body") readBody(body);
         chain_.pop_back();
         return nullptr;
     }
@@ -164,19 +166,25 @@ private:
         return out + again;
     }
 
-    ErrorPtr readBody(xmlNode* body) {
+    // An invalid entry is skipped with a warning naming its file and line; the other entries load.
+    void readBody(xmlNode* body) {
         for (xmlNode* child = platform::xml::firstElement(body); child; child = platform::xml::nextElement(child)) {
             bool isEntry = false;
-            if (ErrorPtr e = readEntry(child, kScopeShop, isEntry)) return e;
+            skipIfInvalid(readEntry(child, kScopeShop, isEntry));
             if (isEntry) continue;
             int scope = ZDRShopConfig::scopeNamed(platform::xml::name(child));
             if (scope <= kScopeShop) continue;
             for (xmlNode* entry = platform::xml::firstElement(child); entry; entry = platform::xml::nextElement(entry)) {
                 bool entryInScope = false;
-                if (ErrorPtr e = readEntry(entry, scope, entryInScope)) return e;
+                skipIfInvalid(readEntry(entry, scope, entryInScope));
             }
         }
-        return nullptr;
+    }
+
+    void skipIfInvalid(const ErrorPtr& problem) {
+        if (!problem) return;
+        SC_LOG_WNG("shop configuration " + problem->message() + "; entry skipped");
+        skipped_.push_back(problem->message());
     }
 
     ErrorPtr invalid(xmlNode* node, const std::string& what) const {
@@ -266,12 +274,8 @@ private:
                     std::lock_guard lock(hooksMutex());
                     available = fontAvailabilitySlot();
                 }
-                if (available && !available(type)) {
-                    // Fonts differ between machines: a missing one is no fault of the file.
-                    SC_LOG_WNG("\"" + fileName_ + "\": font entry \"" + name + "\" names the font \"" + type +
-                               "\", which is not available; entry left out");
-                    return nullptr;
-                }
+                if (available && !available(type))
+                    return invalid(node, "\"" + name + "\" names the font \"" + type + "\", which cannot be made");
             }
             entries_.fonts[size_t(scope)][name] = font;
         } else if (kind == "integer") {
@@ -290,11 +294,14 @@ private:
     }
 
     ErrorPtr readCell(xmlNode* node, int scope) {
-        ErrorPtr bindingError;
-        auto cell = ZDRShopConfiguration_cellConfiguration::deserializeNode(node, &bindingError);
-        if (bindingError)
-            return makeError(kShopConfigErrorDomain, kShopConfigInvalidCell,
-                             "\"" + fileName_ + "\": cell configuration: " + bindingError->message(), {}, bindingError);
+        // Elements of the cell that the binding leaves out (an xsi:type of no suitable type) are skipped like
+        // invalid entries; the rest of the cell is taken.
+        platform::XmlReadNotes notes;
+        auto cell = ZDRShopConfiguration_cellConfiguration::deserializeNode(node, nullptr, &notes);
+        for (auto& note : notes)
+            skipIfInvalid(makeError(kShopConfigErrorDomain, kShopConfigInvalidCell,
+                                    "\"" + fileName_ + "\" line " + std::to_string(note.line) + ": cell configuration " +
+                                        platform::xml::name(note.node) + " element: " + note.message));
         auto name = cell->name();
         if (!name) return invalid(node, "without the attribute \"name\"");
         ZDRShopConfig::CellConfigurationConverter convert;
@@ -316,6 +323,9 @@ private:
     ZDRShopConfig::Entries& entries_;
     std::vector<std::string> chain_;
     std::string fileName_;
+
+public:
+    std::vector<std::string> skipped_;
 };
 
 // ---- after a successful read ----
@@ -405,12 +415,18 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
     entries_ = std::move(fresh);
     shopConfig_ = *name;
     lastError_ = nullptr;
+    skippedEntries_ = std::move(reader.skipped_);
     return nullptr;
 }
 
 platform::ErrorPtr ZDRShopConfig::lastError() const {
     std::lock_guard lock(mutex_);
     return lastError_;
+}
+
+std::vector<std::string> ZDRShopConfig::skippedEntries() const {
+    std::lock_guard lock(mutex_);
+    return skippedEntries_;
 }
 
 std::optional<std::string> ZDRShopConfig::shopConfig() const {

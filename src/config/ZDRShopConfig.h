@@ -39,8 +39,8 @@ enum ShopConfigErrorCode : long {
     kShopConfigFileMissing = 2,      // no "<name>.xml" in the bundle
     kShopConfigFileUnreadable = 3,   // cannot be read, or empty
     kShopConfigNotXml = 4,           // not well-formed, a DOCTYPE, too large or too deep, no root
-    kShopConfigInvalidEntry = 5,     // an entry with a missing attribute or a value of the wrong form
-    kShopConfigInvalidCell = 6,      // a cell configuration with an unknown or unsuitable xsi:type
+    kShopConfigInvalidEntry = 5,     // an entry with a missing attribute or a value of the wrong form (skipped)
+    kShopConfigInvalidCell = 6,      // an element of a cell with an unknown or unsuitable xsi:type (left out)
     kShopConfigExtendsCycle = 7,     // a configuration that extends itself, directly or through others
 };
 
@@ -51,9 +51,12 @@ using CellConfiguration = std::vector<std::shared_ptr<platform::Object>>;
 // file "<name>.xml" whose name is the local user's shop configuration name. A file may extend a parent
 // ("extends"), whose entries it overrides. The getters never fail: a missing entry gives the type's default.
 //
-// A load is all or nothing: a file (or one of its parents) that is missing, not XML or holds a broken entry
-// leaves the configuration in force untouched, and the load reports why. Created and reloaded on the main
-// thread; a reload swaps the whole set of entries at once, so readers never see a half-loaded one.
+// A file (or one of its parents) that is missing, not XML, or extends itself fails the load: the configuration
+// in force stays untouched and the load reports why. An invalid entry (a missing attribute, a value of the
+// wrong form, a font that cannot be made) is skipped with a warning naming its file and line, and the other
+// entries load; so is an element of a cell configuration whose xsi:type names no suitable type. Created and
+// reloaded on the main thread; a reload swaps the whole set of entries at once, so readers never see a
+// half-loaded one.
 class ZDRShopConfig : public platform::Object {
 public:
     // Where files come from: a file name ("demo.xml") to a readable path, none when there is no such file.
@@ -61,8 +64,10 @@ public:
     // Turns a cell configuration into the element configurations that views draw. Until one is installed
     // (by the configured element model), the array holds the cell's configured element objects as read.
     using CellConfigurationConverter = std::function<CellConfiguration(const ZDRShopConfiguration_cellConfiguration&)>;
-    // Whether a font of the given name can be made; a named font that cannot is left out of the
-    // configuration (the system fonts always can). Until a text system installs one, every name is taken.
+    // Whether a font of the given name can be made; a named font entry that cannot is skipped like any invalid
+    // entry (the system fonts always can). This is the hook through which the UI layer's font system answers,
+    // in production as in tests; the system has no font system yet, and until one installs the hook every
+    // name is taken.
     using FontAvailability = std::function<bool(const std::string& fontName)>;
 
     // Registers the schema namespaces, then loads the host's configuration. `locator` defaults to the main
@@ -75,6 +80,8 @@ public:
     platform::ErrorPtr updateConfig();
     // The error of the last load that failed since the last successful one, or null.
     platform::ErrorPtr lastError() const;
+    // What the last successful load skipped: one text per entry, naming file, line and reason.
+    std::vector<std::string> skippedEntries() const;
     // The name of the configuration in force; none before the first successful load.
     std::optional<std::string> shopConfig() const;
 
@@ -123,6 +130,7 @@ private:
     std::shared_ptr<const Entries> entries_;
     std::optional<std::string> shopConfig_;
     platform::ErrorPtr lastError_;
+    std::vector<std::string> skippedEntries_;
 };
 
 // The entries of one loaded configuration: per type, one table per scope.

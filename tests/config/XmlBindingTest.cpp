@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include "ConfigTestSupport.h"
+#include "config/ApplicationConfigurationBinding.h"
 #include "config/ShopConfigurationBinding.h"
 
 using namespace config;
@@ -19,9 +20,9 @@ protected:
     void SetUp() override { configtest::registerShopNamespaces(); }
 
     std::shared_ptr<ZDRShopConfiguration_cellConfiguration> readCell(const std::string& inner,
-                                                                     platform::ErrorPtr* error = nullptr) {
+                                                                     platform::XmlReadNotes* notes = nullptr) {
         doc_ = parseXml("<cellConfiguration" + kNamespaces + " name=\"cell\">" + inner + "</cellConfiguration>");
-        return ZDRShopConfiguration_cellConfiguration::deserializeNode(doc_->root(), error);
+        return ZDRShopConfiguration_cellConfiguration::deserializeNode(doc_->root(), nullptr, notes);
     }
 
     template <class T>
@@ -109,7 +110,7 @@ TEST_F(XmlBindingTest, EnumerationsMatchTheirNamesExactly) {
 }
 
 TEST_F(XmlBindingTest, XsiTypeSelectsTheDeclaredTypeOrADerivedOne) {
-    platform::ErrorPtr error;
+    platform::XmlReadNotes notes;
     auto cell = readCell(R"(
         <configuredElement xsi:type="s:configuredBadge" keyPath="qty" alignment="center" showFrame="true">
           <rect x="1" y="2" width="3" height="4"/>
@@ -124,8 +125,8 @@ TEST_F(XmlBindingTest, XsiTypeSelectsTheDeclaredTypeOrADerivedOne) {
           <condition keyPath="a" value="3" operator="gt"/>
           <condition xsi:type="s:conditionInteger" keyPath="b" value="3" operator="gt"/>
         </configuredElement>)",
-                         &error);
-    EXPECT_FALSE(error);
+                         &notes);
+    EXPECT_TRUE(notes.empty());
     auto elements = cell->configuredElement();
     ASSERT_EQ(elements.size(), 4u);
 
@@ -156,37 +157,41 @@ TEST_F(XmlBindingTest, XsiTypeSelectsTheDeclaredTypeOrADerivedOne) {
 }
 
 TEST_F(XmlBindingTest, FieldNamedTypeNeverReadsTheXsiType) {
-    platform::ErrorPtr error;
+    platform::XmlReadNotes notes;
     auto cell = readCell(R"(<configuredElement xsi:type="s:configuredLabel">
-        <font xsi:type="s:configuredFont" type="boldSystemFont" size="9"/></configuredElement>)", &error);
-    EXPECT_FALSE(error);
+        <font xsi:type="s:configuredFont" type="boldSystemFont" size="9"/></configuredElement>)", &notes);
+    EXPECT_TRUE(notes.empty());
     auto label = std::dynamic_pointer_cast<ZDRShopConfiguration_configuredLabel>(cell->configuredElement()[0]);
     ASSERT_TRUE(label);
     EXPECT_EQ(label->font()->type(), "boldSystemFont");
 }
 
-TEST_F(XmlBindingTest, UnknownOrUnsuitableXsiTypeIsAnErrorAndLeavesTheElementOut) {
-    const std::pair<const char*, long> cases[] = {
-        {R"(xsi:type="s:noSuchType")", kXmlBindingUnknownType},
-        {R"(xsi:type="q:configuredLabel")", kXmlBindingUnknownType},  // prefix not declared
-        {R"(xmlns:o="urn:other" xsi:type="o:configuredLabel")", kXmlBindingUnknownType},
-        {R"(xsi:type="ZDRShopConfiguration_configuredColor")", kXmlBindingUnsuitableType},
-        {R"(xsi:type="ZDRShopConfiguration_cellConfiguration")", kXmlBindingUnsuitableType},
-        {R"(xsi:type="ZDRApplicationConfiguration_local")", kXmlBindingUnsuitableType},
-        {R"(xsi:type="ProjectManager")", kXmlBindingUnknownType},  // a class, but none of the binding
+// A cell element whose xsi:type is unknown, or names a type that is neither the declared one nor derived from
+// it, is left out with a note naming its line; its neighbours are read.
+TEST_F(XmlBindingTest, UnusableXsiTypeLeavesTheElementOutAndTheRestIsRead) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"(xsi:type="s:noSuchType")", "names no known class"},
+        {R"(xsi:type="q:configuredLabel")", "names no known class"},  // prefix not declared
+        {R"(xmlns:o="urn:other" xsi:type="o:configuredLabel")", "names no known class"},
+        {R"(xsi:type="ZDRShopConfiguration_configuredColor")", "which is not a"},
+        {R"(xsi:type="ZDRShopConfiguration_cellConfiguration")", "which is not a"},
+        {R"(xsi:type="ZDRApplicationConfiguration_local")", "which is not a"},
+        {R"(xsi:type="types_Order")", "names no known class"},      // a message class, unknown to this program
+        {R"(xsi:type="ProjectManager")", "names no known class"},   // a class, but none of a binding
     };
-    for (auto& [attribute, code] : cases) {
-        platform::ErrorPtr error;
-        auto cell = readCell(std::string("<configuredElement keyPath=\"a\"/><configuredElement ") + attribute +
-                                 "/><configuredElement keyPath=\"c\"/>",
-                             &error);
-        ASSERT_TRUE(error) << attribute;
-        EXPECT_EQ(error->domain(), kXmlBindingErrorDomain);
-        EXPECT_EQ(error->code(), code) << attribute;
-        EXPECT_NE(error->message().find("line"), std::string::npos) << error->message();
+    for (auto& [attribute, why] : cases) {
+        SCOPED_TRACE(attribute);
+        doc_ = parseXml("<cellConfiguration" + kNamespaces + " name=\"cell\">\n<configuredElement keyPath=\"a\"/>\n"
+                        "<configuredElement " + attribute + "/>\n<configuredElement keyPath=\"c\"/></cellConfiguration>");
+        platform::XmlReadNotes notes;
+        auto cell = ZDRShopConfiguration_cellConfiguration::deserializeNode(doc_->root(), nullptr, &notes);
         auto elements = cell->configuredElement();
-        ASSERT_EQ(elements.size(), 2u) << attribute;
+        ASSERT_EQ(elements.size(), 2u);
+        EXPECT_EQ(elements[0]->keyPath(), "a");
         EXPECT_EQ(elements[1]->keyPath(), "c");
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].line, 3);
+        EXPECT_NE(notes[0].message.find(why), std::string::npos) << notes[0].message;
     }
 }
 
@@ -198,10 +203,8 @@ TEST_F(XmlBindingTest, LaterChildReplacesEarlierOneAndNamespacesOfChildrenDoNotM
     auto font = readElement<ZDRShopConfiguration_configuredFont>(R"(<f xmlns:o="urn:other" o:size="9"/>)");
     EXPECT_EQ(font->size_(), 9);
 
-    platform::ErrorPtr error;
-    auto cell = readCell(R"(<configuredElement><rect x="1"/><rect xsi:type="s:nothing" x="2"/></configuredElement>)",
-                         &error);
-    EXPECT_TRUE(error);
+    // A "rect" whose xsi:type resolves to nothing, after a valid one: the field ends absent.
+    auto cell = readCell(R"(<configuredElement><rect x="1"/><rect xsi:type="s:nothing" x="2"/></configuredElement>)");
     EXPECT_FALSE(cell->configuredElement()[0]->rect());
 }
 
@@ -229,9 +232,17 @@ TEST_F(XmlBindingTest, LabelIsWrittenWithItsTypeBaseFieldsFirst) {
               std::string::npos)
         << xml;
 
+    // Its own attributes only, enumerations also at 0.
     auto attributes = label->attributes();
-    EXPECT_EQ(attributes.size(), 2u);  // its own present ones: lineBreakMode and alignment
+    EXPECT_EQ(attributes.size(), 3u);
     EXPECT_EQ(attributes["lineBreakMode"], platform::Value(5));
+    EXPECT_EQ(attributes["alignment"], platform::Value(99));
+    EXPECT_EQ(attributes["verticalAlignment"], platform::Value(0));
+    EXPECT_TRUE(std::make_shared<ZDRShopConfiguration_configuredPrice>()->attributes().empty());
+    // A present attribute of another kind is entered with its value; an absent one is left out.
+    auto color = std::make_shared<ZDRShopConfiguration_configuredColor>();
+    color->setRed(3);
+    EXPECT_EQ(color->attributes(), (platform::Value::Dictionary{{"red", platform::Value(3)}}));
 
     auto empty = std::make_shared<ZDRShopConfiguration_configuredElement>();
     auto emptyDoc = writableDocument();
@@ -267,9 +278,9 @@ TEST_F(XmlBindingTest, CellConfigurationSurvivesWriterAndReader) {
     xmlAddChild(doc->root(), original->xmlNodeForDoc(doc->doc(), "cellConfiguration"));
     auto reparsed = parseXml(doc->toString());
     xmlNode* written = platform::xml::firstElement(reparsed->root());
-    platform::ErrorPtr error;
-    auto copy = ZDRShopConfiguration_cellConfiguration::deserializeNode(written, &error);
-    ASSERT_FALSE(error) << error->description();
+    platform::XmlReadNotes notes;
+    auto copy = ZDRShopConfiguration_cellConfiguration::deserializeNode(written, nullptr, &notes);
+    EXPECT_TRUE(notes.empty());
 
     // Compare every field of both trees through key-value reading.
     std::function<void(const platform::Value&, const platform::Value&, const std::string&)> same =
@@ -279,10 +290,8 @@ TEST_F(XmlBindingTest, CellConfigurationSurvivesWriterAndReader) {
                 auto& objectA = dynamic_cast<XmlBindingObject&>(*a.object());
                 auto& objectB = dynamic_cast<XmlBindingObject&>(*b.object());
                 ASSERT_EQ(objectA.className(), objectB.className()) << path;
-                for (const BindingType* t = &objectA.bindingType(); t; t = t->base) {
-                    for (auto& f : t->attributes) same(objectA.valueForKey(f.field), objectB.valueForKey(f.field), path + "." + f.field);
-                    for (auto& f : t->elements) same(objectA.valueForKey(f.field), objectB.valueForKey(f.field), path + "." + f.field);
-                }
+                for (const platform::XmlClass* t : objectA.xmlClass().chain())
+                    for (auto& f : t->fields) same(objectA.valueForKey(f.key), objectB.valueForKey(f.key), path + "." + f.key);
             } else if (a.isArray()) {
                 ASSERT_EQ(a.size(), b.size()) << path;
                 for (size_t i = 0; i < a.size(); ++i) same(a.at(i), b.at(i), path + "[" + std::to_string(i) + "]");
@@ -328,14 +337,18 @@ TEST_F(XmlBindingTest, BodyIsWrittenWithItsScopeTypes) {
 }
 
 TEST(XmlBindingRegistry, KnowsEveryTypeOfBothBindingsByItsClassName) {
-    auto types = allBindingTypes();
+    registerConfigBindingClasses();
+    auto types = platform::allXmlClasses(XmlBindingObject::kXmlFamily);
     EXPECT_EQ(types.size(), 33u + 7u);
     for (auto* t : types) {
-        EXPECT_EQ(findBindingType(t->className), t);
-        EXPECT_EQ(t->make()->className(), t->className);
-        EXPECT_EQ(t->xsiType.empty(), t->base == nullptr) << t->className;
+        EXPECT_EQ(platform::findXmlClass(t->name), t);
+        EXPECT_EQ(t->create()->className(), t->name);
+        EXPECT_EQ(t->name, t->prefix + "_" + t->typeName);
+        EXPECT_TRUE(t->prefix == kShopConfigurationPrefix || t->prefix == kApplicationConfigurationPrefix) << t->name;
     }
-    EXPECT_FALSE(findBindingType("NoSuchClass"));
+    EXPECT_FALSE(platform::findXmlClass("NoSuchClass"));
+    EXPECT_EQ(applicationShopModeFromString("acceptance"), ZDRApplicationConfiguration_shopMode_acceptance);
+    EXPECT_EQ(applicationShopModeFromString("Local"), 0);
 }
 
 }  // namespace

@@ -69,10 +69,12 @@ TEST(ZDRApplicationConfigTest, FailedLoadIsRetriedOnEveryGetter) {
         {"<application>", kApplicationConfigNotXml},
         {"<!DOCTYPE application SYSTEM \"a.dtd\"><application/>", kApplicationConfigNotXml},
         {"<application><local><syncurl>s</syncurl></local></application>", kApplicationConfigNoEnvironment},
+        // The environment in use has an xsi:type of no suitable type: it is empty, so there is none.
         {"<application xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><production xsi:type=\"Nothing\"/>"
-         "</application>", kApplicationConfigInvalidType},
-        {"<application xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><production>"
-         "<syncurl xsi:type=\"xsd:int\">1</syncurl></production></application>", kApplicationConfigInvalidType},
+         "</application>", kApplicationConfigNoEnvironment},
+        {"<application xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+         "<production xsi:type=\"ZDRApplicationConfiguration_local\"><syncurl>s</syncurl></production>"
+         "</application>", kApplicationConfigNoEnvironment},
     };
     for (auto& [text, code] : cases) {
         Source source{text, "PRODUCTION"};
@@ -94,6 +96,40 @@ TEST(ZDRApplicationConfigTest, FailedLoadIsRetriedOnEveryGetter) {
     EXPECT_EQ(config->syncurl(), "s");
     EXPECT_EQ(config->syncurl(), "s");
     EXPECT_EQ(source.reads, 2);
+}
+
+// An xsi:type that cannot be resolved leaves that value empty and the rest of the file is read: a typo under an
+// environment not in use costs nothing.
+TEST(ZDRApplicationConfigTest, UnresolvableTypeLeavesOnlyThatValueEmpty) {
+    const std::string xsi = " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<std::string> syncurl, checkouturl;
+    } cases[] = {
+        {"unknown type on an environment not in use",
+         "<application" + xsi + " shopConfig=\"demo\"><test xsi:type=\"Nothing\"><syncurl>t</syncurl></test>"
+         "<production><syncurl>s</syncurl><checkouturl>c</checkouturl></production></application>", "s", "c"},
+        {"unsuitable type on an environment not in use",
+         "<application" + xsi + " shopConfig=\"demo\"><local xsi:type=\"ZDRApplicationConfiguration_application\"/>"
+         "<production><syncurl>s</syncurl><checkouturl>c</checkouturl></production></application>", "s", "c"},
+        {"a typed URL element",
+         "<application" + xsi + " shopConfig=\"demo\"><production><syncurl xsi:type=\"xsd:string\">s</syncurl>"
+         "<checkouturl>c</checkouturl></production></application>", std::nullopt, "c"},
+        {"an undeclared prefix on a URL element",
+         "<application" + xsi + " shopConfig=\"demo\"><production><syncurl>s</syncurl>"
+         "<checkouturl xsi:type=\"q:x\">c</checkouturl></production></application>", "s", std::nullopt},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Source source{c.text, "PRODUCTION"};
+        auto config = source.make();
+        EXPECT_FALSE(config->updateLocalConfig());
+        EXPECT_TRUE(config->isLoaded());
+        EXPECT_EQ(config->syncurl(), c.syncurl);
+        EXPECT_EQ(config->checkouturl(), c.checkouturl);
+        EXPECT_EQ(config->fallbackShopConfig(), "demo");
+    }
 }
 
 TEST(ZDRApplicationConfigTest, OtherRootLoadsWithEveryValueNone) {

@@ -3,6 +3,7 @@
 #include "config/ShopConfigurationBinding.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/DeviceProfile.h"
+#include "support/LogCapture.h"
 
 using namespace config;
 using configtest::FakeHost;
@@ -112,6 +113,9 @@ TEST_F(ZDRShopConfigTest, ValueTextsAtTheEdgesOfValidity) {
         <color name="spaced" red=" 1" green="+2" blue="003" alpha=".25"/>
         <integer name="plus" value="+12"/>
         <integer name="min" value="-2147483648"/>
+        <integer name="padded" value="-0000000000000000000000000042"/>
+        <color name="paddedColor" red="0000000000000000000000000255" green="0" blue="0"/>
+        <font name="paddedFont" type="systemFont" size="00000000000000000000012"/>
         <float name="whole" value="3"/>
         <float name="exponent" value="-1.5e2"/>
         <font name="small" type="systemFont" size="7"/>
@@ -126,12 +130,16 @@ TEST_F(ZDRShopConfigTest, ValueTextsAtTheEdgesOfValidity) {
         <point name="p" x="1" y="2"/>)"));
     auto config = load("edges");
     ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+    EXPECT_TRUE(config->skippedEntries().empty());
     for (int scope = 0; scope < kScopeCount; ++scope)
         EXPECT_EQ(config->getColor(scope, "red"), (Color{1, 0, 0, 1}));
     EXPECT_EQ(config->getColor(kScopeShop, "clear").alpha, 0.0);
     EXPECT_EQ(config->getColor(kScopeShop, "spaced"), (Color{1 / 255.0, 2 / 255.0, 3 / 255.0, 0.25}));
     EXPECT_EQ(config->getInteger(kScopeShop, "plus"), 12);
     EXPECT_EQ(config->getInteger(kScopeShop, "min"), -2147483647 - 1);
+    EXPECT_EQ(config->getInteger(kScopeShop, "padded"), -42);  // leading zeros, however many, are valid
+    EXPECT_EQ(config->getColor(kScopeShop, "paddedColor"), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(config->getFont(kScopeShop, "paddedFont").size, 12);
     EXPECT_EQ(config->getFloat(kScopeShop, "whole"), 3.0f);
     EXPECT_EQ(config->getFloat(kScopeShop, "exponent"), -150.0f);
     EXPECT_EQ(config->getFont(kScopeShop, "small"), (Font{Font::Kind::System, "", 7}));
@@ -213,6 +221,61 @@ TEST_F(ZDRShopConfigTest, SameNameIsNotReadAgainAndANewNameIs) {
     EXPECT_EQ(config->shopConfig(), "two");
 }
 
+// One typo in a shop configuration must not turn the whole interface into defaults: an invalid entry is
+// skipped with a warning naming file and line, and every other entry loads.
+TEST_F(ZDRShopConfigTest, InvalidEntryIsSkippedAndTheOthersLoad) {
+    struct Case {
+        const char* what;
+        const char* entry;      // written on line 5, between two valid entries
+        const char* skipped;    // a word of the warning
+    } cases[] = {
+        {"a boolean in capitals", R"(<boolean name="x" value="TRUE"/>)", "value"},
+        {"a red of 256", R"(<color name="x" red="256" green="0" blue="0"/>)", "red"},
+        {"a red of -1", R"(<color name="x" red="-1" green="0" blue="0"/>)", "red"},
+        {"a red of 1.5", R"(<color name="x" red="1.5" green="0" blue="0"/>)", "red"},
+        {"a red followed by a blank", R"(<color name="x" red="1 " green="0" blue="0"/>)", "red"},
+        {"an alpha of 2", R"(<color name="x" red="1" green="0" blue="0" alpha="2"/>)", "alpha"},
+        {"an integer with a letter", R"(<integer name="x" value="12a"/>)", "value"},
+        {"an integer beyond 32 bits", R"(<integer name="x" value="2147483648"/>)", "value"},
+        {"a long integer beyond 64 bits", R"(<integer name="x" value="99999999999999999999999"/>)", "value"},
+        {"a float without a number", R"(<float name="x" value="abc"/>)", "value"},
+        {"a font size of 6", R"(<font name="x" type="systemFont" size="6"/>)", "size"},
+        {"a rect without a height", R"(<rect name="x" x="1" y="2" width="3"/>)", "height"},
+        {"an entry without a name", R"(<string value="v"/>)", "name"},
+        {"a cell configuration without a name", R"(<cellConfiguration/>)", "name"},
+        {"a cell element of an unknown type",
+         R"(<cellConfiguration name="x"><configuredElement xsi:type="s:configuredNothing"/></cellConfiguration>)",
+         "configuredNothing"},
+        {"a condition of an unsuitable type",
+         R"(<cellConfiguration name="x"><configuredElement><condition xsi:type="s:configuredLabel"/></configuredElement></cellConfiguration>)",
+         "not a ZDRShopConfiguration_conditionElement"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.write("typo.xml", shopFile(std::string(R"(<string name="before" value="b"/>)") + "\n" + c.entry + "\n" +
+                                        R"(<catalog><integer name="after" value="2"/></catalog>)"));
+        testsupport::LogCapture log;
+        auto config = load("typo");
+        ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+        EXPECT_EQ(config->shopConfig(), "typo");
+        EXPECT_EQ(config->getString(kScopeShop, "before"), "b");
+        EXPECT_EQ(config->getInteger(kScopeCatalog, "after"), 2);
+        auto skipped = config->skippedEntries();
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_NE(skipped[0].find("\"typo.xml\" line 5"), std::string::npos) << skipped[0];
+        EXPECT_NE(skipped[0].find(c.skipped), std::string::npos) << skipped[0];
+        EXPECT_TRUE(log.contains(skipped[0])) << skipped[0];
+    }
+    // A cell keeps its valid elements when one of them is left out.
+    dir_.write("cell.xml", shopFile(R"(<cellConfiguration name="c"><configuredElement keyPath="a"/>
+        <configuredElement xsi:type="s:configuredNothing"/><configuredElement xsi:type="s:configuredImage"/>
+        </cellConfiguration>)"));
+    auto config = load("cell");
+    EXPECT_EQ(config->getCellConfiguration(kScopeShop, "c").size(), 2u);
+}
+
+// What still fails a load: a file (or a parent) that is missing, not XML or unsafe, and a chain of "extends"
+// that comes back to itself. The configuration in force then stays whole.
 TEST_F(ZDRShopConfigTest, BrokenFileLeavesThePreviousConfigurationWhole) {
     dir_.write("good.xml", shopFile(R"(<string name="s" value="good"/><catalog><boolean name="b" value="true"/></catalog>)"));
     const std::string bomb =
@@ -224,24 +287,6 @@ TEST_F(ZDRShopConfigTest, BrokenFileLeavesThePreviousConfigurationWhole) {
         std::string text;
         long code;
     } cases[] = {
-        {"unknownType", shopFile(R"(<string name="s" value="bad"/><cellConfiguration name="c">
-            <configuredElement xsi:type="s:configuredNothing"/></cellConfiguration>)"), kShopConfigInvalidCell},
-        {"unsuitableType", shopFile(R"(<catalog><cellConfiguration name="c">
-            <configuredElement><condition xsi:type="s:configuredLabel"/></configuredElement></cellConfiguration></catalog>)"),
-         kShopConfigInvalidCell},
-        {"booleanInCapitals", shopFile(R"(<string name="s" value="bad"/><boolean name="b" value="TRUE"/>)"), kShopConfigInvalidEntry},
-        {"redTooLarge", shopFile(R"(<color name="c" red="256" green="0" blue="0"/>)"), kShopConfigInvalidEntry},
-        {"redNegative", shopFile(R"(<color name="c" red="-1" green="0" blue="0"/>)"), kShopConfigInvalidEntry},
-        {"redFraction", shopFile(R"(<color name="c" red="1.5" green="0" blue="0"/>)"), kShopConfigInvalidEntry},
-        {"redTrailingBlank", shopFile(R"(<color name="c" red="1 " green="0" blue="0"/>)"), kShopConfigInvalidEntry},
-        {"alphaTooLarge", shopFile(R"(<color name="c" red="1" green="0" blue="0" alpha="2"/>)"), kShopConfigInvalidEntry},
-        {"integerWithLetter", shopFile(R"(<integer name="i" value="12a"/>)"), kShopConfigInvalidEntry},
-        {"integerTooLarge", shopFile(R"(<integer name="i" value="2147483648"/>)"), kShopConfigInvalidEntry},
-        {"floatNoNumber", shopFile(R"(<float name="f" value="abc"/>)"), kShopConfigInvalidEntry},
-        {"fontTooSmall", shopFile(R"(<font name="f" type="systemFont" size="6"/>)"), kShopConfigInvalidEntry},
-        {"rectWithoutHeight", shopFile(R"(<catalog><rect name="r" x="1" y="2" width="3"/></catalog>)"), kShopConfigInvalidEntry},
-        {"entryWithoutName", shopFile(R"(<string value="v"/>)"), kShopConfigInvalidEntry},
-        {"cellWithoutName", shopFile(R"(<cellConfiguration/>)"), kShopConfigInvalidEntry},
         {"doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE shop SYSTEM \"shop.dtd\">\n<shop><body/></shop>", kShopConfigNotXml},
         {"entityBomb", bomb, kShopConfigNotXml},
         {"notXml", "<shop><body>", kShopConfigNotXml},
@@ -273,25 +318,25 @@ TEST_F(ZDRShopConfigTest, BrokenFileLeavesThePreviousConfigurationWhole) {
         EXPECT_EQ(config->getString(kScopeSearch, "s"), "good");
         EXPECT_TRUE(config->getBoolean(kScopeCatalog, "b"));
     }
-    // The failure names the place of the fault.
-    host_->shopConfigName = "redTooLarge";
-    EXPECT_NE(config->updateConfig()->message().find("line 4"), std::string::npos);
+    // The failure names the chain.
     host_->shopConfigName = "cycleA";
     EXPECT_NE(config->updateConfig()->message().find("cycleA -> cycleB -> cycleC -> cycleA"), std::string::npos);
     // A later good load clears the error.
-    host_->shopConfigName = "good";
     dir_.write("good2.xml", shopFile(R"(<string name="s" value="good2"/>)"));
     host_->shopConfigName = "good2";
     EXPECT_FALSE(config->updateConfig());
     EXPECT_FALSE(config->lastError());
 }
 
-TEST_F(ZDRShopConfigTest, BrokenFirstLoadLeavesEveryGetterAtItsDefault) {
+TEST_F(ZDRShopConfigTest, FirstLoadWithABrokenEntryKeepsTheOthers) {
     dir_.write("broken.xml", shopFile(R"(<string name="s" value="v"/><integer name="i" value="x"/>)"));
     auto config = load("broken");
-    ASSERT_TRUE(config->lastError());
-    EXPECT_FALSE(config->shopConfig());
-    EXPECT_EQ(config->getString(kScopeShop, "s"), "????");
+    ASSERT_FALSE(config->lastError());
+    EXPECT_EQ(config->shopConfig(), "broken");
+    EXPECT_EQ(config->getString(kScopeShop, "s"), "v");
+    bool ok = true;
+    config->getInteger(kScopeShop, "i", &ok);
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(ZDRShopConfigTest, OtherRootLoadsWithoutEntries) {
@@ -321,6 +366,8 @@ TEST_F(ZDRShopConfigTest, UnavailableFontIsLeftOutAndConverterTurnsCells) {
     bool ok = true;
     config->getFont(kScopeShop, "missing", &ok);
     EXPECT_FALSE(ok);
+    ASSERT_EQ(config->skippedEntries().size(), 1u);
+    EXPECT_NE(config->skippedEntries()[0].find("\"Absent\""), std::string::npos);
     EXPECT_EQ(config->getFont(kScopeShop, "present").name, "Present");
     EXPECT_EQ(config->getFont(kScopeShop, "system").kind, Font::Kind::System);
     EXPECT_EQ(config->getCellConfiguration(kScopeCatalog, "cell").size(), 1u);

@@ -56,6 +56,48 @@ TEST(Reading, NumbersByDeclaredKind) {
     }
 }
 
+// A server that writes "12.7" where an integer is declared, or leaves a number empty, must not break a
+// checkout step: numbers are read by their leading digits, and what holds none is 0.
+TEST(Reading, NumbersAreReadLeniently) {
+    struct Case {
+        const char* what;
+        const char* attribute;  // the text of an attribute
+        int32_t asInt;          // types_Position quantity (32-bit attribute)
+        int64_t asLong;         // types_Period start (64-bit attribute)
+        int16_t asShort;        // types_StockEntry available (16-bit attribute)
+        double asDouble;        // common_Location latitude
+        float asFloat;          // types_Currency exchangeRate
+    } cases[] = {
+        {"a fraction", "12.7", 12, 12, 12, 12.7, 12.7f},
+        {"letters after the digits", "42abc", 42, 42, 42, 42, 42},
+        {"letters first", "A1", 0, 0, 0, 0, 0},
+        {"empty text", "", 0, 0, 0, 0, 0},
+        {"blanks and a sign", "  +7", 7, 7, 7, 7, 7},
+        {"an exponent", "1e3", 1, 1, 1, 1000, 1000},
+        {"a comma", "1,5", 1, 1, 1, 1, 1},
+        {"beyond 32 bits", "4294967296", INT32_MAX, 4294967296, -1, 4294967296.0, 4294967296.0f},
+        {"beyond 64 bits", "-99999999999999999999", INT32_MIN, INT64_MIN, 0, -1e20, -1e20f},
+        {"the largest 64-bit value", "9223372036854775807", INT32_MAX, INT64_MAX, -1, 9223372036854775807.0,
+         9223372036854775807.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = c.attribute;
+        auto position = read<types_Position>("<p quantity='" + text + "'/>");
+        auto period = read<types_Period>("<p start='" + text + "'/>");
+        auto stock = read<types_StockEntry>("<e available='" + text + "'/>");
+        auto location = read<common_Location>("<l latitude='" + text + "'/>");
+        auto currency = read<types_Currency>("<c exchangeRate='" + text + "'/>");
+        ASSERT_TRUE(position && period && stock && location && currency);
+        EXPECT_EQ(position->quantity(), c.asInt);
+        EXPECT_EQ(period->start(), c.asLong);
+        EXPECT_EQ(stock->available(), c.asShort);
+        EXPECT_EQ(location->latitude(), c.asDouble);
+        EXPECT_EQ(currency->exchangeRate(), c.asFloat);
+    }
+
+}
+
 TEST(Reading, BooleansEnumerationsAndAbsentValues) {
     auto m = read<types_PaymentMethod>("<m name='MAESTRO' available='1'/>");
     ASSERT_TRUE(m);
@@ -186,45 +228,97 @@ TEST(Reading, ValueListsSkipWhatIsNoValue) {
     EXPECT_EQ(stock->quantity().size(), 2u);
 }
 
-TEST(Reading, MalformedElementsEndInAClearError) {
-    struct Case { const char* what; const SoapClass* declared; const char* element; long code; } cases[] = {
-        {"unknown class", &types_Order::messageClass(), "<o><position xsi:type='types:Nothing'/></o>",
-         kSoapMappingUnknownType},
-        {"unknown namespace", &types_Order::messageClass(),
-         "<o xmlns:u='urn:unknown'><position xsi:type='u:ArticlePosition'/></o>", kSoapMappingUnknownType},
-        {"undeclared prefix", &types_Order::messageClass(), "<o><position xsi:type='zz:ArticlePosition'/></o>",
-         kSoapMappingUnknownType},
-        {"unrelated class", &types_Order::messageClass(), "<o><position xsi:type='types:CreditCard'/></o>",
-         kSoapMappingUnsuitableType},
-        {"base class in place of a derived one", &types_ScalePrice::messageClass(),
-         "<p><scalePrice xsi:type='types:Price'/></p>", kSoapMappingUnsuitableType},
-        {"a class of another schema", &types_Department::messageClass(),
-         "<d><visible xsi:type='page:TextCell'/></d>", kSoapMappingUnsuitableType},
-        {"unrelated root", &types_Position::messageClass(), "<p xsi:type='CheckoutService:placeOrder'/>",
-         kSoapMappingUnsuitableType},
-        {"a message class on a plain value", &types_Department::messageClass(),
-         "<d><children xsi:type='types:Order'>x</children></d>", kSoapMappingUnsuitableType},
-        {"integer with letters", &types_Shop::messageClass(), "<s id='A1'/>", kSoapMappingBadValue},
-        {"integer with a fraction", &types_Position::messageClass(), "<p quantity='12.7'/>", kSoapMappingBadValue},
-        {"empty integer", &types_Position::messageClass(), "<p quantity=''/>", kSoapMappingBadValue},
-        {"long beyond digits", &types_Period::messageClass(), "<p start='1e3'/>", kSoapMappingBadValue},
-        {"short with text", &types_StockEntry::messageClass(), "<e available='many'/>", kSoapMappingBadValue},
-        {"float with text", &types_Currency::messageClass(), "<c exchangeRate='1,5'/>", kSoapMappingBadValue},
-        {"deep inside", &CheckoutService_getSummaryResponse::messageClass(),
-         "<r><result><summary total='ten'/></result></r>", kSoapMappingBadValue},
+// A shop server that adds a new derived type must not break every checkout step: a child whose xsi:type is
+// unknown, or names a class that is not the declared one or derived from it, gives no value, and the rest of
+// the reply is read. The registry stays closed: such a child never reads as any other class.
+TEST(Reading, UnusableTypesGiveNoValueForThatChildOnly) {
+    struct Case {
+        const char* what;
+        const char* reply;  // a getDeliveryInformation result: the second address carries the xsi:type
+        size_t addresses;   // entries read
+    } cases[] = {
+        {"an unknown class", "types:Nothing", 2},
+        {"an unknown namespace", "u:Address", 2},
+        {"an undeclared prefix", "zz:Address", 2},
+        {"an unrelated class", "types:CreditCard", 2},
+        {"a class of another schema", "page:TextCell", 2},
+        {"a class of the configuration files", "ZDRShopConfiguration_configuredLabel", 2},
+        {"a class that is not registered at all", "ProjectManager", 2},
+        {"the declared class itself", "types:Address", 3},
+        {"the declared class by its full name", "types_Address", 3},
     };
     for (const auto& c : cases) {
-        platform::ErrorPtr error;
-        EXPECT_FALSE(soaptest::readAs(*c.declared, c.element, &error)) << c.what;
-        ASSERT_TRUE(error) << c.what;
-        EXPECT_EQ(error->domain(), kSoapMappingErrorDomain) << c.what;
-        EXPECT_EQ(error->code(), c.code) << c.what << ": " << error->description();
-        EXPECT_TRUE(error->hasMessage()) << c.what;
+        SCOPED_TRACE(c.what);
+        auto reply = read<CheckoutService_DeliveryInformationResponse>(
+            std::string("<r xmlns:u='urn:unknown'><deliveryAddress id='QQ=='/>") +
+            "<deliveryAddress xsi:type='" + c.reply + "' id='Qg=='><person name='x'/></deliveryAddress>" +
+            "<deliveryAddress id='Qw=='/><deliveryMethod id='TQ=='/></r>");
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->deliveryAddress().size(), c.addresses);
+        EXPECT_EQ(reply->deliveryAddress().front()->id_(), bytes("A"));
+        EXPECT_EQ(reply->deliveryAddress().back()->id_(), bytes("C"));
+        for (auto& address : reply->deliveryAddress()) EXPECT_EQ(address->className(), "types_Address");
+        EXPECT_EQ(reply->deliveryMethod().size(), 1u);
     }
-    // A base value may say it is one of the XML Schema's built-in types.
-    auto d = read<types_Department>("<d><children xsi:type='xsd:string'>a,b</children></d>");
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->children(), "a,b");
+
+    // A single child is left empty, also when an earlier element of the same name had a value.
+    auto scale = read<types_ScalePrice>(
+        "<p><scalePrice xsi:type='types:Price'/><priceFields/><priceFields xsi:type='types:Nothing'/></p>");
+    ASSERT_TRUE(scale);
+    EXPECT_TRUE(scale->scalePrice().empty());
+    EXPECT_FALSE(scale->priceFields());
+    auto summary = read<CheckoutService_getSummaryResponse>(
+        "<r><result><summary xsi:type='types:Order' total='1'/></result></r>");
+    ASSERT_TRUE(summary && summary->result());
+    EXPECT_FALSE(summary->result()->summary());
+
+    // The root element has no rest to read: an unusable xsi:type there ends the read with its error.
+    platform::ErrorPtr error;
+    EXPECT_FALSE(soaptest::readAs(types_Position::messageClass(), "<p xsi:type='CheckoutService:placeOrder'/>", &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kSoapMappingUnsuitableType);
+    EXPECT_FALSE(soaptest::readAs(types_Position::messageClass(), "<p xsi:type='types:Nothing'/>", &error));
+    EXPECT_EQ(error->code(), kSoapMappingUnknownType);
+}
+
+// A plain value element carries no type of its own: with an xsi:type, whatever its namespace, it gives no value.
+TEST(Reading, PlainValueElementWithXsiTypeGivesNoValue) {
+    for (const char* type : {"xsd:string", "types:Order", "unknown", "zz:x"}) {
+        SCOPED_TRACE(type);
+        auto d = read<types_Department>(std::string("<d><children>before</children><children xsi:type='") + type +
+                                        "'>a,b</children><articles xsi:type='" + type + "'>c</articles></d>");
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(d->children());
+        EXPECT_FALSE(d->articles());
+        auto user = read<types_User>(std::string("<u><favoriteArticle>YWI=</favoriteArticle><favoriteArticle xsi:type='") +
+                                     type + "'>Yw==</favoriteArticle></u>");
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->favoriteArticle().size(), 1u);
+        auto stock = read<types_Stock>(std::string("<s><flags>LOCKED</flags><flags xsi:type='") + type +
+                                       "'>LOCKED</flags></s>");
+        EXPECT_EQ(stock->flags(), (std::vector<int32_t>{1}));
+    }
+}
+
+// The shop type's own edge cases: integer identifiers, lists in document order.
+TEST(Reading, ShopEdgeCases) {
+    struct Case { const char* element; std::optional<int32_t> id; size_t prices; } cases[] = {
+        {"<s id='42'/>", 42, 0},
+        {"<s id='A1'/>", 0, 0},
+        {"<s/>", std::nullopt, 0},
+        {"<s id='7'><price xsi:type='types:ScalePrice'/><price xsi:type='types:StandardPrice'/>"
+         "<price xsi:type='types:NoSuchPrice'/></s>", 7, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        auto shop = read<types_Shop>(c.element);
+        ASSERT_TRUE(shop);
+        EXPECT_EQ(shop->id_(), c.id);
+        EXPECT_EQ(shop->price().size(), c.prices);
+    }
+    auto shop = read<types_Shop>("<s><price xsi:type='types:ScalePrice'/><price xsi:type='types:StandardPrice'/></s>");
+    EXPECT_EQ(shop->price().at(0)->className(), "types_ScalePrice");
+    EXPECT_EQ(shop->price().at(1)->className(), "types_StandardPrice");
 }
 
 TEST(Reading, UnacceptableReplyDocuments) {

@@ -17,18 +17,18 @@ namespace {
 // lists get two entries. Nesting stops after a few levels, since some types contain themselves.
 class Filler {
 public:
-    void fill(SoapMessage& m, int depth) {
+    void fill(platform::XmlObject& m, int depth) {
         std::vector<const SoapClass*> chain;
-        for (const SoapClass* c = &m.soapClass(); c; c = c->base) chain.insert(chain.begin(), c);
+        for (const SoapClass* c = &m.xmlClass(); c; c = c->base) chain.insert(chain.begin(), c);
         for (const SoapClass* c : chain)
             for (const auto& f : c->fields) fillField(m, f, depth);
     }
 
 private:
-    void fillField(SoapMessage& m, const SoapField& f, int depth) {
+    void fillField(platform::XmlObject& m, const SoapField& f, int depth) {
         ++counter_;
         void* p = f.member ? f.member(m) : nullptr;
-        if (f.kind == SoapKind::Message) {
+        if (f.kind == SoapKind::Object) {
             if (depth >= 3) return;
             for (int i = 0; i < (f.form == SoapForm::List ? 2 : 1); ++i) f.put(m, child(f.declared(), depth, i));
             return;
@@ -66,12 +66,12 @@ private:
             *static_cast<std::optional<T>*>(p) = value;
     }
 
-    SoapMessagePtr child(const SoapClass& declared, int depth, int variant) {
+    platform::XmlObjectPtr child(const SoapClass& declared, int depth, int variant) {
         std::vector<const SoapClass*> derived;
         for (const SoapClass* c : allSoapClasses())
             if (c != &declared && c->isKindOf(declared)) derived.push_back(c);
         const SoapClass& cls = derived.empty() ? declared : *derived[size_t(variant + depth) % derived.size()];
-        SoapMessagePtr m = cls.create();
+        auto m = cls.create();
         fill(*m, depth + 1);
         return m;
     }
@@ -90,7 +90,7 @@ TEST(RoundTrip, EveryMessageClassReadsBackWhatItWrote) {
     EXPECT_EQ(perSchema["types"], 62);
     EXPECT_EQ(perSchema["CheckoutService"], 10);
     for (const SoapClass* cls : classes) {
-        SoapMessagePtr original = cls->create();
+        auto original = cls->create();
         ASSERT_EQ(original->className(), cls->name);
         Filler().fill(*original, 0);
         std::string written = soaptest::writeXml(*original, "value");
@@ -104,7 +104,7 @@ TEST(RoundTrip, EveryMessageClassReadsBackWhatItWrote) {
 
 TEST(RoundTrip, EmptyObjectsWriteEmptyElements) {
     for (const SoapClass* cls : allSoapClasses()) {
-        SoapMessagePtr empty = cls->create();
+        auto empty = cls->create();
         std::string expected = "<" + cls->prefix + ":e" +
                                (cls->isDerived() ? " xsi:type=\"" + cls->xsiType() + "\"" : std::string()) + "/>";
         EXPECT_EQ(soaptest::writeXml(*empty, "e"), expected);
@@ -116,7 +116,7 @@ TEST(RoundTrip, XmllintAcceptsTheWriterOutput) {
                                             "><soap:Body/></soap:Envelope>");
     xmlNode* body = platform::xml::firstElement(doc->root());
     for (const SoapClass* cls : allSoapClasses()) {
-        SoapMessagePtr m = cls->create();
+        auto m = cls->create();
         Filler().fill(*m, 0);
         xmlAddChild(body, m->xmlNodeForDoc(doc->doc(), "value"));
     }

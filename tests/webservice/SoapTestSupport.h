@@ -20,7 +20,7 @@ inline const char* kDeclarations =
     " xmlns:CheckoutService=\"urn:com/quorvane/xml/orvo\"";
 
 // A document whose root declares the envelope's prefixes, with `message` written under it.
-inline std::unique_ptr<platform::XmlDocument> writeDocument(const webservice::SoapMessage& message,
+inline std::unique_ptr<platform::XmlDocument> writeDocument(const platform::XmlObject& message,
                                                             const std::string& name, const std::string& prefix = {}) {
     auto doc = platform::XmlDocument::parse(std::string("<soap:Envelope") + kDeclarations + "><soap:Body/></soap:Envelope>");
     xmlNode* body = platform::xml::firstElement(doc->root());
@@ -29,7 +29,7 @@ inline std::unique_ptr<platform::XmlDocument> writeDocument(const webservice::So
 }
 
 // The element that `message` writes, as text.
-inline std::string writeXml(const webservice::SoapMessage& message, const std::string& name,
+inline std::string writeXml(const platform::XmlObject& message, const std::string& name,
                             const std::string& prefix = {}) {
     auto doc = writeDocument(message, name, prefix);
     xmlNode* node = platform::xml::firstElement(platform::xml::firstElement(doc->root()));

@@ -1,8 +1,7 @@
-// Ends a pass over a message table.
+// Ends a pass over a message table. No include guard.
+#include "platform/xmlbinding/detail/XmlEndPass.h"
 #undef SOAP_ENUM
 #undef SOAP_CLASS
-#undef SOAP_VALUE_FIELD_
-#undef SOAP_ENUM_FIELD_
 #undef SOAP_ATTR
 #undef SOAP_ELEM
 #undef SOAP_ATTR_ENUM

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cctype>
 #include <ctime>
 #include <functional>
 #include "SoapTestSupport.h"
@@ -249,6 +250,9 @@ const WriteCase kWriteCases[] = {
      "</CheckoutService:placeOrder>"},
 };
 
+// A case prints as its description (the functions and pointers inside it mean nothing to a reader).
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.what; }
+
 class Writing : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(Writing, WritesTheElement) {
@@ -257,7 +261,23 @@ TEST_P(Writing, WritesTheElement) {
     EXPECT_EQ(soaptest::writeXml(*message, c.element, c.prefix), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, Writing, ::testing::ValuesIn(kWriteCases));
+// Test names from the cases' descriptions, so they are the same on every run: "a URL teaser" is "aURLTeaser".
+std::string caseName(const ::testing::TestParamInfo<WriteCase>& info) {
+    std::string name;
+    bool upper = false;
+    for (const char* p = info.param.what; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (!std::isalnum(c)) {
+            upper = !name.empty();
+            continue;
+        }
+        name += upper ? char(std::toupper(c)) : char(c);
+        upper = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, Writing, ::testing::ValuesIn(kWriteCases), caseName);
 
 }  // namespace
 

@@ -49,33 +49,33 @@ std::vector<const XmlClass*> XmlClass::chain() const {
 
 namespace {
 
-struct Registry {
+struct ClassRegistryTable {
     std::mutex mutex;
     std::map<std::string, const XmlClass*, std::less<>> classes;
 };
 
-Registry& registry() {
-    static Registry r;
+ClassRegistryTable& classTable() {
+    static ClassRegistryTable r;
     return r;
 }
 
 }  // namespace
 
 void registerXmlClass(const XmlClass& cls) {
-    auto& r = registry();
+    auto& r = classTable();
     std::lock_guard lock(r.mutex);
     r.classes[cls.name] = &cls;
 }
 
 const XmlClass* findXmlClass(std::string_view className) {
-    auto& r = registry();
+    auto& r = classTable();
     std::lock_guard lock(r.mutex);
     auto it = r.classes.find(className);
     return it == r.classes.end() ? nullptr : it->second;
 }
 
 std::vector<const XmlClass*> allXmlClasses(std::string_view family) {
-    auto& r = registry();
+    auto& r = classTable();
     std::lock_guard lock(r.mutex);
     std::vector<const XmlClass*> out;
     for (const auto& [name, cls] : r.classes)
@@ -87,7 +87,7 @@ std::vector<const XmlClass*> allXmlClasses(std::string_view family) {
 
 namespace {
 
-std::string_view skipSpace(std::string_view text) {
+std::string_view skipXmlBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
                              text.front() == '\r' || text.front() == '\f' || text.front() == '\v'))
         text.remove_prefix(1);
@@ -95,14 +95,14 @@ std::string_view skipSpace(std::string_view text) {
 }
 
 template <class T>
-T saturate(double d) {
+T saturateTo(double d) {
     if (std::isnan(d)) return 0;
     if (d <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
     if (d >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
     return T(d);
 }
 
-int32_t to32(int64_t v) {
+int32_t saturate32(int64_t v) {
     if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     return int32_t(v);
@@ -119,11 +119,11 @@ int64_t xmlElementInteger(std::string_view text) {
     if (std::isnan(number)) return 0;
     double truncated = std::trunc(number);
     if (double(whole) == truncated) return whole;
-    return saturate<int64_t>(truncated);
+    return saturateTo<int64_t>(truncated);
 }
 
 double xmlLeadingDouble(std::string_view text) {
-    std::string_view s = skipSpace(text);
+    std::string_view s = skipXmlBlanks(text);
     for (std::string_view special : {"INF", "+INF", "-INF", "NaN"})
         if (s.starts_with(special)) return *soap::parseDouble(special);
     return soap::leadingDouble(s);
@@ -160,31 +160,31 @@ void withKindType(XmlKind kind, F&& f) {
     }
 }
 
-std::string textOf(const std::string& v) { return v; }
-std::string textOf(const XmlData& v) { return soap::base64Encode(v); }
-std::string textOf(int32_t v) { return soap::formatInteger(v); }
-std::string textOf(int64_t v) { return soap::formatInteger(v); }
-std::string textOf(int16_t v) { return soap::formatInteger(v); }
-std::string textOf(uint16_t v) { return soap::formatInteger(v); }
-std::string textOf(int8_t v) { return soap::formatInteger(v); }
-std::string textOf(uint8_t v) { return soap::formatInteger(v); }
-std::string textOf(float v) { return soap::formatFloat(v); }
-std::string textOf(double v) { return soap::formatDouble(v); }
-std::string textOf(SoapBoolean v) { return v.text(); }
-std::string textOf(Date v) { return soap::formatDay(v); }
+std::string xmlText(const std::string& v) { return v; }
+std::string xmlText(const XmlData& v) { return soap::base64Encode(v); }
+std::string xmlText(int32_t v) { return soap::formatInteger(v); }
+std::string xmlText(int64_t v) { return soap::formatInteger(v); }
+std::string xmlText(int16_t v) { return soap::formatInteger(v); }
+std::string xmlText(uint16_t v) { return soap::formatInteger(v); }
+std::string xmlText(int8_t v) { return soap::formatInteger(v); }
+std::string xmlText(uint8_t v) { return soap::formatInteger(v); }
+std::string xmlText(float v) { return soap::formatFloat(v); }
+std::string xmlText(double v) { return soap::formatDouble(v); }
+std::string xmlText(SoapBoolean v) { return v.text(); }
+std::string xmlText(Date v) { return soap::formatDay(v); }
 
-Value valueOf(const std::string& v) { return Value(v); }
-Value valueOf(const XmlData& v) { return Value(Value::Bytes(v)); }
-Value valueOf(int32_t v) { return Value(int64_t(v)); }
-Value valueOf(int64_t v) { return Value(static_cast<long long>(v)); }
-Value valueOf(int16_t v) { return Value(int(v)); }
-Value valueOf(uint16_t v) { return Value(int(v)); }
-Value valueOf(int8_t v) { return Value(int(v)); }
-Value valueOf(uint8_t v) { return Value(int(v)); }
-Value valueOf(float v) { return Value(v); }
-Value valueOf(double v) { return Value(v); }
-Value valueOf(SoapBoolean v) { return Value(v.boolValue()); }
-Value valueOf(Date v) { return Value(v); }
+Value xmlValue(const std::string& v) { return Value(v); }
+Value xmlValue(const XmlData& v) { return Value(Value::Bytes(v)); }
+Value xmlValue(int32_t v) { return Value(int64_t(v)); }
+Value xmlValue(int64_t v) { return Value(static_cast<long long>(v)); }
+Value xmlValue(int16_t v) { return Value(int(v)); }
+Value xmlValue(uint16_t v) { return Value(int(v)); }
+Value xmlValue(int8_t v) { return Value(int(v)); }
+Value xmlValue(uint8_t v) { return Value(int(v)); }
+Value xmlValue(float v) { return Value(v); }
+Value xmlValue(double v) { return Value(v); }
+Value xmlValue(SoapBoolean v) { return Value(v.boolValue()); }
+Value xmlValue(Date v) { return Value(v); }
 
 // A base value from its text. Attributes and elements differ in how numbers and booleans read; `present` is
 // false for an element without any text.
@@ -211,9 +211,9 @@ std::optional<T> readValue(std::string_view text, bool present, bool fromElement
         if constexpr (std::is_same_v<T, int64_t>)
             return whole;
         else if constexpr (std::is_same_v<T, int32_t>)
-            return to32(whole);
+            return saturate32(whole);
         else  // 16 and 8 bits: the low bits of the 32-bit reading
-            return T(uint32_t(to32(whole)));
+            return T(uint32_t(saturate32(whole)));
     }
 }
 
@@ -229,7 +229,7 @@ void writeAttributes(const XmlObject& m, const XmlClass& cls, xmlNode* node) {
         } else {
             withKindType(f.kind, [&]<class T>(std::type_identity<T>) {
                 const auto& v = *static_cast<const std::optional<T>*>(f.memberOf(m));
-                if (v) text = textOf(*v);
+                if (v) text = xmlText(*v);
             });
         }
         if (text) xmlSetProp(node, BAD_CAST f.xmlName, soap::xmlAttributeString(*text));
@@ -262,10 +262,10 @@ void writeElements(const XmlObject& m, const XmlClass& cls, const std::string& p
             withKindType(f.kind, [&]<class T>(std::type_identity<T>) {
                 if (f.form == XmlForm::Element) {
                     const auto& v = *static_cast<const std::optional<T>*>(f.memberOf(m));
-                    if (v) xmlAddChild(node, textElement(doc, prefix, f.xmlName, textOf(*v)));
+                    if (v) xmlAddChild(node, textElement(doc, prefix, f.xmlName, xmlText(*v)));
                 } else {
                     for (const auto& v : *static_cast<const std::vector<T>*>(f.memberOf(m)))
-                        xmlAddChild(node, textElement(doc, prefix, f.xmlName, textOf(v)));
+                        xmlAddChild(node, textElement(doc, prefix, f.xmlName, xmlText(v)));
                 }
             });
         }
@@ -274,9 +274,9 @@ void writeElements(const XmlObject& m, const XmlClass& cls, const std::string& p
 
 // ---- reading ----
 
-class Reader {
+class BindingReader {
 public:
-    explicit Reader(XmlReadNotes* notes) : notes_(notes) {}
+    explicit BindingReader(XmlReadNotes* notes) : notes_(notes) {}
 
     XmlObjectPtr exactly(const XmlClass& cls, const xmlNode* node) {
         XmlObjectPtr m = cls.create();
@@ -411,7 +411,7 @@ void XmlObject::addElementsToNode(_xmlNode* node) const {
 
 bool XmlObject::deserializeAttributesFromNode(const _xmlNode* node, ErrorPtr*) {
     if (!node) return true;
-    Reader reader(nullptr);
+    BindingReader reader(nullptr);
     for (const XmlClass* c : xmlClass().chain()) reader.readAttributes(*this, *c, node);
     return true;
 }
@@ -419,7 +419,7 @@ bool XmlObject::deserializeAttributesFromNode(const _xmlNode* node, ErrorPtr*) {
 bool XmlObject::deserializeElementsFromNode(const _xmlNode* node, ErrorPtr*, XmlReadNotes* notes) {
     if (!node) return true;
     xmlClass().registerFamily();
-    Reader reader(notes);
+    BindingReader reader(notes);
     for (const XmlClass* c : xmlClass().chain()) reader.readElements(*this, *c, node);
     return true;
 }
@@ -434,7 +434,7 @@ Value::Dictionary XmlObject::attributes() const {
         }
         withKindType(f.kind, [&]<class T>(std::type_identity<T>) {
             const auto& v = *static_cast<const std::optional<T>*>(f.memberOf(*this));
-            if (v) out[f.xmlName] = valueOf(*v);
+            if (v) out[f.xmlName] = xmlValue(*v);
         });
     }
     return out;
@@ -462,10 +462,10 @@ Value XmlObject::valueForKey(std::string_view key) const {
     withKindType(f->kind, [&]<class T>(std::type_identity<T>) {
         if (f->form != XmlForm::List) {
             const auto& v = *static_cast<const std::optional<T>*>(f->memberOf(*this));
-            if (v) result = valueOf(*v);
+            if (v) result = xmlValue(*v);
         } else {
             Value::Array array;
-            for (const auto& v : *static_cast<const std::vector<T>*>(f->memberOf(*this))) array.push_back(valueOf(v));
+            for (const auto& v : *static_cast<const std::vector<T>*>(f->memberOf(*this))) array.push_back(xmlValue(v));
             result = Value(std::move(array));
         }
     });
@@ -480,7 +480,7 @@ XmlObjectPtr readXmlObject(const XmlClass& cls, const _xmlNode* node, ErrorPtr* 
         if (error) *error = noElement(cls);
         return nullptr;
     }
-    return Reader(notes).exactly(cls, node);
+    return BindingReader(notes).exactly(cls, node);
 }
 
 XmlObjectPtr readXmlDeclared(const XmlClass& declared, const _xmlNode* node, std::string* why, XmlReadNotes* notes,
@@ -493,12 +493,12 @@ XmlObjectPtr readXmlDeclared(const XmlClass& declared, const _xmlNode* node, std
         return nullptr;
     }
     std::string reason;
-    const XmlClass* cls = Reader::resolve(declared, node, reason, refusal);
+    const XmlClass* cls = BindingReader::resolve(declared, node, reason, refusal);
     if (!cls) {
         if (why) *why = "element \"" + std::string(reinterpret_cast<const char*>(node->name)) + "\": " + reason;
         return nullptr;
     }
-    return Reader(notes).exactly(*cls, node);
+    return BindingReader(notes).exactly(*cls, node);
 }
 
 }  // namespace platform

@@ -319,6 +319,21 @@ TEST(Reading, ShopEdgeCases) {
     auto shop = read<types_Shop>("<s><price xsi:type='types:ScalePrice'/><price xsi:type='types:StandardPrice'/></s>");
     EXPECT_EQ(shop->price().at(0)->className(), "types_ScalePrice");
     EXPECT_EQ(shop->price().at(1)->className(), "types_StandardPrice");
+
+    // A second companyShop replaces the first; shops keep document order.
+    auto company = read<types_Company>(
+        "<c><companyShop id='1'/><shop id='2'/><shop id='3'/><companyShop id='4'/></c>");
+    ASSERT_TRUE(company);
+    EXPECT_EQ(company->companyShop()->id_(), 4);
+    ASSERT_EQ(company->shop().size(), 2u);
+    EXPECT_EQ(company->shop()[1]->id_(), 3);
+    // An information page without a page child has none and writes none back.
+    auto information = read<types_Information>("<i id='QQ=='/>");
+    EXPECT_FALSE(information->page());
+    EXPECT_EQ(soaptest::writeXml(*information, "information"), "<types:information id=\"QQ==\"/>");
+    // A building's consignment stays text, also when it looks like Base64.
+    auto building = read<types_Building>("<b consignment='QQ=='/>");
+    EXPECT_EQ(building->consignment(), "QQ==");
 }
 
 TEST(Reading, UnacceptableReplyDocuments) {

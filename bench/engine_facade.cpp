@@ -2,16 +2,22 @@
 // "StoreKV", "StoreMain", delegate; each object decoded with its value class):
 //   AsyncLoads           loads per second, sent in windows of FACADEBENCH_WINDOW (default 1000) and awaited
 //                        by the delegate;
-//   SyncLoadRoundTrip    one synchronous load (blocking sender, both hops, decoding on the caller's thread).
+//   SyncLoadRoundTrip    one synchronous load (blocking sender, both hops, decoding on the caller's thread),
+//                        back to back;
+//   SyncLoadAfterIdlePause  the same after 30 ms without work (every store thread has gone idle).
 // FACADEBENCH_RECORDS objects of 100 bytes (default 10,000) are stored first, in a temporary data directory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/ZDRCoreConfig.h"
 #include "engine/storage/ZDRStorage.h"
@@ -127,19 +133,52 @@ void AsyncLoads(benchmark::State& state) {
 }
 BENCHMARK(AsyncLoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One synchronous load of a random key, timed on its own; false when the load failed.
+bool timedSyncLoad(Fixture& f, std::mt19937& random, std::vector<double>& micros) {
+    auto start = std::chrono::steady_clock::now();
+    auto object = f.storage->loadInstanceSynchronously(kResource, kDomain, ZDRIdent32::make(uint32_t(random() % f.records)));
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(object);
+    return object != nullptr;
+}
+
+// The targets speak of the median: one slow call on a shared machine must not move it.
+void reportMedian(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return;
+    std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
+    state.counters["median_us"] = micros[micros.size() / 2];
+}
+
 void SyncLoadRoundTrip(benchmark::State& state) {
     auto& f = fixture();
     std::mt19937 random(11);
+    std::vector<double> micros;
     for (auto _ : state) {
-        auto object = f.storage->loadInstanceSynchronously(kResource, kDomain, ZDRIdent32::make(uint32_t(random() % f.records)));
-        if (!object) {
+        if (!timedSyncLoad(f, random, micros)) {
             state.SkipWithError("load failed");
             break;
         }
-        benchmark::DoNotOptimize(object);
     }
+    reportMedian(state, micros);
 }
 BENCHMARK(SyncLoadRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void SyncLoadAfterIdlePause(benchmark::State& state) {
+    auto& f = fixture();
+    std::mt19937 random(13);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        state.ResumeTiming();
+        if (!timedSyncLoad(f, random, micros)) {
+            state.SkipWithError("load failed");
+            break;
+        }
+    }
+    reportMedian(state, micros);
+}
+BENCHMARK(SyncLoadAfterIdlePause)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
 
 }  // namespace
 

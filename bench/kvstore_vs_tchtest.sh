@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Puts and random gets through the key-value store's record code (engine_kvstore, with and without the actor
 # hop when that program has it) beside Tokyo Cabinet's own `tchtest write` / `tchtest read -rnd` for the same
-# number of records and the same tuning (65535 buckets, alignment 2^2, free pool 2^8, 1 MiB mapped, no lock),
+# number of records and the same tuning (65535 buckets, alignment 2^2, free pool 2^8, 64 MiB mapped, no lock),
 # measured in the same run. Prints the times and our time divided by tchtest's.
 #
 #   bench/kvstore_vs_tchtest.sh [records]        (default 1000000; BUILD_DIR default: build)
@@ -26,8 +26,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 tc_time() { awk '/^time:/ {print $2 * 1000}'; }
-tc_write=$(tchtest write -nl -xm 1048576 "$work/tc.tch" "$records" 65535 2 8 | tc_time)
-tc_read=$(tchtest read -nl -rnd -xm 1048576 "$work/tc.tch" | tc_time)
+tc_write=$(tchtest write -nl -xm 67108864 "$work/tc.tch" "$records" 65535 2 8 | tc_time)
+tc_read=$(tchtest read -nl -rnd -xm 67108864 "$work/tc.tch" | tc_time)
 rm -f "$work/tc.tch"*
 
 # CSV: name,iterations,real_time,cpu_time,time_unit,...; times in milliseconds.

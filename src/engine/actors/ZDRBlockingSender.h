@@ -23,6 +23,9 @@ public:
     // when it has come back; the caller then reads its result, error and payload. An acknowledged command is
     // the answer coming back (on the answering actor's thread) and wakes the waiting thread.
     void send(std::shared_ptr<ZDRMessage> message) override;
+    // Its queue only ever holds the one answer it waits for: a few slots, not the thousands of an actor's,
+    // since a sender is made for every synchronous call.
+    uint8_t queueSizeBits() const override { return 2; }
 
 private:
     class Flight;

@@ -10,6 +10,29 @@
 namespace {
 using std::chrono::milliseconds;
 
+// How long a reader of an empty queue spins before it parks. Long enough to catch the next message of a
+// busy producer or the answer of a quick actor without a kernel call; short enough that an idle reader
+// costs nothing worth counting.
+constexpr auto kSpinTime = std::chrono::microseconds(20);
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins while `waiting` holds, at most kSpinTime (the clock is read every 64 rounds).
+template <class Waiting>
+void spinWhile(Waiting waiting) {
+    auto deadline = std::chrono::steady_clock::now() + kSpinTime;
+    for (unsigned i = 1; waiting(); ++i) {
+        cpuRelax();
+        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= deadline) return;
+    }
+}
+
 void waitOn(sem_t& sem) {
     while (sem_wait(&sem) != 0 && errno == EINTR) {
     }
@@ -80,22 +103,20 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
     rLock_.lock();
     auto mustWait = [this] { return isEmpty() && !immediateReaderReturn_.load(); };
     if (mustWait()) {
-        static constexpr int kStages[] = {2, 5, 10};
-        for (int stage : kStages) {
-            rLock_.unlock();
-            std::this_thread::sleep_for(milliseconds(stage));
-            rLock_.lock();
-            if (!mustWait()) break;
-        }
+        // Spin briefly without the lock, then park: announce the wait in the reader-waiter count and look
+        // once more before sleeping. A writer stores its message before it reads the count, this reader
+        // announces itself before it reads the indexes (both sequentially consistent), so either the writer
+        // sees the announcement and posts, or this reader sees the message: no wake-up is lost, and a writer
+        // makes no kernel call while nobody is parked.
+        rLock_.unlock();
+        spinWhile(mustWait);
+        rLock_.lock();
         if (mustWait()) {
             rCritical_.fetch_add(1);
-            if (isEmpty()) {
-                while (!immediateReaderReturn_.load()) {
-                    rLock_.unlock();
-                    waitOn(rSem_);
-                    rLock_.lock();
-                    if (!isEmpty()) break;
-                }
+            while (mustWait()) {
+                rLock_.unlock();
+                waitOn(rSem_);
+                rLock_.lock();
             }
             rCritical_.fetch_sub(1);
         }

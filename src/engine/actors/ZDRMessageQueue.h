@@ -11,10 +11,12 @@
 // messages: it is empty when the read index equals the write index and full when the write index plus one
 // (masked) equals the read index.
 //
-// Waiting is staged so that the common case makes no kernel call: a reader of an empty queue sleeps 2, 5 and
-// 10 ms (re-checking in between) before it announces itself in the reader-waiter count and waits on the read
-// semaphore; a writer of a full queue sleeps 2 ms before it does the same on the write side. Each side signals
-// the other's semaphore only when somebody has announced a wait.
+// A reader of an empty queue spins briefly (a few microseconds), then parks: it announces itself in the
+// reader-waiter count and waits on the read semaphore, and a writer posts that semaphore only when a reader
+// has announced itself. So a message or an answer wakes a parked reader at once, and a busy queue, whose
+// reader finds the next message while it spins, makes no kernel call. A writer of a full queue sleeps 2 ms
+// before it announces itself in the writer-waiter count and waits on the write semaphore, which a reader posts
+// only when a writer has announced itself.
 class ZDRMessageQueue {
 public:
     static constexpr uint8_t kDefaultSizeBits = 10;
@@ -49,6 +51,8 @@ public:
     void drain();
 
     bool isClosed() const { return closed_.load(); }
+    // Readers parked on the read semaphore (or about to park): a writer posts only while this is above 0.
+    int32_t parkedReaders() const { return rCritical_.load(); }
     // Number of slots (2 << size bits); one of them always stays empty.
     uint32_t slotCount() const { return sizeMask_ + 1; }
 

@@ -18,7 +18,9 @@ struct ZDRHashDatabaseTuning {
     uint8_t options = 0;            // no large-file mode, no compression
     int64_t extraMappedMemory = 1 << 20;
 
-    static ZDRHashDatabaseTuning keyValueStore() { return {}; }
+    // 64 MiB mapped (address space; pages come in as the file grows): a bulk put of 100,000 records then
+    // reads and writes its buckets and records in memory instead of through pread/pwrite.
+    static ZDRHashDatabaseTuning keyValueStore() { return {65535, 2, 8, 0, int64_t(64) << 20}; }
     // Per-domain meta files ("access.dat", ...) and the installation's "meta.dat" (one bucket).
     static ZDRHashDatabaseTuning metaStore(int64_t buckets) { return {buckets, 2, 8, 0, 8 * buckets}; }
 };

@@ -1,5 +1,6 @@
 #include "engine/sync/ZDRStorageForwarder.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "engine/storage/ZDRStorageError.h"
@@ -8,8 +9,12 @@
 #include "platform/Exception.h"
 
 ZDRStorageForwarder::ZDRStorageForwarder(std::shared_ptr<ZDRSyncStorage> storage, uint32_t maxCount, uint32_t maxSize,
-                                         std::chrono::milliseconds forwardTimeout)
-    : storage_(std::move(storage)), maxCount_(maxCount), maxSize_(maxSize), forwardTimeout_(forwardTimeout) {}
+                                         std::chrono::milliseconds forwardTimeout, uint32_t commandsInFlight)
+    : storage_(std::move(storage)),
+      maxCount_(maxCount),
+      maxSize_(maxSize),
+      forwardTimeout_(forwardTimeout),
+      commandsInFlight_(std::max<uint32_t>(commandsInFlight, 1)) {}
 
 platform::ErrorPtr ZDRStorageForwarder::error() const {
     std::lock_guard lock(mutex_);
@@ -68,10 +73,14 @@ void ZDRStorageForwarder::sendBulkCommand() {
     {
         std::unique_lock lock(mutex_);
         auto deadline = std::chrono::steady_clock::now() + forwardTimeout_;
-        if (!condition_.wait_until(lock, deadline, [&] { return !processing_; }) && !error_)
+        const auto& descriptor = command->resource()->storageDescriptor();
+        bool alone = !descriptor || descriptor->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue;
+        auto mayGo = [&] { return inFlight_ == 0 || (!alone && !aloneInFlight_ && inFlight_ < commandsInFlight_); };
+        if (!condition_.wait_until(lock, deadline, mayGo) && !error_)
             error_ = ZDRAdditions::errorWithDomain(kErrorDomain, ETIMEDOUT, "Storage command forwarding timeout");
         if (error_) return;  // dropped unsent
-        processing_ = true;
+        ++inFlight_;
+        aloneInFlight_ = alone;
     }
     // Sent outside the lock: a storage may answer on this very thread.
     storage_->asynchronousSend(command, shared_from_this());
@@ -84,7 +93,8 @@ void ZDRStorageForwarder::send(std::shared_ptr<ZDRMessage> message) {
                                                     std::to_string(message ? message->type() : 0));
     {
         std::lock_guard lock(mutex_);
-        processing_ = false;
+        if (inFlight_ > 0) --inFlight_;
+        if (inFlight_ == 0) aloneInFlight_ = false;
         auto& e = command->error();
         if (!command->isAckedOK() && e && e->code() != kZDRStorageErrorNotFound && !error_) error_ = e;
         if (!command->isAckedOK() && !e && !error_)
@@ -97,7 +107,7 @@ bool ZDRStorageForwarder::awaitCommandsDone(std::chrono::milliseconds timeout) {
     if (kind_ != Kind::None) sendBulkCommand();
     std::unique_lock lock(mutex_);
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (!condition_.wait_until(lock, deadline, [&] { return !processing_; }) && !error_)
+    if (!condition_.wait_until(lock, deadline, [&] { return inFlight_ == 0; }) && !error_)
         error_ = ZDRAdditions::errorWithDomain(kErrorDomain, ETIMEDOUT, "Storage command result timeout");
     return !error_;
 }

@@ -14,9 +14,13 @@ class ZDRSyncStorage;
 
 // Joins the records of an answer, which arrive one by one on the reader thread, into bulk commands for the
 // storage: consecutive records of one kind (store or delete; resource, domain and variant flag) go into one
-// command, handed over when it is full or the kind changes. At most one command is in the storage at a
-// time; the reader fills the next meanwhile. Every wait is bounded (steady clock), and the first failure
-// is kept: after it, every take answers false and every hand-over drops its command.
+// command, handed over when it is full or the kind changes. Commands of key-value stored resources may be
+// several in the storage at a time (two by default: the storage finds the next one queued when it finishes
+// one, and the reader fills a third meanwhile); the key-value store works through them one by one in the
+// order they were handed over. Any other command is alone in the storage (the file store runs two threads,
+// which could reorder a store and a later delete of the same key). Every wait is bounded
+// (steady clock), and the first failure is kept: after it, every take answers false and every hand-over drops
+// its command.
 //
 // The commands track no changes (the sync's own writes are not local modifications) and do not commit by
 // themselves (the coordinator's transaction does).
@@ -24,9 +28,13 @@ class ZDRStorageForwarder : public platform::Object, public ZDRActorProtocol {
 public:
     static constexpr const char* kErrorDomain = "ZDRStorageForwarder";
 
+    static constexpr uint32_t kDefaultCommandsInFlight = 2;
+
     // maxCount / maxSize: objects and data bytes after which a command is handed over (0: no limit).
+    // commandsInFlight: how many handed-over commands may be in the storage at once (at least 1); a hand-over
+    // beyond that waits, at most forwardTimeout, for the oldest to come back.
     ZDRStorageForwarder(std::shared_ptr<ZDRSyncStorage> storage, uint32_t maxCount, uint32_t maxSize,
-                        std::chrono::milliseconds forwardTimeout);
+                        std::chrono::milliseconds forwardTimeout, uint32_t commandsInFlight = kDefaultCommandsInFlight);
 
     bool forwardUpdate(const ZDRIdentPtr& key, ZDRData data, const ZDRResourcePtr& resource, uint32_t domainId,
                        bool deleteVariants);
@@ -40,7 +48,7 @@ public:
     // being acknowledged is a programming error (Exception "ZDRStorageForwarder").
     void send(std::shared_ptr<ZDRMessage> message) override;
 
-    // Hands the command being filled to the storage (waits for the previous one first).
+    // Hands the command being filled to the storage (first waits while the storage has as many as allowed).
     void sendBulkCommand();
 
 private:
@@ -50,6 +58,7 @@ private:
     const std::shared_ptr<ZDRSyncStorage> storage_;
     const uint32_t maxCount_, maxSize_;
     const std::chrono::milliseconds forwardTimeout_;
+    const uint32_t commandsInFlight_;
 
     // The command being filled: reader thread only.
     Kind kind_ = Kind::None;
@@ -62,6 +71,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable condition_;
-    bool processing_ = false;
+    uint32_t inFlight_ = 0;          // handed over, not back yet
+    bool aloneInFlight_ = false;     // the one in flight must stay alone
     platform::ErrorPtr error_;
 };

@@ -278,6 +278,43 @@ TEST(BlockingSender, WaitsForTheAnswer) {
     stop(actor);
 }
 
+// Every waiting side parked, then woken by what arrives: the back actor by a new command, the front actor
+// (a command actor waiting for input) by a result coming back, the blocking sender by its answer.
+TEST(BlockingSender, ParkedActorsAndSenderAreWokenByWhatArrives) {
+    Gate gate;
+    Trace trace;
+    auto back = ZDRActor::create<TestActor>("Back", [&](TestActor& self, const CommandPtr& c) {
+        gate.wait();
+        work(self, c);
+    });
+    auto front = ZDRActor::create<TestActor>("Front", forwardTo(back, trace));
+    ASSERT_TRUE(eventually([&] { return back->inputQueue().parkedReaders() == 1; }));
+    ASSERT_TRUE(eventually([&] { return front->inputQueue().parkedReaders() == 1; }));
+    std::this_thread::sleep_for(20ms);  // past any spinning
+
+    auto sender = ZDRActor::create<ZDRBlockingSender>(front);
+    auto command = std::make_shared<ZDRCommand>(1);
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        sender->send(command);
+        done = true;
+    });
+    // The command went through the front actor and waits at the back's gate; the others are parked again.
+    ASSERT_TRUE(eventually([&] {
+        return front->inputQueue().parkedReaders() == 1 && sender->inputQueue().parkedReaders() == 1;
+    }));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(done.load());
+    gate.open();
+    EXPECT_TRUE(eventually([&] { return done.load(); }));
+    if (!done) front->quit();  // the sender then learns that its command was dropped
+    caller.join();
+    EXPECT_TRUE(command->isAckedOK());
+    EXPECT_EQ(trace.items(), std::vector<std::string>{"Front:result"});
+    stop(front);
+    stop(back);
+}
+
 TEST(BlockingSender, DroppedCommandsWakeTheSenderWithAStorageError) {
     Gate gate;
     auto actor = ZDRActor::create<TestActor>("Dropping", [&](TestActor& self, const CommandPtr& c) {

@@ -1,6 +1,8 @@
 #include "engine/actors/ZDRMessageQueue.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <random>
 #include <thread>
 #include <vector>
 #include "ActorTestSupport.h"
@@ -148,4 +150,113 @@ TEST(MessageQueue, ManyWritersAndReadersLoseNothing) {
     q.close();
     for (auto& t : threads) t.join();
     EXPECT_EQ(sum.load(), long(kWriters) * kPerWriter * (kPerWriter + 1) / 2);
+}
+
+// Wake-ups. A reader of an empty queue spins briefly, then parks on the read semaphore; a writer posts only
+// when a reader has announced that it parks. These tests fail by hanging if a wake-up is lost, so each is
+// guarded: a watchdog closes the queues, which makes every receive() answer none.
+namespace {
+class Watchdog {
+public:
+    explicit Watchdog(std::vector<ZDRMessageQueue*> queues, std::chrono::milliseconds limit = 20s)
+        : thread_([this, queues, limit] {
+              if (!done_.wait(limit)) {
+                  fired = true;
+                  for (auto* q : queues) q->close();
+              }
+          }) {}
+    ~Watchdog() {
+        done_.open();
+        thread_.join();
+    }
+    std::atomic<bool> fired{false};
+
+private:
+    Gate done_;
+    std::thread thread_;
+};
+
+void busyWaitMicros(int micros) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+}  // namespace
+
+TEST(MessageQueue, ParkedReaderIsWokenBySend) {
+    ZDRMessageQueue q(2);
+    Watchdog watchdog({&q});
+    std::atomic<uint32_t> got{0};
+    std::thread reader([&] {
+        if (auto m = q.receive()) got = m->type();
+    });
+    ASSERT_TRUE(eventually([&] { return q.parkedReaders() == 1; }));
+    std::this_thread::sleep_for(20ms);  // well past any spinning: the reader sleeps on the semaphore
+    q.send(msg(7));
+    reader.join();
+    EXPECT_FALSE(watchdog.fired.load());
+    EXPECT_EQ(got.load(), 7u);
+    EXPECT_EQ(q.parkedReaders(), 0);
+}
+
+// Two threads play ping-pong over two queues with random pauses around each send, so that sends meet the
+// other side spinning, about to park, and parked. A lost wake-up stops the game.
+TEST(MessageQueue, NoWakeUpIsLostBetweenSpinningAndParking) {
+    ZDRMessageQueue ping(2), pong(2);
+    Watchdog watchdog({&ping, &pong});
+    constexpr uint32_t kRounds = 2000;
+    std::thread partner([&] {
+        std::mt19937 random(3);
+        while (auto m = ping.receive()) {
+            busyWaitMicros(int(random() % 60));
+            pong.send(msg(m->type()));
+        }
+    });
+    std::mt19937 random(5);
+    uint32_t round = 1;
+    for (; round <= kRounds; ++round) {
+        busyWaitMicros(int(random() % 60));
+        ping.send(msg(round));
+        auto answer = pong.receive();
+        if (!answer) break;
+        ASSERT_EQ(answer->type(), round);
+    }
+    ping.close();
+    partner.join();
+    EXPECT_FALSE(watchdog.fired.load()) << "stuck in round " << round;
+    EXPECT_EQ(round, kRounds + 1);
+}
+
+// Four producers wake a parked reader at the start of every round and race each other; each producer's
+// messages arrive complete and in its order.
+TEST(MessageQueue, ManyProducersWakeTheReaderAndKeepTheirOrder) {
+    ZDRMessageQueue q(4);  // 32 slots: the producers also meet a full queue
+    Watchdog watchdog({&q});
+    constexpr uint32_t kProducers = 4, kRounds = 10, kPerRound = 300;
+    std::atomic<uint32_t> received{0};
+    std::vector<uint32_t> next(kProducers, 0);
+    std::atomic<bool> inOrder{true};
+    std::thread reader([&] {
+        while (auto m = q.receive()) {
+            uint32_t producer = m->type() / 1000000, seq = m->type() % 1000000;
+            if (producer >= kProducers || seq != next[producer]) inOrder = false;
+            else ++next[producer];
+            ++received;
+        }
+    });
+    for (uint32_t round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(eventually([&] { return q.parkedReaders() == 1; })) << round;
+        std::vector<std::thread> producers;
+        for (uint32_t p = 0; p < kProducers; ++p)
+            producers.emplace_back([&q, p, round] {
+                for (uint32_t i = 0; i < kPerRound; ++i) q.send(msg(p * 1000000 + round * kPerRound + i));
+            });
+        for (auto& t : producers) t.join();
+        ASSERT_TRUE(eventually([&] { return received.load() == (round + 1) * kProducers * kPerRound; })) << round;
+    }
+    q.close();
+    reader.join();
+    EXPECT_FALSE(watchdog.fired.load());
+    EXPECT_TRUE(inOrder.load());
+    EXPECT_EQ(next, std::vector<uint32_t>(kProducers, kRounds * kPerRound));
 }

@@ -118,15 +118,41 @@ TEST_F(StorageForwarderTest, StorageFailuresAndTimeOuts) {
     slow->hold = true;
     auto f = std::make_shared<ZDRStorageForwarder>(slow, 1, 0, std::chrono::milliseconds(20));
     EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(1), bytes("x"), a, 1, false));  // handed over, held
-    EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(2), bytes("x"), a, 1, false));  // waits, times out, drops
-    EXPECT_EQ(slow->sent.size(), 1u);
+    EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(2), bytes("x"), a, 1, false));  // a second may be in flight
+    EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(3), bytes("x"), a, 1, false));  // waits, times out, drops
+    EXPECT_EQ(slow->sent.size(), 2u);
     ASSERT_TRUE(f->error());
     EXPECT_EQ(f->error()->domain(), "ZDRStorageForwarder");
     EXPECT_EQ(f->error()->message(), "Storage command forwarding timeout");
-    EXPECT_FALSE(f->forwardUpdate(ZDRIdent32::make(3), bytes("x"), a, 1, false));
+    EXPECT_FALSE(f->forwardUpdate(ZDRIdent32::make(4), bytes("x"), a, 1, false));
     for (auto& answer : slow->held) answer();  // the late result only clears processing
     slow->held.clear();
     EXPECT_FALSE(f->awaitCommandsDone(std::chrono::milliseconds(20)));
+}
+
+// Key-value commands overlap in the storage (its one thread keeps their order); a command of a file-stored
+// resource is alone in it, since the file store's two threads could reorder a store and a delete of one key.
+TEST_F(StorageForwarderTest, OnlyKeyValueCommandsOverlapInTheStorage) {
+    auto files = makeResource(3, "files", ZDRIdent32::keyClass(), true);
+    struct Case {
+        const char* name;
+        std::shared_ptr<ZDRResource> first, second;
+        size_t sentBeforeAnswers;
+    };
+    for (const auto& c : {Case{"key-value, key-value", a, b, 2}, Case{"file, key-value", files, a, 1},
+                          Case{"key-value, file", a, files, 1}}) {
+        SCOPED_TRACE(c.name);
+        auto held = std::make_shared<StandInStorage>();
+        held->hold = true;
+        auto f = std::make_shared<ZDRStorageForwarder>(held, 1, 0, std::chrono::milliseconds(20));
+        EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(1), bytes("x"), c.first, 1, false));
+        EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(1), bytes("y"), c.second, 1, false));
+        EXPECT_EQ(held->sent.size(), c.sentBeforeAnswers);
+        EXPECT_EQ(f->error() == nullptr, c.sentBeforeAnswers == 2);  // a hand-over that had to wait timed out
+        for (auto& answer : held->held) answer();
+        held->held.clear();
+        EXPECT_EQ(f->awaitCommandsDone(std::chrono::milliseconds(20)), c.sentBeforeAnswers == 2);
+    }
 }
 
 TEST_F(StorageForwarderTest, UnacknowledgedResultIsAProgrammingError) {

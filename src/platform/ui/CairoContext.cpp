@@ -276,7 +276,12 @@ void CairoContext::drawImage(const CGRect& rect, const std::shared_ptr<const UII
     const Bitmap& b = image->bitmap();
     CGRect src = source ? *source : CGRectMake(0, 0, b.width, b.height);
     if (src.size.width <= 0 || src.size.height <= 0 || rect.size.width == 0 || rect.size.height == 0) return;
-    cairo_surface_t* s = surfaceFor(b);
+    cairo_surface_t* whole = surfaceFor(b);
+    // A part is a surface of its own, so that filtering at its edges repeats its own pixels, not its neighbours'.
+    cairo_surface_t* s = source ? cairo_surface_create_for_rectangle(whole, src.origin.x, src.origin.y,
+                                                                      src.size.width, src.size.height)
+                                : cairo_surface_reference(whole);
+    cairo_surface_destroy(whole);
     paint([&](cairo_t* cr, bool) {
         cairo_save(cr);
         cairo_new_path(cr);
@@ -284,7 +289,7 @@ void CairoContext::drawImage(const CGRect& rect, const std::shared_ptr<const UII
         cairo_scale(cr, rect.size.width / src.size.width, rect.size.height / src.size.height);
         cairo_rectangle(cr, 0, 0, src.size.width, src.size.height);
         cairo_clip(cr);
-        cairo_set_source_surface(cr, s, -src.origin.x, -src.origin.y);
+        cairo_set_source_surface(cr, s, 0, 0);
         cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_paint_with_alpha(cr, state_.alpha);

@@ -1,0 +1,77 @@
+#include "platform/ui/CGPDFDocument.h"
+#include <poppler.h>
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include "platform/Log.h"
+
+namespace platform {
+
+CGPDFPage::~CGPDFPage() {
+    if (page_) g_object_unref(static_cast<PopplerPage*>(page_));
+}
+
+CGRect CGPDFPage::boxRect(CGPDFBox box) const { return box == CGPDFBox::MediaBox ? media_ : crop_; }
+
+CGAffineTransform CGPDFPage::drawingTransform(CGPDFBox box, const CGRect& rect, int, bool preserveAspectRatio) const {
+    CGRect b = boxRect(box);
+    if (b.size.width <= 0 || b.size.height <= 0) return CGAffineTransformIdentity;
+    double sx = rect.size.width / b.size.width, sy = rect.size.height / b.size.height;
+    if (preserveAspectRatio) sx = sy = std::min(sx, sy);
+    sx = std::min(sx, 1.0);
+    sy = std::min(sy, 1.0);
+    // Box centre onto rectangle centre.
+    double bx = CGRectGetMidX(b), by = CGRectGetMidY(b);
+    return {sx, 0, 0, sy, CGRectGetMidX(rect) - bx * sx, CGRectGetMidY(rect) - by * sy};
+}
+
+CGPDFDocument::~CGPDFDocument() {
+    if (doc_) g_object_unref(static_cast<PopplerDocument*>(doc_));
+    if (gbytes_) g_bytes_unref(static_cast<GBytes*>(gbytes_));
+}
+
+std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithPath(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log::write(LogLevel::Warning, "PDF: cannot open " + path);
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return createWithData(std::move(bytes));
+}
+
+std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithData(std::vector<uint8_t> bytes) {
+    std::shared_ptr<CGPDFDocument> doc(new CGPDFDocument);
+    doc->bytes_ = std::move(bytes);
+    GBytes* gb = g_bytes_new_static(doc->bytes_.data(), doc->bytes_.size());
+    doc->gbytes_ = gb;
+    GError* error = nullptr;
+    doc->doc_ = poppler_document_new_from_bytes(gb, nullptr, &error);
+    if (!doc->doc_) {
+        log::write(LogLevel::Warning, std::string("PDF: not a readable document: ") + (error ? error->message : "?"));
+        if (error) g_error_free(error);
+        return nullptr;
+    }
+    return doc;
+}
+
+size_t CGPDFDocument::numberOfPages() const {
+    return static_cast<size_t>(poppler_document_get_n_pages(static_cast<PopplerDocument*>(doc_)));
+}
+
+std::shared_ptr<const CGPDFPage> CGPDFDocument::page(size_t number) const {
+    if (number < 1 || number > numberOfPages()) return nullptr;
+    PopplerPage* p = poppler_document_get_page(static_cast<PopplerDocument*>(doc_), static_cast<int>(number - 1));
+    if (!p) return nullptr;
+    std::shared_ptr<CGPDFPage> page(new CGPDFPage);
+    page->document_ = shared_from_this();
+    page->page_ = p;
+    page->number_ = number;
+    PopplerRectangle crop;
+    poppler_page_get_crop_box(p, &crop);
+    page->crop_ = CGRectStandardize(CGRectMake(crop.x1, crop.y1, crop.x2 - crop.x1, crop.y2 - crop.y1));
+    page->media_ = page->crop_;
+    return page;
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#pragma once
+#include <memory>
+#include <vector>
+#include "platform/ui/CGContext.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+// The pixel backend: a cairo image surface of a size in points at a scale (pixels per point), text through
+// Pango. Shadows are drawn as a blurred copy of the shape's coverage under it.
+class CairoContext : public CGContext {
+public:
+    // A context over a new image of the size; transparent, or opaque white when `opaque`.
+    CairoContext(CGSize size, double scale, bool opaque);
+    ~CairoContext() override;
+    CairoContext(const CairoContext&) = delete;
+    CairoContext& operator=(const CairoContext&) = delete;
+
+    CGSize size() const { return size_; }
+    double scale() const { return scale_; }
+    // The pixels drawn so far, as an image of the context's scale.
+    std::shared_ptr<const UIImage> makeImage();
+
+    void saveGState() override;
+    void restoreGState() override;
+    void setFillColor(const UIColorPtr& color) override { state_.fill = color; }
+    void setStrokeColor(const UIColorPtr& color) override { state_.stroke = color; }
+    void setLineWidth(double width) override;
+    void setLineCap(CGLineCap cap) override;
+    void setLineJoin(CGLineJoin join) override;
+    void setAlpha(double alpha) override { state_.alpha = alpha; }
+    void setBlendMode(CGBlendMode mode) override { state_.blend = mode; }
+    void setShadow(CGSize offset, double blur, const UIColorPtr& color) override;
+    void translateCTM(double tx, double ty) override;
+    void scaleCTM(double sx, double sy) override;
+    void rotateCTM(double angle) override;
+    void concatCTM(const CGAffineTransform& t) override;
+    CGAffineTransform getCTM() const override;
+    void beginPath() override;
+    void moveToPoint(double x, double y) override;
+    void addLineToPoint(double x, double y) override;
+    void addCurveToPoint(double c1x, double c1y, double c2x, double c2y, double x, double y) override;
+    void addArc(double cx, double cy, double radius, double startAngle, double endAngle, bool clockwise) override;
+    void addRect(const CGRect& rect) override;
+    void addEllipseInRect(const CGRect& rect) override;
+    void closePath() override;
+    void drawPath(CGPathDrawingMode mode) override;
+    void clip() override;
+    void clipToRect(const CGRect& rect) override;
+    void fillRect(const CGRect& rect) override;
+    void strokeRect(const CGRect& rect) override;
+    void clearRect(const CGRect& rect) override;
+    void drawImage(const CGRect& rect, const std::shared_ptr<const UIImage>& image, const CGRect* source) override;
+    void drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end) override;
+    void drawPDFPage(const std::shared_ptr<const CGPDFPage>& page) override;
+    CGSize drawText(std::string_view text, const CGRect& rect, const UIFontPtr& font, NSLineBreakMode mode,
+                    NSTextAlignment alignment) override;
+    void beginTransparencyLayer(double alpha) override;
+    void endTransparencyLayer() override;
+
+private:
+    struct State {
+        UIColorPtr fill = UIColor::blackColor(), stroke = UIColor::blackColor();
+        double alpha = 1;
+        CGBlendMode blend = CGBlendMode::Normal;
+        CGSize shadowOffset;
+        double shadowBlur = 0;
+        UIColorPtr shadowColor;
+    };
+    // Runs a drawing operation on a cairo context, with the shadow under it when one is set.
+    template <class Op>
+    void paint(Op&& op);
+    void setSource(cairo_t* cr, const UIColorPtr& color) const;
+
+    CGSize size_;
+    double scale_;
+    cairo_surface_t* surface_;
+    cairo_t* cr_;
+    State state_;
+    std::vector<State> saved_;
+    std::vector<double> layerAlphas_;
+};
+
+}  // namespace platform

@@ -1,0 +1,223 @@
+#include "platform/ui/TextMeasurer.h"
+#include <algorithm>
+#include <mutex>
+
+namespace platform {
+
+std::shared_ptr<TextMeasurer> makePangoTextMeasurer();  // PangoText.cpp
+
+namespace {
+std::mutex& measurerMutex() { static std::mutex m; return m; }
+std::shared_ptr<TextMeasurer>& installed() { static std::shared_ptr<TextMeasurer> m; return m; }
+const char* const kEllipsis = "\xE2\x80\xA6";
+
+size_t characterLength(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c & 0xE0) == 0xC0) return 2;
+    if ((c & 0xF0) == 0xE0) return 3;
+    if ((c & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+std::string joinChars(const std::vector<std::string_view>& chars, size_t from, size_t to) {
+    std::string s;
+    for (size_t i = from; i < to && i < chars.size(); ++i) s += chars[i];
+    return s;
+}
+
+bool isSpace(std::string_view c) { return c == " " || c == "\t"; }
+
+struct Breaker {
+    TextMeasurer& m;
+    const UIFont& font;
+    double width(std::string_view s) const { return m.lineWidth(s, font); }
+
+    // Longest prefix (in characters) of chars[from..] that fits the width; at least one character.
+    size_t fitChars(const std::vector<std::string_view>& chars, size_t from, double maxWidth) const {
+        size_t end = from + 1;
+        while (end < chars.size() && width(joinChars(chars, from, end + 1)) <= maxWidth) ++end;
+        return end;
+    }
+
+    // Breaks one paragraph into lines; returns them as character ranges.
+    std::vector<std::pair<size_t, size_t>> wrap(const std::vector<std::string_view>& chars, double maxWidth,
+                                                bool byWords) const {
+        std::vector<std::pair<size_t, size_t>> out;
+        size_t start = 0;
+        if (chars.empty()) {
+            out.emplace_back(0, 0);
+            return out;
+        }
+        while (start < chars.size()) {
+            if (width(joinChars(chars, start, chars.size())) <= maxWidth) {
+                out.emplace_back(start, chars.size());
+                break;
+            }
+            size_t end = fitChars(chars, start, maxWidth);
+            if (byWords && end < chars.size() && !isSpace(chars[end])) {
+                // Go back to the last space inside the line, when there is one.
+                size_t back = end;
+                while (back > start && !isSpace(chars[back - 1])) --back;
+                if (back > start) end = back;
+            }
+            size_t lineEnd = end;
+            while (lineEnd > start && isSpace(chars[lineEnd - 1])) --lineEnd;  // trailing blanks hang
+            out.emplace_back(start, lineEnd);
+            start = end;
+            while (byWords && start < chars.size() && isSpace(chars[start])) ++start;
+        }
+        return out;
+    }
+
+    std::string truncate(const std::string& text, double maxWidth, NSLineBreakMode mode) const {
+        if (width(text) <= maxWidth) return text;
+        auto chars = utf8Characters(text);
+        if (mode == NSLineBreakMode::TruncateHead) {
+            size_t from = chars.size();
+            while (from > 0 && width(kEllipsis + joinChars(chars, from - 1, chars.size())) <= maxWidth) --from;
+            return kEllipsis + joinChars(chars, from, chars.size());
+        }
+        if (mode == NSLineBreakMode::TruncateMiddle) {
+            size_t head = 0, tail = 0;  // characters kept at each end
+            for (bool front = true;; front = !front) {
+                size_t h = head + (front ? 1 : 0), t = tail + (front ? 0 : 1);
+                if (h + t > chars.size()) break;
+                std::string candidate = joinChars(chars, 0, h) + kEllipsis + joinChars(chars, chars.size() - t, chars.size());
+                if (width(candidate) > maxWidth) break;
+                head = h;
+                tail = t;
+            }
+            return joinChars(chars, 0, head) + kEllipsis + joinChars(chars, chars.size() - tail, chars.size());
+        }
+        if (mode == NSLineBreakMode::TruncateTail) {
+            size_t to = 0;
+            while (to < chars.size() && width(joinChars(chars, 0, to + 1) + kEllipsis) <= maxWidth) ++to;
+            while (to > 0 && isSpace(chars[to - 1])) --to;
+            return joinChars(chars, 0, to) + kEllipsis;
+        }
+        // Cut without a mark: the characters that fit.
+        size_t to = 0;
+        while (to < chars.size() && width(joinChars(chars, 0, to + 1)) <= maxWidth) ++to;
+        return joinChars(chars, 0, to);
+    }
+};
+}  // namespace
+
+std::vector<std::string_view> utf8Characters(std::string_view text) {
+    std::vector<std::string_view> out;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = std::min(characterLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) n = 1;
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::shared_ptr<TextMeasurer> TextMeasurer::current() {
+    std::lock_guard lock(measurerMutex());
+    if (!installed()) installed() = pango();
+    return installed();
+}
+
+void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
+    std::lock_guard lock(measurerMutex());
+    installed() = std::move(measurer);
+}
+
+std::shared_ptr<TextMeasurer> TextMeasurer::pango() {
+    static std::shared_ptr<TextMeasurer> m = makePangoTextMeasurer();
+    return m;
+}
+
+std::shared_ptr<TextMeasurer> TextMeasurer::fixed() {
+    static std::shared_ptr<TextMeasurer> m = std::make_shared<FixedTextMeasurer>();
+    return m;
+}
+
+FontMetrics FixedTextMeasurer::metrics(const UIFont& font) {
+    double s = font.pointSize();
+    return {s, -0.25 * s, 0, 0.7 * s, 0.5 * s};
+}
+
+double FixedTextMeasurer::lineWidth(std::string_view text, const UIFont& font) {
+    return static_cast<double>(utf8Characters(text).size()) * font.pointSize() * (font.isBold() ? 0.6 : 0.5);
+}
+
+ScopedFixedTextMetric::ScopedFixedTextMetric() : previous_(TextMeasurer::current()) {
+    TextMeasurer::setCurrent(TextMeasurer::fixed());
+}
+ScopedFixedTextMetric::~ScopedFixedTextMetric() { TextMeasurer::setCurrent(previous_); }
+
+TextLayout TextLayout::make(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
+                            int numberOfLines, TextMeasurer* measurer) {
+    std::shared_ptr<TextMeasurer> keep;
+    if (!measurer) {
+        keep = TextMeasurer::current();
+        measurer = keep.get();
+    }
+    TextLayout layout;
+    layout.lineHeight = measurer->metrics(font).lineHeight();
+    if (text.empty()) return layout;
+    Breaker breaker{*measurer, font};
+    double maxWidth = constraint.width > 0 ? constraint.width : INFINITY;
+    size_t maxLines = numberOfLines > 0 ? static_cast<size_t>(numberOfLines) : SIZE_MAX;
+    if (constraint.height > 0 && layout.lineHeight > 0)
+        maxLines = std::min(maxLines, std::max<size_t>(1, static_cast<size_t>(constraint.height / layout.lineHeight + 1e-9)));
+
+    // All lines, each remembering where the rest of the text starts.
+    std::vector<std::string> all;
+    std::vector<std::string> rests;
+    size_t paraStart = 0;
+    while (paraStart <= text.size()) {
+        size_t nl = text.find('\n', paraStart);
+        std::string_view para = text.substr(paraStart, nl == std::string_view::npos ? std::string_view::npos : nl - paraStart);
+        auto chars = utf8Characters(para);
+        bool byWords = mode != NSLineBreakMode::CharWrap;
+        for (auto [from, to] : breaker.wrap(chars, maxWidth, byWords)) {
+            all.push_back(joinChars(chars, from, to));
+            std::string rest = joinChars(chars, from, chars.size());
+            if (nl != std::string_view::npos) rest += std::string(text.substr(nl));
+            rests.push_back(std::move(rest));
+        }
+        if (nl == std::string_view::npos) break;
+        paraStart = nl + 1;
+    }
+
+    if (all.size() > maxLines) {
+        all.resize(maxLines);
+        std::string last = rests[maxLines - 1];
+        std::replace(last.begin(), last.end(), '\n', ' ');
+        bool truncating = mode == NSLineBreakMode::TruncateHead || mode == NSLineBreakMode::TruncateTail ||
+                          mode == NSLineBreakMode::TruncateMiddle;
+        all.back() = truncating ? breaker.truncate(last, maxWidth, mode) : all.back();
+    } else if (maxLines == 1 && !all.empty() && breaker.width(all.front()) > maxWidth) {
+        all.front() = breaker.truncate(all.front(), maxWidth, mode);
+    }
+    double widest = 0;
+    for (auto& line : all) {
+        double w = std::min(breaker.width(line), maxWidth);
+        widest = std::max(widest, w);
+        layout.lines.push_back({line, w});
+    }
+    layout.size = {widest, layout.lineHeight * static_cast<double>(layout.lines.size())};
+    return layout;
+}
+
+CGSize sizeWithFont(std::string_view text, const UIFontPtr& font) {
+    if (!font || text.empty()) return {};
+    return TextLayout::make(text, *font, {0, 0}, NSLineBreakMode::Clip, 1).size;
+}
+
+CGSize sizeWithFont(std::string_view text, const UIFontPtr& font, double forWidth, NSLineBreakMode mode) {
+    if (!font || text.empty()) return {};
+    return TextLayout::make(text, *font, {forWidth, 0}, mode, 1).size;
+}
+
+CGSize sizeWithFont(std::string_view text, const UIFontPtr& font, CGSize constrainedToSize, NSLineBreakMode mode) {
+    if (!font || text.empty()) return {};
+    return TextLayout::make(text, *font, constrainedToSize, mode, 0).size;
+}
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "platform/ui/Geometry.h"
+
+namespace platform {
+
+class UIImage;
+using UIImagePtr = std::shared_ptr<const UIImage>;
+class CGContext;
+
+// Interpolation qualities of image scaling, numbered as the platform numbers them.
+enum class CGInterpolationQuality : int { Default = 0, None = 1, Low = 2, High = 3, Medium = 4 };
+
+// Pixels as cairo and the screen keep them: 32-bit native-endian ARGB with premultiplied alpha, rows top first.
+struct Bitmap {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    // Straight (not premultiplied) red, green, blue, alpha of one pixel, 0..255.
+    struct RGBA {
+        int r = 0, g = 0, b = 0, a = 0;
+    };
+    RGBA rgbaAt(int x, int y) const;
+};
+
+// An image that never changes once made: a bitmap, the scale of its pixels (2 for "@2x" images: its size in
+// points is the pixel size divided by the scale) and the cap insets of a stretchable image (the parts that keep
+// their size when the image is drawn larger; the middle stretches).
+class UIImage {
+public:
+    // PNG or JPEG bytes; none when the bytes are neither or are damaged (logged, never thrown).
+    static UIImagePtr imageWithData(const std::vector<uint8_t>& bytes, double scale = 1);
+    // A file; the scale is 2 when the name (without extension) ends in "@2x".
+    static UIImagePtr imageWithContentsOfFile(const std::string& path);
+    // An image of the main bundle by name. A name without extension means ".png"; at screen scale 2 the "@2x"
+    // file is preferred, then the plain one (at scale 1 the other way round). The name may carry a
+    // subdirectory ("ZDRTabBarController.bundle/tab-arrow.png"). Device and orientation variants ("-568h",
+    // "-Portrait", "-Landscape") are names of their own: the caller chooses among them.
+    static UIImagePtr imageNamed(const std::string& name);
+    static UIImagePtr imageWithBitmap(Bitmap bitmap, double scale = 1);
+
+    CGSize size() const;
+    double scale() const { return scale_; }
+    const Bitmap& bitmap() const { return *bitmap_; }
+
+    // Cap insets (points); all zero for an image that stretches as a whole.
+    const UIEdgeInsets& capInsets() const { return caps_; }
+    int leftCapWidth() const { return static_cast<int>(caps_.left); }
+    int topCapHeight() const { return static_cast<int>(caps_.top); }
+    // A stretchable copy: left and top caps as given, the single point after each cap stretches, the rest is
+    // the right and bottom cap. A cap of 0 stretches that direction as a whole.
+    UIImagePtr stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const;
+    UIImagePtr resizableImageWithCapInsets(const UIEdgeInsets& insets) const;
+
+    // A copy scaled to the size (points, same scale); None interpolation takes the nearest pixel.
+    UIImagePtr resizedImage(CGSize newSize, CGInterpolationQuality quality) const;
+    // A copy scaled to fit (ScaleAspectFit) or fill (ScaleAspectFill) the bounds while keeping the proportions;
+    // the result has the scaled size, not the bounds'. Other modes scale to the bounds.
+    UIImagePtr resizedImageWithContentMode(UIViewContentMode mode, CGSize bounds, CGInterpolationQuality quality) const;
+
+    // Draws the image into the rectangle of the current graphics context (nothing without one), caps kept.
+    void drawInRect(const CGRect& rect) const;
+    void drawAtPoint(const CGPoint& point) const;
+    // The same into a given context.
+    void drawInRect(CGContext& context, const CGRect& rect) const;
+
+    std::vector<uint8_t> pngData() const;
+    bool writePNG(const std::string& path) const;
+
+private:
+    UIImage() = default;
+    std::shared_ptr<const Bitmap> bitmap_;
+    double scale_ = 1;
+    UIEdgeInsets caps_;
+};
+
+inline std::vector<uint8_t> UIImagePNGRepresentation(const UIImagePtr& image) {
+    return image ? image->pngData() : std::vector<uint8_t>{};
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/ui/UILabel.h"
+#include <cmath>
+#include "platform/ui/CGContext.h"
+
+namespace platform {
+
+UILabel::UILabel(const CGRect& frame)
+    : UIView(frame), font_(UIFont::systemFontOfSize(UIFont::kLabelFontSize)), textColor_(UIColor::blackColor()) {
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+    setContentMode(UIViewContentMode::Redraw);
+}
+
+void UILabel::setText(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    setNeedsDisplay();
+}
+void UILabel::setFont(UIFontPtr font) {
+    font_ = font ? std::move(font) : UIFont::systemFontOfSize(UIFont::kLabelFontSize);
+    setNeedsDisplay();
+}
+void UILabel::setTextColor(UIColorPtr color) {
+    textColor_ = color ? std::move(color) : UIColor::blackColor();
+    setNeedsDisplay();
+}
+void UILabel::setHighlightedTextColor(UIColorPtr color) {
+    highlightedTextColor_ = std::move(color);
+    setNeedsDisplay();
+}
+void UILabel::setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) return;
+    highlighted_ = highlighted;
+    setNeedsDisplay();
+}
+void UILabel::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    setNeedsDisplay();
+}
+void UILabel::setTextAlignment(NSTextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+}
+void UILabel::setNumberOfLines(int lines) {
+    numberOfLines_ = std::max(0, lines);
+    setNeedsDisplay();
+}
+void UILabel::setLineBreakMode(NSLineBreakMode mode) {
+    lineBreakMode_ = mode;
+    setNeedsDisplay();
+}
+void UILabel::setAdjustsFontSizeToFitWidth(bool adjusts) {
+    adjustsFontSize_ = adjusts;
+    setNeedsDisplay();
+}
+void UILabel::setMinimumFontSize(double size) {
+    minimumFontSize_ = size;
+    setNeedsDisplay();
+}
+void UILabel::setShadowColor(UIColorPtr color) {
+    shadowColor_ = std::move(color);
+    setNeedsDisplay();
+}
+void UILabel::setShadowOffset(CGSize offset) {
+    shadowOffset_ = offset;
+    setNeedsDisplay();
+}
+
+UIFontPtr UILabel::fontForDrawing() const {
+    if (!adjustsFontSize_ || numberOfLines_ != 1 || text_.empty()) return font_;
+    double width = bounds().size.width;
+    UIFontPtr font = font_;
+    double minimum = std::max(1.0, minimumFontSize_);
+    while (sizeWithFont(text_, font).width > width && font->pointSize() - 1 >= minimum)
+        font = font->fontWithSize(font->pointSize() - 1);
+    return font;
+}
+
+CGRect UILabel::textRectForBounds(const CGRect& bounds, int numberOfLines) const {
+    if (text_.empty()) return CGRectMake(bounds.origin.x, bounds.origin.y, 0, 0);
+    UIFontPtr font = fontForDrawing();
+    CGSize limit{bounds.size.width, numberOfLines == 1 ? 0 : bounds.size.height};
+    TextLayout layout = TextLayout::make(text_, *font, limit, lineBreakMode_, numberOfLines);
+    return CGRectMake(bounds.origin.x, bounds.origin.y, layout.size.width, layout.size.height);
+}
+
+void UILabel::drawTextInRect(const CGRect& rect) {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    if (!context || text_.empty()) return;
+    CGRect textRect = textRectForBounds(rect, numberOfLines_);
+    // Centred vertically; the whole width for the alignment.
+    CGRect target = CGRectMake(rect.origin.x, rect.origin.y + (rect.size.height - textRect.size.height) / 2,
+                               rect.size.width, textRect.size.height);
+    UIColorPtr color = highlighted_ && highlightedTextColor_ ? highlightedTextColor_ : textColor_;
+    if (!enabled_) color = color->colorWithAlphaComponent(color->alpha() * 0.44);
+    context->saveGState();
+    if (shadowColor_) context->setShadow(shadowOffset_, 0, shadowColor_);
+    context->setFillColor(color);
+    context->drawText(text_, target, fontForDrawing(), lineBreakMode_, alignment_);
+    context->restoreGState();
+}
+
+void UILabel::drawRect(const CGRect&) { drawTextInRect(bounds()); }
+
+CGSize UILabel::sizeThatFits(CGSize size) const {
+    if (text_.empty()) return {};
+    CGSize limit{numberOfLines_ == 1 ? 0 : size.width, 0};
+    TextLayout layout = TextLayout::make(text_, *font_, limit, lineBreakMode_, numberOfLines_);
+    return {std::ceil(layout.size.width), std::ceil(layout.size.height)};
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+#include <memory>
+#include <vector>
+#include "platform/ui/UIView.h"
+
+namespace platform {
+
+// The root of a view tree on the screen. It takes the touches (from the driver or a test) and delivers them:
+// the touched view is found by hit testing, the gesture recognisers of that view and of its superviews see every
+// touch first, and the view gets the touch messages (cancelled once a recogniser that cancels touches has
+// recognised). Shake motions go to the first responder, else to the window. Main thread only.
+class UIWindow : public UIView {
+public:
+    explicit UIWindow(const CGRect& frame = CGRectZero);
+    ~UIWindow() override;
+
+    // The key window is the one made key last (and still alive).
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    static std::shared_ptr<UIWindow> keyWindow();
+    // The windows alive, in the order they were made.
+    static std::vector<std::shared_ptr<UIWindow>> allWindows();
+
+    // Touches at points of the window's coordinates; the clock is the main run loop's.
+    std::shared_ptr<UITouch> touchDown(CGPoint point);
+    void touchMove(const std::shared_ptr<UITouch>& touch, CGPoint point);
+    void touchUp(const std::shared_ptr<UITouch>& touch);
+    void touchCancel(const std::shared_ptr<UITouch>& touch);
+    // Down and up at the point.
+    void tap(CGPoint point);
+    void shake();
+
+    // Two touch-downs within this time and distance make a double tap.
+    static constexpr double kMultiTapInterval = 0.35;
+    static constexpr double kMultiTapDistance = 10;
+
+private:
+    void deliver(const std::shared_ptr<UITouch>& touch, UITouchPhase phase);
+    double lastTapTime_ = -1;
+    CGPoint lastTapPoint_;
+    int lastTapCount_ = 0;
+};
+
+}  // namespace platform

@@ -420,7 +420,9 @@ TEST_F(SoapBindingTest, TheTrafficLogIsOffByDefaultAndRedactsSecrets) {
     EXPECT_TRUE(log.contains("OutputBody:"));
     EXPECT_TRUE(log.contains("ResponseStatus: 200"));
     EXPECT_TRUE(log.contains("ResponseBody:"));
-    EXPECT_TRUE(log.contains("(redacted)"));
+    EXPECT_TRUE(log.contains("<LoginService:password>(redacted)</LoginService:password>"));
+    EXPECT_TRUE(log.contains("<LoginService:result>(redacted)</LoginService:result>"));
+    EXPECT_TRUE(log.contains("<CheckoutService:sessionId>(redacted)</CheckoutService:sessionId>"));
     EXPECT_TRUE(log.contains("SOAPAction: urn:com/quorvane/sync/login"));
     for (const std::string& secret : {std::string("demo-pass"), newSession, platform::base64::encode(session)})
         EXPECT_FALSE(log.contains(secret)) << secret;

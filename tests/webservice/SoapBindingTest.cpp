@@ -177,6 +177,51 @@ TEST_F(SoapBindingTest, LoginAndTheThreeCheckoutCallsAgainstTheDemoServices) {
     EXPECT_TRUE(ping->response->bodyParts() && ping->response->bodyParts()->empty());
 }
 
+// The server places an order once per checkout: a repeat after a lost reply answers the same order; an
+// order that differs from its summary, or one without a checkout id, is refused.
+TEST_F(SoapBindingTest, PlaceOrderIsRecordedOncePerCheckout) {
+    SoapData session = login();
+    auto summaryCall = call([&](auto r) {
+        checkoutBinding()->getSummaryAsyncUsingParametersZDR(checkoutMessage<CheckoutService_getSummary>(session), r);
+    });
+    auto summary = summaryCall->single<CheckoutService_getSummaryResponse>();
+    ASSERT_TRUE(summary && summary->result() && summary->result()->checkoutId());
+    auto order = checkoutMessage<CheckoutService_placeOrder>(session);
+    order->setCheckoutId(summary->result()->checkoutId());
+
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::DropReply, "placeOrder");
+    auto lost = call([&](auto r) { checkoutBinding()->placeOrderAsyncUsingParametersZDR(order, r); });
+    ASSERT_TRUE(lost->response->error());
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);  // accepted, though the reply was lost
+    auto repeat = call([&](auto r) { checkoutBinding()->placeOrderAsyncUsingParametersZDR(order, r); });
+    auto reply = repeat->single<CheckoutService_placeOrderResponse>();
+    ASSERT_TRUE(reply && reply->result() && reply->result()->order());
+    EXPECT_EQ(reply->result()->order()->name(), server.soapServices().orders()[0].number);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+
+    auto changed = checkoutMessage<CheckoutService_placeOrder>(session);
+    auto other = call([&](auto r) {
+        checkoutBinding()->getSummaryAsyncUsingParametersZDR(checkoutMessage<CheckoutService_getSummary>(session), r);
+    });
+    changed->setCheckoutId(other->single<CheckoutService_getSummaryResponse>()->result()->checkoutId());
+    changed->order()->position()[0]->setQuantity(5);
+    auto withoutId = checkoutMessage<CheckoutService_placeOrder>(session);
+    for (const auto& refused : {changed, withoutId}) {
+        auto r = call([&](auto d) { checkoutBinding()->placeOrderAsyncUsingParametersZDR(refused, d); });
+        auto fault = r->single<SOAPFault>();
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->detail().value_or(""), "modelChangedException");
+    }
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+
+    // A binding without an address still ends its call once.
+    auto binding = CheckoutService::CheckoutBinding();
+    binding->setAddress(std::nullopt);
+    auto nowhere = call([&](auto r) { binding->pingAsyncWithDelegate(r); });
+    ASSERT_TRUE(nowhere->response->error());
+    EXPECT_EQ(nowhere->response->error()->domain(), platform::kHttpErrorDomain);
+}
+
 TEST_F(SoapBindingTest, RefusedLoginsAndEndedSessionsAnswerTheAuthenticationFault) {
     struct Case {
         const char* name;

@@ -17,10 +17,7 @@ const SoapServiceDescription kLoginServiceDescription = {
 
 void LoginService::initialize() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        registerServiceNamespaces(kLoginServiceNamespace, "LoginService");
-        registerLoginServiceMessages();
-    });
+    std::call_once(once, [] { registerServiceNamespaces(kLoginServiceNamespace, "LoginService"); });
 }
 
 std::shared_ptr<LoginBinding> LoginService::LoginBinding() {

@@ -34,8 +34,8 @@ public:
 // Class-level set-up and the binding factory.
 class LoginService {
 public:
-    // Enters the service's namespaces into the namespace table and its messages into the class registry;
-    // once per process, before the first binding (the factory and the bindings call it).
+    // Enters the service's namespaces into the namespace table; once per process, before the first binding
+    // (the bindings call it).
     static void initialize();
     // A new binding on the default address (which no request goes to: callers set the configured one).
     static std::shared_ptr<::webservice::LoginBinding> LoginBinding();

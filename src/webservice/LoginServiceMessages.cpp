@@ -7,10 +7,4 @@ namespace webservice {
 #include "webservice/LoginServiceMessages.def"
 #include "webservice/detail/SoapEndPass.h"
 
-void registerLoginServiceMessages() {
-#include "webservice/detail/SoapRegisterPass.h"
-#include "webservice/LoginServiceMessages.def"
-#include "webservice/detail/SoapEndPass.h"
-}
-
 }  // namespace webservice

@@ -9,7 +9,9 @@
 
 // The message classes of LoginServiceMessages.def (the login service, namespace "urn:com/quorvane/xml"):
 // typed fields with a getter, a setter "set" + Name; each reads itself with deserializeNode and writes itself
-// with xmlNodeForDoc (SoapMessage).
+// with xmlNodeForDoc (SoapMessage). They are not entered into the closed registry of message classes: that
+// registry serves xsi:type in replies, and no reply names a login message by xsi:type; the login binding reads
+// its reply element with its class directly.
 namespace webservice {
 
 #include "webservice/detail/SoapForwardPass.h"
@@ -19,9 +21,5 @@ namespace webservice {
 #include "webservice/detail/SoapDeclarePass.h"
 #include "webservice/LoginServiceMessages.def"
 #include "webservice/detail/SoapEndPass.h"
-
-// Enters the four classes into the closed registry of message classes; LoginService calls it before its
-// first binding exists. Entering them twice changes nothing.
-void registerLoginServiceMessages();
 
 }  // namespace webservice

@@ -1,5 +1,6 @@
 #include "webservice/SoapBinding.h"
 #include <libxml/tree.h>
+#include <openssl/crypto.h>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -244,7 +245,7 @@ SoapBinding::SoapBinding(const SoapServiceDescription& service)
 SoapBinding::~SoapBinding() {
     // The credentials go with the binding; overwrite them before the memory is given back.
     for (auto* secret : {&authUsername_, &authPassword_})
-        if (*secret) std::fill(secret->value().begin(), secret->value().end(), '\0');
+        if (*secret) OPENSSL_cleanse(secret->value().data(), secret->value().size());
 }
 
 std::optional<std::string> SoapBinding::address() const {
@@ -448,7 +449,7 @@ bool SoapBindingOperation::answerChallenge(const platform::HttpResponse& respons
     retry.headers.insert(retry.headers.begin(),
                          {"Authorization", "Basic " + platform::base64::encode(
                                                           reinterpret_cast<const uint8_t*>(pair.data()), pair.size())});
-    std::fill(pair.begin(), pair.end(), '\0');
+    OPENSSL_cleanse(pair.data(), pair.size());
     connect(std::move(retry));
     return true;
 }

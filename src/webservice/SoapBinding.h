@@ -163,7 +163,8 @@ public:
     void start();
     // Builds a new response, writes the envelope and sends it.
     virtual void main();
-    // Stops the call: its connection is cancelled and nothing is reported afterwards.
+    // Stops the call: its connection is cancelled and nothing is reported afterwards. On the thread that
+    // started the call, like every other member of a running operation.
     void cancel();
     bool isCancelled() const { return cancelled_; }
     // True once the end has been reported (or would have been, without a delegate).

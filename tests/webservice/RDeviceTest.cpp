@@ -90,9 +90,6 @@ TEST(LoginServiceMessages, TheFourMessagesWriteTheirElementsInOrderAndOnlyWhenSe
     EXPECT_NE(xml.find("<LoginService:logout>\n      <LoginService:sessionId>AQID</LoginService:sessionId>"), std::string::npos);
     EXPECT_NE(xml.find("<LoginService:logoutResponse/>"), std::string::npos);
     EXPECT_EQ(xml.find("Header"), std::string::npos);
-    LoginService::initialize();
-    for (const char* name : {"LoginService_login", "LoginService_loginResponse", "LoginService_logout", "LoginService_logoutResponse"})
-        EXPECT_TRUE(findSoapClass(name)) << name;
 }
 
 // The shops list is read back with the client's record reader, not with the server's writer.

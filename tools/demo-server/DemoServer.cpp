@@ -1,4 +1,5 @@
 #include "DemoServer.h"
+#include "DemoSoapServices.h"
 
 #include <httplib.h>
 
@@ -21,7 +22,8 @@ std::optional<long> numberParam(const httplib::Request& req, const char* name) {
 
 }  // namespace
 
-DemoServer::DemoServer(DemoCatalogue catalogue) : catalogue_(std::move(catalogue)) {}
+DemoServer::DemoServer(DemoCatalogue catalogue)
+    : catalogue_(std::move(catalogue)), soap_(std::make_unique<DemoSoapServices>()) {}
 
 DemoServer::~DemoServer() { stop(); }
 
@@ -32,6 +34,7 @@ int DemoServer::start(int port) {
     server_->set_read_timeout(10, 0);
     server_->set_write_timeout(10, 0);
     server_->Post("/sync", [this](const httplib::Request& req, httplib::Response& res) { handleSync(&req, &res); });
+    soap_->addRoutes(*server_);
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
     } else {
@@ -49,6 +52,7 @@ int DemoServer::start(int port) {
 
 void DemoServer::stop() {
     if (!server_) return;
+    soap_->releaseStalls();
     server_->stop();
     if (thread_.joinable()) thread_.join();
     server_.reset();

@@ -15,6 +15,8 @@ class Server;
 
 namespace demo {
 
+class DemoSoapServices;
+
 // How the answer's bytes travel.
 enum class Transport {
     Normal,      // with Content-Length
@@ -61,6 +63,8 @@ public:
     uint32_t requestCount() const;
     // Log lines ("sync: 1 domains, 120 updates, 0 deletes") go here; none by default.
     void setLog(std::function<void(const std::string&)> log);
+    // The SOAP login and checkout services and the shops list on the same port (DemoSoapServices.h).
+    DemoSoapServices& soapServices() { return *soap_; }
 
 private:
     void handleSync(const void* request, void* response);
@@ -74,6 +78,7 @@ private:
     std::optional<SyncRequest> lastRequest_;
     uint32_t requests_ = 0;
     std::function<void(const std::string&)> log_;
+    std::unique_ptr<DemoSoapServices> soap_;
 };
 
 }  // namespace demo

@@ -1,0 +1,612 @@
+#include "DemoSoapServices.h"
+
+#include <httplib.h>
+#include <libxml/tree.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Base64.h"
+#include "platform/Xml.h"
+
+#ifndef DEMO_SERVER_USERS_FILE
+#define DEMO_SERVER_USERS_FILE ""
+#endif
+
+namespace demo {
+
+namespace {
+
+constexpr const char* kSoap11 = "http://schemas.xmlsoap.org/soap/envelope/";
+constexpr const char* kSoap12 = "http://www.w3.org/2003/05/soap-envelope";
+constexpr const char* kLoginNs = "urn:com/quorvane/xml";
+constexpr const char* kCheckoutNs = "urn:com/quorvane/xml/orvo";
+constexpr const char* kTypesNs = "urn:com/quorvane/xml/types";
+constexpr const char* kXsiNs = "http://www.w3.org/2001/XMLSchema-instance";
+
+std::string escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string b64(const std::string& bytes) {
+    return platform::base64::encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::optional<std::string> unb64(const std::string& text) {
+    auto bytes = platform::base64::decode(text, platform::base64::Padding::Optional);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::string randomBytes(size_t n) {
+    std::string out(n, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), int(n)) != 1)
+        throw std::runtime_error("no random bytes");
+    return out;
+}
+
+// "yyyy-MM-dd" of today plus some days, UTC.
+std::string day(int plusDays = 0) {
+    std::time_t t = std::time(nullptr) + std::time_t(plusDays) * 86400;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return text;
+}
+
+std::string cents(int64_t amount) {
+    std::string sign = amount < 0 ? "-" : "";
+    if (amount < 0) amount = -amount;
+    std::string c = std::to_string(amount % 100);
+    return sign + std::to_string(amount / 100) + "." + (c.size() < 2 ? "0" : "") + c;
+}
+
+// The demo catalogue's price of an article: "<3 × id>.99 EUR", in cents.
+int64_t unitPrice(uint32_t articleId) { return int64_t(articleId) * 300 + 99; }
+
+struct DeliveryMethod {
+    std::string id;
+    const char* name;
+    int64_t cost;
+    bool needsAddress;
+};
+const std::vector<DeliveryMethod>& deliveryMethods() {
+    static const std::vector<DeliveryMethod> methods = {
+        {std::string(1, '\x01'), "STANDARD", 590, true},
+        {std::string(1, '\x02'), "EXPRESS", 1490, true},
+        {std::string(1, '\x03'), "PICKUP", 0, false},
+    };
+    return methods;
+}
+
+std::string envelope(const std::string& declarations, const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<soap:Envelope xmlns:soap=\"" + std::string(kSoap11) + "\"" +
+           declarations + "><soap:Body>" + body + "</soap:Body></soap:Envelope>\n";
+}
+
+std::string checkoutDeclarations() {
+    return std::string(" xmlns:CheckoutService=\"") + kCheckoutNs + "\" xmlns:types=\"" + kTypesNs + "\" xmlns:xsi=\"" +
+           kXsiNs + "\"";
+}
+
+DemoSoapServices::Answer fault11(const std::string& code, const std::string& reason, const std::string& exception) {
+    DemoSoapServices::Answer a;
+    a.status = 500;
+    a.body = envelope("", "<soap:Fault><faultcode>soap:" + code + "</faultcode><faultstring>" + escape(reason) +
+                              "</faultstring><detail><ex:" + exception + " xmlns:ex=\"" + kLoginNs +
+                              "\"/></detail></soap:Fault>");
+    return a;
+}
+
+DemoSoapServices::Answer fault12(const std::string& code, const std::string& reason, const std::string& exception) {
+    DemoSoapServices::Answer a;
+    a.status = 500;
+    a.body = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<env:Envelope xmlns:env=\"") + kSoap12 +
+             "\"><env:Body><env:Fault><env:Code><env:Value>env:" + code + "</env:Value></env:Code><env:Reason>"
+             "<env:Text xml:lang=\"en\">" + escape(reason) + "</env:Text></env:Reason><env:Detail><ex:" + exception +
+             " xmlns:ex=\"" + kLoginNs + "\"/></env:Detail></env:Fault></env:Body></env:Envelope>\n";
+    return a;
+}
+
+DemoSoapServices::Answer authenticationFault(const std::string& reason) {
+    return fault11("Client", reason, "authenticationException");
+}
+
+DemoSoapServices::Answer clientFault(const std::string& reason) { return fault11("Client", reason, "requestException"); }
+
+// The text of the child element with that local name; none when there is no such child.
+std::optional<std::string> childText(const _xmlNode* node, const char* name) {
+    const _xmlNode* child = platform::xml::child(node, name);
+    if (!child) return std::nullopt;
+    return platform::xml::text(child);
+}
+
+std::optional<std::string> childBytes(const _xmlNode* node, const char* name) {
+    auto text = childText(node, name);
+    if (!text) return std::nullopt;
+    return unb64(*text);
+}
+
+// The order's lines: positions with an article id (4 bytes, little-endian) and a quantity above 0.
+std::optional<std::vector<DemoOrderLine>> orderLines(const _xmlNode* operation, std::string* why) {
+    const _xmlNode* order = platform::xml::child(operation, "order");
+    if (!order) {
+        *why = "The request holds no order.";
+        return std::nullopt;
+    }
+    std::vector<DemoOrderLine> lines;
+    for (const _xmlNode* p = platform::xml::firstElement(order); p; p = platform::xml::nextElement(p)) {
+        if (platform::xml::name(p) != "position") continue;
+        DemoOrderLine line;
+        auto article = unb64(platform::xml::attribute(p, "articleId"));
+        auto id = unb64(platform::xml::attribute(p, "id"));
+        std::string quantity = platform::xml::attribute(p, "quantity");
+        if (!article || article->size() != 4 || !id) {
+            *why = "A position has no article id.";
+            return std::nullopt;
+        }
+        for (int b = 3; b >= 0; --b) line.articleId = (line.articleId << 8) | static_cast<unsigned char>((*article)[size_t(b)]);
+        line.positionId = *id;
+        try {
+            line.quantity = std::stoi(quantity);
+        } catch (const std::exception&) {
+            line.quantity = 0;
+        }
+        if (line.quantity <= 0) {
+            *why = "A position has no quantity.";
+            return std::nullopt;
+        }
+        lines.push_back(std::move(line));
+    }
+    if (lines.empty()) {
+        *why = "The order is empty.";
+        return std::nullopt;
+    }
+    return lines;
+}
+
+std::string positionXml(const char* element, const DemoOrderLine& line) {
+    std::string article(4, '\0');
+    for (int b = 0; b < 4; ++b) article[size_t(b)] = char((line.articleId >> (8 * b)) & 0xFF);
+    return std::string("<") + element + " xsi:type=\"types:ArticlePosition\" id=\"" + b64(line.positionId) +
+           "\" quantity=\"" + std::to_string(line.quantity) + "\" articleId=\"" + b64(article) + "\"/>";
+}
+
+std::string stripQuotes(std::string s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+// The key derivation of the users file.
+std::optional<std::string> pbkdf2(const std::string& password, const std::string& salt, int iterations) {
+    std::string key(32, '\0');
+    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
+                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
+                          reinterpret_cast<unsigned char*>(key.data())) != 1)
+        return std::nullopt;
+    return key;
+}
+
+}  // namespace
+
+DemoSoapServices::DemoSoapServices(const std::string& usersFile) : shops_(builtInShops()) {
+    std::string error;
+    auto users = loadUsers(usersFile.empty() ? defaultUsersFile() : usersFile, &error);
+    if (users) users_ = std::move(*users);
+}
+
+DemoSoapServices::~DemoSoapServices() { releaseStalls(); }
+
+std::string DemoSoapServices::defaultUsersFile() { return DEMO_SERVER_USERS_FILE; }
+
+std::optional<std::vector<DemoUser>> DemoSoapServices::loadUsers(const std::string& path, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (error) *error = "cannot read the users file " + path;
+        return std::nullopt;
+    }
+    std::vector<DemoUser> users;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        DemoUser user;
+        fields >> user.name >> user.passwordHash;
+        std::getline(fields >> std::ws, user.displayName);
+        if (user.name.empty() || !user.passwordHash.starts_with("pbkdf2-sha256$")) {
+            if (error) *error = path + ":" + std::to_string(number) + ": not \"<user> pbkdf2-sha256$... <name>\"";
+            return std::nullopt;
+        }
+        users.push_back(std::move(user));
+    }
+    return users;
+}
+
+bool DemoSoapServices::verifyPassword(const DemoUser& user, const std::string& password) {
+    // pbkdf2-sha256$<iterations>$<salt>$<key>
+    std::vector<std::string> parts;
+    std::istringstream in(user.passwordHash);
+    for (std::string part; std::getline(in, part, '$');) parts.push_back(part);
+    if (parts.size() != 4) return false;
+    int iterations = 0;
+    try {
+        iterations = std::stoi(parts[1]);
+    } catch (const std::exception&) {
+        return false;
+    }
+    auto salt = unb64(parts[2]);
+    auto expected = unb64(parts[3]);
+    if (iterations <= 0 || !salt || !expected || expected->size() != 32) return false;
+    auto key = pbkdf2(password, *salt, iterations);
+    return key && CRYPTO_memcmp(key->data(), expected->data(), 32) == 0;
+}
+
+void DemoSoapServices::addRoutes(httplib::Server& server) {
+    server.Post(R"((/[A-Za-z]+)?/soap/login)",
+                [this](const httplib::Request& req, httplib::Response& res) { serve("login", req, res); });
+    server.Post(R"((/[A-Za-z]+)?/soap/checkout)",
+                [this](const httplib::Request& req, httplib::Response& res) { serve("checkout", req, res); });
+    server.Get("/shops", [this](const httplib::Request&, httplib::Response& res) {
+        std::vector<DemoShop> shops;
+        {
+            std::lock_guard lock(mutex_);
+            shops = shops_;
+        }
+        res.set_content(shopConfigurationsRecord(shops), "application/octet-stream");
+    });
+}
+
+void DemoSoapServices::misbehaveNext(SoapReplyMode mode, const std::string& operation, int count, int httpStatus) {
+    std::lock_guard lock(mutex_);
+    misbehaviours_.push_back({mode, operation, count, httpStatus});
+}
+
+void DemoSoapServices::setStallTime(std::chrono::milliseconds stall) {
+    std::lock_guard lock(mutex_);
+    stallTime_ = stall;
+}
+
+void DemoSoapServices::releaseStalls() {
+    {
+        std::lock_guard lock(mutex_);
+        ++stallGeneration_;
+    }
+    stallCv_.notify_all();
+}
+
+void DemoSoapServices::setSessionLifetime(std::chrono::milliseconds lifetime) {
+    std::lock_guard lock(mutex_);
+    sessionLifetime_ = lifetime;
+}
+
+void DemoSoapServices::expireSessions() {
+    std::lock_guard lock(mutex_);
+    sessions_.clear();
+}
+
+void DemoSoapServices::setShops(std::vector<DemoShop> shops) {
+    std::lock_guard lock(mutex_);
+    shops_ = std::move(shops);
+}
+
+std::vector<PlacedOrder> DemoSoapServices::orders() const {
+    std::lock_guard lock(mutex_);
+    return orders_;
+}
+
+size_t DemoSoapServices::sessionCount() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
+}
+
+SoapReplyMode DemoSoapServices::takeMisbehaviour(const std::string& operation, int* status) {
+    std::lock_guard lock(mutex_);
+    for (auto it = misbehaviours_.begin(); it != misbehaviours_.end(); ++it) {
+        if (!it->operation.empty() && it->operation != operation) continue;
+        SoapReplyMode mode = it->mode;
+        *status = it->status;
+        if (--it->count <= 0) misbehaviours_.erase(it);
+        return mode;
+    }
+    return SoapReplyMode::Normal;
+}
+
+void DemoSoapServices::stall(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    uint64_t generation = stallGeneration_;
+    stallCv_.wait_for(lock, limit, [&] { return stallGeneration_ != generation; });
+}
+
+void DemoSoapServices::serve(const std::string& service, const httplib::Request& req, httplib::Response& res) {
+    Answer answer = handle(service, req.get_header_value("SOAPAction"), req.body);
+
+    int status = 503;
+    SoapReplyMode mode = takeMisbehaviour(answer.operation, &status);
+    static const std::map<std::string, SoapReplyMode> byName = {
+        {"fault11", SoapReplyMode::Fault11}, {"fault12", SoapReplyMode::Fault12}, {"html", SoapReplyMode::HtmlPage},
+        {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
+        {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply},
+    };
+    if (req.has_param("reply")) {
+        auto it = byName.find(req.get_param_value("reply"));
+        if (it != byName.end()) mode = it->second;
+    }
+    if (req.has_param("status")) {
+        try {
+            status = std::stoi(req.get_param_value("status"));
+        } catch (const std::exception&) {
+        }
+    }
+    std::chrono::milliseconds stallTime;
+    {
+        std::lock_guard lock(mutex_);
+        stallTime = stallTime_;
+    }
+    if (req.has_param("stall")) {
+        try {
+            stallTime = std::chrono::milliseconds(std::stol(req.get_param_value("stall")));
+        } catch (const std::exception&) {
+        }
+    }
+
+    switch (mode) {
+        case SoapReplyMode::Normal:
+            break;
+        case SoapReplyMode::Fault11:
+            answer = fault11("Server", "The demo service refused the request.", "demoFaultException");
+            break;
+        case SoapReplyMode::Fault12:
+            answer = fault12("Receiver", "The demo service refused the request.", "demoFaultException");
+            break;
+        case SoapReplyMode::HtmlPage:
+            res.status = status;
+            res.set_content("<html><body><h1>" + std::to_string(status) + "</h1><p>The shop is not available.</p></body></html>",
+                            "text/html; charset=utf-8");
+            return;
+        case SoapReplyMode::NotXml:
+            answer.body = "<soap:Envelope><soap:Body>cut off";
+            break;
+        case SoapReplyMode::Empty:
+            res.status = 200;
+            res.set_content("", "text/xml; charset=utf-8");
+            return;
+        case SoapReplyMode::Stall:
+            stall(stallTime);
+            break;
+        case SoapReplyMode::Chunked: {
+            auto body = std::make_shared<std::string>(answer.body);
+            res.status = answer.status;
+            res.set_chunked_content_provider(answer.contentType, [body](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                // Two pieces: the client must join them before it parses.
+                size_t piece = offset == 0 ? body->size() / 2 : body->size() - offset;
+                return sink.write(body->data() + offset, piece);
+            });
+            return;
+        }
+        case SoapReplyMode::DropReply: {
+            res.status = answer.status;
+            res.set_content_provider(answer.body.size(), answer.contentType,
+                                     [](size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+    }
+    res.status = answer.status;
+    res.set_content(answer.body, answer.contentType);
+}
+
+DemoSoapServices::Answer DemoSoapServices::handle(const std::string& service, const std::string& soapAction,
+                                                  const std::string& body) {
+    std::string why;
+    auto doc = platform::XmlDocument::parse(body, &why);
+    if (!doc || !doc->root()) return clientFault("The request is not XML: " + why);
+    const _xmlNode* root = doc->root();
+    if (platform::xml::name(root) != "Envelope" || platform::xml::namespaceUri(root) != kSoap11)
+        return clientFault("The request is not a SOAP 1.1 envelope.");
+    const _xmlNode* soapBody = platform::xml::child(root, "Body");
+    if (!soapBody) return clientFault("The envelope has no Body.");
+    const _xmlNode* operation = platform::xml::firstElement(soapBody);
+    std::string action = stripQuotes(soapAction);
+    std::string name = operation ? platform::xml::name(operation) : action.substr(action.rfind('/') + 1);
+    if (!action.empty() && action.substr(action.rfind('/') + 1) != name)
+        return clientFault("The SOAPAction \"" + action + "\" does not match the body.");
+
+    Answer answer;
+    if (service == "login" && name == "login" && operation) {
+        answer = login(operation);
+    } else if (service == "login" && name == "logout" && operation) {
+        answer = logout(operation);
+    } else if (service == "checkout" && name == "getDeliveryInformation" && operation) {
+        answer = getDeliveryInformation(operation);
+    } else if (service == "checkout" && name == "getSummary" && operation) {
+        answer = getSummary(operation);
+    } else if (service == "checkout" && name == "placeOrder" && operation) {
+        answer = placeOrder(operation);
+    } else if (service == "checkout" && name == "ping") {
+        answer.body = envelope("", "");
+    } else {
+        answer = clientFault("Unknown operation \"" + name + "\".");
+    }
+    answer.operation = name;
+    return answer;
+}
+
+std::optional<std::string> DemoSoapServices::sessionUser(const _xmlNode* operation) {
+    auto id = childBytes(operation, "sessionId");
+    if (!id) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(*id);
+    if (it == sessions_.end()) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= it->second.expires) {
+        sessions_.erase(it);
+        return std::nullopt;
+    }
+    return it->second.user;
+}
+
+DemoSoapServices::Answer DemoSoapServices::login(const _xmlNode* operation) {
+    std::string name = childText(operation, "username").value_or("");
+    std::string password = childText(operation, "password").value_or("");
+    std::optional<DemoUser> user;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& u : users_)
+            if (u.name == name) user = u;
+    }
+    bool ok = user && verifyPassword(*user, password);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!ok) return authenticationFault("Wrong user name or password.");
+    std::string session = randomBytes(16);
+    {
+        std::lock_guard lock(mutex_);
+        sessions_[session] = {user->name, std::chrono::steady_clock::now() + sessionLifetime_};
+    }
+    Answer a;
+    a.body = envelope(std::string(" xmlns:LoginService=\"") + kLoginNs + "\"",
+                      "<LoginService:loginResponse><LoginService:result>" + b64(session) +
+                          "</LoginService:result></LoginService:loginResponse>");
+    return a;
+}
+
+DemoSoapServices::Answer DemoSoapServices::logout(const _xmlNode* operation) {
+    if (auto id = childBytes(operation, "sessionId")) {
+        std::lock_guard lock(mutex_);
+        sessions_.erase(*id);
+    }
+    Answer a;
+    a.body = envelope(std::string(" xmlns:LoginService=\"") + kLoginNs + "\"", "<LoginService:logoutResponse/>");
+    return a;
+}
+
+DemoSoapServices::Answer DemoSoapServices::getDeliveryInformation(const _xmlNode* operation) {
+    auto user = sessionUser(operation);
+    if (!user) return authenticationFault("Your session has expired. Please log in again.");
+    std::string displayName = *user;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& u : users_)
+            if (u.name == *user && !u.displayName.empty()) displayName = u.displayName;
+    }
+    struct Address {
+        std::string id;
+        const char *street, *number, *zip, *town;
+    };
+    const Address addresses[] = {{std::string(1, '\x0A'), "Bahnhofstrasse", "12", "8001", "Zürich"},
+                                 {std::string(1, '\x0B'), "Rue du Rhône", "5", "1204", "Genève"}};
+    std::string body = "<CheckoutService:getDeliveryInformationResponse><CheckoutService:result>";
+    for (const auto& a : addresses)
+        body += "<CheckoutService:deliveryAddress id=\"" + b64(a.id) + "\"><types:person name=\"" + escape(displayName) +
+                "\"/><types:postalAddress street=\"" + escape(a.street) + "\" streetNumber=\"" + a.number + "\" zip=\"" +
+                a.zip + "\" town=\"" + escape(a.town) + "\" countryCode=\"CH\"/></CheckoutService:deliveryAddress>";
+    for (const auto& m : deliveryMethods())
+        body += "<CheckoutService:deliveryMethod id=\"" + b64(m.id) + "\" method=\"" + m.name +
+                "\" needsDeliveryAddress=\"" + (m.needsAddress ? "true" : "false") + "\"/>";
+    body += "</CheckoutService:result></CheckoutService:getDeliveryInformationResponse>";
+    Answer a;
+    a.body = envelope(checkoutDeclarations(), body);
+    return a;
+}
+
+DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation) {
+    auto user = sessionUser(operation);
+    if (!user) return authenticationFault("Your session has expired. Please log in again.");
+    std::string why;
+    auto lines = orderLines(operation, &why);
+    if (!lines) return clientFault(why);
+    const DeliveryMethod* method = &deliveryMethods().front();
+    if (auto id = childBytes(operation, "deliveryMethodId")) {
+        method = nullptr;
+        for (const auto& m : deliveryMethods())
+            if (m.id == *id) method = &m;
+        if (!method) return clientFault("Unknown delivery method.");
+    }
+    int64_t subTotal = 0;
+    std::string positions;
+    for (const auto& line : *lines) {
+        int64_t amount = unitPrice(line.articleId) * line.quantity;
+        subTotal += amount;
+        positions += "<types:summaryPosition name=\"Article " + std::to_string(line.articleId) + " x " +
+                     std::to_string(line.quantity) + "\" amount=\"" + std::to_string(amount) + "\"/>";
+    }
+    int64_t voucherReduction = childText(operation, "voucher").value_or("") == "DEMO10" ? subTotal / 10 : 0;
+    int64_t total = subTotal + method->cost - voucherReduction;
+    int64_t vat = (total * 77 + 538) / 1077;  // 7.7 % included, rounded
+    std::string checkoutId = randomBytes(12);
+    {
+        std::lock_guard lock(mutex_);
+        checkouts_[checkoutId] = {*user, *lines, total, std::nullopt};
+    }
+    std::string body = "<CheckoutService:getSummaryResponse><CheckoutService:result checkoutId=\"" + b64(checkoutId) +
+                       "\"><CheckoutService:summary subTotal=\"" + std::to_string(subTotal) + "\" deliveryCosts=\"" +
+                       std::to_string(method->cost) + "\" voucherReduction=\"" + std::to_string(voucherReduction) +
+                       "\" total=\"" + std::to_string(total) + "\"><types:vatValue perMill=\"77\" amount=\"" +
+                       std::to_string(vat) + "\"/>" + positions + "</CheckoutService:summary>";
+    for (const auto& line : *lines)
+        body += "<CheckoutService:fullfillment date=\"" + day(2) + "\">" + positionXml("types:position", line) +
+                "</CheckoutService:fullfillment>";
+    body += "</CheckoutService:result></CheckoutService:getSummaryResponse>";
+    Answer a;
+    a.body = envelope(checkoutDeclarations(), body);
+    return a;
+}
+
+DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation) {
+    auto user = sessionUser(operation);
+    if (!user) return authenticationFault("Your session has expired. Please log in again.");
+    auto checkoutId = childBytes(operation, "checkoutId");
+    std::string why;
+    auto lines = orderLines(operation, &why);
+    std::lock_guard lock(mutex_);
+    auto it = checkoutId ? checkouts_.find(*checkoutId) : checkouts_.end();
+    if (it == checkouts_.end() || it->second.user != *user)
+        return fault11("Client", "The order has changed. Please check the summary again.", "modelChangedException");
+    Checkout& checkout = it->second;
+    Answer a;
+    if (checkout.orderAnswer) {
+        // The same checkout again (a repeat after a lost reply): the first order's answer, no second order.
+        a.body = *checkout.orderAnswer;
+        return a;
+    }
+    if (!lines || *lines != checkout.lines)
+        return fault11("Client", "The order has changed. Please check the summary again.", "modelChangedException");
+    PlacedOrder order;
+    order.number = "DEMO-" + std::to_string(nextOrderNumber_++);
+    order.user = *user;
+    order.checkoutId = *checkoutId;
+    order.lines = checkout.lines;
+    order.total = checkout.total;
+    std::string positions;
+    for (const auto& line : checkout.lines) positions += positionXml("types:position", line);
+    a.body = envelope(checkoutDeclarations(),
+                      "<CheckoutService:placeOrderResponse><CheckoutService:result acceptanceMessage=\"" +
+                          escape("Thank you! Your order " + order.number + " over CHF " + cents(order.total) +
+                                 " has been placed.") +
+                          "\"><CheckoutService:order id=\"" + b64(order.number) + "\" name=\"" + order.number +
+                          "\" date=\"" + day() + "\" state=\"PENDING\">" + positions +
+                          "</CheckoutService:order></CheckoutService:result></CheckoutService:placeOrderResponse>");
+    checkout.orderAnswer = a.body;
+    orders_.push_back(std::move(order));
+    return a;
+}
+
+}  // namespace demo

@@ -1,0 +1,148 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+#include "DemoShops.h"
+
+struct _xmlNode;
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace demo {
+
+// How an answer misbehaves, for tests and demonstrations of the client's error handling.
+enum class SoapReplyMode {
+    Normal,
+    Fault11,    // a SOAP 1.1 fault (status 500) instead of the answer
+    Fault12,    // a SOAP 1.2 fault (status 500, sent as text/xml)
+    HtmlPage,   // an HTML error page with the given status
+    NotXml,     // text/xml whose body is not XML
+    Chunked,    // the normal answer, chunked
+    Empty,      // status 200, text/xml, no body at all
+    Stall,      // waits (up to the stall time, or until released) before the normal answer
+    DropReply,  // does the work (an order is placed), sends the head and hangs up: the reply is lost
+};
+
+// The user of a session and the state of one checkout.
+struct DemoUser {
+    std::string name;
+    std::string passwordHash;  // "pbkdf2-sha256$<iterations>$<salt>$<key>", Base64
+    std::string displayName;
+};
+
+struct DemoOrderLine {
+    uint32_t articleId = 0;
+    int32_t quantity = 0;
+    std::string positionId;  // the client's position id bytes
+    bool operator==(const DemoOrderLine&) const = default;
+};
+
+struct PlacedOrder {
+    std::string number;      // "DEMO-100001"
+    std::string user;
+    std::string checkoutId;  // bytes
+    std::vector<DemoOrderLine> lines;
+    int64_t total = 0;       // cents
+};
+
+// The shop's demo SOAP services, written from the server's side with their own XML: the login service
+// ("/soap/login": login, logout) and the checkout service ("/soap/checkout": getDeliveryInformation,
+// getSummary, placeOrder, ping), plus the selectable shops ("GET /shops", the shop configurations record).
+// The paths may carry an environment prefix ("/test/soap/login"). Users come from a fixture file; a session
+// lasts for the session lifetime; a wrong password, an unknown or expired session get the fault
+// "authenticationException". A placeOrder is recorded once per checkout id: repeating it answers the first
+// order again. Thread-safe: the HTTP server calls it from its worker threads.
+//
+// A request may ask for a misbehaving answer by its query: reply=fault11|fault12|html|notxml|chunked|empty|
+// stall|drop, status=<HTTP status of html>, stall=<milliseconds>. Tests in the same process can also queue
+// misbehaviours (misbehaveNext).
+class DemoSoapServices {
+public:
+    // Users from `usersFile` ("" reads the fixture of the source tree); a missing file means no users.
+    explicit DemoSoapServices(const std::string& usersFile = {});
+    ~DemoSoapServices();
+    DemoSoapServices(const DemoSoapServices&) = delete;
+    DemoSoapServices& operator=(const DemoSoapServices&) = delete;
+
+    static std::string defaultUsersFile();
+    // Reads a users file; none with `error` set when it cannot be read or a line is malformed.
+    static std::optional<std::vector<DemoUser>> loadUsers(const std::string& path, std::string* error);
+    static bool verifyPassword(const DemoUser& user, const std::string& password);
+
+    void addRoutes(httplib::Server& server);
+
+    // The next `count` answers of `operation` ("" any operation) misbehave in `mode`.
+    void misbehaveNext(SoapReplyMode mode, const std::string& operation = {}, int count = 1, int httpStatus = 503);
+    void setStallTime(std::chrono::milliseconds stall);
+    // Ends every stall at once (also done before the server stops).
+    void releaseStalls();
+    void setSessionLifetime(std::chrono::milliseconds lifetime);
+    // Every session ends: the next call with one gets the authentication fault.
+    void expireSessions();
+    void setShops(std::vector<DemoShop> shops);
+
+    std::vector<PlacedOrder> orders() const;
+    size_t sessionCount() const;
+
+    // The answer to one SOAP request (transport-independent): status, content type and body.
+    struct Answer {
+        int status = 200;
+        std::string contentType = "text/xml; charset=utf-8";
+        std::string body;
+        std::string operation;
+    };
+    Answer handle(const std::string& service, const std::string& soapAction, const std::string& body);
+
+private:
+    struct Session {
+        std::string user;
+        std::chrono::steady_clock::time_point expires;
+    };
+    struct Checkout {
+        std::string user;
+        std::vector<DemoOrderLine> lines;
+        int64_t total = 0;
+        std::optional<std::string> orderAnswer;  // the placeOrder answer, once placed
+    };
+    struct Misbehaviour {
+        SoapReplyMode mode;
+        std::string operation;
+        int count;
+        int status;
+    };
+
+    void serve(const std::string& service, const httplib::Request& req, httplib::Response& res);
+    Answer login(const _xmlNode* operationNode);
+    Answer logout(const _xmlNode* operationNode);
+    Answer getDeliveryInformation(const _xmlNode* operationNode);
+    Answer getSummary(const _xmlNode* operationNode);
+    Answer placeOrder(const _xmlNode* operationNode);
+    // The user of the request's session; none when it is unknown or expired.
+    std::optional<std::string> sessionUser(const _xmlNode* operationNode);
+    SoapReplyMode takeMisbehaviour(const std::string& operation, int* status);
+    void stall(std::chrono::milliseconds limit);
+
+    mutable std::mutex mutex_;
+    std::condition_variable stallCv_;
+    uint64_t stallGeneration_ = 0;
+    std::chrono::milliseconds stallTime_{10000};
+    std::chrono::milliseconds sessionLifetime_{30 * 60 * 1000};
+    std::vector<DemoUser> users_;
+    std::map<std::string, Session> sessions_;      // by session id bytes
+    std::map<std::string, Checkout> checkouts_;    // by checkout id bytes
+    std::vector<PlacedOrder> orders_;
+    std::vector<Misbehaviour> misbehaviours_;
+    std::vector<DemoShop> shops_;
+    uint32_t nextOrderNumber_ = 100001;
+};
+
+}  // namespace demo

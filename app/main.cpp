@@ -5,6 +5,7 @@
 // Prints the platform facts it sees, then brings the demo catalogue up to date from the sync server named by
 // the bundle's application configuration and prints what was synced. --sync-port moves the loopback service
 // addresses to port N (scripts/run starts the demo server on a free port); --no-sync stops after the facts.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -52,6 +53,12 @@ int main(int argc, char** argv) {
     std::printf("shopclient %s\n", SHOPCLIENT_VERSION);
 
     std::printf("data directory: %s\n", Directories::dataDirectory().c_str());
+    std::string lockError;
+    auto dataLock = DataDirectoryLock::acquire(Directories::dataDirectory(), std::chrono::seconds(0), &lockError);
+    if (!dataLock) {
+        std::fprintf(stderr, "shopclient: %s\n", lockError.c_str());
+        return 1;
+    }
 
     auto bundle = Bundle::main();
     std::printf("bundle: %s\n", bundle->bundlePath().c_str());

@@ -1,8 +1,5 @@
 #include "engine/ZDRResourceManager.h"
 
-#include <chrono>
-#include <thread>
-
 #include "engine/http/ZDRHTTP.h"
 #include "engine/search/ZDRSearch.h"
 #include "engine/storage/ZDRStorage.h"
@@ -16,7 +13,7 @@ ZDRResourceManager::ZDRResourceManager(uint32_t tenant, uint32_t version, std::s
     if (parts.storage) {
         storage_ = parts.storage(config_);
     } else {
-        facade_ = ZDRStorage::make(config_);
+        facade_ = ZDRStorage::make(config_, parts.clock);
         storage_ = std::make_shared<ZDRFacadeSyncStorage>(facade_);
     }
     search_ = parts.search ? parts.search(config_) : ZDRSearch::make(config_);
@@ -35,7 +32,13 @@ std::shared_ptr<ZDRResource> ZDRResourceManager::resourceForId(uint32_t id) cons
 }
 
 void ZDRResourceManager::registerDomain(ZDRDomainPtr domain) {
-    if (config_) config_->registerDomain(std::move(domain));
+    if (!config_) return;
+    uint32_t domainId = domain->id();
+    config_->registerDomain(std::move(domain));
+    if (sync_->beginExclusive(domainId)) {
+        sync_->repairInterruptedCommit(domainId);
+        sync_->endExclusive(domainId);
+    }
 }
 
 void ZDRResourceManager::unregisterDomain(uint32_t domainId) {
@@ -56,6 +59,24 @@ bool ZDRResourceManager::deleteResourceSynchronously(uint32_t resourceId, uint32
 bool ZDRResourceManager::deleteResourcesSynchronously(const std::optional<std::vector<uint32_t>>& resourceIds,
                                                       uint32_t domainId, platform::ErrorPtr* error) {
     if (!storage_) return false;  // shut down: nothing was deleted
+    // A sync running for the domain would go on storing and indexing into what is being deleted and then
+    // mark the domain as synced with objects missing: it is cancelled and waited for first, and no other
+    // starts until the deletion is done.
+    if (!sync_->beginExclusive(domainId)) return refuseWhileSyncing(domainId, error);
+    bool deleted = deleteWhileExclusive(resourceIds, domainId, error);
+    sync_->endExclusive(domainId);
+    return deleted;
+}
+
+bool ZDRResourceManager::refuseWhileSyncing(uint32_t domainId, platform::ErrorPtr* error) {
+    auto refused = platform::makeError(kZDRSearchErrorDomain, 3, "Cannot delete resource indexes while being updated.");
+    SC_LOG_ERR("Deleting resources of domain " + std::to_string(int32_t(domainId)) + " refused: " + refused->description());
+    if (error) *error = refused;
+    return false;
+}
+
+bool ZDRResourceManager::deleteWhileExclusive(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId,
+                                              platform::ErrorPtr* error) {
     platform::ErrorPtr failure;
     bool deleted = storage_->deleteResourcesSynchronously(resourceIds, domainId, &failure);
     if (!deleted)
@@ -68,8 +89,10 @@ bool ZDRResourceManager::deleteResourcesSynchronously(const std::optional<std::v
 
 bool ZDRResourceManager::deleteDomainSynchronously(uint32_t domainId, platform::ErrorPtr* error) {
     if (!sync_) return false;
-    bool deleted = deleteResourcesSynchronously(std::nullopt, domainId, error);
+    if (!sync_->beginExclusive(domainId)) return refuseWhileSyncing(domainId, error);
+    bool deleted = deleteWhileExclusive(std::nullopt, domainId, error);
     sync_->resetSyncInfoForDomain(domainId);
+    sync_->endExclusive(domainId);
     return deleted;
 }
 
@@ -87,9 +110,9 @@ void ZDRResourceManager::shutdown(bool quitNow) {
         if (quitNow) facade_->quit();
         facade_.reset();
     }
-    std::weak_ptr<ZDRSyncStorage> gone = storage_;
     storage_.reset();
-    while (!gone.expired()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Whoever still holds the facade (a command in flight, an exchange winding down) lets go in its own time;
+    // its destruction signal says when the stores are gone.
     if (facadeGone) facadeGone->wait();
     config_.reset();
 }

@@ -10,6 +10,7 @@
 #include "engine/sync/ZDRSyncDelegate.h"
 #include "engine/sync/ZDRSyncSearch.h"
 #include "engine/sync/ZDRSyncStorage.h"
+#include "platform/Clock.h"
 
 class ZDRHTTP;
 class ZDRStorage;
@@ -30,6 +31,7 @@ public:
         std::function<std::shared_ptr<ZDRSyncStorage>(const std::shared_ptr<ZDRCoreConfig>&)> storage;
         std::function<std::shared_ptr<ZDRSyncSearch>(const std::shared_ptr<ZDRCoreConfig>&)> search;
         std::shared_ptr<ZDRCorePathConfig> pathConfig;  // none: the platform's caches directory
+        std::shared_ptr<platform::Clock> clock;          // the stores' clock; none: the default clock
         ZDRSyncSettings syncSettings;
     };
 
@@ -43,6 +45,8 @@ public:
     // Duplicate ids raise from the core configuration.
     void registerResource(std::shared_ptr<ZDRResource> resource);
     std::shared_ptr<ZDRResource> resourceForId(uint32_t id) const;
+    // A domain whose last commit was cut off is repaired here, before anything reads it
+    // (ZDRSync::repairInterruptedCommit).
     void registerDomain(ZDRDomainPtr domain);
     // Unloads the domain's indexes, then forgets the domain.
     void unregisterDomain(uint32_t domainId);
@@ -54,6 +58,10 @@ public:
     bool deleteResourceSynchronously(uint32_t resourceId, uint32_t domainId, platform::ErrorPtr* error = nullptr);
     bool deleteResourcesSynchronously(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId,
                                       platform::ErrorPtr* error = nullptr);
+    // A sync running for the domain is cancelled and waited for first, and none starts meanwhile; when it does
+    // not end within the sync's domain-end time-out nothing is deleted and the answer is false with the
+    // error "Cannot delete resource indexes while being updated." (domain "ZDRSearch", code 3).
+    //
     // Every store and index of the domain, and its sync state back to "no sync yet" (also when deleting the
     // stores failed: the next sync then starts over and replaces whatever is left). False as above.
     bool deleteDomainSynchronously(uint32_t domainId, platform::ErrorPtr* error = nullptr);
@@ -75,6 +83,10 @@ public:
     void shutdownNow() { shutdown(true); }
 
 private:
+    static bool refuseWhileSyncing(uint32_t domainId, platform::ErrorPtr* error);
+    bool deleteWhileExclusive(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId,
+                              platform::ErrorPtr* error);
+
     std::shared_ptr<ZDRCoreConfig> config_;
     std::shared_ptr<ZDRSyncStorage> storage_;
     std::shared_ptr<ZDRStorage> facade_;

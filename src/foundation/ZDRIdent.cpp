@@ -7,6 +7,7 @@
 #include <vector>
 #include "foundation/ZDRBase64Util.h"
 #include "foundation/ZDRReader.h"
+#include "foundation/ZDRWriter.h"
 #include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRWriter.h"
 #include "platform/Exception.h"
@@ -185,11 +186,24 @@ std::string ZDRIdent::urlStringWithFormat(std::string_view format, uint32_t doma
 
 ZDRIdentPtr ZDRIdent::identWithVariant(std::string_view) const { return shared_from_this(); }
 
-void ZDRIdent::writeToWriter(ZDRWriter& writer) const { writer.write1BString(baseIdent()->identifier()); }
+namespace {
+// Key and variant texts are refused rather than cut: a cut text names another key, in the stores and on the
+// wire.
+void checkKeyText(std::string_view text) {
+    if (text.size() > 255) throw ZDRWriterException(kZDRKeyTextTooLong);
+}
+}  // namespace
+
+void ZDRIdent::writeToWriter(ZDRWriter& writer) const {
+    const std::string& text = baseIdent()->identifier();
+    checkKeyText(text);
+    writer.write1BString(text);
+}
 
 void ZDRIdent::writeToWriterIncludeVariant(ZDRWriter& writer) const {
-    writeToWriter(writer);
     auto variant = variantIdentifier();
+    if (variant) checkKeyText(*variant);
+    writeToWriter(writer);
     writer.write1BString(variant ? *variant : std::string_view());
 }
 

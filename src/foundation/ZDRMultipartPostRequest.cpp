@@ -63,7 +63,6 @@ platform::HttpRequest ZDRMultipartPostRequest::request() const {
     request.url = url_;
     request.timeout = platform::Clock::fromSeconds(timeout_);
     request.headers.emplace_back("Content-type", std::string("multipart/form-data; charset=utf-8; boundary=") + kBoundary);
-    request.headers.emplace_back("Cache-Control", "no-cache");
     request.body = postData_;
     append(request.body, std::string("\r\n--") + kBoundary + "--\r\n");
     return request;

@@ -148,7 +148,6 @@ platform::HttpRequest ZDRURLEncodedPostRequest::request() const {
     request.url = url_;
     request.timeout = platform::Clock::fromSeconds(timeout_);
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=" + charset_);
-    request.headers.emplace_back("Cache-Control", "no-cache");
     std::string body;
     for (const auto& [name, value] : keyValues_) {
         auto n = encodeInCharset(name, charset_, allowLossyConversion_);

@@ -81,6 +81,8 @@ public:
 inline constexpr const char* kZDRBufferClosed = "Buffer closed.";
 inline constexpr const char* kZDRBufferExceeded = "Buffer exceeded.";
 inline constexpr const char* kZDRDataTooLong = "Data too long for a 1-byte length.";
+// A key or variant text that a 1-byte length cannot hold: cut, it would come back as another key.
+inline constexpr const char* kZDRKeyTextTooLong = "Key text too long for a 1-byte length.";
 
 // UTF-8-safe cut: the number of bytes of `text` (up to `limit`) that end on a
 // character boundary.

@@ -43,7 +43,24 @@ Clock::Duration Clock::fromSeconds(double seconds) {
     return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
 }
 
-ManualClock::ManualClock() : now_(std::chrono::duration_cast<Duration>(std::chrono::hours(24 * 365)).count()) {}
+uint32_t Clock::secondsSince1970() const {
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wallNow().time_since_epoch()).count();
+    if (seconds < 0) return 0;
+    if (seconds > int64_t(UINT32_MAX)) return UINT32_MAX;
+    return uint32_t(seconds);
+}
+
+ManualClock::ManualClock() : now_(std::chrono::duration_cast<Duration>(std::chrono::hours(24 * 365)).count()) {
+    setWallTime(WallTimePoint(std::chrono::seconds(1700000000)));
+}
+
+Clock::WallTimePoint ManualClock::wallNow() const {
+    return WallTimePoint(std::chrono::duration_cast<WallTimePoint::duration>(Duration(now_.load() + wallOffset_.load())));
+}
+
+void ManualClock::setWallTime(WallTimePoint wall) {
+    wallOffset_.store(std::chrono::duration_cast<Duration>(wall.time_since_epoch()).count() - now_.load());
+}
 
 void ManualClock::advance(Duration d) {
     if (d > Duration::zero()) now_.fetch_add(d.count());

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,8 +17,15 @@ public:
     using Duration = std::chrono::nanoseconds;
     using TimePoint = std::chrono::steady_clock::time_point;
 
+    using WallTimePoint = std::chrono::system_clock::time_point;
+
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
+    // The calendar time, for what is stored or sent with a date (write times, refresh ages). The default is
+    // the system's wall clock; a manual clock moves it together with now().
+    virtual WallTimePoint wallNow() const { return std::chrono::system_clock::now(); }
+    // wallNow() as whole seconds since 1970, as the stores keep them (0 before 1970, saturated after 2106).
+    uint32_t secondsSince1970() const;
     // True when time only moves by advance(): waiting for a deadline then means waiting for a wake-up, not for
     // real time to pass.
     virtual bool isManual() const { return false; }
@@ -46,6 +54,11 @@ public:
     // Starts at an arbitrary fixed point, far enough from the epoch that deadlines in the past stay valid.
     ManualClock();
     TimePoint now() const override { return TimePoint(Duration(now_.load())); }
+    // The wall time starts at a fixed date (2023-11-14 22:13:20 UTC, 1,700,000,000 s) and moves with advance().
+    WallTimePoint wallNow() const override;
+    // Sets the wall time; now() is left where it is.
+    void setWallTime(WallTimePoint wall);
+    void setSecondsSince1970(uint32_t seconds) { setWallTime(WallTimePoint(std::chrono::seconds(seconds))); }
     bool isManual() const override { return true; }
     void advance(Duration d);
     void advanceSeconds(double seconds) { advance(fromSeconds(seconds)); }
@@ -55,6 +68,7 @@ public:
 
 private:
     std::atomic<Duration::rep> now_;
+    std::atomic<Duration::rep> wallOffset_;  // wall time since 1970 minus now()
     std::mutex mutex_;
     uint64_t nextId_ = 1;
     std::vector<std::pair<uint64_t, Listener>> listeners_;

@@ -1,5 +1,7 @@
 #include "platform/Directories.h"
 #include <pwd.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include "platform/Log.h"
 
 namespace platform {
@@ -100,6 +103,57 @@ bool Directories::ensureDirectory(const std::string& path, std::string* error) {
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     if (error) *error = "not a directory: " + path;
     return false;
+}
+
+namespace {
+std::string lockHolder(int fd) {
+    char buffer[32] = {};
+    ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    std::string pid(buffer, n > 0 ? size_t(n) : 0);
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    return pid.empty() ? std::string("another process") : "process " + pid;
+}
+}  // namespace
+
+std::unique_ptr<DataDirectoryLock> DataDirectoryLock::acquire(const std::string& directory,
+                                                              std::chrono::milliseconds wait, std::string* error) {
+    std::string reason;
+    if (!Directories::ensureDirectory(directory, &reason)) {
+        if (error) *error = "Cannot use the data directory: " + reason;
+        return nullptr;
+    }
+    std::string path = stripTrailingSlash(directory) + "/shopclient.lock";
+    // Opened without truncation: the holder's process id stays readable until the lock is ours.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = "Cannot open the lock file " + path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int code = errno;
+        if (code == EINTR) continue;
+        if (code != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            if (error)
+                *error = code == EWOULDBLOCK ? "The data directory " + directory + " is in use by " + lockHolder(fd) +
+                                                   "; only one shopclient may use it at a time"
+                                             : "Cannot lock " + path + ": " + std::strerror(code);
+            ::close(fd);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != ssize_t(pid.size()))
+        log::write(LogLevel::Warning, "Cannot note the process id in " + path + ": " + std::strerror(errno));
+    return std::unique_ptr<DataDirectoryLock>(new DataDirectoryLock(fd, std::move(path)));
+}
+
+DataDirectoryLock::~DataDirectoryLock() {
+    // The file stays: removing it would let a third process lock a new file while a second one waits on
+    // the old.
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
 }
 
 }  // namespace platform

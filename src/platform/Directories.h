@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -28,6 +30,31 @@ public:
 
     // Makes `path` and its missing parents (new ones with mode 0700). True when it is a directory afterwards.
     static bool ensureDirectory(const std::string& path, std::string* error = nullptr);
+};
+
+// An exclusive lock on a data directory, so that one process at a time works in it: the stores open their
+// files without locks of their own, and two processes writing them damage them for good. The lock is the
+// kernel's (flock) on the file "shopclient.lock" in the directory, which holds the holder's process id; it
+// goes when the object is destroyed or the process ends, however it ends. A second lock on the same
+// directory is refused in the same process too.
+class DataDirectoryLock {
+public:
+    // Takes the lock, making the directory when missing. When another holder has it, tries again until `wait`
+    // has passed (zero: once). None, with a message saying who holds it, when it could not be had; nothing
+    // in the directory is changed then.
+    static std::unique_ptr<DataDirectoryLock> acquire(const std::string& directory,
+                                                      std::chrono::milliseconds wait = std::chrono::milliseconds(0),
+                                                      std::string* error = nullptr);
+    ~DataDirectoryLock();
+    DataDirectoryLock(const DataDirectoryLock&) = delete;
+    DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    DataDirectoryLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    std::string path_;
 };
 
 }  // namespace platform

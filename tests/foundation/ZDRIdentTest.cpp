@@ -236,6 +236,34 @@ TEST(ZDRIdentByteArray, KeysOf256BytesOrMoreAreRefused) {
     EXPECT_EQ(writtenKey(*ok).size(), 256u);
 }
 
+TEST(ZDRIdent, KeyAndVariantTextsOf256BytesOrMoreAreRefused) {
+    // Mended fault: such texts were cut to 255 bytes, so another key came back from the store and the wire.
+    struct Case {
+        const char* name;
+        ZDRIdentPtr key;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"text key of 255 bytes", ZDRIdent::make(std::string(255, 'k')), false},
+        {"text key of 256 bytes", ZDRIdent::make(std::string(256, 'k')), true},
+        {"variant of 255 bytes", ZDRIdent32WithArgs::make(5, {{"x", std::string(253, 'v')}}), false},
+        {"variant of 256 bytes", ZDRIdent32WithArgs::make(5, {{"x", std::string(254, 'v')}}), true},
+    };
+    for (const auto& c : cases) {
+        ZDRNSMutableDataWriter w;
+        if (c.refused) {
+            EXPECT_THROW(c.key->writeToWriterIncludeVariant(w), ZDRWriterException) << c.name;
+            EXPECT_TRUE(w.data().empty()) << c.name;
+        } else {
+            c.key->writeToWriterIncludeVariant(w);
+            ZDRInMemoryBuffer r(w.data());
+            EXPECT_TRUE(c.key->identClass().withReaderIncludeVariant(r)->isEqual(*c.key)) << c.name;
+        }
+    }
+    ZDRNSMutableDataWriter w;
+    EXPECT_THROW(ZDRIdent::make(std::string(300, 'k'))->writeToWriter(w), ZDRWriterException);
+}
+
 TEST(ZDRIdentClass, ReadsWhatKeysWrite) {
     std::vector<ZDRIdentPtr> keys = {ZDRIdent::make("text \xC3\xA4"), ZDRIdent32::make(77),
                                      ZDRIdent32WithArgs::make(5, {{"x", "1"}}), ZDRIdentExternal::make("ext"),

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include "platform/Directories.h"
 #include "support/EnvVar.h"
 
@@ -75,4 +80,53 @@ TEST_F(DirectoriesTest, EnsureDirectoryRefusesAFileInTheWay) {
     EXPECT_NE(error.find("not a directory"), std::string::npos);
     EXPECT_TRUE(Directories::ensureDirectory((root / "a/b/c").string()));
     EXPECT_TRUE(fs::is_directory(root / "a/b/c"));
+}
+
+namespace {
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+// The exit status of a shell command.
+int shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+TEST_F(DirectoriesTest, OneProcessAtATimeLocksTheDataDirectory) {
+    const fs::path dir = root / "data";
+    const std::string lockFile = (dir / "shopclient.lock").string();
+    std::string error;
+    auto lock = DataDirectoryLock::acquire(dir.string(), std::chrono::milliseconds(0), &error);
+    ASSERT_TRUE(lock) << error;
+    EXPECT_EQ(lock->path(), lockFile);
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    EXPECT_EQ(fileText(lockFile), pid);
+
+    // Another process is refused (flock(1) takes the same kernel lock), and so is a second lock here.
+    EXPECT_EQ(shell("flock -n '" + lockFile + "' true"), 1);
+    EXPECT_FALSE(DataDirectoryLock::acquire(dir.string(), std::chrono::milliseconds(0), &error));
+    EXPECT_EQ(error, "The data directory " + dir.string() + " is in use by process " + std::to_string(::getpid()) +
+                         "; only one shopclient may use it at a time");
+    EXPECT_EQ(fileText(lockFile), pid);  // the refused one wrote nothing
+
+    lock.reset();
+    EXPECT_EQ(shell("flock -n '" + lockFile + "' true"), 0);
+
+    // Held by another process for a moment: a lock that may wait gets it once that process lets go.
+    const fs::path ready = root / "ready";
+    ASSERT_EQ(shell("(flock '" + lockFile + "' sh -c 'touch \"" + ready.string() + "\"; sleep 0.3') >/dev/null 2>&1 &"), 0);
+    for (int i = 0; i < 1000 && !fs::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(ready));
+    EXPECT_FALSE(DataDirectoryLock::acquire(dir.string(), std::chrono::milliseconds(0), &error));
+    EXPECT_NE(error.find("is in use by"), std::string::npos) << error;
+    lock = DataDirectoryLock::acquire(dir.string(), std::chrono::seconds(30), &error);
+    ASSERT_TRUE(lock) << error;
+    EXPECT_EQ(fileText(lockFile), pid);
+
+    // A path that cannot be a directory is a clear error.
+    { std::ofstream(root / "file") << "x"; }
+    EXPECT_FALSE(DataDirectoryLock::acquire((root / "file").string(), std::chrono::milliseconds(0), &error));
+    EXPECT_NE(error.find("Cannot use the data directory"), std::string::npos) << error;
 }

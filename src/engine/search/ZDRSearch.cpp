@@ -4,6 +4,7 @@
 #include <thread>
 #include "engine/ZDRCoreConfig.h"
 #include "engine/search/ZDRSearchIndexer.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRIdent.h"
@@ -61,8 +62,10 @@ std::vector<uint32_t> ZDRSearch::searchableResourceIds(uint32_t domainId) const 
 
 // ---- loading and references
 
-void ZDRSearch::fillIndexFromFile(ZDRStringIndex& index, const std::string& path) {
-    if (index.isInitialized()) return;
+bool ZDRSearch::fillIndexFromFile(ZDRStringIndex& index, const std::string& path, const ZDRCorePathConfig* paths,
+                                  uint32_t domainId) {
+    if (index.isInitialized()) return false;
+    bool damaged = false;
     try {
         if (ZDRFileUtil::fileExistsAtPath(path)) {
             if (auto map = ZDRMMap::makeWithFileAtPath(path, true)) {
@@ -71,11 +74,14 @@ void ZDRSearch::fillIndexFromFile(ZDRStringIndex& index, const std::string& path
                         throw ZDRStringIndexDamaged("File size does not match its counts: " + std::to_string(map->size()));
                     ZDRInMemoryBuffer buffer(std::span<const uint8_t>(map->ptr(), map->size()));
                     index.finishInitWithReader(buffer);
-                    return;
+                    return false;
                 } catch (const std::bad_alloc&) {
                     throw;
                 } catch (const std::exception& e) {
-                    SC_LOG_ERR("Damaged search index " + path + " ignored until the next full sync: " + e.what());
+                    map.reset();
+                    damaged = true;
+                    ZDRDomainRepair::moveAside(path, std::string("damaged search index: ") + e.what());
+                    if (paths) ZDRDomainRepair::markForFullSync(*paths, domainId, "search index " + path + " was damaged");
                 }
             }
         }
@@ -88,6 +94,7 @@ void ZDRSearch::fillIndexFromFile(ZDRStringIndex& index, const std::string& path
         } catch (const std::exception&) {
         }
     }
+    return damaged;
 }
 
 void ZDRSearch::loadResourceIndex(const ZDRResource& resource, uint32_t domainId) {
@@ -101,16 +108,19 @@ void ZDRSearch::loadResourceIndex(const ZDRResource& resource, uint32_t domainId
         ++it->second.references;
     }
     if (index->domainId() == domainId && !index->isInitialized())
-        fillIndexFromFile(*index, config_->pathConfig()->indexPathForDomain(domainId, resource.id()));
+        fillIndexFromFile(*index, config_->pathConfig()->indexPathForDomain(domainId, resource.id()),
+                          config_->pathConfig().get(), domainId);
     releaseTemporary(key, index);
 }
 
 void ZDRSearch::startLoad(std::shared_ptr<ZDRStringIndex> index, uint32_t domainId, uint32_t resourceId) {
     std::string path = config_->pathConfig()->indexPathForDomain(domainId, resourceId);
     try {
-        runDetached("search_load", [index, path] { fillIndexFromFile(*index, path); });
+        runDetached("search_load", [index, path, paths = config_->pathConfig(), domainId] {
+            fillIndexFromFile(*index, path, paths.get(), domainId);
+        });
     } catch (const std::system_error&) {
-        fillIndexFromFile(*index, path);
+        fillIndexFromFile(*index, path, config_->pathConfig().get(), domainId);
     }
 }
 
@@ -200,13 +210,14 @@ void ZDRSearch::clearResourceIndexes(const std::vector<uint32_t>& resourceIds, u
 
 void ZDRSearch::endDomainSync(uint32_t domainId) { doUnloadDomainIndexes(domainId); }
 
-void ZDRSearch::searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
-                                  const ZDRResource& resource, uint32_t domainId) {
-    if (key) searchableUpdated(*key, data, indexer, resource.id(), domainId);
+platform::ErrorPtr ZDRSearch::searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data,
+                                                const ZDRSearchIndexer& indexer, const ZDRResource& resource,
+                                                uint32_t domainId) {
+    return key ? searchableUpdated(*key, data, indexer, resource.id(), domainId) : nullptr;
 }
 
-void ZDRSearch::searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) {
-    if (key) searchableDeleted(*key, resource.id(), domainId);
+platform::ErrorPtr ZDRSearch::searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) {
+    return key ? searchableDeleted(*key, resource.id(), domainId) : nullptr;
 }
 
 std::shared_ptr<ZDRStringIndex> ZDRSearch::indexFor(uint32_t domainId, uint32_t resourceId) const {
@@ -224,34 +235,35 @@ int ZDRSearch::referenceCount(uint32_t domainId, uint32_t resourceId) const {
 // ---- feeding and the domain's end
 
 std::shared_ptr<ZDRStringIndex> ZDRSearch::feedTarget(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId,
-                                                      uint32_t& id32) {
+                                                      uint32_t& id32, platform::ErrorPtr& error) {
     if (!ZDRSearchFilterUtil::id32OfKey(key, id32)) {
         SC_LOG_ERR("Search key without 32-bit id skipped: " + key.identifier());
         return nullptr;
     }
     std::shared_ptr<ZDRStringIndex> index = indexFor(domainId, resourceId);
-    if (!index) {
-        SC_LOG_ERR("No search index loaded for resource " + std::to_string(resourceId) + " of domain " +
-                   std::to_string(domainId) + "; record " + key.identifier() + " skipped");
-        return nullptr;
-    }
-    if (index->domainId() != domainId) {
-        SC_LOG_ERR("Invalid search index present. Expected:" + std::to_string(int32_t(domainId)) +
-                   ", got:" + std::to_string(int32_t(index->domainId())));
+    if (!index || index->domainId() != domainId) {
+        std::string message = "Invalid search index present. Expected:" + std::to_string(int32_t(domainId)) +
+                              ", got:" + std::to_string(index ? int32_t(index->domainId()) : 0);
+        SC_LOG_ERR(message + " (resource " + std::to_string(resourceId) + ", record " + key.identifier() + ")");
+        error = platform::makeError(kZDRSearchErrorDomain, 4, message);
         return nullptr;
     }
     return index;
 }
 
-void ZDRSearch::searchableUpdated(const ZDRIdent& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
-                                  uint32_t resourceId, uint32_t domainId) {
+platform::ErrorPtr ZDRSearch::searchableUpdated(const ZDRIdent& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
+                                                uint32_t resourceId, uint32_t domainId) {
     uint32_t id32 = 0;
-    if (auto index = feedTarget(key, resourceId, domainId, id32)) index->searchableUpdated(id32, data, indexer);
+    platform::ErrorPtr error;
+    if (auto index = feedTarget(key, resourceId, domainId, id32, error)) index->searchableUpdated(id32, data, indexer);
+    return error;
 }
 
-void ZDRSearch::searchableDeleted(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId) {
+platform::ErrorPtr ZDRSearch::searchableDeleted(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId) {
     uint32_t id32 = 0;
-    if (auto index = feedTarget(key, resourceId, domainId, id32)) index->searchableDeleted(id32);
+    platform::ErrorPtr error;
+    if (auto index = feedTarget(key, resourceId, domainId, id32, error)) index->searchableDeleted(id32);
+    return error;
 }
 
 void ZDRSearch::compactDomainIndexes(uint32_t domainId) {
@@ -353,7 +365,9 @@ ZDRSearchResultPtr ZDRSearch::searchResource(const ZDRSearchContext& context, si
         return std::make_shared<const ZDRSearchResult>(resourceId, std::vector<uint32_t>{},
                                                        platform::makeError(kZDRSearchErrorDomain, 1, message));
     }
-    if (created) fillIndexFromFile(*index, config_->pathConfig()->indexPathForDomain(context.domainId, resourceId));
+    if (created)
+        fillIndexFromFile(*index, config_->pathConfig()->indexPathForDomain(context.domainId, resourceId),
+                          config_->pathConfig().get(), context.domainId);
     const ZDRSearchFilterPtr& filter =
         position < context.filters.size() && context.filters[position] ? context.filters[position]
                                                                         : ZDRSearchFilterUtil::filterAcceptAll();

@@ -14,12 +14,14 @@
 #include "platform/Error.h"
 
 class ZDRCoreConfig;
+class ZDRCorePathConfig;
 class ZDRData;
 class ZDRIdent;
 class ZDRResource;
 class ZDRSearchIndexer;
 
-// The error domain of failed searches; code 1: the resource is not registered.
+// The error domain of failed searches; code 1: the resource is not registered; 3: indexes in use by a sync that
+// does not end; 4: a synced record for an index that is not loaded or belongs to another domain.
 inline constexpr const char* kZDRSearchErrorDomain = "ZDRSearch";
 
 // The hits of one resource, best first. A resource that cannot be searched comes with no hits and an error.
@@ -119,10 +121,11 @@ public:
     // files. Indexes in use are emptied in place: a search running on one finishes on what it had.
     void deleteResourceIndexes(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId) override;
 
-    // Feeds one synced record (a key of a 32-bit kind) into its loaded index.
-    void searchableUpdated(const ZDRIdent& key, const ZDRData& data, const ZDRSearchIndexer& indexer, uint32_t resourceId,
-                           uint32_t domainId);
-    void searchableDeleted(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId);
+    // Feeds one synced record (a key of a 32-bit kind) into its loaded index. An index that is not loaded or
+    // belongs to another domain is an error (code 4), logged and given back, and the record is not fed.
+    platform::ErrorPtr searchableUpdated(const ZDRIdent& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
+                                         uint32_t resourceId, uint32_t domainId);
+    platform::ErrorPtr searchableDeleted(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId);
 
     void compactDomainIndexes(uint32_t domainId) override;
     bool writeTempDomainIndexes(uint32_t domainId) override;
@@ -130,16 +133,19 @@ public:
 
     // ZDRSyncSearch.
     void beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) override;
-    void searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
-                           const ZDRResource& resource, uint32_t domainId) override;
-    void searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) override;
+    platform::ErrorPtr searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
+                                         const ZDRResource& resource, uint32_t domainId) override;
+    platform::ErrorPtr searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) override;
     void clearResourceIndexes(const std::vector<uint32_t>& resourceIds, uint32_t domainId) override;
     void endDomainSync(uint32_t domainId) override;
 
     // Fills an uninitialised index from the file of the pair; a missing, unmappable or damaged file gives an
-    // empty index (a damaged one is logged and stays until the next full sync replaces it).
+    // empty index. A damaged file is moved aside and its domain marked for a full sync (ZDRDomainRepair.h):
+    // a diff sync would write an index holding only its own records.
     void loadResourceIndex(const ZDRResource& resource, uint32_t domainId);
-    static void fillIndexFromFile(ZDRStringIndex& index, const std::string& path);
+    // True when the file was damaged (and so moved aside and the domain marked).
+    static bool fillIndexFromFile(ZDRStringIndex& index, const std::string& path, const ZDRCorePathConfig* paths = nullptr,
+                                  uint32_t domainId = 0);
 
     // Inspection: the index of a pair and its reference count (none and 0 when not loaded).
     std::shared_ptr<ZDRStringIndex> indexFor(uint32_t domainId, uint32_t resourceId) const;
@@ -158,7 +164,8 @@ private:
     void unloadLocked(uint32_t domainId);
     void startLoad(std::shared_ptr<ZDRStringIndex> index, uint32_t domainId, uint32_t resourceId);
     void releaseTemporary(uint64_t key, const std::shared_ptr<ZDRStringIndex>& index);
-    std::shared_ptr<ZDRStringIndex> feedTarget(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId, uint32_t& id32);
+    std::shared_ptr<ZDRStringIndex> feedTarget(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId, uint32_t& id32,
+                                               platform::ErrorPtr& error);
     ZDRSearchResultPtr searchResource(const ZDRSearchContext& context, size_t position, uint32_t& remaining,
                                       uint32_t& omitted);
     void search();

@@ -394,11 +394,15 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         uint32_t start = entries[cursor].position;
         uint32_t end = entries[cursor + 1].position;
         pos = end;
+        // ";" ends a record but is also a letter of the folded text, so a token may run from one record into
+        // the next: a hit lies within the record's text, its ";" left out. A later occurrence starting in
+        // the same record would run over as well, so the scan goes on at the next record.
+        if (uint64_t(occ) + token.size() > end - 1) continue;
         uint32_t id = entries[cursor].objectId;
         if (!filter.accept(id)) continue;
         uint8_t score;
         if (single) score = occ == start ? 3 : (a.str[occ - 1] == '|' ? 2 : 1);
-        else score = query.match(a.str + start, end - start, a.str + occ);
+        else score = query.match(a.str + start, end - start - 1, a.str + occ);
         if (score == 0) continue;
         bool isStrong = score >= 2;
         if (isStrong) ++strong;

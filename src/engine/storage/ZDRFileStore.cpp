@@ -29,8 +29,9 @@ std::optional<std::string> largeObjectPath(const ZDRData& data) {
 constexpr size_t kNamedFailures = 5;
 }  // namespace
 
-ZDRFileStore::ZDRFileStore(std::shared_ptr<const ZDRCorePathConfig> pathConfig)
-    : ZDRMultiDelegateActor("StoreFile", 2), pathConfig_(std::move(pathConfig)) {}
+ZDRFileStore::ZDRFileStore(std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::shared_ptr<platform::Clock> clock)
+    : ZDRMultiDelegateActor("StoreFile", 2), pathConfig_(std::move(pathConfig)),
+      clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {}
 
 void ZDRFileStore::process(const std::shared_ptr<ZDRMessage>& message) {
     auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
@@ -87,7 +88,7 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
                 ZDRData data;
                 uint32_t mtime = 0;
                 switch (doLoad(command, *key, data, mtime)) {
-                    case ZDRObjectFiles::Status::OK: bulk.addData(std::move(data), key, mtime); break;
+                    case ZDRObjectFiles::Status::OK: bulk.addData(std::move(data), key, mtime, clock_->secondsSince1970()); break;
                     case ZDRObjectFiles::Status::NotFound: bulk.addError(notFound(), key); break;
                     case ZDRObjectFiles::Status::Failed: bulk.addError(storageFailure("Cannot read file."), key); break;
                 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Clock.h"
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,7 +26,9 @@ class ZDRStorageCommand;
 // object is serialised between the two threads. A bulk store that cannot write an object fails, naming it.
 class ZDRFileStore : public ZDRMultiDelegateActor {
 public:
-    explicit ZDRFileStore(std::shared_ptr<const ZDRCorePathConfig> pathConfig);
+    // clock: "now" of refresh ages in bulk loads; none takes the default clock.
+    explicit ZDRFileStore(std::shared_ptr<const ZDRCorePathConfig> pathConfig,
+                          std::shared_ptr<platform::Clock> clock = nullptr);
 
     // The work of one command without the trip through the queue (acknowledged, not sent back).
     void doProcess(ZDRStorageCommand& command);
@@ -47,6 +50,7 @@ private:
     void deleteAll(ZDRStorageCommand& command);
 
     const std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
+    const std::shared_ptr<platform::Clock> clock_;
     ZDRObjectFiles files_;
     // Which resource uses each store directory (several would mix their objects in listings).
     std::mutex ownersLock_;

@@ -1,6 +1,5 @@
 #include "engine/storage/ZDRHTTPFetchStore.h"
 #include <algorithm>
-#include <ctime>
 #include <new>
 #include "engine/storage/ZDRStorageCommand.h"
 #include "engine/storage/ZDRStorageError.h"
@@ -18,7 +17,6 @@ namespace {
 
 constexpr const char* kOctetStream = "application/octet-stream";
 
-uint32_t nowSeconds() { return uint32_t(std::time(nullptr)); }
 
 
 // A connection's body so far.
@@ -30,7 +28,8 @@ using Body = std::vector<uint8_t>;
 // to the store's result queue (progress goes straight on to the main store).
 class ZDRHTTPFetchStore::ConnectionDelegate : public ZDRURLConnectionDelegate {
 public:
-    explicit ConnectionDelegate(std::weak_ptr<ZDRHTTPFetchStore> store) : store_(std::move(store)) {}
+    ConnectionDelegate(std::weak_ptr<ZDRHTTPFetchStore> store, std::shared_ptr<platform::Clock> clock)
+        : store_(std::move(store)), clock_(std::move(clock)) {}
 
     void didReceiveResponse(ZDRURLConnection& connection, const platform::HttpResponse& response) override {
         connection.setHttpStatus(uint32_t(std::max(response.status, 0)));
@@ -98,9 +97,9 @@ private:
         if (auto store = store_.lock()) store->send(std::static_pointer_cast<ZDRMessage>(command));
     }
 
-    static void parseFinishedLoad(const Body& body, ZDRStorageCommandLoad& load) {
+    void parseFinishedLoad(const Body& body, ZDRStorageCommandLoad& load) {
         try {
-            load.ackOKWithData(ZDRData::copyOf(body.data(), body.size()), nowSeconds());
+            load.ackOKWithData(ZDRData::copyOf(body.data(), body.size()), clock_->secondsSince1970());
         } catch (const std::bad_alloc&) {
             SC_LOG_ERR("Out of memory resource http fetch (parseFinishedLoad)");
             load.ackNOK(storageFailure("Out of memory"));
@@ -111,7 +110,7 @@ private:
 
     // count u32, then per entry: key (with variant), status u8, and for status 0 a blob. The whole answer is
     // read before anything is added, so that a broken answer adds nothing.
-    static void parseFinishedLoadBulk(const Body& body, ZDRStorageCommandLoadBulk& bulk) {
+    void parseFinishedLoadBulk(const Body& body, ZDRStorageCommandLoadBulk& bulk) {
         struct Entry {
             ZDRIdentPtr key;
             uint8_t status;
@@ -140,13 +139,13 @@ private:
             SC_LOG_WNG(std::string("Broken bulk answer: ") + e.what());
             return bulk.ackNOK(storageFailure(std::string("Invalid bulk response: ") + e.what()));
         }
-        uint32_t now = nowSeconds();
+        uint32_t now = clock_->secondsSince1970();
         auto notFound = makeStorageError(kZDRStorageErrorNotFound, "Resource not found");
         auto serverError = storageFailure("Server error");
         auto invalidCode = storageFailure("Invalid server error code");
         for (auto& entry : entries) {
             switch (entry.status) {
-                case 0: bulk.addData(std::move(entry.data), entry.key, now); break;
+                case 0: bulk.addData(std::move(entry.data), entry.key, now, now); break;
                 case 1:
                 case 2: bulk.addError(notFound, entry.key); break;
                 case 3: bulk.addError(serverError, entry.key); break;
@@ -157,9 +156,11 @@ private:
     }
 
     const std::weak_ptr<ZDRHTTPFetchStore> store_;
+    const std::shared_ptr<platform::Clock> clock_;
 };
 
-ZDRHTTPFetchStore::ZDRHTTPFetchStore() : ZDRMultiDelegateActor("StoreHTTPFetch", 1) {
+ZDRHTTPFetchStore::ZDRHTTPFetchStore(std::shared_ptr<platform::Clock> clock)
+    : ZDRMultiDelegateActor("StoreHTTPFetch", 1), clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {
     limits_.maxBodyBytes = kDefaultMaxBodyBytes;
     limits_.maxHeaderBytes = kDefaultMaxHeaderBytes;
     connectionThread_ = ZDRThread::threadWithName("http_fetch_conn");
@@ -193,7 +194,7 @@ void ZDRHTTPFetchStore::dropAll() {
 
 void ZDRHTTPFetchStore::willStart() {
     connectionDelegate_ =
-        std::make_shared<ConnectionDelegate>(std::static_pointer_cast<ZDRHTTPFetchStore>(shared_from_this()));
+        std::make_shared<ConnectionDelegate>(std::static_pointer_cast<ZDRHTTPFetchStore>(shared_from_this()), clock_);
 }
 
 void ZDRHTTPFetchStore::setLimits(const platform::HttpLimits& limits) {

@@ -37,7 +37,8 @@ public:
     static constexpr uint64_t kDefaultMaxBodyBytes = 256ull << 20;
     static constexpr size_t kDefaultMaxHeaderBytes = 64 << 10;
 
-    ZDRHTTPFetchStore();
+    // clock: the modification time given to fetched objects; none takes the default clock.
+    explicit ZDRHTTPFetchStore(std::shared_ptr<platform::Clock> clock = nullptr);
     ~ZDRHTTPFetchStore() override;
 
     // Limits and idle time-out of every later fetch.
@@ -91,6 +92,7 @@ private:
     std::mutex bulkMutex_;
     std::vector<std::weak_ptr<ZDRURLConnection>> bulkConnections_;
 
+    const std::shared_ptr<platform::Clock> clock_;
     std::shared_ptr<ZDRThread> connectionThread_;
     std::shared_ptr<ConnectionDelegate> connectionDelegate_;
     mutable std::mutex settingsMutex_;

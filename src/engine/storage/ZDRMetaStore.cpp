@@ -1,6 +1,5 @@
 #include "engine/storage/ZDRMetaStore.h"
 
-#include <ctime>
 #include <set>
 
 #include "engine/ZDRResource.h"
@@ -41,9 +40,10 @@ std::vector<ZDRIdentPtr> keysOf(const auto& dictionary) {
 }  // namespace
 
 ZDRMetaStore::ZDRMetaStore(std::weak_ptr<ZDRMultiDelegateActor> store,
-                           std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::string metaFilePath)
+                           std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::string metaFilePath,
+                           std::shared_ptr<platform::Clock> clock)
     : ZDRSingleDelegateActor("StoreMeta", 1, std::weak_ptr<ZDRActorProtocol>(store)), store_(std::move(store)),
-      pathConfig_(std::move(pathConfig)), clock_([] { return uint32_t(std::time(nullptr)); }) {
+      pathConfig_(std::move(pathConfig)), clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {
     std::string error;
     try {
         if (metaFilePath.empty())
@@ -151,7 +151,7 @@ void ZDRMetaStore::touch(uint32_t domainId, const ZDRResource& resource, const s
     if (keys.empty()) return;
     ZDRHashDatabase* db = database(domainId, MetaType::Access);
     if (!db) return;
-    std::string now = metarecord::u32Value(clock_());
+    std::string now = metarecord::u32Value(clock_->secondsSince1970());
     for (const auto& key : keys) {
         auto k = metaKey(resource, *key);
         // Only objects that have an access record are refreshed: loads of unlimited resources cost no writes.
@@ -162,7 +162,7 @@ void ZDRMetaStore::touch(uint32_t domainId, const ZDRResource& resource, const s
 void ZDRMetaStore::setTime(uint32_t domainId, const ZDRResource& resource, const std::vector<ZDRIdentPtr>& keys) {
     ZDRHashDatabase* db = database(domainId, MetaType::Access);
     if (!db) return;
-    std::string now = metarecord::u32Value(clock_());
+    std::string now = metarecord::u32Value(clock_->secondsSince1970());
     for (const auto& key : keys)
         if (auto k = metaKey(resource, *key)) db->put(*k, now);
 }
@@ -360,7 +360,7 @@ void ZDRMetaStore::prune(ZDRStorageCommand& base) {
     }
 
     // The deletion pass: which objects go is decided here, on this thread, from this store's own handle.
-    const uint32_t now = clock_();
+    const uint32_t now = clock_->secondsSince1970();
     std::vector<std::pair<std::shared_ptr<const ZDRResource>, ZDRIdentPtr>> doomed;
     for (const auto& key : keys) {
         if (stopping_->load()) return;

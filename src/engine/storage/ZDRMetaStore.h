@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Clock.h"
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -33,14 +34,11 @@ class ZDRMetaStore : public ZDRSingleDelegateActor {
 public:
     // metaFilePath: "meta.dat"; empty for "<documents>//resources/meta.dat".
     ZDRMetaStore(std::weak_ptr<ZDRMultiDelegateActor> store, std::shared_ptr<const ZDRCorePathConfig> pathConfig,
-                 std::string metaFilePath = {});
+                 std::string metaFilePath = {}, std::shared_ptr<platform::Clock> clock = nullptr);
     ~ZDRMetaStore() override;
 
     double threadPriority() const override { return 0.0; }
     void quit() override;
-
-    // Seconds since 1970 of access times and of "now" in age limits; tests set their own.
-    void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
 
     uint64_t version() const { return version_->version(); }
     // "%c%c": 'G' global, 'L' other stored scope, '_' no order record; then 'u' update, 'd' other change, '_'
@@ -84,7 +82,7 @@ private:
     std::map<uint32_t, std::map<uint32_t, std::vector<ZDRIdentPtr>>> commitDeletes_;
     std::unique_ptr<ZDRHashDatabase> metaDB_;
     std::unique_ptr<ZDRMetaVersion> version_;
-    std::function<uint32_t()> clock_;
+    const std::shared_ptr<platform::Clock> clock_;  // access times and "now" in age limits
     // Set when the store quits: a running prune stops sending deletions.
     const std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
 };

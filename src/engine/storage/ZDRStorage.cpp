@@ -79,13 +79,14 @@ void logUntaken(const char* what, uint32_t resourceId, uint32_t domainId, const 
 
 void ZDRDataObject::writeToWriter(ZDRWriter& writer) const { writer.writeBytes(data_.data(), data_.size()); }
 
-std::shared_ptr<ZDRStorage> ZDRStorage::make(std::shared_ptr<ZDRCoreConfig> config) {
-    return makeBgReleased(new ZDRStorage(std::move(config)));
+std::shared_ptr<ZDRStorage> ZDRStorage::make(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<platform::Clock> clock) {
+    return makeBgReleased(new ZDRStorage(std::move(config), std::move(clock)));
 }
 
-ZDRStorage::ZDRStorage(std::shared_ptr<ZDRCoreConfig> config) : config_(std::move(config)) {
+ZDRStorage::ZDRStorage(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<platform::Clock> clock)
+    : config_(std::move(config)) {
     if (!config_) throw platform::Exception(platform::kInvalidArgumentException, "ZDRStorage needs a configuration");
-    store_ = ZDRActor::create<ZDRStore>(config_);
+    store_ = ZDRActor::create<ZDRStore>(config_, std::move(clock));
     if (!config_->resourceForId(kInternalResourceId)) {
         auto descriptor = std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeFile, UINT32_MAX);
         config_->registerResource(std::make_shared<ZDRResource>(kInternalResourceId, "___internal___",

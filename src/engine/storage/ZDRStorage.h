@@ -14,6 +14,7 @@
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRSerializable.h"
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Object.h"
 
@@ -132,7 +133,9 @@ public:
 
     // initWithConfig: creates the main store (and every store thread), registers the internal resource
     // (unless already registered) and gives the internal domain the documents directory.
-    static std::shared_ptr<ZDRStorage> make(std::shared_ptr<ZDRCoreConfig> config);
+    // clock: the stores' clock (write and access times, refresh ages); none takes the default clock.
+    static std::shared_ptr<ZDRStorage> make(std::shared_ptr<ZDRCoreConfig> config,
+                                            std::shared_ptr<platform::Clock> clock = nullptr);
     ~ZDRStorage() override;
 
     ZDRResourcePtr resourceForId(uint32_t resourceId) const override;
@@ -258,7 +261,7 @@ public:
     static ZDRObjectPtr decode(const ZDRResource& resource, const ZDRData& data);
 
 private:
-    explicit ZDRStorage(std::shared_ptr<ZDRCoreConfig> config);
+    ZDRStorage(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<platform::Clock> clock);
     void processAsynchronousResults(const std::shared_ptr<ZDRCommand>& command);
     // Refuses a synchronous call on "StoreMain".
     void assertMayBlock(const char* operation) const;

@@ -1,5 +1,4 @@
 #include "engine/storage/ZDRStorageCommand.h"
-#include <ctime>
 
 std::optional<std::string> ZDRStorageCommand::effectiveCryptKey(const std::optional<std::string>& own,
                                                                 const ZDRResourcePtr& resource) {
@@ -150,10 +149,6 @@ std::shared_ptr<ZDRStorageCommandLoadBulk> ZDRStorageCommandLoadBulk::makeFromCo
     bulk->setCryptKey(other.cryptKey());
     other.pushDelegatesToCommand(*bulk);
     return bulk;
-}
-
-void ZDRStorageCommandLoadBulk::addData(ZDRData data, ZDRIdentPtr key, uint32_t modificationTime) {
-    addData(std::move(data), std::move(key), modificationTime, uint32_t(std::time(nullptr)));
 }
 
 void ZDRStorageCommandLoadBulk::addData(ZDRData data, ZDRIdentPtr key, uint32_t modificationTime, uint32_t now) {

@@ -337,7 +337,6 @@ public:
 
     // Records the time, then files the data as current or outdated: outdated when the refresh age is not 0,
     // now - time > refresh age and now > time (unsigned 32-bit seconds).
-    void addData(ZDRData data, ZDRIdentPtr key, uint32_t modificationTime);
     void addData(ZDRData data, ZDRIdentPtr key, uint32_t modificationTime, uint32_t now);
     void addError(platform::ErrorPtr error, ZDRIdentPtr key) { keyErrors_.set(std::move(key), std::move(error)); }
     // Not OK, and for every requested key an error of the storage domain with the same code and the message

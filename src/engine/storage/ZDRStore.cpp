@@ -1,5 +1,4 @@
 #include "engine/storage/ZDRStore.h"
-#include <ctime>
 #include "engine/actors/ZDRBlockingSender.h"
 #include "engine/storage/ZDRFileStore.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
@@ -16,20 +15,21 @@ namespace {
 
 }  // namespace
 
-ZDRStore::ZDRStore(std::shared_ptr<ZDRCoreConfig> config)
+ZDRStore::ZDRStore(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<platform::Clock> clock)
     : ZDRMultiDelegateActor("StoreMain", 1),
       config_(std::move(config)),
       pathConfig_(config_->pathConfig()),
-      clock_([] { return uint32_t(std::time(nullptr)); }) {}
+      clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {}
 
 void ZDRStore::willStart() {
     // The sub-stores hold this store weakly (it owns them); each starts its thread(s) here.
     auto self = std::static_pointer_cast<ZDRStore>(shared_from_this());
     std::lock_guard lock(subStoresMutex_);
-    fileStore_ = ZDRActor::create<ZDRFileStore>(pathConfig_);
-    kvStore_ = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(self->asActor()), pathConfig_);
-    httpStore_ = ZDRActor::create<ZDRHTTPFetchStore>();
-    metaStore_ = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(self), pathConfig_);
+    fileStore_ = ZDRActor::create<ZDRFileStore>(pathConfig_, clock_);
+    kvStore_ = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(self->asActor()), pathConfig_, clock_);
+    httpStore_ = ZDRActor::create<ZDRHTTPFetchStore>(clock_);
+    metaStore_ = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(self), pathConfig_,
+                                                std::string(), clock_);
 }
 
 ZDRStore::~ZDRStore() {
@@ -340,7 +340,7 @@ void ZDRStore::bookkeep(const std::shared_ptr<ZDRStorageCommand>& command) {
 
 bool ZDRStore::isStale(uint32_t modificationTime, uint32_t refreshAge) const {
     if (refreshAge == 0) return false;
-    uint32_t now = clock_();
+    uint32_t now = clock_->secondsSince1970();
     return modificationTime < now && now - modificationTime > refreshAge;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/actors/ZDRActor.h"
 #include "engine/actors/ZDRMasterCommand.h"
 #include "engine/storage/ZDRStorageCommand.h"
+#include "platform/Clock.h"
 
 class ZDRFileStore;
 class ZDRTCKVStore;
@@ -55,14 +56,12 @@ public:
 // then the file, key-value, HTTP fetch and meta stores; destruction waits until every sub-store is gone.
 class ZDRStore : public ZDRMultiDelegateActor, public ZDRMasterCommandDelegate {
 public:
-    explicit ZDRStore(std::shared_ptr<ZDRCoreConfig> config);
+    // clock: "now" of refresh ages, and the clock of every sub-store; none takes the default clock.
+    explicit ZDRStore(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<platform::Clock> clock = nullptr);
     ~ZDRStore() override;
 
     void quit() override;
     void masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDRCommand>& commandAcked, bool isLast) override;
-
-    // "Now" in seconds since 1970, for refresh ages; tests set their own before sending work.
-    void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
 
     // The sub-stores (tests and diagnostics).
     std::shared_ptr<ZDRFileStore> fileStore() const;
@@ -106,7 +105,7 @@ private:
 
     std::shared_ptr<ZDRCoreConfig> config_;
     std::shared_ptr<ZDRCorePathConfig> pathConfig_;
-    std::function<uint32_t()> clock_;
+    const std::shared_ptr<platform::Clock> clock_;
 
     // Sub-stores: replaced (the key-value store) on "StoreMain", read by quit() from other threads.
     mutable std::mutex subStoresMutex_;

@@ -1,9 +1,12 @@
 #include "engine/storage/ZDRTCKVStore.h"
 
+#include <tcutil.h>
+
 #include <cstdlib>
-#include <ctime>
+#include <filesystem>
 
 #include "engine/ZDRResource.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "engine/storage/ZDRStorageError.h"
 #include "engine/storage/ZDRStoreKeys.h"
@@ -19,14 +22,12 @@ ZDRData objectData(ZDRKVDatabase::Loaded& loaded) {
     char* buffer = loaded.record.release();
     return ZDRData(reinterpret_cast<uint8_t*>(buffer) + 4, size, [buffer](uint8_t*) { std::free(buffer); });
 }
-
-uint32_t systemClock() { return uint32_t(std::time(nullptr)); }
 }  // namespace
 
 ZDRTCKVStore::ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate,
-                           std::shared_ptr<const ZDRCorePathConfig> pathConfig)
+                           std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::shared_ptr<platform::Clock> clock)
     : ZDRSingleDelegateActor("StoreKV", 1, std::move(delegate)), pathConfig_(std::move(pathConfig)),
-      clock_(systemClock) {}
+      clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {}
 
 ZDRTCKVStore::~ZDRTCKVStore() = default;  // closes every database; an open transaction is rolled back
 
@@ -41,7 +42,40 @@ void ZDRTCKVStore::process(const std::shared_ptr<ZDRMessage>& message) {
     sendResult(std::move(command));
 }
 
+bool ZDRTCKVStore::openFailedOnDamage(const std::string& error) {
+    for (int code : {TCEMETA, TCERHEAD, TCEREAD})
+        if (error.find(ZDRHashDatabase::messageForCode(code)) != std::string::npos) return true;
+    return false;
+}
+
+void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, const std::string& reason) {
+    ZDRDomainRepair::moveAside(path, reason);
+    std::error_code ec;
+    if (std::filesystem::exists(path + ".wal", ec)) ZDRDomainRepair::moveAside(path + ".wal", reason);
+    ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " was damaged");
+}
+
+// A database whose library reports damage is closed and moved aside at once, so that nothing more is read
+// from it; the next command of its store opens a new, empty one, and the domain's next sync is a full one.
+void ZDRTCKVStore::checkDamage(ZDRStorageCommand& command) {
+    const auto& resource = command.resource();
+    if (!resource || !resource->storageDescriptor()) return;
+    uint64_t id = (uint64_t(command.domainId()) << 32) | resource->storageDescriptor()->storeId();
+    auto it = dbs_.find(id);
+    if (it == dbs_.end() || !ZDRDomainRepair::isDamageCode(it->second->errorCode())) return;
+    std::string path = it->second->hashDatabase().path();
+    std::string reason = "library error " + it->second->hashDatabase().errorMessage();
+    dbs_.erase(it);
+    repairDamaged(path, command.domainId(), reason);
+    command.ackNOK(storageFailure("Damaged store: " + reason));
+}
+
 void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) {
+    doProcessCommand(command);
+    checkDamage(command);
+}
+
+void ZDRTCKVStore::doProcessCommand(ZDRStorageCommand& command) {
     if (command.resource() && command.resource()->hasLargeObjects())
         throw platform::Exception(platform::kInternalInconsistencyException, "ZDRKVStore: Large objects not supported.");
     switch (command.type()) {
@@ -72,7 +106,13 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId) {
                                                                      std::to_string(int32_t(storeId)) + ".dat");
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
-    switch (ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error)) {
+    if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) repairDamaged(path, domainId, *damage);
+    auto opened = ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error);
+    if (opened == ZDRHashDatabase::OpenResult::Failed && openFailedOnDamage(error)) {
+        repairDamaged(path, domainId, error);
+        opened = ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error);
+    }
+    switch (opened) {
         case ZDRHashDatabase::OpenResult::Opened: break;
         case ZDRHashDatabase::OpenResult::CannotCreateDirectories:
             // Kept unopened: every later command on it fails in the library until the store is made anew.
@@ -155,6 +195,7 @@ void ZDRTCKVStore::loadBulk(ZDRStorageCommand& base) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(storageFailure("Cannot get DB (loadBulk)"));
     const auto& keyClass = command.resource()->keyClazz();
+    const uint32_t now = clock_->secondsSince1970();
     for (const auto& key : command.keys()) {
         auto recordKey = storekeys::recordKey(keyClass, *key);
         ZDRKVDatabase::Loaded loaded;
@@ -162,7 +203,7 @@ void ZDRTCKVStore::loadBulk(ZDRStorageCommand& base) {
         switch (result) {
             case ZDRKVDatabase::LoadResult::Found: {
                 uint32_t time = loaded.time;
-                command.addData(objectData(loaded), key, time);
+                command.addData(objectData(loaded), key, time, now);
                 break;
             }
             case ZDRKVDatabase::LoadResult::NotFound:
@@ -209,7 +250,7 @@ void ZDRTCKVStore::store(ZDRStorageCommand& base) {
     auto key = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key());
     if (!key) return command.ackNOK(storageFailure("Cannot store (key is not a number)"));
     const ZDRData& data = command.data();
-    if (db->store(*key, clock_(), data.data(), data.size(), command.deleteVariants(), command.trackChanges()))
+    if (db->store(*key, clock_->secondsSince1970(), data.data(), data.size(), command.deleteVariants(), command.trackChanges()))
         command.ackOK();
     else
         command.ackNOK(storageFailure(withCode("Cannot store", db->errorCode())));
@@ -223,7 +264,7 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
     if (own && !db->transactionBegin(true))
         return command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", db->errorCode())));
     const auto& keyClass = command.resource()->keyClazz();
-    uint32_t now = clock_();
+    uint32_t now = clock_->secondsSince1970();
     platform::ErrorPtr error;
     for (const auto& [key, data] : command.data()) {
         auto forms = storekeys::kvKeyForms(keyClass, *key);

@@ -8,6 +8,7 @@
 #include "engine/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRKVDatabase.h"
+#include "platform/Clock.h"
 
 class ZDRStorageCommand;
 class ZDRResource;
@@ -24,15 +25,18 @@ class ZDRResource;
 // autocommit that wraps itself when none is open. A change made on the device (a command that tracks
 // changes) while the sync's transaction is open survives a rollback of that transaction (ZDRKVDatabase).
 //
+// A damaged database file (its header on opening, or the library's errors on reading) is closed, moved aside
+// and replaced by an empty one, and its domain is marked for a full sync (ZDRDomainRepair.h); the command that
+// met the damage fails.
+//
 // Records carry no resource id, so a database must belong to one resource: the whole-database commands (load
 // all, all keys, delete all) fail with 100100 on a database that several resources have used.
 class ZDRTCKVStore : public ZDRSingleDelegateActor {
 public:
-    ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate, std::shared_ptr<const ZDRCorePathConfig> pathConfig);
+    // clock: the write times and refresh ages (seconds since 1970); none takes the default clock.
+    ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate, std::shared_ptr<const ZDRCorePathConfig> pathConfig,
+                 std::shared_ptr<platform::Clock> clock = nullptr);
     ~ZDRTCKVStore() override;
-
-    // The clock of the write times (seconds since 1970); tests set their own.
-    void setClock(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
 
     // The work of one command, without the trip through the queue: the command is acknowledged but not sent
     // back. Runs on the actor's thread (or, in benchmarks and tests, on one thread while the actor has none).
@@ -42,6 +46,11 @@ protected:
     void process(const std::shared_ptr<ZDRMessage>& message) override;
 
 private:
+    void doProcessCommand(ZDRStorageCommand& command);
+    // Damaged databases: found before opening (header), when opening fails, or by a command's library error.
+    static bool openFailedOnDamage(const std::string& error);
+    void repairDamaged(const std::string& path, uint32_t domainId, const std::string& reason);
+    void checkDamage(ZDRStorageCommand& command);
     ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId);
     ZDRKVDatabase* databaseFor(ZDRStorageCommand& command);
     bool refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db);
@@ -61,5 +70,5 @@ private:
 
     std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
     std::unordered_map<uint64_t, std::unique_ptr<ZDRKVDatabase>> dbs_;
-    std::function<uint32_t()> clock_;
+    const std::shared_ptr<platform::Clock> clock_;
 };

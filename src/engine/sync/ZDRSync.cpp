@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRStorageError.h"
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "foundation/ZDRErrorAdditions.h"
@@ -23,6 +24,9 @@ struct ZDRSync::Exchange {
     std::shared_ptr<ZDRStorageForwarder> forwarder;
     std::vector<uint32_t> resourceIdsToDelete;
     std::vector<uint32_t> committedDomainIds;
+    // The full-sync marks of the domains when the exchange started (ZDRDomainRepair.h), removed when a
+    // domain commits.
+    std::map<uint32_t, std::string> fullSyncMarks;
     // The domain under way: resources replaced by what arrives, and the keys that arrived for them.
     std::map<uint32_t, std::set<std::string>> replacedKeys;
 };
@@ -76,7 +80,7 @@ bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
     {
         std::lock_guard lock(registryLock_);
         for (uint32_t id : domainIds)
-            if (syncersByDomainId_.count(id)) return false;
+            if (syncersByDomainId_.count(id) || exclusiveDomainIds_.count(id)) return false;
         for (uint32_t id : domainIds) syncersByDomainId_[id] = synchronizer;
     }
 
@@ -85,9 +89,11 @@ bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
     bool interrupted = false, reset = false;
     for (uint32_t id : domainIds) {
         ZDRSyncInfo info = readSyncInfo(id);
-        stamps.push_back(info.state >= ZDRSyncInfo::kCommitted ? info.syncStamp : 0);
+        auto mark = ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), id);
+        if (mark) exchange->fullSyncMarks[id] = *mark;
+        stamps.push_back(info.state >= ZDRSyncInfo::kCommitted && !mark ? info.syncStamp : 0);
         interrupted = interrupted || info.state == ZDRSyncInfo::kCommitting;
-        reset = reset || info.state == ZDRSyncInfo::kReset;
+        reset = reset || info.state == ZDRSyncInfo::kReset || mark;
         synced.push_back(bidiSyncedDataForDomain(id));
     }
     int type = interrupted || reset ? 1 : 0;
@@ -118,17 +124,45 @@ void ZDRSync::cancelAll() {
     for (auto& s : running) s->cancelSyncWithError(nullptr);
 }
 
+bool ZDRSync::beginExclusive(uint32_t domainId) {
+    std::unique_lock lock(registryLock_);
+    exclusiveDomainIds_.insert(domainId);  // no new exchange starts for the domain from here on
+    auto running = syncersByDomainId_.find(domainId);
+    if (running != syncersByDomainId_.end()) {
+        auto synchronizer = running->second;
+        lock.unlock();
+        synchronizer->cancelSyncWithError(nullptr);
+        synchronizer.reset();
+        lock.lock();
+    }
+    bool ended = registryChanged_.wait_for(lock, settings_.domainEndTimeout,
+                                           [&] { return !syncersByDomainId_.count(domainId); });
+    if (!ended) {
+        exclusiveDomainIds_.erase(exclusiveDomainIds_.find(domainId));
+        SC_LOG_ERR("The sync of domain " + std::to_string(int32_t(domainId)) + " did not end in time");
+    }
+    return ended;
+}
+
+void ZDRSync::endExclusive(uint32_t domainId) {
+    std::lock_guard lock(registryLock_);
+    if (auto it = exclusiveDomainIds_.find(domainId); it != exclusiveDomainIds_.end()) exclusiveDomainIds_.erase(it);
+}
+
 void ZDRSync::unregister(ZDRSynchronizer& synchronizer) {
     std::vector<std::shared_ptr<ZDRSynchronizer>> released;  // dropped outside the lock
-    std::lock_guard lock(registryLock_);
-    for (auto it = syncersByDomainId_.begin(); it != syncersByDomainId_.end();) {
-        if (it->second.get() == &synchronizer) {
-            released.push_back(std::move(it->second));
-            it = syncersByDomainId_.erase(it);
-        } else {
-            ++it;
+    {
+        std::lock_guard lock(registryLock_);
+        for (auto it = syncersByDomainId_.begin(); it != syncersByDomainId_.end();) {
+            if (it->second.get() == &synchronizer) {
+                released.push_back(std::move(it->second));
+                it = syncersByDomainId_.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
+    registryChanged_.notify_all();
 }
 
 // ---- state files
@@ -167,6 +201,30 @@ void ZDRSync::writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const {
     int error = 0;
     if (!ZDRAtomicFile::writeFile(path, bytes, sizeof bytes, ZDRAtomicFile::Durability::Synced, &error))
         SC_LOG_ERR("Cannot write the sync state of domain " + std::to_string(domainId) + ": " + std::strerror(error));
+}
+
+bool ZDRSync::isDomainComplete(uint32_t domainId) const {
+    return readSyncInfo(domainId).state == ZDRSyncInfo::kCommitted &&
+           !ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), domainId);
+}
+
+bool ZDRSync::repairInterruptedCommit(uint32_t domainId) {
+    if (readSyncInfo(domainId).state != ZDRSyncInfo::kCommitting || synchronizerForDomain(domainId)) return false;
+    auto domain = config_->domainForId(domainId);
+    std::vector<uint32_t> serverOwned;
+    for (uint32_t id : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
+        auto resource = config_->resourceForId(id);
+        if (resource && resource->storageDescriptor() && resource->bidiSyncMode() == 0) serverOwned.push_back(id);
+    }
+    SC_LOG_ERR("The last commit of domain " + std::to_string(int32_t(domainId)) +
+               " was cut off: its catalogue is emptied until the next (full) sync");
+    ErrorPtr error;
+    if (!serverOwned.empty() && !storage_->deleteResourcesSynchronously(serverOwned, domainId, &error))
+        SC_LOG_ERR("Cannot empty domain " + std::to_string(int32_t(domainId)) + ": " +
+                   (error ? error->description() : std::string("no error given")));
+    search_->deleteResourceIndexes(serverOwned, domainId);
+    writeSyncInfo(ZDRSyncInfo{}, domainId);
+    return true;
 }
 
 void ZDRSync::resetSyncInfoForDomain(uint32_t domainId) {
@@ -298,14 +356,17 @@ void ZDRSync::objectUpdated(const ZDRIdentPtr& key, ZDRData data, bool isFirstVa
     if (indexer) indexed = data;
     if (!forwarder.forwardUpdate(key, std::move(data), resource, domainId, resource->hasVariants() && isFirstVariant))
         synchronizer.cancelSyncWithError(forwarder.error());
-    if (indexer) search_->searchableUpdated(key, *indexed, *indexer, *resource, domainId);
+    if (indexer)
+        if (auto error = search_->searchableUpdated(key, *indexed, *indexer, *resource, domainId))
+            synchronizer.cancelSyncWithError(error);
 }
 
 void ZDRSync::objectDeleted(const ZDRIdentPtr& key, const ZDRResourcePtr& resource, uint32_t domainId,
                             ZDRSynchronizer& synchronizer) {
     auto& forwarder = *exchangeOf(synchronizer).forwarder;
     if (!forwarder.forwardDelete(key, resource, domainId)) synchronizer.cancelSyncWithError(forwarder.error());
-    if (resource->searchIndexerClazz()) search_->searchableDeleted(key, *resource, domainId);
+    if (resource->searchIndexerClazz())
+        if (auto error = search_->searchableDeleted(key, *resource, domainId)) synchronizer.cancelSyncWithError(error);
 }
 
 void ZDRSync::resourceDeleted(const ZDRResourcePtr& resource, uint32_t domainId, bool deleteImmediately,
@@ -334,7 +395,6 @@ void ZDRSync::setSyncProgress(float progress, ZDRSynchronizer& synchronizer) {
 
 void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncType, uint64_t syncStamp,
                                  ZDRSynchronizer& synchronizer) {
-    (void)syncType;
     auto& exchange = exchangeOf(synchronizer);
     {
         std::lock_guard lock(pruneLock_);
@@ -374,12 +434,19 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
             SC_LOG_WNG("Unable to commit local modifications, ignored: " +
                        (modifiedError ? modifiedError->description() : std::string("unknown")));
         writeSyncInfo({syncStamp, ZDRSyncInfo::kCommitted, synchronizer.version()}, domainId);
+        // Only a full sync replaces everything a damaged store or index lost; a mark made while this one ran
+        // has another token and stays.
+        if (auto mark = exchange.fullSyncMarks.find(domainId); mark != exchange.fullSyncMarks.end() && syncType == 1)
+            ZDRDomainRepair::clearFullSyncMark(*config_->pathConfig(), domainId, mark->second);
         exchange.committedDomainIds.push_back(domainId);
         return;
     }
+    const bool commitFailed = !error;
     if (!error) error = makeStorageError(kZDRStorageErrorFailure, "Transaction commit failed");
     storage_->transactionRollbackSynchronously(resourceIds, domainId);
-    writeSyncInfo(old, domainId);
+    // A commit that failed part of the way may have committed some stores: the state stays "committing",
+    // which the next start repairs and the next sync replaces, instead of claiming the old sync.
+    if (!commitFailed) writeSyncInfo(old, domainId);
     synchronizer.cancelSyncWithError(error);
 }
 

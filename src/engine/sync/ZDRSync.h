@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,8 +62,22 @@ public:
     bool cancelSync(uint32_t domainId);
     // Cancels every running exchange (shutting the engine down).
     void cancelAll();
+    // Takes the domain away from syncs, for deleting its stores or indexes: cancels the exchange running
+    // for it and waits until that exchange has ended; until endExclusive no sync of the domain starts.
+    // False (and nothing held) when the exchange has not ended within the settings' domain-end time-out.
+    bool beginExclusive(uint32_t domainId);
+    void endExclusive(uint32_t domainId);
 
     ZDRSyncInfo lastSuccessfulSyncInfo(uint32_t domainId) const { return readSyncInfo(domainId); }
+    // Whether the domain holds a whole committed sync: committed state, and no mark for a full sync (a damaged
+    // store or index, ZDRDomainRepair.h). Readers of an incomplete domain may find objects missing.
+    bool isDomainComplete(uint32_t domainId) const;
+    // At start, before anything reads the domain: a commit that was cut off (state "committing") may have
+    // left some stores at the new sync and others at the old one. The stores and indexes of the domain's
+    // server-owned resources (no two-way sync: nothing of the user's is lost) are emptied and the state goes
+    // back to "no sync yet", so readers see no mixed catalogue and the next sync is a full one. True when
+    // the domain was repaired so.
+    bool repairInterruptedCommit(uint32_t domainId);
     // The stored stamp as a date, whatever the state.
     platform::Date lastSuccessfulSyncTime(uint32_t domainId) const;
     void resetSyncInfoForDomain(uint32_t domainId);
@@ -106,7 +121,9 @@ private:
     const ZDRSyncSettings settings_;
 
     mutable std::mutex registryLock_;
+    std::condition_variable registryChanged_;
     std::map<uint32_t, std::shared_ptr<ZDRSynchronizer>> syncersByDomainId_;
+    std::multiset<uint32_t> exclusiveDomainIds_;
     std::mutex pruneLock_;
     std::set<uint32_t> prunedDomainIds_;
 };

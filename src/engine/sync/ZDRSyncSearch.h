@@ -5,6 +5,7 @@
 #include "engine/ZDRResource.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRIdent.h"
+#include "platform/Error.h"
 
 class ZDRSearchIndexer;
 
@@ -20,12 +21,17 @@ public:
     virtual void beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) {
         (void)domainId, (void)resourceIds, (void)fresh;
     }
-    virtual void searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
-                                   const ZDRResource& resource, uint32_t domainId) {
+    // Feed one record into its index. An error (the index is not loaded, or belongs to another domain) fails
+    // the sync: an index that silently misses records would stay incomplete.
+    virtual platform::ErrorPtr searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data,
+                                                 const ZDRSearchIndexer& indexer, const ZDRResource& resource,
+                                                 uint32_t domainId) {
         (void)key, (void)data, (void)indexer, (void)resource, (void)domainId;
+        return nullptr;
     }
-    virtual void searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) {
+    virtual platform::ErrorPtr searchableDeleted(const ZDRIdentPtr& key, const ZDRResource& resource, uint32_t domainId) {
         (void)key, (void)resource, (void)domainId;
+        return nullptr;
     }
     // Empties the in-memory indexes of cleared resources (written with the rest at the commit).
     virtual void clearResourceIndexes(const std::vector<uint32_t>& resourceIds, uint32_t domainId) {

@@ -21,6 +21,7 @@
 #include "foundation/ZDRGenericStreamWriter.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
+#include "platform/Clock.h"
 #include "platform/Directories.h"
 #include "platform/Log.h"
 #include "support/LogCapture.h"
@@ -344,7 +345,7 @@ public:
     ~Engine() { shutDown(); }
 
     // Registers the resources first: registration fills in their URL templates.
-    void start() { storage = ZDRStorage::make(config); }
+    void start() { storage = ZDRStorage::make(config, clock); }
     // Drops the storage; true when it is gone within kWait.
     bool shutDown(bool quitFirst = false) {
         if (!storage) return true;
@@ -358,6 +359,8 @@ public:
     }
 
     TempHome home;
+    // The stores' clock: write times and refresh ages follow it.
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
     std::shared_ptr<ZDRCoreConfig> config;
     std::shared_ptr<ZDRStorage> storage;
 };

@@ -68,8 +68,7 @@ TEST_F(HTTPFetchTest, StaleObjectIsDeliveredAtOnceAndRefreshedBehind) {
     server.set(path(1), {200, "application/octet-stream", recordBytes("fresh")});
     engine.start();
     ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(1), TextRecord("old")));
-    const uint32_t later = uint32_t(std::time(nullptr)) + 3600;
-    engine.storage->store()->setClock([later] { return later; });
+    engine.clock->advanceSeconds(3600);
 
     engine.storage->loadInstance(kImages, kDomain, key(1), recorder, nullptr);
     ASSERT_TRUE(recorder->waitFor(2));
@@ -284,7 +283,7 @@ TEST_F(HTTPFetchTest, StoredOnlyLoadNeverFetches) {
     server.set(path(5), {200, "image/png", recordBytes("remote")});
     engine.start();
     ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(6), TextRecord("local")));
-    engine.storage->store()->setClock([] { return uint32_t(std::time(nullptr)) + 3600; });
+    engine.clock->advanceSeconds(3600);
 
     struct Answer {
         std::mutex mutex;

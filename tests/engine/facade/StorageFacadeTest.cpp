@@ -44,7 +44,11 @@ TEST_F(StorageFacadeTest, StoreLoadStateAndDeleteInBothStores) {
         EXPECT_EQ(textOf(storage().loadInstanceSynchronously(resource, kDomain, key(1), &error)), "hello");
         auto state = storage().loadInstanceStateSynchronously(resource, kDomain, key(1));
         EXPECT_EQ(state.availability, 0);
-        EXPECT_NEAR(double(state.modificationTime), double(std::time(nullptr)), 5.0);
+        if (resource == kKV) {  // the stores' clock; files have the file system's modification time
+            EXPECT_EQ(state.modificationTime, engine.clock->secondsSince1970());
+        } else {
+            EXPECT_NEAR(double(state.modificationTime), double(std::time(nullptr)), 5.0);
+        }
 
         ASSERT_TRUE(storage().deleteInstanceSynchronously(resource, kDomain, key(1)));
         EXPECT_EQ(storage().loadInstanceSynchronously(resource, kDomain, key(1), &error), nullptr);
@@ -124,11 +128,8 @@ TEST_F(StorageFacadeTest, StaleObjectsOfAnEncryptedResourceComeBackDecryptedInBu
     secret->setRefreshAge(60);
     engine.config->registerResource(secret);
     engine.start();
-    auto kv = storage().store()->kvStore();
-    const uint32_t longAgo = uint32_t(std::time(nullptr)) - 3600;
-    kv->setClock([longAgo] { return longAgo; });
     ASSERT_TRUE(storage().storeInstanceSynchronously(14, kDomain, key(1), TextRecord("stale")));
-    kv->setClock([] { return uint32_t(std::time(nullptr)); });
+    engine.clock->advanceSeconds(3600);
     ASSERT_TRUE(storage().storeInstanceSynchronously(14, kDomain, key(2), TextRecord("current")));
 
     platform::ErrorPtr error;
@@ -315,8 +316,7 @@ TEST_F(StorageFacadeTest, StaleStateWhenOlderThanTheRefreshAge) {
     engine.start();
     ASSERT_TRUE(storage().storeInstanceSynchronously(12, kDomain, key(1), TextRecord("x")));
     EXPECT_EQ(storage().loadInstanceStateSynchronously(12, kDomain, key(1)).availability, 0);
-    const uint32_t later = uint32_t(std::time(nullptr)) + 3600;
-    storage().store()->setClock([later] { return later; });
+    engine.clock->advanceSeconds(3600);
     EXPECT_EQ(storage().loadInstanceStateSynchronously(12, kDomain, key(1)).availability, 2);
 }
 

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "SearchTestSupport.h"
 #include "engine/ZDRCoreConfig.h"
 #include "engine/search/ZDRSearch.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRIdent.h"
 #include "platform/Log.h"
 #include "support/LogCapture.h"
@@ -266,25 +268,61 @@ TEST_F(SearchServiceTest, UnregisteredResourceAnswersWithAnErrorNotACrash) {
     EXPECT_TRUE(logged("Illegal search resource: 77"));
 }
 
-TEST_F(SearchServiceTest, RecordsForIndexesThatAreNotLoadedAreSkipped) {
-    feed({{1, "abc"}});  // no exchange holds the domain's indexes
-    EXPECT_TRUE(logged("No search index loaded for resource 1 of domain 5"));
-    search_->searchableUpdated(*ZDRIdent::make("text-key"), text("abc"), indexer_, kArticles, kDomain);
+TEST_F(SearchServiceTest, RecordsForIndexesThatAreNotLoadedAreReportedToTheSync) {
+    // Mended fault: only logged, so the sync committed an index that silently missed records.
+    auto error = search_->searchableUpdated(*ZDRIdent32::make(1), text("abc"), indexer_, kArticles, kDomain);
+    ASSERT_TRUE(error);  // no exchange holds the domain's indexes
+    EXPECT_EQ(error->domain(), kZDRSearchErrorDomain);
+    EXPECT_EQ(error->code(), 4);
+    EXPECT_EQ(error->message(), "Invalid search index present. Expected:5, got:0");
+    ASSERT_TRUE(search_->searchableDeleted(*ZDRIdent32::make(1), kArticles, kDomain));
+    begin();
+    EXPECT_FALSE(search_->searchableUpdated(*ZDRIdent32::make(1), text("abc"), indexer_, kArticles, kDomain));
+    search_->endDomainSync(kDomain);
+    EXPECT_FALSE(search_->searchableUpdated(*ZDRIdent::make("text-key"), text("abc"), indexer_, kArticles, kDomain));
     EXPECT_TRUE(logged("Search key without 32-bit id skipped"));
     EXPECT_TRUE(ids("abc").empty());
 }
 
-TEST_F(SearchServiceTest, DamagedIndexFileCountsAsAbsentUntilReplaced) {
-    sync({{1, "abc"}});
-    std::string path = config_->pathConfig()->indexPathForDomain(kDomain, kArticles);
-    auto size = std::filesystem::file_size(path);
-    std::filesystem::resize_file(path, size - 1);
-    EXPECT_TRUE(ids("abc").empty());
-    EXPECT_TRUE(logged("Damaged search index"));
-    { std::ofstream(path, std::ios::trunc) << "garbage that is not an index at all"; }
-    EXPECT_TRUE(ids("abc").empty());
-    { std::ofstream(path, std::ios::trunc); }
-    EXPECT_TRUE(ids("abc").empty());
+TEST_F(SearchServiceTest, ADamagedIndexFileIsMovedAsideAndItsDomainMarkedForAFullSync) {
+    // Mended fault: the damaged file loaded as empty and the next diff sync wrote an index holding only its
+    // own records. Each damage moves the file aside and marks the domain; a full sync replaces the index.
+    const std::string path = config_->pathConfig()->indexPathForDomain(kDomain, kArticles);
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    auto damagedFiles = [&] {
+        int n = 0;
+        for (auto& entry : std::filesystem::directory_iterator(dir))
+            n += entry.path().filename().string().find(".damaged-") != std::string::npos;
+        return n;
+    };
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"cut by a byte", [&] { std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1); }},
+        {"garbage", [&] { std::ofstream(path, std::ios::trunc) << "garbage that is not an index at all"; }},
+        {"zeroed counts", [&] {
+             std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4);
+             f.write("\0\0\0\0\0\0\0\0", 8);
+         }},
+    };
+    int moved = 0;
+    for (const auto& damage : damages) {
+        sync({{1, "abc"}}, {}, true);
+        ASSERT_EQ(ids("abc"), std::vector<uint32_t>{1}) << damage.name;
+        EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), kDomain)) << damage.name;
+        damage.apply();
+        EXPECT_TRUE(ids("abc").empty()) << damage.name;  // nothing from the damaged file
+        EXPECT_TRUE(logged("Damaged file " + path + " moved to")) << damage.name;
+        EXPECT_EQ(damagedFiles(), ++moved) << damage.name;
+        EXPECT_FALSE(std::filesystem::exists(path)) << damage.name;
+        auto mark = ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), kDomain);
+        ASSERT_TRUE(mark) << damage.name;
+        // The coordinator removes the mark when the full sync that it forces has committed.
+        ZDRDomainRepair::clearFullSyncMark(*config_->pathConfig(), kDomain, *mark);
+    }
     sync({{2, "abc"}}, {}, true);
     EXPECT_EQ(ids("abc"), std::vector<uint32_t>{2});
 }

@@ -169,18 +169,19 @@ TEST(StringIndexTest, GrowsAndRefillsTheHitBuffer) {
 
 TEST(StringIndexTest, FindsExactlyTheRecordsHoldingTheToken) {
     // Random texts over a small alphabet, so tokens occur everywhere: at record starts and ends, across the
-    // byte search's block boundaries and near the end of the text area.
+    // byte search's block boundaries and near the end of the text area. ";" and "|" are letters of texts and
+    // tokens too, so tokens also run from one record into the next, which must find nothing.
     std::mt19937 random(11);
     std::vector<std::string> texts;
     for (int i = 0; i < 300; ++i) {
         std::string t;
-        for (int n = 1 + int(random() % 40); n > 0; --n) t += "abc|"[random() % 4];
+        for (int n = 1 + int(random() % 40); n > 0; --n) t += "abc|;"[random() % 5];
         texts.push_back(t);
     }
     auto index = indexOf(texts);
     for (int round = 0; round < 200; ++round) {
         std::string token;
-        for (int n = 1 + int(random() % 5); n > 0; --n) token += "abc"[random() % 3];
+        for (int n = 1 + int(random() % 5); n > 0; --n) token += "abc;|"[random() % 5];
         std::set<uint32_t> expected;
         for (size_t i = 0; i < texts.size(); ++i)
             if (texts[i].find(token) != std::string::npos) expected.insert(uint32_t(i + 1));
@@ -188,6 +189,28 @@ TEST(StringIndexTest, FindsExactlyTheRecordsHoldingTheToken) {
         EXPECT_EQ(std::set<uint32_t>(found.begin(), found.end()), expected) << token;
         EXPECT_EQ(found.size(), expected.size()) << token;
     }
+}
+
+TEST(StringIndexTest, HitsNeverRunAcrossRecords) {
+    // Mended fault: ";" ends a record and is a letter of the folded text, so "c;d" found "abc" beside "def".
+    auto index = indexOf({"abc", "def|gh", "x;y", "ij|"});
+    struct Case {
+        const char* query;
+        std::vector<uint32_t> ids;
+    };
+    const Case cases[] = {
+        {"c;d", {}},          // the end of record 1 and the start of record 2
+        {"c;", {}},           // only the ";" that ends record 1
+        {"h;x", {}},          // record 2 into record 3
+        {"gh;x;y", {}},       // over a record ending and into a ";" of the text itself
+        {"x;y", {3}},         // a ";" inside a record's own text
+        {"|;", {}},           // "|" ending record 4, and its ";"
+        {"ij|", {4}},
+        {"abc c;", {}},       // a second token found only in the ending ";"
+        {"def |gh", {2}},
+        {"y;ij", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(search(*index, c.query, 10).ids, c.ids) << c.query;
 }
 
 TEST(StringIndexTest, SearchesAnswerFromThePublishedContentsDuringChanges) {

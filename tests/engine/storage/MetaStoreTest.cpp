@@ -36,8 +36,8 @@ protected:
         EXPECT_TRUE(destroyed);
     }
     void start() {
-        meta = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(main), paths, dir / "docs/meta.dat");
-        meta->setClock([this] { return now.load(); });
+        meta = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(main), paths, dir / "docs/meta.dat",
+                                              clock);
     }
     void stop() {
         if (!meta) return;
@@ -112,7 +112,12 @@ protected:
     std::shared_ptr<ZDRCorePathConfig> paths = std::make_shared<ZDRCorePathConfig>(dir.path());
     std::shared_ptr<FakeMainStore> main;
     std::shared_ptr<ZDRMetaStore> meta;
-    std::atomic<uint32_t> now{100000};  // read on the store's thread
+    // The store's clock, read on its thread; wall time in seconds since 1970.
+    std::shared_ptr<platform::ManualClock> clock = [] {
+        auto c = std::make_shared<platform::ManualClock>();
+        c->setSecondsSince1970(100000);
+        return c;
+    }();
     ZDRResourcePtr limited = makeResource(1, ZDRIdent32::keyClass(), 1, 1,
                                           std::vector{ZDRStorageSizeLimit::withMaxElements(1000)});
     ZDRResourcePtr aged = makeResource(2, ZDRIdent32::keyClass(), 1, 2,
@@ -126,7 +131,7 @@ protected:
 
 TEST_F(MetaStoreTest, AccessRecordsAreMadeByStoresAndRefreshedByLoads) {
     stored(limited, {1});
-    now += 10;
+    clock->advanceSeconds(10);
     auto load = std::make_shared<ZDRStorageCommandLoad>(ZDRIdent32::make(1), kDomain, limited);
     copy(load);
     auto other = std::make_shared<ZDRStorageCommandLoad>(ZDRIdent32::make(2), kDomain, limited);
@@ -142,9 +147,9 @@ TEST_F(MetaStoreTest, AccessRecordsFollowBulkLoadsDeletesAndDeleteAll) {
     auto other = makeResource(4, ZDRIdent32::keyClass(), 1, 4, std::vector{ZDRStorageSizeLimit::withMaxElements(5)});
     stored(limited, {1, 2, 3});
     stored(other, {1});
-    now += 5;
+    clock->advanceSeconds(5);
     auto bulk = std::make_shared<ZDRStorageCommandLoadBulk>(std::vector<ZDRIdentPtr>{}, kDomain, limited);
-    bulk->addData(bytes("x"), ZDRIdent32::make(1), 0);
+    bulk->addData(bytes("x"), ZDRIdent32::make(1), 0, clock->secondsSince1970());
     copy(bulk);
     deleted(limited, 2);
     settle();
@@ -165,7 +170,7 @@ TEST_F(MetaStoreTest, PruneKeepsTheMostRecentlyAccessedObjects) {
         std::vector<uint32_t> ids;
         for (uint32_t i = 0; i < 100; ++i) ids.push_back(batch * 100 + i);
         stored(limited, ids);
-        ++now;
+        clock->advanceSeconds(1);
     }
     meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
     auto ids = prunedIds(200);
@@ -176,13 +181,13 @@ TEST_F(MetaStoreTest, PruneKeepsTheMostRecentlyAccessedObjects) {
 }
 
 TEST_F(MetaStoreTest, PruneByAgeLeavesRecentAndFutureAccessTimes) {
-    now = 1000;
+    clock->setSecondsSince1970(1000);
     stored(aged, {1});   // 300 s old at the prune
-    now = 1250;
+    clock->setSecondsSince1970(1250);
     stored(aged, {2});   // 50 s old
-    now = 2000;
+    clock->setSecondsSince1970(2000);
     stored(aged, {3});   // in the future
-    now = 1300;
+    clock->setSecondsSince1970(1300);
     meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
     EXPECT_EQ(prunedIds(1), std::vector<uint32_t>{1});
     EXPECT_FALSE(main->requests.next(std::chrono::milliseconds(100)));
@@ -247,9 +252,9 @@ TEST_F(MetaStoreTest, TheVersionCounterSurvivesARestart) {
 TEST_F(MetaStoreTest, QuittingDuringAPruneEndsPromptly) {
     std::vector<uint32_t> ids;
     for (uint32_t i = 0; i < 20000; ++i) ids.push_back(i);
-    now = 1;
+    clock->setSecondsSince1970(1);
     stored(aged, ids);
-    now = 100000;
+    clock->setSecondsSince1970(100000);
     meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
     ASSERT_TRUE(main->requests.next());  // the deletions have started
     stop();  // returns, and the store is gone, within the bound of stop()

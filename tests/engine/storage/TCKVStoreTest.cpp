@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
 
 #include "StoreTestSupport.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRTCKVStore.h"
+#include "foundation/ZDRFileUtil.h"
 
 using namespace storagetest;
 
@@ -13,8 +18,7 @@ class TCKVStoreTest : public SingleStoreTest<ZDRTCKVStore> {
 protected:
     TCKVStoreTest() : SingleStoreTest(kDomain) {}
     void start() override {
-        store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths);
-        store->setClock([this] { return now; });
+        store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths, clock);
     }
     // Straight to the store; it answers its single delegate, the collector.
     void exchange(const std::shared_ptr<ZDRCommand>& command) override {
@@ -35,7 +39,11 @@ protected:
 
     static constexpr uint32_t kDomain = 4;
     std::shared_ptr<Collector> collector = std::make_shared<Collector>();
-    uint32_t now = 1000;
+    std::shared_ptr<platform::ManualClock> clock = [] {
+        auto c = std::make_shared<platform::ManualClock>();
+        c->setSecondsSince1970(1000);
+        return c;
+    }();
     ZDRResourcePtr numeric = makeResource(1, ZDRIdent32::keyClass(), 1, 1);
     ZDRResourcePtr text_ = makeResource(2, ZDRIdent::keyClass(), 1, 2);
     ZDRResourcePtr images = makeResource(3, ZDRIdent32WithArgs::keyClass(), 1, 3);
@@ -205,20 +213,60 @@ TEST_F(TCKVStoreTest, CommandsFailWhenTheDatabaseCannotBeMade) {
     EXPECT_EQ(load->error()->code(), kZDRStorageErrorFailure);
 }
 
-TEST_F(TCKVStoreTest, ADamagedDatabaseFileGivesErrorsAndStaysAsItIs) {
-    std::string path = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::string garbage(4096, '\x5a');
-    { std::FILE* f = std::fopen(path.c_str(), "w"); std::fwrite(garbage.data(), 1, garbage.size(), f); std::fclose(f); }
-    auto load = run(std::make_shared<ZDRStorageCommandLoad>(id32(1), kDomain, numeric));
-    ASSERT_FALSE(load->isAckedOK());
-    EXPECT_EQ(load->error()->code(), kZDRStorageErrorFailure);
-    EXPECT_FALSE(put(numeric, id32(1), "x")->isAckedOK());
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    std::string after(8192, '\0');
-    after.resize(std::fread(after.data(), 1, after.size(), f));
-    std::fclose(f);
-    EXPECT_EQ(after, garbage);  // not "repaired" into an empty database
+TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullSync) {
+    // Mended faults: a zeroed header made the library ask for an absurd allocation, a cut-off file failed every
+    // write, random bytes gave garbage or errors for ever; the sync state still said "committed". Now the
+    // damage is found on opening or by the first read that meets it; the file is moved aside, a new empty one
+    // takes its place, the domain is marked for a full sync, and no garbage is answered.
+    namespace fs = std::filesystem;
+    const std::string path = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const std::string dir = fs::path(path).parent_path().string();
+    auto overwrite = [&](uint64_t at, const std::string& bytes) {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(at));
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    std::mt19937 random(5);
+    auto randomBytes = [&](size_t n) {
+        std::string out(n, '\0');
+        for (char& c : out) c = char(random());
+        return out;
+    };
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"zeroed header", [&] { overwrite(0, std::string(256, '\0')); }},
+        {"cut off", [&] { fs::resize_file(path, fs::file_size(path) / 2); }},
+        {"random bytes after the header", [&] { overwrite(256, randomBytes(size_t(fs::file_size(path)) - 256)); }},
+        {"no database at all", [&] { std::ofstream(path, std::ios::trunc) << std::string(4096, '\x5a'); }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        stop();
+        fs::remove_all(dir);
+        ZDRFileUtil::deleteFileAtPath(paths->syncStatePathForDomain(kDomain) + ".full");
+        start();
+        for (uint32_t id = 1; id <= 50; ++id) ASSERT_TRUE(put(numeric, id32(id), "value " + std::to_string(id))->isAckedOK());
+        stop();
+        damage.apply();
+        start();
+        for (uint32_t id = 1; id <= 50; ++id) {
+            auto value = get(numeric, id32(id));
+            if (value) {
+                EXPECT_EQ(*value, "value " + std::to_string(id));  // sound or nothing, never garbage
+            }
+        }
+        int aside = 0;
+        for (auto& entry : fs::directory_iterator(dir))
+            aside += entry.path().filename().string().rfind("1.dat.damaged-", 0) == 0;
+        EXPECT_EQ(aside, 1);
+        EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
+        // The new database works.
+        EXPECT_TRUE(put(numeric, id32(1), "again")->isAckedOK());
+        EXPECT_EQ(get(numeric, id32(1)), "again");
+    }
 }
 
 TEST_F(TCKVStoreTest, UnknownCommandsAndLargeObjectsAreAnsweredWithAnError) {

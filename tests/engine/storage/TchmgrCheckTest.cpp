@@ -61,8 +61,9 @@ TEST_F(TchmgrCheckTest, ReadsTheTuningAndRecordsOfOurKeyValueFile) {
 TEST_F(TchmgrCheckTest, ReadsWhatTheStoreWroteThroughItsCommands) {
     auto paths = std::make_shared<ZDRCorePathConfig>(dir.path());
     auto collector = std::make_shared<storagetest::Collector>();
-    auto store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths);
-    store->setClock([] { return 0x11223344u; });
+    auto clock = std::make_shared<platform::ManualClock>();
+    clock->setSecondsSince1970(0x11223344u);
+    auto store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths, clock);
     auto images = storagetest::makeResource(6, ZDRIdent32WithArgs::keyClass(), 1, 6);
     auto names = storagetest::makeResource(7, ZDRIdent::keyClass(), 1, 7);
     for (auto [resource, key] : {std::pair{images, ZDRIdentPtr(ZDRIdent32WithArgs::withIdentifier("12_w=2"))},

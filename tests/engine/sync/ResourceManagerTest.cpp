@@ -52,6 +52,46 @@ TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
     manager.reset();
 }
 
+TEST(ResourceManagerTest, ADomainDeletedDuringItsSyncIsNotLeftMarkedAsSynced) {
+    // Mended fault: the sync went on storing into the deleted domain and then committed it as synced.
+    TempDir tmp;
+    demo::DemoServer server(demo::DemoCatalogue::builtIn());
+    ASSERT_GT(server.start(0), 0);
+    auto options = server.options();
+    options.transport = demo::Transport::Drip;
+    options.dripPauseMs = 20;
+    server.setOptions(options);
+    auto delegate = std::make_shared<SyncEndDelegate>();
+    ZDRResourceManager::Parts parts;
+    parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
+    parts.syncSettings.pruneDelaySeconds = 0;
+    ZDRResourceManager manager(0, 20, server.syncURL(), delegate, parts);
+    manager.registerResource(makeResource(1, "article"));
+    manager.registerResource(makeResource(2, "price"));
+    manager.registerResource(makeResource(3, "department"));
+    manager.registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1, 2, 3}));
+
+    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    EXPECT_TRUE(manager.deleteDomainSynchronously(1));
+    EXPECT_FALSE(manager.sync()->synchronizerForDomain(1));  // cancelled and ended before the deletion
+    ASSERT_TRUE(delegate->wait());
+    ASSERT_TRUE(delegate->error);
+    EXPECT_EQ(delegate->error->code(), 2);
+    EXPECT_EQ(manager.sync()->readSyncInfo(1), ZDRSyncInfo{});
+    auto left = manager.storage()->loadAllDataSynchronously(1, 1);
+    EXPECT_TRUE(!left || left->empty());
+
+    // The next sync starts over and fills the domain.
+    options.transport = demo::Transport::Normal;
+    server.setOptions(options);
+    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    ASSERT_TRUE(delegate->wait());
+    EXPECT_FALSE(delegate->error);
+    auto all = manager.storage()->loadAllDataSynchronously(1, 1);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 40u);
+}
+
 TEST(ResourceManagerTest, TheSyncDelegateIsNotKeptAlive) {
     TempDir tmp;
     demo::DemoServer server(demo::DemoCatalogue::builtIn());

@@ -1,0 +1,127 @@
+#include "engine/storage/ZDRDomainRepair.h"
+
+#include <openssl/rand.h>
+#include <tcutil.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/ZDRCorePathConfig.h"
+#include "engine/storage/ZDRAtomicFile.h"
+#include "foundation/ZDRFileUtil.h"
+#include "platform/Log.h"
+
+namespace {
+std::string markPath(const ZDRCorePathConfig& paths, uint32_t domainId) {
+    return paths.syncStatePathForDomain(domainId) + ".full";
+}
+
+std::string newToken() {
+    unsigned char bytes[8];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        uint64_t fallback = uint64_t(std::time(nullptr)) ^ uint64_t(reinterpret_cast<uintptr_t>(&bytes));
+        std::memcpy(bytes, &fallback, sizeof bytes);
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += digits[b >> 4];
+        token += digits[b & 15];
+    }
+    return token;
+}
+}  // namespace
+
+namespace ZDRDomainRepair {
+
+void markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason) {
+    std::string path = markPath(paths, domainId);
+    SC_LOG_ERR("Domain " + std::to_string(int32_t(domainId)) + " needs a full sync: " + reason);
+    int32_t code = 0;
+    if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
+        SC_LOG_ERR("Cannot create the directories for " + path + ", error " + std::to_string(code));
+        return;
+    }
+    std::string token = newToken();
+    int error = 0;
+    if (!ZDRAtomicFile::writeFile(path, reinterpret_cast<const uint8_t*>(token.data()), token.size(),
+                                  ZDRAtomicFile::Durability::Synced, &error))
+        SC_LOG_ERR("Cannot mark domain " + std::to_string(int32_t(domainId)) + " for a full sync: " + std::strerror(error));
+}
+
+std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId) {
+    auto bytes = ZDRFileUtil::readFileAtPath(markPath(paths, domainId));
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->view());
+}
+
+void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& token) {
+    auto current = fullSyncMark(paths, domainId);
+    if (current && *current == token) ZDRFileUtil::deleteFileAtPath(markPath(paths, domainId));
+}
+
+bool moveAside(const std::string& path, const std::string& reason) {
+    namespace fs = std::filesystem;
+    std::string base = path + ".damaged-" + std::to_string(std::time(nullptr));
+    std::string target = base;
+    std::error_code ec;
+    for (int n = 1; fs::exists(target, ec) && n < 100; ++n) target = base + "-" + std::to_string(n);
+    fs::rename(path, target, ec);
+    if (!ec) {
+        SC_LOG_ERR("Damaged file " + path + " moved to " + target + ": " + reason);
+        return true;
+    }
+    SC_LOG_ERR("Damaged file " + path + " (" + reason + ") cannot be moved aside: " + ec.message() + "; deleted");
+    fs::remove(path, ec);
+    return false;
+}
+
+namespace {
+// Where the library keeps what the check needs in the 256-byte header.
+constexpr size_t kHeaderSize = 256;
+constexpr size_t kOptionsOffset = 36, kBucketsOffset = 40, kFileSizeOffset = 56, kFirstRecordOffset = 64;
+constexpr uint8_t kLargeOption = 1;  // 64-bit bucket entries
+constexpr char kMagic[] = "ToKyO CaBiNeT\n";
+
+uint64_t readU64(const uint8_t* p, bool bigEndian) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= uint64_t(p[bigEndian ? i : 7 - i]) << (8 * (7 - i));
+    return v;
+}
+
+// The header's numbers agree with each other and with the file's real size.
+bool consistent(const uint8_t* header, bool bigEndian, uint64_t actualSize) {
+    uint64_t buckets = readU64(header + kBucketsOffset, bigEndian);
+    uint64_t fileSize = readU64(header + kFileSizeOffset, bigEndian);
+    uint64_t firstRecord = readU64(header + kFirstRecordOffset, bigEndian);
+    uint64_t width = (header[kOptionsOffset] & kLargeOption) ? 8 : 4;
+    if (buckets == 0 || buckets > actualSize / width) return false;
+    return kHeaderSize + buckets * width <= firstRecord && firstRecord <= actualSize && fileSize <= actualSize &&
+           firstRecord <= fileSize;
+}
+}  // namespace
+
+std::optional<std::string> hashDatabaseDamage(const std::string& path) {
+    std::error_code ec;
+    uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || size == 0) return std::nullopt;
+    if (size < kHeaderSize) return "shorter than its header (" + std::to_string(size) + " bytes)";
+    uint8_t header[kHeaderSize];
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), kHeaderSize)) return "header cannot be read";
+    if (std::memcmp(header, kMagic, sizeof kMagic - 1) != 0) return std::string("no database header");
+    // An interrupted transaction is rolled back from its log when the library opens the file; its sizes are
+    // only sound afterwards.
+    if (std::filesystem::file_size(path + ".wal", ec) > 0 && !ec) return std::nullopt;
+    // The library writes its numbers in one byte order; either may be this build's.
+    if (!consistent(header, true, size) && !consistent(header, false, size))
+        return "header does not match the file (" + std::to_string(size) + " bytes): cut off or overwritten";
+    return std::nullopt;
+}
+
+bool isDamageCode(int code) { return code == TCEMETA || code == TCERHEAD || code == TCEREAD; }
+
+}  // namespace ZDRDomainRepair

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class ZDRCorePathConfig;
+
+// What the engine does with data it can no longer trust (a damaged store file, a damaged index file, a
+// commit cut off between two stores): the damaged file is moved aside, and the domain is marked so that its
+// next sync is a full one, which replaces everything the domain holds.
+//
+// The mark is the file "state.full" beside the domain's sync state, so it outlives the process. It holds a
+// token that changes with every new mark: the sync notes the token when it starts, and removes the mark when
+// a full sync of the domain commits only if the token is still the same. Damage found while a sync runs thus
+// still forces the next one. Every function may be called from any thread.
+namespace ZDRDomainRepair {
+
+// Marks the domain (a new token) and logs the reason.
+void markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason);
+// The token of the domain's mark; none when the domain is not marked.
+std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId);
+// Removes the mark when it still holds the token.
+void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& token);
+
+// Renames a damaged file to "<path>.damaged-<seconds since 1970>[-n]" beside it, so that a new one can be
+// made and the old one is kept for inspection; logs it. False (logged) when it could not be moved; then it is
+// deleted, since a damaged file left in place would be opened again.
+bool moveAside(const std::string& path, const std::string& reason);
+
+// Checks the header of a Tokyo Cabinet hash database file before the library opens it (the library trusts
+// it: a zeroed header makes it ask for an absurd allocation, a cut-off file fails every later write). None
+// when the file is missing, empty (the library makes it anew) or looks sound; else what is wrong.
+std::optional<std::string> hashDatabaseDamage(const std::string& path);
+// Whether an error code of the library says that the file's contents are damaged (bad meta data, a bad
+// record header, a read beyond the end).
+bool isDamageCode(int code);
+
+}  // namespace ZDRDomainRepair

@@ -1,4 +1,5 @@
 #include "DemoServer.h"
+#include "DemoResourceServer.h"
 
 #include <httplib.h>
 
@@ -32,6 +33,7 @@ int DemoServer::start(int port) {
     server_->set_read_timeout(10, 0);
     server_->set_write_timeout(10, 0);
     server_->Post("/sync", [this](const httplib::Request& req, httplib::Response& res) { handleSync(&req, &res); });
+    addResourceRoutes(*server_, *this);
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
     } else {

@@ -9,16 +9,16 @@
 
 namespace {
 
-struct Entry {
+struct ClassEntry {
     ZDRValueClassPtr clazz;
     std::shared_ptr<const ZDRSearchIndexer> indexer;
 };
 
-std::map<std::string, Entry> defaults() {
+std::map<std::string, ClassEntry> defaultClasses() {
     auto indexer = std::make_shared<const RawTextSearchIndexer>();
-    std::map<std::string, Entry> m;
+    std::map<std::string, ClassEntry> m;
     auto add = [&m]<class T>(const char* name, std::shared_ptr<const ZDRSearchIndexer> idx = nullptr) {
-        m[name] = Entry{ZDRValueClass::of<T>(name), std::move(idx)};
+        m[name] = ClassEntry{ZDRValueClass::of<T>(name), std::move(idx)};
     };
     add.operator()<RShopConfigurations>("RShopConfigurations");
     add.operator()<RShop>("RShop");
@@ -50,45 +50,45 @@ std::map<std::string, Entry> defaults() {
     add.operator()<RRemoteArticleSearchResult>("RRemoteArticleSearchResult");
     add.operator()<User>("User");
     add.operator()<StringRecord>("NSString");
-    m["NSData"] = Entry{ZDRValueClass::data(), nullptr};
+    m["NSData"] = ClassEntry{ZDRValueClass::data(), nullptr};
     return m;
 }
 
-std::mutex& mutex() {
+std::mutex& classesMutex() {
     static std::mutex m;
     return m;
 }
 
-std::map<std::string, Entry>& entries() {
-    static std::map<std::string, Entry> m = defaults();
+std::map<std::string, ClassEntry>& classEntries() {
+    static std::map<std::string, ClassEntry> m = defaultClasses();
     return m;
 }
 
 }  // namespace
 
 ZDRValueClassPtr RecordClasses::valueClass(const std::string& name) {
-    std::lock_guard lock(mutex());
-    auto it = entries().find(name);
-    if (it == entries().end())
+    std::lock_guard lock(classesMutex());
+    auto it = classEntries().find(name);
+    if (it == classEntries().end())
         throw platform::Exception(platform::kInvalidArgumentException, "No record class named " + name);
     return it->second.clazz;
 }
 
 std::shared_ptr<const ZDRSearchIndexer> RecordClasses::searchIndexer(const std::string& name) {
-    std::lock_guard lock(mutex());
-    auto it = entries().find(name);
-    return it == entries().end() ? nullptr : it->second.indexer;
+    std::lock_guard lock(classesMutex());
+    auto it = classEntries().find(name);
+    return it == classEntries().end() ? nullptr : it->second.indexer;
 }
 
 void RecordClasses::registerClass(ZDRValueClassPtr clazz, std::shared_ptr<const ZDRSearchIndexer> indexer) {
     if (!clazz) throw platform::Exception(platform::kInvalidArgumentException, "registerClass: no class");
-    std::lock_guard lock(mutex());
-    auto& entry = entries()[clazz->name()];
+    std::lock_guard lock(classesMutex());
+    auto& entry = classEntries()[clazz->name()];
     if (indexer) entry.indexer = std::move(indexer);
     entry.clazz = std::move(clazz);
 }
 
 void RecordClasses::resetToDefaults() {
-    std::lock_guard lock(mutex());
-    entries() = defaults();
+    std::lock_guard lock(classesMutex());
+    classEntries() = defaultClasses();
 }

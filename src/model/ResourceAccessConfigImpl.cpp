@@ -14,7 +14,7 @@ namespace {
 using E = ResourceTableEntry;
 using S = ResourceTableEntry::Strategy;
 
-E row(uint32_t id, const char* name, const ZDRIdentClass& key, int32_t storeType, const char* clazz, S init = S::EngineDefault,
+E tableRow(uint32_t id, const char* name, const ZDRIdentClass& key, int32_t storeType, const char* clazz, S init = S::EngineDefault,
       S update = S::EngineDefault) {
     E e;
     e.id = id;
@@ -35,88 +35,88 @@ std::vector<E> buildTable() {
     const auto& text = ZDRIdent::keyClass();
     const auto& external = ZDRIdentExternal::keyClass();
     std::vector<E> t;
-    E e = row(kResourceShopConfigurations, "SHOPCONFIGURATIONS", i32, 1, "RShopConfigurations", S::Full, S::Full);
+    E e = tableRow(kResourceShopConfigurations, "SHOPCONFIGURATIONS", i32, 1, "RShopConfigurations", S::Full, S::Full);
     e.resourceURL = true;
     t.push_back(e);
-    t.push_back(row(kResourceShop, "SHOP", i32, 1, "RShop", S::Full, S::Full));
-    e = row(kResourceArticle, "ARTICLE", i32, 1, "RArticle", S::Full, S::Diff);
+    t.push_back(tableRow(kResourceShop, "SHOP", i32, 1, "RShop", S::Full, S::Full));
+    e = tableRow(kResourceArticle, "ARTICLE", i32, 1, "RArticle", S::Full, S::Diff);
     e.searchIndexerClass = "RArticle";
     t.push_back(e);
-    t.push_back(row(kResourcePrice, "PRICE", i32, 1, "RPrice", S::Full, S::Diff));
-    e = row(kResourceStock, "STOCK", i32, 1, "RStockFull", S::Full, S::NoSync);
+    t.push_back(tableRow(kResourcePrice, "PRICE", i32, 1, "RPrice", S::Full, S::Diff));
+    e = tableRow(kResourceStock, "STOCK", i32, 1, "RStockFull", S::Full, S::NoSync);
     e.resourceURL = e.bulkURL = true;
     e.refreshAge = 25200;
     t.push_back(e);
-    e = row(kResourceSupplierDepartment, "SUPPLIERDEPARTMENT", i32, 1, "RDepartment", S::Full, S::Diff);
+    e = tableRow(kResourceSupplierDepartment, "SUPPLIERDEPARTMENT", i32, 1, "RDepartment", S::Full, S::Diff);
     e.searchIndexerClass = "RDepartment";
     t.push_back(e);
-    e = row(kResourceDepartment, "DEPARTMENT", i32, 1, "RDepartment", S::Full, S::Diff);
+    e = tableRow(kResourceDepartment, "DEPARTMENT", i32, 1, "RDepartment", S::Full, S::Diff);
     e.searchIndexerClass = "RDepartment";
     e.fallbackResourceId = kResourceSupplierDepartment;
     e.fallbackMode = 0;
     t.push_back(e);
-    t.push_back(row(kResourcePackaging, "PACKAGING", i32, 1, "RPackaging", S::Full, S::Diff));
-    e = row(kResourceArticleDetail, "ARTICLEDETAIL", i32, 0, "RArticleDetail", S::Clear, S::IncrDel);
+    t.push_back(tableRow(kResourcePackaging, "PACKAGING", i32, 1, "RPackaging", S::Full, S::Diff));
+    e = tableRow(kResourceArticleDetail, "ARTICLEDETAIL", i32, 0, "RArticleDetail", S::Clear, S::IncrDel);
     e.maxDeletes = 5000;
     e.resourceURL = true;
     t.push_back(e);
-    e = row(kResourceIcon, "ICON", args, 1, "RImage", S::Clear, S::IncrDel);
+    e = tableRow(kResourceIcon, "ICON", args, 1, "RImage", S::Clear, S::IncrDel);
     e.maxElements = 10000;
     e.maxDeletes = 5000;
     e.resourceURL = true;
     e.defaultVariantArgs = ZDRIdentArgs{{"x", "50"}, {"y", "50"}};
     t.push_back(e);
-    e = row(kResourceImage, "IMAGE", args, 1, "RImage", S::Clear, S::IncrDel);
+    e = tableRow(kResourceImage, "IMAGE", args, 1, "RImage", S::Clear, S::IncrDel);
     e.maxElements = 1000;
     e.maxDeletes = 5000;
     e.resourceURL = true;
     t.push_back(e);
-    e = row(kResourceDocument, "DOCUMENT", args, 0, "RDocument", S::Clear, S::IncrDel);
+    e = tableRow(kResourceDocument, "DOCUMENT", args, 0, "RDocument", S::Clear, S::IncrDel);
     e.maxElements = 10000;
     e.maxDeletes = 5000;
     e.resourceURL = true;
     e.progressReport = true;
     t.push_back(e);
-    t.push_back(row(kResourceInformation, "INFORMATION", i32, 1, "RInformation", S::Full, S::InformationUpdate));
-    t.push_back(row(kResourceDocumentInfo, "DOCUMENT_INFO", i32, 1, "RDocumentInfo"));
-    t.push_back(row(kResourceSupplier, "SUPPLIER", i32, 1, "RSupplier", S::Full, S::Diff));
-    e = row(kResourceUser, "USER", i32, 1, "RUser");
+    t.push_back(tableRow(kResourceInformation, "INFORMATION", i32, 1, "RInformation", S::Full, S::InformationUpdate));
+    t.push_back(tableRow(kResourceDocumentInfo, "DOCUMENT_INFO", i32, 1, "RDocumentInfo"));
+    t.push_back(tableRow(kResourceSupplier, "SUPPLIER", i32, 1, "RSupplier", S::Full, S::Diff));
+    e = tableRow(kResourceUser, "USER", i32, 1, "RUser");
     e.crypt = E::Crypt::AccessString;
     t.push_back(e);
-    t.push_back(row(kResourceBasketPosition, "BASKETPOSITION", bytes, 1, "Position"));
-    t.push_back(row(kResourceShoppingList, "SHOPPINGLIST", bytes, 1, "ShoppingList"));
-    t.push_back(row(kResourceOrder, "ORDER", bytes, 1, "Order"));
-    t.push_back(row(kResourceAddress, "ADDRESS", bytes, 1, "RAddress"));
+    t.push_back(tableRow(kResourceBasketPosition, "BASKETPOSITION", bytes, 1, "Position"));
+    t.push_back(tableRow(kResourceShoppingList, "SHOPPINGLIST", bytes, 1, "ShoppingList"));
+    t.push_back(tableRow(kResourceOrder, "ORDER", bytes, 1, "Order"));
+    t.push_back(tableRow(kResourceAddress, "ADDRESS", bytes, 1, "RAddress"));
     // Encrypted per request with the access string (the resource keeps no key, so that records of earlier
     // versions, written without one, can still be read once and then rewritten encrypted).
-    t.push_back(row(kResourcePaymentMethod, "PAYMENTMETHOD", bytes, 1, "RPaymentMethod"));
-    t.push_back(row(kResourceString, "STRING", text, 1, "NSString"));
-    t.push_back(row(kResourceData, "DATA", text, 1, "NSData"));
+    t.push_back(tableRow(kResourcePaymentMethod, "PAYMENTMETHOD", bytes, 1, "RPaymentMethod"));
+    t.push_back(tableRow(kResourceString, "STRING", text, 1, "NSString"));
+    t.push_back(tableRow(kResourceData, "DATA", text, 1, "NSData"));
 
     // Resources that later screens load.
-    t.push_back(row(kResourceDepartmentDetail, "DEPARTMENTDETAIL", i32, 1, "RDepartmentDetail", S::Full, S::Diff));
-    t.push_back(row(kResourcePhysicalStore, "PHYSICALSTORE", i32, 1, "RPhysicalStore", S::Full, S::Full));
-    e = row(kResourceTiledImage, "TILE", external, 0, "RTiledImage");
+    t.push_back(tableRow(kResourceDepartmentDetail, "DEPARTMENTDETAIL", i32, 1, "RDepartmentDetail", S::Full, S::Diff));
+    t.push_back(tableRow(kResourcePhysicalStore, "PHYSICALSTORE", i32, 1, "RPhysicalStore", S::Full, S::Full));
+    e = tableRow(kResourceTiledImage, "TILE", external, 0, "RTiledImage");
     e.maxElements = 1000;
     e.external = true;
     e.resourceURL = true;
     t.push_back(e);
-    e = row(kResourceTiledImageProperties, "TILEDIMAGEPROPERTIES", external, 1, "RTiledImageProperties");
+    e = tableRow(kResourceTiledImageProperties, "TILEDIMAGEPROPERTIES", external, 1, "RTiledImageProperties");
     e.maxElements = 1000;
     e.external = true;
     e.resourceURL = true;
     t.push_back(e);
-    e = row(kResourceArticleLongtail, "LONGTAIL", i32, 1, "RIdList");
+    e = tableRow(kResourceArticleLongtail, "LONGTAIL", i32, 1, "RIdList");
     e.resourceURL = e.bulkURL = true;
     t.push_back(e);
-    e = row(kResourceRemoteArticleSearch, "REMOTESEARCH", text, 1, "RRemoteArticleSearchResult");
+    e = tableRow(kResourceRemoteArticleSearch, "REMOTESEARCH", text, 1, "RRemoteArticleSearchResult");
     e.stored = false;
     e.resourceURL = true;
     t.push_back(e);
-    t.push_back(row(kResourceConfigurationProfile, "CONFIGURATIONPROFILE", i32, 1, "RConfigurationProfile", S::Full, S::Diff));
-    t.push_back(row(kResourceConfigurationArticleGroup, "CONFIGURATIONARTICLEGROUP", i32, 1, "RConfigurationArticleGroup",
+    t.push_back(tableRow(kResourceConfigurationProfile, "CONFIGURATIONPROFILE", i32, 1, "RConfigurationProfile", S::Full, S::Diff));
+    t.push_back(tableRow(kResourceConfigurationArticleGroup, "CONFIGURATIONARTICLEGROUP", i32, 1, "RConfigurationArticleGroup",
                     S::Full, S::Diff));
-    t.push_back(row(kResourceFavoriteArticle, "FAVORITEARTICLE", bytes, 1, "RFavoriteArticle"));
+    t.push_back(tableRow(kResourceFavoriteArticle, "FAVORITEARTICLE", bytes, 1, "RFavoriteArticle"));
     return t;
 }
 

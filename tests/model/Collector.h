@@ -22,6 +22,7 @@ class Collector : public ArticleReceiver,
                   public DepartmentReceiver,
                   public IconReceiver,
                   public SupplierReceiver,
+                  public DocumentReceiver,
                   public ShopConfigurationsReceiver,
                   public AllPhysicalStoresReceiver,
                   public RemoteArticleSearchDelegate,
@@ -42,6 +43,15 @@ public:
     void loadIconError(const platform::ErrorPtr& e, uint32_t id) override { error("icon", e, id); }
     void setSupplier(const RecordPtr<RSupplier>& r, uint32_t id, bool f) override { single("supplier", r, id, f); }
     void loadSupplierError(const platform::ErrorPtr& e, uint32_t id) override { error("supplier", e, id); }
+    void setDocument(const RecordPtr<RDocument>& r, uint32_t id, bool f) override {
+        single("document", r, id, f);
+    }
+    void loadDocumentError(const platform::ErrorPtr& e, uint32_t id) override { error("document", e, id); }
+    void setDocumentProgress(float progress, uint32_t loaded, uint32_t total, uint32_t id) override {
+        std::lock_guard lock(mutex_);
+        lastProgress = {progress, loaded, total, id};
+    }
+    void loadDocumentCancelled(uint32_t id) override { note("document " + std::to_string(id) + " cancelled"); }
     void setShopConfigurations(const RecordPtr<RShopConfigurations>& r) override {
         note("shopConfigurations " + std::to_string(r->bytes().size()) + " bytes, " +
              std::to_string(r->bytes().empty() ? 0 : r->bytes()[0]) + " entries");
@@ -86,6 +96,14 @@ public:
         calls_.clear();
     }
     std::atomic<bool> onMain{false};
+    struct Progress {
+        float progress = 0;
+        uint32_t loaded = 0, total = 0, id = 0;
+    };
+    Progress progress() const {
+        std::lock_guard lock(mutex_);
+        return lastProgress;
+    }
 
 private:
     void note(std::string line) {
@@ -110,6 +128,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::string> calls_;
+    Progress lastProgress;
 };
 
 }  // namespace modeltest

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Collector.h"
 #include "DemoResourceServer.h"
 #include "engine/storage/ZDRStorageError.h"
@@ -53,6 +55,16 @@ TEST(ReceiverRouterTest, ResultsGoToTheMethodOfTheirResource) {
     router->resourceLoaded(kResourceArticle, 1, ZDRIdent32::make(4), raw("a"), false, ReceiverRouter::wrap(prices));
     EXPECT_EQ(prices->calls, 0);
 }
+
+// A receiver that lacks a method of its interface cannot be made: the load that would call it does not build.
+struct ArticlesWithoutErrors : ArticleReceiver {
+    void setArticle(const RecordPtr<RArticle>&, uint32_t, bool) override {}
+};
+static_assert(std::is_abstract_v<ArticlesWithoutErrors>);
+struct CompleteArticles : ArticlesWithoutErrors {
+    void loadArticleError(const platform::ErrorPtr&, uint32_t) override {}
+};
+static_assert(!std::is_abstract_v<CompleteArticles>);
 
 TEST(DemoResourceServerTest, BulkAnswersAndBrokenRequests) {
     demo::DemoCatalogue catalogue = demo::DemoCatalogue::builtIn();

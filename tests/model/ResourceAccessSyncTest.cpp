@@ -134,13 +134,21 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
     a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("drill"), c);
     // A query text with "&" and "=" stays one query value.
     a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("a&b=c d"), c);
-    ASSERT_TRUE(c->waitFor(5));
+    // A document reports its progress, then arrives.
+    a.ra->loadDocument(2, c);
+    ASSERT_TRUE(c->waitFor(6));
     auto calls = c->calls();
     EXPECT_TRUE(contains(calls, "stock 5 stock 5")) << testing::PrintToString(calls);
     EXPECT_TRUE(contains(calls, "bulk stocks: 1=stock 1 2=stock 2 3=stock 3 no follow-up"));
     EXPECT_TRUE(contains(calls, "icon 3 icon 3 100x100"));
     EXPECT_TRUE(contains(calls, "remote 'drill' 1;2;3"));
     EXPECT_TRUE(contains(calls, "remote 'a&b=c d' error 100000"));
+    EXPECT_TRUE(contains(calls, "document 2 %PDF-1.4 document 2" + std::string(2000, '.')));
+    auto progress = c->progress();
+    EXPECT_EQ(progress.id, 2u);
+    EXPECT_EQ(progress.loaded, progress.total);
+    EXPECT_FLOAT_EQ(progress.progress, 1.0f);
+    EXPECT_GT(progress.total, 2000u);
     a.ra->shutDown();
 }
 

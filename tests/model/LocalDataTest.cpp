@@ -136,6 +136,10 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
     EXPECT_TRUE(ra.deleteDocumentInfoSynchronously(77));
     EXPECT_TRUE(ra.deleteString("greeting"));
     EXPECT_FALSE(ra.loadString("greeting"));
+    EXPECT_TRUE(ra.deleteData("blob"));
+    EXPECT_FALSE(ra.loadData("blob"));
+    ra.deleteAllDocumentInfosSynchronously();
+    EXPECT_TRUE(texts(ra.loadAllDocumentInfosSynchronously()).empty());
     ra.shutDown();
 }
 

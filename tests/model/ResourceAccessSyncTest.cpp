@@ -125,6 +125,7 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
                                     " bytes, 3 entries");
     c->clear();
 
+    EXPECT_FALSE(a.ra->loadShop());  // no shop chosen yet
     a.domains->setSharedSyncDomainId(demo::kDemoSharedDomainId);
     a.ra->updateDomainsWithShopId(demo::kDemoShopId);
     a.ra->loadStock(ZDRIdent32::make(5), c);
@@ -142,7 +143,10 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
     EXPECT_TRUE(contains(calls, "bulk stocks: 1=stock 1 2=stock 2 3=stock 3 no follow-up"));
     EXPECT_TRUE(contains(calls, "icon 3 icon 3 100x100"));
     EXPECT_TRUE(contains(calls, "remote 'drill' 1;2;3"));
-    EXPECT_TRUE(contains(calls, "remote 'a&b=c d' error 100000"));
+    EXPECT_TRUE(contains(calls, "remote 'a&b=c d' 4;5"));
+    a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("nothing"), c);
+    ASSERT_TRUE(c->waitFor(7));
+    EXPECT_EQ(c->calls().back(), "remote 'nothing' error 100000");
     EXPECT_TRUE(contains(calls, "document 2 %PDF-1.4 document 2" + std::string(2000, '.')));
     auto progress = c->progress();
     EXPECT_EQ(progress.id, 2u);

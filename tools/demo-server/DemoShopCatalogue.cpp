@@ -48,6 +48,8 @@ void addShopDomain(DemoCatalogue& c, uint32_t shop, const std::string& shopName)
         c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(s), {{"", "longtail " + id}}, stamp);
     }
     c.putRecord(shop, "REMOTESEARCH", ZDRIdent::make("drill"), {{"", "1;2;3"}}, stamp);
+    // A query with the characters of a URL's query: found only when the client escapes it.
+    c.putRecord(shop, "REMOTESEARCH", ZDRIdent::make("a&b=c d"), {{"", "4;5"}}, stamp);
 }
 
 }  // namespace

@@ -249,6 +249,27 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
     b.ra->shutDown();
 }
 
+TEST_F(LocalDataTest, TheProfileFilesKeyIsASetting) {
+    {
+        auto a = shop.open();
+        ASSERT_TRUE(a.ra->saveUser(record("my local profile")));
+        a.ra->shutDown();
+    }
+    EXPECT_EQ(allFileBytes(env.path()).find("my local profile"), std::string::npos);
+    ResourceAccessSettings settings;
+    settings.userFileKey = "another key";
+    ResourceAccessSettings::set(settings);
+    {
+        auto a = shop.open();
+        EXPECT_FALSE(a.ra->loadUser());
+        a.ra->shutDown();
+    }
+    ResourceAccessSettings::reset();  // the default, the key earlier versions used
+    auto a = shop.open();
+    EXPECT_EQ(text(a.ra->loadUser()), "my local profile");
+    a.ra->shutDown();
+}
+
 TEST_F(LocalDataTest, ThereIsNoUserDomainToDelete) {
     auto a = shop.open();
     ASSERT_TRUE(a.ra->storeUserSynchronously(record("remote user")));

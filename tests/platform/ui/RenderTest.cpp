@@ -174,6 +174,17 @@ TEST_F(RenderTest, AlphaHiddenAndTransformsShowInThePicture) {
     EXPECT_EQ(b.rgbaAt(15, 5).r, 255);  // the moved square
     EXPECT_EQ(b.rgbaAt(15, 5).g, 0);
 
+    // A pattern colour tiles its image.
+    Bitmap tile;
+    tile.width = 2;
+    tile.height = 1;
+    tile.pixels = {0xFFFF0000, 0xFF0000FF};
+    auto patterned = std::make_shared<UIView>(CGRectMake(0, 0, 6, 1));
+    patterned->setBackgroundColor(UIColor::colorWithPatternImage(UIImage::imageWithBitmap(tile)));
+    const Bitmap& stripes = patterned->snapshotImage(1)->bitmap();
+    EXPECT_EQ(stripes.rgbaAt(2, 0).r, 255);
+    EXPECT_EQ(stripes.rgbaAt(5, 0).b, 255);
+
     // Multiply blends the fill with what is below it.
     CairoContext context({2, 1}, 1, true);
     context.setFillColor(UIColor::colorWithRed(1, 0.5, 0));

@@ -181,7 +181,8 @@ TEST_F(RenderTest, AlphaHiddenAndTransformsShowInThePicture) {
     tile.pixels = {0xFFFF0000, 0xFF0000FF};
     auto patterned = std::make_shared<UIView>(CGRectMake(0, 0, 6, 1));
     patterned->setBackgroundColor(UIColor::colorWithPatternImage(UIImage::imageWithBitmap(tile)));
-    const Bitmap& stripes = patterned->snapshotImage(1)->bitmap();
+    auto striped = patterned->snapshotImage(1);
+    const Bitmap& stripes = striped->bitmap();
     EXPECT_EQ(stripes.rgbaAt(2, 0).r, 255);
     EXPECT_EQ(stripes.rgbaAt(5, 0).b, 255);
 

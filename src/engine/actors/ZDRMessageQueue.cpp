@@ -11,8 +11,11 @@ namespace {
 using std::chrono::milliseconds;
 
 // How long a reader of an empty queue spins before it parks. Long enough to catch the next message of a
-// busy producer or the answer of a quick actor without a kernel call; short enough that an idle reader
-// costs nothing worth counting.
+// producer that is itself busy waking somebody, or the answer of a quick actor, without a kernel call on
+// either side; short enough that a reader going idle costs nothing worth counting, and that on a machine
+// with more runnable threads than processors the spinning does not keep the writer from running. (Spinning
+// longer, or yielding the processor between looks, measured slower there: a yield gives it away for
+// milliseconds.)
 constexpr auto kSpinTime = std::chrono::microseconds(20);
 
 inline void cpuRelax() {

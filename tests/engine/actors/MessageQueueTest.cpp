@@ -154,7 +154,8 @@ TEST(MessageQueue, ManyWritersAndReadersLoseNothing) {
 
 // Wake-ups. A reader of an empty queue spins briefly, then parks on the read semaphore; a writer posts only
 // when a reader has announced that it parks. These tests fail by hanging if a wake-up is lost, so each is
-// guarded: a watchdog closes the queues, which makes every receive() answer none.
+// guarded: a watchdog closes the queues, which makes every receive() answer none (and lets the threads of a
+// failed test end).
 namespace {
 class Watchdog {
 public:
@@ -187,7 +188,7 @@ TEST(MessageQueue, ParkedReaderIsWokenBySend) {
     ZDRMessageQueue q(2);
     Watchdog watchdog({&q});
     std::atomic<uint32_t> got{0};
-    std::thread reader([&] {
+    std::jthread reader([&] {
         if (auto m = q.receive()) got = m->type();
     });
     ASSERT_TRUE(eventually([&] { return q.parkedReaders() == 1; }));
@@ -205,7 +206,7 @@ TEST(MessageQueue, NoWakeUpIsLostBetweenSpinningAndParking) {
     ZDRMessageQueue ping(2), pong(2);
     Watchdog watchdog({&ping, &pong});
     constexpr uint32_t kRounds = 2000;
-    std::thread partner([&] {
+    std::jthread partner([&] {
         std::mt19937 random(3);
         while (auto m = ping.receive()) {
             busyWaitMicros(int(random() % 60));
@@ -236,7 +237,7 @@ TEST(MessageQueue, ManyProducersWakeTheReaderAndKeepTheirOrder) {
     std::atomic<uint32_t> received{0};
     std::vector<uint32_t> next(kProducers, 0);
     std::atomic<bool> inOrder{true};
-    std::thread reader([&] {
+    std::jthread reader([&] {
         while (auto m = q.receive()) {
             uint32_t producer = m->type() / 1000000, seq = m->type() % 1000000;
             if (producer >= kProducers || seq != next[producer]) inOrder = false;

@@ -17,6 +17,14 @@ void ZDRCoreConfig::registerResource(std::shared_ptr<ZDRResource> resource) {
     auto current = resourcesById();
     if (current->count(resource->id()))
         throw platform::Exception("Double resource", "Double resource id: " + std::to_string(int32_t(resource->id())));
+    // Records carry no resource id: two resources in one store could not be told apart.
+    if (const auto& mine = resource->storageDescriptor())
+        for (const auto& [id, other] : *current)
+            if (const auto& theirs = other->storageDescriptor();
+                theirs && theirs->storageType() == mine->storageType() && theirs->storeId() == mine->storeId())
+                throw platform::Exception("Double store", "Resources " + std::to_string(int32_t(id)) + " and " +
+                                                              std::to_string(int32_t(resource->id())) + " share store " +
+                                                              std::to_string(int32_t(mine->storeId())));
     resource->fixURLsWithTenantId(tenantId_);
     auto fresh = std::make_shared<ResourceMap>(*current);
     (*fresh)[resource->id()] = std::move(resource);

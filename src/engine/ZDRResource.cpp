@@ -89,6 +89,6 @@ void ZDRResource::fixURLsWithTenantId(uint32_t tenantId) {
     std::optional<std::string> url, bulk;
     if (url_ && !external_) url = fillTemplate(*url_, name_, tenantId);
     if (bulkURL_) bulk = fillTemplate(*bulkURL_, name_, tenantId);
-    if (url) setURL(std::move(*url));
+    if (url) url_ = std::move(*url);  // the accepted content types declared with the URL stay
     if (bulk) bulkURL_ = std::move(bulk);
 }

@@ -215,8 +215,6 @@ void ZDRHTTPFetchStore::setTimeout(platform::Clock::Duration timeout) {
 std::vector<std::string> ZDRHTTPFetchStore::acceptedContentTypes(const ZDRResource& resource) {
     const auto& declared = resource.acceptedContentTypes();
     if (declared.empty()) return {"*/*"};
-    if (declared.size() == 1 && declared.front() == kOctetStream)
-        return {kOctetStream, "image/*", "application/pdf"};
     return declared;
 }
 

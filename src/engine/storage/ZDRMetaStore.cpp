@@ -393,6 +393,8 @@ void ZDRMetaStore::prune(ZDRStorageCommand& base) {
             auto main = store.lock();
             if (!main || main->isQuit()) return;
             auto del = std::make_shared<ZDRStorageCommandDelete>(key, domainId, resource);
+            // Pruning frees space; the user deleted nothing, so nothing may be sent to the server.
+            del->setTrackChanges(false);
             main->send(std::static_pointer_cast<ZDRCommand>(del), std::static_pointer_cast<platform::Object>(main));
         }
     });

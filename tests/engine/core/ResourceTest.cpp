@@ -83,9 +83,8 @@ TEST(Resource, RegistrationFillsInTheUrlTemplates) {
         if (c.bulkAfter) {
             EXPECT_EQ(*r->bulkURL(), c.bulkAfter);
         }
-        if (!c.external) {
-            EXPECT_EQ(r->acceptedContentTypes(), std::vector<std::string>{"application/octet-stream"});
-        }
+        // The content types declared with the resource stay (they are what its fetches accept).
+        EXPECT_EQ(r->acceptedContentTypes(), std::vector<std::string>{"image/png"});
         EXPECT_EQ(config.resourceForId(id), r);
     }
 }

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include "ZDRSyncDemo.h"
 #include "config/ZDRApplicationConfig.h"
-#include "engine/sync/ZDRSyncDemo.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Directories.h"

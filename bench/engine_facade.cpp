@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/storage/ZDRStorage.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"

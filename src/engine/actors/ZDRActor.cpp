@@ -1,6 +1,6 @@
 #include "engine/actors/ZDRActor.h"
 #include <string>
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"

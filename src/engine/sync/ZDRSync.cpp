@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/storage/ZDRAtomicFile.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "foundation/ZDRErrorAdditions.h"
 #include "foundation/ZDRFileUtil.h"

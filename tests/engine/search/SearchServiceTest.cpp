@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "SearchTestSupport.h"
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/search/ZDRSearch.h"
 #include "foundation/ZDRIdent.h"
 #include "platform/Log.h"

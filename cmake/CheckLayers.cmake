@@ -26,8 +26,9 @@ endif()
 # interface it owns (ZDRHTTPStorage), which the storage facade implements; sync writes into the stores; search
 # indexes what sync delivers; the resource manager at the root ties them together.
 set(engine_FOLDERS core actors http storage sync search .)
-# platform: the core below the SOAP base types and the UI layer.
-set(platform_FOLDERS . soap ui)
+# platform: the core below the SOAP base types. (The UI layer, ui/, is not ordered yet: the platform's one
+# registration function at the root registers its view classes.)
+set(platform_FOLDERS . soap)
 
 set(violations "")
 

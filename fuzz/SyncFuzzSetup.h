@@ -2,11 +2,11 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "engine/ZDRDomain.h"
-#include "engine/ZDRResource.h"
-#include "engine/ZDRStorageDescriptor.h"
+#include "engine/core/ZDRDomain.h"
+#include "engine/core/ZDRResource.h"
+#include "engine/core/ZDRStorageDescriptor.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
-#include "engine/sync/ZDRResourceSyncStrategy.h"
+#include "engine/core/ZDRResourceSyncStrategy.h"
 #include "foundation/ZDRIdent.h"
 
 // The client's side of the sync answers that the sync answer target reads and the seed writer answers:

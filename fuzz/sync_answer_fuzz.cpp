@@ -12,8 +12,8 @@
 #include <thread>
 #include "FuzzSupport.h"
 #include "SyncFuzzSetup.h"
-#include "engine/ZDRCoreConfig.h"
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include "engine/sync/ZDRSynchronizer.h"
 
 namespace {

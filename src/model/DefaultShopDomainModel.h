@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include "engine/ZDRDomain.h"
+#include "engine/core/ZDRDomain.h"
 #include "model/ResourceAccessConfigDelegate.h"
 #include "model/ShopDomainModel.h"
 

@@ -1,5 +1,5 @@
 #include "model/ReceiverRouter.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/ResourceIds.h"
 #include "platform/Log.h"
 

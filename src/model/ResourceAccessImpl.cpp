@@ -1,7 +1,7 @@
 #include "model/ResourceAccessImpl.h"
 #include "engine/actors/ZDRBgRelease.h"
 #include "engine/http/ZDRHTTP.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/ReceiverRouter.h"
 #include "model/RecordClasses.h"
 #include "model/ResourceIds.h"

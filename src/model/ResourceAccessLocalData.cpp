@@ -1,7 +1,7 @@
 // The synchronous operations of the resource access: catalogue loads, documents, strings and data, the user
 // records and the local lists.
 #include <algorithm>
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/ResourceAccessImpl.h"
 #include "model/ResourceIds.h"
 #include "model/StringRecord.h"

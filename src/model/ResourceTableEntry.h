@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include "engine/sync/ZDRResourceSyncStrategy.h"
+#include "engine/core/ZDRResourceSyncStrategy.h"
 #include "foundation/ZDRIdent.h"
 
 // One row of the resource table: everything the engine needs to register one resource. Record classes are

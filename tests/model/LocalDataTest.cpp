@@ -7,7 +7,7 @@
 
 #include "Collector.h"
 #include "ModelTestSupport.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/ResourceIds.h"
 #include "support/LogCapture.h"
 

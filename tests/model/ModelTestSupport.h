@@ -8,7 +8,7 @@
 
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include "foundation/ZDRUserIdUtil.h"
 #include "model/DefaultShopDomainModel.h"
 #include "model/ModelClasses.h"

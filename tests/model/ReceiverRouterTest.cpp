@@ -4,7 +4,7 @@
 
 #include "Collector.h"
 #include "DemoResourceServer.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/ReceiverRouter.h"
 #include "model/ResourceIds.h"
 #include "model/StringRecord.h"

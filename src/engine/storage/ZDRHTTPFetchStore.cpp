@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <new>
 #include "engine/storage/ZDRStorageCommand.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "foundation/ZDRGenericStreamWriter.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRMIMETypeUtil.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRActor.h"
 #include "platform/HttpClient.h"
 

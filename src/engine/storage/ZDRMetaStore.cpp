@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRStorageCommand.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRStoreKeys.h"
 #include "foundation/ZDRThread.h"
 #include "platform/Exception.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include "ActorTestSupport.h"
 #include "engine/actors/ZDRBlockingSender.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 #include "platform/Thread.h"
 

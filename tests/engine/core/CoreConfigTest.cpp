@@ -1,4 +1,4 @@
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include <gtest/gtest.h>
 #include "CoreTestSupport.h"
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "platform/Exception.h"
 
 using namespace coretest;

@@ -3,7 +3,7 @@
 #include "SyncTestSupport.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/http/ZDRHTTP.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/sync/ZDRKVSyncStorage.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRStorage.h"

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
-#include "engine/ZDRCorePathConfig.h"
-#include "engine/ZDRDomain.h"
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRCorePathConfig.h"
+#include "engine/core/ZDRDomain.h"
+#include "engine/core/ZDRResource.h"
 
 class ZDRSyncDelegate;
 

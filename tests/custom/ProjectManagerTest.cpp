@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
-#include "ConfigTestSupport.h"
+#include "config/ConfigTestSupport.h"
 #include "config/ConfigClasses.h"
-#include "config/ProjectManagerImpl.h"
+#include "custom/CustomClasses.h"
+#include "custom/ProjectManagerImpl.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
@@ -109,7 +110,7 @@ TEST_F(ProjectManagerTest, TheCustomerClassIsChosenWhenRegistered) {
     EXPECT_TRUE(platform::ClassRegistry::shared().hasClass("ProjectManager"));
     auto manager = ProjectManager::make(host_);
     EXPECT_EQ(manager->className(), "ProjectManager");
-    registerProjectManagerImpl();
+    registerCustomClasses();
     manager = ProjectManager::make(host_);
     EXPECT_EQ(manager->className(), "ProjectManagerImpl");
     EXPECT_EQ(manager->crashReportLiveIdentifier(), "6e2b8d0c9f1a7e4b2d6c8a0f3e5b9d17");

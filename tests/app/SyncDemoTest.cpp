@@ -2,10 +2,11 @@
 
 #include <sstream>
 
-#include "SyncTestSupport.h"
-#include "engine/sync/ZDRSyncDemo.h"
+#include "DemoServer.h"
+#include "ZDRSyncDemo.h"
+#include "support/TempDir.h"
 
-using namespace synctest;
+using TempDir = testsupport::TempDataDirectory;
 
 TEST(SyncDemoTest, FirstRunSyncsTheWholeCatalogueAndTheNextOnlyChanges) {
     TempDir tmp;

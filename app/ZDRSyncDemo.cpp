@@ -1,4 +1,4 @@
-#include "engine/sync/ZDRSyncDemo.h"
+#include "ZDRSyncDemo.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "engine/ZDRDomain.h"
+#include "engine/core/ZDRDomain.h"
 #include "platform/Exception.h"
 
 void ZDRDomain::setSyncedVariants(std::vector<std::string> variants, uint32_t resourceId) {

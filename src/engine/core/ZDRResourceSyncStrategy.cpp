@@ -1,4 +1,4 @@
-#include "engine/sync/ZDRResourceSyncStrategy.h"
+#include "engine/core/ZDRResourceSyncStrategy.h"
 #include "foundation/ZDRWriter.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "platform/Exception.h"
 
 std::shared_ptr<const ZDRValueClass> ZDRValueClass::data() {

@@ -1,4 +1,4 @@
-#include "engine/ZDRStorageDescriptor.h"
+#include "engine/core/ZDRStorageDescriptor.h"
 #include <cmath>
 
 ZDRStorageSizeLimit ZDRStorageSizeLimit::withMaxAccessAge(double seconds) {

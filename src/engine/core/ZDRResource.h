@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "engine/ZDRStorageDescriptor.h"
-#include "engine/sync/ZDRResourceSyncStrategy.h"
+#include "engine/core/ZDRStorageDescriptor.h"
+#include "engine/core/ZDRResourceSyncStrategy.h"
 #include "foundation/ZDRIdent.h"
 
 class ZDRReader;

@@ -1,4 +1,4 @@
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include <mutex>
 #include "platform/Directories.h"
 #include "platform/Exception.h"

@@ -1,4 +1,4 @@
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "platform/Exception.h"
 
 ZDRCoreConfig::ZDRCoreConfig(uint32_t tenantId, uint32_t version, std::string syncURL,

@@ -1,6 +1,5 @@
-#include "config/ProjectManagerImpl.h"
+#include "custom/ProjectManagerImpl.h"
 #include "config/ZDRApplicationConfig.h"
-#include "platform/ClassRegistry.h"
 
 namespace config {
 
@@ -26,9 +25,5 @@ std::string ProjectManagerImpl::fallbackLanguage() {
 }
 
 std::optional<std::string> ProjectManagerImpl::fallbackShopConfig() { return ProjectManager::fallbackShopConfig(); }
-
-void registerProjectManagerImpl() {
-    platform::ClassRegistry::shared().add<ProjectManagerImpl>("ProjectManagerImpl", "ProjectManager");
-}
 
 }  // namespace config

@@ -14,7 +14,4 @@ public:
     std::optional<std::string> fallbackShopConfig() override;
 };
 
-// Registers ProjectManagerImpl, so that the application's hook object is one of it.
-void registerProjectManagerImpl();
-
 }  // namespace config

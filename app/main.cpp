@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("sync server: %s\n", syncURL->c_str());
-    std::printf("login service: %s\ncheckout service: %s\n", applicationConfig.loginurl().value_or("(none)").c_str(),
-                applicationConfig.checkouturl().value_or("(none)").c_str());
+    std::printf("login service: %s\ncheckout service: %s\n", applicationConfig->loginurl().value_or("(none)").c_str(),
+                applicationConfig->checkouturl().value_or("(none)").c_str());
     std::fflush(stdout);
     return runSyncDemo(*syncURL, std::cout);
 }

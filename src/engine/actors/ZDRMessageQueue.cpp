@@ -7,12 +7,12 @@
 #include "platform/Exception.h"
 
 namespace {
-// How long a reader of an empty queue (or a writer of a full one) spins before it parks. Long enough to catch the next message of a
-// producer that is itself busy waking somebody, or the answer of a quick actor, without a kernel call on
-// either side; short enough that a reader going idle costs nothing worth counting, and that on a machine
-// with more runnable threads than processors the spinning does not keep the writer from running. (Spinning
-// longer, or yielding the processor between looks, measured slower there: a yield gives it away for
-// milliseconds.)
+// How long a reader of an empty queue (or a writer of a full one) spins before it parks. Long enough to catch
+// the next message of a producer that is itself busy waking somebody, or the answer of a quick actor, without
+// a kernel call on either side; short enough that a thread going idle costs nothing worth counting, and that
+// on a machine with more runnable threads than processors the spinning does not keep the other side from
+// running. (Spinning longer, or yielding the processor between looks, measured slower there: a yield gives
+// it away for milliseconds.)
 constexpr auto kSpinTime = std::chrono::microseconds(20);
 
 inline void cpuRelax() {

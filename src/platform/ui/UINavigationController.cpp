@@ -38,6 +38,11 @@ const std::shared_ptr<UINavigationBar>& UINavigationController::navigationBar() 
     return bar_;
 }
 
+std::shared_ptr<UITabBarItem> UINavigationController::tabBarItem() {
+    if (!hasOwnTabBarItem() && !stack_.empty()) return stack_.front()->tabBarItem();
+    return UIViewController::tabBarItem();
+}
+
 const std::shared_ptr<UIToolbar>& UINavigationController::toolbar() {
     if (!toolbar_) {
         toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, 0, 320, UINavigationBar::heightFor(landscapePhone())));

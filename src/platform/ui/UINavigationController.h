@@ -73,6 +73,7 @@ public:
     // Is a transition with animation running?
     bool isInTransition() const { return transitions_ > 0; }
 
+    std::shared_ptr<UITabBarItem> tabBarItem() override;
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

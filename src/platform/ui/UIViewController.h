@@ -112,7 +112,8 @@ public:
     // Sets the navigation item's title too (and the tab bar item's when it has none).
     virtual void setTitle(std::string title);
     const std::shared_ptr<UINavigationItem>& navigationItem();
-    std::shared_ptr<UITabBarItem> tabBarItem();
+    // Made on first use; a navigation controller without one of its own answers its root controller's.
+    virtual std::shared_ptr<UITabBarItem> tabBarItem();
     void setTabBarItem(std::shared_ptr<UITabBarItem> item) { tabBarItem_ = std::move(item); }
     // The back button of the navigation item, shown on the next controller's bar.
     bool hidesBottomBarWhenPushed() const { return hidesBottomBar_; }
@@ -195,6 +196,7 @@ protected:
     std::shared_ptr<UIViewController> selfPtr() const;
     // The root of the parent chain.
     std::shared_ptr<UIViewController> rootOfParents() const;
+    bool hasOwnTabBarItem() const { return static_cast<bool>(tabBarItem_); }
     // The popover that shows this controller directly, if any.
     std::weak_ptr<UIPopoverController> popover_;
 

@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include "Startup.h"
+#include "ZDRSyncDemo.h"
 #include "config/ZDRApplicationConfig.h"
-#include "engine/sync/ZDRSyncDemo.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Directories.h"
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("shopclient %s\n", SHOPCLIENT_VERSION);
+    registerApplicationClasses();
+    auto applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
+    auto host = std::make_shared<ApplicationHost>(applicationConfig);
+    auto projectManager = installProjectHooks(host);
 
     std::printf("data directory: %s\n", Directories::dataDirectory().c_str());
     std::string lockError;
@@ -76,22 +81,22 @@ int main(int argc, char** argv) {
     std::printf("device: %s, model %s, screen %gx%g@%gx, %s %s\n", device.isTablet() ? "tablet" : "phone",
                 device.model.c_str(), device.screenWidth, device.screenHeight, device.scale,
                 device.systemName.c_str(), device.systemVersion.c_str());
+    std::printf("project hooks: %s\n", projectManager->className().c_str());
     if (!sync) return 0;
 
-    config::ZDRApplicationConfig applicationConfig;
-    applicationConfig.setLoopbackPort(uint16_t(syncPort));
-    if (auto error = applicationConfig.updateLocalConfig()) {
+    applicationConfig->setLoopbackPort(uint16_t(syncPort));
+    if (auto error = applicationConfig->updateLocalConfig()) {
         std::fprintf(stderr, "shopclient: %s\n", error->description().c_str());
         return 1;
     }
-    auto syncURL = applicationConfig.syncurl();
+    auto syncURL = applicationConfig->syncurl();
     if (!syncURL) {
         std::fprintf(stderr, "shopclient: the application configuration names no sync server\n");
         return 1;
     }
     std::printf("sync server: %s\n", syncURL->c_str());
-    std::printf("login service: %s\ncheckout service: %s\n", applicationConfig.loginurl().value_or("(none)").c_str(),
-                applicationConfig.checkouturl().value_or("(none)").c_str());
+    std::printf("login service: %s\ncheckout service: %s\n", applicationConfig->loginurl().value_or("(none)").c_str(),
+                applicationConfig->checkouturl().value_or("(none)").c_str());
     std::fflush(stdout);
     return runSyncDemo(*syncURL, std::cout);
 }

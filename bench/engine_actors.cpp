@@ -1,5 +1,6 @@
 // Actor runtime figures:
 //   BM_QueueThroughput/N                 messages per second through one queue, N producers, one consumer
+//   BM_SmallQueueThroughput/N            the same through a queue of 32 slots, which the producers keep full
 //   BM_CommandsThroughOneActor/N         commands per second through one actor and back, N producers
 //   BM_ActorRoundTrip                    one command from an actor to another and back, one at a time
 //   BM_BlockingSendRoundTripToIdleActor  one blocking send to an actor that has gone idle (parked)
@@ -42,10 +43,10 @@ void stopActor(std::shared_ptr<EchoActor>& actor) {
 }
 
 // The queue alone: producers put prepared messages, one consumer takes them (as an actor thread does).
-void BM_QueueThroughput(benchmark::State& state) {
+void queueThroughput(benchmark::State& state, uint8_t sizeBits) {
     const int producers = int(state.range(0));
     constexpr int kPerProducer = 50000;
-    ZDRMessageQueue queue;
+    ZDRMessageQueue queue(sizeBits);
     int64_t total = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -68,7 +69,12 @@ void BM_QueueThroughput(benchmark::State& state) {
     }
     state.SetItemsProcessed(total);
 }
+void BM_QueueThroughput(benchmark::State& state) { queueThroughput(state, ZDRMessageQueue::kDefaultSizeBits); }
 BENCHMARK(BM_QueueThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Writers of a full queue park until the consumer makes room.
+void BM_SmallQueueThroughput(benchmark::State& state) { queueThroughput(state, 4); }
+BENCHMARK(BM_SmallQueueThroughput)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Producers keep the actor's queue full; a batch counts when every command has come back.
 void BM_CommandsThroughOneActor(benchmark::State& state) {
@@ -155,7 +161,7 @@ void BM_BlockingSendRoundTripToIdleActor(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockingSendRoundTripToIdleActor)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(50);
 
-// Back-to-back synchronous calls: the actor is still in its first short sleep when the next command comes.
+// Back-to-back synchronous calls: the actor is usually still spinning when the next command comes.
 void BM_BlockingSendBackToBack(benchmark::State& state) {
     auto actor = ZDRActor::create<EchoActor>();
     for (auto _ : state) {

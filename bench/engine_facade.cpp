@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/storage/ZDRStorage.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"

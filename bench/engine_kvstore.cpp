@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRKVDatabase.h"
 #include "engine/storage/ZDRRecordKeyCodec.h"
 #include "engine/storage/ZDRStorageCommand.h"

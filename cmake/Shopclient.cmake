@@ -38,6 +38,8 @@ function(shopclient_tests lib)
     target_compile_definitions(test_${lib} PRIVATE
                                SHOPCLIENT_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/cmake/tsan-suppressions.txt")
   endif()
-  gtest_discover_tests(test_${lib} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+  # NO_PRETTY_VALUES: a test's name is its parameter's name (or index), never the printed value, so names are
+  # the same on every run.
+  gtest_discover_tests(test_${lib} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
                        ENVIRONMENT "SHOPCLIENT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -1,4 +1,5 @@
 #include "config/ZDRShopConfig.h"
+#include "platform/ui/UIFont.h"
 #include <libxml/tree.h>
 #include <cctype>
 #include <charconv>
@@ -39,7 +40,10 @@ ZDRShopConfig::CellConfigurationConverter& converterSlot() {
     return c;
 }
 ZDRShopConfig::FontAvailability& fontAvailabilitySlot() {
-    static ZDRShopConfig::FontAvailability f;
+    // By default a named font is one the UI layer's font system can make; tests may put another rule in.
+    static ZDRShopConfig::FontAvailability f = [](const std::string& fontName) {
+        return platform::UIFont::fontWithName(fontName, platform::UIFont::kSystemFontSize) != nullptr;
+    };
     return f;
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/sync/ZDRSync.h"
 #include "engine/sync/ZDRSyncDelegate.h"
 #include "engine/sync/ZDRSyncSearch.h"

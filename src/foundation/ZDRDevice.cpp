@@ -6,6 +6,7 @@
 #include <mutex>
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
+#include "platform/ui/UIView.h"
 
 namespace {
 std::mutex& listerMutex() {
@@ -152,6 +153,10 @@ std::string ZDRDeviceHardware::applicationVersion() {
 double ZDROSCompatibility::mainScreenScale() {
     double scale = ::platform::DeviceProfile::current().scale;
     return scale > 0 ? scale : 1.0;
+}
+
+void ZDROSCompatibility::setView(platform::UIView* view, double contentScaleFactor) {
+    if (view != nullptr && contentScaleFactor > 0) view->setContentScaleFactor(contentScaleFactor);
 }
 
 int32_t ZDROSCompatibility::getSystemVersionAsAnInteger() {

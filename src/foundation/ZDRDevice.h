@@ -45,6 +45,10 @@ public:
     static std::optional<std::vector<InterfaceAddress>> systemInterfaces();
 };
 
+namespace platform {
+class UIView;
+}
+
 class ZDROSCompatibility {
 public:
     // The main screen's scale (1.0 when the screen reports none).
@@ -52,6 +56,8 @@ public:
     // The system version as one number: the first three parts of the version text count 10000, 100 and 1.
     static int32_t getSystemVersionAsAnInteger();
     static int32_t systemVersionAsInteger(std::string_view versionText);
+    // Sets the view's content scale factor; no view, or a factor that is not positive, changes nothing.
+    static void setView(platform::UIView* view, double contentScaleFactor);
 };
 
 // The device facts sent to the shop's services.

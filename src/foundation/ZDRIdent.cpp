@@ -66,6 +66,9 @@ std::optional<uint32_t> leadingNumber(std::string_view text, size_t& end) {
 std::string readKeyText(ZDRReader& reader) {
     auto text = reader.copy1BString();
     if (!text) throw ZDRReaderException("Key text is not UTF-8.");
+    // A key text ends at a zero byte when it is written: read with one, it would be written back as another
+    // key (in the stores and on the wire).
+    if (text->find('\0') != std::string::npos) throw ZDRReaderException("Key text holds a zero byte.");
     return std::move(*text);
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/ZDRMultipartPostRequest.h"
+#include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRURLEncodedPostRequest.h"
 #include "platform/Clock.h"
 

@@ -189,7 +189,7 @@ private:
     iconv_t cd_;
 };
 
-std::optional<std::string> encodeTo(std::string_view text, std::string_view charset, bool lossy) {
+std::optional<std::string> encodeText(std::string_view text, std::string_view charset, bool lossy) {
     if (isUTF8Name(charset)) {
         if (ZDRIsValidUTF8(text)) return std::string(text);
         if (!lossy) return std::nullopt;
@@ -224,7 +224,7 @@ std::optional<std::string> encodeTo(std::string_view text, std::string_view char
     return out;
 }
 
-std::optional<std::string> decodeFrom(std::string_view bytes, std::string_view charset) {
+std::optional<std::string> decodeText(std::string_view bytes, std::string_view charset) {
     if (isUTF8Name(charset)) {
         if (!ZDRIsValidUTF8(bytes)) return std::nullopt;
         return std::string(bytes);
@@ -259,16 +259,16 @@ std::string percentEncoded(std::string_view bytes, size_t reserve, AlsoLegal als
 
 std::optional<std::string> convertToEncoding(std::string_view text, std::string_view charset,
                                              bool allowLossyConversion) {
-    auto bytes = encodeTo(text, charset, allowLossyConversion);
+    auto bytes = encodeText(text, charset, allowLossyConversion);
     if (!bytes) return std::nullopt;
-    return decodeFrom(*bytes, charset);
+    return decodeText(*bytes, charset);
 }
 
 std::optional<std::string> stringByAddingPercentEscapesUsingEncoding(std::string_view text, std::string_view charset,
                                                                      bool allowLossyConversion) {
     auto converted = convertToEncoding(text, charset, allowLossyConversion);
     if (!converted) return std::nullopt;
-    auto bytes = encodeTo(*converted, charset, allowLossyConversion);
+    auto bytes = encodeText(*converted, charset, allowLossyConversion);
     if (!bytes) return std::nullopt;
     static constexpr std::string_view kLegal = "!#$&'()*+,-./:;=?@_~";
     return percentEncoded(*bytes, bytes->size(),
@@ -382,3 +382,11 @@ uint32_t unsignedIntegerValueFromBase64EncodedString(std::string_view text) {
 }
 
 }  // namespace ZDRAdditions
+
+std::optional<std::string> encodeInCharset(std::string_view text, std::string_view charset, bool allowLossy) {
+    return ZDRAdditions::encodeText(text, charset, allowLossy);
+}
+
+std::optional<std::string> decodeFromCharset(std::string_view bytes, std::string_view charset) {
+    return ZDRAdditions::decodeText(bytes, charset);
+}

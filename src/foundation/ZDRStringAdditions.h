@@ -65,3 +65,10 @@ std::optional<ZDRData> dataFromBase64EncodedString(std::string_view text);
 uint32_t unsignedIntegerValueFromBase64EncodedString(std::string_view text);
 
 }  // namespace ZDRAdditions
+
+// The bytes of a UTF-8 text in a charset (an iconv / IANA name such as "UTF-8" or "ISO-8859-1"). Lossy:
+// characters the charset cannot hold (and bytes that are not UTF-8) become the charset's "?". Not lossy: none
+// when one cannot be held. None for an unknown charset. The one place that converts with iconv.
+std::optional<std::string> encodeInCharset(std::string_view text, std::string_view charset, bool allowLossy);
+// The reverse: bytes in the charset to UTF-8; none when they are not valid in it or the charset is unknown.
+std::optional<std::string> decodeFromCharset(std::string_view bytes, std::string_view charset);

@@ -1,63 +1,11 @@
 #include "foundation/ZDRURLEncodedPostRequest.h"
-#include <iconv.h>
 #include <cctype>
 #include <cerrno>
+#include "foundation/ZDRStringAdditions.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 
 namespace {
-
-bool isUtf8Charset(std::string_view charset) {
-    std::string lower;
-    for (char c : charset) lower += char(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "utf-8" || lower == "utf8";
-}
-
-// Length of the UTF-8 sequence starting with this byte (1 for a stray byte, so progress is always made).
-size_t utf8Length(unsigned char c) {
-    if (c >= 0xf0) return 4;
-    if (c >= 0xe0) return 3;
-    if (c >= 0xc0) return 2;
-    return 1;
-}
-
-struct Iconv {
-    iconv_t cd;
-    Iconv(const char* to, const char* from) : cd(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (cd != iconv_t(-1)) iconv_close(cd);
-    }
-    bool ok() const { return cd != iconv_t(-1); }
-};
-
-// Converts with iconv; on a character that cannot be converted either fails or, when lossy, writes "?" and
-// skips one UTF-8 character of the input.
-std::optional<std::string> convert(std::string_view in, const std::string& to, const std::string& from, bool lossy,
-                                   bool inputIsUtf8) {
-    Iconv conv(to.c_str(), from.c_str());
-    if (!conv.ok()) return std::nullopt;
-    std::string out;
-    char buffer[512];
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        size_t rc = iconv(conv.cd, &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, size_t(dst - buffer));
-        if (rc != size_t(-1)) continue;
-        if (errno == E2BIG) continue;
-        if (!lossy) return std::nullopt;
-        // EILSEQ or EINVAL: replace one character.
-        size_t skip = inputIsUtf8 ? utf8Length(static_cast<unsigned char>(*src)) : 1;
-        if (skip > srcLeft) skip = srcLeft;
-        src += skip;
-        srcLeft -= skip;
-        std::optional<std::string> question = convert("?", to, "UTF-8", false, true);
-        out += question ? *question : "?";
-    }
-    return out;
-}
 
 bool isUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
@@ -100,14 +48,6 @@ std::optional<std::string> percentUnescape(std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<std::string> encodeInCharset(std::string_view text, std::string_view charset, bool allowLossy) {
-    return convert(text, std::string(charset), "UTF-8", allowLossy, true);
-}
-
-std::optional<std::string> decodeFromCharset(std::string_view bytes, std::string_view charset) {
-    return convert(bytes, "UTF-8", std::string(charset), false, isUtf8Charset(charset));
-}
 
 bool isValidHttpURL(std::string_view url) {
     size_t schemeEnd = url.find("://");

@@ -7,12 +7,6 @@
 #include "platform/HttpClient.h"
 #include "platform/Value.h"
 
-// The bytes of a UTF-8 text in a charset (an IANA name such as "UTF-8" or "ISO-8859-1"). Lossy: characters
-// the charset cannot hold become "?". Not lossy: none when one cannot be held. None for an unknown charset.
-std::optional<std::string> encodeInCharset(std::string_view text, std::string_view charset, bool allowLossy);
-// The reverse: bytes in the charset to UTF-8; none when they are not valid in it.
-std::optional<std::string> decodeFromCharset(std::string_view bytes, std::string_view charset);
-
 // Builds a POST request with an "application/x-www-form-urlencoded" body. Names and values are encoded in the
 // request's charset and every byte but the unreserved ones (letters, digits, "-", ".", "_", "~") is
 // percent-escaped, so "&", "=" and "+" inside a value arrive as they were sent.

@@ -5,18 +5,141 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include "platform/Directories.h"
+
+namespace platform {
+namespace {
+std::string directoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const char* p, size_t size) {
+    while (size) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void syncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path, Durability durability, unsigned mode)
+    : path_(std::move(path)), durability_(durability), mode_(mode) {}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !abandoned_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+bool AtomicFile::write(const void* data, size_t size) {
+    if (fd_ >= 0 || committed_) {
+        errno_ = EINVAL;
+        return false;
+    }
+    std::vector<char> name(path_.begin(), path_.end());
+    static constexpr char kSuffix[] = ".XXXXXX.tmp";
+    name.insert(name.end(), kSuffix, kSuffix + sizeof kSuffix);  // with the terminating zero
+    fd_ = ::mkstemps(name.data(), 4);
+    if (fd_ < 0) {
+        errno_ = errno;
+        return false;
+    }
+    tempPath_ = name.data();
+    if ((mode_ != 0600 && ::fchmod(fd_, mode_) != 0) || !writeAll(fd_, static_cast<const char*>(data), size) ||
+        (durability_ == Durability::Synced && ::fdatasync(fd_) != 0)) {
+        errno_ = errno;
+        return false;
+    }
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        errno_ = errno;
+        return false;
+    }
+    fd_ = -1;
+    return true;
+}
+
+bool AtomicFile::commit() {
+    if (tempPath_.empty() || fd_ >= 0 || committed_ || abandoned_) {
+        if (!errno_) errno_ = EINVAL;
+        return false;
+    }
+    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) {
+        errno_ = errno;
+        return false;
+    }
+    committed_ = true;
+    if (durability_ == Durability::Synced) syncDirectory(directoryOf(path_));
+    return true;
+}
+
+bool AtomicFile::writeFile(const std::string& path, const void* data, size_t size, Durability durability,
+                              int* error) {
+    AtomicFile file(path, durability);
+    bool ok = file.write(data, size) && file.commit();
+    if (error) *error = ok ? 0 : file.error();
+    return ok;
+}
+
+bool AtomicFile::moveFile(const std::string& from, const std::string& to, int* error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) {
+        if (error) *error = 0;
+        return true;
+    }
+    if (errno != EXDEV) {
+        if (error) *error = errno;
+        return false;
+    }
+    // Another file system: copy beside the target, rename that into place, then drop the source.
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        if (error) *error = errno;
+        return false;
+    }
+    std::vector<char> bytes;
+    char buffer[1 << 16];
+    ssize_t n;
+    while ((n = ::read(in, buffer, sizeof buffer)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (error) *error = errno;
+            ::close(in);
+            return false;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(in);
+    if (!writeFile(to, bytes.data(), bytes.size(), Durability::Ordered, error)) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool AtomicFile::isTemporaryName(std::string_view fileName) {
+    return fileName.size() >= 4 && fileName.substr(fileName.size() - 4) == ".tmp";
+}
+
+}  // namespace platform
 
 namespace platform::atomicfile {
 namespace {
 bool fail(std::string* error, const std::string& what) {
     if (error) *error = what + ": " + std::strerror(errno);
     return false;
-}
-std::string parentOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 }  // namespace
 
@@ -46,48 +169,16 @@ std::optional<std::string> read(const std::string& path, std::string* error, boo
 }
 
 bool write(const std::string& path, std::string_view data, unsigned mode, std::string* error) {
-    std::string dir = parentOf(path);
-    if (!Directories::ensureDirectory(dir, error)) return false;
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return fail(error, "cannot create a temporary file beside " + path);
-    auto abandon = [&](const std::string& what) {
-        int saved = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        errno = saved;
-        return fail(error, what);
-    };
-    if (::fchmod(fd, mode) != 0) return abandon("cannot set the permissions of " + temp);
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return abandon("cannot write " + temp);
-        done += size_t(n);
-    }
-    if (::fsync(fd) != 0) return abandon("cannot flush " + temp);
-    if (::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        return fail(error, "cannot close " + temp);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        return fail(error, "cannot rename " + temp + " to " + path);
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
+    if (!Directories::ensureDirectory(directoryOf(path), error)) return false;
+    AtomicFile file(path, AtomicFile::Durability::Synced, mode);
+    if (file.write(data.data(), data.size()) && file.commit()) return true;
+    errno = file.error();
+    return fail(error, file.temporaryPath().empty() ? "cannot create a temporary file beside " + path
+                                                    : "cannot write " + path);
 }
 
 Lock::Lock(const std::string& lockPath) {
-    Directories::ensureDirectory(parentOf(lockPath));
+    Directories::ensureDirectory(directoryOf(lockPath));
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {

@@ -12,7 +12,9 @@ int symbolValue(char c) {
     if (c == '/') return 63;
     return -1;
 }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isSpace(char c, Padding padding) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || (c == '\v' && padding != Padding::Skipped);
+}
 }  // namespace
 
 std::string encode(const uint8_t* bytes, size_t length) {
@@ -47,9 +49,17 @@ std::optional<std::vector<uint8_t>> decode(std::string_view text, Padding paddin
     uint32_t accumulator = 0;
     int bits = 0, pads = 0;
     size_t symbols = 0;
-    for (char c : text) {
-        if (isSpace(c)) continue;
+    const bool lenient = padding == Padding::Skipped;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (isSpace(c, padding)) continue;
         if (c == '=') {
+            if (lenient) {
+                // Skipped, unless it stands one character into a group and stands alone.
+                const bool nextIsPad = k + 1 < text.size() && text[k + 1] == '=';
+                if (!nextIsPad && symbols % 4 == 1) return std::nullopt;
+                continue;
+            }
             ++pads;
             ++symbols;
             continue;
@@ -64,6 +74,7 @@ std::optional<std::vector<uint8_t>> decode(std::string_view text, Padding paddin
             out.push_back(uint8_t(accumulator >> bits));
         }
     }
+    if (lenient) return out;
     if (pads > 2) return std::nullopt;
     if (padding == Padding::Required) {
         if (symbols % 4 != 0) return std::nullopt;

@@ -261,13 +261,36 @@ KeyChainStatus KeyChain::save(const Items& items) const {
     return KeyChainStatus::Success;
 }
 
+KeyChainStatus KeyChain::startOver() const {
+    // The store and its key go aside as a pair (replacing an earlier pair), so that whoever looks into the
+    // damage later has both; neither is ever read again by the application.
+    for (const char* name : {"keychain.db", "keychain.key"}) {
+        std::string path = directory_ + "/" + name;
+        if (::rename(path.c_str(), (path + ".damaged").c_str()) != 0 && errno != ENOENT) {
+            warn("cannot move the damaged " + path + " aside: " + std::strerror(errno));
+            return KeyChainStatus::IOError;
+        }
+    }
+    log::write(LogLevel::Error, "key chain: " + directory_ + "/keychain.db is damaged or its key is lost; it was "
+                                "moved aside (keychain.db.damaged, keychain.key.damaged) and a new, empty key "
+                                "chain started: its items are lost");
+    return KeyChainStatus::Success;
+}
+
 template <class Change>
 KeyChainStatus KeyChain::modify(Change change) {
     std::lock_guard lock(mutex_);
     if (!Directories::ensureDirectory(directory_)) return KeyChainStatus::IOError;
     atomicfile::Lock fileLock(directory_ + "/keychain.lock");
     Items items;
-    if (auto status = load(items); status != KeyChainStatus::Success) return status;
+    KeyChainStatus loaded = load(items);
+    // A damaged store would fail every write for ever (and the installation id would change on every run):
+    // the first write after the damage starts a new store. Reads only report it.
+    if (loaded == KeyChainStatus::CorruptStore) {
+        items.list.clear();
+        loaded = startOver();
+    }
+    if (loaded != KeyChainStatus::Success) return loaded;
     if (auto status = change(items); status != KeyChainStatus::Success) return status;
     return save(items);
 }

@@ -52,6 +52,11 @@ struct KeyChainChanges {
 //   "keychain.lock" serialises read-modify-write between processes.
 // No value or attribute is ever on disk in the clear, and neither is logged. Every call reads the store afresh,
 // so changes made by another process are seen. Thread-safe.
+//
+// A store that cannot be decrypted or read (damaged, or its key lost or damaged) is reported as CorruptStore
+// by find. The next add, update or remove moves the store and its key aside ("keychain.db.damaged",
+// "keychain.key.damaged"), logs it and starts a new, empty store with a new key, so that what is stored from
+// then on stays; the old items are lost. An I/O error never does this.
 class KeyChain {
 public:
     explicit KeyChain(std::string directory);
@@ -77,6 +82,8 @@ private:
     template <class Change>
     KeyChainStatus modify(Change change);
     KeyChainStatus key(std::vector<uint8_t>& key, bool create) const;
+    // Moves a damaged store and its key aside (under the file lock).
+    KeyChainStatus startOver() const;
 
     std::string directory_;
     mutable std::mutex mutex_;

@@ -1,6 +1,7 @@
 #include "platform/Xml.h"
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,56 @@ void silentErrors(void*, const char*, ...) {}
 void initLibxml() {
     static const bool initialised = (xmlInitParser(), true);
     (void)initialised;
+}
+
+// The first start tag with more than `limit` attributes, found by one pass over the text before libxml2
+// sees it: "=" outside quotes within a start tag, skipping comments, CDATA sections, processing
+// instructions, declarations and end tags. Answers the tag's line, or 0 when every tag keeps to the limit.
+// It only counts: what is not well-formed is left to the parser.
+size_t lineOfTagWithTooManyAttributes(std::string_view text, int limit) {
+    size_t line = 1;
+    auto skipTo = [&](size_t from, std::string_view end) {
+        size_t at = text.find(end, from);
+        size_t stop = at == std::string_view::npos ? text.size() : at + end.size();
+        line += size_t(std::count(text.begin() + std::ptrdiff_t(from), text.begin() + std::ptrdiff_t(stop), '\n'));
+        return stop;
+    };
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t lt = text.find('<', i);
+        if (lt == std::string_view::npos) break;
+        line += size_t(std::count(text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(lt), '\n'));
+        std::string_view rest = text.substr(lt);
+        if (rest.substr(0, 4) == "<!--") {
+            i = skipTo(lt + 4, "-->");
+        } else if (rest.substr(0, 9) == "<![CDATA[") {
+            i = skipTo(lt + 9, "]]>");
+        } else if (rest.substr(0, 2) == "<?") {
+            i = skipTo(lt + 2, "?>");
+        } else if (rest.substr(0, 2) == "<!" || rest.substr(0, 2) == "</") {
+            i = skipTo(lt + 2, ">");
+        } else {
+            const size_t tagLine = line;
+            int count = 0;
+            char quote = 0;
+            size_t j = lt + 1;
+            for (; j < text.size(); ++j) {
+                char c = text[j];
+                if (c == '\n') ++line;
+                if (quote) {
+                    if (c == quote) quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    if (++count > limit) return tagLine;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            i = j + 1;
+        }
+    }
+    return 0;
 }
 
 int depthOf(const xmlNode* node, int depth, int limit) {
@@ -34,6 +85,9 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::stri
     };
     if (text.size() > limits.maxBytes) return fail("XML document too large (" + std::to_string(text.size()) + " bytes)");
     if (text.size() > size_t(INT32_MAX)) return fail("XML document too large");
+    if (size_t line = lineOfTagWithTooManyAttributes(text, limits.maxAttributesPerElement))
+        return fail("XML element with more than " + std::to_string(limits.maxAttributesPerElement) +
+                    " attributes refused (line " + std::to_string(line) + ")");
 
     initLibxml();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();

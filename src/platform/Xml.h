@@ -10,14 +10,18 @@ struct _xmlNode;
 
 namespace platform {
 
-// Limits for XML from outside (bundle files, server replies).
+// Limits for XML from outside (bundle files, server replies). The attribute cap is far above what any
+// reply or configuration holds (a few dozen): the parser checks an element's attributes against each other,
+// so the time it takes grows with the square of their number on one element, and a document with tens of
+// thousands of them would keep it busy for minutes.
 struct XmlLimits {
     size_t maxBytes = 16 * 1024 * 1024;
     int maxDepth = 256;
+    int maxAttributesPerElement = 256;  // namespace declarations included
 };
 
 // A parsed XML document, parsed the safe way: no DTD loading, no entity substitution, no network, a document
-// with a DOCTYPE refused, size and depth bounded. Owns the libxml2 tree.
+// with a DOCTYPE refused, size, depth and attributes per element bounded. Owns the libxml2 tree.
 class XmlDocument {
 public:
     // Parses `text`; on failure returns null and, when `error` is given, a readable reason.

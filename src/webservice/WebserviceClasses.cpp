@@ -1,3 +1,4 @@
+#include "webservice/WebserviceClasses.h"
 #include <mutex>
 #include "webservice/SoapMessage.h"
 

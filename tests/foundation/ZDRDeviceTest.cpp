@@ -4,6 +4,7 @@
 #include "foundation/ZDRDevice.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
+#include "platform/ui/UIView.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,17 @@ TEST_F(ZDRDeviceTest, ScreenFacts) {
     EXPECT_FALSE(ZDRDeviceHardware::isTallPhone());
     EXPECT_FALSE(ZDRDeviceHardware::isRetina());
     EXPECT_EQ(ZDROSCompatibility::mainScreenScale(), 3.0);
+}
+
+TEST_F(ZDRDeviceTest, ContentScaleFactorIsSetOnAViewOnly) {
+    profile(platform::DeviceKind::Phone, "iPhone5,2", 320, 568, 2.0);
+    auto view = std::make_shared<platform::UIView>();
+    EXPECT_EQ(view->contentScaleFactor(), 2.0);  // the screen's until set
+    ZDROSCompatibility::setView(view.get(), 1.0);
+    EXPECT_EQ(view->contentScaleFactor(), 1.0);
+    ZDROSCompatibility::setView(view.get(), 0.0);  // not a scale: nothing changes
+    EXPECT_EQ(view->contentScaleFactor(), 1.0);
+    ZDROSCompatibility::setView(nullptr, 2.0);  // no view: nothing happens
 }
 
 TEST_F(ZDRDeviceTest, ApplicationVersion) {

@@ -307,6 +307,10 @@ TEST(ZDRIdentClass, GarbageBytesRaiseReaderExceptions) {
     Bytes id = hex("01 00 00 00");
     ZDRInMemoryBuffer r4(id);
     EXPECT_EQ(ZDRIdent32WithArgs::keyClass().withReaderVariant(r4, "bad"), nullptr);  // a caller's bad variant
+    // A text key with a zero byte would be written back cut at it, as another key (found by fuzzing).
+    Bytes zero = hex("0C 6D 61 6E 75 61 6C 07 00 00 1E 64 66 00");
+    ZDRInMemoryBuffer r5(zero);
+    EXPECT_THROW(ZDRIdent::keyClass().withReaderIncludeVariant(r5), ZDRReaderException);
 }
 
 TEST(ZDRIdentUtil, RandomKeys) {

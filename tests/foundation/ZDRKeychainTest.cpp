@@ -118,6 +118,23 @@ TEST_F(ZDRKeychainTest, IdStaysStableWhenTheKeyChainCannotBeWritten) {
     EXPECT_EQ(ZDRUserIdUtil::getUserIdForAppId(std::nullopt).value_or(""), id);
 }
 
+TEST_F(ZDRKeychainTest, IdIsStableFromTheRunAfterTheKeyChainWasDamaged) {
+    std::string first = ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt);
+    std::ofstream(dir_ + "/keychain/keychain.db", std::ios::binary | std::ios::trunc) << "damaged";
+    // Each "run" starts with an empty cache: the damaged store gives a new id once, and that one stays.
+    ZDRUserIdUtil::resetCache();
+    bool stored = false;
+    std::string second = ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored);
+    EXPECT_TRUE(stored);
+    EXPECT_NE(second, first);
+    for (int run = 0; run < 3; ++run) {
+        ZDRUserIdUtil::resetCache();
+        EXPECT_EQ(ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored), second);
+        EXPECT_TRUE(stored);
+    }
+    EXPECT_TRUE(fs::exists(dir_ + "/keychain/keychain.db.damaged"));
+}
+
 TEST_F(ZDRKeychainTest, ConcurrentFirstCallsMakeOneId) {
     std::vector<std::string> ids(8);
     std::vector<std::thread> threads;

@@ -31,6 +31,7 @@ TEST(ZDRMultipartPostRequest, BuildsTheBodyPartByPart) {
     EXPECT_EQ(single.url, "https://shop.example/upload");
     EXPECT_EQ(single.timeout, std::chrono::milliseconds(12500));
     EXPECT_EQ(headerOf(single, "Content-type"), "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY");
+    EXPECT_EQ(headerOf(single, "Cache-Control"), "<none>");  // no header beyond what the design names
 
     builder->appendDataParam("file", {0x00, 0xff});
     builder->appendNumberParam("n", platform::Value(42));
@@ -65,6 +66,7 @@ TEST(ZDRURLEncodedPostRequest, EscapesEverythingButUnreservedAndParsesBack) {
     auto request = builder->request();
     EXPECT_EQ(bodyOf(request), "city=Z%C3%BCrich&count=3&user=a%26b%3Dc%2Bd%20e%2F%C3%BC");
     EXPECT_EQ(headerOf(request, "Content-Type"), "application/x-www-form-urlencoded; charset=UTF-8");
+    EXPECT_EQ(headerOf(request, "Cache-Control"), "<none>");
     auto params = ZDRURLEncodedPostRequest::paramsFromURLEncodedRequest(request);
     EXPECT_EQ(params, (std::map<std::string, std::string>{{"city", "Zürich"}, {"count", "3"}, {"user", "a&b=c+d e/ü"}}));
 }

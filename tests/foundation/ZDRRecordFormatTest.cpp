@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include "ZDRRecordTestSupport.h"
 #include "foundation/ZDR1BString.h"
@@ -22,6 +24,15 @@ struct GoldenRow {
     std::function<void(ZDRWriter&)> write;
     const char* bytes;
 };
+
+// Test names and failure messages show the row's name, never its bytes (which hold addresses).
+void PrintTo(const GoldenRow& row, std::ostream* out) { *out << row.what; }
+
+std::string rowName(const ::testing::TestParamInfo<GoldenRow>& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c) name += std::isalnum(uint8_t(*c)) ? *c : '_';
+    return name;
+}
 
 class ZDRRecordFormatGolden : public ::testing::TestWithParam<GoldenRow> {};
 
@@ -80,7 +91,7 @@ const GoldenRow kGolden[] = {
     {"ZDRData as record", [](ZDRWriter& w) { ZDRData::copyOf(hex("AA BB")).writeToWriter(w); }, "02 00 00 00 AA BB"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, ZDRRecordFormatGolden, ::testing::ValuesIn(kGolden));
+INSTANTIATE_TEST_SUITE_P(Table, ZDRRecordFormatGolden, ::testing::ValuesIn(kGolden), rowName);
 
 TEST(ZDRRecordFormat, WriteBOOLAnswersTheFlag) {
     ZDRNSMutableDataWriter w;

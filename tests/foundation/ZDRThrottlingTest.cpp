@@ -198,6 +198,9 @@ TEST(ZDRAsyncToSync, TimeOutEndsTheWaitAndDropsTheLateCallback) {
     EXPECT_EQ(wait->awaitResult(), -1);
     EXPECT_EQ(timeouts, 1);
     EXPECT_EQ(wait->code(), -1);
+    // The clock stands still from here on, so the next wait cannot time out however slow the machine is.
+    ticker.stop = true;
+    ticker.thread.join();
     adapter.loadFinished(1);  // late: dropped
     std::thread later([&] {
         std::this_thread::sleep_for(5ms);

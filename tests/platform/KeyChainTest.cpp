@@ -6,6 +6,7 @@
 #include <thread>
 #include "platform/KeyChain.h"
 #include "platform/PropertyList.h"
+#include "support/LogCapture.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -105,7 +106,7 @@ TEST_F(KeyChainTest, NothingIsStoredInTheClear) {
     EXPECT_NE(slurp(dir / "keychain.db"), stored);
 }
 
-TEST_F(KeyChainTest, DamagedStoreOrKeyIsReportedAndNeverOverwritten) {
+TEST_F(KeyChainTest, DamagedStoreOrKeyIsReportedThenMovedAsideByTheNextWrite) {
     struct Row {
         const char* what;
         std::function<void(const fs::path&)> damage;
@@ -128,10 +129,21 @@ TEST_F(KeyChainTest, DamagedStoreOrKeyIsReportedAndNeverOverwritten) {
         ASSERT_EQ(chain.add(item("s", "a", "v")), KeyChainStatus::Success);
         row.damage(dir);
         std::string before = slurp(dir / "keychain.db");
+        // A read reports the damage and changes nothing.
         EXPECT_EQ(chain.find("s", "a"), KeyChainStatus::CorruptStore) << row.what;
-        EXPECT_EQ(chain.add(item("s", "b", "w")), KeyChainStatus::CorruptStore) << row.what;
-        EXPECT_EQ(chain.remove("s", "a"), KeyChainStatus::CorruptStore) << row.what;
         EXPECT_EQ(slurp(dir / "keychain.db"), before) << row.what;
+        // The next write keeps the damaged store (and its key) aside, says so, and starts a new one that holds.
+        testsupport::LogCapture log;
+        EXPECT_EQ(chain.add(item("s", "b", "w")), KeyChainStatus::Success) << row.what;
+        EXPECT_EQ(slurp(dir / "keychain.db.damaged"), before) << row.what;
+        EXPECT_TRUE(log.contains("moved aside")) << row.what;
+        KeyChainItem found;
+        EXPECT_EQ(chain.find("s", "b", &found), KeyChainStatus::Success) << row.what;
+        EXPECT_EQ(found.value, bytes("w")) << row.what;
+        EXPECT_EQ(chain.find("s", "a"), KeyChainStatus::ItemNotFound) << row.what;
+        EXPECT_EQ(KeyChain(dir.string()).find("s", "b"), KeyChainStatus::Success) << row.what;
+        EXPECT_EQ(fs::status(dir / "keychain.key").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write) << row.what;
     }
 }
 

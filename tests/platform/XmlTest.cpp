@@ -46,3 +46,39 @@ TEST(XmlTest, RefusesUnsafeOrBrokenDocuments) {
     small.maxBytes = 10;
     EXPECT_EQ(XmlDocument::parse("<a>0123456789</a>", nullptr, small), nullptr);
 }
+
+namespace {
+std::string elementWithAttributes(int count, const std::string& name = "e") {
+    std::string s = "<" + name;
+    for (int i = 0; i < count; ++i) s += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return s + "/>";
+}
+}  // namespace
+
+TEST(XmlTest, AttributesPerElementAreCapped) {
+    const int cap = XmlLimits{}.maxAttributesPerElement;
+    std::string error;
+    EXPECT_TRUE(XmlDocument::parse(elementWithAttributes(cap), &error)) << error;
+
+    // One more on any element, namespace declarations counted, is refused with the element's line, before
+    // the parser spends its quadratic time on it.
+    for (const std::string& text : {elementWithAttributes(cap + 1),
+                                    "<r>\n<x/>\n" + elementWithAttributes(cap + 1) + "</r>",
+                                    "<r xmlns:p=\"urn:p\">\n<x/>\n" +
+                                        elementWithAttributes(cap, "e xmlns:q=\"urn:q\"") + "</r>"}) {
+        error.clear();
+        EXPECT_EQ(XmlDocument::parse(text, &error), nullptr);
+        EXPECT_NE(error.find("more than " + std::to_string(cap) + " attributes"), std::string::npos) << error;
+    }
+    EXPECT_NE(error.find("(line 3)"), std::string::npos) << error;
+
+    // "=" in attribute values (either quote), text, comments, CDATA and processing instructions is no
+    // attribute, and a quoted ">" does not end the tag.
+    XmlLimits two;
+    two.maxAttributesPerElement = 2;
+    EXPECT_TRUE(XmlDocument::parse("<?pi a=1 b=2 c=3?><r a='x=y>z' b=\"=='\">a=b=c<!-- p=1 q=2 r=3 -->"
+                                   "<![CDATA[ a=1 b=2 c=3 ]]></r>",
+                                   &error, two))
+        << error;
+    EXPECT_EQ(XmlDocument::parse("<r a='1' b='2' c='3'/>", &error, two), nullptr);
+}

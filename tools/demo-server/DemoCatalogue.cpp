@@ -1,4 +1,5 @@
 #include "DemoCatalogue.h"
+#include "DemoShopCatalogue.h"
 
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,7 @@ DemoCatalogue DemoCatalogue::builtIn() {
                     {{"", "Article " + std::to_string(a) + "|dept " + std::to_string(100 + a % 4)}}, 10);
         c.putRecord(1, "price", ZDRIdent32::make(a), {{"", std::to_string(a * 3) + ".99 EUR"}}, 10);
     }
+    addDemoShop(c);
     return c;
 }
 

@@ -1,5 +1,6 @@
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
+#include "DemoResourceServer.h"
 
 #include <httplib.h>
 
@@ -35,6 +36,7 @@ int DemoServer::start(int port) {
     server_->set_write_timeout(10, 0);
     server_->Post("/sync", [this](const httplib::Request& req, httplib::Response& res) { handleSync(&req, &res); });
     soap_->addRoutes(*server_);
+    addResourceRoutes(*server_, *this);
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
     } else {

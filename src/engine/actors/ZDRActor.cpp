@@ -1,9 +1,15 @@
 #include "engine/actors/ZDRActor.h"
 #include <string>
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"
+#include "platform/ThreadChecker.h"
+
+namespace {
+// The actor whose thread this is, for the check that messages are handled on the actor's own threads.
+thread_local const ZDRActor* tRunningActor = nullptr;
+}  // namespace
 
 ZDRActor::ZDRActor(std::string name, uint32_t threadCount) : name_(std::move(name)), threadCount_(threadCount) {}
 
@@ -37,6 +43,7 @@ void ZDRActor::start() {
 
 void ZDRActor::threadBody(std::string threadName) {
     platform::Thread::setCurrentName(threadName);
+    tRunningActor = this;
     if (threadPriority() >= 0.0) platform::Thread::setCurrentPriority(threadPriority());
     try {
         listen();
@@ -80,6 +87,7 @@ void ZDRActor::processFailed(const std::shared_ptr<ZDRMessage>& message, const s
 }
 
 void ZDRActor::processSafely(const std::shared_ptr<ZDRMessage>& message) {
+    SC_ASSERT_THREAD(tRunningActor == this);  // an actor's state belongs to its own threads
     try {
         process(message);
     } catch (const std::exception& e) {

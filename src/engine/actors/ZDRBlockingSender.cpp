@@ -1,5 +1,5 @@
 #include "engine/actors/ZDRBlockingSender.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 
 // Holds the command for the runtime. The runtime gets only references that share the flight's ownership, the

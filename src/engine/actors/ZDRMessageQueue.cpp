@@ -3,16 +3,16 @@
 #include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 #include "platform/Exception.h"
 
 namespace {
-using std::chrono::milliseconds;
-
-// How long a reader of an empty queue spins before it parks. Long enough to catch the next message of a
-// busy producer or the answer of a quick actor without a kernel call; short enough that an idle reader
-// costs nothing worth counting.
+// How long a reader of an empty queue (or a writer of a full one) spins before it parks. Long enough to catch
+// the next message of a producer that is itself busy waking somebody, or the answer of a quick actor, without
+// a kernel call on either side; short enough that a thread going idle costs nothing worth counting, and that
+// on a machine with more runnable threads than processors the spinning does not keep the other side from
+// running. (Spinning longer, or yielding the processor between looks, measured slower there: a yield gives
+// it away for milliseconds.)
 constexpr auto kSpinTime = std::chrono::microseconds(20);
 
 inline void cpuRelax() {
@@ -67,35 +67,45 @@ void ZDRMessageQueue::wakeAll(sem_t& sem, const std::atomic<int32_t>& waiters) {
     for (int32_t n = waiters.load(); n > 0; --n) sem_post(&sem);
 }
 
+void ZDRMessageQueue::wakeOne(sem_t& sem, const std::atomic<int32_t>& waiters, std::atomic<bool>& wakePending) {
+    // One post per parked period: while a wake is pending, the thread it wakes has yet to clear the flag and
+    // look at the queue again, and that look sees whatever was done before this call.
+    if (waiters.load() > 0 && !wakePending.exchange(true)) sem_post(&sem);
+}
+
 bool ZDRMessageQueue::send(std::shared_ptr<ZDRMessage> message) {
     if (!message) return false;  // an empty slot would read as "no message" on the other side
+    auto mustWait = [this] { return isFull() && !closed_.load(); };
     wLock_.lock();
-    if (isFull() && !closed_.load()) {
+    if (mustWait()) {
+        // The mirror of receive(): spin briefly without the lock, then park. A reader frees its slot before it
+        // reads the writer-waiter count, this writer announces itself before it reads the indexes.
         wLock_.unlock();
-        std::this_thread::sleep_for(milliseconds(2));
+        spinWhile(mustWait);
         wLock_.lock();
-        if (isFull() && !closed_.load()) {
+        if (mustWait()) {
             wCritical_.fetch_add(1);
-            if (isFull()) {
-                while (!closed_.load()) {
-                    wLock_.unlock();
-                    waitOn(wSem_);
-                    wLock_.lock();
-                    if (!isFull()) break;
-                }
+            while (mustWait()) {
+                wLock_.unlock();
+                waitOn(wSem_);
+                wWakePending_.store(false);
+                wLock_.lock();
             }
             wCritical_.fetch_sub(1);
         }
     }
-    bool queued = false;
+    bool queued = false, roomLeft = false;
     if (!closed_.load() && !isFull()) {
         uint32_t w = wIndex_.load();
         buffer_[w] = std::move(message);
         wIndex_.store((w + 1) & sizeMask_);
         queued = true;
+        roomLeft = !isFull();
     }
     wLock_.unlock();
-    if (rCritical_.load() > 0) sem_post(&rSem_);
+    wakeOne(rSem_, rCritical_, rWakePending_);
+    // One wake-up was spent on this writer; another parked writer can use the room that is left.
+    if (roomLeft) wakeOne(wSem_, wCritical_, wWakePending_);
     return queued;
 }
 
@@ -106,8 +116,9 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
         // Spin briefly without the lock, then park: announce the wait in the reader-waiter count and look
         // once more before sleeping. A writer stores its message before it reads the count, this reader
         // announces itself before it reads the indexes (both sequentially consistent), so either the writer
-        // sees the announcement and posts, or this reader sees the message: no wake-up is lost, and a writer
-        // makes no kernel call while nobody is parked.
+        // sees the announcement and wakes a reader, or this reader sees the message: no wake-up is lost, and
+        // a writer makes no kernel call while nobody is parked. The woken reader clears the wake-pending flag
+        // before it looks again, so writers that found the flag set are seen by that look.
         rLock_.unlock();
         spinWhile(mustWait);
         rLock_.lock();
@@ -116,6 +127,7 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
             while (mustWait()) {
                 rLock_.unlock();
                 waitOn(rSem_);
+                rWakePending_.store(false);
                 rLock_.lock();
             }
             rCritical_.fetch_sub(1);
@@ -129,21 +141,28 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
         message = std::move(buffer_[r]);
         rIndex_.store((r + 1) & sizeMask_);
     }
+    bool moreLeft = !isEmpty() && !closed_.load();
     rLock_.unlock();
-    if (wCritical_.load() > 0) sem_post(&wSem_);
+    if (message) wakeOne(wSem_, wCritical_, wWakePending_);
+    // Writers wake one parked reader per parked period: with several readers, the one that got the wake-up
+    // passes it on while messages remain.
+    if (moreLeft) wakeOne(rSem_, rCritical_, rWakePending_);
     return message;
 }
 
 std::shared_ptr<ZDRMessage> ZDRMessageQueue::tryReceive() {
     std::shared_ptr<ZDRMessage> message;
+    bool moreLeft = false;
     rLock_.lock();
     if (!closed_.load() && !isEmpty()) {
         uint32_t r = rIndex_.load();
         message = std::move(buffer_[r]);
         rIndex_.store((r + 1) & sizeMask_);
+        moreLeft = !isEmpty();
     }
     rLock_.unlock();
-    if (message && wCritical_.load() > 0) sem_post(&wSem_);
+    if (message) wakeOne(wSem_, wCritical_, wWakePending_);
+    if (moreLeft) wakeOne(rSem_, rCritical_, rWakePending_);
     return message;
 }
 
@@ -152,8 +171,10 @@ bool ZDRMessageQueue::hasMessage() const { return !isEmpty() && !closed_.load();
 bool ZDRMessageQueue::hasSpace() const { return !isFull(); }
 
 void ZDRMessageQueue::breakReader() {
+    // Only one receive() answers none, so one parked reader is enough (it passes the wake-up on when messages
+    // are left).
     immediateReaderReturn_.store(true);
-    wakeAll(rSem_, rCritical_);
+    wakeOne(rSem_, rCritical_, rWakePending_);
 }
 
 void ZDRMessageQueue::close() {

@@ -12,11 +12,15 @@
 // (masked) equals the read index.
 //
 // A reader of an empty queue spins briefly (a few microseconds), then parks: it announces itself in the
-// reader-waiter count and waits on the read semaphore, and a writer posts that semaphore only when a reader
-// has announced itself. So a message or an answer wakes a parked reader at once, and a busy queue, whose
-// reader finds the next message while it spins, makes no kernel call. A writer of a full queue sleeps 2 ms
-// before it announces itself in the writer-waiter count and waits on the write semaphore, which a reader posts
-// only when a writer has announced itself.
+// reader-waiter count and waits on the read semaphore. A writer posts that semaphore only when a reader has
+// announced itself, and only once per parked period: a wake-pending flag, set by the post and cleared by the
+// woken reader before it looks at the queue again, keeps the writers that come meanwhile from posting. So a
+// message or an answer wakes a parked reader at once, a busy queue, whose reader finds the next message while
+// it spins, makes no kernel call, and a reader that keeps parking costs one post per wake-up, not one per
+// message. With several readers, a woken reader that leaves messages behind passes the wake-up on to another
+// parked reader. A writer of a full queue does the same the other way round: it spins, then parks on the
+// write semaphore, which a reader that has taken a message posts (once per parked period) when a writer has
+// announced itself in the writer-waiter count.
 class ZDRMessageQueue {
 public:
     static constexpr uint8_t kDefaultSizeBits = 10;
@@ -53,6 +57,8 @@ public:
     bool isClosed() const { return closed_.load(); }
     // Readers parked on the read semaphore (or about to park): a writer posts only while this is above 0.
     int32_t parkedReaders() const { return rCritical_.load(); }
+    // Writers parked on the write semaphore (or about to park).
+    int32_t parkedWriters() const { return wCritical_.load(); }
     // Number of slots (2 << size bits); one of them always stays empty.
     uint32_t slotCount() const { return sizeMask_ + 1; }
 
@@ -60,6 +66,8 @@ private:
     bool isEmpty() const { return rIndex_.load() == wIndex_.load(); }
     bool isFull() const { return ((wIndex_.load() + 1) & sizeMask_) == rIndex_.load(); }
     static void wakeAll(sem_t& sem, const std::atomic<int32_t>& waiters);
+    // Posts once when a waiter has announced itself and no wake-up is pending yet.
+    static void wakeOne(sem_t& sem, const std::atomic<int32_t>& waiters, std::atomic<bool>& wakePending);
 
     // The two indexes on cache lines of their own.
     alignas(64) std::atomic<uint32_t> rIndex_{0};
@@ -69,6 +77,8 @@ private:
     ZDRSpinLock rLock_, wLock_;
     std::atomic<int32_t> rCritical_{0}, wCritical_{0};
     sem_t rSem_, wSem_;
+    // Set by the post that wakes a parked reader (writer), cleared by the woken thread.
+    std::atomic<bool> rWakePending_{false}, wWakePending_{false};
     std::atomic<bool> immediateReaderReturn_{false};
     std::atomic<bool> closed_{false};
 };

@@ -24,6 +24,7 @@ void ZDRHTTP::setHTTPServingEnabled(bool enabled) {
     if (enabled) {
         if (!httpServer_) {
             httpServer_ = ZDRHTTPServer::make(port_);
+            httpServer_->setFallbackToFreePort(true);
             httpServer_->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage_, 0);
         }
         if (httpServer_->state() == ZDRHTTPServer::Idle) httpServer_->start();
@@ -32,7 +33,16 @@ void ZDRHTTP::setHTTPServingEnabled(bool enabled) {
     }
 }
 
+int ZDRHTTP::port() const {
+    std::lock_guard lock(mutex_);
+    return httpServer_ && httpServer_->state() == ZDRHTTPServer::Running ? httpServer_->boundPort() : 0;
+}
+
 void ZDRHTTP::checkHTTPServing() {
+    // Only our own listener counts: while our server listens on its port, no other process can; when it
+    // does not, whatever answers on the configured port is someone else's.
+    const int ownPort = port();
+    const int checkedPort = ownPort ? ownPort : port_;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -44,7 +54,7 @@ void ZDRHTTP::checkHTTPServing() {
     } else {
         sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
         ::freeaddrinfo(found);
-        address.sin_port = htons(static_cast<uint16_t>(port_));
+        address.sin_port = htons(static_cast<uint16_t>(checkedPort));
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             int e = errno;
@@ -53,10 +63,14 @@ void ZDRHTTP::checkHTTPServing() {
             int connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
             int e = errno;
             ::close(fd);
-            if (connected == 0) return;  // the server answers
             char text[INET_ADDRSTRLEN] = "";
             ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-            SC_LOG_ERR(std::string("connect ") + text + " errno=" + std::to_string(e) + " " + std::strerror(e));
+            if (connected == 0 && ownPort) return;  // our server answers
+            if (connected == 0)
+                SC_LOG_ERR(std::string("connect ") + text + ":" + std::to_string(checkedPort) +
+                           " answered by another process; the local HTTP server is not running");
+            else
+                SC_LOG_ERR(std::string("connect ") + text + " errno=" + std::to_string(e) + " " + std::strerror(e));
         }
     }
     setHTTPServingEnabled(false);

@@ -7,7 +7,11 @@
 class ZDRHTTPOutput {
 public:
     virtual ~ZDRHTTPOutput() = default;
+    // Copies the bytes.
     virtual void write(const void* bytes, size_t length) = 0;
+    // Bytes that the object itself holds and never changes: the server sends them from the object, which
+    // it keeps until they are sent, without a copy. An object's stored bytes go out this way.
+    virtual void writeHeld(const void* bytes, size_t length) { write(bytes, length); }
 };
 
 // A stored object that the local HTTP server can serve (images, external resources).

@@ -30,8 +30,20 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+}  // namespace
+
 // The request line and header fields; false for bytes that are not an HTTP/1.x request.
-bool parseRequest(std::string_view head, ZDRHTTPRequest& request) {
+bool ZDRHTTPParseRequest(std::string_view head, ZDRHTTPRequest& request) {
     std::vector<std::string_view> lines;
     while (!head.empty()) {
         size_t end = head.find('\n');
@@ -57,6 +69,7 @@ bool parseRequest(std::string_view head, ZDRHTTPRequest& request) {
     std::string_view path = target;
     if (path.substr(0, 7) == "http://") {
         size_t slash = path.find('/', 7);
+        request.targetAuthority = std::string(path.substr(7, slash == std::string_view::npos ? slash : slash - 7));
         path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
     }
     request.path = path.substr(0, path.find_first_of("?#"));
@@ -66,27 +79,47 @@ bool parseRequest(std::string_view head, ZDRHTTPRequest& request) {
         if (colon == 0 || colon == std::string_view::npos) return false;
         std::string_view name = lines[i].substr(0, colon);
         if (!std::all_of(name.begin(), name.end(), [](char c) { return isTokenChar(c); })) return false;
-        request.headerFields[std::string(name)] = trim(lines[i].substr(colon + 1));
+        std::string_view value = trim(lines[i].substr(colon + 1));
+        request.headerFields[std::string(name)] = value;
+        if (equalsIgnoringCase(name, "host")) {
+            request.host = value;
+            ++request.hostFields;
+        }
     }
     return true;
 }
-
-void closeFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
-}  // namespace
 
 // ---- connection
 
 ZDRHTTPConnection::~ZDRHTTPConnection() { closeFd(fd_); }
 
 void ZDRHTTPConnection::write(const void* bytes, size_t length) {
+    if (length == 0) return;
     {
         std::lock_guard lock(mutex_);
         if (phase_ == Phase::Closing || phase_ == Phase::Closed) return;
-        out_.append(static_cast<const char*>(bytes), length);
+        // Small pieces join the last piece of their own; large ones get a piece each.
+        if (!out_.empty() && !out_.back().owner && out_.back().own.size() < 16384) {
+            out_.back().own.append(static_cast<const char*>(bytes), length);
+        } else {
+            Chunk chunk;
+            chunk.own.assign(static_cast<const char*>(bytes), length);
+            out_.push_back(std::move(chunk));
+        }
+    }
+    if (auto server = server_.lock()) server->wake();
+}
+
+void ZDRHTTPConnection::writeHeld(std::shared_ptr<const void> owner, const void* bytes, size_t length) {
+    if (length == 0) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (phase_ == Phase::Closing || phase_ == Phase::Closed) return;
+        Chunk chunk;
+        chunk.owner = std::move(owner);
+        chunk.bytes = static_cast<const char*>(bytes);
+        chunk.length = length;
+        out_.push_back(std::move(chunk));
     }
     if (auto server = server_.lock()) server->wake();
 }
@@ -222,7 +255,14 @@ void ZDRHTTPServer::start() {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port_));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0) {
+    bool bound = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (!bound && errno == EADDRINUSE && fallbackToFreePort_ && port_ != 0) {
+        // Another process holds the port: any free one serves as well, since clients learn it from boundPort.
+        address.sin_port = 0;
+        bound = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (bound) SC_LOG_WNG("HTTPServer: port " + std::to_string(port_) + " is in use; listening on a free port instead");
+    }
+    if (!bound || ::listen(listenFd_, 64) != 0) {
         int e = errno;
         setError(platform::makeError(kErrorDomain, 0, "Unable to bind socket to address (errno=" + std::to_string(e) + " " +
                                                           std::strerror(e) + ")."));
@@ -275,14 +315,18 @@ void ZDRHTTPServer::run() {
     while (!stopRequested_) {
         fds.clear();
         fds.push_back({wakePipe_[0], POLLIN, 0});
-        fds.push_back({listenFd_, POLLIN, 0});
         const auto now = Clock::now();
         auto nextDeadline = Clock::time_point::max();
+        // New connections only while there is room for them and descriptors are not known to be out.
+        const bool paused = acceptPausedUntil_ > now;
+        const bool accepting = !paused && connections_.size() < maxConnections_;
+        fds.push_back({accepting ? listenFd_ : -1, POLLIN, 0});
+        if (paused) nextDeadline = acceptPausedUntil_;
         for (auto& connection : connections_) {
             std::lock_guard lock(connection->mutex_);
             short events = 0;
             if (!connection->peerDone_) events |= POLLIN;
-            if (!connection->out_.empty()) events |= POLLOUT;
+            if (connection->hasOutput()) events |= POLLOUT;
             fds.push_back({connection->fd_, events, 0});
             if (connection->phase_ == ZDRHTTPConnection::Phase::Reading) {
                 // A client that never finishes its header must not hold its connection for ever.
@@ -327,10 +371,18 @@ void ZDRHTTPServer::run() {
 
 void ZDRHTTPServer::acceptAll() {
     while (true) {
+        if (connections_.size() >= maxConnections_) return;  // the rest wait in the listen queue
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;  // EAGAIN, or out of descriptors: the next turn tries again
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The pending connection stays readable on the listening socket: polling it again at once
+                // would spin. Wait a little (connections close meanwhile) and try again.
+                if (acceptPauses_++ % 100 == 0)
+                    SC_LOG_WNG(std::string("HTTPServer: cannot accept (") + std::strerror(errno) + "); accepting paused");
+                acceptPausedUntil_ = std::chrono::steady_clock::now() + acceptBackoff_;
+            }
+            return;  // EAGAIN: nothing more waits
         }
         auto connection = std::make_shared<ZDRHTTPConnection>(fd, std::static_pointer_cast<ZDRHTTPServer>(shared_from_this()));
         connection->headerDeadline_ = std::chrono::steady_clock::now() + headerTimeout_;
@@ -390,7 +442,7 @@ void ZDRHTTPServer::readFrom(const std::shared_ptr<ZDRHTTPConnection>& connectio
         }
         ZDRHTTPRequest request;
         if (tooLong) {
-        } else if (!parseRequest(std::string_view(in).substr(0, end), request)) {
+        } else if (!ZDRHTTPParseRequest(std::string_view(in).substr(0, end), request)) {
             connection->phase_ = Phase::Closed;
             closeFd(connection->fd_);
             return;
@@ -410,11 +462,31 @@ void ZDRHTTPServer::readFrom(const std::shared_ptr<ZDRHTTPConnection>& connectio
     requestComplete(connection, std::move(*complete));
 }
 
+bool ZDRHTTPServer::isOwnHost(const ZDRHTTPRequest& request) const {
+    const std::string port = std::to_string(boundPort());
+    auto own = [&](std::string_view host) {
+        size_t colon = host.rfind(':');
+        if (colon == std::string_view::npos || host.substr(colon + 1) != port) return false;
+        std::string_view name = host.substr(0, colon);
+        return name == "127.0.0.1" || equalsIgnoringCase(name, "localhost");
+    };
+    if (request.hostFields > 1) return false;
+    if (request.hostFields == 0 && request.version != "HTTP/1.0") return false;
+    if (request.hostFields == 1 && !own(request.host)) return false;
+    return !request.targetAuthority || own(*request.targetAuthority);
+}
+
 void ZDRHTTPServer::requestComplete(const std::shared_ptr<ZDRHTTPConnection>& connection, ZDRHTTPRequest request) {
+    if (!isOwnHost(request)) {
+        sendErrorResponse(*connection, 400, "400 Bad Request", "The request does not name this server as its host.",
+                          !request.isHead());
+        connection->close();
+        return;
+    }
     auto handler = handlerForRequest(request, connection);
     if (!handler) {
         sendErrorResponse(*connection, 404, "404 Not Found",
-                          "The requested URL " + request.target + " was not found on this server.");
+                          "The requested URL " + request.target + " was not found on this server.", !request.isHead());
         connection->close();
         return;
     }
@@ -435,9 +507,17 @@ void ZDRHTTPServer::flush(ZDRHTTPConnection& connection) {
     using Phase = ZDRHTTPConnection::Phase;
     if (connection.phase_ == Phase::Closed) return;
     while (!connection.out_.empty()) {
-        ssize_t n = ::send(connection.fd_, connection.out_.data(), connection.out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        auto& chunk = connection.out_.front();
+        const char* bytes = chunk.owner ? chunk.bytes : chunk.own.data();
+        size_t length = chunk.owner ? chunk.length : chunk.own.size();
+        size_t offset = connection.sentOfFront_;
+        ssize_t n = ::send(connection.fd_, bytes + offset, length - offset, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
-            connection.out_.erase(0, size_t(n));
+            connection.sentOfFront_ += size_t(n);
+            if (connection.sentOfFront_ == length) {
+                connection.out_.pop_front();
+                connection.sentOfFront_ = 0;
+            }
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -480,9 +560,11 @@ void ZDRHTTPServer::closeHandler(const std::shared_ptr<ZDRHTTPHandler>& handler)
 }
 
 void ZDRHTTPServer::closeHandlerWithErrorResponse(const std::shared_ptr<ZDRHTTPHandler>& handler, unsigned status,
-                                                  const std::string& title, const std::string& message) {
+                                                  const std::string& title, const std::string& message,
+                                                  const std::string& extraHeaders) {
     if (!handler) return;
-    if (auto connection = handler->fileHandle()) sendErrorResponse(*connection, status, title, message);
+    if (auto connection = handler->fileHandle())
+        sendErrorResponse(*connection, status, title, message, !handler->request().isHead(), extraHeaders);
     closeHandler(handler);
 }
 
@@ -491,6 +573,7 @@ const char* ZDRHTTPServer::reasonPhrase(unsigned status) {
         case 200: return "OK";
         case 400: return "Bad Request";
         case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
@@ -515,10 +598,10 @@ std::string ZDRHTTPServer::escapeHTML(const std::string& text) {
 }
 
 void ZDRHTTPServer::sendErrorResponse(ZDRHTTPConnection& connection, unsigned status, const std::string& title,
-                                      const std::string& message) {
+                                      const std::string& message, bool withBody, const std::string& extraHeaders) {
     std::string t = escapeHTML(title), m = escapeHTML(message);
     std::string body = "<html><head><title>" + t + "</title></head>\r\n<body><h1>" + t + "</h1>\r\n<p>" + m + "</p></body></html>";
     connection.write("HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
-                     "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-                     "\r\nConnection: close\r\n\r\n" + body);
+                     "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+                     extraHeaders + "Connection: close\r\n\r\n" + (withBody ? body : std::string()));
 }

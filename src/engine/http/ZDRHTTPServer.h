@@ -2,10 +2,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,7 +25,17 @@ struct ZDRHTTPRequest {
     std::string path;
     std::string version;
     std::map<std::string, std::string> headerFields;
+    // The Host field (any case of its name) and the authority of an absolute-form target; hostFields counts
+    // the Host fields sent (more than one is refused).
+    std::string host;
+    int hostFields = 0;
+    std::optional<std::string> targetAuthority;
+    bool isHead() const { return method == "HEAD"; }
 };
+
+// Parses a request header (up to, not including, the blank line); false for bytes that are not an
+// HTTP/1.0 or HTTP/1.1 request.
+bool ZDRHTTPParseRequest(std::string_view head, ZDRHTTPRequest& request);
 
 // One accepted connection. Handlers write their answer on any thread; the bytes are queued and sent by the
 // server's thread, so a slow client never blocks the writer. Once closed, writes are dropped.
@@ -36,6 +48,8 @@ public:
 
     void write(const void* bytes, size_t length);
     void write(const std::string& text) { write(text.data(), text.size()); }
+    // Queues bytes without copying them: they belong to `owner`, which is kept until they are sent.
+    void writeHeld(std::shared_ptr<const void> owner, const void* bytes, size_t length);
     // Sends what is queued, then closes.
     void close();
     bool isClosed() const;
@@ -44,13 +58,23 @@ private:
     friend class ZDRHTTPServer;
     enum class Phase { Reading, Handed, Closing, Closed };
 
+    // A piece of the answer: bytes of its own, or bytes that `owner` holds.
+    struct Chunk {
+        std::string own;
+        std::shared_ptr<const void> owner;
+        const char* bytes = nullptr;
+        size_t length = 0;
+    };
+    bool hasOutput() const { return !out_.empty(); }
+
     mutable std::mutex mutex_;
     int fd_;
     Phase phase_ = Phase::Reading;
     bool peerDone_ = false;
     std::chrono::steady_clock::time_point headerDeadline_;
     std::string in_;
-    std::string out_;
+    std::deque<Chunk> out_;
+    size_t sentOfFront_ = 0;
     std::weak_ptr<ZDRHTTPServer> server_;
 };
 
@@ -96,6 +120,15 @@ struct ZDRHTTPHandlerClass {
 // none does), and sends what handlers write. Bytes that are not an HTTP request close the connection
 // without an answer; a request body is read and dropped.
 //
+// A request must name this server as its host: the Host field (and an absolute-form target's authority)
+// must be "127.0.0.1:<port>" or "localhost:<port>", else 400. So a web page that has its own host name
+// resolved to the loopback address (DNS rebinding) cannot read what is served. HTTP/1.0 requests may omit
+// the Host field.
+//
+// At most maxConnections connections are open at once; further clients wait in the listen queue. When the
+// process runs out of file descriptors, accepting pauses for acceptBackoff instead of retrying at once, so
+// the server never spins, and goes on answering the connections it has.
+//
 // State changes post "ZDRHTTPServerNotificationStateChanged" with the server as object.
 class ZDRHTTPServer : public platform::Object {
 public:
@@ -103,6 +136,7 @@ public:
     static constexpr const char* kStateChangedNotification = "ZDRHTTPServerNotificationStateChanged";
     static constexpr const char* kErrorDomain = "ZDRHTTPServerErrorDomain";
     static constexpr size_t kDefaultMaxHeaderBytes = 16384;
+    static constexpr size_t kDefaultMaxConnections = 256;
 
     // Port 0 takes a free port (see boundPort).
     static std::shared_ptr<ZDRHTTPServer> make(int port);
@@ -129,6 +163,16 @@ public:
     // A connection whose request header is not complete this long after it was accepted is closed (set
     // before start).
     void setHeaderTimeout(std::chrono::milliseconds timeout) { headerTimeout_ = timeout; }
+    // Set before start.
+    void setMaxConnections(size_t connections) { maxConnections_ = connections; }
+    void setAcceptBackoff(std::chrono::milliseconds backoff) { acceptBackoff_ = backoff; }
+    // When the port is taken by another process, listen on a free port chosen by the system instead (see
+    // boundPort) rather than failing. Set before start.
+    void setFallbackToFreePort(bool fallback) { fallbackToFreePort_ = fallback; }
+    // Times accepting was paused for want of file descriptors.
+    size_t acceptPauses() const { return acceptPauses_.load(); }
+    // Whether a request's host names this server (see the class comment).
+    bool isOwnHost(const ZDRHTTPRequest& request) const;
 
     std::shared_ptr<ZDRHTTPHandler> handlerForRequest(const ZDRHTTPRequest& request,
                                                       const std::shared_ptr<ZDRHTTPConnection>& connection);
@@ -136,10 +180,13 @@ public:
     void closeHandler(const std::shared_ptr<ZDRHTTPHandler>& handler);
     // Sends an error page on the handler's connection, then closeHandler.
     void closeHandlerWithErrorResponse(const std::shared_ptr<ZDRHTTPHandler>& handler, unsigned status,
-                                       const std::string& title, const std::string& message);
+                                       const std::string& title, const std::string& message,
+                                       const std::string& extraHeaders = {});
     // An HTML error page (texts escaped) with "Connection: close".
+    // `withBody` false (the answer to HEAD) sends the header alone; `extraHeaders` are complete lines.
     static void sendErrorResponse(ZDRHTTPConnection& connection, unsigned status, const std::string& title,
-                                  const std::string& message);
+                                  const std::string& message, bool withBody = true,
+                                  const std::string& extraHeaders = {});
     static std::string escapeHTML(const std::string& text);
     static const char* reasonPhrase(unsigned status);
 
@@ -168,6 +215,11 @@ private:
     std::atomic<int32_t> state_{Idle};
     size_t maxHeaderBytes_ = kDefaultMaxHeaderBytes;
     std::chrono::milliseconds headerTimeout_{30000};
+    size_t maxConnections_ = kDefaultMaxConnections;
+    std::chrono::milliseconds acceptBackoff_{100};
+    bool fallbackToFreePort_ = false;
+    std::chrono::steady_clock::time_point acceptPausedUntil_;  // the server thread's alone
+    std::atomic<size_t> acceptPauses_{0};
     mutable std::mutex mutex_;
     platform::ErrorPtr error_;
     std::vector<Registration> registered_;

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "foundation/ZDRIdent.h"
 #include "platform/Error.h"
 

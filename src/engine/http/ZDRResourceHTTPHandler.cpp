@@ -2,11 +2,13 @@
 #include <charconv>
 #include "engine/http/ZDRHTTPServable.h"
 #include "foundation/ZDRSerializable.h"
+#include "platform/Exception.h"
 #include "platform/Log.h"
 
 namespace {
 
 constexpr long kNotFound = 100000;
+constexpr uint32_t kInternalId = UINT32_MAX;  // resource -1 and domain -1
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -55,11 +57,57 @@ ZDRIdentPtr keyFor(const ZDRResource& resource, const std::string& text) {
     return key;
 }
 
-class StringOutput : public ZDRHTTPOutput {
+// Collects an answer's pieces as the object writes them: copies of what it writes, references to what it
+// holds (kept alive by `owner`). Nothing is sent before the whole length is known.
+class ChunkOutput : public ZDRHTTPOutput {
 public:
-    void write(const void* bytes, size_t length) override { text.append(static_cast<const char*>(bytes), length); }
-    std::string text;
+    explicit ChunkOutput(std::shared_ptr<const void> owner) : owner_(std::move(owner)) {}
+    void write(const void* bytes, size_t length) override {
+        if (length == 0) return;
+        pieces_.push_back({std::string(static_cast<const char*>(bytes), length), nullptr, 0});
+        total_ += length;
+    }
+    void writeHeld(const void* bytes, size_t length) override {
+        if (length == 0) return;
+        pieces_.push_back({{}, static_cast<const char*>(bytes), length});
+        total_ += length;
+    }
+    size_t total() const { return total_; }
+    void sendTo(ZDRHTTPConnection& connection) const {
+        for (const auto& p : pieces_) {
+            if (p.held) connection.writeHeld(owner_, p.held, p.length);
+            else connection.write(p.own);
+        }
+    }
+
+private:
+    struct Piece {
+        std::string own;
+        const char* held;
+        size_t length;
+    };
+    std::shared_ptr<const void> owner_;
+    std::vector<Piece> pieces_;
+    size_t total_ = 0;
 };
+
+// The next place to look for a missing object, as the storage facade looks: the default variant of the
+// key, else the fallback resource with its key. None when there is none.
+std::optional<std::pair<ZDRResourcePtr, ZDRIdentPtr>> fallbackFor(const ZDRResourcePtr& resource, const ZDRIdentPtr& key) {
+    try {
+        if (resource->hasVariantFallbackForKey(*key))
+            if (auto variant = resource->variantFallbackForKey(*key)) return std::make_pair(resource, variant);
+        if (resource->hasResourceFallback())
+            if (auto fallbackKey = resource->resourceFallbackKeyForKey(key))
+                return std::make_pair(ZDRResourcePtr(resource->fallbackResource()), fallbackKey);
+    } catch (const platform::Exception& e) {
+        SC_LOG_ERR(std::string("HTTPServer: no fallback: ") + e.what());
+    }
+    return std::nullopt;
+}
+
+// Fallback chains are short in any real resource table; a longer one is a loop.
+constexpr int kMaxFallbacks = 8;
 
 }  // namespace
 
@@ -110,35 +158,60 @@ std::optional<ZDRResourceHTTPHandler::Address> ZDRResourceHTTPHandler::parseAddr
     return Address{*domain, *resource, std::move(*key)};
 }
 
-void ZDRResourceHTTPHandler::fail(unsigned status, const std::string& title, const std::string& message) {
+void ZDRResourceHTTPHandler::fail(unsigned status, const std::string& title, const std::string& message,
+                                  const std::string& extraHeaders) {
     if (answered_.exchange(true)) return;
     auto self = shared_from_this();
     if (auto server = this->server()) {
-        server->closeHandlerWithErrorResponse(self, status, title, message);
+        server->closeHandlerWithErrorResponse(self, status, title, message, extraHeaders);
     } else if (auto connection = fileHandle()) {
-        ZDRHTTPServer::sendErrorResponse(*connection, status, title, message);
+        ZDRHTTPServer::sendErrorResponse(*connection, status, title, message, !request().isHead(), extraHeaders);
         endResponse();
     }
 }
 
 void ZDRResourceHTTPHandler::startResponse() {
     const std::string notFound = "The requested resource URL " + request().target + " was not found on this server.";
+    const std::string& method = request().method;
+    if (method != "GET" && method != "HEAD") {
+        fail(405, "405 Method Not Allowed", "The method " + method + " is not allowed for " + request().target + ".",
+             "Allow: GET, HEAD\r\n");
+        return;
+    }
     auto storage = std::static_pointer_cast<ZDRHTTPStorage>(context());
     auto address = parseAddress(request().path);
+    // The engine's internal resource and domain hold its own named objects: never served, and a client
+    // cannot tell whether a name exists there.
+    if (address && (address->resourceId == kInternalId || address->domainId == kInternalId)) address.reset();
     ZDRResourcePtr resource = address && storage ? storage->resourceForId(address->resourceId) : nullptr;
     ZDRIdentPtr key = resource ? keyFor(*resource, address->key) : nullptr;
     if (!key) {
         fail(404, "404 Not Found", notFound);
         return;
     }
+    load(resource, address->domainId, key, 0);
+}
+
+void ZDRResourceHTTPHandler::load(const ZDRResourcePtr& resource, uint32_t domainId, const ZDRIdentPtr& key, int fallbacks) {
+    auto storage = std::static_pointer_cast<ZDRHTTPStorage>(context());
     std::weak_ptr<ZDRHTTPHandler> weak = shared_from_this();
-    uint32_t resourceId = address->resourceId;
-    std::string identifier = key->identifier();
-    storage->loadStoredInstance(resourceId, address->domainId, key,
-                                [weak, resourceId, identifier](std::shared_ptr<ZDRSerializable> object, platform::ErrorPtr error) {
-                                    if (auto handler = std::static_pointer_cast<ZDRResourceHTTPHandler>(weak.lock()))
-                                        handler->answer(object, error, resourceId, identifier);
-                                });
+    auto taken = std::make_shared<std::atomic<bool>>(false);  // the first delivery of this load counts
+    storage->loadStoredInstance(
+        resource->id(), domainId, key,
+        [weak, resource, domainId, key, fallbacks, taken](std::shared_ptr<ZDRSerializable> object, platform::ErrorPtr error) {
+            auto handler = std::static_pointer_cast<ZDRResourceHTTPHandler>(weak.lock());
+            if (!handler || taken->exchange(true)) return;
+            // Not stored: the default variant or the fallback resource may hold it, as a load through the
+            // facade would find (from the stores alone).
+            bool missing = !object && (!error || error->code() == kNotFound);
+            if (missing && fallbacks < kMaxFallbacks) {
+                if (auto next = fallbackFor(resource, key)) {
+                    handler->load(next->first, domainId, next->second, fallbacks + 1);
+                    return;
+                }
+            }
+            handler->answer(object, error, resource->id(), key->identifier());
+        });
 }
 
 void ZDRResourceHTTPHandler::answer(const std::shared_ptr<ZDRSerializable>& object, const platform::ErrorPtr& error,
@@ -169,13 +242,15 @@ void ZDRResourceHTTPHandler::answer(const std::shared_ptr<ZDRSerializable>& obje
         return;
     }
     if (answered_.exchange(true)) return;
-    StringOutput body;
+    // The object's bytes go out from the object itself as the client takes them; only what it writes as
+    // copies is copied.
+    ChunkOutput body(object);
     servable->writeHTTPData(body);
     auto self = shared_from_this();
     if (auto connection = fileHandle()) {
-        connection->write("HTTP/1.1 200 OK\r\nContent-Type: " + *mime + "\r\nContent-Length: " + std::to_string(body.text.size()) +
+        connection->write("HTTP/1.1 200 OK\r\nContent-Type: " + *mime + "\r\nContent-Length: " + std::to_string(body.total()) +
                           "\r\nConnection: close\r\n\r\n");
-        connection->write(body.text);
+        if (!request().isHead()) body.sendTo(*connection);
     }
     if (auto server = this->server()) server->closeHandler(self);
     else endResponse();

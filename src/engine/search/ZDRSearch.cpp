@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/search/ZDRSearchIndexer.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRData.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRAtomicFile.h"
 #include "foundation/ZDRFileUtil.h"
 #include "platform/Log.h"

@@ -1,9 +1,9 @@
 #include "engine/storage/ZDRFileStore.h"
 
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
 #include "engine/storage/ZDRStorageCommand.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRStoreKeys.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRReader.h"

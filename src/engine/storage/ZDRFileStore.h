@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRObjectFiles.h"
 #include "foundation/ZDRIdent.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <new>
 #include "engine/storage/ZDRStorageCommand.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "foundation/ZDRGenericStreamWriter.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRMIMETypeUtil.h"
@@ -215,8 +215,6 @@ void ZDRHTTPFetchStore::setTimeout(platform::Clock::Duration timeout) {
 std::vector<std::string> ZDRHTTPFetchStore::acceptedContentTypes(const ZDRResource& resource) {
     const auto& declared = resource.acceptedContentTypes();
     if (declared.empty()) return {"*/*"};
-    if (declared.size() == 1 && declared.front() == kOctetStream)
-        return {kOctetStream, "image/*", "application/pdf"};
     return declared;
 }
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRActor.h"
 #include "platform/HttpClient.h"
 
@@ -26,11 +26,10 @@ class ZDRStorageCommandLoadBulk;
 //
 // Answers are bounded: a body or header list beyond the limits fails the fetch ("Response too large").
 //
-// Accepted content types of single fetches: the resource's own list, except that the engine's default list
-// (only "application/octet-stream", what a resource gets with its URL) also accepts images ("image/*") and
-// PDF documents ("application/pdf"), which the shop's servers answer with their own types; an empty list
-// accepts any type (Accept "*/*"). The type is only checked on a 200 answer: an error status is reported as
-// such, whatever its body.
+// Accepted content types of single fetches: the resource's own list, sent as the "Accept" header and checked
+// on the answer. A resource gets "application/octet-stream" with its URL; one that fetches images or
+// documents declares their types in the resource table. An empty list accepts any type (Accept "*/*"). The
+// type is only checked on a 200 answer: an error status is reported as such, whatever its body.
 class ZDRHTTPFetchStore : public ZDRMultiDelegateActor {
 public:
     static constexpr int32_t kMaxConnections = 4;

@@ -4,12 +4,44 @@
 #include <tchdb.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <filesystem>
 #include <system_error>
 
 
 namespace {
 TCHDB* H(void* p) { return static_cast<TCHDB*>(p); }
+
+// Handles that are open, and the end of the process. The library frees state of its own (the table of open
+// paths) in an exit handler; a handle closed after that, by a thread still winding down while the process
+// exits, would use freed memory. Our exit handler, registered after the library's and so run before it, waits
+// a moment for such threads, then lets later closes leave their handles alone (the files are then as after
+// a kill, which the library recovers from).
+struct OpenHandles {
+    std::mutex mutex;
+    std::condition_variable closed;
+    size_t count = 0;
+    bool exiting = false;
+};
+OpenHandles& openHandles() {
+    static auto* handles = new OpenHandles;  // never destroyed: closes may come after static destruction
+    return *handles;
+}
+void atProcessExit() {
+    auto& handles = openHandles();
+    std::unique_lock lock(handles.mutex);
+    handles.closed.wait_for(lock, std::chrono::milliseconds(200), [&] { return handles.count == 0; });
+    handles.exiting = true;
+}
+void noteOpened() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(atProcessExit); });
+    std::lock_guard lock(openHandles().mutex);
+    ++openHandles().count;
+}
 
 bool createParentDirectories(const std::string& path) {
     std::error_code ec;
@@ -38,14 +70,24 @@ ZDRHashDatabase::OpenResult ZDRHashDatabase::open(const std::string& path, const
         return fail("db tune error: ");
     if (!tchdbsetxmsiz(hdb, tuning.extraMappedMemory)) return fail("db setxmsiz error: ");
     if (!tchdbopen(hdb, path.c_str(), HDBOWRITER | HDBOCREAT | HDBONOLCK)) return fail("db open error: ");
+    noteOpened();
     db->open_ = true;
     out = std::move(db);
     return OpenResult::Opened;
 }
 
 ZDRHashDatabase::~ZDRHashDatabase() {
+    if (!hdb_) return;
+    if (!open_) {
+        tchdbdel(H(hdb_));
+        return;
+    }
     // An open transaction is rolled back by closing: what was not committed never happened.
-    if (hdb_) tchdbdel(H(hdb_));
+    auto& handles = openHandles();
+    std::lock_guard lock(handles.mutex);
+    if (!handles.exiting) tchdbdel(H(hdb_));
+    --handles.count;
+    handles.closed.notify_all();
 }
 
 std::optional<ZDRHashRecord> ZDRHashDatabase::get(std::string_view key) {

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRStorageCommand.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRStoreKeys.h"
 #include "foundation/ZDRThread.h"
 #include "platform/Exception.h"
@@ -393,6 +393,8 @@ void ZDRMetaStore::prune(ZDRStorageCommand& base) {
             auto main = store.lock();
             if (!main || main->isQuit()) return;
             auto del = std::make_shared<ZDRStorageCommandDelete>(key, domainId, resource);
+            // Pruning frees space; the user deleted nothing, so nothing may be sent to the server.
+            del->setTrackChanges(false);
             main->send(std::static_pointer_cast<ZDRCommand>(del), std::static_pointer_cast<platform::Object>(main));
         }
     });

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRHashDatabase.h"
 #include "engine/storage/ZDRMetaRecords.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRSerializable.h"
 

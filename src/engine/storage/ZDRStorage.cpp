@@ -1,7 +1,7 @@
 #include "engine/storage/ZDRStorage.h"
 #include <map>
 #include "engine/actors/ZDRBlockingSender.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRStore.h"
 #include "foundation/ZDRGenericStreamWriter.h"
 #include "foundation/ZDRInMemoryBuffer.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "engine/ZDRCoreConfig.h"
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRCoreConfig.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRKeyOrderedMap.h"
 #include "engine/storage/ZDRStorageCommand.h"

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "engine/ZDRCoreConfig.h"
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRCoreConfig.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRCommand.h"
 #include "engine/storage/ZDRKeyOrderedMap.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRIdent.h"
 

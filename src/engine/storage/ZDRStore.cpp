@@ -4,7 +4,7 @@
 #include "engine/storage/ZDRHTTPFetchStore.h"
 #include "engine/storage/ZDRMetaStore.h"
 #include "engine/storage/ZDRStorageCommand.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRTCKVStore.h"
 #include "foundation/ZDRFileUtil.h"
 #include "platform/Exception.h"

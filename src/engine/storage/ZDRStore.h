@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include "engine/ZDRCoreConfig.h"
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/actors/ZDRMasterCommand.h"
 #include "engine/storage/ZDRStorageCommand.h"

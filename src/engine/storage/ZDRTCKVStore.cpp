@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRStorageCommand.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRStoreKeys.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"

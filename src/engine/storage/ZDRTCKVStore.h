@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "engine/ZDRCorePathConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRKVDatabase.h"
 #include "platform/Clock.h"

@@ -1,6 +1,6 @@
 #include "engine/sync/ZDRKVSyncStorage.h"
 
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRTCKVStore.h"
 #include "foundation/ZDRThread.h"
 

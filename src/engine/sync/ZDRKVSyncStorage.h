@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/sync/ZDRSyncStorage.h"
 
 class ZDRTCKVStore;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/sync/ZDRSyncStorage.h"
 #include "foundation/ZDRErrorAdditions.h"
 #include "platform/Exception.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "platform/Error.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/storage/ZDRAtomicFile.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRDomainRepair.h"
-#include "engine/storage/ZDRStorageError.h"
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "foundation/ZDRErrorAdditions.h"
 #include "foundation/ZDRFileUtil.h"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 #include <vector>
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/sync/ZDRSyncDelegate.h"
 #include "engine/sync/ZDRSyncSearch.h"
 #include "engine/sync/ZDRSyncStorage.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/sync/ZDRSyncedData.h"
 #include "foundation/ZDRData.h"
 #include "platform/Date.h"

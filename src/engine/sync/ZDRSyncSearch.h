@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRIdent.h"
 #include "platform/Error.h"

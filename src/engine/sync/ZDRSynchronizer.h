@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/sync/ZDRSyncRequestWriter.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRIdent.h"

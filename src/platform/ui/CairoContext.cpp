@@ -88,6 +88,28 @@ std::shared_ptr<const UIImage> CairoContext::makeImage() {
 }
 
 void CairoContext::setSource(cairo_t* cr, const UIColorPtr& color) const {
+    if (color->colorSpaceModel() == CGColorSpaceModel::Pattern && color->patternImage()) {
+        // The image tiles the plane from the origin of the current space, at its own scale.
+        const Bitmap& b = color->patternImage()->bitmap();
+        cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.width, b.height);
+        cairo_surface_flush(tile);
+        unsigned char* data = cairo_image_surface_get_data(tile);
+        int stride = cairo_image_surface_get_stride(tile);
+        for (int y = 0; y < b.height; ++y)
+            std::memcpy(data + y * stride, &b.pixels[static_cast<size_t>(y) * b.width], static_cast<size_t>(b.width) * 4);
+        cairo_surface_mark_dirty(tile);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        cairo_matrix_t m;
+        double scale = color->patternImage()->scale();
+        cairo_matrix_init_scale(&m, scale, scale);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(tile);
+        return;
+    }
     auto c = color->rgba();
     cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3] * state_.alpha);
 }

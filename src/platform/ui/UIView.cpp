@@ -5,6 +5,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 
 namespace platform {
@@ -456,6 +457,10 @@ std::string UIView::treeDescription() const {
     };
     walk(*this, 0);
     return os.str();
+}
+
+double UIView::contentScaleFactor() const {
+    return contentScaleFactor_ > 0 ? contentScaleFactor_ : UIScreen::mainScreen()->scale();
 }
 
 }  // namespace platform

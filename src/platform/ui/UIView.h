@@ -120,6 +120,9 @@ public:
     virtual void setContentMode(UIViewContentMode mode) { contentMode_ = mode; }
     long tag() const { return tag_; }
     void setTag(long tag) { tag_ = tag; }
+    // The scale at which the view's drawing is kept: the main screen's until one is set.
+    double contentScaleFactor() const;
+    void setContentScaleFactor(double factor) { contentScaleFactor_ = factor; }
     // The first view with the tag, depth first from this view (itself included).
     std::shared_ptr<UIView> viewWithTag(long tag);
 
@@ -283,6 +286,7 @@ private:
     unsigned autoresizingMask_ = UIViewAutoresizingNone;
     UIViewContentMode contentMode_ = UIViewContentMode::ScaleToFill;
     size_t drawCount_ = 0;
+    double contentScaleFactor_ = 0;  // 0: the main screen's scale
 };
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 #include <thread>
 #include "ActorTestSupport.h"
 #include "engine/actors/ZDRBlockingSender.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 #include "platform/Thread.h"
 
@@ -300,7 +300,7 @@ TEST(BlockingSender, ParkedActorsAndSenderAreWokenByWhatArrives) {
         done = true;
     });
     // The command went through the front actor and waits at the back's gate; the others are parked again.
-    ASSERT_TRUE(eventually([&] {
+    EXPECT_TRUE(eventually([&] {
         return front->inputQueue().parkedReaders() == 1 && sender->inputQueue().parkedReaders() == 1;
     }));
     std::this_thread::sleep_for(20ms);

@@ -154,7 +154,8 @@ TEST(MessageQueue, ManyWritersAndReadersLoseNothing) {
 
 // Wake-ups. A reader of an empty queue spins briefly, then parks on the read semaphore; a writer posts only
 // when a reader has announced that it parks. These tests fail by hanging if a wake-up is lost, so each is
-// guarded: a watchdog closes the queues, which makes every receive() answer none.
+// guarded: a watchdog closes the queues, which makes every receive() answer none (and lets the threads of a
+// failed test end).
 namespace {
 class Watchdog {
 public:
@@ -187,7 +188,7 @@ TEST(MessageQueue, ParkedReaderIsWokenBySend) {
     ZDRMessageQueue q(2);
     Watchdog watchdog({&q});
     std::atomic<uint32_t> got{0};
-    std::thread reader([&] {
+    std::jthread reader([&] {
         if (auto m = q.receive()) got = m->type();
     });
     ASSERT_TRUE(eventually([&] { return q.parkedReaders() == 1; }));
@@ -205,7 +206,7 @@ TEST(MessageQueue, NoWakeUpIsLostBetweenSpinningAndParking) {
     ZDRMessageQueue ping(2), pong(2);
     Watchdog watchdog({&ping, &pong});
     constexpr uint32_t kRounds = 2000;
-    std::thread partner([&] {
+    std::jthread partner([&] {
         std::mt19937 random(3);
         while (auto m = ping.receive()) {
             busyWaitMicros(int(random() % 60));
@@ -236,7 +237,7 @@ TEST(MessageQueue, ManyProducersWakeTheReaderAndKeepTheirOrder) {
     std::atomic<uint32_t> received{0};
     std::vector<uint32_t> next(kProducers, 0);
     std::atomic<bool> inOrder{true};
-    std::thread reader([&] {
+    std::jthread reader([&] {
         while (auto m = q.receive()) {
             uint32_t producer = m->type() / 1000000, seq = m->type() % 1000000;
             if (producer >= kProducers || seq != next[producer]) inOrder = false;
@@ -259,4 +260,77 @@ TEST(MessageQueue, ManyProducersWakeTheReaderAndKeepTheirOrder) {
     EXPECT_FALSE(watchdog.fired.load());
     EXPECT_TRUE(inOrder.load());
     EXPECT_EQ(next, std::vector<uint32_t>(kProducers, kRounds * kPerRound));
+}
+
+TEST(MessageQueue, ParkedWriterOfAFullQueueIsWokenByTheReader) {
+    ZDRMessageQueue q(1);  // 4 slots, 3 messages
+    Watchdog watchdog({&q});
+    for (uint32_t i = 1; i <= 3; ++i) q.send(msg(i));
+    std::atomic<bool> queued{false};
+    std::jthread writer([&] { queued = q.send(msg(4)); });
+    ASSERT_TRUE(eventually([&] { return q.parkedWriters() == 1; }));
+    std::this_thread::sleep_for(20ms);  // well past any spinning: the writer sleeps on the semaphore
+    EXPECT_EQ(q.receive()->type(), 1u);
+    writer.join();
+    EXPECT_FALSE(watchdog.fired.load());
+    EXPECT_TRUE(queued.load());
+    EXPECT_EQ(q.parkedWriters(), 0);
+    for (uint32_t i = 2; i <= 4; ++i) EXPECT_EQ(q.receive()->type(), i);
+}
+
+// A writer wakes one parked reader per parked period. Each round, the readers are parked and as many messages
+// as readers arrive back to back; a reader holds on to its message until the whole round has been received,
+// so every reader must be woken: the first one passes the wake-up on, and so does the next.
+TEST(MessageQueue, SeveralParkedReadersPassTheWakeUpOn) {
+    ZDRMessageQueue q(3);
+    Watchdog watchdog({&q});
+    constexpr uint32_t kReaders = 3, kRounds = 100;
+    std::atomic<uint32_t> received{0};
+    std::vector<std::jthread> readers;
+    for (uint32_t r = 0; r < kReaders; ++r)
+        readers.emplace_back([&] {
+            while (auto m = q.receive()) {
+                uint32_t roundEnd = (m->type() / kReaders + 1) * kReaders;
+                ++received;
+                while (received.load() < roundEnd && !q.isClosed()) std::this_thread::yield();
+            }
+        });
+    uint32_t round = 0;
+    for (; round < kRounds && !watchdog.fired.load(); ++round) {
+        ASSERT_TRUE(eventually([&] { return q.parkedReaders() == int32_t(kReaders); })) << round;
+        for (uint32_t i = 0; i < kReaders; ++i) q.send(msg(round * kReaders + i));
+        while (received.load() < (round + 1) * kReaders && !watchdog.fired.load()) std::this_thread::yield();
+    }
+    q.close();
+    readers.clear();
+    EXPECT_FALSE(watchdog.fired.load()) << "stuck in round " << round;
+    EXPECT_EQ(received.load(), kRounds * kReaders);
+}
+
+// The same for writers of a full queue: each round the writers are parked, the reader takes a full queue's
+// worth back to back, and every writer must get in.
+TEST(MessageQueue, SeveralParkedWritersPassTheWakeUpOn) {
+    ZDRMessageQueue q(1);  // 4 slots, 3 messages: as many as writers
+    Watchdog watchdog({&q});
+    constexpr uint32_t kWriters = 3, kRounds = 100;
+    for (uint32_t i = 0; i < kWriters; ++i) q.send(msg(0));
+    std::atomic<uint32_t> round{0}, sent{0};
+    std::vector<std::jthread> writers;
+    for (uint32_t w = 0; w < kWriters; ++w)
+        writers.emplace_back([&, w] {
+            for (uint32_t r = 0; r < kRounds; ++r) {
+                while (round.load() < r && !q.isClosed()) std::this_thread::yield();
+                if (!q.send(msg(w))) return;
+                ++sent;
+            }
+        });
+    for (uint32_t r = 0; r < kRounds && !watchdog.fired.load(); ++r) {
+        ASSERT_TRUE(eventually([&] { return q.parkedWriters() == int32_t(kWriters); })) << r;
+        for (uint32_t i = 0; i < kWriters; ++i) ASSERT_NE(q.tryReceive(), nullptr);
+        while (sent.load() < (r + 1) * kWriters && !watchdog.fired.load()) std::this_thread::yield();
+        round = r + 1;
+    }
+    EXPECT_FALSE(watchdog.fired.load()) << "stuck in round " << round.load();
+    EXPECT_EQ(sent.load(), kRounds * kWriters);
+    q.close();
 }

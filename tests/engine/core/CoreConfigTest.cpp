@@ -1,4 +1,4 @@
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -79,6 +79,24 @@ TEST(CoreConfig, DoubleRegistrationIsAProgrammingError) {
     }
     EXPECT_EQ(config.resourceForId(UINT32_MAX), internal);
     EXPECT_EQ(config.resourceForId(1), nullptr);
+
+    // Two resources in one store (same storage type and store id) are refused when the table is built, so the
+    // stores never meet records they cannot tell apart, after a restart neither.
+    auto resource = [](uint32_t id, uint32_t type, uint32_t store) {
+        return std::make_shared<ZDRResource>(id, "r" + std::to_string(id), ZDRIdent::keyClass(),
+                                             std::make_shared<ZDRStorageDescriptor>(type, store), ZDRValueClass::data());
+    };
+    config.registerResource(resource(1, 1, 7));
+    config.registerResource(resource(2, 0, 7));  // another storage type
+    config.registerResource(resource(3, 1, 8));
+    try {
+        config.registerResource(resource(4, 1, 7));
+        FAIL();
+    } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.name(), "Double store");
+        EXPECT_EQ(e.reason(), "Resources 1 and 4 share store 7");
+    }
+    EXPECT_EQ(config.resourceForId(4), nullptr);
 }
 
 TEST(CoreConfig, UnregisteringKeepsDomainsAliveForTheirReaders) {

@@ -1,7 +1,7 @@
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRResource.h"
 #include <gtest/gtest.h>
 #include "CoreTestSupport.h"
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "platform/Exception.h"
 
 using namespace coretest;
@@ -83,9 +83,8 @@ TEST(Resource, RegistrationFillsInTheUrlTemplates) {
         if (c.bulkAfter) {
             EXPECT_EQ(*r->bulkURL(), c.bulkAfter);
         }
-        if (!c.external) {
-            EXPECT_EQ(r->acceptedContentTypes(), std::vector<std::string>{"application/octet-stream"});
-        }
+        // The content types declared with the resource stay (they are what its fetches accept).
+        EXPECT_EQ(r->acceptedContentTypes(), std::vector<std::string>{"image/png"});
         EXPECT_EQ(config.resourceForId(id), r);
     }
 }

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ZDRCoreConfig.h"
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRCoreConfig.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRStorage.h"
 #include "engine/storage/ZDRStore.h"
 #include "foundation/ZDRGenericStreamWriter.h"

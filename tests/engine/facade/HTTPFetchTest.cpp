@@ -18,6 +18,8 @@ protected:
     std::shared_ptr<ZDRResource> addImages(std::function<void(ZDRResource&)> setUp = {}) {
         auto resource = makeResource(kImages);
         resource->setURL(server.base() + "/res/%@/%u/%u/%@");
+        // Pictures and documents, as the resource table declares them for such resources.
+        resource->setAcceptedContentTypes({"application/octet-stream", "image/*", "application/pdf"});
         if (setUp) setUp(*resource);
         engine.config->registerResource(resource);
         return resource;
@@ -122,8 +124,8 @@ TEST_F(HTTPFetchTest, FailedFetchesReachTheDelegateAsErrors) {
 TEST_F(HTTPFetchTest, AcceptedContentTypes) {
     ZDRResource plain(1, "A", ZDRIdent32::keyClass(), nullptr, textClass());
     plain.setURL("http://x/%@/%u");
-    EXPECT_EQ(ZDRHTTPFetchStore::acceptedContentTypes(plain),
-              (std::vector<std::string>{"application/octet-stream", "image/*", "application/pdf"}));
+    // The default is the one type a resource gets with its URL, sent and checked as it stands.
+    EXPECT_EQ(ZDRHTTPFetchStore::acceptedContentTypes(plain), (std::vector<std::string>{"application/octet-stream"}));
     plain.setAcceptedContentTypes({"application/json"});
     EXPECT_EQ(ZDRHTTPFetchStore::acceptedContentTypes(plain), (std::vector<std::string>{"application/json"}));
     plain.setAcceptedContentTypes({});

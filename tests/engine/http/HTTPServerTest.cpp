@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <ctime>
 #include <unistd.h>
 #include <array>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 #include "engine/http/ZDRHTTP.h"
@@ -56,6 +59,7 @@ public:
             resources_[id] = std::make_shared<ZDRResource>(id, "r", ZDRIdent32::keyClass(), nullptr, ZDRValueClass::data());
         resources_[kNamed] = std::make_shared<ZDRResource>(kNamed, "named", ZDRIdent::keyClass(), nullptr, ZDRValueClass::data());
     }
+    void addResource(ZDRResourcePtr resource) { resources_[resource->id()] = std::move(resource); }
     ZDRResourcePtr resourceForId(uint32_t id) const override {
         auto it = resources_.find(id);
         return it == resources_.end() ? nullptr : it->second;
@@ -66,6 +70,7 @@ public:
         platform::ErrorPtr error = platform::makeError("ZDRStorage", 100000, "not found");
         if (auto it = objects.find(address); it != objects.end()) object = it->second, error = nullptr;
         if (auto it = errors.find(address); it != errors.end()) error = it->second;
+        if (dropAfterLoad) objects.erase(address);  // the storage keeps nothing once it has answered
         {
             std::lock_guard lock(mutex_);
             loads.push_back(address);
@@ -103,6 +108,7 @@ public:
 
     std::map<std::string, std::shared_ptr<ZDRSerializable>> objects;
     std::map<std::string, platform::ErrorPtr> errors;
+    bool dropAfterLoad = false;
 
 private:
     std::map<uint32_t, ZDRResourcePtr> resources_;
@@ -198,6 +204,8 @@ protected:
         server_->stop();
     }
     bool logged(const std::string& part) { return log_.contains(part); }
+    // The Host field that names this server.
+    std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
 
     testsupport::LogCapture log_;
     std::shared_ptr<StandInStorage> storage_;
@@ -242,7 +250,7 @@ TEST_F(HTTPServerTest, AnswersWithCurl) {
         EXPECT_EQ(r.contentType, c.contentType) << c.path;
         EXPECT_NE(r.body.find(c.inBody), std::string::npos) << c.path << ": " << r.body;
     }
-    CurlResult image = curl(port_, "/resources/5/1/7", "-X POST -d ignored-body");
+    CurlResult image = curl(port_, "/resources/5/1/7", "-H 'Content-Type: text/plain' --data-binary ignored-body -X GET");
     EXPECT_EQ(image.body, std::string("\x89PNG\r\n\x1a\n-image-", 15));
 }
 
@@ -257,12 +265,11 @@ TEST_F(HTTPServerTest, KeysNeverLeaveTheirKeyClass) {
     }
     EXPECT_TRUE(storage_->takeLoads().empty());
     EXPECT_EQ(curl(port_, "/resources/5/4/a%2Fb").status, 200);  // an escaped "/" is a "/" of the key
-    EXPECT_EQ(curl(port_, "/resources/-1/1/7").status, 404);      // the internal domain, asked for and not found
-    EXPECT_EQ(storage_->takeLoads(), (std::vector<std::string>{"5/4/a/b", "4294967295/1/7"}));
+    EXPECT_EQ(storage_->takeLoads(), (std::vector<std::string>{"5/4/a/b"}));
 }
 
 TEST_F(HTTPServerTest, ErrorPagesEscapeTheURL) {
-    std::string answer = rawExchange(port_, "GET /x/<script>alert(1)</script> HTTP/1.1\r\nHost: a\r\n\r\n");
+    std::string answer = rawExchange(port_, "GET /x/<script>alert(1)</script> HTTP/1.1\r\n" + host() + "\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << answer;
     EXPECT_NE(answer.find("/x/&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_EQ(answer.find("<script>"), std::string::npos);
@@ -306,7 +313,7 @@ TEST_F(HTTPServerTest, ClientsThatCloseEarly) {
     // A full request whose answer comes later, from the storage's thread, after the client has gone.
     storage_->setDelayed("5/1/7", true);
     fd = connectTo(port_);
-    std::string request = "GET /resources/5/1/7 HTTP/1.1\r\n\r\n";
+    std::string request = "GET /resources/5/1/7 HTTP/1.1\r\n" + host() + "\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     for (int i = 0; i < 1000 && storage_->pendingCount() == 0; ++i) std::this_thread::sleep_for(5ms);
     ::close(fd);
@@ -320,7 +327,7 @@ TEST_F(HTTPServerTest, ClientsThatCloseEarly) {
 TEST_F(HTTPServerTest, StopEndsWaitingResponses) {
     storage_->setDelayed("5/1/7", true);
     int fd = connectTo(port_);
-    std::string request = "GET /resources/5/1/7 HTTP/1.1\r\n\r\n";
+    std::string request = "GET /resources/5/1/7 HTTP/1.1\r\n" + host() + "\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     for (int i = 0; i < 1000 && storage_->pendingCount() == 0; ++i) std::this_thread::sleep_for(5ms);
     server_->stop();
@@ -329,6 +336,226 @@ TEST_F(HTTPServerTest, StopEndsWaitingResponses) {
     ::close(fd);
     storage_->deliverPendingFromAnotherThread();  // too late: nothing is written, nothing breaks
     EXPECT_EQ(server_->state(), ZDRHTTPServer::Idle);
+}
+
+// Sends the request line and header fields (without the blank line) and answers what came back.
+std::string ask(int port, const std::string& head) { return rawExchange(port, head + "\r\n"); }
+
+TEST_F(HTTPServerTest, HeadAnswersTheHeaderAlone) {
+    std::string get = ask(port_, "GET /resources/5/1/7 HTTP/1.1\r\n" + host());
+    std::string head = ask(port_, "HEAD /resources/5/1/7 HTTP/1.1\r\n" + host());
+    ASSERT_NE(get.find("\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(head, get.substr(0, get.find("\r\n\r\n") + 4));  // the same header, Content-Length included
+    EXPECT_NE(head.find("Content-Length: 15\r\n"), std::string::npos) << head;
+    // Error answers to HEAD have no body either.
+    for (const char* path : {"/resources/5/1/9", "/resources/5/2/8", "/other"}) {
+        std::string answer = ask(port_, std::string("HEAD ") + path + " HTTP/1.1\r\n" + host());
+        ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << path;
+        EXPECT_EQ(answer.size(), answer.find("\r\n\r\n") + 4) << path << ": " << answer;
+    }
+}
+
+TEST_F(HTTPServerTest, MethodsOtherThanGetAndHeadAre405) {
+    for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE", "get"}) {
+        std::string answer = ask(port_, std::string(method) + " /resources/5/1/7 HTTP/1.1\r\n" + host() + "Content-Length: 0\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 405 Method Not Allowed\r\n", 0), 0u) << method << ": " << answer;
+        EXPECT_NE(answer.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << method;
+    }
+    EXPECT_TRUE(storage_->takeLoads().empty());
+}
+
+TEST_F(HTTPServerTest, OnlyRequestsNamingThisServerAreAnswered) {
+    const std::string port = std::to_string(port_);
+    const std::string other = std::to_string(port_ == 65535 ? 1 : port_ + 1);
+    struct Case {
+        std::string head;
+        int status;
+    } cases[] = {
+        {"GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 200},
+        {"GET /resources/5/1/7 HTTP/1.1\r\nhost: LocalHost:" + port + "\r\n", 200},
+        {"GET /resources/5/1/7 HTTP/1.0\r\n", 200},  // HTTP/1.0 may leave the host out
+        // The absolute form naming this server passes the host check (the handler serves the origin form only).
+        {"GET http://127.0.0.1:" + port + "/resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 404},
+        // A page of another site whose name resolves to the loopback address (DNS rebinding), and the like.
+        {"GET /resources/5/1/7 HTTP/1.1\r\nHost: attacker.example:" + port + "\r\n", 400},
+        {"GET /resources/5/1/7 HTTP/1.1\r\nHost: attacker.example\r\n", 400},
+        {"GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1\r\n", 400},
+        {"GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + other + "\r\n", 400},
+        {"GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.2:" + port + "\r\n", 400},
+        {"GET /resources/5/1/7 HTTP/1.1\r\n", 400},
+        {"GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\nHost: attacker.example\r\n", 400},
+        {"GET http://attacker.example/resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 400},
+        {"GET /other HTTP/1.1\r\nHost: attacker.example\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        std::string answer = ask(port_, c.head);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u) << c.head << "-> " << answer;
+        if (c.status == 400) {
+            EXPECT_EQ(answer.find("PNG"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(storage_->takeLoads().size(), 3u);  // the refused requests never reached the storage
+}
+
+TEST_F(HTTPServerTest, TheInternalResourceAndDomainAreNeverServed) {
+    // Whether a name exists in the engine's own store or not, the answer is the same 404 and nothing is loaded.
+    storage_->addResource(std::make_shared<ZDRResource>(UINT32_MAX, "___internal___", ZDRIdent::keyClass(), nullptr,
+                                                        ZDRValueClass::data()));
+    storage_->objects["4294967295/4294967295/exists"] = std::make_shared<Plain>();
+    storage_->objects["4294967295/1/7"] = std::make_shared<Image>("\x89PNG internal");
+    std::set<std::string> bodies;
+    for (const char* path : {"/resources/-1/-1/exists", "/resources/-1/-1/missing", "/resources/4294967295/-1/exists",
+                             "/resources/5/-1/exists", "/resources/-1/1/7"}) {
+        CurlResult r = curl(port_, path);
+        EXPECT_EQ(r.status, 404) << path;
+        bodies.insert(r.body.substr(0, r.body.find("/resources")));
+    }
+    EXPECT_EQ(bodies.size(), 1u);
+    EXPECT_TRUE(storage_->takeLoads().empty());
+}
+
+TEST_F(HTTPServerTest, MissingObjectsComeFromTheVariantAndResourceFallbacks) {
+    constexpr uint32_t kPrices = 6, kThumbs = 8, kLoop = 9;
+    auto prices = std::make_shared<ZDRResource>(kPrices, "prices", ZDRIdent32WithArgs::keyClass(), nullptr, ZDRValueClass::data());
+    prices->setDefaultVariant("w=1");
+    prices->setHasVariantFallback();
+    auto images = storage_->resourceForId(kImages);
+    auto thumbs = std::make_shared<ZDRResource>(kThumbs, "thumbs", ZDRIdent32::keyClass(), nullptr, ZDRValueClass::data());
+    thumbs->setFallbackResource(images, ZDRResource::kFallbackSameKey);
+    auto loop = std::make_shared<ZDRResource>(kLoop, "loop", ZDRIdent32::keyClass(), nullptr, ZDRValueClass::data());
+    for (auto& r : {prices, thumbs, loop}) storage_->addResource(r);
+    loop->setFallbackResource(loop, ZDRResource::kFallbackSameKey);
+
+    const std::string w1 = ZDRIdent32WithArgs::withVariant(3, "w=1")->identifier();
+    const std::string w2 = ZDRIdent32WithArgs::withVariant(3, "w=2")->identifier();
+    storage_->objects["5/6/" + w1] = std::make_shared<Image>("\x89PNG default variant");
+
+    // The variant that is not stored: its default variant answers.
+    CurlResult variant = curl(port_, "/resources/5/6/" + w2);
+    EXPECT_EQ(variant.status, 200);
+    EXPECT_EQ(variant.body, "\x89PNG default variant");
+    EXPECT_EQ(storage_->takeLoads(), (std::vector<std::string>{"5/6/" + w2, "5/6/" + w1}));
+    // Nothing of the thumbnail: the fallback resource's object of the same key.
+    CurlResult thumb = curl(port_, "/resources/5/8/7");
+    EXPECT_EQ(thumb.status, 200);
+    EXPECT_NE(thumb.body.find("-image-"), std::string::npos);
+    EXPECT_EQ(storage_->takeLoads(), (std::vector<std::string>{"5/8/7", "5/1/7"}));
+    // Found nowhere: 404 after the whole chain; a chain that loops ends.
+    EXPECT_EQ(curl(port_, "/resources/5/8/9").status, 404);
+    EXPECT_EQ(curl(port_, "/resources/5/9/1").status, 404);
+    EXPECT_EQ(storage_->takeLoads().size(), 2u + 9u);
+    // Other failures are not covered up by a fallback.
+    storage_->errors["5/8/10"] = platform::makeError("ZDRStorage", 100100, "disk");
+    EXPECT_EQ(curl(port_, "/resources/5/8/10").status, 500);
+}
+
+// Writes its stored bytes as held bytes: the server sends them from the object.
+struct Document : ZDRSerializable, ZDRHTTPServable {
+    std::string bytes;
+    explicit Document(std::string b) : bytes(std::move(b)) {}
+    void writeToWriter(ZDRWriter&) const override {}
+    std::optional<std::string> mimeTypeWithIdentifier(const std::string&) const override { return "application/pdf"; }
+    void writeHTTPData(ZDRHTTPOutput& out) const override {
+        out.write("%PDF", 4);
+        out.writeHeld(bytes.data(), bytes.size());
+    }
+};
+
+TEST_F(HTTPServerTest, LargeAnswersAreSentFromTheObjectAsTheClientReads) {
+    std::string content(8 << 20, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = char('a' + i % 23);
+    storage_->objects["5/1/20"] = std::make_shared<Document>(content);
+    storage_->dropAfterLoad = true;  // only the answer under way holds the object now
+    int fd = connectTo(port_);
+    std::string request = "GET /resources/5/1/20 HTTP/1.1\r\n" + host() + "\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    // The client reads nothing for a while: the answer waits in the server, not in the socket alone.
+    for (int i = 0; i < 1000 && !storage_->objects.empty(); ++i) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(50ms);
+    std::string answer;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, size_t(n));
+    ::close(fd);
+    size_t bodyAt = answer.find("\r\n\r\n") + 4;
+    EXPECT_NE(answer.find("Content-Length: " + std::to_string(content.size() + 4) + "\r\n"), std::string::npos);
+    EXPECT_TRUE(answer.compare(bodyAt, std::string::npos, "%PDF" + content) == 0);
+}
+
+TEST(HTTPServerLimitsTest, StillAnswersAfterAFloodThatExhaustsFileDescriptors) {
+    auto server = ZDRHTTPServer::make(0);
+    auto storage = std::make_shared<StandInStorage>();
+    storage->objects["5/1/7"] = std::make_shared<Image>("\x89PNG flood");
+    server->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage, 0);
+    server->setAcceptBackoff(20ms);
+    server->start();
+    testsupport::LogCapture log;
+    const int port = server->boundPort();
+
+    // Few descriptors for the whole process: the flood's client sockets and the server's accepted ones
+    // share them, so accepting runs out.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    int highest = ::dup(0);
+    ::close(highest);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(highest + 40);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> flood;
+    for (int i = 0; i < 100; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0) break;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        flood.push_back(fd);
+    }
+    for (int i = 0; i < 1000 && server->acceptPauses() == 0; ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_GT(server->acceptPauses(), 0u);
+    // Out of descriptors, the server waits instead of spinning: it takes little processor time meanwhile.
+    timespec cpu0{}, cpu1{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+    auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(300ms);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
+    double cpu = double(cpu1.tv_sec - cpu0.tv_sec) + double(cpu1.tv_nsec - cpu0.tv_nsec) / 1e9;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    EXPECT_LT(cpu, wall * 0.5) << "cpu " << cpu << " s in " << wall << " s";
+
+    for (int fd : flood) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    // After the flood, answered again.
+    std::string answer = rawExchange(port, "GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+    EXPECT_TRUE(log.contains("accepting paused"));
+    server->stop();
+}
+
+TEST(HTTPServerLimitsTest, ConnectionsBeyondTheCapWaitTheirTurn) {
+    auto server = ZDRHTTPServer::make(0);
+    auto storage = std::make_shared<StandInStorage>();
+    storage->objects["5/1/7"] = std::make_shared<Image>("\x89PNG capped");
+    server->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage, 0);
+    server->setMaxConnections(4);
+    server->start();
+    const int port = server->boundPort();
+    std::vector<int> idle;
+    for (int i = 0; i < 4; ++i) idle.push_back(connectTo(port));
+    // A fifth client is accepted only once one of the idle ones has gone.
+    std::string answer;
+    std::thread client([&] {
+        answer = rawExchange(port, "GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(answer.empty());
+    ::close(idle.back());
+    idle.pop_back();
+    client.join();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+    for (int fd : idle) ::close(fd);
+    server->stop();
 }
 
 TEST(HTTPServerRegistrationTest, UnfinishedHeadersTimeOut) {
@@ -365,6 +592,50 @@ TEST(HTTPServerRegistrationTest, BindFailureIsKeptAsError) {
     EXPECT_EQ(second->error()->domain(), ZDRHTTPServer::kErrorDomain);
     EXPECT_EQ(second->error()->message().rfind("Unable to bind socket to address (errno=", 0), 0u);
     first->stop();
+}
+
+TEST(HTTPControllerTest, APortHeldByAnotherProcessIsNotTakenForOurServer) {
+    testsupport::LogCapture log;
+    // "Another process": a listener of its own on the port the controller is configured with.
+    int foreign = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(foreign, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(foreign, 4), 0);
+    socklen_t n = sizeof a;
+    ::getsockname(foreign, reinterpret_cast<sockaddr*>(&a), &n);
+    const int taken = ntohs(a.sin_port);
+
+    auto storage = std::make_shared<StandInStorage>();
+    storage->objects["5/1/7"] = std::make_shared<Image>("\x89PNG ours");
+    {
+        ZDRHTTP http(storage, taken);
+        EXPECT_EQ(http.port(), 0);
+        http.setHTTPServingEnabled(true);
+        auto server = http.server();
+        ASSERT_EQ(server->state(), ZDRHTTPServer::Running);
+        EXPECT_NE(http.port(), taken);  // a free port instead, logged
+        EXPECT_TRUE(log.contains("is in use"));
+        EXPECT_EQ(curl(http.port(), "/resources/5/1/7").status, 200);
+
+        // The check connects to our port: it answers, nothing restarts.
+        int changes = 0;
+        auto token = platform::NotificationCenter::defaultCenter().addObserver(
+            ZDRHTTPServer::kStateChangedNotification, nullptr, [&](const platform::Notification&) { ++changes; });
+        http.checkHTTPServing();
+        EXPECT_EQ(changes, 0);
+        // Our server gone, the other process still answering on the configured port: that is no answer of ours.
+        server->stop();
+        changes = 0;
+        http.checkHTTPServing();
+        EXPECT_TRUE(log.contains("answered by another process"));
+        EXPECT_EQ(server->state(), ZDRHTTPServer::Running);
+        EXPECT_GT(changes, 0);
+        EXPECT_EQ(curl(http.port(), "/resources/5/1/7").status, 200);
+        platform::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    ::close(foreign);
 }
 
 TEST(HTTPControllerTest, EnablingCheckingAndRestarting) {

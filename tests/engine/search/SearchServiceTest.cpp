@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 #include "SearchTestSupport.h"
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/search/ZDRSearch.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRIdent.h"

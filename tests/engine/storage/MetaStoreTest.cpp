@@ -101,6 +101,8 @@ protected:
         for (size_t i = 0; i < expected; ++i) {
             auto c = std::dynamic_pointer_cast<ZDRStorageCommandDelete>(main->requests.next());
             if (!c) break;
+            // Pruning is no change of the user's: a two-way synced resource must not upload it as a deletion.
+            EXPECT_FALSE(c->trackChanges());
             ids.push_back(static_cast<const ZDRIdent32&>(*c->key()).id32());
         }
         std::sort(ids.begin(), ids.end());

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "StorageTestSupport.h"
-#include "engine/ZDRCorePathConfig.h"
-#include "engine/ZDRResource.h"
+#include "engine/core/ZDRCorePathConfig.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRStorageCommand.h"
 

@@ -3,9 +3,17 @@
 #include "SyncTestSupport.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/http/ZDRHTTP.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/sync/ZDRKVSyncStorage.h"
+#include "engine/storage/ZDRDomainRepair.h"
+#include "engine/storage/ZDRStorage.h"
 #include "platform/Log.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
 
 using namespace synctest;
 
@@ -90,6 +98,108 @@ TEST(ResourceManagerTest, ADomainDeletedDuringItsSyncIsNotLeftMarkedAsSynced) {
     auto all = manager.storage()->loadAllDataSynchronously(1, 1);
     ASSERT_TRUE(all);
     EXPECT_EQ(all->size(), 40u);
+}
+
+// An engine over one data directory, started and shut down as the application would across runs.
+class RestartedEngine {
+public:
+    RestartedEngine() : server(demo::DemoCatalogue::builtIn()) { server.start(0); }
+    void start() {
+        ZDRResourceManager::Parts parts;
+        parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
+        parts.syncSettings.pruneDelaySeconds = 3600;
+        manager = std::make_unique<ZDRResourceManager>(0, 20, server.syncURL(), delegate, parts);
+        manager->registerResource(makeResource(1, "article"));
+        manager->registerResource(makeResource(2, "price"));
+        manager->registerResource(makeResource(3, "department"));
+        manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1, 2, 3}));
+    }
+    void stop() { manager.reset(); }
+    bool sync() { return manager->sync()->syncDomains({1}) && delegate->wait() && !delegate->error; }
+    // What the stores answer for a resource, by key (nothing when the load fails).
+    std::map<std::string, std::string> stored(uint32_t resourceId) {
+        std::map<std::string, std::string> out;
+        if (auto all = manager->storage()->loadAllDataSynchronously(resourceId, 1))
+            for (auto& [key, data] : *all) out[key->identifier()] = text(data);
+        return out;
+    }
+    std::string storeFile(uint32_t resourceId) const {
+        return manager->config()->pathConfig()->storeFilePathForDomain(1, resourceId, std::to_string(resourceId) + ".dat");
+    }
+
+    TempDir tmp;
+    demo::DemoServer server;
+    std::shared_ptr<SyncEndDelegate> delegate = std::make_shared<SyncEndDelegate>();
+    std::unique_ptr<ZDRResourceManager> manager;
+};
+
+TEST(ResourceManagerTest, DamagedStoresAreRepairedByAFullSyncAndServeNoGarbage) {
+    namespace fs = std::filesystem;
+    RestartedEngine engine;
+    engine.start();
+    ASSERT_TRUE(engine.sync());
+    const auto articles = engine.stored(1);
+    ASSERT_EQ(articles.size(), 40u);
+    EXPECT_TRUE(engine.manager->sync()->isDomainComplete(1));
+    const std::string file = engine.storeFile(1);
+    engine.stop();
+
+    std::mt19937 random(3);
+    auto overwrite = [&](uint64_t at, uint64_t length, bool zeros) {
+        std::string bytes(length, '\0');
+        if (!zeros)
+            for (char& c : bytes) c = char(random());
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(at));
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"zeroed header", [&] { overwrite(0, 256, true); }},
+        {"cut off", [&] { fs::resize_file(file, fs::file_size(file) * 2 / 3); }},
+        {"random bytes", [&] { overwrite(256, fs::file_size(file) - 256, false); }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        damage.apply();
+        engine.start();
+        for (const auto& [key, value] : engine.stored(1)) EXPECT_EQ(value, articles.at(key)) << key;  // never garbage
+        EXPECT_FALSE(engine.manager->sync()->isDomainComplete(1));
+        ASSERT_TRUE(engine.sync());
+        EXPECT_EQ(engine.stored(1), articles);  // the full sync brought everything back
+        EXPECT_TRUE(engine.manager->sync()->isDomainComplete(1));
+        EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*engine.manager->config()->pathConfig(), 1));
+        engine.stop();
+    }
+}
+
+TEST(ResourceManagerTest, ACommitCutOffBetweenStoresLeavesNoMixedCatalogue) {
+    RestartedEngine engine;
+    engine.start();
+    ASSERT_TRUE(engine.sync());
+    const auto articles = engine.stored(1);
+    const auto prices = engine.stored(2);
+    ASSERT_FALSE(prices.empty());
+    // As a kill between two store commits leaves it: the article store at a newer sync, the price store at
+    // the older one, the state saying "committing".
+    ASSERT_TRUE(engine.manager->storageFacade()->storeInstanceSynchronously(1, 1, ZDRIdent32::make(1),
+                                                                            ZDRDataObject(ZDRData::copyOf("newer"))));
+    auto info = engine.manager->sync()->readSyncInfo(1);
+    engine.manager->sync()->writeSyncInfo({info.syncStamp, ZDRSyncInfo::kCommitting, info.version}, 1);
+    engine.stop();
+
+    engine.start();  // the start repairs the domain before anything reads it
+    EXPECT_TRUE(engine.stored(1).empty());
+    EXPECT_TRUE(engine.stored(2).empty());
+    EXPECT_EQ(engine.manager->sync()->readSyncInfo(1), ZDRSyncInfo{});
+    EXPECT_FALSE(engine.manager->sync()->isDomainComplete(1));
+    ASSERT_TRUE(engine.sync());
+    EXPECT_EQ(engine.stored(1), articles);
+    EXPECT_EQ(engine.stored(2), prices);
+    EXPECT_TRUE(engine.manager->sync()->isDomainComplete(1));
 }
 
 TEST(ResourceManagerTest, TheSyncDelegateIsNotKeptAlive) {

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "SyncTestSupport.h"
-#include "engine/storage/ZDRStorageError.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "engine/sync/ZDRSyncStorage.h"
 

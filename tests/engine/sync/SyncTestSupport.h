@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DemoServer.h"
-#include "engine/ZDRCoreConfig.h"
+#include "engine/core/ZDRCoreConfig.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
 #include "engine/sync/ZDRSyncDelegate.h"
 #include "engine/sync/ZDRSyncStorage.h"

@@ -1,0 +1,32 @@
+#include "Startup.h"
+#include "config/ConfigClasses.h"
+#include "custom/CustomClasses.h"
+#include "engine/EngineClasses.h"
+#include "foundation/FoundationClasses.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/PlatformClasses.h"
+#include "platform/ThreadChecker.h"
+#include "webservice/SOAPFault.h"
+#include "webservice/WebserviceClasses.h"
+
+void registerApplicationClasses() {
+    SC_ASSERT_MAIN_THREAD();
+    platform::registerPlatformClasses();
+    registerFoundationClasses();
+    registerEngineClasses();
+    config::registerConfigClasses();
+    webservice::registerWebserviceClasses();
+    registerCustomClasses();
+}
+
+std::shared_ptr<config::ProjectManager> installProjectHooks(std::weak_ptr<config::ConfigHost> host) {
+    SC_ASSERT_MAIN_THREAD();
+    auto manager = config::ProjectManager::make(std::move(host));
+    webservice::SOAPFault::setDetailsHook(
+        [manager](const _xmlNode* detail) { return manager->deserializeSoapFaultDetails(detail); });
+    return manager;
+}
+
+std::string ApplicationHost::syncMessageFromError(const platform::Error*) {
+    return ZDRLocalization::sharedLocalization().localizedStringForKey("sync_failed");
+}

@@ -1,0 +1,29 @@
+#include "custom/ProjectManagerImpl.h"
+#include "config/ZDRApplicationConfig.h"
+
+namespace config {
+
+namespace {
+// Beta and live builds report under the same identifier: the one the application configuration holds.
+std::optional<std::string> crashReportIdentifierOf(const std::shared_ptr<ConfigHost>& host) {
+    auto applicationConfig = host ? host->applicationConfig() : nullptr;
+    return applicationConfig ? applicationConfig->crashReportIdentifier() : std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> ProjectManagerImpl::crashReportBetaIdentifier() { return crashReportIdentifierOf(host()); }
+
+std::optional<std::string> ProjectManagerImpl::crashReportLiveIdentifier() { return crashReportIdentifierOf(host()); }
+
+std::string ProjectManagerImpl::messageFromAsyncLoaderError(const platform::Error* error) {
+    if (auto fault = soapFaultString(error)) return *fault;
+    return localized("no_network_connection");
+}
+
+std::string ProjectManagerImpl::fallbackLanguage() {
+    return firstMatchingLanguage({"da", "en", "et", "fi", "nl", "no", "pl", "sv"});
+}
+
+std::optional<std::string> ProjectManagerImpl::fallbackShopConfig() { return ProjectManager::fallbackShopConfig(); }
+
+}  // namespace config

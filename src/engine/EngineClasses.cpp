@@ -1,0 +1,3 @@
+#include "engine/EngineClasses.h"
+
+void registerEngineClasses() {}

@@ -1,0 +1,3 @@
+#include "foundation/FoundationClasses.h"
+
+void registerFoundationClasses() {}

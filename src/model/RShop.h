@@ -1,0 +1,112 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+#include "foundation/ZDRData.h"
+#include "foundation/ZDRIdent.h"
+#include "model/ModelRecord.h"
+#include "model/RecordContext.h"
+#include "platform/Date.h"
+
+// A currency of the shop: prices in the main currency are divided by the exchange rate.
+class RCurrency {
+public:
+    explicit RCurrency(ZDRReader& reader);
+    RCurrency(std::string iso, std::optional<std::string> name, float exchangeRate)
+        : iso_(std::move(iso)), name_(std::move(name)), exchangeRate_(exchangeRate) {}
+    const std::string& iso() const { return iso_; }
+    const std::optional<std::string>& name() const { return name_; }
+    float exchangeRate() const { return exchangeRate_; }
+    void writeToWriter(ZDRWriter& writer) const;
+
+private:
+    std::string iso_;
+    std::optional<std::string> name_;
+    float exchangeRate_ = 1.0f;
+};
+
+// A warehouse of the shop: its id bytes and name.
+class RWarehouse {
+public:
+    explicit RWarehouse(ZDRReader& reader);
+    RWarehouse(ZDRData id, std::optional<std::string> name) : id_(std::move(id)), name_(std::move(name)) {}
+    const ZDRData& idBytes() const { return id_; }
+    const std::optional<std::string>& name() const { return name_; }
+    void writeToWriter(ZDRWriter& writer) const;
+
+private:
+    ZDRData id_;
+    std::optional<std::string> name_;
+};
+
+class RDeliveryState {
+public:
+    explicit RDeliveryState(ZDRReader& reader);
+    RDeliveryState(std::optional<platform::Date> date, std::optional<std::string> name, uint32_t identifier,
+                   uint8_t number)
+        : identifier_(identifier), date_(date), name_(std::move(name)), number_(number) {}
+    uint32_t identifier() const { return identifier_; }
+    const std::optional<platform::Date>& date() const { return date_; }
+    const std::optional<std::string>& name() const { return name_; }
+    uint8_t number() const { return number_; }
+    std::string description() const;
+    void writeToWriter(ZDRWriter& writer) const;
+
+private:
+    uint32_t identifier_ = 0;
+    std::optional<platform::Date> date_;
+    std::optional<std::string> name_;
+    uint8_t number_ = 0;
+};
+
+// The shop record (resource 0): currencies, delivery states, root departments and warehouses. With a sync
+// protocol version of 10 or below it holds one currency code and name instead of the currency list.
+class RShop : public ModelRecord {
+public:
+    explicit RShop(ZDRReader& reader);
+    RShop(std::vector<RCurrency> currencies, std::vector<RDeliveryState> states, std::vector<uint32_t> departments,
+          std::vector<RWarehouse> warehouses);
+
+    // The currency to show: with the current format the one at the given index (the local user's currency
+    // index), its name or else its ISO code, "unknown" when the index is out of range.
+    std::string currency(uint32_t currencyIndex) const;
+    const RCurrency* mainCurrency() const;
+    size_t mainCurrencyIndex() const { return mainCurrencyIndex_; }
+    const std::optional<std::string>& storedCurrency() const { return currencyCode_; }
+    const std::optional<std::string>& currencyName() const { return currencyName_; }
+    const std::optional<std::vector<RCurrency>>& currencies() const { return currencies_; }
+    const std::vector<RDeliveryState>& deliveryStates() const { return deliveryStates_; }
+    const std::vector<uint32_t>& departments() const { return departments_; }
+    std::optional<uint32_t> rootDepartment() const;
+    ZDRIdentPtr rootDepartmentIdent() const;
+    const std::vector<RWarehouse>& warehouses() const { return warehouses_; }
+    std::string description() const;
+
+    void writeToWriter(ZDRWriter& writer) const override;
+
+private:
+    void findMainCurrency();
+
+    bool listForm_ = true;
+    std::optional<std::vector<RCurrency>> currencies_;
+    size_t mainCurrencyIndex_ = 0;
+    std::optional<std::string> currencyCode_;
+    std::optional<std::string> currencyName_;
+    std::vector<RDeliveryState> deliveryStates_;
+    std::vector<uint32_t> departments_;
+    std::vector<RWarehouse> warehouses_;
+};
+
+// The packaging of an article (resource 13): its name and icon.
+class RPackaging : public ModelRecord {
+public:
+    explicit RPackaging(ZDRReader& reader);
+    RPackaging(std::string name, std::optional<uint32_t> iconId) : name_(std::move(name)), iconId_(iconId) {}
+    const std::string& name() const { return name_; }
+    std::optional<uint32_t> iconId() const { return iconId_; }
+    void writeToWriter(ZDRWriter& writer) const override;
+
+private:
+    std::string name_;
+    std::optional<uint32_t> iconId_;
+};

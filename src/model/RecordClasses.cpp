@@ -1,0 +1,94 @@
+#include "model/RecordClasses.h"
+#include <map>
+#include <mutex>
+#include "engine/storage/ZDRStorage.h"
+#include "model/RawTextSearchIndexer.h"
+#include "model/RecordTypes.h"
+#include "model/StringRecord.h"
+#include "platform/Exception.h"
+
+namespace {
+
+struct ClassEntry {
+    ZDRValueClassPtr clazz;
+    std::shared_ptr<const ZDRSearchIndexer> indexer;
+};
+
+std::map<std::string, ClassEntry> defaultClasses() {
+    auto indexer = std::make_shared<const RawTextSearchIndexer>();
+    std::map<std::string, ClassEntry> m;
+    auto add = [&m]<class T>(const char* name, std::shared_ptr<const ZDRSearchIndexer> idx = nullptr) {
+        m[name] = ClassEntry{ZDRValueClass::of<T>(name), std::move(idx)};
+    };
+    add.operator()<RShopConfigurations>("RShopConfigurations");
+    add.operator()<RShop>("RShop");
+    add.operator()<RArticle>("RArticle", indexer);
+    add.operator()<RPrice>("RPrice");
+    add.operator()<RStock>("RStockFull");
+    add.operator()<RDepartment>("RDepartment", indexer);
+    add.operator()<RPackaging>("RPackaging");
+    add.operator()<RArticleDetail>("RArticleDetail");
+    add.operator()<RImage>("RImage");
+    add.operator()<RDocument>("RDocument");
+    add.operator()<RInformation>("RInformation");
+    add.operator()<RDocumentInfo>("RDocumentInfo");
+    add.operator()<RSupplier>("RSupplier");
+    add.operator()<RUser>("RUser");
+    add.operator()<Position>("Position");
+    add.operator()<ShoppingList>("ShoppingList");
+    add.operator()<Order>("Order");
+    add.operator()<RAddress>("RAddress");
+    add.operator()<RPaymentMethod>("RPaymentMethod");
+    add.operator()<RDepartmentDetail>("RDepartmentDetail");
+    add.operator()<RPhysicalStore>("RPhysicalStore");
+    add.operator()<RTiledImage>("RTiledImage");
+    add.operator()<RTiledImageProperties>("RTiledImageProperties");
+    add.operator()<RIdList>("RIdList");
+    add.operator()<RConfigurationProfile>("RConfigurationProfile");
+    add.operator()<RConfigurationArticleGroup>("RConfigurationArticleGroup");
+    add.operator()<RFavoriteArticle>("RFavoriteArticle");
+    add.operator()<RRemoteArticleSearchResult>("RRemoteArticleSearchResult");
+    add.operator()<User>("User");
+    add.operator()<StringRecord>("NSString");
+    m["NSData"] = ClassEntry{ZDRValueClass::data(), nullptr};
+    return m;
+}
+
+std::mutex& classesMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, ClassEntry>& classEntries() {
+    static std::map<std::string, ClassEntry> m = defaultClasses();
+    return m;
+}
+
+}  // namespace
+
+ZDRValueClassPtr RecordClasses::valueClass(const std::string& name) {
+    std::lock_guard lock(classesMutex());
+    auto it = classEntries().find(name);
+    if (it == classEntries().end())
+        throw platform::Exception(platform::kInvalidArgumentException, "No record class named " + name);
+    return it->second.clazz;
+}
+
+std::shared_ptr<const ZDRSearchIndexer> RecordClasses::searchIndexer(const std::string& name) {
+    std::lock_guard lock(classesMutex());
+    auto it = classEntries().find(name);
+    return it == classEntries().end() ? nullptr : it->second.indexer;
+}
+
+void RecordClasses::registerClass(ZDRValueClassPtr clazz, std::shared_ptr<const ZDRSearchIndexer> indexer) {
+    if (!clazz) throw platform::Exception(platform::kInvalidArgumentException, "registerClass: no class");
+    std::lock_guard lock(classesMutex());
+    auto& entry = classEntries()[clazz->name()];
+    if (indexer) entry.indexer = std::move(indexer);
+    entry.clazz = std::move(clazz);
+}
+
+void RecordClasses::resetToDefaults() {
+    std::lock_guard lock(classesMutex());
+    classEntries() = defaultClasses();
+}

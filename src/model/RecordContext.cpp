@@ -1,0 +1,76 @@
+#include "model/RecordContext.h"
+#include <mutex>
+#include "platform/ClassRegistry.h"
+
+namespace {
+struct ContextState {
+    std::mutex mutex;
+    uint32_t version = 20;
+    std::function<RecordContext::WarehouseChoice()> warehouses;
+    std::function<std::shared_ptr<const RShop>()> shop;
+};
+ContextState& state() {
+    static ContextState s;
+    return s;
+}
+}  // namespace
+
+uint32_t RecordContext::syncProtocolVersion() {
+    std::lock_guard lock(state().mutex);
+    return state().version;
+}
+
+void RecordContext::setSyncProtocolVersion(uint32_t version) {
+    std::lock_guard lock(state().mutex);
+    state().version = version;
+}
+
+RecordContext::WarehouseChoice RecordContext::warehouseChoice() {
+    std::function<WarehouseChoice()> source;
+    {
+        std::lock_guard lock(state().mutex);
+        source = state().warehouses;
+    }
+    return source ? source() : WarehouseChoice{};
+}
+
+void RecordContext::setWarehouseChoiceSource(std::function<WarehouseChoice()> source) {
+    std::lock_guard lock(state().mutex);
+    state().warehouses = std::move(source);
+}
+
+std::shared_ptr<const RShop> RecordContext::shop() {
+    std::function<std::shared_ptr<const RShop>()> source;
+    {
+        std::lock_guard lock(state().mutex);
+        source = state().shop;
+    }
+    return source ? source() : nullptr;
+}
+
+void RecordContext::setShopSource(std::function<std::shared_ptr<const RShop>()> source) {
+    std::lock_guard lock(state().mutex);
+    state().shop = std::move(source);
+}
+
+void RecordContext::reset() {
+    std::lock_guard lock(state().mutex);
+    state().version = 20;
+    state().warehouses = nullptr;
+    state().shop = nullptr;
+}
+
+void throwBrokenRecord(const std::string& reason) { throw ZDRReaderException(reason); }
+
+bool hasCustomRecordFieldsClass(const std::string& className) {
+    return platform::ClassRegistry::shared().hasClass(className);
+}
+
+RecordFieldsPtr readCustomRecordFields(const std::string& className, ZDRReader& reader) {
+    auto& registry = platform::ClassRegistry::shared();
+    if (!registry.hasClass(className)) return nullptr;
+    auto fields = registry.createAs<RecordFields>(className);
+    if (!fields) return nullptr;
+    fields->readFromReader(reader);
+    return fields;
+}

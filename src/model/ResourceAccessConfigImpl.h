@@ -1,0 +1,43 @@
+#pragma once
+#include <vector>
+#include "model/ResourceAccessConfigDelegate.h"
+#include "model/ResourceTableEntry.h"
+#include "platform/Object.h"
+
+// The shop's resource table and the constants the engine and the domain model ask for at start-up. Created
+// by name ("ResourceAccessConfigImpl", registered by registerModelClasses); holds no state.
+//
+// Besides the 23 resources of the standard table it registers the resources that later screens load
+// (department details 8, physical stores 14, tiles 15, tiled image properties 16, longtail 17, remote
+// search 25, configuration profiles 31 and article groups 32, favourite articles 35), which otherwise would
+// fail on every request and, for favourites, be lost at exit. Payment methods are stored encrypted with the
+// user record's key (see ResourceAccessImpl), never in the clear.
+class ResourceAccessConfigImpl : public platform::Object, public ResourceAccessConfigDelegate {
+public:
+    std::string className() const override { return "ResourceAccessConfigImpl"; }
+
+    uint32_t syncProtocolVersion() const override { return 20; }
+    bool isBidiSynchronized() const override { return false; }
+    uint32_t tenantId() const override { return 0; }
+    uint32_t configurationDomainId() const override { return 0; }
+    uint32_t localDomainId() const override { return 4711; }
+    std::optional<std::vector<uint32_t>> userSyncResourceIds() const override { return std::nullopt; }
+    std::optional<std::vector<uint32_t>> sharedSyncResourceIds() const override;
+    std::optional<std::vector<uint32_t>> privateSyncResourceIds() const override;
+    std::optional<std::vector<uint32_t>> localResourceIds() const override;
+
+    void configureResourceManager(ZDRResourceManager& manager, const std::string& resourceURL,
+                                  const std::string& bulkResourceURL) const override;
+    // The installation access string for 20 (user) and 24 (payment methods); none for every other id.
+    std::optional<std::string> accessStringForResourceId(int32_t resourceId) const override;
+    // The profile file's key for 20 (records of earlier versions); none for every other id, 24 included
+    // (earlier versions stored payment methods without a key).
+    std::optional<std::string> migrationAccessStringForResourceId(int32_t resourceId) const override;
+    std::string userCryptKey() const override;
+
+    // The installation access string: HMAC-SHA-256 of the SHA-1 digest of the seed, keyed with the
+    // installation's user id; each of the 32 bytes one ISO 8859-1 character.
+    std::string accessString() const;
+    // The rows, in registration order.
+    static const std::vector<ResourceTableEntry>& table();
+};

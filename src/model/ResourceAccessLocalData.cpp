@@ -1,0 +1,499 @@
+// The synchronous operations of the resource access: catalogue loads, documents, strings and data, the user
+// records and the local lists.
+#include <algorithm>
+#include "engine/core/ZDRStorageError.h"
+#include "model/ResourceAccessImpl.h"
+#include "model/ResourceIds.h"
+#include "model/StringRecord.h"
+#include "platform/Log.h"
+
+namespace {
+
+constexpr const char* kUserFileName = "user";
+
+bool isDecryptionFailure(const platform::ErrorPtr& error) {
+    return error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorDecryptionFailed;
+}
+
+ZDRIdentPtr dataKey(const ZDRData& id) { return ZDRIdentByteArray::make(id.data(), id.size()); }
+
+template <class T>
+std::shared_ptr<T> as(const ZDRObjectPtr& object) {
+    return std::dynamic_pointer_cast<T>(object);
+}
+
+void giveKeyBack(ModelRecord* record, const ZDRIdentPtr& key) {
+    if (record) record->setStoredKey(key);
+}
+
+}  // namespace
+
+// ---- Helpers
+
+template <class T>
+std::shared_ptr<T> ResourceAccessImpl::loadOne(uint32_t resourceId, const ZDRIdentPtr& key, uint32_t domainId) {
+    auto s = storage();
+    if (!s) return nullptr;
+    return as<T>(s->loadInstanceSynchronously(resourceId, domainId, key));
+}
+
+template <class T>
+std::map<uint32_t, std::shared_ptr<T>> ResourceAccessImpl::loadInstances(uint32_t resourceId,
+                                                                        const std::vector<uint32_t>& ids) {
+    std::map<uint32_t, std::shared_ptr<T>> out;
+    if (ids.empty()) return out;
+    auto s = storage();
+    if (!s) return out;
+    std::vector<ZDRIdentPtr> keys;
+    keys.reserve(ids.size());
+    for (uint32_t id : ids) keys.push_back(ZDRIdent32::make(id));
+    auto loaded = s->loadBulkInstancesSynchronously(resourceId, domainIdForResourceId(resourceId), keys);
+    if (!loaded) return out;
+    for (const auto& [key, object] : *loaded) {
+        auto* k = dynamic_cast<const ZDRIdent32*>(key.get());
+        if (auto record = as<T>(object); k && record) out[k->id32()] = record;
+    }
+    return out;
+}
+
+template <class T>
+std::optional<std::vector<std::shared_ptr<T>>> ResourceAccessImpl::listWithKeys(const std::optional<ZDRObjectsByKey>& all) {
+    if (!all) return std::nullopt;
+    std::vector<std::shared_ptr<T>> list;
+    list.reserve(all->size());
+    for (const auto& [key, object] : *all) {
+        auto record = as<T>(object);
+        if (!record) continue;
+        giveKeyBack(record.get(), key);
+        list.push_back(std::move(record));
+    }
+    return list;
+}
+
+template <class T>
+std::optional<std::vector<std::shared_ptr<T>>> ResourceAccessImpl::loadAllWithKeys(uint32_t resourceId,
+                                                                                   const std::shared_ptr<ZDRStorage>& s) {
+    if (!s) return std::nullopt;
+    return listWithKeys<T>(s->loadAllInstancesSynchronously(resourceId, domainIdForResourceId(resourceId)));
+}
+
+bool ResourceAccessImpl::storeOne(uint32_t resourceId, const ZDRIdentPtr& key, const ZDRSerializable& object,
+                                  const std::shared_ptr<ZDRStorage>& given, const std::optional<std::string>& cryptKey,
+                                  platform::ErrorPtr* error) {
+    auto s = given ? given : storage();
+    if (!s || !key) return false;
+    return s->storeInstanceSynchronously(resourceId, domainIdForResourceId(resourceId), key, object, cryptKey, error);
+}
+
+bool ResourceAccessImpl::deleteOne(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<ZDRStorage>& given,
+                                   platform::ErrorPtr* error) {
+    auto s = given ? given : storage();
+    if (!s || !key) return false;
+    return s->deleteInstanceSynchronously(resourceId, domainIdForResourceId(resourceId), key, error);
+}
+
+void ResourceAccessImpl::deleteAll(uint32_t resourceId) {
+    if (auto s = storage()) s->deleteAllInstancesSynchronously(resourceId, domainIdForResourceId(resourceId));
+}
+
+// ---- Catalogue
+
+std::shared_ptr<RArticle> ResourceAccessImpl::loadArticleSynchronous(uint32_t id) {
+    return loadOne<RArticle>(kResourceArticle, ZDRIdent32::make(id));
+}
+std::shared_ptr<RPrice> ResourceAccessImpl::loadPriceSynchronous(uint32_t id) {
+    return loadOne<RPrice>(kResourcePrice, ZDRIdent32::make(id));
+}
+std::shared_ptr<RStock> ResourceAccessImpl::loadStockSynchronous(uint32_t id) {
+    return loadOne<RStock>(kResourceStock, ZDRIdent32::make(id));
+}
+std::shared_ptr<RDepartment> ResourceAccessImpl::loadDepartmentSynchronous(uint32_t id) {
+    return loadOne<RDepartment>(kResourceDepartment, ZDRIdent32::make(id));
+}
+std::map<uint32_t, std::shared_ptr<RArticle>> ResourceAccessImpl::loadArticlesSynchronous(const std::vector<uint32_t>& ids) {
+    return loadInstances<RArticle>(kResourceArticle, ids);
+}
+std::map<uint32_t, std::shared_ptr<RPrice>> ResourceAccessImpl::loadPricesSynchronous(const std::vector<uint32_t>& ids) {
+    return loadInstances<RPrice>(kResourcePrice, ids);
+}
+std::map<uint32_t, std::shared_ptr<RStock>> ResourceAccessImpl::loadStocksSynchronous(const std::vector<uint32_t>& ids) {
+    return loadInstances<RStock>(kResourceStock, ids);
+}
+std::map<uint32_t, std::shared_ptr<RDepartment>> ResourceAccessImpl::loadDepartmentsSynchronous(
+    const std::vector<uint32_t>& ids) {
+    return loadInstances<RDepartment>(kResourceDepartment, ids);
+}
+
+std::optional<ZDRObjectsByKey> ResourceAccessImpl::loadAllSuppliersSynchronous() {
+    auto s = storage();
+    return s ? s->loadAllInstancesSynchronously(kResourceSupplier, domainIdForResourceId(kResourceSupplier)) : std::nullopt;
+}
+std::optional<ZDRObjectsByKey> ResourceAccessImpl::loadAllInformationsSynchronous() {
+    auto s = storage();
+    return s ? s->loadAllInstancesSynchronously(kResourceInformation, domainIdForResourceId(kResourceInformation))
+             : std::nullopt;
+}
+std::optional<ZDRObjectsByKey> ResourceAccessImpl::loadAllPhysicalStoresSynchronously() {
+    auto s = storage();
+    return s ? s->loadAllInstancesSynchronously(kResourcePhysicalStore, domainIdForResourceId(kResourcePhysicalStore))
+             : std::nullopt;
+}
+
+std::shared_ptr<RShop> ResourceAccessImpl::loadShop() {
+    uint32_t shopDomain = domainIdForResourceId(kResourceShop);
+    return loadOne<RShop>(kResourceShop, ZDRIdent32::make(shopDomain), shopDomain);
+}
+
+std::shared_ptr<RShopConfigurations> ResourceAccessImpl::loadShopConfigurationsSynchronously() {
+    return loadOne<RShopConfigurations>(kResourceShopConfigurations, ZDRIdent32::make(0), configurationDomainId_);
+}
+
+std::shared_ptr<RTiledImage> ResourceAccessImpl::loadTiledImageSync(const ZDRIdentPtr& key) {
+    if (!key) return nullptr;
+    return loadOne<RTiledImage>(kResourceTiledImage, key);
+}
+
+// ---- Documents and document infos
+
+void ResourceAccessImpl::deleteDocumentSynchronously(uint32_t id) { deleteOne(kResourceDocument, ZDRIdent32::make(id)); }
+
+void ResourceAccessImpl::deleteAllDocumentsSynchronously() { deleteAll(kResourceDocument); }
+
+ZDRResourceState ResourceAccessImpl::loadDocumentStateSynchronously(uint32_t id) {
+    auto s = storage();
+    if (!s) return ZDRResourceState{1, 0};
+    return s->loadInstanceStateSynchronously(kResourceDocument, domainIdForResourceId(kResourceDocument),
+                                             ZDRIdent32::make(id));
+}
+
+std::shared_ptr<RDocumentInfo> ResourceAccessImpl::loadDocumentInfoSynchronously(uint32_t id) {
+    auto key = ZDRIdent32::make(id);
+    auto record = loadOne<RDocumentInfo>(kResourceDocumentInfo, key);
+    giveKeyBack(record.get(), key);
+    return record;
+}
+
+std::optional<std::vector<std::shared_ptr<RDocumentInfo>>> ResourceAccessImpl::loadAllDocumentInfosSynchronously() {
+    return loadAllWithKeys<RDocumentInfo>(kResourceDocumentInfo, storage());
+}
+
+bool ResourceAccessImpl::storeDocumentInfoSynchronously(const RDocumentInfo& info, uint32_t identifier) {
+    return storeOne(kResourceDocumentInfo, ZDRIdent32::make(identifier), info);
+}
+
+bool ResourceAccessImpl::deleteDocumentInfoSynchronously(uint32_t id) {
+    return deleteOne(kResourceDocumentInfo, ZDRIdent32::make(id));
+}
+
+void ResourceAccessImpl::deleteAllDocumentInfosSynchronously() { deleteAll(kResourceDocumentInfo); }
+
+// ---- Strings and data
+
+std::optional<std::string> ResourceAccessImpl::loadString(const std::string& key, platform::ErrorPtr* error) {
+    auto s = storage();
+    if (!s) return std::nullopt;
+    auto object = s->loadInstanceSynchronously(kResourceString, domainIdForResourceId(kResourceString),
+                                               ZDRIdent::make(key), error);
+    auto text = as<StringRecord>(object);
+    return text ? std::optional<std::string>(text->text()) : std::nullopt;
+}
+
+bool ResourceAccessImpl::saveString(const std::string& key, const std::string& value, platform::ErrorPtr* error) {
+    return storeOne(kResourceString, ZDRIdent::make(key), StringRecord(value), nullptr, std::nullopt, error);
+}
+
+bool ResourceAccessImpl::deleteString(const std::string& key, platform::ErrorPtr* error) {
+    return deleteOne(kResourceString, ZDRIdent::make(key), nullptr, error);
+}
+
+std::optional<ZDRData> ResourceAccessImpl::loadData(const std::string& key, platform::ErrorPtr* error) {
+    auto s = storage();
+    if (!s) return std::nullopt;
+    auto object = s->loadInstanceSynchronously(kResourceData, domainIdForResourceId(kResourceData), ZDRIdent::make(key),
+                                               error);
+    auto data = as<ZDRDataObject>(object);
+    if (!data) return std::nullopt;
+    return ZDRData::copyOf(data->data().span());
+}
+
+bool ResourceAccessImpl::saveData(const std::string& key, const ZDRData& value, platform::ErrorPtr* error) {
+    return storeOne(kResourceData, ZDRIdent::make(key), ZDRDataObject(ZDRData::copyOf(value.span())), nullptr,
+                    std::nullopt, error);
+}
+
+bool ResourceAccessImpl::deleteData(const std::string& key, platform::ErrorPtr* error) {
+    return deleteOne(kResourceData, ZDRIdent::make(key), nullptr, error);
+}
+
+// ---- User
+
+std::shared_ptr<User> ResourceAccessImpl::loadUser() {
+    auto s = storage();
+    if (!s) return nullptr;
+    return as<User>(s->loadSerializable(kUserFileName, userFileKey_));
+}
+
+bool ResourceAccessImpl::saveUser(const User& user) {
+    auto s = storage();
+    if (!s) return false;
+    return s->storeSerializable(kUserFileName, user, userFileKey_, nullptr, "User");
+}
+
+std::shared_ptr<RUser> ResourceAccessImpl::loadUserSynchronously(platform::ErrorPtr* error) {
+    auto s = storage();
+    if (!s) return nullptr;
+    auto key = ZDRIdent32::make(0);
+    uint32_t domain = domainIdForResourceId(kResourceUser);
+    platform::ErrorPtr failure;
+    auto object = s->loadInstanceSynchronously(kResourceUser, domain, key, &failure);
+    if (!object && isDecryptionFailure(failure) && migrationAccessStringForRUser_) {
+        // Written by an earlier version under its own key; the next store rewrites it under the current one.
+        failure = nullptr;
+        object = s->loadInstanceSynchronously(kResourceUser, domain, key, migrationAccessStringForRUser_, &failure);
+    }
+    if (!object && isDecryptionFailure(failure)) {
+        // Neither key fits (the installation id was lost, or a backup of another installation was restored).
+        // The record stays: the user logs in again, which stores a new record; should the old id come back,
+        // the old record reads again.
+        SC_LOG_WNG("The user record cannot be decrypted with this installation's key; it is kept");
+    }
+    if (error) *error = object ? nullptr : failure;
+    return as<RUser>(object);
+}
+
+bool ResourceAccessImpl::storeUserSynchronously(const RUser& user) {
+    return storeOne(kResourceUser, ZDRIdent32::make(0), user);
+}
+
+void ResourceAccessImpl::deleteUserSynchronously() { deleteAll(kResourceUser); }
+
+// ---- Basket positions and favourites (through the storage of the manager the holder keeps)
+
+std::optional<std::vector<std::shared_ptr<Position>>> ResourceAccessImpl::loadAllBasketPositionsSynchronouslyWithResourceManager(
+    const ManagerPtr& manager) {
+    return loadAllWithKeys<Position>(kResourceBasketPosition, storageOf(manager));
+}
+
+bool ResourceAccessImpl::storeBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const Position& position,
+                                                                const ManagerPtr& manager) {
+    auto s = storageOf(manager);
+    return s && storeOne(kResourceBasketPosition, key, position, s);
+}
+
+void ResourceAccessImpl::storeBasketPositionsSynchronously(
+    const std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>>& positions, const ManagerPtr& manager) {
+    auto s = storageOf(manager);
+    if (!s) return;
+    ZDRObjectsByKey objects;
+    for (const auto& [key, position] : positions)
+        if (key && position) objects.set(key, position);
+    s->storeBulkInstancesSynchronously(kResourceBasketPosition, domainIdForResourceId(kResourceBasketPosition), objects);
+}
+
+bool ResourceAccessImpl::deleteBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager) {
+    auto s = storageOf(manager);
+    return s && deleteOne(kResourceBasketPosition, key, s);
+}
+
+void ResourceAccessImpl::deleteAllBasketPositionsSynchronouslyWithResourceManager(const ManagerPtr& manager) {
+    if (auto s = storageOf(manager))
+        s->deleteAllInstancesSynchronously(kResourceBasketPosition, domainIdForResourceId(kResourceBasketPosition));
+}
+
+std::optional<std::vector<std::shared_ptr<RFavoriteArticle>>>
+ResourceAccessImpl::loadAllFavoriteArticlesSynchronouslyWithResourceManager(const ManagerPtr& manager) {
+    return loadAllWithKeys<RFavoriteArticle>(kResourceFavoriteArticle, storageOf(manager));
+}
+
+bool ResourceAccessImpl::storeFavoriteArticleSynchronouslyWithId(const ZDRIdentPtr& key, const RFavoriteArticle& favorite,
+                                                                 const ManagerPtr& manager) {
+    auto s = storageOf(manager);
+    return s && storeOne(kResourceFavoriteArticle, key, favorite, s);
+}
+
+bool ResourceAccessImpl::deleteFavoriteArticleSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager) {
+    auto s = storageOf(manager);
+    return s && deleteOne(kResourceFavoriteArticle, key, s);
+}
+
+// ---- Shopping lists, orders, addresses
+
+std::optional<std::vector<std::shared_ptr<ShoppingList>>> ResourceAccessImpl::loadAllShoppingListsSynchronously() {
+    return loadAllWithKeys<ShoppingList>(kResourceShoppingList, storage());
+}
+
+std::shared_ptr<ShoppingList> ResourceAccessImpl::loadShoppingListSynchronouslyWithId(const ZDRData& id) {
+    auto key = dataKey(id);
+    auto record = loadOne<ShoppingList>(kResourceShoppingList, key);
+    giveKeyBack(record.get(), key);
+    return record;
+}
+
+bool ResourceAccessImpl::storeShoppingListSynchronouslyWithId(const ZDRData& id, const ShoppingList& list) {
+    return storeOne(kResourceShoppingList, dataKey(id), list);
+}
+
+bool ResourceAccessImpl::deleteShoppingListSynchronouslyWithId(const ZDRData& id) {
+    return deleteOne(kResourceShoppingList, dataKey(id));
+}
+
+void ResourceAccessImpl::deleteAllShoppingListsSynchronously() { deleteAll(kResourceShoppingList); }
+
+std::optional<std::vector<std::shared_ptr<Order>>> ResourceAccessImpl::loadAllOrdersSynchronously() {
+    auto list = loadAllWithKeys<Order>(kResourceOrder, storage());
+    if (!list) return list;
+    // Newest first; orders without a date last.
+    std::stable_sort(list->begin(), list->end(), [](const auto& a, const auto& b) {
+        auto da = a->sortDate(), db = b->sortDate();
+        if (!db) return bool(da);
+        return da && da->seconds > db->seconds;
+    });
+    return list;
+}
+
+std::shared_ptr<Order> ResourceAccessImpl::loadOrderSynchronouslyWithId(const ZDRData& id) {
+    auto key = dataKey(id);
+    auto record = loadOne<Order>(kResourceOrder, key);
+    giveKeyBack(record.get(), key);
+    return record;
+}
+
+bool ResourceAccessImpl::storeOrderSynchronouslyWithId(const ZDRData& id, const Order& order) {
+    return storeOne(kResourceOrder, dataKey(id), order);
+}
+
+bool ResourceAccessImpl::deleteOrderSynchronouslyWithId(const ZDRData& id) { return deleteOne(kResourceOrder, dataKey(id)); }
+
+void ResourceAccessImpl::deleteAllOrdersSynchronously() { deleteAll(kResourceOrder); }
+
+std::optional<std::vector<std::shared_ptr<RAddress>>> ResourceAccessImpl::loadAllAddressesSynchronously() {
+    return loadAllWithKeys<RAddress>(kResourceAddress, storage());
+}
+
+std::shared_ptr<RAddress> ResourceAccessImpl::loadAddressSynchronouslyWithId(const ZDRData& id) {
+    auto key = dataKey(id);
+    auto record = loadOne<RAddress>(kResourceAddress, key);
+    giveKeyBack(record.get(), key);
+    return record;
+}
+
+bool ResourceAccessImpl::storeAddressSynchronouslyWithId(const ZDRData& id, const RAddress& address) {
+    return storeOne(kResourceAddress, dataKey(id), address);
+}
+
+bool ResourceAccessImpl::deleteAddressSynchronouslyWithId(const ZDRData& id) {
+    return deleteOne(kResourceAddress, dataKey(id));
+}
+
+void ResourceAccessImpl::deleteAllAddressesSynchronously() { deleteAll(kResourceAddress); }
+
+// ---- Payment methods: stored sealed with the user record's key (see sealPaymentMethod). Records of earlier
+// versions, stored in the clear, carry no seal and are still read; the next store seals them.
+
+namespace {
+// Marks a sealed record: the magic, the HMAC-SHA-256 of the ciphertext keyed with the key, the ciphertext.
+constexpr std::string_view kSealMagic("SCSEAL01", 8);
+constexpr size_t kMacSize = 32;
+
+platform::ErrorPtr decryptionFailed() {
+    return makeStorageError(kZDRStorageErrorDecryptionFailed, "Decryption failed.");
+}
+}  // namespace
+
+std::optional<ZDRData> ResourceAccessImpl::sealPaymentMethod(const ZDRSerializable& method) const {
+    if (!paymentMethodKey_) return std::nullopt;
+    ZDRData cipher = ZDRStorage::serialize(method);
+    if (!cipher.encryptWithKey(*paymentMethodKey_)) return std::nullopt;
+    ZDRData mac = cipher.HMACSHA256WithKey(ZDRData::copyOf(std::string_view(*paymentMethodKey_)));
+    std::string sealed(kSealMagic);
+    sealed.append(mac.view());
+    sealed.append(cipher.view());
+    return ZDRData::copyOf(std::string_view(sealed));
+}
+
+ZDRObjectPtr ResourceAccessImpl::openPaymentMethod(const ZDRData& stored, platform::ErrorPtr* error) const {
+    auto resource = rm_ ? rm_->resourceForId(kResourcePaymentMethod) : nullptr;
+    if (!resource) return nullptr;
+    ZDRData plain;
+    std::string_view bytes = stored.view();
+    if (bytes.substr(0, kSealMagic.size()) == kSealMagic) {
+        if (!paymentMethodKey_ || bytes.size() < kSealMagic.size() + kMacSize) {
+            if (error) *error = decryptionFailed();
+            return nullptr;
+        }
+        ZDRData cipher = ZDRData::copyOf(bytes.substr(kSealMagic.size() + kMacSize));
+        ZDRData mac = cipher.HMACSHA256WithKey(ZDRData::copyOf(std::string_view(*paymentMethodKey_)));
+        // Another key (a lost installation id, a backup of another installation) fails here, never as garbage.
+        if (mac.view() != bytes.substr(kSealMagic.size(), kMacSize) || !cipher.decryptWithKey(*paymentMethodKey_)) {
+            if (error) *error = decryptionFailed();
+            return nullptr;
+        }
+        plain = std::move(cipher);
+    } else {
+        plain = ZDRData::copyOf(bytes);
+    }
+    try {
+        return ZDRStorage::decode(*resource, plain);
+    } catch (const std::exception& e) {
+        if (error) *error = storageFailure(std::string("Broken payment method: ") + e.what());
+        return nullptr;
+    }
+}
+
+std::optional<std::vector<std::shared_ptr<RPaymentMethod>>> ResourceAccessImpl::loadAllPaymentMethodsSynchronously(
+    platform::ErrorPtr* error) {
+    if (error) *error = nullptr;
+    auto s = storage();
+    if (!s) return std::nullopt;
+    auto all = s->loadAllDataSynchronously(kResourcePaymentMethod, domainIdForResourceId(kResourcePaymentMethod),
+                                           std::nullopt, error);
+    if (!all) return std::nullopt;
+    std::vector<std::shared_ptr<RPaymentMethod>> list;
+    size_t unreadable = 0;
+    for (const auto& [key, stored] : *all) {
+        platform::ErrorPtr failure;
+        auto record = as<RPaymentMethod>(openPaymentMethod(stored, &failure));
+        if (!record) {
+            // Kept in the store; reported, not deleted.
+            ++unreadable;
+            if (error && !*error) *error = failure;
+            continue;
+        }
+        giveKeyBack(record.get(), key);
+        list.push_back(std::move(record));
+    }
+    if (unreadable) SC_LOG_WNG(std::to_string(unreadable) + " payment methods cannot be read with this installation's key; they are kept");
+    return list;
+}
+
+std::shared_ptr<RPaymentMethod> ResourceAccessImpl::loadPaymentMethodSynchronouslyWithId(const ZDRData& id,
+                                                                                         platform::ErrorPtr* error) {
+    if (error) *error = nullptr;
+    auto s = storage();
+    if (!s) return nullptr;
+    auto key = dataKey(id);
+    auto stored = s->loadDataSynchronously(kResourcePaymentMethod, domainIdForResourceId(kResourcePaymentMethod), key,
+                                           std::nullopt, error);
+    if (!stored) return nullptr;
+    platform::ErrorPtr failure;
+    auto record = as<RPaymentMethod>(openPaymentMethod(*stored, &failure));
+    if (!record) {
+        SC_LOG_WNG("A payment method cannot be read with this installation's key; it is kept");
+        if (error) *error = failure;
+        return nullptr;
+    }
+    giveKeyBack(record.get(), key);
+    return record;
+}
+
+bool ResourceAccessImpl::storePaymentMethodSynchronouslyWithId(const ZDRData& id, const RPaymentMethod& method) {
+    auto sealed = sealPaymentMethod(method);
+    if (!sealed) return false;  // never stored in the clear
+    return storeOne(kResourcePaymentMethod, dataKey(id), ZDRDataObject(std::move(*sealed)));
+}
+
+bool ResourceAccessImpl::deletePaymentMethodSynchronouslyWithId(const ZDRData& id) {
+    return deleteOne(kResourcePaymentMethod, dataKey(id));
+}
+
+void ResourceAccessImpl::deleteAllPaymentMethodsSynchronously() { deleteAll(kResourcePaymentMethod); }

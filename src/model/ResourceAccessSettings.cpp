@@ -1,0 +1,40 @@
+#include "model/ResourceAccessSettings.h"
+#include <mutex>
+#include <optional>
+#include "platform/Bundle.h"
+
+namespace {
+std::mutex& settingsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::optional<ResourceAccessSettings>& cached() {
+    static std::optional<ResourceAccessSettings> s;
+    return s;
+}
+}  // namespace
+
+ResourceAccessSettings ResourceAccessSettings::current() {
+    std::lock_guard lock(settingsMutex());
+    if (!cached()) {
+        ResourceAccessSettings s;
+        if (auto bundle = platform::Bundle::main()) {
+            const auto& key = bundle->objectForInfoDictionaryKey("UserFileKey");
+            if (key.isString() && !key.toString().empty()) s.userFileKey = key.toString();
+            const auto& seed = bundle->objectForInfoDictionaryKey("AccessStringSeed");
+            if (seed.isString() && !seed.toString().empty()) s.accessStringSeed = seed.toString();
+        }
+        cached() = std::move(s);
+    }
+    return *cached();
+}
+
+void ResourceAccessSettings::set(const ResourceAccessSettings& settings) {
+    std::lock_guard lock(settingsMutex());
+    cached() = settings;
+}
+
+void ResourceAccessSettings::reset() {
+    std::lock_guard lock(settingsMutex());
+    cached().reset();
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include "engine/ZDRResourceManager.h"
+
+// What long-lived holders of the engine (the basket, the favourite list) keep instead of the resource
+// manager itself, so that a reset of the stores can move them to the new engine: the resource access binds
+// it to its manager, unbinds it when it shuts its engine down, and a new resource access made with the same
+// binding binds it to the new one. While unbound, holders get none and their operations fail (answering NO),
+// instead of writing through an engine whose files are being deleted.
+class ResourceManagerBinding {
+public:
+    std::shared_ptr<ZDRResourceManager> manager() const {
+        std::lock_guard lock(mutex_);
+        return manager_;
+    }
+    void bind(std::shared_ptr<ZDRResourceManager> manager) {
+        std::lock_guard lock(mutex_);
+        manager_ = std::move(manager);
+    }
+    void unbind() { bind(nullptr); }
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<ZDRResourceManager> manager_;
+};

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include "engine/core/ZDRResourceSyncStrategy.h"
+#include "foundation/ZDRIdent.h"
+
+// One row of the resource table: everything the engine needs to register one resource. Record classes are
+// named, not linked (RecordClasses resolves them), so that the table does not change when they do.
+struct ResourceTableEntry {
+    enum class Strategy { EngineDefault, Full, Diff, Clear, IncrDel, NoSync, InformationUpdate };
+    enum class Crypt { None, AccessString };
+
+    uint32_t id = 0;
+    const char* name = "";
+    const ZDRIdentClass* keyClass = nullptr;
+    // Storage descriptor; none: loaded over HTTP only.
+    bool stored = true;
+    int32_t storeType = 1;
+    uint32_t storeId = 0;
+    uint32_t maxElements = 0;  // 0: no size limit
+    const char* recordClass = "";
+    // EngineDefault on both: no strategies are set (the engine's NoSync stays).
+    Strategy initStrategy = Strategy::EngineDefault;
+    Strategy updateStrategy = Strategy::EngineDefault;
+    int32_t maxDeletes = 0;  // IncrDel
+    bool resourceURL = false;
+    bool bulkURL = false;
+    // External resources are keyed by their URL (ZDRIdentExternal), which is fetched as it is.
+    bool external = false;
+    uint32_t refreshAge = 0;
+    const char* searchIndexerClass = nullptr;
+    std::optional<uint32_t> fallbackResourceId;
+    int32_t fallbackMode = 0;
+    std::optional<ZDRIdentArgs> defaultVariantArgs;
+    bool progressReport = false;
+    Crypt crypt = Crypt::None;
+};

@@ -1,0 +1,7 @@
+#include "platform/PlatformClasses.h"
+
+namespace platform {
+
+void registerPlatformClasses() {}
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+#pragma once
+#include <atomic>
+#include <functional>
+#include <thread>
+
+// Thread ownership that is checked, not only written in comments.
+//
+// Screens, controllers and processors belong to the main thread; each engine actor handles its messages on its
+// own threads; some members may be touched by one thread only ("Reader thread only"). These checks make such a
+// rule fail loudly at the first call from a wrong thread instead of as a rare data race:
+//
+//     void ZDRSomeController::viewDidLoad() {
+//         SC_ASSERT_MAIN_THREAD();                       // views and controllers: one line at each entry point
+//         ...
+//     }
+//
+//     class ZDRReader {
+//         void readNext() { SC_ASSERT_SEQUENCE(readerSequence_); ... }
+//         platform::SequenceChecker readerSequence_;     // bound to the first thread that calls readNext()
+//     };
+//
+// The checks are compiled in when SHOPCLIENT_THREAD_CHECKS is defined: debug and sanitizer builds and every
+// build with tests (see the top-level CMakeLists). Elsewhere the macros expand to nothing and cost nothing.
+// A failed check calls the failure handler: by default it logs the rule, the file and line and the thread's
+// name, then aborts; tests install their own handler to see the failure.
+
+namespace platform {
+
+// A sequence is the run of calls that one object may take without locks. Every run loop here is served by one
+// thread, so a sequence is a thread: the checker binds to the first thread that checks it (or the one it was
+// made on, for `SequenceChecker::boundToCurrentThread()`), and detach() lets the next checking thread take it
+// over (an object made on one thread and handed to another for good).
+class SequenceChecker {
+public:
+    SequenceChecker() = default;
+    static SequenceChecker boundToCurrentThread();
+    SequenceChecker(const SequenceChecker&) = delete;
+    SequenceChecker& operator=(const SequenceChecker&) = delete;
+    SequenceChecker(SequenceChecker&& other) noexcept : owner_(other.owner_.load()) {}
+
+    // True on the owning thread; an unbound checker binds to the calling thread and answers true.
+    bool calledOnValidSequence() const;
+    // Forgets the owner: the next thread that checks becomes it.
+    void detach() { owner_.store(std::thread::id()); }
+
+private:
+    mutable std::atomic<std::thread::id> owner_{};
+};
+
+namespace threadcheck {
+
+// Whether this build compiles the checks in.
+constexpr bool kEnabled =
+#ifdef SHOPCLIENT_THREAD_CHECKS
+    true;
+#else
+    false;
+#endif
+
+// Called with the rule broken ("main thread", "sequence", or the text of a condition), file and line.
+using FailureHandler = std::function<void(const char* rule, const char* file, int line)>;
+// Installs a handler and answers the previous one; an empty handler restores the default (log and abort).
+FailureHandler setFailureHandler(FailureHandler handler);
+// Reports a broken rule to the handler.
+void fail(const char* rule, const char* file, int line);
+
+// True on the thread that started the process (the main run loop's thread).
+bool isMainThread();
+
+}  // namespace threadcheck
+}  // namespace platform
+
+#ifdef SHOPCLIENT_THREAD_CHECKS
+// Views, controllers, screens and processors: on the main thread only.
+#define SC_ASSERT_MAIN_THREAD()                                                         \
+    do {                                                                                \
+        if (!::platform::threadcheck::isMainThread())                                   \
+            ::platform::threadcheck::fail("main thread", __FILE__, __LINE__);           \
+    } while (0)
+// Members of one sequence (a platform::SequenceChecker beside them).
+#define SC_ASSERT_SEQUENCE(checker)                                                     \
+    do {                                                                                \
+        if (!(checker).calledOnValidSequence())                                         \
+            ::platform::threadcheck::fail("sequence " #checker, __FILE__, __LINE__);    \
+    } while (0)
+// Any other thread rule, as a condition that holds on the right thread.
+#define SC_ASSERT_THREAD(condition)                                                     \
+    do {                                                                                \
+        if (!(condition)) ::platform::threadcheck::fail(#condition, __FILE__, __LINE__); \
+    } while (0)
+#else
+#define SC_ASSERT_MAIN_THREAD() \
+    do {                        \
+    } while (0)
+#define SC_ASSERT_SEQUENCE(checker) \
+    do {                            \
+        (void)sizeof(checker);      \
+    } while (0)
+#define SC_ASSERT_THREAD(condition) \
+    do {                            \
+    } while (0)
+#endif

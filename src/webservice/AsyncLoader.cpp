@@ -1,0 +1,173 @@
+#include "webservice/AsyncLoader.h"
+
+#include "platform/RunLoop.h"
+#include "webservice/AsyncLoaderGlassPane.h"
+#include "webservice/LoaderHost.h"
+
+namespace webservice {
+
+platform::ErrorPtr loaderError(const char* domain) { return platform::makeError(domain, kLoaderErrorCode); }
+
+std::string asyncLoaderErrorTitle(const platform::Error& error) {
+    return LoaderHost::shared()->titleFromAsyncLoaderError(error);
+}
+
+std::string asyncLoaderErrorMessage(const platform::Error& error) {
+    return LoaderHost::shared()->messageFromAsyncLoaderError(error);
+}
+
+int asyncLoaderErrorType(const platform::Error& error) {
+    return LoaderHost::shared()->errorTypeFromAsyncLoaderError(error);
+}
+
+bool asyncLoaderErrorIsException(const platform::Error& error, const std::string& exceptionName) {
+    return LoaderHost::shared()->asyncLoaderErrorIsException(error, exceptionName);
+}
+
+AsyncLoader::AsyncLoader(std::weak_ptr<ResponseHandler> handler) : handler_(std::move(handler)) {}
+
+AsyncLoader::~AsyncLoader() = default;
+
+void AsyncLoader::execute() {
+    if (platform::RunLoop::isMainThread()) {
+        onPrepare();
+        return;
+    }
+    platform::RunLoop::main()->post([loader = sharedLoader()] { loader->onPrepare(); });
+}
+
+bool AsyncLoader::cancel(bool) {
+    if (platform::RunLoop::isMainThread()) {
+        onCancelled();
+    } else {
+        platform::RunLoop::main()->post([loader = sharedLoader()] { loader->onCancelled(); });
+    }
+    return true;
+}
+
+void AsyncLoader::onPrepare() {
+    if (isExecuting()) return;
+    self_ = sharedLoader();
+    state_ = State::Preparing;
+    ++runs_;
+    AsyncLoaderGlassPane::prepareWithAsyncLoader(self_);
+}
+
+void AsyncLoader::onPreExecuteWithPrepareFinished(bool finished) {
+    if (state_ != State::Preparing) return;
+    if (!finished) {
+        // The overlay could not be raised: end the run as cancelled rather than leave it hanging.
+        AsyncLoader::onCancelled();
+        return;
+    }
+    state_ = State::Running;
+    onPreExecute();
+}
+
+void AsyncLoader::onPreExecute() {
+    if (!isExecuting()) return;
+    AsyncLoaderGlassPane::preExecuteWithAsyncLoader(sharedLoader());
+}
+
+void AsyncLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
+    if (state_ != State::Preparing && state_ != State::Running) return;
+    auto keep = sharedLoader();
+    AsyncLoaderGlassPane::finishWithAsyncLoader(keep);
+    if (auto handler = handler_.lock()) {
+        if (auto block = handler->completionBlock())
+            block(result);
+        else
+            handler->onRequestCompleted(result);
+    }
+    finish();
+}
+
+void AsyncLoader::onError(const platform::ErrorPtr& error) {
+    if (state_ != State::Preparing && state_ != State::Running) return;
+    auto keep = sharedLoader();
+    AsyncLoaderGlassPane::finishWithAsyncLoader(keep);
+    auto handler = handler_.lock();
+    if (handler && dynamic_cast<AsyncLoader*>(handler.get()))
+        onErrorFinish(error);
+    else
+        showAlertDialog(error);
+}
+
+void AsyncLoader::showAlertDialog(const platform::ErrorPtr& error) {
+    if (suppressAlertDialogForError(error)) {
+        onErrorFinish(error);
+        return;
+    }
+    finishingError_ = error;
+    state_ = State::Alerting;
+    alertRun_ = runs_;
+    std::weak_ptr<AsyncLoader> weak = sharedLoader();
+    uint64_t run = runs_;
+    LoaderAlertPresenter::shared()->show(titleFromError(error), messageFromError(error),
+                                         {LoaderHost::shared()->localizedString("ok")}, [weak, run](int index) {
+                                             auto loader = weak.lock();
+                                             // A button of an earlier run's alert does nothing.
+                                             if (loader && loader->alertRun_ == run) loader->alertViewClickedButtonAtIndex(index);
+                                         });
+}
+
+void AsyncLoader::alertViewClickedButtonAtIndex(int) {
+    if (state_ != State::Alerting) return;
+    auto error = finishingError_;
+    onErrorFinish(error);
+}
+
+void AsyncLoader::onErrorFinish(const platform::ErrorPtr& error) {
+    if (!isExecuting()) return;
+    auto keep = sharedLoader();
+    if (auto handler = handler_.lock()) {
+        if (auto block = handler->failureBlock())
+            block(error);
+        else
+            handler->onRequestFailed(error);
+    }
+    finish();
+}
+
+void AsyncLoader::onCancelled() {
+    if (!isExecuting()) return;
+    auto keep = sharedLoader();
+    if (state_ != State::Alerting) AsyncLoaderGlassPane::finishWithAsyncLoader(keep);
+    if (auto handler = handler_.lock()) {
+        if (auto block = handler->cancelBlock())
+            block();
+        else
+            handler->onRequestCancelled();
+    }
+    finish();
+}
+
+void AsyncLoader::finish() {
+    if (!isExecuting()) return;
+    state_ = State::Idle;
+    finishingError_.reset();
+    alertRun_ = 0;
+    if (self_) {
+        // The last reference may be this one: let code still on the stack finish first.
+        platform::RunLoop::main()->post([self = std::move(self_)] {});
+        self_.reset();
+    }
+}
+
+bool AsyncLoader::suppressAlertDialogForError(const platform::ErrorPtr&) const { return suppressAlertDialog_; }
+
+std::string AsyncLoader::titleFromError(const platform::ErrorPtr& error) const {
+    return error ? asyncLoaderErrorTitle(*error) : std::string();
+}
+
+std::string AsyncLoader::messageFromError(const platform::ErrorPtr& error) const {
+    return error ? asyncLoaderErrorMessage(*error) : std::string();
+}
+
+std::shared_ptr<types_RequestContext> AsyncLoader::requestContext() const { return LoaderHost::shared()->requestContext(); }
+
+std::shared_ptr<types_RequestContext> AsyncLoader::requestContextForShopId(uint32_t shopId) const {
+    return LoaderHost::shared()->requestContextForShopId(shopId);
+}
+
+}  // namespace webservice

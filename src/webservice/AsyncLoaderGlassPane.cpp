@@ -1,0 +1,318 @@
+#include "webservice/AsyncLoaderGlassPane.h"
+
+#include <cmath>
+#include <utility>
+#include <mutex>
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+#include "webservice/AsyncLoader.h"
+#include "webservice/LoaderHost.h"
+
+namespace webservice {
+
+using platform::CGRect;
+using platform::CGRectMake;
+using platform::UIColor;
+using platform::UIColorPtr;
+using platform::UIView;
+
+namespace {
+
+std::mutex& paneMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<AsyncLoaderGlassPane>& sharedPane() {
+    static std::shared_ptr<AsyncLoaderGlassPane> pane;
+    return pane;
+}
+
+UIColorPtr paneColor(const std::string& name, UIColorPtr fallback) {
+    auto color = LoaderHost::shared()->glassPaneColor(name);
+    return color ? color : fallback;
+}
+
+}  // namespace
+
+// ---- The cancel button
+
+AsyncLoaderCancelButton::AsyncLoaderCancelButton(const CGRect& frame, platform::UIFontPtr font, const std::string& title)
+    : UIView(frame) {
+    layer()->setCornerRadius(4);
+    layer()->setBorderWidth(1);
+    setBackgroundColor(UIColor::clearColor());
+    setOpaque(false);
+    label_ = std::make_shared<platform::UILabel>(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    label_->setFont(std::move(font));
+    label_->setTextAlignment(platform::NSTextAlignment::Center);
+    label_->setBackgroundColor(UIColor::clearColor());
+    label_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+    label_->setUserInteractionEnabled(false);
+    label_->setText(title);
+    addSubview(label_);
+    setTintColor(UIColor::whiteColor());
+    setTitleColor(UIColor::whiteColor());
+}
+
+
+std::string AsyncLoaderCancelButton::title() const { return label_->text(); }
+
+void AsyncLoaderCancelButton::setTitle(const std::string& title) { label_->setText(title); }
+
+void AsyncLoaderCancelButton::setTintColor(UIColorPtr color) { layer()->setBorderColor(std::move(color)); }
+
+void AsyncLoaderCancelButton::setTitleColor(UIColorPtr color) { label_->setTextColor(std::move(color)); }
+
+void AsyncLoaderCancelButton::sendAction() {
+    if (action_) action_();
+}
+
+void AsyncLoaderCancelButton::touchesEnded(const platform::UITouchSet& touches, const platform::UIEvent*) {
+    // Touch up inside: the touch ends within the button.
+    for (const auto& touch : touches)
+        if (pointInside(touch->locationInView(this), nullptr)) {
+            sendAction();
+            return;
+        }
+}
+
+// ---- The overlay
+
+AsyncLoaderGlassPane::AsyncLoaderGlassPane(const CGRect& frame) : UIView(frame), initialFrame_(frame) {
+    setBackgroundColor(paneColor("glassPane", UIColor::colorWithWhite(0, 0.5)));
+    setOpaque(false);
+    setHidden(true);
+    setAlpha(0);
+
+    indicator_ = std::make_shared<platform::UIActivityIndicatorView>(platform::UIActivityIndicatorViewStyle::White);
+    indicator_->setFrame(CGRectMake(frame.size.width * 0.5 - 15, frame.size.height * 0.5 - 15, 30, 30));
+    indicator_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin |
+                                    platform::UIViewAutoresizingFlexibleRightMargin |
+                                    platform::UIViewAutoresizingFlexibleTopMargin |
+                                    platform::UIViewAutoresizingFlexibleBottomMargin);
+    if (auto color = LoaderHost::shared()->glassPaneColor("glassPaneActivityIndicator")) indicator_->setColor(color);
+    addSubview(indicator_);
+
+    cancelButton_ = std::make_shared<AsyncLoaderCancelButton>(CGRectMake(20, 50, 80, 30),
+                                                              platform::UIFont::boldSystemFontOfSize(12),
+                                                              LoaderHost::shared()->localizedString("cancel"));
+    cancelButton_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleRightMargin |
+                                       platform::UIViewAutoresizingFlexibleBottomMargin);
+    cancelButton_->setTintColor(paneColor("glassPaneCancelButton", UIColor::whiteColor()));
+    cancelButton_->setTitleColor(paneColor("glassPaneCancelButtonText", UIColor::whiteColor()));
+    cancelButton_->setHidden(true);
+    addSubview(cancelButton_);
+}
+
+AsyncLoaderGlassPane::~AsyncLoaderGlassPane() {
+    if (rotationObserver_) platform::NotificationCenter::defaultCenter().removeObserver(rotationObserver_);
+    if (timer_) platform::RunLoop::main()->cancel(timer_);
+}
+
+std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::make(const CGRect& frame) {
+    auto pane = std::make_shared<AsyncLoaderGlassPane>(frame);
+    std::weak_ptr<AsyncLoaderGlassPane> weak = pane;
+    pane->cancelButton_->setAction([weak] {
+        if (auto p = weak.lock()) p->cancelButtonAction();
+    });
+    pane->rotationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        kOrientationDidChangeNotification, nullptr, [weak](const platform::Notification&) {
+            platform::RunLoop::main()->post([weak] {
+                if (auto p = weak.lock()) p->didRotate();
+            });
+        });
+    return pane;
+}
+
+std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::instance() {
+    std::shared_ptr<AsyncLoaderGlassPane> pane;
+    {
+        std::lock_guard<std::mutex> lock(paneMutex());
+        pane = sharedPane();
+        if (!pane) {
+            pane = make(platform::UIScreen::mainScreen()->bounds());
+            sharedPane() = pane;
+        }
+    }
+    if (!pane->windowMode_ && !pane->superview()) {
+        // Placed on the window as soon as there is one (the shell may make it after the first loader ran).
+        if (auto window = LoaderHost::shared()->window()) {
+            window->addSubview(pane);
+            pane->windowMode_ = true;
+            pane->didRotate();
+        }
+    }
+    pane->setClipsToBounds(true);
+    pane->cancelButton_->setTitle(LoaderHost::shared()->localizedString("cancel"));
+    pane->bringToFront();
+    return pane;
+}
+
+std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::existingInstance() {
+    std::lock_guard<std::mutex> lock(paneMutex());
+    return sharedPane();
+}
+
+void AsyncLoaderGlassPane::reset() {
+    std::shared_ptr<AsyncLoaderGlassPane> old;
+    {
+        std::lock_guard<std::mutex> lock(paneMutex());
+        old = std::move(sharedPane());
+        sharedPane().reset();
+    }
+    if (old) {
+        // Nothing will lower the old overlay any more: take it out of the window.
+        if (old->timer_) platform::RunLoop::main()->cancel(old->timer_);
+        old->timer_ = 0;
+        old->setHidden(true);
+        old->removeFromSuperview();
+    }
+    instance();
+}
+
+void AsyncLoaderGlassPane::bringToFront() {
+    auto parent = superview();
+    if (parent) parent->bringSubviewToFront(std::static_pointer_cast<UIView>(shared_from_this()));
+}
+
+void AsyncLoaderGlassPane::prepareWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
+    instance()->prepare(loader);
+}
+
+void AsyncLoaderGlassPane::preExecuteWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
+    instance()->preExecute(loader);
+}
+
+void AsyncLoaderGlassPane::finishWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
+    instance()->finish(loader);
+}
+
+void AsyncLoaderGlassPane::prepare(const std::shared_ptr<AsyncLoader>& loader) {
+    if (!loader) return;
+    bringToFront();
+    if (!outermost_) {
+        outermost_ = loader;
+        suppress("prepare", loader->suppressGlassPane(), true, loader);
+        return;
+    }
+    if (outermost_->suppressGlassPane() || !loader->suppressCancelButton() || loader->isWrapper()) {
+        loader->onPreExecuteWithPrepareFinished(true);
+        return;
+    }
+    // A nested loader that must not be cancelled withdraws the button while it runs.
+    suppress("prepare", false, true, loader);
+}
+
+void AsyncLoaderGlassPane::preExecute(const std::shared_ptr<AsyncLoader>& loader) {
+    if (!loader || !outermost_ || outermost_->suppressGlassPane() || loader->suppressCancelButton() || timer_ ||
+        loader->isWrapper())
+        return;
+    auto id = std::make_shared<platform::RunLoop::TaskId>(0);
+    std::weak_ptr<AsyncLoaderGlassPane> weak = std::static_pointer_cast<AsyncLoaderGlassPane>(shared_from_this());
+    timer_ = platform::RunLoop::main()->addTimer(platform::Clock::fromSeconds(kCancelButtonDelay), false, [weak, id] {
+        if (auto p = weak.lock()) p->showCancelButton(*id);
+    });
+    *id = timer_;
+}
+
+void AsyncLoaderGlassPane::showCancelButton(platform::RunLoop::TaskId timer) {
+    if (timer == 0 || timer != timer_) return;
+    timer_ = 0;
+    suppress("showCancelButton", false, false, nullptr);
+}
+
+void AsyncLoaderGlassPane::finish(const std::shared_ptr<AsyncLoader>& loader) {
+    if (!loader || loader != outermost_) return;
+    outermost_.reset();
+    timer_ = 0;  // a timer that fires later is not the remembered one and does nothing
+    suppress("finish", true, true, nullptr);
+}
+
+void AsyncLoaderGlassPane::cancelButtonAction() {
+    if (auto loader = outermost_) loader->cancel(true);
+}
+
+void AsyncLoaderGlassPane::suppress(const std::string& animationID, bool suppressGlassPane, bool suppressCancelButton,
+                                    std::shared_ptr<AsyncLoader> context) {
+    if (suppressGlassPane) {
+        // Lowering withdraws any pending offer of the button.
+        if (timer_) platform::RunLoop::main()->cancel(timer_);
+        timer_ = 0;
+    } else if (suppressCancelButton) {
+        if (isHidden()) setAlpha(0);
+        setHidden(false);
+    } else {
+        cancelButton_->setTitle(LoaderHost::shared()->localizedString("cancel"));
+        if (isHidden() || cancelButton_->isHidden()) cancelButton_->setAlpha(0);
+        setHidden(false);
+        cancelButton_->setHidden(false);
+    }
+    uint64_t generation = ++animationGeneration_;
+    std::weak_ptr<AsyncLoaderGlassPane> weak = std::static_pointer_cast<AsyncLoaderGlassPane>(shared_from_this());
+    UIView::beginAnimations(animationID, nullptr);
+    UIView::setAnimationDuration(kAnimationDuration);
+    UIView::setAnimationDidStopHandler([weak, generation, suppressGlassPane, suppressCancelButton,
+                                        context = std::move(context)](const std::string& id, bool finished, void*) {
+        if (auto p = weak.lock())
+            p->animationDidStop(id, finished, generation, suppressGlassPane, suppressCancelButton, context);
+        else if (id == "prepare" && context)
+            context->onPreExecuteWithPrepareFinished(finished);
+    });
+    if (suppressGlassPane) {
+        setAlpha(0);
+        cancelButton_->setAlpha(0);
+        indicator_->stopAnimating();
+    } else if (suppressCancelButton) {
+        setAlpha(1);
+        cancelButton_->setAlpha(0);
+        indicator_->stopAnimating();
+    } else {
+        setAlpha(1);
+        cancelButton_->setAlpha(1);
+        indicator_->startAnimating();
+    }
+    UIView::commitAnimations();
+}
+
+void AsyncLoaderGlassPane::animationDidStop(const std::string& animationID, bool finished, uint64_t generation,
+                                            bool suppressGlassPane, bool suppressCancelButton,
+                                            const std::shared_ptr<AsyncLoader>& context) {
+    // A later animation replaced this one: its hiding steps must not undo what the later one shows.
+    bool current = finished && generation == animationGeneration_;
+    if (suppressGlassPane) {
+        if (current) {
+            setHidden(true);
+            cancelButton_->setHidden(true);
+        }
+    } else if (suppressCancelButton) {
+        if (current) cancelButton_->setHidden(true);
+    }
+    if (animationID == "prepare" && context) context->onPreExecuteWithPrepareFinished(finished);
+}
+
+void AsyncLoaderGlassPane::didRotate() {
+    if (!windowMode_) return;
+    switch (platform::UIScreen::mainScreen()->statusBarOrientation()) {
+        case platform::UIInterfaceOrientation::Portrait: setAngle(0); break;
+        case platform::UIInterfaceOrientation::PortraitUpsideDown: setAngle(float(M_PI)); break;
+        case platform::UIInterfaceOrientation::LandscapeRight: setAngle(float(M_PI / 2)); break;
+        case platform::UIInterfaceOrientation::LandscapeLeft: setAngle(float(-M_PI / 2)); break;
+        default: break;
+    }
+}
+
+void AsyncLoaderGlassPane::setAngle(float angle) {
+    setTransform(platform::CGAffineTransformIdentity);
+    setTransform(platform::CGAffineTransformMakeRotation(angle));
+    // Back onto the initial frame: turned a quarter, the overlay's own width runs along the screen's height.
+    bool quarter = std::fabs(std::fabs(angle) - float(M_PI / 2)) < 1e-3f;
+    platform::CGSize size = initialFrame_.size;
+    if (quarter) std::swap(size.width, size.height);
+    setBounds(platform::CGRect{{0, 0}, size});
+    setCenter({initialFrame_.origin.x + initialFrame_.size.width / 2, initialFrame_.origin.y + initialFrame_.size.height / 2});
+}
+
+}  // namespace webservice

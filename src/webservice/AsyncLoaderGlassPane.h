@@ -1,0 +1,105 @@
+#pragma once
+#include <memory>
+#include <string>
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIResponder.h"
+#include "platform/ui/UIView.h"
+
+namespace platform {
+class UIActivityIndicatorView;
+class UILabel;
+}  // namespace platform
+
+namespace webservice {
+
+class AsyncLoader;
+
+// The cancel button of the waiting overlay: a one-segment button showing its title in a tinted frame. A tap
+// (touch up inside) calls its action.
+class AsyncLoaderCancelButton : public platform::UIView {
+public:
+    AsyncLoaderCancelButton(const platform::CGRect& frame, platform::UIFontPtr font, const std::string& title);
+    std::string title() const;
+    void setTitle(const std::string& title);
+    void setTintColor(platform::UIColorPtr color);
+    void setTitleColor(platform::UIColorPtr color);
+    void setAction(std::function<void()> action) { action_ = std::move(action); }
+    // What a tap does, also for tests and the driver.
+    void sendAction();
+    void touchesEnded(const platform::UITouchSet& touches, const platform::UIEvent* event) override;
+    std::string className() const override { return "ZDRButton"; }
+
+private:
+    std::shared_ptr<platform::UILabel> label_;
+    std::function<void()> action_;
+};
+
+// The waiting overlay: one full-screen view over the whole window while request loaders run, taking every
+// touch. It fades in (0.3 s) when the outermost loader starts, offers a cancel button with a turning indicator
+// 3.0 s after that loader's request started, and fades out when the outermost loader finishes; nested loaders
+// share it. The cancel button cancels the outermost loader.
+//
+// One shared instance (instance()), created on first use on the LoaderHost's window. Timers and animation
+// ends arrive on the main loop and are measured on its clock, so tests move them with a manual clock.
+// reset() takes the old overlay out of the window (a visible overlay that nothing would lower never stays
+// behind); a loader whose run the old overlay showed still ends normally, without touching the new one.
+// Main thread only (creation is guarded).
+class AsyncLoaderGlassPane : public platform::UIView {
+public:
+    static constexpr double kAnimationDuration = 0.3;
+    static constexpr double kCancelButtonDelay = 3.0;
+    // The device-orientation-change notification the overlay observes.
+    static constexpr const char* kOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+    explicit AsyncLoaderGlassPane(const platform::CGRect& frame);
+    // A new overlay with its layout, its button wired and its rotation observed.
+    static std::shared_ptr<AsyncLoaderGlassPane> make(const platform::CGRect& frame);
+    ~AsyncLoaderGlassPane() override;
+
+    // The shared overlay, created when needed.
+    static std::shared_ptr<AsyncLoaderGlassPane> instance();
+    // The shared overlay when there is one (never creates).
+    static std::shared_ptr<AsyncLoaderGlassPane> existingInstance();
+    // Replaces the shared overlay by a new one on the window.
+    static void reset();
+
+    static void prepareWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader);
+    static void preExecuteWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader);
+    static void finishWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader);
+
+    void prepare(const std::shared_ptr<AsyncLoader>& loader);
+    void preExecute(const std::shared_ptr<AsyncLoader>& loader);
+    void finish(const std::shared_ptr<AsyncLoader>& loader);
+    void showCancelButton(platform::RunLoop::TaskId timer);
+    void cancelButtonAction();
+    void didRotate();
+    void setAngle(float angle);
+
+    const std::shared_ptr<AsyncLoaderCancelButton>& cancelButton() const { return cancelButton_; }
+    const std::shared_ptr<platform::UIActivityIndicatorView>& activityIndicator() const { return indicator_; }
+    std::shared_ptr<AsyncLoader> outermostAsyncLoader() const { return outermost_; }
+    bool hasPendingCancelButtonTimer() const { return timer_ != 0; }
+    std::string className() const override { return "AsyncLoaderGlassPane"; }
+
+private:
+    // One visibility animation ("prepare", "finish", "showCancelButton"); the loader, when given, is told
+    // onPreExecuteWithPrepareFinished when the animation ends.
+    void suppress(const std::string& animationID, bool suppressGlassPane, bool suppressCancelButton,
+                  std::shared_ptr<AsyncLoader> context);
+    void bringToFront();
+    void animationDidStop(const std::string& animationID, bool finished, uint64_t generation, bool suppressGlassPane,
+                          bool suppressCancelButton, const std::shared_ptr<AsyncLoader>& context);
+
+    platform::RunLoop::TaskId timer_ = 0;
+    std::shared_ptr<AsyncLoaderCancelButton> cancelButton_;
+    std::shared_ptr<AsyncLoader> outermost_;
+    platform::CGRect initialFrame_;
+    std::shared_ptr<platform::UIActivityIndicatorView> indicator_;
+    platform::ObserverToken rotationObserver_;
+    bool windowMode_ = false;
+    uint64_t animationGeneration_ = 0;  // an end step of an animation that a later one replaced hides nothing
+};
+
+}  // namespace webservice

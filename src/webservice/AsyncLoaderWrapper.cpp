@@ -1,0 +1,142 @@
+#include "webservice/AsyncLoaderWrapper.h"
+
+namespace webservice {
+
+std::shared_ptr<AsyncLoaderWrapper> AsyncLoaderWrapper::make(std::shared_ptr<AsyncLoader> mainLoader,
+                                                             std::shared_ptr<AsyncLoader> errorLoader,
+                                                             std::shared_ptr<AsyncLoader> successLoader) {
+    auto wrapper = std::make_shared<AsyncLoaderWrapper>(std::move(mainLoader), std::move(errorLoader),
+                                                        std::move(successLoader));
+    std::weak_ptr<ResponseHandler> self = std::static_pointer_cast<ResponseHandler>(wrapper);
+    for (const auto& loader : {wrapper->mainLoader_, wrapper->errorLoader_, wrapper->successLoader_})
+        if (loader) loader->setResponseHandler(self);
+    return wrapper;
+}
+
+AsyncLoaderWrapper::AsyncLoaderWrapper(std::shared_ptr<AsyncLoader> mainLoader, std::shared_ptr<AsyncLoader> errorLoader,
+                                       std::shared_ptr<AsyncLoader> successLoader)
+    : AsyncLoader(mainLoader ? std::weak_ptr<ResponseHandler>(mainLoader->responseHandler()) : std::weak_ptr<ResponseHandler>()),
+      mainLoader_(std::move(mainLoader)),
+      errorLoader_(std::move(errorLoader)),
+      successLoader_(std::move(successLoader)) {
+    setSuppressCancelButton(true);
+}
+
+void AsyncLoaderWrapper::setSuppressAlertDialog(bool suppress) {
+    AsyncLoader::setSuppressAlertDialog(suppress);
+    if (errorLoader_) errorLoader_->setSuppressAlertDialog(suppress);
+    if (successLoader_) successLoader_->setSuppressAlertDialog(suppress);
+}
+
+void AsyncLoaderWrapper::setSuppressGlassPane(bool suppress) {
+    AsyncLoader::setSuppressGlassPane(suppress);
+    if (errorLoader_) errorLoader_->setSuppressGlassPane(suppress);
+    if (successLoader_) successLoader_->setSuppressGlassPane(suppress);
+}
+
+void AsyncLoaderWrapper::fatal() {
+    phase_ = kMain;
+    onError(loaderError(kLoaderErrorFatal));
+}
+
+std::shared_ptr<AsyncLoader> AsyncLoaderWrapper::currentLoader() const {
+    switch (phase_) {
+        case kMain:
+        case kMainAgain: return mainLoader_;
+        case kError: return errorLoader_;
+        case kSuccess: return successLoader_;
+        default: return nullptr;
+    }
+}
+
+void AsyncLoaderWrapper::onPreExecute() {
+    if (!isExecuting()) return;
+    if (phase_ != kMain || !mainLoader_) {
+        fatal();
+        return;
+    }
+    mainLoader_->execute();
+}
+
+void AsyncLoaderWrapper::onRequestCompleted(const std::shared_ptr<platform::Object>& result) {
+    if (!isExecuting()) return;
+    switch (phase_) {
+        case kMain:
+        case kMainAgain:
+            if (successLoader_) {
+                phase_ = kSuccess;
+                response_ = result;
+                successLoader_->execute();
+            } else {
+                phase_ = kMain;
+                onPostExecute(result);
+            }
+            return;
+        case kError:
+            phase_ = kMainAgain;
+            mainLoader_->execute();
+            return;
+        case kSuccess: {
+            phase_ = kMain;
+            auto response = std::move(response_);
+            response_.reset();
+            onPostExecute(response);
+            return;
+        }
+        default: fatal();
+    }
+}
+
+void AsyncLoaderWrapper::onRequestFailed(const platform::ErrorPtr& error) {
+    if (!isExecuting()) return;
+    switch (phase_) {
+        case kMain:
+            if (errorLoader_ && mainLoader_->mayRepeatAfterFailure(error)) {
+                phase_ = kError;
+                errorLoader_->execute();
+                return;
+            }
+            [[fallthrough]];
+        case kError:
+        case kMainAgain:
+        case kSuccess:
+            phase_ = kMain;
+            response_.reset();
+            onError(error);
+            return;
+        default: fatal();
+    }
+}
+
+void AsyncLoaderWrapper::onRequestCancelled() {
+    if (!isExecuting()) return;
+    phase_ = kMain;
+    response_.reset();
+    AsyncLoader::onCancelled();
+}
+
+void AsyncLoaderWrapper::onCancelled() {
+    if (!isExecuting()) return;
+    if (state() == State::Alerting) {
+        AsyncLoader::onCancelled();
+        return;
+    }
+    auto loader = currentLoader();
+    if (state() == State::Preparing || !loader || !loader->isExecuting()) {
+        // Nothing of the chain runs (the wrapper is still fading in): end here rather than lose the cancel.
+        phase_ = kMain;
+        response_.reset();
+        AsyncLoader::onCancelled();
+        return;
+    }
+    // The wrapper finishes when that loader reports its cancellation back.
+    loader->cancel(true);
+}
+
+std::shared_ptr<BlockResponseHandler> BlockResponseHandler::handlerWithCompletion(CompletionBlock completion,
+                                                                                  FailureBlock failure,
+                                                                                  CancelBlock cancel) {
+    return std::make_shared<BlockResponseHandler>(std::move(completion), std::move(failure), std::move(cancel));
+}
+
+}  // namespace webservice

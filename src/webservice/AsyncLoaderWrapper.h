@@ -1,0 +1,85 @@
+#pragma once
+#include <memory>
+#include "webservice/AsyncLoader.h"
+
+namespace webservice {
+
+// Chains loaders: runs the main loader; when its first run fails and there is an error loader (a re-login),
+// runs that and then the main loader once more, built anew; after the main loader's success it may run a
+// success loader. The wrapper is the handler of the loaders it chains (they show no alerts) and reports one
+// final outcome to its own handler, the main loader's at construction; the result is always the main
+// loader's. Its cancel button is suppressed: the main loader, nested under it, arms the overlay's timer, and
+// the button cancels the wrapper, which cancels the loader of the current phase.
+//
+// A main loader may declare that a failure must not be repeated blindly (retryAfterFailure): then only the
+// failures it accepts lead to the re-login (a placed order whose reply was lost must not be placed twice).
+// A cancel that arrives before the main loader has started ends the wrapper as cancelled at once.
+// Main thread only.
+class AsyncLoaderWrapper : public AsyncLoader, public ResponseHandler {
+public:
+    enum Phase : int32_t { kMain = 0, kError = 1, kMainAgain = 2, kSuccess = 3 };
+
+    static std::shared_ptr<AsyncLoaderWrapper> make(std::shared_ptr<AsyncLoader> mainLoader,
+                                                    std::shared_ptr<AsyncLoader> errorLoader = nullptr,
+                                                    std::shared_ptr<AsyncLoader> successLoader = nullptr);
+    // Use make(): the chained loaders' handler must be the wrapper, which needs a shared owner.
+    AsyncLoaderWrapper(std::shared_ptr<AsyncLoader> mainLoader, std::shared_ptr<AsyncLoader> errorLoader,
+                       std::shared_ptr<AsyncLoader> successLoader);
+
+    bool isWrapper() const override { return true; }
+    void setSuppressAlertDialog(bool suppress) override;
+    void setSuppressGlassPane(bool suppress) override;
+
+    void onPreExecute() override;
+    void onCancelled() override;
+    void onRequestCompleted(const std::shared_ptr<platform::Object>& result) override;
+    void onRequestFailed(const platform::ErrorPtr& error) override;
+    void onRequestCancelled() override;
+
+    int32_t phase() const { return phase_; }
+    const std::shared_ptr<AsyncLoader>& mainLoader() const { return mainLoader_; }
+    void setMainLoader(std::shared_ptr<AsyncLoader> loader) { mainLoader_ = std::move(loader); }
+    const std::shared_ptr<AsyncLoader>& errorLoader() const { return errorLoader_; }
+    void setErrorLoader(std::shared_ptr<AsyncLoader> loader) { errorLoader_ = std::move(loader); }
+    const std::shared_ptr<AsyncLoader>& successLoader() const { return successLoader_; }
+    void setSuccessLoader(std::shared_ptr<AsyncLoader> loader) { successLoader_ = std::move(loader); }
+    const std::shared_ptr<platform::Object>& response() const { return response_; }
+    void setResponse(std::shared_ptr<platform::Object> response) { response_ = std::move(response); }
+
+private:
+    void fatal();
+    std::shared_ptr<AsyncLoader> currentLoader() const;
+
+    int32_t phase_ = kMain;
+    std::shared_ptr<AsyncLoader> mainLoader_;
+    std::shared_ptr<AsyncLoader> errorLoader_;
+    std::shared_ptr<AsyncLoader> successLoader_;
+    std::shared_ptr<platform::Object> response_;
+};
+
+// A response handler made of blocks; an outcome whose block is not set is dropped.
+class BlockResponseHandler : public ResponseHandler {
+public:
+    static std::shared_ptr<BlockResponseHandler> handlerWithCompletion(CompletionBlock completion,
+                                                                       FailureBlock failure = nullptr,
+                                                                       CancelBlock cancel = nullptr);
+    BlockResponseHandler(CompletionBlock completion, FailureBlock failure, CancelBlock cancel)
+        : completion_(std::move(completion)), failure_(std::move(failure)), cancel_(std::move(cancel)) {}
+
+    void onRequestCompleted(const std::shared_ptr<platform::Object>&) override {}
+    void onRequestFailed(const platform::ErrorPtr&) override {}
+    void onRequestCancelled() override {}
+    CompletionBlock completionBlock() const override { return completion_; }
+    FailureBlock failureBlock() const override { return failure_; }
+    CancelBlock cancelBlock() const override { return cancel_; }
+    void setCompletionBlock(CompletionBlock b) { completion_ = std::move(b); }
+    void setFailureBlock(FailureBlock b) { failure_ = std::move(b); }
+    void setCancelBlock(CancelBlock b) { cancel_ = std::move(b); }
+
+private:
+    CompletionBlock completion_;
+    FailureBlock failure_;
+    CancelBlock cancel_;
+};
+
+}  // namespace webservice

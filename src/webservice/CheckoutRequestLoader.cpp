@@ -1,0 +1,209 @@
+#include "webservice/CheckoutRequestLoader.h"
+
+#include "platform/HttpClient.h"
+#include "platform/RunLoop.h"
+#include "webservice/LoaderHost.h"
+#include "webservice/LoginRequestLoader.h"
+#include "webservice/SoapResponse.h"
+
+namespace webservice {
+
+// ---- CheckoutRequestLoader
+
+CheckoutRequestLoader::CheckoutRequestLoader(std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model)
+    : AsyncLoader(std::move(handler)), model_(std::move(model)), url_(LoaderHost::shared()->checkoutURL()) {}
+
+CheckoutRequestLoader::~CheckoutRequestLoader() {
+    if (bindingOperation_ && platform::RunLoop::isMainThread()) bindingOperation_->cancel();
+}
+
+std::shared_ptr<CheckoutBinding> CheckoutRequestLoader::binding() const {
+    auto binding = CheckoutService::CheckoutBinding();
+    binding->setAddress(url_);
+    binding->setLogXMLInOut(logXMLInOut());
+    return binding;
+}
+
+std::weak_ptr<CheckoutBindingResponseDelegate> CheckoutRequestLoader::selfAsDelegate() {
+    return std::dynamic_pointer_cast<CheckoutBindingResponseDelegate>(sharedLoader());
+}
+
+template <class Loader>
+std::shared_ptr<AsyncLoaderWrapper> CheckoutRequestLoader::wrap(std::weak_ptr<ResponseHandler> handler,
+                                                                std::weak_ptr<CheckoutLoaderModel> model) {
+    auto host = LoaderHost::shared();
+    auto main = std::make_shared<Loader>(std::move(handler), std::move(model));
+    auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), host->username(),
+                                                      host->password(), host->shopId());
+    return AsyncLoaderWrapper::make(main, login);
+}
+
+template <class M>
+void CheckoutRequestLoader::fillOrderRequest(M& message, const CheckoutLoaderModel& model) const {
+    message.setOrder(model.order());
+    message.setDeliveryMethodId(model.selectedDeliveryMethodId());
+    message.setDeliveryAddressId(model.selectedDeliveryAddressId());
+    message.setDeliveryDate(model.deliveryDate());
+    auto comments = model.orderComments();
+    if (!comments.empty() && comments.front()) message.setReference(comments.front()->text());
+    message.setPartDelivery(platform::SoapBoolean(model.partDeliverySelected()));
+    message.setVoucher(model.voucher());
+    message.setDevice(model.device());
+    message.setSessionId(model.sessionId());
+    message.setRequestContext(requestContext());
+}
+
+void CheckoutRequestLoader::onPreExecute() {
+    if (!isExecuting()) return;
+    if (!url_ || url_->empty()) {
+        // No service to post to: end the run instead of waiting for a call that cannot be made.
+        onError(platform::makeError(platform::kHttpErrorDomain, 0, "No checkout service address is configured"));
+        return;
+    }
+    auto model = model_.lock();
+    if (!model) {
+        onError(loaderError(kLoaderErrorParameters));
+        return;
+    }
+    starting_ = true;
+    bindingOperation_ = startCall(binding(), *model);
+    starting_ = false;
+    AsyncLoader::onPreExecute();
+}
+
+void CheckoutRequestLoader::onCancelled() {
+    if (bindingOperation_) {
+        bindingOperation_->cancel();
+        bindingOperation_.reset();
+    }
+    AsyncLoader::onCancelled();
+}
+
+void CheckoutRequestLoader::operationCompletedWithResponse(const std::shared_ptr<CheckoutBindingOperation>& operation,
+                                                           const std::shared_ptr<CheckoutBindingResponse>& response) {
+    auto completion = std::make_shared<CheckoutResponse>(operation, response);
+    if (platform::RunLoop::isMainThread() && !starting_) {
+        checkoutResponse(completion);
+        return;
+    }
+    // From another thread, or while the call is still being started: evaluate once it is the current one.
+    auto self = std::static_pointer_cast<CheckoutRequestLoader>(sharedLoader());
+    platform::RunLoop::main()->post([self, completion] { self->checkoutResponse(completion); });
+}
+
+void CheckoutRequestLoader::checkoutResponse(const std::shared_ptr<CheckoutResponse>& response) {
+    if (!response || !bindingOperation_ || response->operation() != bindingOperation_) {
+        // A call the loader no longer waits for; a finished or cancelled loader ignores it.
+        if (bindingOperation_) {
+            onError(loaderError(kLoaderErrorBindingOperation));
+            bindingOperation_.reset();
+        }
+        return;
+    }
+    bindingOperation_.reset();
+    auto reduced = SoapResponse::soapResponseWithBindingResponse(response->response());
+    if (reduced->bodyPart())
+        onPostExecute(reduced->bodyPart());
+    else
+        onError(reduced->error());
+}
+
+// ---- GetDeliveryInformationLoader
+
+std::shared_ptr<AsyncLoaderWrapper> GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(
+    std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model) {
+    return wrap<GetDeliveryInformationLoader>(std::move(handler), std::move(model));
+}
+
+std::shared_ptr<CheckoutBindingOperation> GetDeliveryInformationLoader::startCall(
+    const std::shared_ptr<CheckoutBinding>& binding, const CheckoutLoaderModel& model) {
+    auto message = std::make_shared<CheckoutService_getDeliveryInformation>();
+    message->setSessionId(model.sessionId());
+    message->setRequestContext(requestContext());
+    return binding->getDeliveryInformationAsyncUsingParametersZDR(message, selfAsDelegate());
+}
+
+void GetDeliveryInformationLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
+    if (!isExecuting()) return;
+    if (auto reply = std::dynamic_pointer_cast<CheckoutService_getDeliveryInformationResponse>(result)) {
+        if (!reply->result()) {
+            // Empty lists would replace the stored addresses: keep what is there.
+            onError(loaderError(kLoaderErrorResult));
+            return;
+        }
+        if (auto model = this->model()) {
+            model->updateAddresses(reply->result()->deliveryAddress());
+            model->setDeliveryMethods(reply->result()->deliveryMethod());
+        }
+    }
+    AsyncLoader::onPostExecute(result);
+}
+
+// ---- GetSummaryLoader
+
+std::shared_ptr<AsyncLoaderWrapper> GetSummaryLoader::wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
+                                                                                      std::weak_ptr<CheckoutLoaderModel> model) {
+    return wrap<GetSummaryLoader>(std::move(handler), std::move(model));
+}
+
+std::shared_ptr<CheckoutBindingOperation> GetSummaryLoader::startCall(const std::shared_ptr<CheckoutBinding>& binding,
+                                                                      const CheckoutLoaderModel& model) {
+    auto message = std::make_shared<CheckoutService_getSummary>();
+    fillOrderRequest(*message, model);
+    return binding->getSummaryAsyncUsingParametersZDR(message, selfAsDelegate());
+}
+
+void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
+    if (!isExecuting()) return;
+    if (auto reply = std::dynamic_pointer_cast<CheckoutService_getSummaryResponse>(result)) {
+        if (!reply->result()) {
+            onError(loaderError(kLoaderErrorResult));
+            return;
+        }
+        if (auto model = this->model()) {
+            model->setSummary(reply->result()->summary());
+            model->updateWithSoapFullfillments(reply->result()->fullfillment());
+            // A summary without a checkout id keeps the previous one rather than clearing it silently.
+            if (reply->result()->checkoutId()) model->setCheckoutId(reply->result()->checkoutId());
+        }
+    }
+    AsyncLoader::onPostExecute(result);
+}
+
+// ---- PlaceOrderLoader
+
+std::shared_ptr<AsyncLoaderWrapper> PlaceOrderLoader::wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
+                                                                                      std::weak_ptr<CheckoutLoaderModel> model) {
+    return wrap<PlaceOrderLoader>(std::move(handler), std::move(model));
+}
+
+std::shared_ptr<CheckoutBindingOperation> PlaceOrderLoader::startCall(const std::shared_ptr<CheckoutBinding>& binding,
+                                                                      const CheckoutLoaderModel& model) {
+    auto message = std::make_shared<CheckoutService_placeOrder>();
+    fillOrderRequest(*message, model);
+    message->setCheckoutId(model.checkoutId());
+    return binding->placeOrderAsyncUsingParametersZDR(message, selfAsDelegate());
+}
+
+void PlaceOrderLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
+    if (!isExecuting()) return;
+    if (auto reply = std::dynamic_pointer_cast<CheckoutService_placeOrderResponse>(result)) {
+        // Without the placed order there is nothing to store: the basket stays as it is.
+        if (!reply->result() || !reply->result()->order()) {
+            onError(loaderError(kLoaderErrorResult));
+            return;
+        }
+        if (auto model = this->model()) {
+            model->setAcceptanceMessage(reply->result()->acceptanceMessage());
+            model->finalizeWithSoapOrder(reply->result()->order());
+        }
+    }
+    AsyncLoader::onPostExecute(result);
+}
+
+bool PlaceOrderLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) const {
+    // Only a refused session proves that no order was placed.
+    return error && asyncLoaderErrorIsException(*error, "authenticationException");
+}
+
+}  // namespace webservice

@@ -1,0 +1,117 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include "webservice/AsyncLoader.h"
+#include "webservice/AsyncLoaderWrapper.h"
+#include "webservice/CheckoutBinding.h"
+#include "webservice/CheckoutLoaderModel.h"
+
+namespace webservice {
+
+// One completion of a checkout-service call, carried to the main thread.
+class CheckoutResponse : public platform::Object {
+public:
+    CheckoutResponse(std::shared_ptr<CheckoutBindingOperation> operation, std::shared_ptr<CheckoutBindingResponse> response)
+        : operation_(std::move(operation)), response_(std::move(response)) {}
+    const std::shared_ptr<CheckoutBindingOperation>& operation() const { return operation_; }
+    const std::shared_ptr<CheckoutBindingResponse>& response() const { return response_; }
+
+private:
+    std::shared_ptr<CheckoutBindingOperation> operation_;
+    std::shared_ptr<CheckoutBindingResponse> response_;
+};
+
+// The base of the checkout loaders: builds its request from the checkout model when it runs, sends it
+// through a fresh checkout binding to the checkout URL (read once, when the loader is made), stores what the
+// reply carries in the model and hands the reply message to the handler. The model is held weakly.
+//
+// A reply wrapper without its result is a failure ("RESULT") that leaves the model as it was (a placed order
+// without result must not empty the basket); a summary without a checkout id keeps the previous one. Without a
+// checkout URL, or without a model when the request is built, the run fails at once. A cancelled call, or one
+// running when the loader is destroyed, has its connection cancelled; its late completion changes nothing.
+class CheckoutRequestLoader : public AsyncLoader, public CheckoutBindingResponseDelegate {
+public:
+    CheckoutRequestLoader(std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model);
+    ~CheckoutRequestLoader() override;
+
+    void onPreExecute() override;
+    void onCancelled() override;
+    void operationCompletedWithResponse(const std::shared_ptr<CheckoutBindingOperation>& operation,
+                                        const std::shared_ptr<CheckoutBindingResponse>& response) override;
+    void checkoutResponse(const std::shared_ptr<CheckoutResponse>& response);
+
+    std::shared_ptr<CheckoutLoaderModel> model() const { return model_.lock(); }
+    const std::shared_ptr<CheckoutBindingOperation>& bindingOperation() const { return bindingOperation_; }
+    void setBindingOperation(std::shared_ptr<CheckoutBindingOperation> op) { bindingOperation_ = std::move(op); }
+    const std::optional<std::string>& url() const { return url_; }
+    void setUrl(std::optional<std::string> url) { url_ = std::move(url); }
+
+    // A new binding pointed at the loader's URL, logging as the loader says.
+    std::shared_ptr<CheckoutBinding> binding() const;
+
+protected:
+    // Builds the request from the model and starts it on the binding.
+    virtual std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,
+                                                                const CheckoutLoaderModel& model) = 0;
+    std::weak_ptr<CheckoutBindingResponseDelegate> selfAsDelegate();
+    // The fields that getSummary and placeOrder share.
+    template <class M>
+    void fillOrderRequest(M& message, const CheckoutLoaderModel& model) const;
+
+    template <class Loader>
+    static std::shared_ptr<AsyncLoaderWrapper> wrap(std::weak_ptr<ResponseHandler> handler,
+                                                    std::weak_ptr<CheckoutLoaderModel> model);
+
+private:
+    std::weak_ptr<CheckoutLoaderModel> model_;
+    std::optional<std::string> url_;
+    std::shared_ptr<CheckoutBindingOperation> bindingOperation_;
+    bool starting_ = false;
+};
+
+// The customer's delivery addresses and the delivery methods on offer.
+class GetDeliveryInformationLoader : public CheckoutRequestLoader {
+public:
+    using CheckoutRequestLoader::CheckoutRequestLoader;
+    // This loader wrapped for one re-login with the remembered credentials.
+    static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
+                                                                                std::weak_ptr<CheckoutLoaderModel> model);
+    void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
+
+protected:
+    std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,
+                                                        const CheckoutLoaderModel& model) override;
+};
+
+// The priced summary of the order with the customer's choices, and the checkout id.
+class GetSummaryLoader : public CheckoutRequestLoader {
+public:
+    using CheckoutRequestLoader::CheckoutRequestLoader;
+    static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
+                                                                                std::weak_ptr<CheckoutLoaderModel> model);
+    void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
+
+protected:
+    std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,
+                                                        const CheckoutLoaderModel& model) override;
+};
+
+// Places the order under the checkout id of the last summary. It is repeated after a re-login only when the
+// server refused the session ("authenticationException"), so no order was placed; any other failure (a
+// reply lost after the server accepted the order) goes to the handler, and a repeat by the user carries the
+// same checkout id, which the server answers with the order it already placed.
+class PlaceOrderLoader : public CheckoutRequestLoader {
+public:
+    using CheckoutRequestLoader::CheckoutRequestLoader;
+    static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
+                                                                                std::weak_ptr<CheckoutLoaderModel> model);
+    void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
+    bool mayRepeatAfterFailure(const platform::ErrorPtr& error) const override;
+
+protected:
+    std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,
+                                                        const CheckoutLoaderModel& model) override;
+};
+
+}  // namespace webservice

@@ -1,0 +1,100 @@
+#include "webservice/LoaderHost.h"
+
+#include <mutex>
+#include "config/ProjectManager.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+
+namespace webservice {
+
+namespace {
+
+std::mutex& hostMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<LoaderHost>& installedHost() {
+    static std::shared_ptr<LoaderHost> host;
+    return host;
+}
+
+std::shared_ptr<LoaderAlertPresenter>& installedPresenter() {
+    static std::shared_ptr<LoaderAlertPresenter> presenter;
+    return presenter;
+}
+
+std::shared_ptr<config::ProjectManager> genericProjectHooks() {
+    static const auto hooks = std::make_shared<config::ProjectManager>();
+    return hooks;
+}
+
+class LoggingAlertPresenter : public LoaderAlertPresenter {
+public:
+    void show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+              Completion completion) override {
+        platform::log::write(platform::LogLevel::Warning, "Loader alert (no alert view installed): " + title + ": " + message);
+        (void)buttons;
+        platform::RunLoop::main()->post([completion = std::move(completion)] {
+            if (completion) completion(0);
+        });
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<LoaderHost> LoaderHost::shared() {
+    std::lock_guard<std::mutex> lock(hostMutex());
+    auto& host = installedHost();
+    if (!host) host = std::make_shared<LoaderHost>();
+    return host;
+}
+
+void LoaderHost::setShared(std::shared_ptr<LoaderHost> host) {
+    std::lock_guard<std::mutex> lock(hostMutex());
+    installedHost() = std::move(host);
+}
+
+std::shared_ptr<types_RequestContext> LoaderHost::requestContext() { return requestContextForShopId(shopId()); }
+
+std::shared_ptr<types_RequestContext> LoaderHost::requestContextForShopId(uint32_t shopId) {
+    auto context = std::make_shared<types_RequestContext>();
+    context->setTenantId(0);
+    context->setDomainId(int32_t(shopId));
+    return context;
+}
+
+std::string LoaderHost::titleFromAsyncLoaderError(const platform::Error& error) {
+    return genericProjectHooks()->titleFromAsyncLoaderError(&error);
+}
+
+std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error) {
+    return genericProjectHooks()->messageFromAsyncLoaderError(&error);
+}
+
+int LoaderHost::errorTypeFromAsyncLoaderError(const platform::Error& error) {
+    return genericProjectHooks()->errorTypeFromAsyncLoaderError(&error);
+}
+
+bool LoaderHost::asyncLoaderErrorIsException(const platform::Error& error, const std::string& exceptionName) {
+    return genericProjectHooks()->asyncLoaderError(&error, &exceptionName);
+}
+
+std::string LoaderHost::localizedString(const std::string& key) {
+    return ZDRLocalization::sharedLocalization().localizedStringForKey(key);
+}
+
+std::shared_ptr<LoaderAlertPresenter> LoaderAlertPresenter::shared() {
+    std::lock_guard<std::mutex> lock(hostMutex());
+    auto& presenter = installedPresenter();
+    if (!presenter) presenter = std::make_shared<LoggingAlertPresenter>();
+    return presenter;
+}
+
+void LoaderAlertPresenter::setShared(std::shared_ptr<LoaderAlertPresenter> presenter) {
+    std::lock_guard<std::mutex> lock(hostMutex());
+    installedPresenter() = std::move(presenter);
+}
+
+}  // namespace webservice

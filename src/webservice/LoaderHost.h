@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "platform/Error.h"
+#include "platform/ui/UIColor.h"
+#include "webservice/SoapMessage.h"
+#include "webservice/TypesSchema.h"
+
+namespace platform {
+class UIWindow;
+}
+
+namespace webservice {
+
+// What the request loaders ask of the application around them: the application delegate's services (window,
+// configured URLs, the remembered login, the remote user's session, request contexts, sync) and the project
+// hooks' error texts. The shell implements it over the application delegate and installs it with
+// LoaderHost::setShared; until then the default below answers, which has no window, no URLs and no login.
+// Main thread only, like the loaders.
+class LoaderHost {
+public:
+    virtual ~LoaderHost() = default;
+
+    // The installed host, or the default one.
+    static std::shared_ptr<LoaderHost> shared();
+    // Installs a host; none restores the default.
+    static void setShared(std::shared_ptr<LoaderHost> host);
+
+    // The window the waiting overlay lies in; none leaves the overlay outside any window.
+    virtual std::shared_ptr<platform::UIWindow> window() { return nullptr; }
+    // Colours of the waiting overlay by their shop-configuration names ("glassPane", "glassPaneCancelButton",
+    // "glassPaneCancelButtonText", "glassPaneActivityIndicator"); none gives the built-in colour.
+    virtual platform::UIColorPtr glassPaneColor(const std::string& name) { (void)name; return nullptr; }
+
+    // The service addresses of the application configuration ("loginurl", "checkouturl").
+    virtual std::optional<std::string> loginURL() { return std::nullopt; }
+    virtual std::optional<std::string> checkoutURL() { return std::nullopt; }
+
+    // The remembered login.
+    virtual std::optional<std::string> username() { return std::nullopt; }
+    virtual std::optional<std::string> password() { return std::nullopt; }
+    virtual bool loggedIn() { return false; }
+    // The shop the local user selected.
+    virtual uint32_t shopId() { return 0; }
+    // A login succeeded: record it and remember the credentials.
+    virtual void didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) {
+        (void)username;
+        (void)password;
+    }
+    virtual void didLogout() {}
+
+    // The remote user record's session id (none when logged out) and its setter.
+    virtual std::optional<SoapData> sessionId() { return std::nullopt; }
+    virtual void setSessionId(std::optional<SoapData> sessionId) { (void)sessionId; }
+
+    // The request context of the current shop and of a given one (the shop configuration model's).
+    virtual std::shared_ptr<types_RequestContext> requestContext();
+    virtual std::shared_ptr<types_RequestContext> requestContextForShopId(uint32_t shopId);
+
+    // Sync, through the resource access: makes sure a remote user record is stored, starts the sync of a
+    // shop (its progress goes out as the "syncFinished"/"syncFailed" notifications with the synced domain
+    // ids), and asks a running sync to stop.
+    virtual void ensureRemoteUserStored() {}
+    virtual void syncWithShopId(uint32_t shopId) { (void)shopId; }
+    virtual void cancelSync() {}
+    virtual void syncDidFinishSuccessfullyWithShopId(uint32_t shopId) { (void)shopId; }
+    virtual void syncDidFinishWithoutSuccess() {}
+
+    // The project hooks' reading of a loader error (title and text of its alert, its type, whether it is
+    // the fault of the named server exception). The default asks the generic project hooks.
+    virtual std::string titleFromAsyncLoaderError(const platform::Error& error);
+    virtual std::string messageFromAsyncLoaderError(const platform::Error& error);
+    virtual int errorTypeFromAsyncLoaderError(const platform::Error& error);
+    virtual bool asyncLoaderErrorIsException(const platform::Error& error, const std::string& exceptionName);
+
+    // A text of the default string table.
+    virtual std::string localizedString(const std::string& key);
+};
+
+// Shows the error alert of a loader: a title, a text and its buttons; `completion` gets the index of the
+// button pressed. The UI layer's alert view stands behind it in the application; the default writes the alert
+// to the log and presses its first button on the next turn of the main loop, so that a loader never waits for
+// an alert that nobody can see. Tests install a presenter whose buttons they press. Main thread only.
+class LoaderAlertPresenter {
+public:
+    using Completion = std::function<void(int buttonIndex)>;
+    virtual ~LoaderAlertPresenter() = default;
+    virtual void show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                      Completion completion) = 0;
+
+    static std::shared_ptr<LoaderAlertPresenter> shared();
+    // Installs a presenter; none restores the default.
+    static void setShared(std::shared_ptr<LoaderAlertPresenter> presenter);
+};
+
+}  // namespace webservice

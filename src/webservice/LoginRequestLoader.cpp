@@ -1,0 +1,138 @@
+#include "webservice/LoginRequestLoader.h"
+
+#include "platform/RunLoop.h"
+#include "webservice/LoaderHost.h"
+#include "webservice/RDevice.h"
+#include "webservice/SoapResponse.h"
+
+namespace webservice {
+
+namespace {
+constexpr const char* kAuthenticationException = "authenticationException";
+}
+
+// ---- LoginAsyncLoader
+
+LoginAsyncLoader::LoginAsyncLoader(std::weak_ptr<ResponseHandler> handler)
+    : AsyncLoader(std::move(handler)), url_(LoaderHost::shared()->loginURL()) {}
+
+LoginAsyncLoader::~LoginAsyncLoader() {
+    if (bindingOperation_ && platform::RunLoop::isMainThread()) bindingOperation_->cancel();
+}
+
+std::shared_ptr<LoginBinding> LoginAsyncLoader::binding() const {
+    auto binding = LoginService::LoginBinding();
+    binding->setAddress(url_);
+    binding->setLogXMLInOut(logXMLInOut());
+    return binding;
+}
+
+std::weak_ptr<LoginBindingResponseDelegate> LoginAsyncLoader::selfAsDelegate() {
+    return std::dynamic_pointer_cast<LoginBindingResponseDelegate>(sharedLoader());
+}
+
+void LoginAsyncLoader::operationCompletedWithResponse(const std::shared_ptr<LoginBindingOperation>& operation,
+                                                      const std::shared_ptr<LoginBindingResponse>& response) {
+    auto completion = std::make_shared<LoginAsyncResponse>(operation, response);
+    if (platform::RunLoop::isMainThread() && !starting_) {
+        loginResponse(completion);
+        return;
+    }
+    auto self = std::static_pointer_cast<LoginAsyncLoader>(sharedLoader());
+    platform::RunLoop::main()->post([self, completion] { self->loginResponse(completion); });
+}
+
+void LoginAsyncLoader::startCall(const std::function<std::shared_ptr<LoginBindingOperation>()>& start) {
+    starting_ = true;
+    bindingOperation_ = start();
+    starting_ = false;
+}
+
+void LoginAsyncLoader::loginResponse(const std::shared_ptr<LoginAsyncResponse>& response) {
+    if (!response || !bindingOperation_ || response->operation() != bindingOperation_) {
+        // A call the loader no longer waits for; a finished or cancelled loader ignores it.
+        if (bindingOperation_) {
+            onError(loaderError(kLoaderErrorBindingOperation));
+            bindingOperation_.reset();
+        }
+        return;
+    }
+    bindingOperation_.reset();
+    auto reduced = SoapResponse::soapResponseWithBindingResponse(response->response());
+    if (reduced->bodyPart())
+        onPostExecute(reduced->bodyPart());
+    else
+        onError(reduced->error());
+}
+
+void LoginAsyncLoader::onCancelled() {
+    if (bindingOperation_) {
+        bindingOperation_->cancel();
+        bindingOperation_.reset();
+    }
+    AsyncLoader::onCancelled();
+}
+
+// ---- LoginRequestLoader
+
+LoginRequestLoader::LoginRequestLoader(std::weak_ptr<ResponseHandler> handler, std::optional<std::string> username,
+                                       std::optional<std::string> password, uint32_t shopId)
+    : LoginAsyncLoader(std::move(handler)), username_(std::move(username)), password_(std::move(password)), shopId_(shopId) {}
+
+void LoginRequestLoader::onPreExecute() {
+    if (!isExecuting()) return;
+    auto host = LoaderHost::shared();
+    if (!username_) username_ = host->username();
+    if (!password_) password_ = host->password();
+    RDevice device;
+    auto message = std::make_shared<LoginService_login>();
+    message->setUsername(username_);
+    message->setPassword(password_);
+    message->setDevice(device.soapDevice());
+    message->setRequestContext(requestContextForShopId(shopId_));
+    startCall([&] { return binding()->loginAsyncUsingParametersZDR(message, selfAsDelegate()); });
+    AsyncLoader::onPreExecute();
+}
+
+void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
+    if (!isExecuting()) return;
+    auto reply = std::dynamic_pointer_cast<LoginService_loginResponse>(result);
+    // A reply without a session id is no login: report a failure and keep what is stored.
+    if (!reply || !reply->result()) {
+        onError(loaderError(kLoaderErrorResult));
+        return;
+    }
+    auto host = LoaderHost::shared();
+    host->setSessionId(reply->result());
+    host->didLoginUsername(username_, password_);
+    AsyncLoader::onPostExecute(result);
+}
+
+void LoginRequestLoader::onError(const platform::ErrorPtr& error) {
+    if (!isExecuting()) return;
+    auto host = LoaderHost::shared();
+    if (error && asyncLoaderErrorIsException(*error, kAuthenticationException) && host->loggedIn()) host->didLogout();
+    AsyncLoader::onError(error);
+}
+
+// ---- LogoutRequestLoader
+
+void LogoutRequestLoader::onPreExecute() {
+    if (!isExecuting()) return;
+    auto message = std::make_shared<LoginService_logout>();
+    message->setSessionId(LoaderHost::shared()->sessionId());
+    startCall([&] { return binding()->logoutAsyncUsingParametersZDR(message, selfAsDelegate()); });
+    AsyncLoader::onPreExecute();
+}
+
+void LogoutRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
+    if (!isExecuting()) return;
+    if (!std::dynamic_pointer_cast<LoginService_logoutResponse>(result)) {
+        onError(loaderError(kLoaderErrorResult));
+        return;
+    }
+    LoaderHost::shared()->didLogout();
+    AsyncLoader::onPostExecute(result);
+}
+
+}  // namespace webservice

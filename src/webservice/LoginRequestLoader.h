@@ -1,0 +1,89 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include "webservice/AsyncLoader.h"
+#include "webservice/LoginBinding.h"
+
+namespace webservice {
+
+// One completion of a login-service call, carried to the main thread.
+class LoginAsyncResponse : public platform::Object {
+public:
+    LoginAsyncResponse(std::shared_ptr<LoginBindingOperation> operation, std::shared_ptr<LoginBindingResponse> response)
+        : operation_(std::move(operation)), response_(std::move(response)) {}
+    const std::shared_ptr<LoginBindingOperation>& operation() const { return operation_; }
+    const std::shared_ptr<LoginBindingResponse>& response() const { return response_; }
+
+private:
+    std::shared_ptr<LoginBindingOperation> operation_;
+    std::shared_ptr<LoginBindingResponse> response_;
+};
+
+// The base of the login-service loaders: the login URL (read once, when the loader is made), the running
+// call, and the evaluation of its completion. Each run makes a new binding, so no run reuses the cookies of
+// an earlier one. A cancelled call, or one running when the loader is destroyed, has its connection cancelled;
+// a completion of any other call than the running one fails the loader with "BINDINGOPERATION".
+class LoginAsyncLoader : public AsyncLoader, public LoginBindingResponseDelegate {
+public:
+    explicit LoginAsyncLoader(std::weak_ptr<ResponseHandler> handler = {});
+    ~LoginAsyncLoader() override;
+
+    void operationCompletedWithResponse(const std::shared_ptr<LoginBindingOperation>& operation,
+                                        const std::shared_ptr<LoginBindingResponse>& response) override;
+    void loginResponse(const std::shared_ptr<LoginAsyncResponse>& response);
+    void onCancelled() override;
+
+    const std::shared_ptr<LoginBindingOperation>& bindingOperation() const { return bindingOperation_; }
+    void setBindingOperation(std::shared_ptr<LoginBindingOperation> op) { bindingOperation_ = std::move(op); }
+    const std::optional<std::string>& url() const { return url_; }
+    void setUrl(std::optional<std::string> url) { url_ = std::move(url); }
+
+protected:
+    // A new binding pointed at the loader's URL, logging as the loader says.
+    std::shared_ptr<LoginBinding> binding() const;
+    std::weak_ptr<LoginBindingResponseDelegate> selfAsDelegate();
+    // Starts the call and keeps it; a completion that arrives while it is being started waits a turn.
+    void startCall(const std::function<std::shared_ptr<LoginBindingOperation>()>& start);
+
+private:
+    std::shared_ptr<LoginBindingOperation> bindingOperation_;
+    std::optional<std::string> url_;
+    bool starting_ = false;
+};
+
+// Logs in with a user name and password (the remembered ones when absent) for a shop. On success the remote
+// user record gets the session id and the application is told of the login before the handler hears of it.
+// A reply without a session id is a failure ("RESULT"): no session stored, no login reported. A rejected
+// login ("authenticationException") of a logged-in user logs the user out first.
+class LoginRequestLoader : public LoginAsyncLoader {
+public:
+    LoginRequestLoader(std::weak_ptr<ResponseHandler> handler, std::optional<std::string> username,
+                       std::optional<std::string> password, uint32_t shopId);
+
+    void onPreExecute() override;
+    void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
+    void onError(const platform::ErrorPtr& error) override;
+
+    const std::optional<std::string>& username() const { return username_; }
+    void setUsername(std::optional<std::string> v) { username_ = std::move(v); }
+    const std::optional<std::string>& password() const { return password_; }
+    void setPassword(std::optional<std::string> v) { password_ = std::move(v); }
+    uint32_t shopId() const { return shopId_; }
+
+private:
+    std::optional<std::string> username_;
+    std::optional<std::string> password_;
+    uint32_t shopId_;
+};
+
+// Ends the remote session of the remote user record; on success the application is told of the logout.
+class LogoutRequestLoader : public LoginAsyncLoader {
+public:
+    using LoginAsyncLoader::LoginAsyncLoader;
+    void onPreExecute() override;
+    void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
+};
+
+}  // namespace webservice

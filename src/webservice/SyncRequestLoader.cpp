@@ -1,0 +1,153 @@
+#include "webservice/SyncRequestLoader.h"
+
+#include "platform/RunLoop.h"
+#include "webservice/AsyncLoaderWrapper.h"
+#include "webservice/LoaderHost.h"
+#include "webservice/LoginRequestLoader.h"
+
+namespace webservice {
+
+SyncRequestLoader::SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId)
+    : AsyncLoader(std::move(handler)), shopId_(shopId) {
+    setSuppressCancelButton(true);
+}
+
+SyncRequestLoader::~SyncRequestLoader() { stopObserving(); }
+
+std::shared_ptr<AsyncLoader> SyncRequestLoader::wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
+                                                                                 uint32_t shopId) {
+    auto sync = std::make_shared<SyncRequestLoader>(std::move(handler), shopId);
+    auto host = LoaderHost::shared();
+    if (!host->loggedIn()) return sync;
+    auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), host->username(),
+                                                      host->password(), shopId);
+    return AsyncLoaderWrapper::make(sync, login);
+}
+
+bool SyncRequestLoader::isOwnSync(const platform::Notification& notification) const {
+    const platform::Value& ids = notification.userInfo["domainIds"];
+    if (!ids.isArray()) return false;
+    for (const auto& id : ids.array())
+        if (id.isNumber() && id.toInt(-1) == int64_t(shopId_)) return true;
+    return false;
+}
+
+void SyncRequestLoader::observe() {
+    stopObserving();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<SyncRequestLoader> weak = std::static_pointer_cast<SyncRequestLoader>(sharedLoader());
+    uint64_t run = syncRun_;
+    finishedObserver_ = center.addObserver(kSyncFinishedNotification, nullptr, [weak, run](const platform::Notification& n) {
+        auto self = weak.lock();
+        if (!self || !self->isOwnSync(n)) return;
+        platform::RunLoop::main()->post([weak, run] {
+            if (auto loader = weak.lock()) loader->syncFinished(run);
+        });
+    });
+    failedObserver_ = center.addObserver(kSyncFailedNotification, nullptr, [weak, run](const platform::Notification& n) {
+        auto self = weak.lock();
+        if (!self || !self->isOwnSync(n)) return;
+        platform::ErrorPtr error = n.userInfo["error"].error();
+        platform::RunLoop::main()->post([weak, run, error] {
+            if (auto loader = weak.lock()) loader->syncFailed(run, error);
+        });
+    });
+}
+
+void SyncRequestLoader::stopObserving() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    if (finishedObserver_) center.removeObserver(finishedObserver_);
+    if (failedObserver_) center.removeObserver(failedObserver_);
+    finishedObserver_ = {};
+    failedObserver_ = {};
+}
+
+void SyncRequestLoader::onPreExecute() {
+    if (!isExecuting()) return;
+    auto host = LoaderHost::shared();
+    host->ensureRemoteUserStored();
+    syncRun_ = runCount();
+    syncStarted_ = true;
+    observe();
+    host->syncWithShopId(shopId_);
+    AsyncLoader::onPreExecute();
+}
+
+void SyncRequestLoader::syncFinished(uint64_t syncRun) {
+    if (!syncStarted_ || syncRun != syncRun_ || state() != State::Running) return;
+    onPostExecute(nullptr);
+}
+
+void SyncRequestLoader::syncFailed(uint64_t syncRun, const platform::ErrorPtr& error) {
+    if (!syncStarted_ || syncRun != syncRun_ || state() != State::Running) return;
+    if (error && error->code() == kSyncCancelledCode)
+        onPostCancelled();
+    else
+        onError(error);
+}
+
+void SyncRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
+    if (state() != State::Running) return;
+    syncStarted_ = false;
+    stopObserving();
+    LoaderHost::shared()->syncDidFinishSuccessfullyWithShopId(shopId_);
+    AsyncLoader::onPostExecute(result);
+}
+
+void SyncRequestLoader::onError(const platform::ErrorPtr& error) {
+    if (state() != State::Running && state() != State::Preparing) return;
+    syncStarted_ = false;
+    stopObserving();
+    LoaderHost::shared()->syncDidFinishWithoutSuccess();
+    AsyncLoader::onError(error);
+}
+
+void SyncRequestLoader::onCancelled() {
+    if (state() == State::Running && syncStarted_) {
+        // The loader finishes when the engine confirms the cancellation.
+        LoaderHost::shared()->cancelSync();
+        return;
+    }
+    // Before the sync started (or while the alert is up): end here; no sync is started afterwards.
+    syncStarted_ = false;
+    stopObserving();
+    AsyncLoader::onCancelled();
+}
+
+void SyncRequestLoader::onPostCancelled() {
+    if (state() != State::Running) return;
+    syncStarted_ = false;
+    stopObserving();
+    LoaderHost::shared()->syncDidFinishWithoutSuccess();
+    AsyncLoader::onCancelled();
+}
+
+std::string SyncRequestLoader::titleFromError(const platform::ErrorPtr& error) const { return titleFromSyncError(error); }
+
+std::string SyncRequestLoader::messageFromError(const platform::ErrorPtr& error) const {
+    return messageFromSyncError(error);
+}
+
+std::string SyncRequestLoader::titleFromSyncError(const platform::ErrorPtr&) {
+    return LoaderHost::shared()->localizedString("sync_error");
+}
+
+std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& error) {
+    const char* key = "sync_failed";
+    if (error) {
+        long code = error->code();
+        if (code == 1 || (code >= 400 && code <= 404))
+            key = "no_network_connection";
+        else if (code == 3)
+            key = "update_application_due_to_sync_error";
+        else if (code == 4)
+            key = "authentication_failed";
+        else if (code == 6)
+            key = "service_temporarily_unavailable_error";
+        else if (code == 9)
+            key = "close_application_due_to_sync_error";
+    }
+    return LoaderHost::shared()->localizedString(key);
+}
+
+}  // namespace webservice

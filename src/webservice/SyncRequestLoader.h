@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include "platform/NotificationCenter.h"
+#include "webservice/AsyncLoader.h"
+
+namespace webservice {
+
+// The catalogue sync of one shop as a request loader: it starts the sync through the LoaderHost (the
+// resource access) and ends on the sync notifications. Only the notifications of its own sync count (those
+// whose synced domains include the shop's own domain, the shop id), and only while it runs: a loader that is
+// not running tells neither its handler nor the application anything. Its cancel button is suppressed; a
+// cancel while the sync runs asks the resource access to stop and finishes when the engine confirms
+// ("syncFailed" with code 2); a cancel before the sync started finishes at once and starts no sync.
+// Failures show the sync texts (title "sync_error", message by the error's code).
+//
+// Notifications arrive on the engine's threads and move to the main loop without waiting.
+class SyncRequestLoader : public AsyncLoader {
+public:
+    static constexpr const char* kSyncFinishedNotification = "syncFinished";
+    static constexpr const char* kSyncFailedNotification = "syncFailed";
+    static constexpr long kSyncCancelledCode = 2;
+
+    SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId);
+    ~SyncRequestLoader() override;
+
+    // A sync loader for the shop, wrapped for one re-login when the user is logged in.
+    static std::shared_ptr<AsyncLoader> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
+                                                                         uint32_t shopId);
+
+    uint32_t shopId() const { return shopId_; }
+
+    void onPreExecute() override;
+    void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
+    void onError(const platform::ErrorPtr& error) override;
+    void onCancelled() override;
+    void onPostCancelled();
+
+    std::string titleFromError(const platform::ErrorPtr& error) const override;
+    std::string messageFromError(const platform::ErrorPtr& error) const override;
+    static std::string titleFromSyncError(const platform::ErrorPtr& error);
+    static std::string messageFromSyncError(const platform::ErrorPtr& error);
+
+private:
+    void observe();
+    void stopObserving();
+    // Whether a notification belongs to this loader's sync.
+    bool isOwnSync(const platform::Notification& notification) const;
+    void syncFinished(uint64_t syncRun);
+    void syncFailed(uint64_t syncRun, const platform::ErrorPtr& error);
+
+    uint32_t shopId_;
+    bool syncStarted_ = false;
+    uint64_t syncRun_ = 0;  // the run whose sync is observed
+    platform::ObserverToken finishedObserver_, failedObserver_;
+};
+
+}  // namespace webservice

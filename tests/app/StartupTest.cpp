@@ -1,0 +1,106 @@
+// The application's start-up: every library's classes registered, the classes the demo bundle's configuration
+// names resolvable, and the project hooks reached by the libraries that call them.
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include "Startup.h"
+#include "config/XmlBinding.h"
+#include "config/ZDRApplicationConfig.h"
+#include "config/ZDRShopConfig.h"
+#include "platform/Bundle.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Xml.h"
+#include "platform/soap/SoapText.h"
+#include "webservice/SOAPFault.h"
+
+namespace {
+
+const std::string kDemoBundle = std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo";
+
+class DemoHost : public ApplicationHost {
+public:
+    DemoHost() : ApplicationHost(std::make_shared<config::ZDRApplicationConfig>()) {}
+    std::optional<std::string> localUserShopConfig() override { return "demoShop"; }
+};
+
+// Every xsi:type in a document, as the binding resolves it (none where the prefix resolves to nothing).
+void collectTypes(const _xmlNode* node, const std::string& file, std::map<std::string, std::string>& out) {
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE) continue;
+        auto xsi = platform::soap::xsiType(node);
+        if (xsi.present) out[file + ": " + xsi.value] = xsi.typeName.value_or("");
+        collectTypes(node->children, file, out);
+    }
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::Bundle::setMainBundlePath(kDemoBundle); }
+    void TearDown() override {
+        webservice::SOAPFault::setDetailsHook(nullptr);
+        platform::Bundle::setMainBundlePath("");
+    }
+};
+
+TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
+    registerApplicationClasses();
+    auto host = std::make_shared<DemoHost>();
+    config::ZDRShopConfig shopConfig(host);  // enters the schema namespaces and loads "demoShop"
+    ASSERT_FALSE(shopConfig.lastError()) << shopConfig.lastError()->description();
+
+    std::map<std::string, std::string> named;
+    for (const auto& entry : std::filesystem::directory_iterator(kDemoBundle)) {
+        if (entry.path().extension() != ".xml") continue;
+        auto doc = platform::XmlDocument::parseFile(entry.path().string());
+        ASSERT_TRUE(doc) << entry.path();
+        collectTypes(doc->root(), entry.path().filename().string(), named);
+    }
+    ASSERT_FALSE(named.empty()) << "the demo configuration names no class: nothing is checked";
+    for (const auto& [where, className] : named) {
+        EXPECT_FALSE(className.empty()) << where << ": its prefix names no known namespace";
+        EXPECT_TRUE(config::findBindingType(className)) << where << ": no class " << className;
+    }
+
+    // The classes made by name at start: the customer's hooks replace the generic ones.
+    auto& registry = platform::ClassRegistry::shared();
+    for (const char* name : {"ProjectManager", "ControllerFactory", "ProjectManagerImpl"})
+        EXPECT_TRUE(registry.hasClass(name)) << name;
+    EXPECT_EQ(installProjectHooks(host)->className(), "ProjectManagerImpl");
+}
+
+// A customer hook whose details object shows that the fault reader asked it.
+class RecordingProjectManager : public config::ProjectManager {
+public:
+    std::shared_ptr<platform::Object> deserializeSoapFaultDetails(const _xmlNode* detail) override {
+        auto details = std::make_shared<platform::Object>();
+        lastDetailText = platform::xml::text(detail);
+        lastDetails = details;
+        return details;
+    }
+    static inline std::string lastDetailText;
+    static inline std::shared_ptr<platform::Object> lastDetails;
+};
+
+TEST_F(StartupTest, SoapFaultDetailsReachTheApplicationsProjectHooks) {
+    registerApplicationClasses();
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<RecordingProjectManager>("ProjectManagerImpl", "ProjectManager");
+    auto host = std::make_shared<DemoHost>();
+    auto manager = installProjectHooks(host);
+    registerApplicationClasses();  // the customer's class again, for the tests after this one
+
+    auto doc = platform::XmlDocument::parse(
+        "<s:Fault xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><faultstring>Session expired</faultstring>"
+        "<detail><sessionException>gone</sessionException></detail></s:Fault>");
+    ASSERT_TRUE(doc);
+    auto fault = webservice::SOAPFault::deserializeNode(doc->root());
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->detail(), "sessionException");
+    EXPECT_EQ(RecordingProjectManager::lastDetailText, "gone");
+    ASSERT_TRUE(RecordingProjectManager::lastDetails);
+    EXPECT_EQ(fault->details(), RecordingProjectManager::lastDetails);
+}
+
+}  // namespace

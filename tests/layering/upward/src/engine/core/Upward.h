@@ -1,0 +1,3 @@
+#pragma once
+// Planted: a core value reaches up into sync.
+#include "engine/sync/ZDRSync.h"

@@ -1,0 +1,285 @@
+// The local data stores of the resource access: written, read back after a restart of the resource access,
+// deleted; the keys of the user's data; a reset that shuts the engine down before its files go.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Collector.h"
+#include "ModelTestSupport.h"
+#include "engine/core/ZDRStorageError.h"
+#include "model/ResourceIds.h"
+#include "support/LogCapture.h"
+
+using namespace modeltest;
+
+namespace {
+
+// A record with the given text as its bytes.
+RRawRecord record(const std::string& text) { return RRawRecord(ZDRData::copyOf(std::string_view(text))); }
+ZDRData id(const std::string& text) { return ZDRData::copyOf(std::string_view(text)); }
+std::string text(const std::shared_ptr<RRawRecord>& r) { return r ? std::string(r->bytes().view()) : "-"; }
+template <class T>
+std::vector<std::string> texts(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
+    std::vector<std::string> out;
+    if (list)
+        for (const auto& r : *list) out.push_back(text(r));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every file below the directory, read whole.
+std::string allFileBytes(const std::string& dir) {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), {});
+    }
+    return all;
+}
+
+// An order record whose first 8 bytes are its date (seconds), so that the list can be sorted.
+class DatedOrder : public RRawRecord {
+public:
+    using RRawRecord::RRawRecord;
+    std::optional<platform::Date> sortDate() const override {
+        if (bytes().size() < 8) return std::nullopt;
+        return platform::Date(double(std::stoll(std::string(bytes().view().substr(0, 8)))));
+    }
+};
+
+class LocalDataTest : public ::testing::Test {
+protected:
+    ModelEnvironment env;
+    DemoShop shop;
+};
+
+TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
+    RecordClasses::registerClass(ZDRValueClass::of<DatedOrder>("Order"));
+    auto manager = std::shared_ptr<ZDRResourceManager>();
+    {
+        auto a = shop.open();
+        auto& ra = *a.ra;
+        manager = ra.resourceManager();
+        ASSERT_TRUE(ra.saveUser(record("local profile")));
+        ASSERT_TRUE(ra.storeUserSynchronously(record("remote user")));
+        ASSERT_TRUE(ra.storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), record("position 1"), manager));
+        ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), std::make_shared<RRawRecord>(record("position 2"))},
+                                              {ZDRIdentByteArray::make("p3", 2), std::make_shared<RRawRecord>(record("position 3"))}},
+                                             manager);
+        ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), record("favourite"), manager));
+        ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), record("weekend")));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-1"), record("00001000 old order")));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-2"), record("00003000 newest order")));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), record("00002000 middle order")));
+        ASSERT_TRUE(ra.storeAddressSynchronouslyWithId(id("addr-1"), record("Main Street 1")));
+        ASSERT_TRUE(ra.storePaymentMethodSynchronouslyWithId(id("card-1"), record("Card Holder Name, **** 4242, 12/29")));
+        ASSERT_TRUE(ra.storeDocumentInfoSynchronously(record("document info"), 77));
+        ASSERT_TRUE(ra.saveString("greeting", "hello"));
+        ASSERT_TRUE(ra.saveData("blob", id("\x01\x02")));
+        ra.shutDown();
+        EXPECT_FALSE(ra.resourceManager());
+        // After the shutdown nothing reaches the stores, and nothing raises.
+        EXPECT_FALSE(ra.storeAddressSynchronouslyWithId(id("addr-2"), record("lost")));
+        EXPECT_FALSE(ra.loadAllAddressesSynchronously());
+    }
+    // Payment methods are not on disk in the clear.
+    EXPECT_EQ(allFileBytes(env.path()).find("Card Holder Name"), std::string::npos);
+
+    auto a = shop.open();
+    auto& ra = *a.ra;
+    manager = ra.resourceManager();
+    EXPECT_EQ(text(ra.loadUser()), "local profile");
+    EXPECT_EQ(text(ra.loadUserSynchronously()), "remote user");
+    EXPECT_EQ(texts(ra.loadAllBasketPositionsSynchronouslyWithResourceManager(manager)),
+              (std::vector<std::string>{"position 1", "position 2", "position 3"}));
+    auto favourites = ra.loadAllFavoriteArticlesSynchronouslyWithResourceManager(manager);
+    ASSERT_TRUE(favourites && favourites->size() == 1);
+    EXPECT_EQ(favourites->at(0)->storedKey()->identifier(), ZDRIdentByteArray::make("f1", 2)->identifier());
+    auto list = ra.loadShoppingListSynchronouslyWithId(id("list-1"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(text(list), "weekend");
+    // The key comes back byte for byte.
+    auto key = std::dynamic_pointer_cast<const ZDRIdentByteArray>(list->storedKey());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->data(), id("list-1"));
+    auto orders = ra.loadAllOrdersSynchronously();
+    ASSERT_TRUE(orders && orders->size() == 3);
+    EXPECT_EQ(text(orders->at(0)), "00003000 newest order");
+    EXPECT_EQ(text(orders->at(2)), "00001000 old order");
+    EXPECT_EQ(texts(ra.loadAllAddressesSynchronously()), std::vector<std::string>{"Main Street 1"});
+    EXPECT_EQ(text(ra.loadPaymentMethodSynchronouslyWithId(id("card-1"))), "Card Holder Name, **** 4242, 12/29");
+    EXPECT_EQ(texts(ra.loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"Card Holder Name, **** 4242, 12/29"});
+    EXPECT_EQ(text(ra.loadDocumentInfoSynchronously(77)), "document info");
+    EXPECT_EQ(ra.loadString("greeting"), "hello");
+    EXPECT_EQ(ra.loadData("blob"), id("\x01\x02"));
+
+    // Deleted, one by one and all at once.
+    EXPECT_TRUE(ra.deleteBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), manager));
+    EXPECT_EQ(texts(ra.loadAllBasketPositionsSynchronouslyWithResourceManager(manager)).size(), 2u);
+    ra.deleteAllBasketPositionsSynchronouslyWithResourceManager(manager);
+    EXPECT_TRUE(texts(ra.loadAllBasketPositionsSynchronouslyWithResourceManager(manager)).empty());
+    EXPECT_TRUE(ra.deleteFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), manager));
+    EXPECT_TRUE(ra.deleteShoppingListSynchronouslyWithId(id("list-1")));
+    EXPECT_FALSE(ra.loadShoppingListSynchronouslyWithId(id("list-1")));
+    EXPECT_TRUE(ra.deleteOrderSynchronouslyWithId(id("order-2")));
+    EXPECT_EQ(ra.loadAllOrdersSynchronously()->size(), 2u);
+    ra.deleteAllOrdersSynchronously();
+    EXPECT_TRUE(texts(ra.loadAllOrdersSynchronously()).empty());
+    ra.deleteAllAddressesSynchronously();
+    EXPECT_TRUE(texts(ra.loadAllAddressesSynchronously()).empty());
+    EXPECT_TRUE(ra.deletePaymentMethodSynchronouslyWithId(id("card-1")));
+    EXPECT_FALSE(ra.loadPaymentMethodSynchronouslyWithId(id("card-1")));
+    ra.deleteUserSynchronously();
+    EXPECT_FALSE(ra.loadUserSynchronously());
+    EXPECT_TRUE(ra.deleteDocumentInfoSynchronously(77));
+    EXPECT_TRUE(ra.deleteString("greeting"));
+    EXPECT_FALSE(ra.loadString("greeting"));
+    EXPECT_TRUE(ra.deleteData("blob"));
+    EXPECT_FALSE(ra.loadData("blob"));
+    ra.deleteAllDocumentInfosSynchronously();
+    EXPECT_TRUE(texts(ra.loadAllDocumentInfosSynchronously()).empty());
+    ra.shutDown();
+}
+
+TEST_F(LocalDataTest, RecordsOfEarlierVersionsAreReadWithTheirOldKeys) {
+    // An earlier version: the user record under the four-letter key, payment methods without a key.
+    {
+        auto a = shop.open();
+        auto storage = a.ra->resourceManager()->storageFacade();
+        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), record("old user"),
+                                                        std::string("qmwz")));
+        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourcePaymentMethod, 4711, ZDRIdentByteArray::make("c", 1),
+                                                        record("old card")));
+        storage.reset();  // a holder of the storage would keep the shutdown waiting
+        a.ra->shutDown();
+    }
+    auto a = shop.open();
+    EXPECT_EQ(text(a.ra->loadUserSynchronously()), "old user");
+    EXPECT_EQ(texts(a.ra->loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"old card"});
+    // Stored again, they are under the current keys.
+    ASSERT_TRUE(a.ra->storeUserSynchronously(*a.ra->loadUserSynchronously()));
+    platform::ErrorPtr error;
+    auto storage = a.ra->resourceManager()->storageFacade();
+    EXPECT_FALSE(storage->loadInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), std::string("qmwz"), &error));
+    EXPECT_EQ(text(a.ra->loadUserSynchronously()), "old user");
+    storage.reset();
+    a.ra->shutDown();
+}
+
+TEST_F(LocalDataTest, ADecryptionFailureKeepsTheUsersRecords) {
+    {
+        auto a = shop.open();
+        ASSERT_TRUE(a.ra->storeUserSynchronously(record("remote user")));
+        ASSERT_TRUE(a.ra->storePaymentMethodSynchronouslyWithId(id("card-1"), record("card")));
+        a.ra->shutDown();
+    }
+    // The installation id is lost (a restored backup of another installation): the access string changes.
+    ZDRUserIdUtil::resetCache();
+    ZDRUserIdUtil::storeUserId("fedcba9876543210fedcba9876543210", std::nullopt);
+    ZDRUserIdUtil::resetCache();
+    testsupport::LogCapture logs;
+    {
+        auto a = shop.open();
+        platform::ErrorPtr error;
+        EXPECT_FALSE(a.ra->loadUserSynchronously(&error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), kZDRStorageErrorDecryptionFailed);
+        error = nullptr;
+        EXPECT_FALSE(a.ra->loadPaymentMethodSynchronouslyWithId(id("card-1"), &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), kZDRStorageErrorDecryptionFailed);
+        a.ra->shutDown();
+    }
+    auto useInstallationId = [](const char* installationId) {
+        ZDRUserIdUtil::resetCache();
+        ZDRUserIdUtil::storeUserId(installationId, std::nullopt);
+        ZDRUserIdUtil::resetCache();
+    };
+    // Kept: with the old installation id back, both read again.
+    useInstallationId(ModelEnvironment::kInstallationId);
+    {
+        auto a = shop.open();
+        EXPECT_EQ(text(a.ra->loadUserSynchronously()), "remote user");
+        EXPECT_EQ(text(a.ra->loadPaymentMethodSynchronouslyWithId(id("card-1"))), "card");
+        a.ra->shutDown();
+    }
+    // Under the new id the user logs in again: a new record replaces the one that could not be read.
+    useInstallationId("fedcba9876543210fedcba9876543210");
+    {
+        auto a = shop.open();
+        ASSERT_TRUE(a.ra->storeUserSynchronously(record("after login")));
+        EXPECT_EQ(text(a.ra->loadUserSynchronously()), "after login");
+        a.ra->shutDown();
+    }
+    EXPECT_TRUE(logs.contains("cannot be decrypted"));
+    EXPECT_FALSE(logs.contains("qmwz"));  // no key is logged
+}
+
+TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHoldersMoveOn) {
+    auto a = shop.open();
+    auto binding = a.ra->resourceManagerBinding();
+    // A holder (the basket) keeps the binding and reaches the engine through it.
+    ASSERT_TRUE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), record("before reset"),
+                                                             binding->manager()));
+    auto oldManager = binding->manager();
+    auto signal = oldManager->storageFacade()->destructionSignal();
+    a.ra->shutDown();
+    // Every store thread has ended and the storage is gone before shutDown returns.
+    EXPECT_TRUE(signal->isSignalled());
+    EXPECT_FALSE(binding->manager());
+    // A late change through the old engine fails instead of writing into files that are about to go.
+    EXPECT_FALSE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p2", 2), record("late"), oldManager));
+
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(env.path()) / "Documents", ignored);
+    std::filesystem::remove_all(std::filesystem::path(env.path()) / "Library" / "Caches", ignored);
+
+    auto b = shop.open(binding);
+    ASSERT_EQ(binding->manager(), b.ra->resourceManager());
+    EXPECT_TRUE(texts(b.ra->loadAllBasketPositionsSynchronouslyWithResourceManager(binding->manager())).empty());
+    ASSERT_TRUE(b.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p3", 2), record("after reset"),
+                                                             binding->manager()));
+    EXPECT_EQ(texts(b.ra->loadAllBasketPositionsSynchronouslyWithResourceManager(binding->manager())),
+              std::vector<std::string>{"after reset"});
+    // Releasing the old access later does not touch the binding the new one holds.
+    a.ra.reset();
+    EXPECT_EQ(binding->manager(), b.ra->resourceManager());
+    b.ra->shutDown();
+}
+
+TEST_F(LocalDataTest, TheProfileFilesKeyIsASetting) {
+    {
+        auto a = shop.open();
+        ASSERT_TRUE(a.ra->saveUser(record("my local profile")));
+        a.ra->shutDown();
+    }
+    EXPECT_EQ(allFileBytes(env.path()).find("my local profile"), std::string::npos);
+    ResourceAccessSettings settings;
+    settings.userFileKey = "another key";
+    ResourceAccessSettings::set(settings);
+    {
+        auto a = shop.open();
+        EXPECT_FALSE(a.ra->loadUser());
+        a.ra->shutDown();
+    }
+    ResourceAccessSettings::reset();  // the default, the key earlier versions used
+    auto a = shop.open();
+    EXPECT_EQ(text(a.ra->loadUser()), "my local profile");
+    a.ra->shutDown();
+}
+
+TEST_F(LocalDataTest, ThereIsNoUserDomainToDelete) {
+    auto a = shop.open();
+    ASSERT_TRUE(a.ra->storeUserSynchronously(record("remote user")));
+    auto storage = a.ra->resourceManager()->storageFacade();
+    ASSERT_TRUE(storage->storeSerializable("marker", record("engine's own"), std::nullopt, nullptr, "User"));
+    a.ra->deleteUserDomain();  // the configuration names none: nothing is deleted, the engine's domain neither
+    EXPECT_TRUE(storage->loadSerializable("marker"));
+    storage.reset();
+    EXPECT_EQ(text(a.ra->loadUserSynchronously()), "remote user");
+    a.ra->shutDown();
+}
+
+}  // namespace

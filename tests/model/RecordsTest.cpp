@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "model/RArticle.h"
+#include "model/RDepartment.h"
+#include "model/RImage.h"
+#include "model/RPrice.h"
+#include "model/RShop.h"
+#include "model/RStock.h"
+#include "model/Shop.h"
+#include "support/VectorWriter.h"
+
+// The fixtures come from tests/model/write_record_fixtures.py, a writer independent of ours.
+namespace {
+
+std::vector<uint8_t> fixture(const std::string& name) {
+    std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <class T>
+std::shared_ptr<T> readAll(const std::vector<uint8_t>& bytes) {
+    ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
+    return std::make_shared<T>(buffer);
+}
+
+template <class T>
+std::vector<uint8_t> written(const T& record) {
+    testsupport::VectorWriter w;
+    record.writeToWriter(w);
+    return w.data;
+}
+
+ZDRData bytesOf(std::string_view s) { return ZDRData::copyOf(s); }
+
+std::string indexText(const ZDRSearchIndexer& indexer, const std::vector<uint8_t>& bytes) {
+    ZDRData data = ZDRData::copyOf(bytes.data(), bytes.size());
+    uint16_t estimate = indexer.searchStringLengthEstimateFromData(data);
+    std::vector<uint8_t> buffer(size_t(estimate) + 1, 0xEE);
+    uint16_t n = indexer.addSearchStringFromData(data, buffer.data(), 5);
+    EXPECT_LE(n, estimate);
+    return std::string(buffer.begin(), buffer.begin() + n);
+}
+
+class RecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RecordContext::reset();
+        RPrice::registerStandardFieldClasses();
+    }
+    void TearDown() override { RecordContext::reset(); }
+};
+
+TEST_F(RecordsTest, ArticleFromFixtureHasItsFieldsAndWritesTheSameBytes) {
+    auto bytes = fixture("article.bin");
+    auto a = readAll<RArticle>(bytes);
+    EXPECT_EQ(a->name(), "Cordless Drill");
+    EXPECT_EQ(a->number(), "4000017");
+    EXPECT_EQ(a->supplier(), "Ferrum Tools");
+    EXPECT_EQ(a->unit(), "piece");
+    EXPECT_EQ(a->gtin(), "4006381333931");
+    EXPECT_EQ(a->iconId(), 701u);
+    EXPECT_EQ(a->packagingId(), std::nullopt);
+    EXPECT_EQ(a->parentId(), 3u);
+    EXPECT_EQ(a->sortOrder(), 17u);
+    EXPECT_EQ(a->maximumPerOrderForWarehouse(bytesOf("W2")), 5);
+    EXPECT_EQ(a->maximumPerOrderForWarehouse(bytesOf("W9")), 20);  // no entry: the default
+    EXPECT_EQ(a->quantityStep(), 2);
+    RecordContext::setWarehouseChoiceSource([] { return RecordContext::WarehouseChoice{bytesOf("W2"), {}, 0}; });
+    EXPECT_EQ(a->maximumPerOrder(), 5);
+    EXPECT_EQ(a->asText(), "18 V, two batteries, Ferrum Tools, Cordless Drill, 4000017.");
+    EXPECT_EQ(written(*a), bytes);
+
+    auto plain = readAll<RArticle>(fixture("article_plain.bin"));
+    EXPECT_FALSE(plain->iconId() || plain->packagingId() || plain->parentId());
+    EXPECT_EQ(plain->asText(), "Nail");
+    EXPECT_EQ(written(*plain), fixture("article_plain.bin"));
+}
+
+TEST_F(RecordsTest, ArticleIndexerFoldsTheStoredFields) {
+    RArticleSearchIndexer indexer;
+    EXPECT_EQ(indexText(indexer, fixture("article.bin")), "cordlessdrill|4000017|18vtwobatteries|ferrumtools|4006381333931|ft182b");
+    EXPECT_EQ(indexText(indexer, fixture("article_plain.bin")), "nail||||");
+    RDepartmentSearchIndexer departments;
+    EXPECT_EQ(indexText(departments, fixture("department.bin")), "power#tools");
+}
+
+TEST_F(RecordsTest, IndexersRefuseCutAndOverlongRecords) {
+    RArticleSearchIndexer articles;
+    RDepartmentSearchIndexer departments;
+    auto bytes = fixture("article.bin");
+    // The first eight fields end before the unit; every shorter cut leaves a text past the end.
+    size_t textsEnd = 1 + 14 + 1 + 7 + 1 + 19 + 1 + 12 + 1 + 1 + 13 + 1 + 1 + 8;
+    for (size_t cut = 0; cut < textsEnd; ++cut) {
+        ZDRData data = ZDRData::copyOf(bytes.data(), cut);
+        EXPECT_EQ(articles.searchStringLengthEstimateFromData(data), 0) << cut;
+        uint8_t sink[2048];
+        EXPECT_EQ(articles.addSearchStringFromData(data, sink, 1), 0) << cut;
+    }
+    ZDRData lying = bytesOf("\xFFshort");
+    uint8_t sink[300];
+    EXPECT_EQ(departments.searchStringLengthEstimateFromData(lying), 0);
+    EXPECT_EQ(departments.addSearchStringFromData(lying, sink, 1), 0);
+    EXPECT_EQ(departments.addSearchStringFromData(ZDRData(), sink, 1), 0);
+}
+
+TEST_F(RecordsTest, DepartmentFromFixture) {
+    auto bytes = fixture("department.bin");
+    auto d = readAll<RDepartment>(bytes);
+    EXPECT_EQ(d->name(), "Powertools");
+    EXPECT_EQ(d->nameHyphenated(), "Power- tools");
+    EXPECT_EQ(d->parentId(), 1u);
+    EXPECT_EQ(d->articleIds(), (std::vector<uint32_t>{17, 18, 19}));
+    EXPECT_TRUE(d->childrenIds().empty());
+    EXPECT_EQ(d->style(), 2);
+    EXPECT_EQ(d->articleCount(), 3u);
+    RecordContext::setWarehouseChoiceSource([] { return RecordContext::WarehouseChoice{{}, bytesOf("W2"), 1}; });
+    EXPECT_EQ(d->articleCount(), 1u);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->hasDetail());
+    EXPECT_EQ(written(*d), bytes);
+
+    RDepartment synthetic("Search", {4, 5});
+    auto back = readAll<RDepartment>(written(synthetic));
+    EXPECT_EQ(back->articleIds(), (std::vector<uint32_t>{4, 5}));
+    EXPECT_TRUE(back->isVisible());
+}
+
+TEST_F(RecordsTest, OldSyncVersionsLeaveOutTheGatedFields) {
+    RecordContext::setSyncProtocolVersion(10);
+    RDepartment d("Old", {9});
+    auto bytes = written(d);
+    EXPECT_EQ(bytes[4], 1);  // no parent flag: the article count follows the name
+    EXPECT_EQ(readAll<RDepartment>(bytes)->articleIds(), std::vector<uint32_t>{9});
+}
+
+TEST_F(RecordsTest, PricesOfEveryTypeFromFixtures) {
+    auto plain = readAll<RPrice>(fixture("price_plain.bin"));
+    EXPECT_EQ(plain->price(), 1999u);
+    EXPECT_EQ(plain->vat(), 190);
+    EXPECT_FALSE(plain->isPromotion() || plain->isRebate() || plain->isScale());
+
+    auto rebate = readAll<RPrice>(fixture("price_rebate.bin"));
+    EXPECT_TRUE(rebate->isRebate());
+    EXPECT_EQ(rebate->oldPrice(), 1999u);
+    auto fields = std::dynamic_pointer_cast<const CustomRRebatePriceFields>(rebate->rebatePriceFields());
+    ASSERT_TRUE(fields);
+    EXPECT_EQ(fields->comment(), "Spring sale");
+
+    auto scale = readAll<RPrice>(fixture("price_scale.bin"));
+    EXPECT_TRUE(scale->isScale());
+    ASSERT_EQ(scale->scalePrices().size(), 2u);
+    EXPECT_EQ(scale->scalePrices()[1].limit(), 100);
+    EXPECT_EQ(scale->scalePrices()[1].price(), 800u);
+    EXPECT_EQ(scale->singlePrice()->price(), 1000u);
+    EXPECT_EQ(scale->singlePrice()->priceType(), 0);
+
+    auto warehouse = readAll<RPrice>(fixture("price_warehouse.bin"));
+    ASSERT_EQ(warehouse->warehousePrices().size(), 3u);
+    EXPECT_EQ(warehouse->warehousePriceAtIndex(0)->price(), 1999u);  // the default
+    EXPECT_EQ(warehouse->warehousePricesPerUnit(), (std::vector<uint32_t>{250, 100}));
+    EXPECT_EQ(warehouse->warehousePriceAtIndex(3), nullptr);
+    EXPECT_EQ(warehouse->warehousePricesPerUnitAtIndex(2), 0u);
+    EXPECT_FALSE(warehouse->isRebate());
+    int index = 1;
+    RecordContext::setWarehouseChoiceSource([&index] { return RecordContext::WarehouseChoice{{}, {}, uint32_t(index)}; });
+    warehouse->refresh();
+    EXPECT_TRUE(warehouse->isRebate());
+    EXPECT_EQ(warehouse->totalPrice()->price(), 1499u);
+    index = 2;
+    EXPECT_TRUE(warehouse->isRebate());  // flags are kept until refresh
+    warehouse->refresh();
+    EXPECT_TRUE(warehouse->isScale());
+    index = 3;
+    EXPECT_EQ(warehouse->totalPrice(), nullptr);
+
+    for (const char* name : {"price_plain.bin", "price_rebate.bin", "price_scale.bin", "price_warehouse.bin"})
+        EXPECT_EQ(written(*readAll<RPrice>(fixture(name))), fixture(name)) << name;
+}
+
+TEST_F(RecordsTest, PriceBuildersRoundTrip) {
+    auto def = RPrice::makeTyped(RPrice::kPromotion, 70, 500);
+    auto w = RPrice::makeWarehouse(def, {nullptr, RPrice::makeScale(0, 900, {{5, 800}})}, 3, {std::nullopt, 9});
+    auto back = readAll<RPrice>(written(*w));
+    EXPECT_EQ(written(*back), written(*w));
+    EXPECT_EQ(back->warehousePriceAtIndex(0)->priceType(), RPrice::kPromotion);
+    EXPECT_EQ(back->warehousePricesPerUnit(), (std::vector<uint32_t>{3, 9}));
+    auto noComment = readAll<RPrice>(written(*RPrice::makeRebate(0, 1, 2, std::nullopt)));
+    auto f = std::dynamic_pointer_cast<const CustomRRebatePriceFields>(noComment->rebatePriceFields());
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->comment());
+    // An unknown type has no body.
+    std::vector<uint8_t> unknown{9, 0};
+    EXPECT_EQ(readAll<RPrice>(unknown)->price(), 0u);
+}
+
+TEST_F(RecordsTest, LazyPriceMembersAreBuiltOnceAcrossThreads) {
+    auto scale = readAll<RPrice>(fixture("price_scale.bin"));
+    std::vector<const void*> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            seen[i] = scale->singlePrice().get();
+            (void)scale->scalePrices();
+            (void)scale->isScale();
+        });
+    for (auto& t : threads) t.join();
+    for (auto* p : seen) EXPECT_EQ(p, seen[0]);
+}
+
+TEST_F(RecordsTest, ShopFromFixture) {
+    auto bytes = fixture("shop.bin");
+    auto shop = readAll<RShop>(bytes);
+    ASSERT_TRUE(shop->currencies());
+    EXPECT_EQ(shop->mainCurrencyIndex(), 1u);
+    EXPECT_EQ(shop->mainCurrency()->iso(), "EUR");
+    EXPECT_EQ(shop->currency(0), "Franken");
+    EXPECT_EQ(shop->currency(1), "EUR");  // no name: the ISO code
+    EXPECT_EQ(shop->currency(3), "unknown");
+    ASSERT_EQ(shop->deliveryStates().size(), 2u);
+    EXPECT_EQ(shop->deliveryStates()[0].name(), "tomorrow");
+    EXPECT_FALSE(shop->deliveryStates()[1].date() || shop->deliveryStates()[1].name());
+    EXPECT_EQ(shop->rootDepartment(), 1u);
+    ASSERT_EQ(shop->warehouses().size(), 2u);
+    EXPECT_EQ(shop->warehouses()[0].name(), "North");
+    EXPECT_EQ(written(*shop), bytes);
+
+    RStock stock(8);
+    EXPECT_EQ(stock.deliveryStateNumber(shop.get()), 3);
+    EXPECT_EQ(RStock(99).deliveryStateNumber(shop.get()), 0);
+    EXPECT_EQ(stock.stockForAllWarehouses(), RStock::kUnlimited);
+
+    RShop empty({{"CHF", std::nullopt, 0.8f}, {"USD", std::nullopt, 1.2f}}, {}, {}, {});
+    EXPECT_EQ(empty.mainCurrencyIndex(), 0u);
+    EXPECT_FALSE(empty.rootDepartment());
+    EXPECT_FALSE(empty.rootDepartmentIdent());
+    EXPECT_EQ(RShop({}, {}, {}, {}).currency(0), "unknown");
+}
+
+TEST_F(RecordsTest, ShopsAndShopKeys) {
+    auto shop = readAll<Shop>(fixture("shop_record.bin"));
+    EXPECT_EQ(shop->country, "CH");
+    EXPECT_EQ(shop->language, "de");
+    auto key = readAll<ShopKey>(fixture("shop_key.bin"));
+    EXPECT_TRUE(key->isEqualToShop(*shop));
+    EXPECT_EQ(written(*key), fixture("shop_key.bin"));
+    Shop renamed = *shop;
+    renamed.name = "Other";
+    EXPECT_TRUE(key->isEqualToShop(renamed));
+    EXPECT_FALSE(shop->isEqualToShop(renamed));
+    ShopKey empty(1, "", "");
+    EXPECT_TRUE(readAll<ShopKey>(written(empty))->isEqualToShop(empty));
+}
+
+TEST_F(RecordsTest, ImagesAreKeptAsBytesAndSniffed) {
+    // A 200 x 100 PNG header.
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\xc8\0\0\0\x64\x08\x06\0\0\0", 29);
+    auto image = readAll<RImage>(std::vector<uint8_t>(png.begin(), png.end()));
+    EXPECT_EQ(image->mimeTypeWithIdentifier("7"), "image/png");
+    EXPECT_EQ(image->size(), std::make_pair(0.0f, 0.0f));
+    RImage::setScreenScale(2.0f);
+    std::shared_ptr<const RDecodedImage> first, second;
+    std::thread a([&] { first = image->image(); }), b([&] { second = image->image(); });
+    a.join();
+    b.join();
+    RImage::setScreenScale(1.0f);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(image->size(), std::make_pair(50.0f, 25.0f));
+    EXPECT_EQ(written(*image), std::vector<uint8_t>(png.begin(), png.end()));
+    EXPECT_EQ(RImage(bytesOf("GIF")).mimeTypeWithIdentifier(""), std::nullopt);
+    EXPECT_EQ(RImage(bytesOf("%PDF-1.4")).mimeTypeWithIdentifier(""), "application/pdf");
+    EXPECT_EQ(RImage(bytesOf("\xFF\xD8\xFF\xE0")).mimeTypeWithIdentifier(""), "image/jpeg");
+    EXPECT_FALSE(RImage(bytesOf("\xFF\xD8\xFF\xE0\xFF")).image());  // cut JPEG: no image, no crash
+}
+
+// Every damaged record is refused with the reader's exception: cut at each byte, counts far beyond the
+// bytes, unknown value types and nesting without end.
+TEST_F(RecordsTest, DamagedRecordsFailCleanly) {
+    using Read = std::function<void(const std::vector<uint8_t>&)>;
+    struct Family {
+        const char* fixture;
+        Read read;
+    };
+    std::vector<Family> families{
+        {"article.bin", [](const auto& b) { readAll<RArticle>(b); }},
+        {"article_plain.bin", [](const auto& b) { readAll<RArticle>(b); }},
+        {"department.bin", [](const auto& b) { readAll<RDepartment>(b); }},
+        {"price_plain.bin", [](const auto& b) { readAll<RPrice>(b); }},
+        {"price_rebate.bin", [](const auto& b) { readAll<RPrice>(b); }},
+        {"price_scale.bin", [](const auto& b) { readAll<RPrice>(b); }},
+        {"price_warehouse.bin", [](const auto& b) { readAll<RPrice>(b); }},
+        {"shop.bin", [](const auto& b) { readAll<RShop>(b); }},
+        {"shop_key.bin", [](const auto& b) { readAll<ShopKey>(b); }},
+        {"shop_record.bin", [](const auto& b) { readAll<Shop>(b); }},
+    };
+    for (const auto& family : families) {
+        auto bytes = fixture(family.fixture);
+        for (size_t cut = 0; cut < bytes.size(); ++cut)
+            EXPECT_THROW(family.read({bytes.begin(), bytes.begin() + long(cut)}), ZDRReaderException)
+                << family.fixture << " cut at " << cut;
+    }
+
+    auto le32 = [](std::vector<uint8_t>& v, uint32_t x) {
+        for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    };
+    // A department whose article count says four thousand million ids.
+    std::vector<uint8_t> hugeCount{1, 'D', 0};
+    le32(hugeCount, 0xFFFFFFFF);
+    le32(hugeCount, 1);
+    EXPECT_THROW(readAll<RDepartment>(hugeCount), ZDRReaderException);
+    // An article whose maximum per order has value type 7.
+    auto article = fixture("article_plain.bin");
+    article[size_t(1 + 4 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 1)] = 7;
+    EXPECT_THROW(readAll<RArticle>(article), ZDRReaderException);
+    // Warehouse prices nested 100000 deep (each nests the next as its default price).
+    std::vector<uint8_t> deep;
+    for (int i = 0; i < 100000; ++i) deep.insert(deep.end(), {4, 0});
+    EXPECT_THROW(readAll<RPrice>(deep), ZDRReaderException);
+    // Nesting within the limit reads.
+    std::vector<uint8_t> ok{4, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(readAll<RPrice>(ok)->warehousePrices().size(), 0u);
+}
+
+}  // namespace

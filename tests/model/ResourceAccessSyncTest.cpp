@@ -1,0 +1,200 @@
+// Sync, asynchronous and synchronous loads and search through the resource access, over the real engine and
+// the demo server on loopback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Collector.h"
+#include "ModelTestSupport.h"
+#include "model/ResourceIds.h"
+#include "platform/RunLoop.h"
+
+using namespace modeltest;
+
+namespace {
+
+std::vector<uint32_t> ids(const platform::Value& v) {
+    std::vector<uint32_t> out;
+    for (const auto& e : v.array()) out.push_back(uint32_t(e.toInt()));
+    return out;
+}
+
+bool contains(const std::vector<std::string>& calls, const std::string& line) {
+    return std::find(calls.begin(), calls.end(), line) != calls.end();
+}
+
+class ResourceAccessSyncTest : public ::testing::Test {
+protected:
+    // The demo shop synced once through the resource access.
+    void syncShop(DemoShop::Access& a, uint32_t shopId = demo::kDemoShopId) {
+        log.clear();
+        ASSERT_TRUE(a.ra->syncWithShopId(shopId));
+        ASSERT_TRUE(log.waitForEnd());
+    }
+    ModelEnvironment env;
+    DemoShop shop;
+    NotificationLog log;
+};
+
+TEST_F(ResourceAccessSyncTest, ASyncPostsTheSixNotificationsInOrderWithTheirUserInfo) {
+    ASSERT_GT(shop.port, 0);
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    syncShop(a);
+    auto entries = log.entries();
+    ASSERT_GE(entries.size(), 4u);
+    // Progress reports come anywhere between "doesSync" and the end.
+    std::vector<std::string> names;
+    size_t progress = 0;
+    for (const auto& e : entries)
+        if (e.name == "syncProgress") ++progress;
+        else names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"willSync", "doesSync", "syncDataAvailable", "syncFinished"}));
+    EXPECT_GT(progress, 0u);
+    EXPECT_EQ(entries.at(1).name, "doesSync");
+
+    const std::vector<uint32_t> domains{demo::kDemoSharedDomainId, demo::kDemoShopId};
+    for (const auto& e : entries) EXPECT_EQ(ids(e.userInfo["domainIds"]), domains) << e.name;
+    const auto& will = entries.front().userInfo;
+    EXPECT_EQ(will["syncType"].toInt(), 1);  // first sync: full
+    EXPECT_EQ(will["reason"].type(), platform::Value::Type::Integer);
+    const auto& does = entries[1].userInfo;
+    EXPECT_EQ(does["syncType"].toInt(), 1);
+    EXPECT_GT(does["changeCount"].toInt(), 600);
+    for (const auto& e : entries)
+        if (e.name == "syncProgress") {
+            double p = e.userInfo["progress"].toDouble();
+            EXPECT_TRUE(p >= 0 && p <= 1) << p;
+        }
+    EXPECT_EQ(a.ra->lastSyncInfo().state, ZDRSyncInfo::kCommitted);
+    EXPECT_EQ(a.ra->lastSyncInfo().version, 20u);
+    EXPECT_GT(a.ra->lastSyncInfo().syncStamp, 0u);
+    EXPECT_EQ(a.ra->lastSyncDate().seconds, double(a.ra->lastSyncInfo().syncStamp / 1000));
+
+    // A failure: the server refuses; "syncFailed" carries the engine's error.
+    demo::ServerOptions refusing;
+    refusing.httpStatus = 503;
+    shop.server.setOptions(refusing);
+    syncShop(a);
+    auto failed = log.entries();
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.front().name, "willSync");
+    EXPECT_EQ(failed.back().name, "syncFailed");
+    auto error = failed.back().userInfo["error"].error();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), "ZDRSynchronizer");
+    EXPECT_EQ(ids(failed.back().userInfo["domainIds"]), domains);
+    a.ra->shutDown();
+}
+
+TEST_F(ResourceAccessSyncTest, AsynchronousLoadsReachTheirReceivers) {
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    syncShop(a);
+    auto c = std::make_shared<Collector>();
+    a.ra->loadArticle(ZDRIdent32::make(7), c);
+    a.ra->loadArticle(ZDRIdent32::make(999), c);
+    a.ra->loadPrice(ZDRIdent32::make(7), c);
+    a.ra->loadDepartment(ZDRIdent32::make(101), c);
+    a.ra->loadDepartment(ZDRIdent32::make(200), c);  // only a supplier department: found through the fallback
+    a.ra->loadSupplier(2, c);
+    a.ra->loadBulkArticles({1, 2}, c);
+    a.ra->loadAllPhysicalStores(c);
+    ASSERT_TRUE(c->waitFor(8)) << testing::PrintToString(c->calls());
+    auto calls = c->calls();
+    EXPECT_TRUE(contains(calls, "article 7 Article 7|Kitchen|4000007")) << testing::PrintToString(calls);
+    EXPECT_TRUE(contains(calls, "article 999 error 100000"));
+    EXPECT_TRUE(contains(calls, "price 7 21.99 EUR"));
+    EXPECT_TRUE(contains(calls, "department 101 Garden|dept"));
+    EXPECT_TRUE(contains(calls, "department 200 Supplier Tools|supplier dept"));
+    EXPECT_TRUE(contains(calls, "supplier 2 Supplier 2"));
+    EXPECT_TRUE(contains(calls, "bulk articles: 1=Article 1|Garden|4000001 2=Article 2|Kitchen|4000002 no follow-up"));
+    EXPECT_TRUE(contains(calls, "stores 3"));
+    a.ra->shutDown();
+}
+
+TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBulk) {
+    // No sync: stock, icons, the shop configurations and remote search come from the resource URLs.
+    auto a = shop.open();
+    auto c = std::make_shared<Collector>();
+    a.ra->loadShopConfigurations(c);  // key 0 in the configuration domain
+    ASSERT_TRUE(c->waitFor(1));
+    EXPECT_EQ(c->calls().at(0), "shopConfigurations " +
+                                    std::to_string(demo::shopConfigurationsRecord({{1, 0, "DE", "de", "Demo Shop", "demoShop"},
+                                                                                   {2, 0, "CH", "de", "Demo Shop Schweiz", "demoShop"},
+                                                                                   {900, 1, "", "", "Shared", ""}})
+                                                       .size()) +
+                                    " bytes, 3 entries");
+    c->clear();
+
+    EXPECT_FALSE(a.ra->loadShop());  // no shop chosen yet
+    a.domains->setSharedSyncDomainId(demo::kDemoSharedDomainId);
+    a.ra->updateDomainsWithShopId(demo::kDemoShopId);
+    a.ra->loadStock(ZDRIdent32::make(5), c);
+    a.ra->loadBulkStocks({1, 2, 3}, c);
+    // An icon in a size: the arguments travel to the server, the receiver gets the plain id.
+    a.ra->loadIcon(ZDRIdent32WithArgs::make(3, {{"x", "100"}, {"y", "100"}}), c);
+    a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("drill"), c);
+    // A query text with "&" and "=" stays one query value.
+    a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("a&b=c d"), c);
+    // A document reports its progress, then arrives.
+    a.ra->loadDocument(2, c);
+    ASSERT_TRUE(c->waitFor(6));
+    auto calls = c->calls();
+    EXPECT_TRUE(contains(calls, "stock 5 stock 5")) << testing::PrintToString(calls);
+    EXPECT_TRUE(contains(calls, "bulk stocks: 1=stock 1 2=stock 2 3=stock 3 no follow-up"));
+    EXPECT_TRUE(contains(calls, "icon 3 icon 3 100x100"));
+    EXPECT_TRUE(contains(calls, "remote 'drill' 1;2;3"));
+    EXPECT_TRUE(contains(calls, "remote 'a&b=c d' 4;5"));
+    a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("nothing"), c);
+    ASSERT_TRUE(c->waitFor(7));
+    EXPECT_EQ(c->calls().back(), "remote 'nothing' error 100000");
+    EXPECT_TRUE(contains(calls, "document 2 %PDF-1.4 document 2" + std::string(2000, '.')));
+    auto progress = c->progress();
+    EXPECT_EQ(progress.id, 2u);
+    EXPECT_EQ(progress.loaded, progress.total);
+    EXPECT_FLOAT_EQ(progress.progress, 1.0f);
+    EXPECT_GT(progress.total, 2000u);
+    a.ra->shutDown();
+}
+
+TEST_F(ResourceAccessSyncTest, SynchronousLoadsAndALimitedLocalSearch) {
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    syncShop(a);
+    auto article = a.ra->loadArticleSynchronous(3);
+    ASSERT_TRUE(article);
+    EXPECT_EQ(Collector::text(article), "Article 3|Lighting|4000003");
+    EXPECT_FALSE(a.ra->loadArticleSynchronous(999));
+    auto articles = a.ra->loadArticlesSynchronous({4, 999, 5});
+    ASSERT_EQ(articles.size(), 2u);
+    EXPECT_EQ(Collector::text(articles.at(5)), "Article 5|Tools|4000005");
+    EXPECT_TRUE(a.ra->loadArticlesSynchronous({}).empty());
+    EXPECT_EQ(a.ra->loadPricesSynchronous({1, 2}).size(), 2u);
+    EXPECT_EQ(Collector::text(a.ra->loadShop()), "Demo Shop|EUR");
+    EXPECT_EQ(a.ra->loadAllSuppliersSynchronous()->size(), 3u);
+    EXPECT_EQ(a.ra->loadAllInformationsSynchronous()->size(), 3u);
+    EXPECT_EQ(a.ra->loadAllPhysicalStoresSynchronously()->size(), 3u);
+    EXPECT_FALSE(a.ra->loadTiledImageSync(ZDRIdentExternal::make("http://127.0.0.1:1/none")));
+
+    auto c = std::make_shared<Collector>();
+    a.ra->searchWithQuery(ZDRQuery::make("article"), c, {kResourceArticle});
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return c->calls().size() >= 2; }, std::chrono::seconds(20)));
+    auto calls = c->calls();
+    EXPECT_EQ(calls.at(0), "search 1 100");
+    EXPECT_EQ(calls.at(1), "omitted " + std::to_string(demo::kDemoArticleCount - 100));
+    EXPECT_TRUE(c->onMain);
+    a.ra->shutDown();
+}
+
+TEST_F(ResourceAccessSyncTest, DuringTheFirstSyncOfAnotherShopLoadsReachTheNewShop) {
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    syncShop(a);
+    log.clear();
+    EXPECT_TRUE(a.ra->syncWithShopId(demo::kDemoSecondShopId));
+    // The new shop's domain is the registered one while its sync runs, and stays after it.
+    EXPECT_EQ(a.ra->domainIdForResourceId(kResourceArticle), demo::kDemoSecondShopId);
+    ASSERT_TRUE(log.waitForEnd());
+    EXPECT_EQ(log.entries().back().name, "syncFinished");
+    EXPECT_EQ(Collector::text(a.ra->loadShop()), "Demo Shop Schweiz|EUR");
+    a.ra->shutDown();
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "model/User.h"
+#include "support/VectorWriter.h"
+
+// Profiles of every format, from the fixtures of tests/model/write_record_fixtures.py.
+namespace {
+
+std::vector<uint8_t> fixture(const std::string& name) {
+    std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> written(const User& user) {
+    testsupport::VectorWriter w;
+    user.writeToWriter(w);
+    return w.data;
+}
+
+struct Environment {
+    std::pair<int64_t, int64_t> version{2, 170};
+    bool saveWorks = true;
+    int saves = 0;
+    std::vector<uint8_t> saved;
+    std::map<std::string, bool> booleans;
+    bool loggedIn = false;
+    int permission = 0;
+
+    void install() {
+        auto env = std::make_shared<UserEnvironment>();
+        env->save = [this](const User& u) {
+            ++saves;
+            if (saveWorks) saved = written(u);
+            return saveWorks;
+        };
+        env->catalogBoolean = [this](const std::string& n) { return booleans[n]; };
+        env->loggedIn = [this] { return loggedIn; };
+        env->pricePermissionLevel = [this] { return permission; };
+        env->storedFormatVersion = [this] { return version; };
+        env->fallbackLanguage = "en";
+        env->fallbackShopConfig = "shop_default";
+        User::setEnvironment(env);
+    }
+};
+
+std::shared_ptr<User> read(const std::vector<uint8_t>& bytes) {
+    ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
+    return std::make_shared<User>(buffer);
+}
+
+struct Recorder : UserListener {
+    std::vector<bool> visibility;
+    std::vector<std::string> keys;
+    int failures = 0;
+    void updatedPriceVisibility(bool visible) override { visibility.push_back(visible); }
+    void userDidChange(const std::string& key) override { keys.push_back(key); }
+    void userSaveFailed(const platform::ErrorPtr&) override { ++failures; }
+};
+
+class UserTest : public ::testing::Test {
+protected:
+    void SetUp() override { env.install(); }
+    void TearDown() override { User::setEnvironment(nullptr); }
+    Environment env;
+};
+
+TEST_F(UserTest, CurrentFormatFromFixtureAndBack) {
+    auto bytes = fixture("profile_2_170.bin");
+    auto u = read(bytes);
+    EXPECT_EQ(u->language(), "de");
+    EXPECT_EQ(u->shopConfig(), "shop_ch");
+    EXPECT_EQ(u->selectedShopId(), 2u);
+    EXPECT_EQ(u->accountType(), 1);
+    EXPECT_FALSE(u->selectedInvoiceAddressId());
+    EXPECT_EQ(u->selectedDeliveryAddressId()->view(), "addr-7");
+    EXPECT_EQ(u->selectedDeliveryMethodId()->view(), "dhl");
+    ASSERT_EQ(u->shopKeys().size(), 2u);
+    EXPECT_EQ(u->shopKeys()[1].country, "CH");
+    EXPECT_EQ(u->currencyIndex(), 1u);
+    EXPECT_FALSE(u->priceHiddenFlag() || u->lastSelectedShoppingListId());
+    EXPECT_EQ(u->migrationVersionMajor(), 0xFFFFFFFFu);
+    EXPECT_EQ(written(*u), bytes);
+
+    User fresh;
+    EXPECT_EQ(fresh.language(), "en");
+    EXPECT_EQ(fresh.selectedShopId(), User::kNoShop);
+    auto out = written(fresh);
+    // "en", "shop_default", shop, account, then four NO flags, no keys, currency 0.
+    EXPECT_EQ(out.size(), 4u + 14 + 4 + 4 + 4 + 4 + 4);
+}
+
+TEST_F(UserTest, OldProfilesAreMigrated) {
+    env.version = {-1, -1};
+    struct Case {
+        const char* fixture;
+        uint32_t major, minor;
+        std::optional<std::string> name, password;
+    } cases[] = {
+        {"profile_old_2_100.bin", 2, 100, "anna", "secret"},
+        {"profile_old_2_6.bin", 2, 6, "bert", std::nullopt},
+        {"profile_old_2_6_password.bin", 2, 6, "bert", "pw6"},
+        {"profile_old_1_6.bin", 1, 6, std::nullopt, std::nullopt},
+        {"profile_old_2_50.bin", 2, 50, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto u = read(fixture(c.fixture));
+        EXPECT_EQ(u->migrationVersionMajor(), c.major) << c.fixture;
+        EXPECT_EQ(u->migrationVersionMinor(), c.minor) << c.fixture;
+        EXPECT_EQ(u->migrationUsername(), c.name) << c.fixture;
+        EXPECT_EQ(u->migrationPassword(), c.password) << c.fixture;
+        EXPECT_EQ(u->language(), "en") << c.fixture;  // the rest starts from the defaults
+    }
+    // Another stored version: nothing of the record is used.
+    env.version = {2, 100};
+    auto other = read(fixture("profile_2_170.bin"));
+    EXPECT_EQ(other->language(), "en");
+    EXPECT_EQ(other->selectedShopId(), User::kNoShop);
+}
+
+TEST_F(UserTest, DamagedProfilesFailCleanly) {
+    auto bytes = fixture("profile_2_170.bin");
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_THROW(read({bytes.begin(), bytes.begin() + long(cut)}), ZDRReaderException) << cut;
+    // A shop key count far beyond the bytes.
+    std::vector<uint8_t> huge{0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_THROW(read(huge), ZDRReaderException);
+}
+
+TEST_F(UserTest, ChangesAreSavedAndAFailedSaveIsReported) {
+    User u;
+    auto recorder = std::make_shared<Recorder>();
+    u.addUserListener(recorder);
+    EXPECT_TRUE(u.setSelectedShopId(2));
+    EXPECT_EQ(env.saves, 1);
+    EXPECT_EQ(read(env.saved)->selectedShopId(), 2u);
+    EXPECT_TRUE(u.setLanguage("en"));  // the same value: saved, not announced
+    EXPECT_EQ(env.saves, 2);
+    EXPECT_EQ(recorder->keys, std::vector<std::string>{"selectedShopId"});
+
+    env.saveWorks = false;
+    EXPECT_FALSE(u.setLanguage("fr"));
+    EXPECT_EQ(u.language(), "fr");  // kept in memory
+    ASSERT_TRUE(u.lastSaveError());
+    EXPECT_EQ(u.lastSaveError()->code(), 1);
+    EXPECT_EQ(recorder->failures, 1);
+    EXPECT_EQ(read(env.saved)->language(), "en");  // the stored profile is the one before
+
+    env.saveWorks = true;
+    EXPECT_TRUE(u.didLogout());
+    EXPECT_FALSE(u.lastSaveError());
+}
+
+TEST_F(UserTest, IdentifiersLongerThan255BytesAreRefused) {
+    User u;
+    EXPECT_TRUE(u.setSelectedDeliveryAddressId(ZDRData::copyOf(std::string(255, 'a'))));
+    EXPECT_FALSE(u.setSelectedPaymentMethodId(ZDRData::copyOf(std::string(256, 'b'))));
+    EXPECT_FALSE(u.selectedPaymentMethodId());
+    EXPECT_EQ(u.lastSaveError()->code(), 2);
+    EXPECT_EQ(read(written(u))->selectedDeliveryAddressId()->size(), 255u);
+}
+
+TEST_F(UserTest, PriceVisibility) {
+    User u;
+    auto recorder = std::make_shared<Recorder>();
+    u.addUserListener(recorder);
+    u.setPriceHidden(true);
+    EXPECT_FALSE(u.isPriceHidden());  // "userCanHidePrices" off
+    env.booleans["userCanHidePrices"] = true;
+    EXPECT_TRUE(u.isPriceHidden());
+    u.setPriceHidden(false);
+    env.permission = 2;
+    EXPECT_FALSE(u.isPriceHidden());
+    // Hidden while logged out: listeners hear "not visible", though the user's own flag is off.
+    env.booleans["hidePricesWhenLoggedOut"] = true;
+    u.setPriceHidden(false);
+    EXPECT_FALSE(u.isPriceVisible());
+    EXPECT_EQ(recorder->visibility.back(), false);
+    env.loggedIn = true;
+    u.notifyUserListeners();
+    EXPECT_EQ(recorder->visibility.back(), true);
+}
+
+TEST_F(UserTest, ShopKeys) {
+    User u;
+    std::vector<Shop> shops{{1, "A", "de", "DE", "a"}, {2, "B", "de", "CH", "b"}};
+    EXPECT_FALSE(u.shopKeysAreEqualToShops(shops));
+    EXPECT_TRUE(u.shopKeysAreEqualToShops({}));
+    EXPECT_TRUE(u.updateShopKeys(shops));
+    EXPECT_TRUE(u.shopKeysAreEqualToShops(shops));
+    EXPECT_FALSE(u.shopKeysAreEqualToShops({shops[1], shops[0]}));
+    EXPECT_EQ(read(env.saved)->shopKeys().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "platform/Thread.h"
+#include "platform/ThreadChecker.h"
+
+using namespace platform;
+
+namespace {
+
+// Records the broken rules instead of aborting, while it lives.
+class RecordedFailures {
+public:
+    RecordedFailures() {
+        previous_ = threadcheck::setFailureHandler([this](const char* rule, const char*, int) {
+            std::lock_guard lock(mutex_);
+            rules_.emplace_back(rule);
+        });
+    }
+    ~RecordedFailures() { threadcheck::setFailureHandler(std::move(previous_)); }
+    std::vector<std::string> rules() {
+        std::lock_guard lock(mutex_);
+        return rules_;
+    }
+
+private:
+    threadcheck::FailureHandler previous_;
+    std::mutex mutex_;
+    std::vector<std::string> rules_;
+};
+
+// An object of the main thread, as a view or controller is: each entry point checks.
+class MainThreadView {
+public:
+    void setNeedsLayout() {
+        SC_ASSERT_MAIN_THREAD();
+        ++layouts_;
+    }
+    int layouts_ = 0;
+};
+
+// An object whose state belongs to one sequence, as a reader's members do.
+class SequenceBound {
+public:
+    void read() { SC_ASSERT_SEQUENCE(sequence_); }
+    SequenceChecker sequence_;
+};
+
+void onOtherThread(const std::function<void()>& work) { std::thread(work).join(); }
+
+}  // namespace
+
+TEST(ThreadCheckerTest, CatchesAMainThreadObjectTouchedFromAnotherThread) {
+    if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    RecordedFailures failures;
+    MainThreadView view;
+    view.setNeedsLayout();
+    EXPECT_TRUE(failures.rules().empty());
+
+    onOtherThread([&] { view.setNeedsLayout(); });
+    EXPECT_EQ(failures.rules(), std::vector<std::string>{"main thread"});
+}
+
+TEST(ThreadCheckerTest, ASequenceBindsToItsFirstThreadUntilDetached) {
+    if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    RecordedFailures failures;
+    // Two threads alive at once, so the system cannot hand the second the first one's id.
+    Thread reader("reader"), other("other");
+    reader.start();
+    other.start();
+    SequenceBound object;
+    ASSERT_TRUE(reader.runLoop()->postAndWait([&] { object.read(); }));  // the reader takes the sequence
+    ASSERT_TRUE(reader.runLoop()->postAndWait([&] { object.read(); }));
+    ASSERT_TRUE(other.runLoop()->postAndWait([&] { object.read(); }));  // another thread breaks it
+    object.read();                                                       // so does the main thread
+    EXPECT_EQ(failures.rules().size(), 2u);
+
+    object.sequence_.detach();  // handed over for good
+    object.read();
+    object.read();
+    EXPECT_EQ(failures.rules().size(), 2u);
+    ASSERT_TRUE(reader.runLoop()->postAndWait([&] { object.read(); }));
+    EXPECT_EQ(failures.rules().size(), 3u);
+    EXPECT_EQ(failures.rules().back(), "sequence sequence_");
+}
+
+TEST(ThreadCheckerTest, ACheckerBoundAtConstructionRefusesOtherThreadsFromTheStart) {
+    if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    RecordedFailures failures;
+    SequenceChecker checker = SequenceChecker::boundToCurrentThread();
+    bool onOther = true;
+    onOtherThread([&] { onOther = checker.calledOnValidSequence(); });
+    EXPECT_FALSE(onOther);
+    EXPECT_TRUE(checker.calledOnValidSequence());
+    EXPECT_TRUE(threadcheck::isMainThread());
+    onOtherThread([&] { onOther = threadcheck::isMainThread(); });
+    EXPECT_FALSE(onOther);
+}
+
+TEST(ThreadCheckerTest, TheDefaultHandlerStopsTheProcessNamingTheRule) {
+    if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(onOtherThread([] { MainThreadView().setNeedsLayout(); }),
+                 "Thread check failed: main thread at .*ThreadCheckerTest.cpp");
+}

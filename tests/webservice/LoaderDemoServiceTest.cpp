@@ -1,0 +1,216 @@
+// The login and checkout loaders against the demo SOAP services on loopback.
+#include <gtest/gtest.h>
+#include "DemoServer.h"
+#include "DemoSoapServices.h"
+#include "LoaderTestSupport.h"
+#include "webservice/CheckoutRequestLoader.h"
+#include "webservice/LoginRequestLoader.h"
+#include "webservice/RDevice.h"
+
+using namespace webservice;
+using namespace loadertest;
+using platform::RunLoop;
+
+namespace {
+
+class LoaderDemoServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GT(server.start(0), 0);
+        // Real time on loopback: the overlay's animations take no time.
+        platform::UIView::setAnimationsEnabled(false);
+        env.host->loginURL_ = url("/soap/login");
+        env.host->checkoutURL_ = url("/soap/checkout");
+        model->host = env.host;
+        model->device_ = RDevice().soapDevice();
+        model->order_ = demoOrder();
+        model->methodId_ = SoapData{2};
+    }
+    void TearDown() override {
+        platform::UIView::setAnimationsEnabled(true);
+        server.stop();
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server.port()) + path; }
+
+    static std::shared_ptr<types_Order> demoOrder() {
+        auto order = std::make_shared<types_Order>();
+        for (uint32_t article : {7u, 12u}) {
+            auto position = std::make_shared<types_ArticlePosition>();
+            position->setId_(SoapData{0, 0, 0, uint8_t(article)});
+            position->setArticleId(SoapData{uint8_t(article), 0, 0, 0});
+            position->setQuantity(int32_t(article == 7 ? 2 : 1));
+            order->addPosition(position);
+        }
+        return order;
+    }
+
+    // Runs a loader to its outcome (pressing the alert of a failure) and answers the outcomes.
+    std::vector<std::string> run(const std::shared_ptr<AsyncLoader>& loader, std::shared_ptr<Recorder> h) {
+        size_t before = h->outcomes.size();
+        env.alerts->shown.clear();
+        loader->execute();
+        EXPECT_TRUE(RunLoop::runUntil([&] { return h->outcomes.size() > before || !env.alerts->shown.empty(); },
+                                      std::chrono::seconds(20)));
+        if (!env.alerts->shown.empty()) env.alerts->press();
+        EXPECT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(20)));
+        RunLoop::main()->runPending();
+        return {h->outcomes.begin() + long(before), h->outcomes.end()};
+    }
+
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    LoaderEnvironment env{false};
+    std::shared_ptr<FakeCheckoutModel> model = std::make_shared<FakeCheckoutModel>();
+    std::shared_ptr<Recorder> handler = std::make_shared<Recorder>();
+};
+
+}  // namespace
+
+TEST_F(LoaderDemoServiceTest, LoginStoresTheSessionAndAReLoginRenewsAnExpiredOne) {
+    // A refused login reports the fault; the user was not logged in, so nothing is logged out.
+    auto refused = std::make_shared<LoginRequestLoader>(handler, "demo", "wrong", 1);
+    EXPECT_EQ(run(refused, handler), std::vector<std::string>{"failed SOAP"});
+    EXPECT_TRUE(env.host->events.empty());
+
+    auto login = std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1);
+    EXPECT_EQ(run(login, handler), std::vector<std::string>{"completed"});
+    ASSERT_TRUE(env.host->sessionId_);
+    EXPECT_EQ(env.host->sessionId_->size(), 16u);
+    EXPECT_EQ(env.host->events, (std::vector<std::string>{"setSessionId", "didLogin demo"}));
+    EXPECT_TRUE(std::dynamic_pointer_cast<LoginService_loginResponse>(handler->result));
+    SoapData firstSession = *env.host->sessionId_;
+
+    // The session expires; the wrapped checkout call fails once, logs in with the remembered credentials
+    // and is repeated with the new session, and the handler hears only of the success.
+    server.soapServices().expireSessions();
+    auto info = GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
+    EXPECT_EQ(run(info, handler), std::vector<std::string>{"completed"});
+    ASSERT_TRUE(env.host->sessionId_);
+    EXPECT_NE(*env.host->sessionId_, firstSession);
+    EXPECT_EQ(model->calls, (std::vector<std::string>{"updateAddresses", "setDeliveryMethods"}));
+    EXPECT_EQ(model->addresses, 2u);
+    EXPECT_EQ(model->methods, 3u);
+
+    // A rejected login of a logged-in user logs the user out.
+    env.host->events.clear();
+    auto rejected = std::make_shared<LoginRequestLoader>(handler, "demo", "nope", 1);
+    EXPECT_EQ(run(rejected, handler), std::vector<std::string>{"failed SOAP"});
+    EXPECT_EQ(env.host->events, std::vector<std::string>{"didLogout"});
+
+    // Logout ends the session on the server.
+    size_t sessions = server.soapServices().sessionCount();
+    auto logout = std::make_shared<LogoutRequestLoader>(handler);
+    EXPECT_EQ(run(logout, handler), std::vector<std::string>{"completed"});
+    EXPECT_EQ(server.soapServices().sessionCount(), sessions - 1);
+}
+
+TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_TRUE(model->checkoutId_);
+    ASSERT_TRUE(model->summary);
+    SoapData checkoutId = *model->checkoutId_;
+
+    // The server accepts the order, but its reply is lost: no re-login, no repeat, the basket stays.
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::DropReply, "placeOrder");
+    auto outcome = run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler);
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_EQ(outcome[0].rfind("failed", 0), 0u) << outcome[0];
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_FALSE(model->placed);
+    EXPECT_EQ(env.host->events.size(), 2u);  // no second login
+
+    // The customer confirms again: the same checkout id answers the order already placed.
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    ASSERT_TRUE(model->placed);
+    EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders()[0].number);
+    EXPECT_EQ(server.soapServices().orders()[0].checkoutId, std::string(checkoutId.begin(), checkoutId.end()));
+
+    // An expired session is the one failure after which placeOrder is repeated, with the same checkout id.
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    server.soapServices().expireSessions();
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    EXPECT_EQ(server.soapServices().orders().size(), 2u);
+}
+
+TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailures) {
+    // No checkout URL: the run ends at once with one failure, the overlay lowered.
+    env.host->checkoutURL_.reset();
+    auto nowhere = std::make_shared<GetSummaryLoader>(handler, model);
+    nowhere->setSuppressAlertDialog(true);
+    EXPECT_EQ(run(nowhere, handler), std::vector<std::string>{"failed HttpClient"});
+    EXPECT_FALSE(AsyncLoaderGlassPane::instance()->outermostAsyncLoader());
+    env.host->checkoutURL_ = url("/soap/checkout");
+
+    // Replies without result, fed in as the binding would report them.
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<CheckoutRequestLoader>()> make;
+        std::shared_ptr<platform::Object> reply;
+    };
+    auto summaryWithoutId = std::make_shared<CheckoutService_getSummaryResponse>();
+    summaryWithoutId->setResult(std::make_shared<CheckoutService_SummaryResponse>());
+    summaryWithoutId->result()->setSummary(std::make_shared<types_Summary>());
+    const Case cases[] = {
+        {"placeOrder without result", [&] { return std::make_shared<PlaceOrderLoader>(handler, model); },
+         std::make_shared<CheckoutService_placeOrderResponse>()},
+        {"getSummary without result", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         std::make_shared<CheckoutService_getSummaryResponse>()},
+        {"getDeliveryInformation without result", [&] { return std::make_shared<GetDeliveryInformationLoader>(handler, model); },
+         std::make_shared<CheckoutService_getDeliveryInformationResponse>()},
+    };
+    model->checkoutId_ = SoapData{1, 2, 3};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->calls.clear();
+        auto loader = c.make();
+        loader->setSuppressAlertDialog(true);
+        loader->execute();
+        RunLoop::main()->runPending();
+        ASSERT_EQ(loader->state(), AsyncLoader::State::Running);
+        loader->onPostExecute(c.reply);
+        EXPECT_EQ(handler->outcomes.back(), "failed RESULT");
+        EXPECT_TRUE(model->calls.empty());
+    }
+    // A summary without a checkout id keeps the previous one.
+    model->calls.clear();
+    auto summary = std::make_shared<GetSummaryLoader>(handler, model);
+    summary->execute();
+    RunLoop::main()->runPending();
+    summary->onPostExecute(summaryWithoutId);
+    EXPECT_EQ(handler->outcomes.back(), "completed");
+    EXPECT_EQ(model->calls, (std::vector<std::string>{"setSummary", "updateWithSoapFullfillments"}));
+    EXPECT_EQ(model->checkoutId_, (SoapData{1, 2, 3}));
+
+    // A login reply without a session id is no login.
+    env.host->events.clear();
+    auto login = std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1);
+    login->setSuppressAlertDialog(true);
+    login->execute();
+    RunLoop::main()->runPending();
+    login->onPostExecute(std::make_shared<LoginService_loginResponse>());
+    EXPECT_EQ(handler->outcomes.back(), "failed RESULT");
+    EXPECT_TRUE(env.host->events.empty());
+    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(50));  // the cancelled-by-finish call's late reply
+    EXPECT_EQ(handler->outcomes.back(), "failed RESULT");
+}
+
+TEST_F(LoaderDemoServiceTest, ACheckoutModelFreedDuringTheCallIsLeftAlone) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    auto loader = std::make_shared<GetDeliveryInformationLoader>(handler, model);
+    std::weak_ptr<FakeCheckoutModel> watch = model;
+    loader->setSuppressAlertDialog(true);
+    loader->execute();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return loader->bindingOperation() != nullptr; }));
+    model.reset();
+    EXPECT_TRUE(watch.expired());
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(handler->outcomes.back(), "completed");
+}

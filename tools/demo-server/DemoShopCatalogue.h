@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include "DemoCatalogue.h"
+
+namespace demo {
+
+// The demo shop as the client's resource table sees it: the configuration domain (0) with the shop
+// configurations record, a shared domain with icons, images and documents, and two shops (domains 1 and 2)
+// with their catalogue resources, plus the resources that are only fetched over HTTP (longtail, remote
+// search, tiles). Resource names are those the client registers ("ARTICLE", "STOCK", ...).
+//
+// The shop configurations record is written in its real layout; the other records carry short texts
+// ("Article 7|Garden|...") in place of their binary layouts.
+inline constexpr uint32_t kDemoConfigurationDomainId = 0;
+inline constexpr uint32_t kDemoSharedDomainId = 900;
+inline constexpr uint32_t kDemoShopId = 1;
+inline constexpr uint32_t kDemoSecondShopId = 2;
+inline constexpr uint32_t kDemoArticleCount = 150;
+
+void addDemoShop(DemoCatalogue& catalogue);
+
+// The shop configurations record: u8 count, then per entry domain id (i32), type (u8: 0 shop, 1 shared,
+// 2 user), country, language and name (1-byte strings), a flag and the shop configuration name.
+struct ShopConfigurationEntry {
+    int32_t domainId;
+    uint8_t type;
+    std::string country, language, name, shopConfig;
+};
+std::string shopConfigurationsRecord(const std::vector<ShopConfigurationEntry>& entries);
+
+}  // namespace demo

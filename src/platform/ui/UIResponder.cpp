@@ -7,7 +7,20 @@ std::weak_ptr<UIResponder>& first() {
     static std::weak_ptr<UIResponder> r;
     return r;
 }
+UIResponder::FirstResponderHook& hook() {
+    static UIResponder::FirstResponderHook h = nullptr;
+    return h;
+}
+bool& switching() {
+    static bool s = false;
+    return s;
+}
+void changed() {
+    if (hook() && !switching()) hook()(first().lock());
+}
 }  // namespace
+
+void UIResponder::setFirstResponderHook(FirstResponderHook h) { hook() = h; }
 
 std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() { return first().lock(); }
 
@@ -16,9 +29,15 @@ bool UIResponder::isFirstResponder() const { return first().lock().get() == this
 bool UIResponder::becomeFirstResponder() {
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
-    if (auto current = first().lock())
-        if (!current->resignFirstResponder()) return false;
+    if (auto current = first().lock()) {
+        // Moving from one responder to the next is one change for the hook.
+        switching() = true;
+        bool resigned = current->resignFirstResponder();
+        switching() = false;
+        if (!resigned) return false;
+    }
     first() = std::static_pointer_cast<UIResponder>(shared_from_this());
+    changed();
     return true;
 }
 
@@ -26,10 +45,14 @@ bool UIResponder::resignFirstResponder() {
     if (!isFirstResponder()) return true;
     if (!canResignFirstResponder()) return false;
     first().reset();
+    changed();
     return true;
 }
 
-void UIResponder::clearFirstResponder() { first().reset(); }
+void UIResponder::clearFirstResponder() {
+    first().reset();
+    changed();
+}
 
 void UIResponder::touchesBegan(const UITouchSet& t, const UIEvent* e) {
     if (auto next = nextResponder()) next->touchesBegan(t, e);

@@ -69,6 +69,11 @@ public:
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
     static std::shared_ptr<UIResponder> currentFirstResponder();
+    // Responders that type (text fields) answer true: the keyboard shows while one is first responder.
+    virtual bool wantsKeyboard() const { return false; }
+    // Told the new first responder (or none) after every change; the application object installs it.
+    using FirstResponderHook = void (*)(const std::shared_ptr<UIResponder>& now);
+    static void setFirstResponderHook(FirstResponderHook hook);
 
     virtual void touchesBegan(const UITouchSet& touches, const UIEvent* event);
     virtual void touchesMoved(const UITouchSet& touches, const UIEvent* event);

@@ -5,6 +5,8 @@
 
 namespace platform {
 
+class UIViewController;
+
 // The root of a view tree on the screen. It takes the touches (from the driver or a test) and delivers them:
 // the touched view is found by hit testing, the gesture recognisers of that view and of its superviews see every
 // touch first, and the view gets the touch messages (cancelled once a recogniser that cancels touches has
@@ -21,6 +23,12 @@ public:
     static std::shared_ptr<UIWindow> keyWindow();
     // The windows alive, in the order they were made.
     static std::vector<std::shared_ptr<UIWindow>> allWindows();
+
+    // The controller whose view fills the window, put below the window's other subviews (a waiting overlay
+    // added before stays above it). It appears at once; the previous root disappears and loses what it
+    // presented. Defined with the view controllers.
+    const std::shared_ptr<UIViewController>& rootViewController() const { return root_; }
+    void setRootViewController(const std::shared_ptr<UIViewController>& controller);
 
     // Touches at points of the window's coordinates; the clock is the main run loop's.
     std::shared_ptr<UITouch> touchDown(CGPoint point);
@@ -40,6 +48,7 @@ private:
     double lastTapTime_ = -1;
     CGPoint lastTapPoint_;
     int lastTapCount_ = 0;
+    std::shared_ptr<UIViewController> root_;
 };
 
 }  // namespace platform

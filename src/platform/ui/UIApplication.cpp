@@ -1,0 +1,182 @@
+#include "platform/ui/UIApplication.h"
+#include <algorithm>
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIResponder.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+
+namespace platform {
+
+namespace {
+
+Value rectValue(const CGRect& r) {
+    return Value(Value::Dictionary{{"x", Value(r.origin.x)}, {"y", Value(r.origin.y)},
+                                   {"width", Value(r.size.width)}, {"height", Value(r.size.height)}});
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The controllers that show now, parents before children: through the shown children of containers and
+// through what is presented.
+void collectVisible(const std::shared_ptr<UIViewController>& c, std::vector<std::shared_ptr<UIViewController>>& out) {
+    if (!c || c->appearanceState() != UIAppearanceState::Appeared) return;
+    out.push_back(c);
+    for (auto& child : c->childViewControllersForAppearance()) collectVisible(child, out);
+    if (auto presented = c->presentedViewController()) collectVisible(presented, out);
+}
+
+// The controller that decides whether the window's interface turns: the last full-screen controller presented.
+std::shared_ptr<UIViewController> deciding(const std::shared_ptr<UIViewController>& root) {
+    auto c = root;
+    while (c && c->presentedViewController() && !c->presentedViewController()->formSheetContainerView())
+        c = c->presentedViewController();
+    return c;
+}
+
+}  // namespace
+
+UIApplication::UIApplication() {
+    UIResponder::setFirstResponderHook([](const std::shared_ptr<UIResponder>& now) {
+        UIApplication::shared().firstResponderChanged(now && now->wantsKeyboard());
+    });
+}
+
+UIApplication& UIApplication::shared() {
+    static UIApplication app;
+    return app;
+}
+
+void UIApplication::enterBackground() {
+    if (state_ == UIApplicationState::Background) return;
+    auto& center = NotificationCenter::defaultCenter();
+    state_ = UIApplicationState::Inactive;
+    if (auto d = delegate()) d->applicationWillResignActive();
+    center.post(UIApplicationWillResignActiveNotification);
+    state_ = UIApplicationState::Background;
+    if (auto d = delegate()) d->applicationDidEnterBackground();
+    center.post(UIApplicationDidEnterBackgroundNotification);
+}
+
+void UIApplication::enterForeground() {
+    if (state_ == UIApplicationState::Active) return;
+    auto& center = NotificationCenter::defaultCenter();
+    state_ = UIApplicationState::Inactive;
+    if (auto d = delegate()) d->applicationWillEnterForeground();
+    center.post(UIApplicationWillEnterForegroundNotification);
+    state_ = UIApplicationState::Active;
+    if (auto d = delegate()) d->applicationDidBecomeActive();
+    center.post(UIApplicationDidBecomeActiveNotification);
+}
+
+UIApplication::URLKind UIApplication::kindOfURL(const std::string& url) {
+    auto colon = url.find(':');
+    if (colon == std::string::npos) return URLKind::Other;
+    std::string scheme = lower(url.substr(0, colon));
+    if (scheme == "tel" || scheme == "telprompt") return URLKind::Phone;
+    if (scheme == "mailto") return URLKind::Mail;
+    if (scheme == "sms") return URLKind::Message;
+    if (scheme == "maps" || scheme == "geo") return URLKind::Map;
+    if (scheme == "http" || scheme == "https") {
+        std::string rest = lower(url.substr(colon + 1));
+        if (rest.rfind("//maps.", 0) == 0) return URLKind::Map;
+        return URLKind::Web;
+    }
+    return URLKind::Other;
+}
+
+bool UIApplication::openURL(const std::string& url) {
+    if (!canOpenURL(url)) {
+        SC_LOG_WNG("cannot open the URL " + url);
+        return false;
+    }
+    opened_.push_back(url);
+    return true;
+}
+
+bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double duration) {
+    auto from = statusBarOrientation();
+    if (orientation == from || orientation == UIInterfaceOrientation::Unknown) return false;
+    std::vector<std::shared_ptr<UIViewController>> visible;
+    for (auto& window : UIWindow::allWindows()) {
+        auto root = window->rootViewController();
+        if (!root || window->isHidden()) continue;
+        auto decider = deciding(root);
+        if (!decider->shouldAutorotateToInterfaceOrientation(orientation)) return false;
+        collectVisible(root, visible);
+    }
+    for (auto& c : visible) c->willRotateToInterfaceOrientation(orientation, duration);
+    UIScreen::mainScreen()->setStatusBarOrientation(orientation);
+    // The controllers that fill a window take the new shape.
+    for (auto& window : UIWindow::allWindows()) {
+        auto root = window->rootViewController();
+        if (!root || !root->isViewLoaded()) continue;
+        root->view()->setFrame(rootViewFrame(root->wantsFullScreenLayout()));
+        for (auto c = root->presentedViewController(); c; c = c->presentedViewController())
+            if (!c->formSheetContainerView() && c->isViewLoaded()) c->view()->setFrame(rootViewFrame(c->wantsFullScreenLayout()));
+    }
+    for (auto& c : visible) c->willAnimateRotationToInterfaceOrientation(orientation, duration);
+    for (auto& c : visible) c->didRotateFromInterfaceOrientation(from);
+    return true;
+}
+
+CGRect UIApplication::keyboardRect(bool shown) const {
+    auto screen = UIScreen::mainScreen();
+    CGRect b = screen->bounds();
+    bool landscape = UIInterfaceOrientationIsLandscape(screen->statusBarOrientation());
+    bool tablet = screen->idiom() == UIUserInterfaceIdiom::Pad;
+    double h = tablet ? (landscape ? 352 : 264) : (landscape ? 162 : 216);
+    double w = landscape ? b.size.height : b.size.width;
+    double screenH = landscape ? b.size.width : b.size.height;
+    return CGRectMake(0, shown ? screenH - h : screenH, w, h);
+}
+
+void UIApplication::firstResponderChanged(bool wantsKeyboard) {
+    if (wantsKeyboard == keyboardShown_) return;
+    keyboardShown_ = wantsKeyboard;
+    constexpr double kDuration = 0.25;
+    Value::Dictionary info{{UIKeyboardFrameBeginUserInfoKey, rectValue(keyboardRect(!wantsKeyboard))},
+                           {UIKeyboardFrameEndUserInfoKey, rectValue(keyboardRect(wantsKeyboard))},
+                           {UIKeyboardAnimationDurationUserInfoKey, Value(kDuration)},
+                           {UIKeyboardAnimationCurveUserInfoKey, Value(7)}};
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(wantsKeyboard ? UIKeyboardWillShowNotification : UIKeyboardWillHideNotification, nullptr, Value(info));
+    const char* did = wantsKeyboard ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification;
+    RunLoop::main()->postDelayed([did, info] { NotificationCenter::defaultCenter().post(did, nullptr, Value(info)); },
+                                 Clock::fromSeconds(kDuration));
+}
+
+void UIApplication::reset() {
+    state_ = UIApplicationState::Active;
+    opened_.clear();
+    idleTimerDisabled_ = false;
+    networkIndicator_ = false;
+    keyboardShown_ = false;
+    UIScreen::mainScreen()->setStatusBarOrientation(UIInterfaceOrientation::Portrait);
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+}
+
+// ---- UIDevice
+
+UIDevice& UIDevice::currentDevice() {
+    static UIDevice device;
+    return device;
+}
+
+void UIDevice::setOrientation(UIDeviceOrientation orientation) {
+    if (orientation == orientation_) return;
+    orientation_ = orientation;
+    NotificationCenter::defaultCenter().post(UIDeviceOrientationDidChangeNotification);
+    int value = static_cast<int>(orientation);
+    if (value >= 1 && value <= 4) UIApplication::shared().rotateInterface(static_cast<UIInterfaceOrientation>(value));
+}
+
+std::string UIDevice::model() const { return UIScreen::mainScreen()->profile().isTablet() ? "iPad" : "iPhone"; }
+
+std::string UIDevice::systemVersion() const { return UIScreen::mainScreen()->profile().systemVersion; }
+
+}  // namespace platform

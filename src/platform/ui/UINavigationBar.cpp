@@ -1,0 +1,265 @@
+#include "platform/ui/UINavigationBar.h"
+#include <algorithm>
+#include "platform/ui/TextMeasurer.h"
+
+namespace platform {
+
+namespace {
+constexpr double kMargin = 5;
+constexpr double kButtonPadding = 10;
+UIFontPtr buttonFont() { return UIFont::boldSystemFontOfSize(12); }
+}  // namespace
+
+UIColorPtr defaultBarColor() { return UIColor::colorWithRed(0.43, 0.52, 0.64); }
+UIColorPtr defaultBarTextColor() { return UIColor::whiteColor(); }
+
+// ---- UIBarButtonView
+
+UIBarButtonView::UIBarButtonView(std::shared_ptr<UIBarButtonItem> item, bool isBackButton)
+    : item_(std::move(item)), back_(isBackButton) {
+    setBackgroundColor(UIColor::clearColor());
+    setOpaque(false);
+    if (item_ && item_->customView()) {
+        addSubview(item_->customView());
+        return;
+    }
+    label_ = std::make_shared<UILabel>();
+    label_->setFont(buttonFont());
+    label_->setTextAlignment(NSTextAlignment::Center);
+    label_->setTextColor(defaultBarTextColor());
+    if (item_) label_->setText(back_ ? "< " + item_->title() : item_->title());
+    addSubview(label_);
+    layer()->setCornerRadius(4);
+}
+
+double UIBarButtonView::preferredWidth() const {
+    if (!item_) return 0;
+    if (item_->customView()) return item_->customView()->frame().size.width;
+    if (item_->width() > 0) return item_->width();
+    if (item_->systemItem() == UIBarButtonSystemItem::FlexibleSpace ||
+        item_->systemItem() == UIBarButtonSystemItem::FixedSpace)
+        return item_->width();
+    return sizeWithFont(label_ ? label_->text() : item_->title(), buttonFont()).width + 2 * kButtonPadding;
+}
+
+void UIBarButtonView::setTint(const UIColorPtr& tint) {
+    bool space = item_ && (item_->systemItem() == UIBarButtonSystemItem::FlexibleSpace ||
+                           item_->systemItem() == UIBarButtonSystemItem::FixedSpace);
+    if (!label_ || space) return;
+    auto colour = item_ && item_->tintColor() ? item_->tintColor() : tint;
+    if (item_ && item_->style() == UIBarButtonItemStyle::Plain && !back_) {
+        setBackgroundColor(UIColor::clearColor());
+    } else {
+        setBackgroundColor(colour ? colour : UIColor::colorWithWhite(0, 0.2));
+        layer()->setBorderWidth(1);
+        layer()->setBorderColor(UIColor::colorWithWhite(0, 0.3));
+    }
+}
+
+void UIBarButtonView::layoutSubviews() {
+    if (label_) label_->setFrame(bounds());
+    if (item_ && item_->customView()) {
+        auto size = item_->customView()->frame().size;
+        item_->customView()->setFrame(CGRectMake(0, (bounds().size.height - size.height) / 2, size.width, size.height));
+    }
+}
+
+void UIBarButtonView::press() {
+    if (backHandler_) {
+        backHandler_();
+        return;
+    }
+    if (item_) item_->press();
+}
+
+void UIBarButtonView::touchesEnded(const UITouchSet& touches, const UIEvent*) {
+    for (auto& t : touches)
+        if (pointInside(t->locationInView(this), nullptr)) {
+            press();
+            return;
+        }
+}
+
+// ---- UINavigationBar
+
+UINavigationBar::UINavigationBar(const CGRect& frame) : UIView(frame) {
+    setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    title_ = std::make_shared<UILabel>();
+    title_->setFont(UIFont::boldSystemFontOfSize(20));
+    title_->setTextAlignment(NSTextAlignment::Center);
+    title_->setAdjustsFontSizeToFitWidth(true);
+    title_->setMinimumFontSize(12);
+    addSubview(title_);
+    updateColours();
+}
+
+std::shared_ptr<UINavigationItem> UINavigationBar::backItem() const {
+    return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
+}
+
+void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool) {
+    for (auto& item : items_)
+        if (item) item->setChangeHandler(nullptr);
+    items_.clear();
+    for (auto& item : items)
+        if (item) items_.push_back(std::move(item));
+    rebuild();
+}
+
+void UINavigationBar::pushNavigationItem(std::shared_ptr<UINavigationItem> item, bool) {
+    if (!item) return;
+    items_.push_back(std::move(item));
+    rebuild();
+}
+
+std::shared_ptr<UINavigationItem> UINavigationBar::popNavigationItem(bool) {
+    if (items_.empty()) return nullptr;
+    auto item = items_.back();
+    item->setChangeHandler(nullptr);
+    items_.pop_back();
+    rebuild();
+    return item;
+}
+
+void UINavigationBar::setTintColor(UIColorPtr tint) {
+    tint_ = std::move(tint);
+    updateColours();
+}
+
+void UINavigationBar::setBarStyle(UIBarStyle style) {
+    style_ = style;
+    updateColours();
+}
+
+void UINavigationBar::updateColours() {
+    if (tint_) setBackgroundColor(tint_);
+    else setBackgroundColor(style_ == UIBarStyle::Black ? UIColor::blackColor() : defaultBarColor());
+    title_->setTextColor(defaultBarTextColor());
+    for (auto& b : buttons_) b->setTint(tint_);
+}
+
+void UINavigationBar::rebuild() {
+    for (auto& b : buttons_) b->removeFromSuperview();
+    buttons_.clear();
+    left_.clear();
+    right_.clear();
+    backView_.reset();
+    if (titleView_) titleView_->removeFromSuperview();
+    titleView_.reset();
+    auto top = topItem();
+    std::weak_ptr<UINavigationBar> weakSelf = std::static_pointer_cast<UINavigationBar>(shared_from_this());
+    if (top) {
+        top->setChangeHandler([weakSelf] {
+            if (auto self = weakSelf.lock()) self->rebuild();
+        });
+        if (!top->leftBarButtonItems().empty()) {
+            for (auto& item : top->leftBarButtonItems()) left_.push_back(std::make_shared<UIBarButtonView>(item));
+        } else if (auto below = backItem(); below && !top->hidesBackButton()) {
+            auto back = below->backBarButtonItem();
+            if (!back) back = std::make_shared<UIBarButtonItem>(below->title().empty() ? "Back" : below->title(),
+                                                                UIBarButtonItemStyle::Bordered);
+            backView_ = std::make_shared<UIBarButtonView>(back, true);
+            backView_->setBackHandler([weakSelf] {
+                if (auto self = weakSelf.lock())
+                    if (self->backHandler_) self->backHandler_();
+            });
+            left_.push_back(backView_);
+        }
+        for (auto& item : top->rightBarButtonItems()) right_.push_back(std::make_shared<UIBarButtonView>(item));
+        title_->setText(top->title());
+        titleView_ = top->titleView();
+    } else {
+        title_->setText("");
+    }
+    for (auto* side : {&left_, &right_})
+        for (auto& b : *side) {
+            buttons_.push_back(b);
+            addSubview(b);
+            if (b->item()) b->item()->setView(b);
+        }
+    if (titleView_) addSubview(titleView_);
+    title_->setHidden(static_cast<bool>(titleView_));
+    updateColours();
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void UINavigationBar::layoutSubviews() {
+    double w = bounds().size.width, h = bounds().size.height;
+    double buttonHeight = std::min(30.0, h - 8);
+    double x = kMargin;
+    for (auto& b : left_) {
+        double bw = b->preferredWidth();
+        b->setFrame(CGRectMake(x, (h - buttonHeight) / 2, bw, buttonHeight));
+        x += bw + kMargin;
+    }
+    double leftEdge = x;
+    double r = w - kMargin;
+    for (auto& b : right_) {
+        double bw = b->preferredWidth();
+        r -= bw;
+        b->setFrame(CGRectMake(r, (h - buttonHeight) / 2, bw, buttonHeight));
+        r -= kMargin;
+    }
+    double rightEdge = r;
+    // The title is centred on the bar when it fits there, else between the buttons.
+    double side = std::max(leftEdge, w - rightEdge);
+    CGRect titleRect = CGRectMake(side, 0, std::max(0.0, w - 2 * side), h);
+    if (titleRect.size.width < 60) titleRect = CGRectMake(leftEdge, 0, std::max(0.0, rightEdge - leftEdge), h);
+    title_->setFrame(titleRect);
+    if (titleView_) {
+        auto size = titleView_->frame().size;
+        titleView_->setFrame(CGRectMake((w - size.width) / 2, (h - size.height) / 2, size.width, size.height));
+    }
+}
+
+// ---- UIToolbar
+
+UIToolbar::UIToolbar(const CGRect& frame) : UIView(frame) {
+    setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    setBackgroundColor(defaultBarColor());
+}
+
+void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool) {
+    for (auto& b : buttons_) b->removeFromSuperview();
+    buttons_.clear();
+    items_.clear();
+    for (auto& item : items) {
+        if (!item) continue;
+        items_.push_back(item);
+        auto view = std::make_shared<UIBarButtonView>(item);
+        view->setTint(tint_);
+        item->setView(view);
+        buttons_.push_back(view);
+        addSubview(view);
+    }
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void UIToolbar::setTintColor(UIColorPtr tint) {
+    tint_ = std::move(tint);
+    setBackgroundColor(tint_ ? tint_ : defaultBarColor());
+    for (auto& b : buttons_) b->setTint(tint_);
+}
+
+void UIToolbar::layoutSubviews() {
+    double w = bounds().size.width, h = bounds().size.height;
+    double fixed = kMargin;
+    int flexible = 0;
+    for (auto& b : buttons_) {
+        if (b->item()->systemItem() == UIBarButtonSystemItem::FlexibleSpace) ++flexible;
+        else fixed += b->preferredWidth() + kMargin;
+    }
+    double share = flexible ? std::max(0.0, w - fixed) / flexible : 0;
+    double x = kMargin;
+    double buttonHeight = std::min(30.0, h - 8);
+    for (auto& b : buttons_) {
+        bool flex = b->item()->systemItem() == UIBarButtonSystemItem::FlexibleSpace;
+        double bw = flex ? share : b->preferredWidth();
+        b->setFrame(CGRectMake(x, (h - buttonHeight) / 2, bw, buttonHeight));
+        x += bw + (flex ? 0 : kMargin);
+    }
+}
+
+}  // namespace platform

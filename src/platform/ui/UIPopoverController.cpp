@@ -1,0 +1,211 @@
+#include "platform/ui/UIPopoverController.h"
+#include <algorithm>
+#include "platform/ClassRegistry.h"
+#include "platform/Log.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
+
+namespace platform {
+
+namespace {
+std::vector<std::weak_ptr<UIPopoverController>>& shown() {
+    static std::vector<std::weak_ptr<UIPopoverController>> s;
+    return s;
+}
+}  // namespace
+
+UIPopoverController::UIPopoverController(std::shared_ptr<UIViewController> content) : content_(std::move(content)) {}
+
+UIPopoverController::~UIPopoverController() = default;
+
+void UIPopoverController::attachContent() {
+    if (!content_) return;
+    content_->popover_ = std::static_pointer_cast<UIPopoverController>(shared_from_this());
+}
+
+void UIPopoverController::setContentViewController(std::shared_ptr<UIViewController> content, bool) {
+    if (content_ == content) return;
+    if (content_) content_->popover_.reset();
+    bool wasVisible = visible_;
+    if (wasVisible && content_) {
+        content_->beginAppearanceTransition(false, false);
+        if (content_->isViewLoaded()) content_->view()->removeFromSuperview();
+        content_->endAppearanceTransition();
+    }
+    content_ = std::move(content);
+    if (!content_) return;
+    attachContent();
+    if (wasVisible) {
+        place();
+        content_->beginAppearanceTransition(true, false);
+        content_->endAppearanceTransition();
+    }
+}
+
+CGSize UIPopoverController::popoverContentSize() const {
+    if (sizeSet_ || !content_) return size_;
+    // A navigation controller shows its top controller's size under its bar.
+    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(content_))
+        if (auto top = nav->topViewController()) {
+            CGSize s = top->contentSizeForViewInPopover();
+            if (!nav->isNavigationBarHidden()) s.height += 44;
+            return s;
+        }
+    return content_->contentSizeForViewInPopover();
+}
+
+void UIPopoverController::setPopoverContentSize(CGSize size, bool) {
+    size_ = size;
+    sizeSet_ = true;
+    if (visible_) place();
+}
+
+void UIPopoverController::contentSizeChanged(CGSize) {
+    if (visible_ && !sizeSet_) place();
+}
+
+bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::shared_ptr<UIView>& view,
+                                                 unsigned arrowDirections, bool animated) {
+    if (UIScreen::mainScreen()->idiom() != UIUserInterfaceIdiom::Pad) {
+        SC_LOG_ERR("popovers are shown on a tablet only");
+        return false;
+    }
+    if (!content_ || !view || !view->window()) {
+        SC_LOG_WNG("refused to present a popover: no content, or its view is in no window");
+        return false;
+    }
+    auto window = view->window();
+    anchor_ = view->convertRectToView(rect, nullptr);
+    anchorView_ = view;
+    allowed_ = arrowDirections ? arrowDirections : UIPopoverArrowDirectionAny;
+    bool wasVisible = visible_;
+    if (!frame_) {
+        frame_ = std::make_shared<UIPopoverView>();
+        frame_->setBackgroundColor(UIColor::colorWithWhite(0.15));
+        frame_->layer()->setCornerRadius(8);
+        frame_->layer()->setShadowOpacity(0.5);
+        frame_->layer()->setShadowRadius(10);
+    }
+    if (!backgroundClass_.empty() && !background_) {
+        background_ = ClassRegistry::shared().createAs<UIView>(backgroundClass_);
+        if (!background_) SC_LOG_WNG("no popover background view class " + backgroundClass_);
+        else {
+            background_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+            frame_->insertSubviewAtIndex(background_, 0);
+        }
+    }
+    attachContent();
+    window->addSubview(frame_);
+    auto contentView = content_->view();
+    if (contentView->superview() != frame_) frame_->addSubview(contentView);
+    place();
+    if (wasVisible) return true;
+    visible_ = true;
+    keepAlive_ = std::static_pointer_cast<UIPopoverController>(shared_from_this());
+    shown().push_back(keepAlive_);
+    content_->beginAppearanceTransition(true, animated);
+    auto self = keepAlive_;
+    UIViewController::afterTransition(animated, 0.2, "presentPopover", [self] {
+        if (self->content_) self->content_->endAppearanceTransition();
+    });
+    return true;
+}
+
+bool UIPopoverController::presentPopoverFromBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item,
+                                                          unsigned arrowDirections, bool animated) {
+    auto view = item ? item->view() : nullptr;
+    if (!view || !view->window()) {
+        SC_LOG_WNG("refused to present a popover from a bar button item that is not on screen");
+        return false;
+    }
+    return presentPopoverFromRect(view->bounds(), view, arrowDirections, animated);
+}
+
+void UIPopoverController::place() {
+    if (!frame_ || !content_) return;
+    auto window = frame_->window();
+    if (!window) return;
+    CGRect area = window->bounds();
+    area.origin.y += UIScreen::mainScreen()->statusBarHeight();
+    area.size.height -= UIScreen::mainScreen()->statusBarHeight();
+    CGSize size = popoverContentSize();
+    double a = kArrowHeight, m = kMargin;
+    struct Side {
+        UIPopoverArrowDirection dir;
+        double room;  // space on that side
+    };
+    double below = area.origin.y + area.size.height - (anchor_.origin.y + anchor_.size.height) - a - m;
+    double above = anchor_.origin.y - area.origin.y - a - m;
+    double right = area.origin.x + area.size.width - (anchor_.origin.x + anchor_.size.width) - a - m;
+    double left = anchor_.origin.x - area.origin.x - a - m;
+    const Side sides[] = {{UIPopoverArrowDirectionUp, below}, {UIPopoverArrowDirectionDown, above},
+                          {UIPopoverArrowDirectionLeft, right}, {UIPopoverArrowDirectionRight, left}};
+    const Side* chosen = nullptr;
+    for (auto& s : sides) {
+        if (!(allowed_ & s.dir)) continue;
+        bool vertical = s.dir == UIPopoverArrowDirectionUp || s.dir == UIPopoverArrowDirectionDown;
+        double need = vertical ? size.height : size.width;
+        if (s.room >= need) {
+            chosen = &s;
+            break;
+        }
+        if (!chosen || s.room > chosen->room) chosen = &s;
+    }
+    arrow_ = chosen->dir;
+    bool vertical = arrow_ == UIPopoverArrowDirectionUp || arrow_ == UIPopoverArrowDirectionDown;
+    double w = vertical ? size.width : std::min(size.width, std::max(0.0, chosen->room));
+    double h = vertical ? std::min(size.height, std::max(0.0, chosen->room)) : size.height;
+    w = std::min(w, area.size.width - 2 * m);
+    h = std::min(h, area.size.height - 2 * m);
+    double x, y;
+    if (vertical) {
+        x = CGRectGetMidX(anchor_) - w / 2;
+        y = arrow_ == UIPopoverArrowDirectionUp ? anchor_.origin.y + anchor_.size.height + a : anchor_.origin.y - a - h;
+    } else {
+        y = CGRectGetMidY(anchor_) - h / 2;
+        x = arrow_ == UIPopoverArrowDirectionLeft ? anchor_.origin.x + anchor_.size.width + a : anchor_.origin.x - a - w;
+    }
+    x = std::clamp(x, area.origin.x + m, std::max(area.origin.x + m, area.origin.x + area.size.width - m - w));
+    y = std::clamp(y, area.origin.y + m, std::max(area.origin.y + m, area.origin.y + area.size.height - m - h));
+    frame_->setFrame(CGRectMake(x, y, w, h));
+    if (background_) background_->setFrame(frame_->bounds());
+    content_->view()->setFrame(CGRectInset(frame_->bounds(), 4, 4));
+}
+
+void UIPopoverController::dismissPopoverAnimated(bool animated) {
+    if (!visible_) return;
+    visible_ = false;
+    auto self = std::static_pointer_cast<UIPopoverController>(shared_from_this());
+    auto& s = shown();
+    s.erase(std::remove_if(s.begin(), s.end(), [&](auto& w) { return w.lock() == self || w.expired(); }), s.end());
+    if (content_) content_->beginAppearanceTransition(false, animated);
+    if (frame_) frame_->removeFromSuperview();
+    auto keep = std::move(keepAlive_);
+    UIViewController::afterTransition(animated, 0.2, "dismissPopover", [keep] {
+        if (keep->content_) keep->content_->endAppearanceTransition();
+    });
+}
+
+bool UIPopoverController::touchOutside(CGPoint windowPoint) {
+    if (!visible_) return false;
+    if (frame_ && CGRectContainsPoint(frame_->frame(), windowPoint)) return false;
+    for (auto& v : passthrough_) {
+        if (!v || !v->window()) continue;
+        CGPoint p = v->convertPointFromView(windowPoint, nullptr);
+        if (v->pointInside(p, nullptr)) return false;
+    }
+    auto d = delegate_.lock();
+    if (d && !d->popoverControllerShouldDismissPopover(*this)) return false;
+    dismissPopoverAnimated(true);
+    if (d) d->popoverControllerDidDismissPopover(*this);
+    return true;
+}
+
+std::vector<std::shared_ptr<UIPopoverController>> UIPopoverController::visiblePopovers() {
+    std::vector<std::shared_ptr<UIPopoverController>> out;
+    for (auto& w : shown())
+        if (auto p = w.lock()) out.push_back(p);
+    return out;
+}
+
+}  // namespace platform

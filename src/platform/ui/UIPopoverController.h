@@ -1,0 +1,99 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+#include "platform/Object.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIViewController.h"
+
+namespace platform {
+
+enum UIPopoverArrowDirection : unsigned {
+    UIPopoverArrowDirectionUp = 1 << 0,
+    UIPopoverArrowDirectionDown = 1 << 1,
+    UIPopoverArrowDirectionLeft = 1 << 2,
+    UIPopoverArrowDirectionRight = 1 << 3,
+    UIPopoverArrowDirectionAny = 0xF,
+    UIPopoverArrowDirectionUnknown = ~0u,
+};
+
+class UIPopoverController;
+
+class UIPopoverControllerDelegate {
+public:
+    virtual ~UIPopoverControllerDelegate() = default;
+    // Asked before a touch outside the popover dismisses it.
+    virtual bool popoverControllerShouldDismissPopover(UIPopoverController&) { return true; }
+    // Told after a touch outside dismissed it (not after dismissPopover in code).
+    virtual void popoverControllerDidDismissPopover(UIPopoverController&) {}
+};
+
+// A popover on a tablet: the content controller's view in a frame (UIPopoverView) with an arrow that points at
+// a rectangle of a view or at a bar button item. The frame is placed on the side the first allowed arrow
+// direction gives room for (up: below the rectangle, down: above, left: to the right, right: to the left), and
+// kept inside the window. The content appears when the popover is presented and disappears when it is
+// dismissed (did-disappear on a later turn with animation). A touch outside (touchOutside) asks the delegate
+// and dismisses; touches on the passthrough views do not. On a phone presenting is refused, as the platform
+// does. The popover keeps itself alive while it is visible. Main thread only.
+class UIPopoverController : public Object {
+public:
+    explicit UIPopoverController(std::shared_ptr<UIViewController> content);
+    ~UIPopoverController() override;
+
+    const std::shared_ptr<UIViewController>& contentViewController() const { return content_; }
+    void setContentViewController(std::shared_ptr<UIViewController> content, bool animated = false);
+    // The content's size in a popover until set here.
+    CGSize popoverContentSize() const;
+    void setPopoverContentSize(CGSize size, bool animated = false);
+    const std::vector<std::shared_ptr<UIView>>& passthroughViews() const { return passthrough_; }
+    void setPassthroughViews(std::vector<std::shared_ptr<UIView>> views) { passthrough_ = std::move(views); }
+    // The class name of the background view (a registered UIView class), or empty for the default frame.
+    const std::string& popoverBackgroundViewClass() const { return backgroundClass_; }
+    void setPopoverBackgroundViewClass(std::string name) { backgroundClass_ = std::move(name); }
+    void setDelegate(const std::shared_ptr<UIPopoverControllerDelegate>& delegate) { delegate_ = delegate; }
+
+    // False (and nothing shown) on a phone, without a window, or when the anchor is not on screen.
+    bool presentPopoverFromRect(const CGRect& rect, const std::shared_ptr<UIView>& view, unsigned arrowDirections,
+                                bool animated);
+    bool presentPopoverFromBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item, unsigned arrowDirections,
+                                         bool animated);
+    void dismissPopoverAnimated(bool animated);
+    bool isPopoverVisible() const { return visible_; }
+    UIPopoverArrowDirection popoverArrowDirection() const { return arrow_; }
+    // The frame in the window, while visible.
+    std::shared_ptr<UIPopoverView> popoverView() const { return frame_; }
+    // The background view made from popoverBackgroundViewClass, while visible.
+    std::shared_ptr<UIView> backgroundView() const { return background_; }
+
+    // A touch at a point of the window outside the popover: dismisses unless the point lies in a passthrough
+    // view or the delegate refuses. True when the popover was dismissed.
+    bool touchOutside(CGPoint windowPoint);
+
+    // The popovers that show now, oldest first.
+    static std::vector<std::shared_ptr<UIPopoverController>> visiblePopovers();
+
+    static constexpr double kArrowHeight = 13;
+    static constexpr double kMargin = 10;
+
+private:
+    friend class UIViewController;
+    void contentSizeChanged(CGSize size);
+    void place();
+    void attachContent();
+    std::shared_ptr<UIViewController> content_;
+    CGSize size_{0, 0};
+    bool sizeSet_ = false;
+    std::vector<std::shared_ptr<UIView>> passthrough_;
+    std::string backgroundClass_;
+    std::weak_ptr<UIPopoverControllerDelegate> delegate_;
+    bool visible_ = false;
+    UIPopoverArrowDirection arrow_ = UIPopoverArrowDirectionUnknown;
+    unsigned allowed_ = UIPopoverArrowDirectionAny;
+    CGRect anchor_{};  // in window coordinates
+    std::weak_ptr<UIView> anchorView_;
+    std::shared_ptr<UIPopoverView> frame_;
+    std::shared_ptr<UIView> background_;
+    std::shared_ptr<UIPopoverController> keepAlive_;
+};
+
+}  // namespace platform

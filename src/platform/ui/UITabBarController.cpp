@@ -1,0 +1,366 @@
+#include "platform/ui/UITabBarController.h"
+#include <algorithm>
+#include "platform/ui/CGContext.h"
+#include "platform/ui/URLNavigator.h"
+
+namespace platform {
+
+// ---- UITabBarButton and UITabBar
+
+UITabBarButton::UITabBarButton(std::shared_ptr<UITabBarItem> item, std::function<void()> onTap)
+    : item_(std::move(item)), onTap_(std::move(onTap)) {
+    setOpaque(false);
+    setBackgroundColor(UIColor::clearColor());
+    label_ = std::make_shared<UILabel>();
+    label_->setFont(UIFont::boldSystemFontOfSize(10));
+    label_->setTextAlignment(NSTextAlignment::Center);
+    label_->setTextColor(UIColor::lightGrayColor());
+    label_->setText(item_ ? item_->title() : "");
+    addSubview(label_);
+}
+
+void UITabBarButton::setSelected(bool selected) {
+    selected_ = selected;
+    label_->setTextColor(selected ? UIColor::whiteColor() : UIColor::lightGrayColor());
+    setBackgroundColor(selected ? UIColor::colorWithWhite(1, 0.15) : UIColor::clearColor());
+    setNeedsDisplay();
+}
+
+void UITabBarButton::layoutSubviews() {
+    CGRect b = bounds();
+    label_->setText(item_ ? item_->title() : "");
+    label_->setFrame(CGRectMake(0, b.size.height - 16, b.size.width, 14));
+}
+
+void UITabBarButton::drawRect(const CGRect&) {
+    // The icon: the item's image when it has one, else a plain square in the label's colour.
+    auto* context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    CGRect b = bounds();
+    CGRect icon = CGRectMake((b.size.width - 26) / 2, 5, 26, 26);
+    auto image = item_ ? (selected_ && item_->selectedImage() ? item_->selectedImage() : item_->image()) : nullptr;
+    if (image) {
+        context->drawImage(icon, image);
+        return;
+    }
+    context->setFillColor(selected_ ? UIColor::colorWithRed(0.2, 0.6, 1) : UIColor::grayColor());
+    context->fillRect(icon);
+}
+
+void UITabBarButton::touchesEnded(const UITouchSet& touches, const UIEvent*) {
+    for (auto& t : touches)
+        if (pointInside(t->locationInView(this), nullptr) && onTap_) {
+            onTap_();
+            return;
+        }
+}
+
+UITabBar::UITabBar(const CGRect& frame) : UIView(frame) {
+    setBackgroundColor(UIColor::colorWithWhite(0.1));
+    setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+}
+
+void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items, std::function<void(size_t)> onTap) {
+    for (auto& b : buttons_) b->removeFromSuperview();
+    buttons_.clear();
+    items_ = std::move(items);
+    for (size_t i = 0; i < items_.size(); ++i) {
+        auto button = std::make_shared<UITabBarButton>(items_[i], [onTap, i] {
+            if (onTap) onTap(i);
+        });
+        buttons_.push_back(button);
+        addSubview(button);
+    }
+    if (selected_ >= static_cast<long>(items_.size())) selected_ = -1;
+    setSelectedIndex(selected_);
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+std::shared_ptr<UITabBarItem> UITabBar::selectedItem() const {
+    return selected_ >= 0 && selected_ < static_cast<long>(items_.size()) ? items_[selected_] : nullptr;
+}
+
+void UITabBar::setSelectedIndex(long index) {
+    selected_ = index;
+    for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setSelected(static_cast<long>(i) == index);
+}
+
+void UITabBar::setTintColor(UIColorPtr tint) {
+    tint_ = std::move(tint);
+    setBackgroundColor(tint_ ? tint_ : UIColor::colorWithWhite(0.1));
+}
+
+void UITabBar::layoutSubviews() {
+    if (buttons_.empty()) return;
+    CGRect b = bounds();
+    double w = b.size.width / static_cast<double>(buttons_.size());
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setFrame(CGRectMake(w * static_cast<double>(i) + 2, 1, w - 4, b.size.height - 2));
+}
+
+// ---- the More list
+
+std::vector<std::shared_ptr<UIViewController>> UIMoreListController::controllers() const {
+    auto owner = owner_.lock();
+    if (!owner || !owner->hasMore()) return {};
+    return {owner->tabs_.begin() + (UITabBarController::kMaxButtons - 1), owner->tabs_.end()};
+}
+
+void UIMoreListController::selectRow(size_t row) {
+    auto owner = owner_.lock();
+    auto list = controllers();
+    if (!owner || row >= list.size()) return;
+    owner->show(static_cast<long>(UITabBarController::kMaxButtons - 1 + row), true, true);
+}
+
+void UIMoreListController::loadView() {
+    UIViewController::loadView();
+    rebuildRows();
+}
+
+void UIMoreListController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    rebuildRows();
+}
+
+void UIMoreListController::rebuildRows() {
+    if (!isViewLoaded()) return;
+    auto v = view();
+    while (!v->subviews().empty()) v->subviews().back()->removeFromSuperview();
+    double y = 0;
+    for (auto& c : controllers()) {
+        auto row = std::make_shared<UILabel>(CGRectMake(15, y, v->bounds().size.width - 30, 44));
+        row->setText(c->tabBarItem()->title());
+        row->setFont(UIFont::boldSystemFontOfSize(17));
+        v->addSubview(row);
+        auto line = std::make_shared<UIView>(CGRectMake(0, y + 43, v->bounds().size.width, 1));
+        line->setBackgroundColor(UIColor::lightGrayColor());
+        v->addSubview(line);
+        y += 44;
+    }
+}
+
+// ---- the tab controller
+
+void UITabBarController::loadView() {
+    UIViewController::loadView();
+    auto v = view();
+    transitionView();
+    v->addSubview(transition_);
+    v->addSubview(tabBar());
+    layoutContent();
+    if (auto shown = shownController()) {
+        auto content = shown->view();
+        content->setFrame(transition_->bounds());
+        content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        transition_->addSubview(content);
+    }
+}
+
+const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {
+    if (!bar_) {
+        bar_ = std::make_shared<UITabBar>(CGRectMake(0, 0, 320, UITabBar::kHeight));
+        rebuildBar();
+    }
+    return bar_;
+}
+
+const std::shared_ptr<UIView>& UITabBarController::transitionView() {
+    if (!transition_) {
+        transition_ = std::make_shared<UIView>();
+        transition_->setBackgroundColor(UIColor::whiteColor());
+        transition_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    }
+    return transition_;
+}
+
+CGRect UITabBarController::contentFrame() const {
+    if (!isViewLoaded()) return CGRectZero;
+    CGRect b = const_cast<UITabBarController*>(this)->view()->bounds();
+    double bar = barHidden_ ? 0 : UITabBar::kHeight;
+    return CGRectMake(0, 0, b.size.width, std::max(0.0, b.size.height - bar));
+}
+
+void UITabBarController::layoutContent() {
+    if (!isViewLoaded()) return;
+    CGRect b = view()->bounds();
+    transitionView()->setFrame(contentFrame());
+    tabBar()->setFrame(CGRectMake(0, b.size.height - UITabBar::kHeight, b.size.width, UITabBar::kHeight));
+    tabBar()->setHidden(barHidden_);
+    tabBar()->layoutIfNeeded();
+}
+
+std::vector<CGRect> UITabBarController::tabBarButtonFrames() {
+    std::vector<CGRect> out;
+    for (auto& b : tabBar()->buttons()) out.push_back(b->frame());
+    return out;
+}
+
+void UITabBarController::setTabBarHidden(bool hidden, bool animated) {
+    if (barHidden_ == hidden) return;
+    barHidden_ = hidden;
+    if (animated) {
+        UIView::beginAnimations(hidden ? "hideTabBar" : "showTabBar");
+        UIView::setAnimationDuration(UIViewController::kPushDuration);
+        layoutContent();
+        UIView::commitAnimations();
+    } else {
+        layoutContent();
+    }
+}
+
+void UITabBarController::updateTabBarVisibility(bool animated) {
+    auto shown = shownController();
+    auto nav = std::dynamic_pointer_cast<UINavigationController>(shown);
+    bool hide = false;
+    if (nav)
+        if (auto top = nav->topViewController()) hide = top->hidesBottomBarWhenPushed() && nav->viewControllers().size() > 1;
+    setTabBarHidden(hide, animated);
+}
+
+std::shared_ptr<UINavigationController> UITabBarController::moreNavigationController() {
+    if (!more_) {
+        auto list = std::make_shared<UIMoreListController>(std::static_pointer_cast<UITabBarController>(selfPtr()));
+        list->setTitle("More");
+        more_ = UINavigationController::withRoot(list);
+        more_->tabBarItem()->setTitle("More");
+    }
+    return more_;
+}
+
+void UITabBarController::rebuildBar() {
+    if (!bar_) return;
+    std::vector<std::shared_ptr<UITabBarItem>> items;
+    size_t buttons = hasMore() ? kMaxButtons - 1 : tabs_.size();
+    for (size_t i = 0; i < buttons; ++i) items.push_back(tabs_[i]->tabBarItem());
+    if (hasMore()) items.push_back(moreNavigationController()->tabBarItem());
+    std::weak_ptr<UITabBarController> weakSelf = std::static_pointer_cast<UITabBarController>(selfPtr());
+    bar_->setItems(items, [weakSelf](size_t i) {
+        if (auto self = weakSelf.lock()) self->tapButton(i);
+    });
+    bar_->setSelectedIndex(showingMore_ ? static_cast<long>(kMaxButtons - 1) : selected_);
+}
+
+void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool) {
+    auto self = selfPtr();
+    auto oldShown = shownController();
+    for (auto& c : tabs_)
+        if (std::find(controllers.begin(), controllers.end(), c) == controllers.end()) c->removeFromParentViewController();
+    tabs_.clear();
+    for (auto& c : controllers) {
+        if (!c || std::find(tabs_.begin(), tabs_.end(), c) != tabs_.end()) continue;
+        if (c->parentViewController() != self) addChildViewController(c);
+        tabs_.push_back(c);
+    }
+    if (hasMore()) addChildViewController(moreNavigationController());
+    // Keep the selected controller when it is still a tab, else select the first.
+    long index = -1;
+    if (oldShown) {
+        auto it = std::find(tabs_.begin(), tabs_.end(), oldShown);
+        if (it != tabs_.end()) index = it - tabs_.begin();
+    }
+    if (index < 0 && !tabs_.empty()) index = 0;
+    selected_ = -2;  // forces the change below
+    showingMore_ = false;
+    if (bar_) rebuildBar();
+    // The old tab's view leaves the content area.
+    if (oldShown && oldShown->isViewLoaded() && transition_ && oldShown->view()->superview() == transition_) {
+        bool visible = appearanceState() == UIAppearanceState::Appeared;
+        if (index < 0 || tabs_[index] != oldShown) {
+            if (visible) oldShown->beginAppearanceTransition(false, false);
+            oldShown->view()->removeFromSuperview();
+            if (visible) oldShown->endAppearanceTransition();
+        }
+    }
+    selected_ = -1;
+    if (index >= 0) show(index, false, false);
+    else if (bar_) rebuildBar();
+}
+
+void UITabBarController::setTabURLs(const std::vector<std::string>& urls, URLNavigator* navigator) {
+    auto& nav = navigator ? *navigator : URLNavigator::shared();
+    std::vector<std::shared_ptr<UIViewController>> controllers;
+    for (auto& url : urls) {
+        auto c = nav.controllerForURL(url);
+        if (!c) continue;
+        controllers.push_back(nav.rootControllerForController(c));
+    }
+    setViewControllers(std::move(controllers));
+}
+
+std::shared_ptr<UIViewController> UITabBarController::selectedViewController() const {
+    if (showingMore_ && selected_ < 0) return more_;
+    return selected_ >= 0 && selected_ < static_cast<long>(tabs_.size()) ? tabs_[selected_] : nullptr;
+}
+
+std::shared_ptr<UIViewController> UITabBarController::shownController() const { return selectedViewController(); }
+
+void UITabBarController::setSelectedViewController(const std::shared_ptr<UIViewController>& controller) {
+    if (controller && controller == more_) {
+        show(-1, true, false);
+        return;
+    }
+    auto it = std::find(tabs_.begin(), tabs_.end(), controller);
+    if (it != tabs_.end()) setSelectedIndex(it - tabs_.begin());
+}
+
+void UITabBarController::setSelectedIndex(long index) {
+    if (index < 0 || index >= static_cast<long>(tabs_.size())) return;
+    show(index, false, false);
+}
+
+void UITabBarController::tapButton(size_t index) {
+    if (hasMore() && index == kMaxButtons - 1) {
+        show(-1, true, true);
+        return;
+    }
+    if (index < tabs_.size()) show(static_cast<long>(index), false, true);
+}
+
+void UITabBarController::show(long index, bool more, bool byUser) {
+    std::shared_ptr<UIViewController> target = index < 0 ? moreNavigationController() : tabs_[index];
+    if (byUser)
+        if (auto d = delegate(); d && !d->tabBarControllerShouldSelectViewController(*this, target)) return;
+    auto oldShown = shownController();
+    if (index < 0 && more_) more_->popToRootViewControllerAnimated(false);
+    selected_ = index;
+    showingMore_ = more || (hasMore() && index >= static_cast<long>(kMaxButtons - 1));
+    auto newShown = shownController();
+    if (bar_) bar_->setSelectedIndex(showingMore_ ? static_cast<long>(kMaxButtons - 1) : selected_);
+    if (oldShown != newShown) {
+        bool visible = appearanceState() == UIAppearanceState::Appeared;
+        bool appearing = appearanceState() == UIAppearanceState::Appearing;
+        if (isViewLoaded()) {
+            if (oldShown && oldShown->isViewLoaded() && oldShown->view()->superview() == transition_)
+                oldShown->view()->removeFromSuperview();
+            if (newShown) {
+                auto content = newShown->view();
+                content->setFrame(transition_->bounds());
+                content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+                transition_->addSubview(content);
+            }
+        }
+        if (visible || appearing) {
+            if (oldShown) oldShown->beginAppearanceTransition(false, false);
+            if (newShown) newShown->beginAppearanceTransition(true, false);
+            if (oldShown) oldShown->endAppearanceTransition();
+            if (newShown && visible) newShown->endAppearanceTransition();
+        }
+    }
+    updateTabBarVisibility(false);
+    if (byUser)
+        if (auto d = delegate()) d->tabBarControllerDidSelectViewController(*this, target);
+}
+
+std::vector<std::shared_ptr<UIViewController>> UITabBarController::childViewControllersForAppearance() const {
+    if (auto shown = shownController()) return {shown};
+    return {};
+}
+
+bool UITabBarController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const {
+    if (auto shown = shownController()) return shown->shouldAutorotateToInterfaceOrientation(orientation);
+    return UIViewController::shouldAutorotateToInterfaceOrientation(orientation);
+}
+
+}  // namespace platform

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+#include "ControllerTestSupport.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverController.h"
+
+using namespace platform;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class AlertPopoverApplicationTest : public uitest::ControllerTest {};
+
+class AlertLog : public UIAlertViewDelegate, public UIActionSheetDelegate {
+public:
+    void alertViewClickedButtonAtIndex(UIAlertView&, long i) override { lines.push_back("clicked " + std::to_string(i)); }
+    void alertViewWillDismissWithButtonIndex(UIAlertView&, long i) override { lines.push_back("willDismiss " + std::to_string(i)); }
+    void alertViewDidDismissWithButtonIndex(UIAlertView&, long i) override { lines.push_back("didDismiss " + std::to_string(i)); }
+    void actionSheetClickedButtonAtIndex(UIActionSheet&, long i) override { lines.push_back("sheet clicked " + std::to_string(i)); }
+    void actionSheetDidDismissWithButtonIndex(UIActionSheet&, long i) override { lines.push_back("sheet didDismiss " + std::to_string(i)); }
+    Lines lines;
+};
+
+TEST_F(AlertPopoverApplicationTest, AlertsArePressedByIndexAndReachTheirDelegate) {
+    auto delegate = std::make_shared<AlertLog>();
+    {
+        auto alert = std::make_shared<UIAlertView>("error", "no_network_connection", delegate, "no",
+                                                   std::vector<std::string>{"yes"});
+        alert->show();
+    }  // kept alive while shown
+    auto shown = UIAlertBase::shownAlerts();
+    ASSERT_EQ(shown.size(), 1u);
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(shown[0]);
+    EXPECT_EQ(alert->title(), "error");
+    EXPECT_EQ(alert->message(), "no_network_connection");
+    EXPECT_EQ(alert->buttonTitles(), (Lines{"no", "yes"}));
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    EXPECT_FALSE(alert->pressButton(2));
+    EXPECT_TRUE(alert->pressButton(1));
+    EXPECT_EQ(delegate->lines, (Lines{"clicked 1", "willDismiss 1"}));
+    EXPECT_TRUE(UIAlertBase::shownAlerts().empty());
+    advance(1);
+    EXPECT_EQ(delegate->lines, (Lines{"clicked 1", "willDismiss 1", "didDismiss 1"}));
+    EXPECT_FALSE(alert->pressButton(1));  // gone
+    ASSERT_EQ(UIAlertBase::history().size(), 1u);
+    EXPECT_EQ(UIAlertBase::history()[0].pressedIndex, 1);
+
+    // Dismissing in code tells no click.
+    delegate->lines.clear();
+    auto second = std::make_shared<UIAlertView>("t", "m", delegate, "ok");
+    second->show();
+    second->dismissWithClickedButtonIndex(0, false);
+    turn();
+    EXPECT_EQ(delegate->lines, (Lines{"willDismiss 0", "didDismiss 0"}));
+}
+
+TEST_F(AlertPopoverApplicationTest, ActionSheetsOrderDestructiveOthersCancel) {
+    auto delegate = std::make_shared<AlertLog>();
+    auto sheet = std::make_shared<UIActionSheet>("share", delegate, "cancel", "delete", Lines{"mail", "sms"});
+    EXPECT_EQ(sheet->buttonTitles(), (Lines{"delete", "mail", "sms", "cancel"}));
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_EQ(sheet->cancelButtonIndex(), 3);
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    sheet->showInView(root->view());
+    EXPECT_EQ(UIAlertBase::topAlert(), sheet);
+    EXPECT_EQ(sheet->shownFrom(), "view");
+    sheet->pressButton(sheet->indexOfButtonWithTitle("sms"));
+    turn();
+    advance(1);
+    EXPECT_EQ(delegate->lines, (Lines{"sheet clicked 2", "sheet didDismiss 2"}));
+}
+
+TEST_F(AlertPopoverApplicationTest, PopoverOnTheTabletPointsAtItsAnchor) {
+    useTablet();
+    auto root = std::make_shared<UIViewController>();
+    auto nav = UINavigationController::withRoot(root);
+    window->setRootViewController(nav);
+    auto log = std::make_shared<Lines>();
+    auto content = std::make_shared<uitest::LoggingController>("P", log);
+    content->setContentSizeForViewInPopover(CGSizeMake(320, 200));
+    auto popoverNav = UINavigationController::withRoot(content);
+    auto popover = std::make_shared<UIPopoverController>(popoverNav);
+    popover->setPopoverBackgroundViewClass("NoSuchView");
+    auto anchor = std::make_shared<UIView>(CGRectMake(100, 100, 40, 40));
+    root->view()->addSubview(anchor);
+    EXPECT_FALSE(content->isInPopover());
+    ASSERT_TRUE(popover->presentPopoverFromRect(anchor->bounds(), anchor, UIPopoverArrowDirectionAny, true));
+    settle();
+    EXPECT_EQ(*log, (Lines{"P load", "P willAppear animated", "P didAppear animated"}));
+    EXPECT_TRUE(popover->isPopoverVisible());
+    EXPECT_TRUE(content->isInPopover());
+    EXPECT_FALSE(root->isInPopover());
+    EXPECT_EQ(popover->popoverArrowDirection(), UIPopoverArrowDirectionUp);
+    // Below the anchor (window y 20 + 44 + 100 + 40 = 204, plus the arrow), centred on it but kept 10 points
+    // inside the window, the navigation bar above the content.
+    EXPECT_EQ(popover->popoverView()->frame(), CGRectMake(10, 217, 320, 244));
+    // Content size changes reach the frame.
+    content->setContentSizeForViewInPopover(CGSizeMake(320, 300));
+    EXPECT_EQ(popover->popoverView()->frame().size.height, 344);
+    // Touches on passthrough views keep it; elsewhere they dismiss it.
+    popover->setPassthroughViews({anchor});
+    EXPECT_FALSE(popover->touchOutside(CGPointMake(120, 184)));
+    EXPECT_TRUE(popover->touchOutside(CGPointMake(700, 900)));
+    settle();
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(log->back(), "P didDisappear animated");
+    // Only up or left allowed, and no room below: the arrow points left.
+    auto low = std::make_shared<UIView>(CGRectMake(10, 900, 40, 40));
+    root->view()->addSubview(low);
+    popover->presentPopoverFromRect(low->bounds(), low, UIPopoverArrowDirectionUp | UIPopoverArrowDirectionLeft, false);
+    EXPECT_EQ(popover->popoverArrowDirection(), UIPopoverArrowDirectionLeft);
+    popover->dismissPopoverAnimated(false);
+}
+
+TEST_F(AlertPopoverApplicationTest, PopoversAreRefusedOnAPhone) {
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto popover = std::make_shared<UIPopoverController>(std::make_shared<UIViewController>());
+    EXPECT_FALSE(popover->presentPopoverFromRect(CGRectMake(0, 0, 10, 10), root->view(), UIPopoverArrowDirectionAny, false));
+    EXPECT_FALSE(popover->isPopoverVisible());
+}
+
+TEST_F(AlertPopoverApplicationTest, OpenURLRecordsWhatWouldLeaveTheProgram) {
+    auto& app = UIApplication::shared();
+    const std::pair<const char*, bool> cases[] = {
+        {"tel:+49301234", true}, {"mailto:info@example.com", true}, {"http://example.com/app", true},
+        {"https://maps.example.com/?q=Berlin", true}, {"sms:123", true}, {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false}, {"no scheme", false},
+    };
+    for (auto& [url, ok] : cases) EXPECT_EQ(app.openURL(url), ok) << url;
+    EXPECT_EQ(app.openedURLs().size(), 5u);
+    EXPECT_EQ(UIApplication::kindOfURL("https://maps.example.com/?q=Berlin"), UIApplication::URLKind::Map);
+    EXPECT_EQ(UIApplication::kindOfURL("TEL:1"), UIApplication::URLKind::Phone);
+    app.setIdleTimerDisabled(true);
+    EXPECT_TRUE(app.isIdleTimerDisabled());
+}
+
+TEST_F(AlertPopoverApplicationTest, StateChangesPostTheirNotificationsInOrder) {
+    Lines seen;
+    std::vector<ObserverToken> tokens;
+    for (auto name : {UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
+                      UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification})
+        tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr,
+                                                                         [&](const Notification& n) { seen.push_back(n.name); }));
+    auto& app = UIApplication::shared();
+    app.enterBackground();
+    EXPECT_EQ(app.applicationState(), UIApplicationState::Background);
+    app.enterBackground();  // no second time
+    app.enterForeground();
+    EXPECT_EQ(seen, (Lines{UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
+                           UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification}));
+    for (auto& t : tokens) NotificationCenter::defaultCenter().removeObserver(t);
+}
+
+class TypingView : public UIView {
+public:
+    using UIView::UIView;
+    bool canBecomeFirstResponder() const override { return true; }
+    bool wantsKeyboard() const override { return true; }
+};
+
+TEST_F(AlertPopoverApplicationTest, KeyboardFollowsTheFirstResponder) {
+    UIApplication::shared();
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto a = std::make_shared<TypingView>(CGRectMake(0, 0, 100, 30));
+    auto b = std::make_shared<TypingView>(CGRectMake(0, 40, 100, 30));
+    root->view()->addSubview(a);
+    root->view()->addSubview(b);
+    Lines seen;
+    Value endFrame;
+    std::vector<ObserverToken> tokens;
+    for (auto name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, UIKeyboardWillHideNotification,
+                      UIKeyboardDidHideNotification})
+        tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [&](const Notification& n) {
+            seen.push_back(n.name);
+            endFrame = n.userInfo[UIKeyboardFrameEndUserInfoKey];
+        }));
+    a->becomeFirstResponder();
+    EXPECT_EQ(seen, (Lines{UIKeyboardWillShowNotification}));
+    advance(1);
+    b->becomeFirstResponder();  // moving between fields keeps the keyboard
+    root->view()->endEditing(true);
+    advance(1);
+    EXPECT_EQ(seen, (Lines{UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, UIKeyboardWillHideNotification,
+                           UIKeyboardDidHideNotification}));
+    EXPECT_EQ(endFrame["y"].toDouble(), 480);
+    EXPECT_EQ(endFrame["height"].toDouble(), 216);
+    for (auto& t : tokens) NotificationCenter::defaultCenter().removeObserver(t);
+}
+
+}  // namespace

@@ -29,6 +29,7 @@ protected:
 };
 
 TEST_F(DriverTest, SmokeScriptBuildsTapsTypesAndWritesAScreenshot) {
+    TextMeasurer::setCurrent(nullptr);  // a picture for the eye: measured as drawn
     std::string dir = SHOPCLIENT_BINARY_DIR;
     setenv("DRIVER_OUT", dir.c_str(), 1);
     std::filesystem::remove(dir + "/driver-smoke.png");

@@ -109,7 +109,7 @@ void UIBarButtonItem::setCustomView(std::shared_ptr<UIView> view) {
 
 void UIBarButtonItem::activate() {
     if (!enabled_ || !action_) return;
-    auto keep = std::static_pointer_cast<UIBarButtonItem>(shared_from_this());
+    auto keep = std::static_pointer_cast<UIBarButtonItem>(weak_from_this().lock());
     Action action = action_;
     action(*this);
 }
@@ -119,7 +119,7 @@ std::shared_ptr<UIView> UIBarButtonItem::view() {
     if (isSpace()) return nullptr;
     if (!button_) {
         auto button = std::make_shared<BarItemButton>();
-        std::weak_ptr<UIBarButtonItem> weak = std::static_pointer_cast<UIBarButtonItem>(shared_from_this());
+        std::weak_ptr<UIBarButtonItem> weak = std::static_pointer_cast<UIBarButtonItem>(weak_from_this().lock());
         button->addTarget(
             this,
             [weak](UIControl&, const UIEvent*) {

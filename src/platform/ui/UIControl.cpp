@@ -23,7 +23,7 @@ unsigned UIControl::allControlEvents() const {
 
 void UIControl::sendActionsForControlEvents(unsigned events, const UIEvent* event) {
     // A copy: an action may add or remove targets, or drop the last reference to the control.
-    auto keep = std::static_pointer_cast<UIControl>(shared_from_this());
+    auto keep = std::static_pointer_cast<UIControl>(weak_from_this().lock());
     std::vector<Target> targets = targets_;
     for (unsigned bit = 1; bit != 0; bit <<= 1) {
         if (!(events & bit)) continue;

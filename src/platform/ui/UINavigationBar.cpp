@@ -87,7 +87,7 @@ UINavigationBar::UINavigationBar(const CGRect& frame) : UIView(frame) {
 
 void UINavigationBar::setItems(std::vector<UINavigationItemPtr> items, bool) {
     items_ = std::move(items);
-    auto self = std::static_pointer_cast<UINavigationBar>(shared_from_this());
+    auto self = std::static_pointer_cast<UINavigationBar>(weak_from_this().lock());
     for (auto& item : items_) item->setBar(self);
     itemsChanged();
 }
@@ -97,7 +97,7 @@ void UINavigationBar::pushNavigationItem(const UINavigationItemPtr& item, bool a
     auto d = delegate();
     if (d && !d->shouldPushItem(*this, *item)) return;
     items_.push_back(item);
-    item->setBar(std::static_pointer_cast<UINavigationBar>(shared_from_this()));
+    item->setBar(std::static_pointer_cast<UINavigationBar>(weak_from_this().lock()));
     if (animated) UIView::animateWithDuration(0.3, [&] { noteAnimatedChange(); });
     itemsChanged();
     if (d) d->didPushItem(*this, *item);
@@ -162,7 +162,7 @@ void UINavigationBar::itemsChanged() {
     if (showBack) {
         if (!backButton_) {
             backButton_ = std::make_shared<BackButton>();
-            std::weak_ptr<UINavigationBar> weak = std::static_pointer_cast<UINavigationBar>(shared_from_this());
+            std::weak_ptr<UINavigationBar> weak = std::static_pointer_cast<UINavigationBar>(weak_from_this().lock());
             backButton_->addTarget(
                 this,
                 [weak](UIControl&, const UIEvent*) {

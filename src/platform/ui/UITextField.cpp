@@ -255,7 +255,7 @@ void UITextField::insertText(const std::string& text) {
         if (!part.empty()) replace({utf8Length(text_), 0}, part);
         if (newline == std::string::npos) break;
         // The return key.
-        auto keep = std::static_pointer_cast<UIControl>(shared_from_this());
+        auto keep = std::static_pointer_cast<UIControl>(weak_from_this().lock());
         if (auto d = delegate()) d->textFieldShouldReturn(*this);
         sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
         start = newline + 1;

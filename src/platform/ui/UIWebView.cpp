@@ -297,7 +297,7 @@ void UIWebView::loadHTMLString(const std::string& html, const std::string& baseU
     uint64_t generation = ++generation_;
     beginLoad();
     show(html, baseURL);
-    RunLoop::main()->post([weak = std::weak_ptr<UIWebView>(std::static_pointer_cast<UIWebView>(shared_from_this())), generation] {
+    RunLoop::main()->post([weak = std::weak_ptr<UIWebView>(std::static_pointer_cast<UIWebView>(weak_from_this().lock())), generation] {
         if (auto self = weak.lock(); self && self->generation_ == generation) self->finish();
     });
 }
@@ -313,7 +313,7 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
         position_ = history_.size() - 1;
     }
     uint64_t generation = ++generation_;
-    std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
+    std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
     beginLoad();
     std::string low = lower(url.substr(0, 8));
     if (low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0) {

@@ -488,6 +488,7 @@ void UITableView::configureCell(UITableViewCell& cell, const NSIndexPath& path) 
 void UITableView::layoutSubviews() {
     ensureLoaded();
     CGRect b = bounds();
+    if (contentSize().width != b.size.width) setContentSize({b.size.width, contentSize().height});
     if (backgroundView_) backgroundView_->setFrame(b);
     placeStaticViews();
     std::vector<NSIndexPath> paths = indexPathsForVisibleRows();

@@ -3,6 +3,7 @@
 #include "platform/RunLoop.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 #include "webservice/LoaderHost.h"
+#include "webservice/SoapResponse.h"
 
 namespace webservice {
 
@@ -168,6 +169,19 @@ std::shared_ptr<types_RequestContext> AsyncLoader::requestContext() const { retu
 
 std::shared_ptr<types_RequestContext> AsyncLoader::requestContextForShopId(uint32_t shopId) const {
     return LoaderHost::shared()->requestContextForShopId(shopId);
+}
+
+void AsyncLoader::finishBindingCall(bool awaited, bool pending, const std::shared_ptr<platform::Object>& reply) {
+    if (!awaited) {
+        // A call the loader no longer waits for; a finished or cancelled loader ignores it.
+        if (pending) onError(loaderError(kLoaderErrorBindingOperation));
+        return;
+    }
+    auto reduced = SoapResponse::soapResponseWithBindingResponse(reply);
+    if (reduced->bodyPart())
+        onPostExecute(reduced->bodyPart());
+    else
+        onError(reduced->error());
 }
 
 }  // namespace webservice

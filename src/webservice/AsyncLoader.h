@@ -105,6 +105,10 @@ public:
     virtual void onPostExecute(const std::shared_ptr<platform::Object>& result);
     virtual void onError(const platform::ErrorPtr& error);
     void onErrorFinish(const platform::ErrorPtr& error);
+    // Ends the run with the reply of a binding call. `awaited`: the reply belongs to the call the loader
+    // waits for; it finishes the run with its one body part or its error. Otherwise a call still `pending`
+    // ends as a mismatch, and a loader that waits for no call ignores the reply.
+    void finishBindingCall(bool awaited, bool pending, const std::shared_ptr<platform::Object>& reply);
     virtual void onCancelled();
     void finish();
     void showAlertDialog(const platform::ErrorPtr& error);

@@ -49,20 +49,10 @@ void LoginAsyncLoader::startCall(const std::function<std::shared_ptr<LoginBindin
 }
 
 void LoginAsyncLoader::loginResponse(const std::shared_ptr<LoginAsyncResponse>& response) {
-    if (!response || !bindingOperation_ || response->operation() != bindingOperation_) {
-        // A call the loader no longer waits for; a finished or cancelled loader ignores it.
-        if (bindingOperation_) {
-            onError(loaderError(kLoaderErrorBindingOperation));
-            bindingOperation_.reset();
-        }
-        return;
-    }
+    const bool awaited = response && bindingOperation_ && response->operation() == bindingOperation_;
+    const bool pending = bindingOperation_ != nullptr;
     bindingOperation_.reset();
-    auto reduced = SoapResponse::soapResponseWithBindingResponse(response->response());
-    if (reduced->bodyPart())
-        onPostExecute(reduced->bodyPart());
-    else
-        onError(reduced->error());
+    finishBindingCall(awaited, pending, awaited ? response->response() : nullptr);
 }
 
 void LoginAsyncLoader::onCancelled() {

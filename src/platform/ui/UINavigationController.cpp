@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/UITabBarController.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -195,6 +196,7 @@ void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIVi
 }
 
 void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto oldTop = topViewController();
     auto old = std::move(stack_);
     stack_ = std::move(controllers);

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -66,6 +67,7 @@ void UIPopoverController::contentSizeChanged(CGSize) {
 
 bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::shared_ptr<UIView>& view,
                                                  unsigned arrowDirections, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (UIScreen::mainScreen()->idiom() != UIUserInterfaceIdiom::Pad) {
         SC_LOG_ERR("popovers are shown on a tablet only");
         return false;
@@ -173,6 +175,7 @@ void UIPopoverController::place() {
 }
 
 void UIPopoverController::dismissPopoverAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!visible_) return;
     visible_ = false;
     auto self = std::static_pointer_cast<UIPopoverController>(shared_from_this());

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "platform/ui/CGContext.h"
 #include "platform/ui/URLNavigator.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -243,6 +244,7 @@ void UITabBarController::rebuildBar() {
 }
 
 void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool) {
+    SC_ASSERT_MAIN_THREAD();
     auto self = selfPtr();
     auto oldShown = shownController();
     for (auto& c : tabs_)
@@ -319,6 +321,7 @@ void UITabBarController::tapButton(size_t index) {
 }
 
 void UITabBarController::show(long index, bool more, bool byUser) {
+    SC_ASSERT_MAIN_THREAD();
     std::shared_ptr<UIViewController> target = index < 0 ? moreNavigationController() : tabs_[index];
     if (byUser)
         if (auto d = delegate(); d && !d->tabBarControllerShouldSelectViewController(*this, target)) return;

@@ -6,6 +6,7 @@
 #include "platform/ui/UISplitViewController.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -138,6 +139,7 @@ std::shared_ptr<UIViewController> URLNavigator::makeController(const URLMap::Mat
 }
 
 std::shared_ptr<UIViewController> URLNavigator::controllerForURL(const std::string& url, const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
     auto match = map_.match(url);
     if (!match.entry) return nullptr;
     if (match.entry->kind == URLMapKind::Shared) {
@@ -193,6 +195,7 @@ void URLNavigator::removeAllViewControllers() {
 }
 
 std::shared_ptr<UIViewController> URLNavigator::openURLAction(const URLAction& action) {
+    SC_ASSERT_MAIN_THREAD();
     OpenedURL entry{action.url, action.query, action.parentURL, action.animated, {}};
     size_t logIndex = log_.size();
     log_.push_back(entry);

@@ -140,6 +140,16 @@ unsigned UINavigationController::supportedInterfaceOrientations() const {
     return UIViewController::supportedInterfaceOrientations();
 }
 
+bool UINavigationController::addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                              int) {
+    pushViewController(controller, animated);
+    return contains(stack_, controller);
+}
+
+void UINavigationController::bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool animated) {
+    if (contains(stack_, controller)) popToViewController(controller, animated);
+}
+
 // ---- changing the stack
 
 void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated) {

@@ -43,6 +43,10 @@ public:
     static std::shared_ptr<UINavigationController> withRoot(const std::shared_ptr<UIViewController>& root);
 
     bool canContainControllers() const override { return true; }
+    std::shared_ptr<UIViewController> topSubcontroller() const override { return topViewController(); }
+    // Pushes the controller; false when it cannot be pushed.
+    bool addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated, int transition) override;
+    void bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool animated) override;
 
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
     virtual void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated = false);

@@ -291,6 +291,20 @@ void UITabBarController::setTabURLs(const std::vector<std::string>& urls, URLNav
     setViewControllers(std::move(controllers));
 }
 
+bool UITabBarController::addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                          int transition) {
+    if (std::find(tabs_.begin(), tabs_.end(), controller) != tabs_.end()) {
+        setSelectedViewController(controller);
+        return true;
+    }
+    auto selected = selectedViewController();
+    return selected && selected->addSubcontroller(controller, animated, transition);
+}
+
+void UITabBarController::bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool) {
+    setSelectedViewController(controller);
+}
+
 std::shared_ptr<UIViewController> UITabBarController::selectedViewController() const {
     if (showingMore_ && selected_ < 0) return more_;
     return selected_ >= 0 && selected_ < static_cast<long>(tabs_.size()) ? tabs_[selected_] : nullptr;

@@ -36,6 +36,12 @@ bool UIViewController::initWithNavigatorSelector(const std::string&, const std::
     return false;
 }
 
+bool UIViewController::addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                        int transition) {
+    auto nav = navigationController();
+    return nav && nav->addSubcontroller(controller, animated, transition);
+}
+
 // ---- the view
 
 std::shared_ptr<UIView> UIViewController::view() {

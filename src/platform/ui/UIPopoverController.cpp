@@ -77,6 +77,8 @@ bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::
         return false;
     }
     auto window = view->window();
+    // Layouts that are due come first, so the anchor is where it will be drawn.
+    UIView::runUpdatePass();
     anchor_ = view->convertRectToView(rect, nullptr);
     anchorView_ = view;
     allowed_ = arrowDirections ? arrowDirections : UIPopoverArrowDirectionAny;

@@ -10,6 +10,7 @@
 #include "config/ZDRApplicationConfig.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/Bundle.h"
+#include "platform/xmlbinding/XmlBinding.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapText.h"
@@ -60,7 +61,8 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
     ASSERT_FALSE(named.empty()) << "the demo configuration names no class: nothing is checked";
     for (const auto& [where, className] : named) {
         EXPECT_FALSE(className.empty()) << where << ": its prefix names no known namespace";
-        EXPECT_TRUE(config::findBindingType(className)) << where << ": no class " << className;
+        const platform::XmlClass* cls = platform::findXmlClass(className);
+        EXPECT_TRUE(cls && std::string_view(cls->family) == config::XmlBindingObject::kXmlFamily) << where << ": no class " << className;
     }
 
     // The classes made by name at start: the customer's hooks replace the generic ones.

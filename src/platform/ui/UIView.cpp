@@ -193,6 +193,17 @@ void UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, cons
     insertSubviewAt(view, index);
 }
 
+void UIView::adoptOrphans() {
+    auto self = selfOf(this);
+    if (!self) return;
+    for (auto& r : recognizers_)
+        if (!r->view()) r->setView(self);
+    for (auto& sub : subviews_) {
+        if (!sub->superview_.lock()) sub->superview_ = self;
+        sub->adoptOrphans();
+    }
+}
+
 void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) {
     assertMainThread();
     if (!view || view.get() == this || isDescendantOfView(view.get())) return;
@@ -200,7 +211,7 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) 
     auto oldWindow = view->window();
     auto newWindow = window();
     auto oldSuper = view->superview();
-    if (oldSuper.get() == this) {
+    if (oldSuper.get() == this || std::find(subviews_.begin(), subviews_.end(), view) != subviews_.end()) {
         // A move within this view: no tree notifications.
         subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
         subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
@@ -216,6 +227,7 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) 
     }
     subviews_.insert(subviews_.begin() + static_cast<std::ptrdiff_t>(std::min(index, subviews_.size())), view);
     view->superview_ = self;
+    view->adoptOrphans();
     placeLayerOf(view);
     view->setNeedsLayout();
     setNeedsLayout();

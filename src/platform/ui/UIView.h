@@ -247,6 +247,10 @@ public:
     // The pass of layout and drawing, run now (the queued pass then finds nothing to do).
     static void runUpdatePass();
 
+    // What assistive technology (and the driver) calls the view.
+    const std::string& accessibilityLabel() const { return accessibilityLabel_; }
+    void setAccessibilityLabel(std::string label) { accessibilityLabel_ = std::move(label); }
+
     std::string className() const override;
     // One line per view, indented by depth: class name, frame, and tag when set.
     std::string treeDescription() const;
@@ -266,6 +270,10 @@ private:
     void resizeWithOldSuperviewSize(CGSize oldSize, CGSize newSize);
     CGAffineTransform transformToRoot() const;
     void insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index);
+    // Links the subviews and gesture recognisers added while a view was being constructed (before a shared
+    // pointer owned it, so they could not know it) to it, through the whole tree below this view; done when the
+    // view is added to a superview.
+    void adoptOrphans();
     void placeLayerOf(const std::shared_ptr<UIView>& view);
     void notifyWindowChange(const std::shared_ptr<UIWindow>& oldWindow, const std::shared_ptr<UIWindow>& newWindow);
     void display();
@@ -276,6 +284,7 @@ private:
     std::weak_ptr<UIResponder> owner_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> recognizers_;
     long tag_ = 0;
+    std::string accessibilityLabel_;
     bool opaque_ = true;
     bool clearsContext_ = true;
     bool userInteraction_ = true;

@@ -1,0 +1,66 @@
+#include "platform/ui/BarcodeReader.h"
+#include <zbar.h>
+#include <memory>
+
+namespace platform {
+
+std::vector<BarcodeSymbol> BarcodeReader::decodeImage(const UIImage& image) {
+    using namespace zbar;  // the C interface, which zbar.h puts in a namespace for C++
+    const Bitmap& bitmap = image.bitmap();
+    if (bitmap.width <= 0 || bitmap.height <= 0) return {};
+    // Grey levels, composed over white.
+    std::vector<unsigned char> grey(size_t(bitmap.width) * size_t(bitmap.height));
+    for (int y = 0; y < bitmap.height; ++y)
+        for (int x = 0; x < bitmap.width; ++x) {
+            Bitmap::RGBA p = bitmap.rgbaAt(x, y);
+            double level = (0.299 * p.r + 0.587 * p.g + 0.114 * p.b) * p.a / 255.0 + 255.0 * (255 - p.a) / 255.0;
+            grey[size_t(y) * size_t(bitmap.width) + size_t(x)] = static_cast<unsigned char>(level + 0.5);
+        }
+    std::unique_ptr<zbar_image_scanner_t, decltype(&zbar_image_scanner_destroy)> scanner(zbar_image_scanner_create(),
+                                                                                         zbar_image_scanner_destroy);
+    std::unique_ptr<zbar_image_t, decltype(&zbar_image_destroy)> zimage(zbar_image_create(), zbar_image_destroy);
+    if (!scanner || !zimage) return {};
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(zimage.get(), unsigned(bitmap.width), unsigned(bitmap.height));
+    // The buffer stays ours (no clean-up handler); it outlives the image.
+    zbar_image_set_data(zimage.get(), grey.data(), grey.size(), nullptr);
+    std::vector<BarcodeSymbol> symbols;
+    if (zbar_scan_image(scanner.get(), zimage.get()) <= 0) return symbols;
+    for (const zbar_symbol_t* s = zbar_image_first_symbol(zimage.get()); s; s = zbar_symbol_next(s))
+        symbols.push_back({zbar_get_symbol_name(zbar_symbol_get_type(s)),
+                           std::string(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s))});
+    return symbols;
+}
+
+std::vector<BarcodeSymbol> BarcodeReader::decodeImageFile(const std::string& path) {
+    auto image = UIImage::imageWithContentsOfFile(path);
+    return image ? decodeImage(*image) : std::vector<BarcodeSymbol>{};
+}
+
+void BarcodeReader::cancel() {
+    if (!scanning_) return;
+    scanning_ = false;
+    if (onCancel) onCancel();
+}
+
+bool BarcodeReader::deliver(const BarcodeSymbol& symbol) {
+    if (!scanning_ || (!enabled_.empty() && !enabled_.count(symbol.type))) return false;
+    scans_.push_back(symbol);
+    if (onScan) onScan(symbol);
+    return true;
+}
+
+bool BarcodeReader::scanImageFile(const std::string& path) {
+    if (!scanning_) return false;
+    for (const auto& symbol : decodeImageFile(path))
+        if (deliver(symbol)) return true;
+    return false;
+}
+
+bool BarcodeReader::scanTypedCode(const std::string& code, const std::string& type) {
+    if (code.empty()) return false;
+    return deliver({type, code});
+}
+
+}  // namespace platform

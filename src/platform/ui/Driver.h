@@ -1,0 +1,95 @@
+#pragma once
+#include <functional>
+#include <iosfwd>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include "platform/ui/UIView.h"
+
+namespace platform {
+
+class UIWindow;
+
+// A failed driver command; the driver reports it with the script's name and line.
+class DriverError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Drives the screens without a phone: reads commands, one a line, from a script or standard input and runs them
+// on the main run loop (on the main thread), letting the loop run what is due after every command so that
+// layout, drawing, animations' completions and results from other threads arrive as they would.
+//
+// A line is words separated by blanks; a word with blanks goes in double quotes (\" \\ \n \t inside); '#'
+// starts a comment; ${NAME} is replaced by the environment variable (empty when unset). The built-in commands (usage()) find views in the key window by their text (a label's
+// text, a button's title, a field's text or placeholder, a segment's title), their accessibility label or their
+// tag, frontmost first, skipping hidden views. Commands that need the application (open a URL, go back, choose a
+// tab, press an alert button, scan a code) are hooks the application registers with registerCommand; a
+// command nobody registered is an error. Conditions for "wait condition" are registered the same way.
+//
+// "wait notification NAME" is satisfied by a notification posted since the previous wait for that name (so a
+// tap that posts at once cannot be missed) or by one posted within the time-out.
+//
+// The first error stops the script: "<script>:<line>: <message>" on the error stream, and run answers 1.
+class Driver {
+public:
+    using Arguments = std::vector<std::string>;
+    using Command = std::function<void(Driver&, const Arguments&)>;
+
+    explicit Driver(std::ostream& out, std::ostream& err);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    void registerCommand(const std::string& name, std::string usage, Command command);
+    void registerCondition(const std::string& name, std::function<bool()> condition);
+    bool hasCommand(const std::string& name) const { return commands_.count(name) > 0; }
+    // One line per command: its usage.
+    std::string usage() const;
+
+    // Runs the script; 0 when every command succeeded, else 1 after reporting the error.
+    int runFile(const std::string& path);
+    int run(std::istream& in, const std::string& name);
+    // Runs one line (throws DriverError).
+    void runLine(const std::string& line);
+
+    // How long waits last without a time-out of their own (seconds of the main loop's clock).
+    double defaultTimeout() const { return defaultTimeout_; }
+    void setDefaultTimeout(double seconds) { defaultTimeout_ = seconds; }
+    std::ostream& out() { return out_; }
+
+    // The helpers of commands.
+    static Arguments split(const std::string& line);
+    // The window the commands act on (the key window); an error without one.
+    std::shared_ptr<UIWindow> window() const;
+    // The view found by "text", "label" or "tag" and the value; none when there is none.
+    std::shared_ptr<UIView> find(const std::string& by, const std::string& value, CGPoint* tapPoint = nullptr) const;
+    // Lets the main loop run what is due and then the layout and drawing pass.
+    void settle();
+    // Runs the main loop until the predicate holds; an error naming what was awaited after the time-out.
+    void waitFor(const std::function<bool()>& predicate, double timeout, const std::string& what);
+    // The view tree of the window: one line per view, indented by depth, with class, frame, tag, text and
+    // accessibility label.
+    static std::string describeTree(const UIView& root);
+    // The text the driver finds a view by (empty when it has none).
+    static std::string textOf(const UIView& view);
+
+private:
+    void registerBuiltins();
+    void addView(const Arguments& args);
+    std::map<std::string, std::pair<std::string, Command>> commands_;
+    std::map<std::string, std::function<bool()>> conditions_;
+    std::shared_ptr<UIWindow> ownWindow_;
+    // Notifications seen and not yet awaited, by name (posted from any thread).
+    std::mutex seenMutex_;
+    std::map<std::string, int> seen_;
+    std::ostream& out_;
+    std::ostream& err_;
+    double defaultTimeout_ = 10;
+};
+
+}  // namespace platform

@@ -1,0 +1,254 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "platform/ui/UIView.h"
+
+namespace platform {
+
+// Stand-ins for what the phone has and Linux does not: each records what it was asked and answers what a test
+// or the driver gives it. Those that the phone shows as screens (composers, pickers, payment) are plain objects
+// here with their state and result callbacks; the controller layer presents them. Main thread only.
+
+struct CLLocationCoordinate2D {
+    double latitude = 0, longitude = 0;
+    bool operator==(const CLLocationCoordinate2D&) const = default;
+};
+struct MKCoordinateSpan {
+    double latitudeDelta = 0, longitudeDelta = 0;
+    bool operator==(const MKCoordinateSpan&) const = default;
+};
+struct MKCoordinateRegion {
+    CLLocationCoordinate2D center;
+    MKCoordinateSpan span;
+    bool operator==(const MKCoordinateRegion&) const = default;
+};
+
+struct MKAnnotation {
+    CLLocationCoordinate2D coordinate;
+    std::string title, subtitle;
+    long tag = 0;
+};
+// A line or closed area over the map in coordinates, drawn in its colours.
+struct MKOverlay {
+    std::vector<CLLocationCoordinate2D> points;
+    bool closed = false;
+    UIColorPtr strokeColor, fillColor;
+    double lineWidth = 2;
+};
+
+class MKMapView;
+class MKMapViewDelegate {
+public:
+    virtual ~MKMapViewDelegate() = default;
+    virtual void regionDidChange(MKMapView&, bool /*animated*/) {}
+    virtual void didSelectAnnotation(MKMapView&, const MKAnnotation&) {}
+    virtual void didUpdateUserLocation(MKMapView&, CLLocationCoordinate2D) {}
+};
+
+// A map without map tiles: a region (centre and span, mapped linearly onto the bounds), annotations drawn as
+// pins, overlays drawn as lines and areas, and the user's location (given by a test or the driver).
+class MKMapView : public UIView {
+public:
+    explicit MKMapView(const CGRect& frame = CGRectZero);
+    std::shared_ptr<MKMapViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<MKMapViewDelegate>& delegate) { delegate_ = delegate; }
+
+    const MKCoordinateRegion& region() const { return region_; }
+    void setRegion(const MKCoordinateRegion& region, bool animated = false);
+    void setCenterCoordinate(CLLocationCoordinate2D centre, bool animated = false);
+    // The smallest region around the annotations (and the user's location when shown), with a margin.
+    MKCoordinateRegion regionThatFitsAnnotations(double margin = 0.1) const;
+
+    void addAnnotation(MKAnnotation annotation);
+    void removeAllAnnotations();
+    const std::vector<MKAnnotation>& annotations() const { return annotations_; }
+    void selectAnnotation(size_t index);
+    std::optional<size_t> selectedAnnotation() const { return selected_; }
+    void addOverlay(MKOverlay overlay);
+    void removeAllOverlays();
+    const std::vector<MKOverlay>& overlays() const { return overlays_; }
+
+    bool showsUserLocation() const { return showsUser_; }
+    void setShowsUserLocation(bool shows);
+    std::optional<CLLocationCoordinate2D> userLocation() const { return user_; }
+    // What the location service reports (tests, the driver).
+    void updateUserLocation(CLLocationCoordinate2D location);
+
+    CGPoint convertCoordinateToPoint(CLLocationCoordinate2D coordinate) const;
+    CLLocationCoordinate2D convertPointToCoordinate(CGPoint point) const;
+    void drawRect(const CGRect& rect) override;
+    void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
+
+private:
+    std::weak_ptr<MKMapViewDelegate> delegate_;
+    MKCoordinateRegion region_{{0, 0}, {1, 1}};
+    std::vector<MKAnnotation> annotations_;
+    std::vector<MKOverlay> overlays_;
+    std::optional<size_t> selected_;
+    bool showsUser_ = false;
+    std::optional<CLLocationCoordinate2D> user_;
+};
+
+// The movie player: what it was asked to play and whether it plays; finishing is what a test or the driver does.
+class MoviePlayer {
+public:
+    enum class State { Stopped, Playing, Paused };
+    std::function<void(bool userExited)> onFinish;
+    void setContentURL(std::string url) { url_ = std::move(url); }
+    const std::string& contentURL() const { return url_; }
+    void play() { state_ = State::Playing; }
+    void pause() { state_ = State::Paused; }
+    void stop() { state_ = State::Stopped; }
+    State state() const { return state_; }
+    // The end of the movie (or the user leaving it).
+    void finish(bool userExited = false);
+
+private:
+    std::string url_;
+    State state_ = State::Stopped;
+};
+
+// The mail and text-message composers: what the application filled in, and the result the "user" chose.
+enum class ComposeResult { Cancelled, Saved, Sent, Failed };
+class MailComposer {
+public:
+    // False when the device cannot send mail (the driver and tests may say so).
+    static bool canSendMail();
+    static void setCanSendMail(bool can);
+    std::string subject, body;
+    bool bodyIsHTML = false;
+    std::vector<std::string> toRecipients, ccRecipients, bccRecipients;
+    struct Attachment {
+        std::vector<uint8_t> data;
+        std::string mimeType, fileName;
+    };
+    std::vector<Attachment> attachments;
+    void addAttachment(std::vector<uint8_t> data, std::string mimeType, std::string fileName) {
+        attachments.push_back({std::move(data), std::move(mimeType), std::move(fileName)});
+    }
+    std::function<void(ComposeResult)> onFinish;
+    void finish(ComposeResult result);
+    std::optional<ComposeResult> result() const { return result_; }
+
+private:
+    std::optional<ComposeResult> result_;
+};
+
+class MessageComposer {
+public:
+    static bool canSendText();
+    static void setCanSendText(bool can);
+    std::string body;
+    std::vector<std::string> recipients;
+    std::function<void(ComposeResult)> onFinish;
+    void finish(ComposeResult result);
+    std::optional<ComposeResult> result() const { return result_; }
+
+private:
+    std::optional<ComposeResult> result_;
+};
+
+// The social-network client: posts are recorded; the answer (done or cancelled) is the test's.
+class SocialClient {
+public:
+    struct Post {
+        std::string service, text, url;
+        bool hasImage = false;
+    };
+    static bool isAvailable(const std::string& service);
+    static void setAvailable(const std::string& service, bool available);
+    std::function<void(bool done)> onFinish;
+    void compose(Post post) { posts_.push_back(std::move(post)); }
+    const std::vector<Post>& posts() const { return posts_; }
+    void finish(bool done) {
+        if (onFinish) onFinish(done);
+    }
+
+private:
+    std::vector<Post> posts_;
+};
+
+// The card-payment controller: the payment it was asked for, and the outcome a test gives (an approval code
+// or an error text). No card data passes through it.
+class CardPaymentController {
+public:
+    struct Request {
+        std::string amount, currency, reference;
+    };
+    std::function<void(const std::string& approval)> onApproved;
+    std::function<void(const std::string& error)> onDeclined;
+    std::function<void()> onCancelled;
+    void begin(Request request) { requests_.push_back(std::move(request)); }
+    const std::vector<Request>& requests() const { return requests_; }
+    void approve(const std::string& approval);
+    void decline(const std::string& error);
+    void cancel();
+
+private:
+    std::vector<Request> requests_;
+};
+
+// The crash reporter: what the application logged and reported; a pending report from the last run may be set.
+class CrashReporter {
+public:
+    static CrashReporter& shared();
+    void start(std::string appKey) { appKey_ = std::move(appKey), started_ = true; }
+    bool isStarted() const { return started_; }
+    void log(std::string line) { lines_.push_back(std::move(line)); }
+    void setUserValue(const std::string& key, std::string value) { values_[key] = std::move(value); }
+    const std::vector<std::string>& lines() const { return lines_; }
+    const std::map<std::string, std::string>& userValues() const { return values_; }
+    void setPendingReport(std::optional<std::string> report) { pending_ = std::move(report); }
+    bool hasPendingReport() const { return pending_.has_value(); }
+    std::optional<std::string> takePendingReport();
+    void reset();
+
+private:
+    std::string appKey_;
+    bool started_ = false;
+    std::vector<std::string> lines_;
+    std::map<std::string, std::string> values_;
+    std::optional<std::string> pending_;
+};
+
+// The contact picker: the contacts on offer are the test's; picking or cancelling reports to the callbacks.
+class ContactPicker {
+public:
+    struct Contact {
+        std::string firstName, lastName, organisation;
+        std::vector<std::string> phones, emails;
+        std::map<std::string, std::string> address;  // "Street", "City", "ZIP", "Country"
+    };
+    std::vector<Contact> contacts;
+    std::function<void(const Contact&)> onPick;
+    std::function<void()> onCancel;
+    bool pick(size_t index);
+    void cancel() {
+        if (onCancel) onCancel();
+    }
+};
+
+// The accelerometer: samples a test or the driver feeds in reach the handler at the update interval's pace of
+// the caller's choosing.
+class Accelerometer {
+public:
+    struct Acceleration {
+        double x = 0, y = 0, z = 0, timestamp = 0;
+    };
+    static Accelerometer& shared();
+    double updateInterval() const { return interval_; }
+    void setUpdateInterval(double seconds) { interval_ = seconds; }
+    std::function<void(const Acceleration&)> onAcceleration;
+    void feed(const Acceleration& a) {
+        if (onAcceleration) onAcceleration(a);
+    }
+
+private:
+    double interval_ = 0.1;
+};
+
+}  // namespace platform

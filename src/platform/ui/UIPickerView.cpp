@@ -1,0 +1,238 @@
+#include "platform/ui/UIPickerView.h"
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include "platform/ui/CGContext.h"
+
+namespace platform {
+
+UIPickerView::UIPickerView(const CGRect& frame) : UIView(frame) {
+    if (frame.size.height == 0) setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width > 0 ? frame.size.width : 320, kHeight));
+    setBackgroundColor(UIColor::colorWithWhite(0.25));
+}
+
+void UIPickerView::setDataSource(const std::shared_ptr<UIPickerViewDataSource>& source) {
+    dataSource_ = source;
+    load();
+}
+
+void UIPickerView::setDelegate(const std::shared_ptr<UIPickerViewDelegate>& delegate) {
+    delegate_ = delegate;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void UIPickerView::setShowsSelectionIndicator(bool shows) {
+    showsIndicator_ = shows;
+    setNeedsDisplay();
+}
+
+void UIPickerView::load() {
+    auto source = dataSource();
+    long components = source ? std::max(0L, source->numberOfComponentsInPickerView(*this)) : 0;
+    rows_.assign(size_t(components), 0);
+    selected_.resize(size_t(components), 0);
+    for (long c = 0; c < components; ++c) {
+        rows_[size_t(c)] = std::max(0L, source->numberOfRowsInComponent(*this, c));
+        selected_[size_t(c)] = std::clamp(selected_[size_t(c)], 0L, std::max(0L, rows_[size_t(c)] - 1));
+    }
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+long UIPickerView::numberOfComponents() const { return long(rows_.size()); }
+
+long UIPickerView::numberOfRowsInComponent(long component) const {
+    return component >= 0 && component < numberOfComponents() ? rows_[size_t(component)] : 0;
+}
+
+void UIPickerView::reloadAllComponents() { load(); }
+void UIPickerView::reloadComponent(long) { load(); }
+
+long UIPickerView::selectedRowInComponent(long component) const {
+    if (component < 0 || component >= numberOfComponents() || rows_[size_t(component)] == 0) return -1;
+    return selected_[size_t(component)];
+}
+
+void UIPickerView::selectRow(long row, long component, bool animated) {
+    if (component < 0 || component >= numberOfComponents() || rows_[size_t(component)] == 0) return;
+    long clamped = std::clamp(row, 0L, rows_[size_t(component)] - 1);
+    if (animated) UIView::animateWithDuration(0.3, [&] { noteAnimatedChange(); });
+    selected_[size_t(component)] = clamped;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void UIPickerView::selectRowByUser(long row, long component) {
+    if (component < 0 || component >= numberOfComponents() || rows_[size_t(component)] == 0) return;
+    selectRow(row, component, true);
+    if (auto d = delegate()) d->didSelectRow(*this, selected_[size_t(component)], component);
+}
+
+CGSize UIPickerView::rowSizeForComponent(long component) const {
+    auto d = delegate();
+    auto& self = const_cast<UIPickerView&>(*this);
+    std::optional<double> w = d ? d->widthForComponent(self, component) : std::nullopt;
+    std::optional<double> h = d ? d->rowHeightForComponent(self, component) : std::nullopt;
+    double share = numberOfComponents() > 0 ? (bounds().size.width - 18) / double(numberOfComponents()) : 0;
+    return {w.value_or(share), h.value_or(kRowHeight)};
+}
+
+CGRect UIPickerView::rectForComponent(long component) const {
+    double x = 9;
+    for (long c = 0; c < component; ++c) x += rowSizeForComponent(c).width;
+    return CGRectMake(x, 0, rowSizeForComponent(component).width, bounds().size.height);
+}
+
+std::string UIPickerView::titleForRow(long row, long component) const {
+    auto d = delegate();
+    if (!d) return {};
+    return d->titleForRow(const_cast<UIPickerView&>(*this), row, component).value_or("");
+}
+
+std::shared_ptr<UIView> UIPickerView::viewForRow(long row, long component) const {
+    auto d = delegate();
+    return d ? d->viewForRow(const_cast<UIPickerView&>(*this), row, component, nullptr) : nullptr;
+}
+
+void UIPickerView::layoutSubviews() {
+    // The selected row of each wheel shows its view, when the delegate gives views.
+    for (auto& v : rowViews_)
+        if (v) v->removeFromSuperview();
+    rowViews_.assign(size_t(numberOfComponents()), nullptr);
+    auto d = delegate();
+    if (!d) return;
+    for (long c = 0; c < numberOfComponents(); ++c) {
+        if (rows_[size_t(c)] == 0) continue;
+        auto v = d->viewForRow(*this, selected_[size_t(c)], c, nullptr);
+        if (!v) continue;
+        CGRect comp = rectForComponent(c);
+        CGSize row = rowSizeForComponent(c);
+        v->setFrame(CGRectMake(comp.origin.x, CGRectGetMidY(bounds()) - row.height / 2, row.width, row.height));
+        addSubview(v);
+        rowViews_[size_t(c)] = v;
+    }
+}
+
+void UIPickerView::touchesEnded(const UITouchSet& touches, const UIEvent*) {
+    if (touches.empty()) return;
+    CGPoint p = touches.front()->locationInView(this);
+    for (long c = 0; c < numberOfComponents(); ++c) {
+        CGRect comp = rectForComponent(c);
+        if (p.x < comp.origin.x || p.x >= CGRectGetMaxX(comp)) continue;
+        double band = rowSizeForComponent(c).height / 2;
+        double mid = CGRectGetMidY(bounds());
+        if (p.y < mid - band) selectRowByUser(selected_[size_t(c)] - 1, c);
+        else if (p.y > mid + band) selectRowByUser(selected_[size_t(c)] + 1, c);
+        return;
+    }
+}
+
+void UIPickerView::drawRect(const CGRect&) {
+    CGContext* c = UIGraphicsGetCurrentContext();
+    if (!c) return;
+    CGRect b = bounds();
+    double mid = CGRectGetMidY(b);
+    auto font = UIFont::boldSystemFontOfSize(20);
+    for (long comp = 0; comp < numberOfComponents(); ++comp) {
+        CGRect r = CGRectInset(rectForComponent(comp), 2, 8);
+        c->setFillColor(UIColor::whiteColor());
+        c->fillRect(r);
+        double rowHeight = rowSizeForComponent(comp).height;
+        for (long offset = -2; offset <= 2; ++offset) {
+            long row = selected_[size_t(comp)] + offset;
+            if (row < 0 || row >= rows_[size_t(comp)]) continue;
+            if (offset == 0 && rowViews_.size() > size_t(comp) && rowViews_[size_t(comp)]) continue;
+            double y = mid + double(offset) * rowHeight - font->lineHeight() / 2;
+            c->setFillColor(offset == 0 ? UIColor::blackColor() : UIColor::colorWithWhite(0.55));
+            c->drawText(titleForRow(row, comp), CGRectMake(r.origin.x + 8, y, r.size.width - 16, font->lineHeight()), font,
+                        NSLineBreakMode::TruncateTail, NSTextAlignment::Center);
+        }
+    }
+    if (showsIndicator_ && numberOfComponents() > 0) {
+        c->setFillColor(UIColor::colorWithRed(0.4, 0.5, 0.85, 0.35));
+        c->fillRect(CGRectMake(b.origin.x + 4, mid - kRowHeight / 2, b.size.width - 8, kRowHeight));
+    }
+}
+
+// ---- date picker ----
+
+UIDatePicker::UIDatePicker(const CGRect& frame) : UIControl(frame) {
+    if (frame.size.height == 0) setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width > 0 ? frame.size.width : 320, 216));
+    setBackgroundColor(UIColor::colorWithWhite(0.25));
+}
+
+void UIDatePicker::setDatePickerMode(UIDatePickerMode mode) {
+    mode_ = mode;
+    setNeedsDisplay();
+}
+
+Date UIDatePicker::clamp(Date date) const {
+    if (minimum_ && date.seconds < minimum_->seconds) date = *minimum_;
+    if (maximum_ && date.seconds > maximum_->seconds) date = *maximum_;
+    return date;
+}
+
+void UIDatePicker::setDate(Date date, bool animated) {
+    if (animated) UIView::animateWithDuration(0.3, [&] { noteAnimatedChange(); });
+    date_ = clamp(date);
+    setNeedsDisplay();
+}
+
+void UIDatePicker::setDateByUser(Date date) {
+    double step = double(minuteInterval_) * 60;
+    date = Date(std::floor(date.seconds / step) * step);
+    Date before = date_;
+    setDate(date, true);
+    if (date_.seconds != before.seconds) sendActionsForControlEvents(UIControlEventValueChanged);
+}
+
+void UIDatePicker::setMinimumDate(std::optional<Date> date) {
+    minimum_ = date;
+    date_ = clamp(date_);
+}
+
+void UIDatePicker::setMaximumDate(std::optional<Date> date) {
+    maximum_ = date;
+    date_ = clamp(date_);
+}
+
+void UIDatePicker::setMinuteInterval(long minutes) {
+    if (minutes >= 1 && minutes <= 30 && 60 % minutes == 0) minuteInterval_ = minutes;
+}
+
+void UIDatePicker::setCountDownDuration(double seconds) {
+    countDown_ = std::clamp(seconds, 0.0, 23 * 3600.0 + 59 * 60);
+    setNeedsDisplay();
+}
+
+std::string UIDatePicker::displayedText() const {
+    if (mode_ == UIDatePickerMode::CountDownTimer) {
+        long minutes = long(countDown_ / 60);
+        return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+    }
+    std::time_t t = std::time_t(std::floor(date_.seconds));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    const char* format = mode_ == UIDatePickerMode::Date ? "%Y-%m-%d" : mode_ == UIDatePickerMode::Time ? "%H:%M" : "%Y-%m-%d %H:%M";
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, format, &tm);
+    return buffer;
+}
+
+void UIDatePicker::drawRect(const CGRect&) {
+    CGContext* c = UIGraphicsGetCurrentContext();
+    if (!c) return;
+    CGRect b = CGRectInset(bounds(), 10, 8);
+    c->setFillColor(UIColor::whiteColor());
+    c->fillRect(b);
+    auto font = UIFont::boldSystemFontOfSize(22);
+    double h = font->lineHeight();
+    c->setFillColor(UIColor::colorWithRed(0.4, 0.5, 0.85, 0.35));
+    c->fillRect(CGRectMake(b.origin.x, CGRectGetMidY(b) - 22, b.size.width, 44));
+    c->setFillColor(UIColor::blackColor());
+    c->drawText(displayedText(), CGRectMake(b.origin.x, CGRectGetMidY(b) - h / 2, b.size.width, h), font,
+                NSLineBreakMode::Clip, NSTextAlignment::Center);
+}
+
+}  // namespace platform

@@ -1,0 +1,426 @@
+#include "platform/ui/UIWebView.h"
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include "platform/Bundle.h"
+#include "platform/HttpClient.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/CGContext.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kInset = 8;
+
+UIFontPtr textFont() { return UIFont::systemFontOfSize(16); }
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// Text with its character references decoded; unknown references stay as written.
+std::string decodeEntities(std::string_view s) {
+    static const std::pair<const char*, const char*> named[] = {
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "},
+        {"euro", "\u20AC"}, {"copy", "\u00A9"}, {"reg", "\u00AE"}, {"auml", "\u00E4"}, {"ouml", "\u00F6"},
+        {"uuml", "\u00FC"}, {"Auml", "\u00C4"}, {"Ouml", "\u00D6"}, {"Uuml", "\u00DC"}, {"szlig", "\u00DF"},
+    };
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        size_t semi;
+        if (s[i] != '&' || (semi = s.find(';', i)) == std::string_view::npos || semi - i > 10) {
+            out += s[i];
+            continue;
+        }
+        std::string_view name = s.substr(i + 1, semi - i - 1);
+        bool done = false;
+        if (!name.empty() && name[0] == '#') {
+            bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+            std::string digits(name.substr(hex ? 2 : 1));
+            char* end = nullptr;
+            unsigned long cp = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+            if (end && *end == '\0' && !digits.empty()) {
+                appendUtf8(out, cp);
+                done = true;
+            }
+        } else {
+            for (auto [n, v] : named)
+                if (name == n) {
+                    out += v;
+                    done = true;
+                    break;
+                }
+        }
+        if (done) i = semi;
+        else out += s[i];
+    }
+    return out;
+}
+
+// Whitespace runs become one space and lines are trimmed; line breaks ('\n') in a row make one, and a
+// paragraph break ('\v') anywhere among them makes an empty line.
+std::string tidy(const std::string& raw) {
+    std::string out, line;
+    bool pendingParagraph = false;
+    auto flush = [&] {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.empty()) return;
+        if (!out.empty()) out += pendingParagraph ? "\n\n" : "\n";
+        out += line;
+        line.clear();
+        pendingParagraph = false;
+    };
+    for (char c : raw) {
+        if (c == '\n' || c == '\v') {
+            flush();
+            if (c == '\v') pendingParagraph = true;
+        } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string attribute(const std::string& tag, const std::string& name) {
+    std::string low = lower(tag);
+    size_t at = 0;
+    while ((at = low.find(name, at)) != std::string::npos) {
+        bool boundary = at > 0 && (low[at - 1] == ' ' || low[at - 1] == '\t' || low[at - 1] == '\n');
+        size_t p = at + name.size();
+        while (p < low.size() && low[p] == ' ') ++p;
+        if (!boundary || p >= low.size() || low[p] != '=') {
+            at = p;
+            continue;
+        }
+        ++p;
+        while (p < low.size() && low[p] == ' ') ++p;
+        if (p >= tag.size()) return {};
+        char quote = tag[p];
+        if (quote == '"' || quote == '\'') {
+            size_t end = tag.find(quote, p + 1);
+            return decodeEntities(tag.substr(p + 1, end == std::string::npos ? std::string::npos : end - p - 1));
+        }
+        size_t end = tag.find_first_of(" \t\n>", p);
+        return decodeEntities(tag.substr(p, end == std::string::npos ? std::string::npos : end - p));
+    }
+    return {};
+}
+
+size_t findCaseless(const std::string& text, const std::string& what, size_t from) {
+    auto it = std::search(text.begin() + std::ptrdiff_t(std::min(from, text.size())), text.end(), what.begin(), what.end(),
+                          [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+    return it == text.end() ? std::string::npos : size_t(it - text.begin());
+}
+
+ErrorPtr webError(long code, const std::string& message) { return makeError(kWebViewErrorDomain, code, message); }
+
+}  // namespace
+
+// Draws the document's text.
+class UIWebView::TextView : public UIView {
+public:
+    std::string text;
+    void drawRect(const CGRect&) override {
+        CGContext* c = UIGraphicsGetCurrentContext();
+        if (!c) return;
+        CGRect b = bounds();
+        c->setFillColor(UIColor::blackColor());
+        c->drawText(text, CGRectMake(kInset, kInset, std::max(0.0, b.size.width - 2 * kInset), b.size.height), textFont(),
+                    NSLineBreakMode::WordWrap, NSTextAlignment::Left);
+    }
+};
+
+UIWebView::Document UIWebView::parseHTML(const std::string& html) {
+    static const char* blocks[] = {"p", "/p", "br", "br/", "div", "/div", "li", "/li", "tr", "/tr", "h1", "/h1",
+                                   "h2", "/h2", "h3", "/h3", "h4", "/h4", "h5", "/h5", "h6", "/h6", "ul", "/ul",
+                                   "ol", "/ol", "table", "/table", "/title", "hr", "blockquote", "/blockquote"};
+    Document doc;
+    std::string raw;
+    size_t i = 0;
+    bool inTitle = false;
+    std::string title;
+    while (i < html.size()) {
+        if (html[i] != '<') {
+            size_t next = html.find('<', i);
+            std::string_view chunk(html.data() + i, (next == std::string::npos ? html.size() : next) - i);
+            if (inTitle) title.append(chunk);
+            else raw.append(chunk);
+            i = next == std::string::npos ? html.size() : next;
+            continue;
+        }
+        if (html.compare(i, 4, "<!--") == 0) {
+            size_t end = html.find("-->", i + 4);
+            i = end == std::string::npos ? html.size() : end + 3;
+            continue;
+        }
+        size_t close = html.find('>', i);
+        if (close == std::string::npos) break;  // a cut-off tag: the rest is no text
+        std::string tag = html.substr(i + 1, close - i - 1);
+        i = close + 1;
+        std::string name = lower(tag.substr(0, tag.find_first_of(" \t\n/", tag[0] == '/' ? 1 : 0)));
+        if (name.empty() && !tag.empty() && tag[0] == '/') name = "/";
+        if (name == "script" || name == "style") {
+            // Their content is never text (and never run).
+            size_t end = findCaseless(html, "</" + name, i);
+            if (end == std::string::npos) break;
+            close = html.find('>', end);
+            i = close == std::string::npos ? html.size() : close + 1;
+            continue;
+        }
+        if (name == "title") inTitle = true;
+        if (name == "/title") inTitle = false;
+        if (name == "a") {
+            std::string href = attribute(tag, "href");
+            if (!href.empty()) doc.links.push_back(href);
+        }
+        if (name == "td" || name == "th") raw += ' ';
+        if (std::find(std::begin(blocks), std::end(blocks), name) != std::end(blocks)) raw += '\n';
+        if (name == "p" || name == "/p" || (name.size() == 2 && name[0] == 'h' && std::isdigit((unsigned char)name[1])))
+            raw += '\v';
+    }
+    doc.title = tidy(decodeEntities(title));
+    doc.text = tidy(decodeEntities(raw));
+    return doc;
+}
+
+std::string UIWebView::resolveURL(const std::string& base, const std::string& href) {
+    if (href.empty()) return base;
+    size_t colon = href.find(':');
+    if (colon != std::string::npos && href.find('/') > colon) return href;  // has a scheme
+    size_t schemeEnd = base.find("://");
+    if (href.rfind("//", 0) == 0) return (schemeEnd == std::string::npos ? "http:" : base.substr(0, schemeEnd + 1)) + href;
+    std::string root = base;
+    if (schemeEnd != std::string::npos) {
+        size_t pathStart = base.find('/', schemeEnd + 3);
+        root = pathStart == std::string::npos ? base : base.substr(0, pathStart);
+    } else {
+        root.clear();
+    }
+    if (href[0] == '/') return root + href;
+    if (href[0] == '#' || href[0] == '?') {
+        size_t cut = base.find(href[0]);
+        return base.substr(0, cut) + href;
+    }
+    std::string dir = base.substr(0, base.find_first_of("?#"));
+    size_t slash = dir.rfind('/');
+    if (slash == std::string::npos || (schemeEnd != std::string::npos && slash < schemeEnd + 3)) return dir + "/" + href;
+    return dir.substr(0, slash + 1) + href;
+}
+
+UIWebView::UIWebView(const CGRect& frame) : UIView(frame) {
+    setBackgroundColor(UIColor::whiteColor());
+    scrollView_ = std::make_shared<UIScrollView>(bounds());
+    scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    textView_ = std::make_shared<TextView>();
+    textView_->setBackgroundColor(UIColor::whiteColor());
+    scrollView_->addSubview(textView_);
+    addSubview(scrollView_);
+}
+
+UIWebView::~UIWebView() {
+    if (connection_) connection_->cancel();
+}
+
+double UIWebView::contentHeight() const {
+    double width = std::max(1.0, bounds().size.width - 2 * kInset);
+    double height = text_.empty() ? 0 : sizeWithFont(text_, textFont(), CGSize{width, 0}, NSLineBreakMode::WordWrap).height;
+    return std::ceil(height + 2 * kInset);
+}
+
+void UIWebView::layoutSubviews() {
+    double height = contentHeight();
+    textView_->setFrame(CGRectMake(0, 0, bounds().size.width, std::max(height, bounds().size.height)));
+    scrollView_->setContentSize({bounds().size.width, height});
+}
+
+void UIWebView::beginLoad() {
+    loading_ = true;
+    if (auto d = delegate()) d->webViewDidStartLoad(*this);
+}
+
+void UIWebView::show(const std::string& html, const std::string& url) {
+    Document doc = parseHTML(html);
+    html_ = html;
+    url_ = url;
+    title_ = std::move(doc.title);
+    text_ = std::move(doc.text);
+    links_.clear();
+    for (const auto& href : doc.links) links_.push_back(resolveURL(url_, href));
+    textView_->text = text_;
+    textView_->setNeedsDisplay();
+    scrollView_->setContentOffset({0, 0});
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void UIWebView::finish() {
+    if (!loading_) return;
+    loading_ = false;
+    if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void UIWebView::fail(const ErrorPtr& error) {
+    if (!loading_) return;
+    loading_ = false;
+    if (auto d = delegate()) d->didFailLoadWithError(*this, error);
+}
+
+void UIWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, baseURL, UIWebViewNavigationType::Other)) return;
+    stopLoading();
+    uint64_t generation = ++generation_;
+    beginLoad();
+    show(html, baseURL);
+    RunLoop::main()->post([weak = std::weak_ptr<UIWebView>(std::static_pointer_cast<UIWebView>(weak_from_this().lock())), generation] {
+        if (auto self = weak.lock(); self && self->generation_ == generation) self->finish();
+    });
+}
+
+void UIWebView::loadRequest(const std::string& url) { navigate(url, UIWebViewNavigationType::Other, true); }
+
+void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, bool record) {
+    if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, url, type)) return;
+    stopLoading();
+    if (record) {
+        history_.resize(history_.empty() ? 0 : position_ + 1);
+        history_.push_back(url);
+        position_ = history_.size() - 1;
+    }
+    uint64_t generation = ++generation_;
+    std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
+    beginLoad();
+    std::string low = lower(url.substr(0, 8));
+    if (low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0) {
+        auto body = std::make_shared<std::string>();
+        auto finalUrl = std::make_shared<std::string>(url);
+        HttpHandlers handlers;
+        handlers.response = [finalUrl](const HttpResponse& r) {
+            if (!r.url.empty()) *finalUrl = r.url;
+        };
+        handlers.data = [body](const uint8_t* p, size_t n) { body->append(reinterpret_cast<const char*>(p), n); };
+        handlers.finish = [weak, generation, body, finalUrl] {
+            auto self = weak.lock();
+            if (!self || self->generation_ != generation) return;
+            self->connection_.reset();
+            self->show(*body, *finalUrl);
+            self->finish();
+        };
+        handlers.failure = [weak, generation](const ErrorPtr& error) {
+            auto self = weak.lock();
+            if (!self || self->generation_ != generation) return;
+            self->connection_.reset();
+            self->fail(error);
+        };
+        HttpRequest request;
+        request.url = url;
+        connection_ = HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main());
+        return;
+    }
+    // A file: only from the application bundle, so a document cannot make the view read the user's files.
+    std::string path = low.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    path = path.substr(0, path.find_first_of("?#"));
+    std::error_code ec;
+    auto bundle = std::filesystem::weakly_canonical(Bundle::main()->bundlePath(), ec);
+    auto file = std::filesystem::weakly_canonical(path, ec);
+    ErrorPtr error;
+    std::string html;
+    auto rel = file.lexically_relative(bundle);
+    if (ec || rel.empty() || *rel.begin() == "..") {
+        error = webError(1, "not a file of the application bundle: " + path);
+    } else {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream content;
+        if (in) content << in.rdbuf();
+        if (!in) error = webError(2, "cannot read " + path);
+        else html = content.str();
+    }
+    if (!error) show(html, url);
+    RunLoop::main()->post([weak, generation, error] {
+        auto self = weak.lock();
+        if (!self || self->generation_ != generation) return;
+        if (error) self->fail(error);
+        else self->finish();
+    });
+}
+
+void UIWebView::reload() {
+    if (!url_.empty() && (url_.rfind("http", 0) == 0 || url_.rfind("file", 0) == 0 || url_.rfind("/", 0) == 0))
+        navigate(url_, UIWebViewNavigationType::Reload, false);
+    else if (!html_.empty())
+        loadHTMLString(html_, url_);
+}
+
+void UIWebView::stopLoading() {
+    ++generation_;
+    if (connection_) {
+        connection_->cancel();
+        connection_.reset();
+    }
+    loading_ = false;
+}
+
+void UIWebView::goBack() {
+    if (!canGoBack()) return;
+    --position_;
+    navigate(history_[position_], UIWebViewNavigationType::BackForward, false);
+}
+
+void UIWebView::goForward() {
+    if (!canGoForward()) return;
+    ++position_;
+    navigate(history_[position_], UIWebViewNavigationType::BackForward, false);
+}
+
+void UIWebView::tapLink(const std::string& href) {
+    std::string url = resolveURL(url_, href);
+    linkTaps_.push_back(url);
+    if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, url, UIWebViewNavigationType::LinkClicked)) return;
+    std::string low = lower(url.substr(0, 8));
+    bool loadable = low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0 || low.rfind("file://", 0) == 0;
+    if (!loadable) return;
+    // Asked once already.
+    auto d = delegate_;
+    delegate_.reset();
+    navigate(url, UIWebViewNavigationType::LinkClicked, true);
+    delegate_ = d;
+}
+
+std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    scriptCalls_.push_back(script);
+    if (auto it = scriptAnswers_.find(script); it != scriptAnswers_.end()) return it->second;
+    if (script == "document.title") return title_;
+    if (script == "document.body.scrollHeight" || script == "document.body.offsetHeight") {
+        std::ostringstream os;
+        os << contentHeight();
+        return os.str();
+    }
+    return {};
+}
+
+}  // namespace platform

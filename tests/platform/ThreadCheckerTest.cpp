@@ -5,6 +5,7 @@
 #include <vector>
 #include "platform/Thread.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIView.h"
 
 using namespace platform;
 
@@ -61,6 +62,19 @@ TEST(ThreadCheckerTest, CatchesAMainThreadObjectTouchedFromAnotherThread) {
 
     onOtherThread([&] { view.setNeedsLayout(); });
     EXPECT_EQ(failures.rules(), std::vector<std::string>{"main thread"});
+}
+
+TEST(ThreadCheckerTest, CatchesARealViewChangedFromAnotherThread) {
+    if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    RecordedFailures failures;
+    auto parent = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    auto child = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    parent->addSubview(child);
+    EXPECT_TRUE(failures.rules().empty());
+
+    onOtherThread([&] { child->removeFromSuperview(); });
+    EXPECT_FALSE(failures.rules().empty());
+    EXPECT_EQ(failures.rules().front(), "main thread");
 }
 
 TEST(ThreadCheckerTest, ASequenceBindsToItsFirstThreadUntilDetached) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "platform/ThreadChecker.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UIColor.h"
@@ -264,8 +265,8 @@ protected:
 
 private:
     friend class UIWindow;
-    // The thread checker of the views is wired in here: every mutation of the tree and of the passes passes it.
-    void assertMainThread() const {}
+    // Every mutation of the tree and of the passes checks that it runs on the main thread.
+    void assertMainThread() const { SC_ASSERT_MAIN_THREAD(); }
     void boundsSizeChanged(CGSize oldSize);
     void resizeWithOldSuperviewSize(CGSize oldSize, CGSize newSize);
     CGAffineTransform transformToRoot() const;

@@ -296,6 +296,11 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
                     });
 }
 
+void UINavigationController::willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) {
+    UIViewController::willAnimateRotationToInterfaceOrientation(to, duration);
+    layoutBars();
+}
+
 void UINavigationController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     layoutBars();

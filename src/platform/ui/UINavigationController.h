@@ -81,6 +81,8 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // The bars take the height of the new orientation (32 points in landscape on a phone).
+    void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) override;
     std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const override;
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override;
     unsigned supportedInterfaceOrientations() const override;

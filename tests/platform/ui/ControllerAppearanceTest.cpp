@@ -223,6 +223,8 @@ TEST_F(ControllerAppearanceTest, RotationReachesVisibleControllersOnly) {
     EXPECT_EQ(take(), (Lines{"B willRotate", "B didRotate"}));
     EXPECT_EQ(UIScreen::mainScreen()->statusBarOrientation(), UIInterfaceOrientation::LandscapeRight);
     EXPECT_EQ(tab->view()->frame(), CGRectMake(0, 20, 480, 300));
+    EXPECT_EQ(nav->navigationBar()->frame(), CGRectMake(0, 0, 480, 32));
+    EXPECT_EQ(b->view()->frame(), CGRectMake(0, 32, 480, 300 - 49 - 32));
     // Upside down is refused on a phone: nothing turns, nobody is told.
     UIDevice::currentDevice().setOrientation(UIDeviceOrientation::PortraitUpsideDown);
     EXPECT_EQ(take(), Lines{});

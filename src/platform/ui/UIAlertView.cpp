@@ -3,6 +3,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIView.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -32,6 +33,7 @@ long UIAlertBase::indexOfButtonWithTitle(const std::string& title) const {
 }
 
 void UIAlertBase::showAlert(const std::string& kind, const std::string& message) {
+    SC_ASSERT_MAIN_THREAD();
     if (visible_) return;
     visible_ = true;
     keepAlive_ = std::static_pointer_cast<UIAlertBase>(shared_from_this());
@@ -52,6 +54,7 @@ void UIAlertBase::dismissWithClickedButtonIndex(long index, bool animated) {
 }
 
 void UIAlertBase::finish(long index, bool pressed, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto self = keepAlive_;
     visible_ = false;
     auto& q = queue();

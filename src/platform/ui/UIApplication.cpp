@@ -6,6 +6,7 @@
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -52,6 +53,7 @@ UIApplication& UIApplication::shared() {
 }
 
 void UIApplication::enterBackground() {
+    SC_ASSERT_MAIN_THREAD();
     if (state_ == UIApplicationState::Background) return;
     auto& center = NotificationCenter::defaultCenter();
     state_ = UIApplicationState::Inactive;
@@ -63,6 +65,7 @@ void UIApplication::enterBackground() {
 }
 
 void UIApplication::enterForeground() {
+    SC_ASSERT_MAIN_THREAD();
     if (state_ == UIApplicationState::Active) return;
     auto& center = NotificationCenter::defaultCenter();
     state_ = UIApplicationState::Inactive;
@@ -90,6 +93,7 @@ UIApplication::URLKind UIApplication::kindOfURL(const std::string& url) {
 }
 
 bool UIApplication::openURL(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
     if (!canOpenURL(url)) {
         SC_LOG_WNG("cannot open the URL " + url);
         return false;
@@ -99,6 +103,7 @@ bool UIApplication::openURL(const std::string& url) {
 }
 
 bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double duration) {
+    SC_ASSERT_MAIN_THREAD();
     auto from = statusBarOrientation();
     if (orientation == from || orientation == UIInterfaceOrientation::Unknown) return false;
     std::vector<std::shared_ptr<UIViewController>> visible;

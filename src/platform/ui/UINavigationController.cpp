@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/UITabBarController.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -139,6 +140,16 @@ unsigned UINavigationController::supportedInterfaceOrientations() const {
     return UIViewController::supportedInterfaceOrientations();
 }
 
+bool UINavigationController::addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                              int) {
+    pushViewController(controller, animated);
+    return contains(stack_, controller);
+}
+
+void UINavigationController::bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool animated) {
+    if (contains(stack_, controller)) popToViewController(controller, animated);
+}
+
 // ---- changing the stack
 
 void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated) {
@@ -195,6 +206,7 @@ void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIVi
 }
 
 void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto oldTop = topViewController();
     auto old = std::move(stack_);
     stack_ = std::move(controllers);
@@ -282,6 +294,11 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
                         NotificationCenter::defaultCenter().post(UINavigationControllerDidShowViewControllerNotification,
                                                                  me.get(), Value(std::move(info)));
                     });
+}
+
+void UINavigationController::willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) {
+    UIViewController::willAnimateRotationToInterfaceOrientation(to, duration);
+    layoutBars();
 }
 
 void UINavigationController::viewWillAppear(bool animated) {

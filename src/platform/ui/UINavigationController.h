@@ -43,6 +43,10 @@ public:
     static std::shared_ptr<UINavigationController> withRoot(const std::shared_ptr<UIViewController>& root);
 
     bool canContainControllers() const override { return true; }
+    std::shared_ptr<UIViewController> topSubcontroller() const override { return topViewController(); }
+    // Pushes the controller; false when it cannot be pushed.
+    bool addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated, int transition) override;
+    void bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool animated) override;
 
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
     virtual void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated = false);
@@ -77,6 +81,8 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // The bars take the height of the new orientation (32 points in landscape on a phone).
+    void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) override;
     std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const override;
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override;
     unsigned supportedInterfaceOrientations() const override;

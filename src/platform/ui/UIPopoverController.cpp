@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -66,6 +67,7 @@ void UIPopoverController::contentSizeChanged(CGSize) {
 
 bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::shared_ptr<UIView>& view,
                                                  unsigned arrowDirections, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (UIScreen::mainScreen()->idiom() != UIUserInterfaceIdiom::Pad) {
         SC_LOG_ERR("popovers are shown on a tablet only");
         return false;
@@ -75,6 +77,8 @@ bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::
         return false;
     }
     auto window = view->window();
+    // Layouts that are due come first, so the anchor is where it will be drawn.
+    UIView::runUpdatePass();
     anchor_ = view->convertRectToView(rect, nullptr);
     anchorView_ = view;
     allowed_ = arrowDirections ? arrowDirections : UIPopoverArrowDirectionAny;
@@ -173,6 +177,7 @@ void UIPopoverController::place() {
 }
 
 void UIPopoverController::dismissPopoverAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!visible_) return;
     visible_ = false;
     auto self = std::static_pointer_cast<UIPopoverController>(shared_from_this());

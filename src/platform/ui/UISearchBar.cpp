@@ -1,4 +1,5 @@
 #include "platform/ui/UISearchBar.h"
+#include "platform/ui/CGContext.h"
 #include <algorithm>
 #include <cmath>
 

@@ -43,9 +43,11 @@ void UISplitViewController::layoutPanes() {
     CGRect b = view()->bounds();
     bool hidden = isMasterHidden();
     if (auto master = masterViewController()) {
-        auto v = master->view();
-        if (hidden) v->removeFromSuperview();
-        else {
+        if (hidden) {
+            // A hidden master keeps its view unloaded until it is shown.
+            if (master->isViewLoaded()) master->view()->removeFromSuperview();
+        } else {
+            auto v = master->view();
             v->setFrame(CGRectMake(0, 0, kMasterWidth, b.size.height));
             if (v->superview() != view()) view()->addSubview(v);
         }

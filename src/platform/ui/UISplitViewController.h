@@ -24,6 +24,11 @@ public:
 class UISplitViewController : public UIViewController {
 public:
     bool canContainControllers() const override { return true; }
+    std::shared_ptr<UIViewController> topSubcontroller() const override { return detailViewController(); }
+    bool addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated, int transition) override {
+        auto detail = detailViewController();
+        return detail && detail->addSubcontroller(controller, animated, transition);
+    }
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return panes_; }
     // Master first, then detail.
     void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "platform/ui/CGContext.h"
 #include "platform/ui/URLNavigator.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -243,6 +244,7 @@ void UITabBarController::rebuildBar() {
 }
 
 void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool) {
+    SC_ASSERT_MAIN_THREAD();
     auto self = selfPtr();
     auto oldShown = shownController();
     for (auto& c : tabs_)
@@ -289,6 +291,20 @@ void UITabBarController::setTabURLs(const std::vector<std::string>& urls, URLNav
     setViewControllers(std::move(controllers));
 }
 
+bool UITabBarController::addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                          int transition) {
+    if (std::find(tabs_.begin(), tabs_.end(), controller) != tabs_.end()) {
+        setSelectedViewController(controller);
+        return true;
+    }
+    auto selected = selectedViewController();
+    return selected && selected->addSubcontroller(controller, animated, transition);
+}
+
+void UITabBarController::bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool) {
+    setSelectedViewController(controller);
+}
+
 std::shared_ptr<UIViewController> UITabBarController::selectedViewController() const {
     if (showingMore_ && selected_ < 0) return more_;
     return selected_ >= 0 && selected_ < static_cast<long>(tabs_.size()) ? tabs_[selected_] : nullptr;
@@ -319,6 +335,7 @@ void UITabBarController::tapButton(size_t index) {
 }
 
 void UITabBarController::show(long index, bool more, bool byUser) {
+    SC_ASSERT_MAIN_THREAD();
     std::shared_ptr<UIViewController> target = index < 0 ? moreNavigationController() : tabs_[index];
     if (byUser)
         if (auto d = delegate(); d && !d->tabBarControllerShouldSelectViewController(*this, target)) return;

@@ -88,6 +88,10 @@ class UITabBarController : public UIViewController {
 public:
     UITabBarController() = default;
     bool canContainControllers() const override { return true; }
+    std::shared_ptr<UIViewController> topSubcontroller() const override { return selectedViewController(); }
+    // Selects the controller when it is a tab, else hands it to the selected tab.
+    bool addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated, int transition) override;
+    void bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool animated) override;
 
     const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return tabs_; }
     virtual void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated = false);

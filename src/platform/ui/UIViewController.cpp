@@ -6,6 +6,7 @@
 #include "platform/ui/UISplitViewController.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -35,9 +36,16 @@ bool UIViewController::initWithNavigatorSelector(const std::string&, const std::
     return false;
 }
 
+bool UIViewController::addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated,
+                                        int transition) {
+    auto nav = navigationController();
+    return nav && nav->addSubcontroller(controller, animated, transition);
+}
+
 // ---- the view
 
 std::shared_ptr<UIView> UIViewController::view() {
+    SC_ASSERT_MAIN_THREAD();
     if (!view_) {
         loadView();
         if (!view_) UIViewController::loadView();
@@ -69,6 +77,7 @@ void UIViewController::didReceiveMemoryWarning() {
 // ---- appearance
 
 void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (appearing) {
         if (appearance_ == UIAppearanceState::Appearing || appearance_ == UIAppearanceState::Appeared) return;
         appearance_ = UIAppearanceState::Appearing;
@@ -236,6 +245,7 @@ std::shared_ptr<UIViewController> UIViewController::presentingViewController() c
 
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                              std::function<void()> completion) {
+    SC_ASSERT_MAIN_THREAD();
     auto presenter = rootOfParents();
     if (!controller || controller.get() == this) return;
     if (presenter->presented_) {
@@ -307,6 +317,7 @@ std::shared_ptr<UIViewController> UIViewController::presentedViewController() co
 }
 
 void UIViewController::dismissViewController(bool animated, std::function<void()> completion) {
+    SC_ASSERT_MAIN_THREAD();
     for (auto c = selfPtr(); c; c = c->parentViewController())
         if (c->presented_) {
             c->dismissPresented(animated, std::move(completion));
@@ -373,6 +384,7 @@ std::shared_ptr<UIView> UIViewController::formSheetContainerView() const {
 // ---- the window's root controller
 
 void UIWindow::setRootViewController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (root_ == controller) return;
     auto old = root_;
     root_ = controller;

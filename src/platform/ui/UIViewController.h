@@ -71,6 +71,16 @@ public:
     // Containers (navigation, tab and split controllers) answer true; the navigator wraps other controllers in
     // a navigation controller where it needs a container.
     virtual bool canContainControllers() const { return false; }
+    // The navigator's container interface, which custom containers implement too. topSubcontroller: the child
+    // shown now (none for a plain controller). addSubcontroller: shows the controller inside this one (a plain
+    // controller hands it to its navigation controller); false when it cannot. bringControllerToFront: makes a
+    // child that is shown already the one on top (a navigation stack pops to it, a tab controller selects it).
+    virtual std::shared_ptr<UIViewController> topSubcontroller() const { return nullptr; }
+    virtual bool addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated, int transition);
+    virtual void bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool animated) {
+        (void)controller;
+        (void)animated;
+    }
 
     // The view.
     std::shared_ptr<UIView> view();

@@ -6,6 +6,7 @@
 #include "platform/ui/UISplitViewController.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -138,6 +139,7 @@ std::shared_ptr<UIViewController> URLNavigator::makeController(const URLMap::Mat
 }
 
 std::shared_ptr<UIViewController> URLNavigator::controllerForURL(const std::string& url, const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
     auto match = map_.match(url);
     if (!match.entry) return nullptr;
     if (match.entry->kind == URLMapKind::Shared) {
@@ -169,11 +171,8 @@ std::shared_ptr<UIViewController> URLNavigator::topViewController() const {
             c = presented;
             continue;
         }
-        std::shared_ptr<UIViewController> next;
-        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(c)) next = nav->topViewController();
-        else if (auto tab = std::dynamic_pointer_cast<UITabBarController>(c)) next = tab->selectedViewController();
-        else if (auto split = std::dynamic_pointer_cast<UISplitViewController>(c)) next = split->detailViewController();
-        if (!next) break;
+        auto next = c->topSubcontroller();
+        if (!next || next == c) break;
         c = next;
     }
     return c;
@@ -193,6 +192,7 @@ void URLNavigator::removeAllViewControllers() {
 }
 
 std::shared_ptr<UIViewController> URLNavigator::openURLAction(const URLAction& action) {
+    SC_ASSERT_MAIN_THREAD();
     OpenedURL entry{action.url, action.query, action.parentURL, action.animated, {}};
     size_t logIndex = log_.size();
     log_.push_back(entry);
@@ -241,34 +241,21 @@ void URLNavigator::present(const std::shared_ptr<UIViewController>& controller,
         presenter->presentViewController(shown, animated);
         return;
     }
-    // Push and shared: a tab of a tab controller is selected; anything else goes on a navigation stack.
-    if (auto tab = parent->tabBarController()) {
-        auto& tabs = tab->viewControllers();
-        for (auto& t : tabs) {
-            if (t == controller || (std::dynamic_pointer_cast<UINavigationController>(t) &&
-                                    std::static_pointer_cast<UINavigationController>(t)->viewControllers().size() > 0 &&
-                                    std::static_pointer_cast<UINavigationController>(t)->viewControllers().front() == controller)) {
-                tab->setSelectedViewController(t);
-                return;
-            }
-        }
-    }
-    if (controller->parentViewController() || controller->presentingViewController()) {
-        // A shared controller that is shown already: bring its navigation stack back to it.
-        if (auto nav = controller->navigationController()) nav->popToViewController(controller, animated);
+    // Push and shared. A controller that is held by a container already (a tab root) is brought to the front
+    // through each of its containers, the tab selected and its stack popped back to it.
+    if (controller->parentViewController()) {
+        for (auto child = controller, holder = controller->parentViewController(); holder;
+             child = holder, holder = holder->parentViewController())
+            holder->bringControllerToFront(child, animated);
         return;
     }
-    auto nav = std::dynamic_pointer_cast<UINavigationController>(parent);
-    if (!nav) nav = parent->navigationController();
-    if (!nav || controller->canContainControllers()) {
-        // Nowhere to push: shown modally instead.
-        auto shown = rootControllerForController(controller);
-        auto presenter = parent;
-        while (auto p = presenter->presentedViewController()) presenter = p;
-        presenter->presentViewController(shown, animated);
-        return;
-    }
-    nav->pushViewController(controller, animated);
+    if (controller->presentingViewController()) return;
+    if (!controller->canContainControllers() && parent->addSubcontroller(controller, animated, transition)) return;
+    // Nowhere to push: shown modally instead.
+    auto shown = rootControllerForController(controller);
+    auto presenter = parent;
+    while (auto p = presenter->presentedViewController()) presenter = p;
+    presenter->presentViewController(shown, animated);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "ControllerTestSupport.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISplitViewController.h"
 #include "platform/ui/UITabBarController.h"
 
 using namespace platform;
@@ -223,6 +224,8 @@ TEST_F(ControllerAppearanceTest, RotationReachesVisibleControllersOnly) {
     EXPECT_EQ(take(), (Lines{"B willRotate", "B didRotate"}));
     EXPECT_EQ(UIScreen::mainScreen()->statusBarOrientation(), UIInterfaceOrientation::LandscapeRight);
     EXPECT_EQ(tab->view()->frame(), CGRectMake(0, 20, 480, 300));
+    EXPECT_EQ(nav->navigationBar()->frame(), CGRectMake(0, 0, 480, 32));
+    EXPECT_EQ(b->view()->frame(), CGRectMake(0, 32, 480, 300 - 49 - 32));
     // Upside down is refused on a phone: nothing turns, nobody is told.
     UIDevice::currentDevice().setOrientation(UIDeviceOrientation::PortraitUpsideDown);
     EXPECT_EQ(take(), Lines{});
@@ -280,6 +283,42 @@ TEST_F(ControllerAppearanceTest, FormSheetOnAPhoneIsFullScreen) {
     EXPECT_EQ(take(), (Lines{"S load", "A willDisappear", "S willAppear", "A didDisappear", "S didAppear"}));
     EXPECT_EQ(sheet->formSheetContainerView(), nullptr);
     EXPECT_EQ(sheet->view()->frame(), CGRectMake(0, 20, 320, 460));
+}
+
+class SplitLog : public UISplitViewControllerDelegate {
+public:
+    explicit SplitLog(std::shared_ptr<Lines> l) : log(std::move(l)) {}
+    void splitViewControllerWillHideViewController(UISplitViewController&, const std::shared_ptr<UIViewController>&,
+                                                   const std::shared_ptr<UIBarButtonItem>& button) override {
+        log->push_back("hide master");
+        this->button = button;
+    }
+    void splitViewControllerWillShowViewController(UISplitViewController&, const std::shared_ptr<UIViewController>&,
+                                                   const std::shared_ptr<UIBarButtonItem>&) override {
+        log->push_back("show master");
+    }
+    std::shared_ptr<Lines> log;
+    std::shared_ptr<UIBarButtonItem> button;
+};
+
+TEST_F(ControllerAppearanceTest, SplitViewHidesTheMasterInPortrait) {
+    useTablet();
+    auto master = make("L"), detail = make("R");
+    auto split = std::make_shared<UISplitViewController>();
+    split->setViewControllers({master, detail});
+    auto delegate = std::make_shared<SplitLog>(log);
+    split->setDelegate(delegate);
+    window->setRootViewController(split);
+    EXPECT_EQ(take(), (Lines{"R load", "hide master", "R willAppear", "R didAppear"}));
+    EXPECT_EQ(delegate->button, split->splitViewButton());
+    EXPECT_EQ(detail->view()->frame().origin.x, 0);
+    EXPECT_EQ(detail->splitViewController(), split);
+
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeRight);
+    // The master appears as the split view ends its turn; it was not visible, so it hears of no rotation.
+    EXPECT_EQ(take(), (Lines{"show master", "R willRotate", "L load", "L willAppear", "L didAppear", "R didRotate"}));
+    EXPECT_EQ(master->view()->frame(), CGRectMake(0, 0, 320, 748));
+    EXPECT_EQ(detail->view()->frame().origin.x, 321);
 }
 
 TEST_F(ControllerAppearanceTest, MemoryWarningUnloadsOnlyViewsOutsideTheWindow) {

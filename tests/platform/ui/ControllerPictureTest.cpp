@@ -4,6 +4,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UITabBarController.h"
 #include "support/TempDir.h"
 
@@ -67,6 +68,41 @@ TEST_F(ControllerPictureTest, TabsWithANavigationStackArePictured) {
     // Back: the root's screen shows, the back button is gone.
     nav->navigationBar()->backButtonView()->press();
     EXPECT_EQ(nav->topViewController(), shop);
+}
+
+// On the tablet: a form sheet over a navigation stack, and a popover pointing at a bar button item.
+TEST_F(ControllerPictureTest, FormSheetAndPopoverOnTheTablet) {
+    useTablet();
+    auto home = screen("Catalogue", "Departments");
+    auto button = std::make_shared<UIBarButtonItem>("Stock", UIBarButtonItemStyle::Bordered);
+    home->navigationItem()->setRightBarButtonItem(button);
+    auto nav = UINavigationController::withRoot(home);
+    window->setRootViewController(nav);
+    auto popoverContent = screen("Stock", "3 in Berlin");
+    popoverContent->setContentSizeForViewInPopover(CGSizeMake(300, 160));
+    auto popover = std::make_shared<UIPopoverController>(UINavigationController::withRoot(popoverContent));
+    ASSERT_TRUE(popover->presentPopoverFromBarButtonItem(button, UIPopoverArrowDirectionAny, false));
+    EXPECT_EQ(popover->popoverArrowDirection(), UIPopoverArrowDirectionUp);
+    // Under the button at the bar's right end, kept 10 points inside the window: the bar is laid out first.
+    CGRect frame = popover->popoverView()->frame();
+    EXPECT_EQ(frame.origin.x, 768 - 10 - 300);
+    EXPECT_EQ(frame.origin.y, 20 + 44 - (44 - 30) / 2.0 + 13);
+    EXPECT_TRUE(popoverContent->isInPopover());
+
+    auto sheet = UINavigationController::withRoot(screen("Choose a shop", "Berlin, Hamburg"));
+    sheet->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+    home->presentViewController(sheet, false);
+    UIView::runUpdatePass();
+    ASSERT_TRUE(sheet->formSheetContainerView());
+
+    auto picture = window->snapshotImage(0.5);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->bitmap().width, 384);
+    testsupport::TempDir temp("shopclient-controllers");
+    const char* dir = std::getenv("SHOPCLIENT_PICTURE_DIR");
+    EXPECT_TRUE(picture->writePNG((dir ? std::string(dir) : temp.path()) + "/tablet-sheet-popover.png"));
+    popover->dismissPopoverAnimated(false);
+    sheet->dismissViewController(false);
 }
 
 }  // namespace

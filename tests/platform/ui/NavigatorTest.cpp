@@ -32,6 +32,23 @@ class PageController : public MappedController {};
 class WebController : public MappedController {};
 class TabsController : public UITabBarController {};
 
+// A container of its own, as the drawn tab controller is: two children, one shown.
+class DrawnTabs : public UIViewController {
+public:
+    bool canContainControllers() const override { return true; }
+    std::shared_ptr<UIViewController> topSubcontroller() const override { return shown; }
+    bool addSubcontroller(const std::shared_ptr<UIViewController>& c, bool animated, int transition) override {
+        for (auto& child : childViewControllers())
+            if (child == c) {
+                shown = c;
+                return true;
+            }
+        return shown && shown->addSubcontroller(c, animated, transition);
+    }
+    void bringControllerToFront(const std::shared_ptr<UIViewController>& c, bool) override { shown = c; }
+    std::shared_ptr<UIViewController> shown;
+};
+
 class NavigatorTest : public uitest::ControllerTest {
 protected:
     void SetUp() override {
@@ -180,6 +197,38 @@ TEST_F(NavigatorTest, TabControllersGetTheirChildrenByURL) {
     EXPECT_EQ(pushed->navigationController(), tabs->viewControllers()[2]);
     navigator.openURL("shop://basket/detail");
     EXPECT_EQ(tabs->selectedIndex(), 0);
+}
+
+TEST_F(NavigatorTest, CustomContainersWorkThroughTheContainerInterface) {
+    auto tabs = std::make_shared<DrawnTabs>();
+    navigator.setRootViewController(tabs);
+    std::vector<std::shared_ptr<UIViewController>> roots;
+    for (auto url : {"shop://basket/detail", "shop://favorites"}) {
+        auto root = navigator.rootControllerForController(navigator.controllerForURL(url));
+        tabs->addChildViewController(root);
+        roots.push_back(root);
+    }
+    tabs->shown = roots[0];
+    EXPECT_EQ(navigator.topViewController(), navigator.controllerForURL("shop://basket/detail"));
+    auto pushed = navigator.openURL("shop://catalog/article/detail/3");
+    EXPECT_EQ(pushed->navigationController(), roots[0]);
+    navigator.openURL("shop://favorites");
+    EXPECT_EQ(tabs->shown, roots[1]);
+    navigator.openURL("shop://basket/detail");  // back to the first tab, its stack popped to the root
+    EXPECT_EQ(tabs->shown, roots[0]);
+    EXPECT_EQ(std::static_pointer_cast<UINavigationController>(roots[0])->viewControllers().size(), 1u);
+}
+
+TEST_F(NavigatorTest, AWaitingOverlayStaysAboveANewRoot) {
+    auto pane = std::make_shared<UIView>(window->bounds());
+    window->addSubview(pane);
+    navigator.openURL("shop://dummyRoot");
+    ASSERT_EQ(window->subviews().size(), 2u);
+    EXPECT_EQ(window->subviews().back(), pane);
+    navigator.removeAllViewControllers();
+    navigator.openURL("shop://tabBar");
+    EXPECT_EQ(window->subviews().back(), pane);
+    EXPECT_EQ(window->subviews().front(), navigator.rootViewController()->view());
 }
 
 TEST_F(NavigatorTest, ParentURLIsOpenedFirstWhenNotShown) {

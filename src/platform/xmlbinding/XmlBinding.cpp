@@ -11,8 +11,6 @@
 
 namespace platform {
 
-namespace soap = platform::soap;
-
 // ---- enumerations and classes ----
 
 int32_t XmlEnumTable::fromString(std::string_view text) const {

@@ -1,28 +1,11 @@
 #include "platform/StringsFile.h"
+#include "platform/Utf8.h"
 #include <cstring>
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 
 namespace platform {
 namespace {
-
-void appendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // UTF-16 (with the byte order of its BOM) to UTF-8; none on a broken surrogate pair or odd length.
 std::optional<std::string> fromUtf16(std::string_view bytes, bool bigEndian) {
@@ -44,7 +27,7 @@ std::optional<std::string> fromUtf16(std::string_view bytes, bool bigEndian) {
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             return std::nullopt;
         }
-        appendCodePoint(out, u);
+        appendUtf8(out, u);
     }
     return out;
 }
@@ -213,14 +196,14 @@ private:
                     fail("\\U escape with a lone low surrogate");
                 }
                 if (u == 0) fail("\\U0000 is not allowed in a text");
-                appendCodePoint(out, u);
+                appendUtf8(out, u);
                 break;
             }
             case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
                 unsigned v = unsigned(e - '0');
                 for (int k = 0; k < 2 && !atEnd() && s_[i_] >= '0' && s_[i_] <= '7'; ++k) v = v * 8 + unsigned(s_[i_++] - '0');
                 if (v == 0 || v > 0xFF) fail("bad octal escape");
-                appendCodePoint(out, char32_t(v));
+                appendUtf8(out, char32_t(v));
                 break;
             }
             case '\n':

@@ -1,4 +1,5 @@
 #include "platform/ui/UIWebView.h"
+#include "platform/Utf8.h"
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -22,24 +23,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-void appendUtf8(std::string& out, unsigned long cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // Text with its character references decoded; unknown references stay as written.
 std::string decodeEntities(std::string_view s) {
@@ -63,7 +46,8 @@ std::string decodeEntities(std::string_view s) {
             char* end = nullptr;
             unsigned long cp = digits.empty() ? 0 : std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
             if (end && *end == '\0' && !digits.empty()) {
-                appendUtf8(out, cp);
+                // A reference to nothing or beyond Unicode reads as U+FFFD, checked before the value is narrowed.
+                appendUtf8(out, cp == 0 || cp > 0x10FFFF ? char32_t(0xFFFD) : char32_t(cp));
                 done = true;
             }
         } else {

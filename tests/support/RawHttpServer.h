@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/LoopbackListener.h"
 
 namespace testsupport {
 
@@ -29,19 +30,7 @@ public:
     using Route = std::function<void(int fd, const Request&)>;
 
     explicit RawHttpServer(Route route) : route_(std::move(route)) {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int yes = 1;
-        ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 16) != 0) {
-            ::close(listenFd_);
-            throw std::runtime_error("test server cannot listen");
-        }
-        socklen_t len = sizeof addr;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        listenFd_ = testsupport::listenOnLoopback(16, port_, "test server");
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
     ~RawHttpServer() { stop(); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/LoopbackListener.h"
 
 namespace soaptest {
 
@@ -20,17 +21,7 @@ namespace soaptest {
 class RecordingProxy {
 public:
     explicit RecordingProxy(int upstreamPort) : upstream_(upstreamPort) {
-        listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 8) != 0) {
-            ::close(listenFd_);
-            throw std::runtime_error("proxy cannot listen");
-        }
-        socklen_t len = sizeof addr;
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        listenFd_ = testsupport::listenOnLoopback(8, port_, "proxy");
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
     ~RecordingProxy() {

@@ -4,8 +4,11 @@
 #include "engine/EngineClasses.h"
 #include "foundation/FoundationClasses.h"
 #include "foundation/ZDRLocalization.h"
+#include "model/ModelClasses.h"
 #include "platform/PlatformClasses.h"
 #include "platform/ThreadChecker.h"
+#include "shell/ShellClasses.h"
+#include "toolkit/ToolkitClasses.h"
 #include "webservice/SOAPFault.h"
 #include "webservice/WebserviceClasses.h"
 
@@ -16,6 +19,9 @@ void registerApplicationClasses() {
     registerEngineClasses();
     config::registerConfigClasses();
     webservice::registerWebserviceClasses();
+    registerModelClasses();
+    registerToolkitClasses();
+    registerShellClasses();
     registerCustomClasses();
 }
 

@@ -1,0 +1,3 @@
+#include "shell/ShellClasses.h"
+
+void registerShellClasses() {}

@@ -1,0 +1,3 @@
+#include "toolkit/ToolkitClasses.h"
+
+void registerToolkitClasses() {}

@@ -1,4 +1,5 @@
 #include "platform/ui/BarcodeReader.h"
+#include <algorithm>
 #include <zbar.h>
 #include <memory>
 
@@ -38,9 +39,40 @@ std::vector<BarcodeSymbol> BarcodeReader::decodeImageFile(const std::string& pat
     return image ? decodeImage(*image) : std::vector<BarcodeSymbol>{};
 }
 
+namespace {
+// The readers running now, oldest first (main thread only, like the readers themselves).
+std::vector<BarcodeReader*>& runningReaders() {
+    static std::vector<BarcodeReader*> readers;
+    return readers;
+}
+}  // namespace
+
+BarcodeReader::~BarcodeReader() { leaveRunning(); }
+
+void BarcodeReader::leaveRunning() {
+    auto& readers = runningReaders();
+    readers.erase(std::remove(readers.begin(), readers.end(), this), readers.end());
+}
+
+void BarcodeReader::start() {
+    leaveRunning();
+    runningReaders().push_back(this);
+    scanning_ = true;
+}
+
+void BarcodeReader::stop() {
+    leaveRunning();
+    scanning_ = false;
+}
+
+BarcodeReader* BarcodeReader::running() {
+    auto& readers = runningReaders();
+    return readers.empty() ? nullptr : readers.back();
+}
+
 void BarcodeReader::cancel() {
     if (!scanning_) return;
-    scanning_ = false;
+    stop();
     if (onCancel) onCancel();
 }
 

@@ -30,9 +30,16 @@ public:
 
     // Empty: every symbology.
     void setEnabledSymbologies(std::set<std::string> types) { enabled_ = std::move(types); }
-    void start() { scanning_ = true; }
-    void stop() { scanning_ = false; }
+    BarcodeReader() = default;
+    ~BarcodeReader();
+    BarcodeReader(const BarcodeReader&) = delete;
+    BarcodeReader& operator=(const BarcodeReader&) = delete;
+
+    void start();
+    void stop();
     void cancel();
+    // The reader started last of those running now (the one a scan from the driver goes to), or none.
+    static BarcodeReader* running();
     bool isScanning() const { return scanning_; }
 
     // The first code of an enabled symbology in the picture, handed on; false when the reader is not running or
@@ -44,6 +51,7 @@ public:
 
 private:
     bool deliver(const BarcodeSymbol& symbol);
+    void leaveRunning();
     std::set<std::string> enabled_;
     bool scanning_ = false;
     std::vector<BarcodeSymbol> scans_;

@@ -3,17 +3,23 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/BarcodeReader.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISegmentedControl.h"
+#include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/URLNavigator.h"
 
 namespace platform {
 
@@ -44,6 +50,30 @@ std::string quoted(const std::string& text) {
 }
 
 bool visible(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
+
+// A whole non-negative number, or none.
+std::optional<long> index(const std::string& word) {
+    if (word.empty() || word.size() > 9 || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stol(word);
+}
+
+// The tab controller shown: the first one from the root through what is presented and each container's shown
+// child.
+std::shared_ptr<UITabBarController> shownTabController(const std::shared_ptr<UIViewController>& root) {
+    for (auto controller = root; controller;) {
+        if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(controller)) return tabs;
+        auto next = controller->presentedViewController();
+        controller = next ? next : controller->topSubcontroller();
+    }
+    return nullptr;
+}
+
+std::string tabTitle(const std::shared_ptr<UIViewController>& tab) {
+    if (!tab->title().empty()) return tab->title();
+    auto item = tab->tabBarItem();
+    return item ? item->title() : std::string();
+}
 
 }  // namespace
 
@@ -317,6 +347,72 @@ void Driver::addView(const Arguments& args) {
         }
     }
     parent->addSubview(view);
+}
+
+void Driver::registerApplicationCommands(URLNavigator& navigator) {
+    URLNavigator* nav = &navigator;
+    registerCommand("open", "open URL  (an application URL)", [nav](Driver& d, const Arguments& a) {
+        expectArgs(a, 1, 1, "open URL");
+        if (!nav->openURL(a[0])) throw DriverError("not available: " + a[0]);
+        d.settle();
+    });
+    registerCommand("back", "back  (pops the top navigation stack, else dismisses what is presented)",
+                    [nav](Driver& d, const Arguments& a) {
+                        expectArgs(a, 0, 0, "back");
+                        auto navigation = nav->topNavigationController();
+                        auto top = nav->topViewController();
+                        if (navigation && navigation->viewControllers().size() > 1) {
+                            navigation->popViewControllerAnimated(false);
+                        } else if (top && top->presentingViewController()) {
+                            top->dismissViewController(false);
+                        } else {
+                            throw DriverError("nothing to go back from");
+                        }
+                        d.settle();
+                    });
+    registerCommand("tab", "tab INDEX|TITLE  (chooses a tab of the tab bar shown)", [nav](Driver& d, const Arguments& a) {
+        expectArgs(a, 1, 1, "tab INDEX|TITLE");
+        auto tabs = shownTabController(nav->rootViewController());
+        if (!tabs) throw DriverError("no tab bar is shown");
+        const auto& controllers = tabs->viewControllers();
+        std::optional<long> chosen = index(a[0]);
+        if (!chosen)
+            for (size_t i = 0; i < controllers.size(); ++i)
+                if (tabTitle(controllers[i]) == a[0]) chosen = long(i);
+        if (!chosen || *chosen >= long(controllers.size())) throw DriverError("no tab " + quoted(a[0]));
+        // A tab that has a button of its own is chosen as a person would, asking the delegate; the others are
+        // behind "More".
+        if (controllers.size() <= UITabBarController::kMaxButtons || *chosen < long(UITabBarController::kMaxButtons) - 1)
+            tabs->tapButton(size_t(*chosen));
+        else
+            tabs->setSelectedIndex(*chosen);
+        d.settle();
+    });
+    registerCommand("alert", "alert TITLE|INDEX  (presses a button of the alert or action sheet on top)",
+                    [](Driver& d, const Arguments& a) {
+                        expectArgs(a, 1, 1, "alert TITLE|INDEX");
+                        auto alert = UIAlertBase::topAlert();
+                        if (!alert) throw DriverError("no alert is shown");
+                        long button = alert->indexOfButtonWithTitle(a[0]);
+                        if (button < 0) button = index(a[0]).value_or(-1);
+                        if (!alert->pressButton(button)) throw DriverError("the alert has no button " + quoted(a[0]));
+                        d.settle();
+                    });
+    registerCommand("scan", "scan FILE  or  scan code TEXT [TYPE]  (to the code reader running now)",
+                    [](Driver& d, const Arguments& a) {
+                        expectArgs(a, 1, 3, "scan FILE  or  scan code TEXT [TYPE]");
+                        BarcodeReader* reader = BarcodeReader::running();
+                        if (!reader) throw DriverError("no code reader is running");
+                        bool taken = false;
+                        if (a[0] == "code" && a.size() >= 2) {
+                            taken = reader->scanTypedCode(a[1], a.size() == 3 ? a[2] : "EAN-13");
+                        } else {
+                            expectArgs(a, 1, 1, "scan FILE  or  scan code TEXT [TYPE]");
+                            taken = reader->scanImageFile(a[0]);
+                        }
+                        if (!taken) throw DriverError("the code reader took no code from " + quoted(a.back()));
+                        d.settle();
+                    });
 }
 
 void Driver::registerBuiltins() {

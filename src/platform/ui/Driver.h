@@ -13,6 +13,7 @@
 namespace platform {
 
 class UIWindow;
+class URLNavigator;
 
 // A failed driver command; the driver reports it with the script's name and line.
 class DriverError : public std::runtime_error {
@@ -46,6 +47,12 @@ public:
     Driver& operator=(const Driver&) = delete;
 
     void registerCommand(const std::string& name, std::string usage, Command command);
+    // The commands that act on the application's controllers, which an application registers when it shows
+    // its screens through the navigator: "open" (an application URL; a URL that opens nothing is an error
+    // naming it as not available), "back" (pops the top navigation stack, else dismisses what is presented),
+    // "tab" (by index or title), "alert" (presses a button of the alert or action sheet on top, by title or
+    // index) and "scan" (an image file or a typed code, to the code reader running now).
+    void registerApplicationCommands(URLNavigator& navigator);
     void registerCondition(const std::string& name, std::function<bool()> condition);
     bool hasCommand(const std::string& name) const { return commands_.count(name) > 0; }
     // One line per command: its usage.

@@ -1,10 +1,12 @@
 // shopclient: runs the shop application headless on Linux.
 //
-//   shopclient [--sync-port N] [--no-sync]
+//   shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-]
 //
 // Prints the platform facts it sees, then brings the demo catalogue up to date from the sync server named by
 // the bundle's application configuration and prints what was synced. --sync-port moves the loopback service
 // addresses to port N (scripts/run starts the demo server on a free port); --no-sync stops after the facts.
+// --drive runs the driver's commands from the script file (or standard input for "-") on the main loop after
+// the facts, instead of the sync, and exits with the script's result (the README's "Driving the screens").
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,8 @@
 #include "platform/DeviceProfile.h"
 #include "platform/Directories.h"
 #include "platform/Locale.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/URLNavigator.h"
 
 namespace {
 std::string infoText(const platform::Bundle& bundle, const char* key) {
@@ -35,10 +39,13 @@ int main(int argc, char** argv) {
     using namespace platform;
     bool sync = true;
     long syncPort = 0;
+    std::string script;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--no-sync") {
             sync = false;
+        } else if (arg == "--drive" && i + 1 < argc) {
+            script = argv[++i];
         } else if (arg == "--sync-port" && i + 1 < argc) {
             char* end = nullptr;
             syncPort = std::strtol(argv[++i], &end, 10);
@@ -47,7 +54,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: shopclient [--sync-port N] [--no-sync]\n");
+            std::fprintf(stderr, "usage: shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-]\n");
             return 2;
         }
     }
@@ -82,6 +89,12 @@ int main(int argc, char** argv) {
                 device.model.c_str(), device.screenWidth, device.screenHeight, device.scale,
                 device.systemName.c_str(), device.systemVersion.c_str());
     std::printf("project hooks: %s\n", projectManager->className().c_str());
+    if (!script.empty()) {
+        std::fflush(stdout);
+        Driver driver(std::cout, std::cerr);
+        driver.registerApplicationCommands(URLNavigator::shared());
+        return script == "-" ? driver.run(std::cin, "stdin") : driver.runFile(script);
+    }
     if (!sync) return 0;
 
     applicationConfig->setLoopbackPort(uint16_t(syncPort));

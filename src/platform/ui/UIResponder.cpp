@@ -41,6 +41,10 @@ bool UIResponder::becomeFirstResponder() {
     return true;
 }
 
+void UIResponder::forceResignFirstResponder() {
+    if (isFirstResponder() && !resignFirstResponder()) clearFirstResponder();
+}
+
 bool UIResponder::resignFirstResponder() {
     if (!isFirstResponder()) return true;
     if (!canResignFirstResponder()) return false;

@@ -67,6 +67,8 @@ public:
     virtual bool canResignFirstResponder() const { return true; }
     // True when this responder is no longer the first responder.
     virtual bool resignFirstResponder();
+    // Resigns without asking whether it may (a forced end of editing); what resigning tells is still told.
+    virtual void forceResignFirstResponder();
     bool isFirstResponder() const;
     static std::shared_ptr<UIResponder> currentFirstResponder();
     // Responders that type (text fields) answer true: the keyboard shows while one is first responder.

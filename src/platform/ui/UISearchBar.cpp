@@ -15,6 +15,7 @@ public:
     }
     void textFieldDidBeginEditing(UITextField&) override {
         if (auto d = bar_.delegate()) d->searchBarTextDidBeginEditing(bar_);
+        if (auto h = bar_.displayHook()) h->searchBarDidBeginEditing(bar_);
     }
     bool textFieldShouldEndEditing(UITextField&) override {
         auto d = bar_.delegate();
@@ -48,10 +49,7 @@ UISearchBar::UISearchBar(const CGRect& frame) : UIView(frame) {
     field_->setDelegate(bridge_);
     field_->addTarget(
         this,
-        [this](UIControl&, const UIEvent*) {
-            if (auto d = delegate()) d->textDidChange(*this, field_->text());
-        },
-        UIControlEventEditingChanged);
+        [this](UIControl&, const UIEvent*) { tellTextChanged(); }, UIControlEventEditingChanged);
     addSubview(field_);
 
     cancel_ = std::make_shared<UIButton>();
@@ -62,6 +60,7 @@ UISearchBar::UISearchBar(const CGRect& frame) : UIView(frame) {
         this,
         [this](UIControl&, const UIEvent*) {
             if (auto d = delegate()) d->searchBarCancelButtonClicked(*this);
+            if (auto h = displayHook()) h->searchBarCancelClicked(*this);
         },
         UIControlEventTouchUpInside);
 
@@ -71,6 +70,7 @@ UISearchBar::UISearchBar(const CGRect& frame) : UIView(frame) {
         this,
         [this](UIControl&, const UIEvent*) {
             if (auto d = delegate()) d->selectedScopeButtonIndexDidChange(*this, scope_->selectedSegmentIndex());
+            if (auto h = displayHook()) h->searchBarScopeDidChange(*this, scope_->selectedSegmentIndex());
         },
         UIControlEventValueChanged);
 }
@@ -78,7 +78,12 @@ UISearchBar::UISearchBar(const CGRect& frame) : UIView(frame) {
 void UISearchBar::setText(const std::string& text) {
     if (text == field_->text()) return;
     field_->setText(text);
+    tellTextChanged();
+}
+
+void UISearchBar::tellTextChanged() {
     if (auto d = delegate()) d->textDidChange(*this, field_->text());
+    if (auto h = displayHook()) h->searchBarTextDidChange(*this, field_->text());
 }
 
 void UISearchBar::setShowsCancelButton(bool shows, bool animated) {

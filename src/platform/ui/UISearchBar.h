@@ -27,6 +27,17 @@ public:
     virtual void selectedScopeButtonIndexDidChange(UISearchBar&, long /*selectedScope*/) {}
 };
 
+// What the bar tells a search display controller that runs over it. The delegate belongs to the application;
+// the display controller listens beside it and hears each event after the delegate.
+class UISearchBarDisplayHook {
+public:
+    virtual ~UISearchBarDisplayHook() = default;
+    virtual void searchBarDidBeginEditing(UISearchBar&) {}
+    virtual void searchBarTextDidChange(UISearchBar&, const std::string& /*searchText*/) {}
+    virtual void searchBarCancelClicked(UISearchBar&) {}
+    virtual void searchBarScopeDidChange(UISearchBar&, long /*selectedScope*/) {}
+};
+
 // A bar with a search field, an optional cancel button and an optional scope bar below. The field does the
 // editing (it becomes first responder and takes the typing); the bar passes what happens to its own delegate:
 // editing begins and ends, the text changes, the return key is the search button. 44 points high, 88 with the
@@ -38,6 +49,9 @@ public:
     std::shared_ptr<UISearchBarDelegate> delegate() const { return delegate_.lock(); }
     // Not owned.
     void setDelegate(const std::shared_ptr<UISearchBarDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<UISearchBarDisplayHook> displayHook() const { return hook_.lock(); }
+    // Not owned; the search display controller over this bar sets itself.
+    void setDisplayHook(const std::shared_ptr<UISearchBarDisplayHook>& hook) { hook_ = hook; }
 
     const std::string& text() const { return field_->text(); }
     // Reported to the delegate as a change of the text, as on the platform.
@@ -81,7 +95,9 @@ public:
 
 private:
     class FieldBridge;
+    void tellTextChanged();
     std::weak_ptr<UISearchBarDelegate> delegate_;
+    std::weak_ptr<UISearchBarDisplayHook> hook_;
     std::shared_ptr<UITextField> field_;
     std::shared_ptr<FieldBridge> bridge_;
     std::shared_ptr<UIButton> cancel_;

@@ -214,13 +214,19 @@ bool UITextField::becomeFirstResponder() {
 
 bool UITextField::canResignFirstResponder() const { return true; }
 
+void UITextField::forceResignFirstResponder() {
+    forcing_ = true;
+    UIResponder::forceResignFirstResponder();
+    forcing_ = false;
+}
+
 bool UITextField::resignFirstResponder() {
     if (!isFirstResponder()) {
         editing_ = false;
         return true;
     }
     if (asking_) return false;
-    if (auto d = delegate()) {
+    if (auto d = delegate(); d && !forcing_) {
         asking_ = true;
         bool may = d->textFieldShouldEndEditing(*this);
         asking_ = false;
@@ -425,13 +431,19 @@ bool UITextView::becomeFirstResponder() {
 
 bool UITextView::canResignFirstResponder() const { return true; }
 
+void UITextView::forceResignFirstResponder() {
+    forcing_ = true;
+    UIResponder::forceResignFirstResponder();
+    forcing_ = false;
+}
+
 bool UITextView::resignFirstResponder() {
     if (!isFirstResponder()) {
         editing_ = false;
         return true;
     }
     if (asking_) return false;
-    if (auto d = textViewDelegate()) {
+    if (auto d = textViewDelegate(); d && !forcing_) {
         asking_ = true;
         bool may = d->textViewShouldEndEditing(*this);
         asking_ = false;

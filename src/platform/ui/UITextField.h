@@ -173,6 +173,7 @@ public:
     bool becomeFirstResponder() override;
     bool canResignFirstResponder() const override;
     bool resignFirstResponder() override;
+    void forceResignFirstResponder() override;
 
     void layoutSubviews() override;
     void drawRect(const CGRect& rect) override;
@@ -199,6 +200,7 @@ private:
     UITextInputTraits traits_;
     bool editing_ = false;
     bool asking_ = false;  // inside a should-end question (no second resign)
+    bool forcing_ = false;  // a forced resign: the delegate is not asked
 };
 
 // The text view's delegate; every message is optional.
@@ -252,6 +254,7 @@ public:
     bool becomeFirstResponder() override;
     bool canResignFirstResponder() const override;
     bool resignFirstResponder() override;
+    void forceResignFirstResponder() override;
 
     void setFrame(const CGRect& frame) override;
     void drawRect(const CGRect& rect) override;
@@ -267,7 +270,7 @@ private:
     UIFontPtr font_;
     UIColorPtr textColor_;
     NSTextAlignment alignment_ = NSTextAlignment::Left;
-    bool editable_ = true, editing_ = false, asking_ = false;
+    bool editable_ = true, editing_ = false, asking_ = false, forcing_ = false;
     NSRange selected_;
     bool selectionSet_ = false;  // without a selection typing goes to the end
     unsigned dataDetectors_ = 0;

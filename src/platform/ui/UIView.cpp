@@ -436,12 +436,11 @@ bool UIView::endEditing(bool force) {
     auto first = currentFirstResponder();
     auto firstView = std::dynamic_pointer_cast<UIView>(first);
     if (!firstView || !firstView->isDescendantOfView(this)) return true;
-    if (firstView->resignFirstResponder()) return true;
     if (force) {
-        clearFirstResponder();
+        firstView->forceResignFirstResponder();
         return true;
     }
-    return false;
+    return firstView->resignFirstResponder();
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {

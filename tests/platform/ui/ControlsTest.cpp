@@ -227,6 +227,16 @@ TEST_F(ControlsTest, TextFieldTellsItsDelegateInOrder) {
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_EQ(events, (std::vector<std::string>{"shouldEnd", "shouldReturn", "shouldEnd", "didEnd", "editingDidEnd",
                                                 "didEndOnExit"}));
+
+    // A forced end of editing does not ask, but tells.
+    window->tap({100, 25});
+    events.clear();
+    delegate->mayEnd = false;
+    EXPECT_FALSE(window->endEditing(false));
+    EXPECT_TRUE(window->endEditing(true));
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(events, (std::vector<std::string>{"shouldEnd", "didEnd", "editingDidEnd"}));
     NotificationCenter::defaultCenter().removeObserver(token);
 }
 

@@ -41,7 +41,7 @@ size_t randomIndexBelow(size_t count) {
     return index < count ? index : count - 1;
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimmedImageName(const std::string& text) {
     const char* blanks = " \t\r\n";
     auto first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return {};
@@ -183,7 +183,7 @@ const std::vector<std::string>& BackgroundView::randomImageNames() {
             size_t start = 0;
             while (true) {
                 size_t comma = list->find(',', start);
-                std::string part = trimmed(list->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                std::string part = trimmedImageName(list->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
                 if (!part.empty()) randomImageNames_.push_back(part);
                 if (comma == std::string::npos) break;
                 start = comma + 1;

@@ -24,16 +24,16 @@ float hueOf(float r, float g, float b, float max, float delta) {
     return hue;
 }
 
-float component(int value) { return static_cast<float>(value / 255.0); }
+float colorComponent(int value) { return static_cast<float>(value / 255.0); }
 
 UIColorPtr fromRGBA(int r, int g, int b, int a) {
-    return UIColor::colorWithRed(component(r), component(g), component(b), component(a));
+    return UIColor::colorWithRed(colorComponent(r), colorComponent(g), colorComponent(b), colorComponent(a));
 }
 
 void reportNotRGB() { SC_LOG_ERR("Must be a RGB color to use -red, -green, -blue"); }
 
 // One hexadecimal digit, or -1.
-int hexDigit(char c) {
+int colorHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -47,12 +47,12 @@ int scanGroups(const char* text, int width, int count, int out[4]) {
     const char* p = text;
     int read = 0;
     for (; read < count; ++read) {
-        int first = hexDigit(*p);
+        int first = colorHexDigit(*p);
         if (first < 0) break;
         int value = first;
         ++p;
         if (width == 2) {
-            int second = hexDigit(*p);
+            int second = colorHexDigit(*p);
             if (second >= 0) {
                 value = value * 16 + second;
                 ++p;

@@ -2,15 +2,27 @@
 #include <cmath>
 #include "platform/ui/CGContext.h"
 
-using namespace platform;
+using platform::UIGraphicsGetCurrentContext;
+using platform::CGContext;
+using platform::CGPathDrawingMode;
+using platform::CGPoint;
+using platform::CGRect;
+using platform::CGRectGetMaxX;
+using platform::CGRectGetMaxY;
+using platform::CGRectGetMidX;
+using platform::CGRectGetMidY;
+using platform::CGRectGetMinX;
+using platform::CGRectGetMinY;
+using platform::UIColor;
+using platform::UIColorPtr;
 
 namespace {
 
 // Builds an outline in a context while keeping its current point, so that corners can be rounded the way
 // "arc to point" does: a line to where the arc touches the first side, then the arc to the second side.
-class Outline {
+class RoundedOutline {
 public:
-    explicit Outline(CGContext& context) : context_(context) {}
+    explicit RoundedOutline(CGContext& context) : context_(context) {}
     void moveTo(double x, double y) {
         context_.moveToPoint(x, y);
         current_ = {x, y};
@@ -80,7 +92,7 @@ void ZDRColoredSelectedBackgroundView::drawRect(const CGRect&) {
     context->setStrokeColor(UIColor::lightGrayColor());
     context->setLineWidth(1);
     context->beginPath();
-    Outline outline(*context);
+    RoundedOutline outline(*context);
     switch (position_) {
     case kTop:
         outline.moveTo(L, maxY - 0.5);

@@ -1,7 +1,21 @@
 #include "toolkit/ZDRDisclosureIndicatorView.h"
 #include "platform/ui/CGContext.h"
 
-using namespace platform;
+using platform::UIGraphicsGetCurrentContext;
+using platform::CGContext;
+using platform::CGLineCap;
+using platform::CGLineJoin;
+using platform::CGRect;
+using platform::CGRectGetMaxX;
+using platform::CGRectGetMaxY;
+using platform::CGRectGetMidX;
+using platform::CGRectGetMidY;
+using platform::CGRectGetMinY;
+using platform::CGRectInset;
+using platform::CGRectMake;
+using platform::UIColorPtr;
+using platform::UIView;
+using platform::sameColor;
 
 ZDRDisclosureIndicatorView::ZDRDisclosureIndicatorView(const CGRect& frame) : UIView(frame) {}
 

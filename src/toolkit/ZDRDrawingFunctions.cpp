@@ -4,7 +4,20 @@
 #include "platform/Log.h"
 #include "platform/ui/CGContext.h"
 
-using namespace platform;
+using platform::CGAffineTransform;
+using platform::CGAffineTransformIdentity;
+using platform::CGAffineTransformMakeRotation;
+using platform::CGContext;
+using platform::CGRect;
+using platform::CGRectGetHeight;
+using platform::CGRectGetMaxX;
+using platform::CGRectGetMaxY;
+using platform::CGRectGetMinX;
+using platform::CGRectGetMinY;
+using platform::CGRectGetWidth;
+using platform::CGRectMake;
+using platform::UIInterfaceOrientation;
+using platform::UIViewContentMode;
 
 CGRect CGRectAdjustFrameForContentMode(const CGRect& frame, const CGRect& bounds, UIViewContentMode mode) {
     const double w = frame.size.width, h = frame.size.height;

@@ -1,7 +1,17 @@
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 #include "platform/ui/CGContext.h"
 
-using namespace platform;
+using platform::UIGraphicsGetCurrentContext;
+using platform::CGContext;
+using platform::CGRect;
+using platform::CGRectZero;
+using platform::NSIndexPath;
+using platform::UIColor;
+using platform::UIColorPtr;
+using platform::UITableView;
+using platform::UIView;
+using platform::UIViewContentMode;
+using platform::sameColor;
 
 ZDRGroupedTableViewCellBackground::ZDRGroupedTableViewCellBackground(const CGRect& frame)
     : UIView(frame),

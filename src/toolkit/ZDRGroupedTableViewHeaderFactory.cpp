@@ -3,11 +3,24 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
 
-using namespace platform;
+using platform::CGRect;
+using platform::CGRectMake;
+using platform::CGSize;
+using platform::CGSizeMake;
+using platform::NSLineBreakMode;
+using platform::UIColor;
+using platform::UIEdgeInsetsMake;
+using platform::UIFont;
+using platform::UILabel;
+using platform::UIScreen;
+using platform::UITableView;
+using platform::UIUserInterfaceIdiom;
+using platform::UIView;
+using platform::sizeWithFont;
 
 namespace {
 
-std::optional<std::string> titleOf(UITableView& table, long section) {
+std::optional<std::string> headerTitleOf(UITableView& table, long section) {
     auto source = table.dataSource();
     if (!source) return std::nullopt;
     return source->titleForHeaderInSection(table, section);
@@ -24,7 +37,7 @@ ZDRGroupedTableViewHeaderFactory::ZDRGroupedTableViewHeaderFactory()
 }
 
 double ZDRGroupedTableViewHeaderFactory::heightForHeaderInSection(UITableView& table, long section) const {
-    auto title = titleOf(table, section);
+    auto title = headerTitleOf(table, section);
     if (!title) return 0;
     double width = table.bounds().size.width - insets_.left - insets_.right;
     CGSize size = sizeWithFont(*title, font_, CGSizeMake(width, 2000), NSLineBreakMode::WordWrap);
@@ -33,7 +46,7 @@ double ZDRGroupedTableViewHeaderFactory::heightForHeaderInSection(UITableView& t
 
 std::shared_ptr<UIView> ZDRGroupedTableViewHeaderFactory::viewForHeaderInSection(UITableView& table,
                                                                                  long section) const {
-    auto title = titleOf(table, section);
+    auto title = headerTitleOf(table, section);
     if (!title) return nullptr;
     CGRect bounds = table.bounds();
     CGRect frame = CGRectMake(bounds.origin.x, bounds.origin.y, bounds.size.width,

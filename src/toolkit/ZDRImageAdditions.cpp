@@ -4,7 +4,22 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
 
-using namespace platform;
+using platform::UIGraphicsGetCurrentContext;
+using platform::Bundle;
+using platform::CGContext;
+using platform::CGPDFBox;
+using platform::CGPDFDocument;
+using platform::CGRectMake;
+using platform::CGSize;
+using platform::UIGraphicsBeginImageContextWithOptions;
+using platform::UIGraphicsEndImageContext;
+using platform::UIGraphicsGetImageFromCurrentImageContext;
+using platform::UIImage;
+using platform::UIImagePtr;
+using platform::UIInterfaceOrientation;
+using platform::UIInterfaceOrientationIsLandscape;
+using platform::UIInterfaceOrientationIsPortrait;
+using platform::UIScreen;
 
 namespace ZDRAdditions {
 

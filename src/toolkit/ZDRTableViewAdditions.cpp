@@ -31,21 +31,21 @@ CellLooks& cellLooks() {
     return looks;
 }
 
-platform::UIImagePtr fitted(const platform::UIImagePtr& image, double side) {
+platform::UIImagePtr fittedAccessoryImage(const platform::UIImagePtr& image, double side) {
     if (!image) return nullptr;
     return image->resizedImageWithContentMode(platform::UIViewContentMode::ScaleAspectFit, {side, side},
                                               platform::CGInterpolationQuality::High);
 }
 
 platform::UIImagePtr arrowImage() {
-    return fitted(platform::UIImage::imageNamed("contentbar_pfeil_pos.png"), 20);
+    return fittedAccessoryImage(platform::UIImage::imageNamed("contentbar_pfeil_pos.png"), 20);
 }
 
 platform::UIImagePtr configuredImage(const char* key, double side) {
-    return fitted(config::ConfigLook().image(config::kScopeShop, key), side);
+    return fittedAccessoryImage(config::ConfigLook().image(config::kScopeShop, key), side);
 }
 
-std::shared_ptr<platform::UIImageView> imageView(const platform::UIImagePtr& image) {
+std::shared_ptr<platform::UIImageView> accessoryImageView(const platform::UIImagePtr& image) {
     return std::make_shared<platform::UIImageView>(image);
 }
 
@@ -55,9 +55,9 @@ std::shared_ptr<platform::UIView> accessoryViewFor(UITableViewCellAccessoryType 
     *keep = false;
     switch (type) {
     case UITableViewCellAccessoryType::DisclosureIndicator:
-        return imageView(arrow);
+        return accessoryImageView(arrow);
     case UITableViewCellAccessoryType::Checkmark:
-        return imageView(configuredImage("checkbox_image", 30));
+        return accessoryImageView(configuredImage("checkbox_image", 30));
     case UITableViewCellAccessoryType::None:
     case UITableViewCellAccessoryType::DetailDisclosureButton:
         return nullptr;
@@ -113,7 +113,7 @@ void setSelectionAccessory(platform::UITableViewCell& cell, bool selected) {
         return;
     }
     cell.setAccessoryType(UITableViewCellAccessoryType::Checkmark);
-    cell.setAccessoryView(imageView(configuredImage("checkbox_notselected_image", 30)));
+    cell.setAccessoryView(accessoryImageView(configuredImage("checkbox_notselected_image", 30)));
 }
 
 void setZebraWithIndexPath(platform::UITableViewCell& cell, const platform::NSIndexPath& path, bool reverse) {

@@ -21,7 +21,7 @@ using platform::UIView;
 namespace ZDRAdditions {
 
 namespace {
-void changeFrame(UIView& view, void (*change)(CGRect&, double), double value) {
+void changeViewFrame(UIView& view, void (*change)(CGRect&, double), double value) {
     CGRect frame = view.frame();
     change(frame, value);
     view.setFrame(frame);
@@ -39,18 +39,18 @@ double height(const UIView& view) { return view.frame().size.height; }
 CGPoint origin(const UIView& view) { return view.frame().origin; }
 CGSize size(const UIView& view) { return view.frame().size; }
 
-void setLeft(UIView& view, double x) { changeFrame(view, [](CGRect& f, double v) { f.origin.x = v; }, x); }
-void setTop(UIView& view, double y) { changeFrame(view, [](CGRect& f, double v) { f.origin.y = v; }, y); }
+void setLeft(UIView& view, double x) { changeViewFrame(view, [](CGRect& f, double v) { f.origin.x = v; }, x); }
+void setTop(UIView& view, double y) { changeViewFrame(view, [](CGRect& f, double v) { f.origin.y = v; }, y); }
 void setRight(UIView& view, double x) {
-    changeFrame(view, [](CGRect& f, double v) { f.origin.x = v - f.size.width; }, x);
+    changeViewFrame(view, [](CGRect& f, double v) { f.origin.x = v - f.size.width; }, x);
 }
 void setBottom(UIView& view, double y) {
-    changeFrame(view, [](CGRect& f, double v) { f.origin.y = v - f.size.height; }, y);
+    changeViewFrame(view, [](CGRect& f, double v) { f.origin.y = v - f.size.height; }, y);
 }
 void setCenterX(UIView& view, double x) { view.setCenter({x, view.center().y}); }
 void setCenterY(UIView& view, double y) { view.setCenter({view.center().x, y}); }
-void setWidth(UIView& view, double w) { changeFrame(view, [](CGRect& f, double v) { f.size.width = v; }, w); }
-void setHeight(UIView& view, double h) { changeFrame(view, [](CGRect& f, double v) { f.size.height = v; }, h); }
+void setWidth(UIView& view, double w) { changeViewFrame(view, [](CGRect& f, double v) { f.size.width = v; }, w); }
+void setHeight(UIView& view, double h) { changeViewFrame(view, [](CGRect& f, double v) { f.size.height = v; }, h); }
 void setOrigin(UIView& view, CGPoint origin) {
     CGRect frame = view.frame();
     frame.origin = origin;

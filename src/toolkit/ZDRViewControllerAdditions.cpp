@@ -16,14 +16,14 @@ namespace ZDRAdditions {
 namespace {
 
 // The key, with "Ipad" on a tablet when the controller is not in a popover.
-std::string deviceKey(const platform::UIViewController* controller, const std::string& key) {
+std::string deviceConfigKey(const platform::UIViewController* controller, const std::string& key) {
     bool inPopover = controller && controller->isInPopover();
     return ZDRDeviceHardware::isIpad() && !inPopover ? key + "Ipad" : key;
 }
 
 double cellsMargin(const platform::UIViewController* controller, platform::UITableView& table, const char* key) {
     if (table.style() != platform::UITableViewStyle::Grouped) return 0;
-    if (auto margin = config::ConfigLook().floatValue(config::kScopeShop, deviceKey(controller, key))) return *margin;
+    if (auto margin = config::ConfigLook().floatValue(config::kScopeShop, deviceConfigKey(controller, key))) return *margin;
     return ZDRAdditions::cellsMargin(table) / 2;
 }
 
@@ -74,7 +74,7 @@ void setToolbarHidden(platform::UIViewController& controller, bool hidden) {
 }
 
 platform::UIEdgeInsets configuredEdgeInset(const platform::UIViewController& controller, int scope) {
-    auto rect = config::ConfigLook().rect(scope, deviceKey(&controller, "formInsets"));
+    auto rect = config::ConfigLook().rect(scope, deviceConfigKey(&controller, "formInsets"));
     if (!rect) return {};
     return platform::UIEdgeInsetsMake(rect->y, rect->x, rect->height, rect->width);
 }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include "ToolkitTestSupport.h"
 #include "config/BackgroundView.h"
+#include "config/ConfigClasses.h"
+#include "config/CustomPopoverBackgroundView.h"
 #include "config/ThemeHelper.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UIWindow.h"
 
 using namespace platform;
@@ -188,6 +192,50 @@ TEST_F(ThemesAndBackgroundsTest, DemoApplicationBackgroundPicture) {
     // The PDF drawing sits in the middle: orange there, the theme's colour at the edge.
     EXPECT_EQ(picture->bitmap().rgbaAt(160, 236).r, 255);
     EXPECT_EQ(picture->bitmap().rgbaAt(5, 5).b, 250);
+}
+
+TEST_F(ThemesAndBackgroundsTest, PopoverArrowPlacement) {
+    using config::CustomPopoverBackgroundView;
+    loadBody(R"(<string name="popoverTopArrowImage" value="shop.png"/><string name="popoverLeftArrowImage" value="basket.png"/>
+                <string name="popoverBgImage" value="basket.png"/>)");
+    struct Case {
+        unsigned direction;
+        double offset;
+        CGRect background, arrow;
+        const char* image;  // the arrow's image, by name
+    };
+    const Case cases[] = {
+        {CustomPopoverBackgroundView::kUp, 0, CGRectMake(0, 17, 300, 181), CGRectMake(133, 0, 35, 19), "shop.png"},
+        {CustomPopoverBackgroundView::kUp, 200, CGRectMake(0, 17, 300, 181), CGRectMake(260, 0, 35, 19), "shop.png"},
+        {CustomPopoverBackgroundView::kUp, -200, CGRectMake(0, 17, 300, 181), CGRectMake(5, 0, 35, 19), "shop.png"},
+        {CustomPopoverBackgroundView::kDown, 10, CGRectMake(0, 0, 300, 183), CGRectMake(143, 181, 35, 19), nullptr},
+        {CustomPopoverBackgroundView::kLeft, 0.5, CGRectMake(17, 0, 281, 200), CGRectMake(0, 83, 19, 35), "basket.png"},
+        {CustomPopoverBackgroundView::kRight, 500, CGRectMake(0, 0, 283, 200), CGRectMake(281, 160, 19, 35), nullptr},
+        {3, 40, CGRectMake(0, 0, 300, 200), CGRectMake(0, 0, 35, 19), nullptr},
+    };
+    for (const auto& c : cases) {
+        auto view = std::make_shared<CustomPopoverBackgroundView>(CGRectMake(0, 0, 300, 200));
+        view->setArrowDirection(c.direction);
+        view->setArrowOffset(c.offset);
+        view->layoutIfNeeded();
+        EXPECT_EQ(view->popoverBackgroundImageView()->frame(), c.background) << c.direction << " " << c.offset;
+        EXPECT_EQ(view->arrowImageView()->frame(), c.arrow) << c.direction << " " << c.offset;
+        auto image = view->arrowImageView()->image();
+        if (c.image) {
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->pngData(), UIImage::imageNamed(c.image)->pngData());
+        } else {
+            EXPECT_FALSE(image) << "the demo bundle has no such arrow";
+        }
+    }
+    auto view = std::make_shared<CustomPopoverBackgroundView>();
+    EXPECT_EQ(view->popoverBackgroundImageView()->image()->capInsets(), UIEdgeInsetsMake(49, 46, 49, 45));
+    EXPECT_EQ(view->subviews().front(), view->popoverBackgroundImageView());
+
+    // A popover makes it by its class name.
+    config::registerConfigClasses();
+    EXPECT_TRUE(std::dynamic_pointer_cast<CustomPopoverBackgroundView>(
+        ClassRegistry::shared().create("CustomPopoverBackgroundView")));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include "ToolkitTestSupport.h"
+#include "config/ConfigClasses.h"
+#include "config/CustomPopoverBackgroundView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWebView.h"
@@ -290,6 +293,27 @@ TEST_F(ViewExtensionsTest, SmallControllerHelpers) {
     EXPECT_EQ(ZDRAdditions::viewController(*controller->view()), controller);
     EXPECT_FALSE(ZDRAdditions::viewController(*controller));
     EXPECT_EQ(ZDRAdditions::presentingViewController(), nullptr);
+}
+
+TEST_F(ViewExtensionsTest, InAPopoverTheTabletReadsThePhoneKeys) {
+    loadConfig("demoShop");
+    useTablet();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    auto anchor = std::make_shared<UIView>(CGRectMake(300, 300, 40, 40));
+    window->addSubview(anchor);
+    auto controller = std::make_shared<TableController>();
+    auto popover = std::make_shared<UIPopoverController>(controller);
+    popover->setPopoverBackgroundViewClass("CustomPopoverBackgroundView");
+    config::registerConfigClasses();
+    ASSERT_TRUE(popover->presentPopoverFromRect(anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false));
+    EXPECT_TRUE(ZDRAdditions::isPopover(*controller));
+    EXPECT_EQ(ZDRAdditions::configuredEdgeInset(*controller), UIEdgeInsetsMake(20, 10, 20, 10));  // "formInsets"
+    // Without a phone key configured, half the table's cell margin.
+    EXPECT_EQ(ZDRAdditions::cellsMarginLeft(*controller->table), ZDRAdditions::cellsMargin(*controller->table) / 2);
+    EXPECT_TRUE(std::dynamic_pointer_cast<config::CustomPopoverBackgroundView>(popover->backgroundView()));
+    popover->dismissPopoverAnimated(false);
+    turn();
 }
 
 }  // namespace

@@ -6,20 +6,33 @@
 
 AsyncImageLoader::AsyncImageLoader(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate, uint32_t resourceId,
                                    std::vector<uint32_t> imageIds, ZDRIdentArgs args,
-                                   std::shared_ptr<ResourceAccess> resourceAccess)
+                                   Requester requester)
     : delegate_(delegate),
       resourceId_(resourceId),
       imageIds_(std::move(imageIds)),
       images_(imageIds_.size()),
       status_(imageIds_.size(), kWaiting),
       args_(std::move(args)),
-      resourceAccess_(std::move(resourceAccess)) {}
+      requester_(std::move(requester)) {}
 
 std::shared_ptr<AsyncImageLoader> AsyncImageLoader::make(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate,
                                                          uint32_t resourceId, std::vector<uint32_t> imageIds,
                                                          ZDRIdentArgs args, std::shared_ptr<ResourceAccess> resourceAccess) {
+    Requester requester;
+    if (resourceAccess) {
+        requester = [resourceAccess](uint32_t resource, const ZDRIdentPtr& key, const std::shared_ptr<AsyncImageLoader>& receiver) {
+            if (resource == kResourceIcon) resourceAccess->loadIcon(key, receiver);
+            else resourceAccess->loadImage(key, receiver);
+        };
+    }
+    return make(delegate, resourceId, std::move(imageIds), std::move(args), std::move(requester));
+}
+
+std::shared_ptr<AsyncImageLoader> AsyncImageLoader::make(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate,
+                                                         uint32_t resourceId, std::vector<uint32_t> imageIds,
+                                                         ZDRIdentArgs args, Requester requester) {
     std::shared_ptr<AsyncImageLoader> loader(
-        new AsyncImageLoader(delegate, resourceId, std::move(imageIds), std::move(args), std::move(resourceAccess)));
+        new AsyncImageLoader(delegate, resourceId, std::move(imageIds), std::move(args), std::move(requester)));
     loader->loadImages();
     return loader;
 }
@@ -46,18 +59,14 @@ void AsyncImageLoader::loadImages() {
         else idxDict_[imageIds_[i]].push_back(i);
     }
     bool known = resourceId_ == kResourceIcon || resourceId_ == kResourceImage;
-    if (known && resourceAccess_) {
+    if (known && requester_) {
         auto self = shared_from_this();
-        for (const auto& [id, indices] : idxDict_) {
-            auto key = ZDRIdent32WithArgs::make(id, args_);
-            if (resourceId_ == kResourceIcon) resourceAccess_->loadIcon(key, self);
-            else resourceAccess_->loadImage(key, self);
-        }
+        for (const auto& [id, indices] : idxDict_) requester_(resourceId_, ZDRIdent32WithArgs::make(id, args_), self);
     }
     if (auto d = delegate()) d->didStartLoading(*this);
     // An index without an id, or a list of a kind the loader cannot load, fails at once so that the end comes.
     for (size_t i : noId) failIndex(i, platform::makeError(kErrorDomain, kNoImageId, "No image id at this index"));
-    if (!known || !resourceAccess_) {
+    if (!known || !requester_) {
         auto error = platform::makeError(kErrorDomain, kUnknownResource,
                                          "Cannot load images of resource " + std::to_string(resourceId_));
         for (const auto& [id, indices] : idxDict_)

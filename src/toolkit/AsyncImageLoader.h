@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -37,10 +38,18 @@ public:
     static constexpr const char* kErrorDomain = "AsyncImageLoader";
     enum ErrorCode : long { kNoImageId = 1, kUnknownResource = 2, kNoImage = 3 };
 
-    // Starts loading at once.
+    // Asks for one key of the resource (18 or 7) with the loader as receiver.
+    using Requester = std::function<void(uint32_t resourceId, const ZDRIdentPtr& key,
+                                         const std::shared_ptr<AsyncImageLoader>& receiver)>;
+
+    // Starts loading at once, through the resource access (loadIcon, loadImage).
     static std::shared_ptr<AsyncImageLoader> make(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate,
                                                   uint32_t resourceId, std::vector<uint32_t> imageIds, ZDRIdentArgs args,
                                                   std::shared_ptr<ResourceAccess> resourceAccess);
+    // The same through any requester.
+    static std::shared_ptr<AsyncImageLoader> make(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate,
+                                                  uint32_t resourceId, std::vector<uint32_t> imageIds, ZDRIdentArgs args,
+                                                  Requester requester);
 
     std::shared_ptr<AsyncImageLoaderDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate) { delegate_ = delegate; }
@@ -65,7 +74,7 @@ public:
 
 private:
     AsyncImageLoader(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate, uint32_t resourceId,
-                     std::vector<uint32_t> imageIds, ZDRIdentArgs args, std::shared_ptr<ResourceAccess> resourceAccess);
+                     std::vector<uint32_t> imageIds, ZDRIdentArgs args, Requester requester);
     void loadImages();
     void deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp);
     void fail(const platform::ErrorPtr& error, uint32_t id);
@@ -83,7 +92,7 @@ private:
     ZDRIdentArgs args_;
     uint32_t successCount_ = 0;
     uint32_t failCount_ = 0;
-    std::shared_ptr<ResourceAccess> resourceAccess_;
+    Requester requester_;
     // The main screen's scale, taken on the main thread when loading starts; images are decoded for it.
     double scale_ = 1;
 };

@@ -116,8 +116,9 @@ void AsyncImageLoader::failOnMain(const platform::ErrorPtr& error, uint32_t id) 
 }
 
 void AsyncImageLoader::failIndex(size_t index, const platform::ErrorPtr& error) {
-    setStatus(kFailed, index);
+    // The delegate hears of the index before the end, as with a delivery.
     if (auto d = delegate()) d->didFailLoadImage(index < imageIds_.size() ? imageIds_[index] : 0, error, index, *this);
+    setStatus(kFailed, index);
 }
 
 void AsyncImageLoader::setStatus(int status, size_t index) {

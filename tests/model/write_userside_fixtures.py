@@ -115,7 +115,31 @@ def remote_user_old_2_50():
     return flag(True) + s1("kim") + s1("old-secret")
 
 
+# ---- Warehouse, currency, physical store. The store's page here is a stand-in the tests read themselves:
+# a type byte and a 1-byte-length text.
+def f64(v): return struct.pack("<d", v)
+
+
+def warehouse(ident, name): return data1(ident) + opt_s1(name)
+def currency(iso, name, rate): return s1(iso) + opt_s1(name) + f32(rate)
+
+
+def store(has_location, coords, warehouse_id, active=True):
+    body = s1("Bahnhofstrasse 1, 8001 Zürich") + flag(has_location)
+    if has_location:
+        body += b"".join(f64(c) for c in coords)
+    return body + s1("Store Zürich") + u8(0) + s1("page") + opt_data1(warehouse_id) + flag(active)
+
+
 FIXTURES = {
+    "warehouse": warehouse(b"W1", "North"),
+    "warehouse_no_name": warehouse(b"\x00\xff", None),
+    "currency": currency("CHF", "Franken", 0.8),
+    "currency_no_name": currency("EUR", None, 1.0),
+    "store": store(True, [47.37, 8.54, 47.36, 8.53, 47.38, 8.55], b"W2"),
+    "store_zero_location": store(True, [0, 0, 0, 0, 0, 0], None, False),
+    "store_latitude_zero": store(True, [0, 8.54, 0, 0, 0, 0], b"W1"),
+    "store_no_location": store(False, [], b"W3"),
     "stock_locked_empty": stock_full(0x01, []),
     "stock_mixed": stock_full(0x00, [(5, 0), (-2, 0), (7, 3)]),
     "stock_unlimited": stock_full(0x02, [(5, 0), (-1, 0)]),

@@ -1,4 +1,5 @@
 #include "toolkit/AsyncImageLoader.h"
+#include "model/ModelServices.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
@@ -19,6 +20,8 @@ std::shared_ptr<AsyncImageLoader> AsyncImageLoader::make(const std::weak_ptr<Asy
                                                          uint32_t resourceId, std::vector<uint32_t> imageIds,
                                                          ZDRIdentArgs args, std::shared_ptr<ResourceAccess> resourceAccess) {
     Requester requester;
+    if (!resourceAccess)
+        if (auto services = ModelServices::shared()) resourceAccess = services->ra();
     if (resourceAccess) {
         requester = [resourceAccess](uint32_t resource, const ZDRIdentPtr& key, const std::shared_ptr<AsyncImageLoader>& receiver) {
             if (resource == kResourceIcon) resourceAccess->loadIcon(key, receiver);

@@ -1,5 +1,6 @@
 #include "toolkit/ListShopConfig.h"
 #include <mutex>
+#include "model/ModelServices.h"
 
 namespace {
 std::mutex& configMutex() {
@@ -18,8 +19,12 @@ void ListShopConfig::set(std::shared_ptr<const config::ZDRShopConfig> config) {
 }
 
 std::shared_ptr<const config::ZDRShopConfig> ListShopConfig::get() {
-    std::lock_guard lock(configMutex());
-    return current();
+    {
+        std::lock_guard lock(configMutex());
+        if (current()) return current();
+    }
+    auto services = ModelServices::shared();
+    return services ? services->config() : nullptr;
 }
 
 bool ListShopConfig::getBoolean(int scope, std::string_view name, bool* successful) {

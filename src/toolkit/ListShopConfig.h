@@ -6,8 +6,9 @@
 #include "platform/ui/UIFont.h"
 
 // The shop configuration that the list classes (results controller, table screens, data source and delegate)
-// read when they are built or drawn, never cached. The shell sets it at start and leaves it in place; without
-// one every getter answers the configuration's default for a missing entry. Main thread, like the screens.
+// read when they are built or drawn, never cached: the one set here (tests, a screen that shows another
+// shop's look), else the application's (ModelServices::config). Without either every getter answers the
+// configuration's default for a missing entry.
 class ListShopConfig {
 public:
     static void set(std::shared_ptr<const config::ZDRShopConfig> config);

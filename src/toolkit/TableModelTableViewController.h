@@ -34,6 +34,12 @@ public:
     virtual std::shared_ptr<ZDRTableViewDataSource> tableViewDataSource();
     virtual std::shared_ptr<ZDRTableViewDelegate> tableViewDelegate();
     virtual std::string cellConfigurationName() const { return "ArticlePositionCell"; }
+    // A new cell of the class named by the reuse identifier (through the class-override lookup), none when there
+    // is no such class.
+    std::shared_ptr<platform::UITableViewCell> cellForConfig(const std::string& reuseIdentifier,
+                                                             const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) {
+        return tableViewDataSoure()->cellForConfig(reuseIdentifier, delegate);
+    }
     void rowUpdated(const NSIndexPath& path) override;
     void refresh() override;
 

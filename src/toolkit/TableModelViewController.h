@@ -37,6 +37,13 @@ public:
 
     // What a subclass overrides.
     virtual bool isGrouped() const { return false; }
+    // The table-model hooks, told by subclasses that change rows themselves; nothing in the base.
+    virtual void rowCreated(const NSIndexPath&, platform::Object*) {}
+    virtual void willRemoveRow(const NSIndexPath&, platform::Object*) {}
+    virtual void rowRemoved(const NSIndexPath&, platform::Object*) {}
+    virtual void sectionCreated(long, platform::Object*) {}
+    virtual void sectionRemoved(long, platform::Object*) {}
+    // Reloads the row (the table variant, while the view is in a window); nothing in the base.
     virtual void rowUpdated(const NSIndexPath& path) { (void)path; }
     virtual void searchWillStart() {}
     virtual void searchDidStart() {}

@@ -85,6 +85,8 @@ public:
     std::shared_ptr<ZDRAsyncFetchedResultsControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<ZDRAsyncFetchedResultsControllerDelegate>& delegate) { delegate_ = delegate; }
     const std::vector<std::shared_ptr<Section>>& sections() const { return sections_; }
+    // Exactly the sections of sections(), by name.
+    const std::map<std::string, std::shared_ptr<Section>>& sectionIndexTitles() const { return sectionIndexTitles_; }
     bool isGrouped() const { return grouped_; }
     int32_t sectionSortOrder() const { return sectionSortOrder_; }
     void setSectionSortOrder(int32_t order) { sectionSortOrder_ = order; }

@@ -2,6 +2,7 @@
 #include "ListScreenSupport.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverController.h"
 #include "toolkit/ZDRTableViewDelegate.h"
 
 using namespace listtest;
@@ -159,6 +160,33 @@ TEST_F(DataSourceDelegateTest, SelectionOpensLoadedArticlesDepartmentsAndPositio
     EXPECT_EQ(navigator->calls[1].query.at("departmentStyle").toInt(), 2);
     EXPECT_EQ(navigator->calls[2].element, position);
     EXPECT_EQ(navigator->calls[2].query.at("useFormSheet").toBool(), false);
+}
+
+TEST_F(DataSourceDelegateTest, AnArticleSelectedInAPopoverIsPushedThere) {
+    useTablet();
+    auto host = std::make_shared<platform::UIViewController>();
+    window->setRootViewController(host);
+    settle();
+    auto article = element(1, "AggregateArticle");
+    auto screen = std::make_shared<ListScreen>();
+    screen->setObjectList({article});
+    auto nav = platform::UINavigationController::withRoot(screen);
+    auto popover = std::make_shared<platform::UIPopoverController>(nav);
+    ASSERT_TRUE(popover->presentPopoverFromRect(platform::CGRectMake(100, 100, 10, 10), host->view(),
+                                                platform::UIPopoverArrowDirectionAny, false));
+    settle();
+    ASSERT_TRUE(screen->isInPopover());
+    auto& table = *screen->tableView();
+    auto cell = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(cell);
+    cell->setHighlighted(true);
+    screen->tableViewDelegateObject()->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0));
+    settle();
+    EXPECT_EQ(navigator->paths, (std::vector<std::string>{"catalog/article/detail/1"}));
+    EXPECT_TRUE(navigator->calls.empty());
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(cell->isHighlighted());  // the cell is left as it is
+    popover->dismissPopoverAnimated(false);
 }
 
 }  // namespace

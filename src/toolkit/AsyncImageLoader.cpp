@@ -69,6 +69,9 @@ void AsyncImageLoader::loadImages() {
     if (auto d = delegate()) d->didStartLoading(*this);
     // An index without an id, or a list of a kind the loader cannot load, fails at once so that the end comes.
     for (size_t i : noId) failIndex(i, platform::makeError(kErrorDomain, kNoImageId, "No image id at this index"));
+    // Nothing to load: the end is now.
+    if (imageIds_.empty())
+        if (auto d = delegate()) d->didFinishLoading(*this);
     if (!known || !requester_) {
         auto error = platform::makeError(kErrorDomain, kUnknownResource,
                                          "Cannot load images of resource " + std::to_string(resourceId_));

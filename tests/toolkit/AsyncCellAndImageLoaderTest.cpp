@@ -121,6 +121,7 @@ TEST_F(AsyncImageLoaderTest, IndicesThatCannotLoadFailSoThatTheEndComes) {
     EXPECT_EQ(log->take(), (Lines{"will", "did", "failed 8@0 2", "failed 9@1 2", "finished"}));
     // An empty list has nothing to wait for.
     EXPECT_EQ(load(kResourceIcon, {})->count(), 0u);
+    EXPECT_EQ(log->take(), (Lines{"will", "did", "finished"}));
 }
 
 

@@ -5,6 +5,7 @@
 #include "ListTestSupport.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/TableModelTableViewController.h"
@@ -19,6 +20,9 @@ public:
         label_ = std::make_shared<platform::UILabel>(platform::CGRectMake(12, 0, 280, 44));
         label_->setBackgroundColor(platform::UIColor::clearColor());
         contentView()->addSubview(label_);
+        iconView_ = std::make_shared<platform::UIImageView>(platform::CGRectMake(8, 6, 32, 32));
+        iconView_->setContentMode(platform::UIViewContentMode::ScaleAspectFit);
+        contentView()->addSubview(iconView_);
     }
     void drawBackground(platform::CGContext& context, const platform::CGRect&, uint32_t row, bool highlighted) override {
         context.setFillColor(highlighted ? platform::UIColor::colorWithRed(0.8, 0.9, 1)
@@ -29,6 +33,9 @@ public:
         ++updates;
         auto e = object();
         label_->setText(e ? (text ? text(*e) : e->className() + " " + e->ident()->identifier()) : "");
+        auto image = e && icon ? icon(*e) : nullptr;
+        iconView_->setImage(image);
+        label_->setFrame(platform::CGRectMake(image ? 48 : 12, 0, image ? 260 : 280, 44));
     }
     // The bound element's id, or -1.
     long boundId() const {
@@ -37,9 +44,11 @@ public:
     }
     std::atomic<int> updates{0};
     static inline std::function<std::string(const AsynchronousDatasourceElement&)> text;
+    static inline std::function<platform::UIImagePtr(const AsynchronousDatasourceElement&)> icon;
 
 private:
     std::shared_ptr<platform::UILabel> label_;
+    std::shared_ptr<platform::UIImageView> iconView_;
 };
 
 inline void registerTestCell() {

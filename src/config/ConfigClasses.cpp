@@ -1,4 +1,5 @@
 #include "config/ConfigClasses.h"
+#include "config/CustomPopoverBackgroundView.h"
 #include "config/ProjectManager.h"
 #include "config/XmlBinding.h"
 #include "platform/ClassRegistry.h"
@@ -9,6 +10,7 @@ void registerConfigClasses() {
     auto& registry = platform::ClassRegistry::shared();
     registry.add<ProjectManager>("ProjectManager");
     registry.add<ControllerFactory>("ControllerFactory");
+    registry.add<CustomPopoverBackgroundView>("CustomPopoverBackgroundView");
     registerConfigBindingClasses();
 }
 

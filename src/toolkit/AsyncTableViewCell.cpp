@@ -22,9 +22,9 @@ uint32_t AsyncTableViewCell::rowIndex() const {
     return rowIndex_;
 }
 
-void AsyncTableViewCell::setRowIndex(uint32_t row) {
+void AsyncTableViewCell::setRowIndex(long row) {
     std::lock_guard guard(mutex_);
-    rowIndex_ = row;
+    rowIndex_ = uint32_t(row);
 }
 
 void AsyncTableViewCell::setNeedsRefresh() {

@@ -5,6 +5,7 @@
 #include "platform/ui/CGContext.h"
 #include "toolkit/AsynchronousDatasourceElement.h"
 #include "toolkit/FastDrawingTableViewCell.h"
+#include "toolkit/ZDRTableViewAdditions.h"
 
 class AsyncTableViewCell;
 
@@ -24,7 +25,7 @@ public:
 //
 // The binding is guarded by the cell's own lock; drawing and content updates run on the main thread. Subclasses
 // draw their background (drawBackground) and bring their content view up to date (updateContentView).
-class AsyncTableViewCell : public FastDrawingTableViewCell {
+class AsyncTableViewCell : public FastDrawingTableViewCell, public ZDRRowIndexedCell {
 public:
     explicit AsyncTableViewCell(platform::UITableViewCellStyle style = platform::UITableViewCellStyle::Default,
                                 std::string reuseIdentifier = {});
@@ -34,7 +35,8 @@ public:
     void setAggregateObject(const DatasourceElementPtr& element, uint32_t rowIndex);
     DatasourceElementPtr object() const;
     uint32_t rowIndex() const;
-    void setRowIndex(uint32_t row);
+    // Set again before display by the zebra colouring.
+    void setRowIndex(long row) override;
     std::shared_ptr<AsyncTableViewCellDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) { delegate_ = delegate; }
 

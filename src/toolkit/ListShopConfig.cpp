@@ -3,25 +3,25 @@
 #include "model/ModelServices.h"
 
 namespace {
-std::mutex& configMutex() {
+std::mutex& listConfigMutex() {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<const config::ZDRShopConfig>& current() {
+std::shared_ptr<const config::ZDRShopConfig>& listConfigInForce() {
     static std::shared_ptr<const config::ZDRShopConfig> c;
     return c;
 }
 }  // namespace
 
 void ListShopConfig::set(std::shared_ptr<const config::ZDRShopConfig> config) {
-    std::lock_guard lock(configMutex());
-    current() = std::move(config);
+    std::lock_guard lock(listConfigMutex());
+    listConfigInForce() = std::move(config);
 }
 
 std::shared_ptr<const config::ZDRShopConfig> ListShopConfig::get() {
     {
-        std::lock_guard lock(configMutex());
-        if (current()) return current();
+        std::lock_guard lock(listConfigMutex());
+        if (listConfigInForce()) return listConfigInForce();
     }
     auto services = ModelServices::shared();
     return services ? services->config() : nullptr;

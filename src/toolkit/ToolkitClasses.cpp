@@ -1,12 +1,17 @@
 #include "toolkit/ToolkitClasses.h"
+#include <memory>
 #include "platform/ClassRegistry.h"
 #include "toolkit/SectionNameDefault.h"
 #include "toolkit/ShadowedTableView.h"
+#include "toolkit/ToolkitViewServices.h"
 #include "toolkit/ZDRFastScrollingTableViewCell.h"
 #include "toolkit/ZDRShakeView.h"
 #include "toolkit/ZDRToolsToolbar.h"
 
 void registerToolkitClasses() {
+    // The configuration's themes and backgrounds draw through the toolkit from now on.
+    config::ViewToolkit::setCurrent(std::make_shared<ToolkitViewServices>());
+
     auto& registry = platform::ClassRegistry::shared();
     registry.add<SectionNameDefault>("SectionNameDefault");
     registry.registerClass("ZDRFastScrollingTableViewCell", [] {

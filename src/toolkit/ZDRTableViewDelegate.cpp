@@ -4,6 +4,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRTableViewAdditions.h"
 #include "toolkit/ZDRTableViewDataSource.h"
 
 using datasource::hasLoaded;
@@ -76,7 +77,7 @@ std::shared_ptr<platform::UIView> ZDRTableViewDelegate::viewWithTitle(const std:
 }
 
 void ZDRTableViewDelegate::willDisplayCell(platform::UITableView&, platform::UITableViewCell& cell, const NSIndexPath& path) {
-    if (auto* async = dynamic_cast<AsyncTableViewCell*>(&cell)) async->setRowIndex(uint32_t(path.row));
+    ZDRAdditions::setZebraWithIndexPath(cell, path);
 }
 
 void ZDRTableViewDelegate::didSelectRowAtIndexPath(platform::UITableView& table, const NSIndexPath& path) {

@@ -21,7 +21,8 @@ public:
 };
 
 // The table delegate over a fetched-results controller: row heights from the shop configuration by the kind of
-// element, section headers for a grouped list, the row index of list cells before display, and the detail screen
+// element, section headers for a grouped list, the zebra colours (the row index of list cells) before display,
+// and the detail screen
 // of a selected department, article or basket position. Main thread only.
 class ZDRTableViewDelegate : public platform::UITableViewDelegate {
 public:

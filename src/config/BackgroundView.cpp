@@ -1,0 +1,208 @@
+#include "config/BackgroundView.h"
+#include <cmath>
+#include <random>
+#include "config/ConfigLook.h"
+#include "config/ThemeHelper.h"
+#include "config/ViewHost.h"
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRDevice.h"
+#include "foundation/ZDRStringAdditions.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UIScreen.h"
+
+using platform::CGRect;
+using platform::CGRectMake;
+using platform::CGSizeMake;
+using platform::UIColor;
+using platform::UIColorPtr;
+using platform::UIImage;
+using platform::UIImageView;
+using platform::UIView;
+
+namespace config {
+
+namespace {
+
+std::function<double()>& backgroundRandomSource() {
+    static std::function<double()> source;
+    return source;
+}
+
+// A number in [0, 1).
+double backgroundRandom() {
+    if (backgroundRandomSource()) return backgroundRandomSource()();
+    static std::mt19937 generator{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0, 1)(generator);
+}
+
+// A uniformly random index below the count (which is at least 1).
+size_t randomIndexBelow(size_t count) {
+    auto index = static_cast<size_t>(std::floor(backgroundRandom() * static_cast<double>(count)));
+    return index < count ? index : count - 1;
+}
+
+std::string trimmedImageName(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The clear colour in any space: nothing shows through it.
+bool isClear(const UIColorPtr& color) { return color && color->colorSpaceModel() != platform::CGColorSpaceModel::Pattern && color->alpha() == 0; }
+
+std::shared_ptr<UIImageView> imageViewNamed(const std::string& name) {
+    return std::make_shared<UIImageView>(UIImage::imageNamed(name));
+}
+
+}  // namespace
+
+void BackgroundView::setRandomSource(std::function<double()> source) { backgroundRandomSource() = std::move(source); }
+
+BackgroundView::BackgroundView(const CGRect& frame, std::string prefix) : UIView(frame), prefix_(std::move(prefix)) {
+    setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+    loadView();
+}
+
+void BackgroundView::updatePrefix(std::string prefix) {
+    prefix_ = std::move(prefix);
+    randomImageNames_.clear();
+    loadView();
+}
+
+std::shared_ptr<UIView> BackgroundView::backgroundView(const std::string& prefix) const {
+    auto name = ConfigLook().string(kScopeShop, combinedKey("BackgroundViewImage", prefix));
+    if (!name) return nullptr;
+    double side = ZDRDeviceHardware::isIpad() ? 1024 : platform::UIScreen::mainScreen()->bounds().size.height;
+    auto view = imageViewNamed(*name);
+    view->setFrame(CGRectMake(0, 0, side, side));
+    return view;
+}
+
+void BackgroundView::loadView() {
+    auto subviews = this->subviews();
+    for (auto& view : subviews) view->removeFromSuperview();
+
+    if (auto full = backgroundView(prefix_)) {
+        appendInfo(combinedKey("BackgroundViewImage", prefix_));
+        addSubview(full);
+        return;
+    }
+
+    UIColorPtr color;
+    ThemeHelper theme(prefix_);
+    if (theme.useColorTheme()) {
+        color = theme.backgroundColor();
+    } else {
+        uint32_t shopId = 0xFFFFFFFFu;
+        if (auto host = ViewHost::current()) shopId = host->shopId();
+        for (const std::string& prefix : {prefix_ + std::to_string(static_cast<int32_t>(shopId)), prefix_, std::string()}) {
+            if ((color = findColor(prefix))) break;
+        }
+    }
+    if (color) {
+        setBackgroundColor(color);
+        setOpaque(!isClear(color));
+    }
+
+    auto imageView = findView(prefix_);
+    if (!imageView) imageView = findView("");
+    if (imageView) {
+        // The view's own coordinates: the background covers it wherever the view lies in its superview.
+        imageView->setFrame(bounds());
+        addSubview(imageView);
+        if (color && isClear(imageView->backgroundColor())) {
+            imageView->setBackgroundColor(backgroundColor());
+            imageView->setOpaque(true);
+        }
+    }
+    if (color || imageView) addRandomElements();
+}
+
+UIColorPtr BackgroundView::findColor(const std::string& prefix) const {
+    ConfigLook look;
+    if (auto color = look.color(kScopeShop, combinedKey("BackgroundColor", prefix))) return color;
+    if (auto pattern = look.image(kScopeShop, combinedKey("BackgroundPattern", prefix)))
+        return UIColor::colorWithPatternImage(pattern);
+    return nullptr;
+}
+
+std::shared_ptr<UIView> BackgroundView::findView(const std::string& prefix) const {
+    ConfigLook look;
+    auto name = look.string(kScopeShop, combinedKey("BackgroundImage", prefix));
+    if (!name) return nullptr;
+    int32_t count = look.integer(kScopeShop, combinedKey("BackgroundImageNumber", prefix)).value_or(0);
+    const bool hasObjectPlaceholder = name->find("%@") != std::string::npos;
+    const bool isPDF = name->find(".pdf") != std::string::npos;
+    if (count >= 1) {
+        // The name is data: its one conversion takes the index as text, nothing else is read.
+        std::string index = std::to_string(randomIndexBelow(static_cast<size_t>(count)));
+        return imageViewNamed(ZDRAdditions::stringWithFormat(*name, {index}));
+    }
+    if (!hasObjectPlaceholder && !isPDF) {
+        auto view = imageViewNamed(*name);
+        view->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+        view->setContentMode(platform::UIViewContentMode::Bottom);
+        view->setBackgroundColor(UIColor::clearColor());
+        return view;
+    }
+    if (!hasObjectPlaceholder) {
+        bool landscape = platform::UIInterfaceOrientationIsLandscape(
+            platform::UIScreen::mainScreen()->statusBarOrientation());
+        double width = (landscape ? 0.352 : 0.525) * bounds().size.width;
+        platform::UIImagePtr image;
+        if (auto toolkit = ViewToolkit::current()) image = toolkit->imageForPDF(*name, CGSizeMake(width, 0.3263889 * width));
+        auto view = std::make_shared<UIImageView>(image);
+        view->setFrame(bounds());
+        view->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin |
+                                  platform::UIViewAutoresizingFlexibleRightMargin |
+                                  platform::UIViewAutoresizingFlexibleTopMargin |
+                                  platform::UIViewAutoresizingFlexibleBottomMargin);
+        view->setContentMode(platform::UIViewContentMode::Center);
+        view->setBackgroundColor(UIColor::clearColor());
+        return view;
+    }
+    auto container = std::make_shared<UIView>(bounds());
+    container->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+    container->setBackgroundColor(UIColor::clearColor());
+    auto left = imageViewNamed(ZDRAdditions::stringWithFormat(*name, {"left"}));
+    left->setFrame(CGRectMake(0, 0, left->frame().size.width, left->frame().size.height));
+    left->setAutoresizingMask(platform::UIViewAutoresizingFlexibleRightMargin);
+    auto right = imageViewNamed(ZDRAdditions::stringWithFormat(*name, {"right"}));
+    double rightWidth = right->frame().size.width;
+    right->setFrame(CGRectMake(bounds().size.width - rightWidth, 0, rightWidth, right->frame().size.height));
+    right->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin);
+    container->addSubview(left);
+    container->addSubview(right);
+    return container;
+}
+
+const std::vector<std::string>& BackgroundView::randomImageNames() {
+    if (randomImageNames_.empty()) {
+        if (auto list = ConfigLook().string(kScopeShop, combinedKey("RandomImgs", prefix_))) {
+            size_t start = 0;
+            while (true) {
+                size_t comma = list->find(',', start);
+                std::string part = trimmedImageName(list->substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                if (!part.empty()) randomImageNames_.push_back(part);
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        }
+    }
+    return randomImageNames_;
+}
+
+void BackgroundView::addRandomElements() {
+    const auto& names = randomImageNames();
+    if (names.empty()) return;
+    for (int i = 0; i < 2; ++i) {
+        auto view = imageViewNamed(names[randomIndexBelow(names.size())]);
+        double x = backgroundRandom() * bounds().size.width;
+        double y = backgroundRandom() * bounds().size.height;
+        view->setCenter(platform::CGPointMake(x, y));
+        addSubview(view);
+    }
+}
+
+}  // namespace config

@@ -1,0 +1,77 @@
+#include "config/CustomPopoverBackgroundView.h"
+#include <algorithm>
+#include <cmath>
+#include "config/ConfigLook.h"
+#include "config/ZDRShopConfig.h"
+
+using platform::CGRectMake;
+
+namespace config {
+
+namespace {
+
+// The arrow's position along its side of length `side`: centred, moved by the offset, at most side - 40 and
+// at least 5. The centre term is computed in double and rounded as a float (halves away from zero).
+double arrowPosition(double side, float offset) {
+    float centre = static_cast<float>((side - CustomPopoverBackgroundView::kArrowBase) / 2 + offset);
+    double position = std::round(centre);
+    return std::max(std::min(position, side - 40), 5.0);
+}
+
+}  // namespace
+
+CustomPopoverBackgroundView::CustomPopoverBackgroundView(const platform::CGRect& frame) : UIView(frame) {
+    ConfigLook look;
+    top_ = look.image(kScopeShop, "popoverTopArrowImage");
+    left_ = look.image(kScopeShop, "popoverLeftArrowImage");
+    bottom_ = look.image(kScopeShop, "popoverBottomArrowImage");
+    right_ = look.image(kScopeShop, "popoverRightArrowImage");
+    auto background = look.image(kScopeShop, "popoverBgImage");
+    if (background) background = background->resizableImageWithCapInsets(platform::UIEdgeInsetsMake(49, 46, 49, 45));
+    background_ = std::make_shared<platform::UIImageView>(background);
+    arrow_ = std::make_shared<platform::UIImageView>(platform::CGRectZero);
+    addSubview(background_);
+    addSubview(arrow_);
+}
+
+void CustomPopoverBackgroundView::setArrowOffset(double offset) {
+    arrowOffset_ = static_cast<float>(offset);
+    setNeedsLayout();
+}
+
+void CustomPopoverBackgroundView::setArrowDirection(unsigned direction) {
+    arrowDirection_ = direction;
+    setNeedsLayout();
+}
+
+void CustomPopoverBackgroundView::layoutSubviews() {
+    const double W = bounds().size.width, H = bounds().size.height;
+    switch (arrowDirection_) {
+    case kUp:
+        background_->setFrame(CGRectMake(0, 17, W, H - 19));
+        arrow_->setImage(top_);
+        arrow_->setFrame(CGRectMake(arrowPosition(W, arrowOffset_), 0, kArrowBase, kArrowHeight));
+        break;
+    case kDown:
+        background_->setFrame(CGRectMake(0, 0, W, H - 17));
+        arrow_->setImage(bottom_);
+        arrow_->setFrame(CGRectMake(arrowPosition(W, arrowOffset_), H - 19, kArrowBase, kArrowHeight));
+        break;
+    case kLeft:
+        background_->setFrame(CGRectMake(17, 0, W - 19, H));
+        arrow_->setImage(left_);
+        arrow_->setFrame(CGRectMake(0, arrowPosition(H, arrowOffset_), kArrowHeight, kArrowBase));
+        break;
+    case kRight:
+        background_->setFrame(CGRectMake(0, 0, W - 17, H));
+        arrow_->setImage(right_);
+        arrow_->setFrame(CGRectMake(W - 19, arrowPosition(H, arrowOffset_), kArrowHeight, kArrowBase));
+        break;
+    default:
+        background_->setFrame(CGRectMake(0, 0, W, H));
+        arrow_->setFrame(CGRectMake(0, 0, kArrowBase, kArrowHeight));
+        break;
+    }
+}
+
+}  // namespace config

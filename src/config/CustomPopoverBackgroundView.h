@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UIView.h"
+
+namespace config {
+
+// The frame and arrow of popovers drawn from configured images ("popoverTopArrowImage", "popoverLeftArrowImage",
+// "popoverBottomArrowImage", "popoverRightArrowImage", and the stretchable "popoverBgImage"). A popover whose
+// background view class is "CustomPopoverBackgroundView" makes one; whoever presents the popover hands it the
+// arrow's direction and offset (the popover's popoverArrowDirection). Reads the view host's configuration once,
+// when made. Main thread only.
+class CustomPopoverBackgroundView : public platform::UIView {
+public:
+    // The platform's popover arrow directions.
+    enum ArrowDirection : unsigned { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
+    static constexpr double kArrowBase = 35;
+    static constexpr double kArrowHeight = 19;
+    static constexpr double kContentViewInset = 8;
+
+    explicit CustomPopoverBackgroundView(const platform::CGRect& frame = platform::CGRectZero);
+
+    double arrowOffset() const { return arrowOffset_; }
+    void setArrowOffset(double offset);
+    unsigned arrowDirection() const { return arrowDirection_; }
+    void setArrowDirection(unsigned direction);
+    const std::shared_ptr<platform::UIImageView>& arrowImageView() const { return arrow_; }
+    const std::shared_ptr<platform::UIImageView>& popoverBackgroundImageView() const { return background_; }
+
+    // The background and the arrow by the direction: the arrow centred on its side, moved by the offset and kept
+    // 5 points from either end; any other direction shows the background over the whole view.
+    void layoutSubviews() override;
+    std::string className() const override { return "CustomPopoverBackgroundView"; }
+
+private:
+    float arrowOffset_ = 0;
+    unsigned arrowDirection_ = 0;
+    platform::UIImagePtr top_, left_, bottom_, right_;
+    std::shared_ptr<platform::UIImageView> arrow_, background_;
+};
+
+}  // namespace config

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include "platform/ui/Geometry.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIScreen.h"
+
+// Image additions (UIImage(ZDRAdditions)): the screen-scale image context, PDF icons of the application bundle
+// rendered into images, and the device and orientation variants of launch and background images. Every icon
+// of the system is a PDF of the bundle and reaches the screen through imageForPDF. Nothing is cached: each call
+// opens and renders the document anew, so callers keep the images they need. Main thread (the image context is
+// the calling thread's).
+namespace ZDRAdditions {
+
+// Begins a transparent image context of the size at the main screen's scale; end it with
+// platform::UIGraphicsEndImageContext.
+void UIGraphicsBeginImageContext(platform::CGSize size);
+
+// Page 1 of the bundle's PDF `name` (with its extension, "icon_color.pdf") fitted into the size, keeping its
+// aspect ratio and centred, at the screen's scale; none when the size is empty or the file is missing or no
+// PDF. The image context it begins is ended on every path.
+platform::UIImagePtr imageForPDF(const std::string& name, platform::CGSize size);
+
+// The device variant of a bundle image: on a tall phone "<base>-568h", on a tablet "<base>-Landscape" or
+// "<base>-Portrait" by the orientation, where base is the name up to its first "."; the named image itself
+// when the variant does not exist (and on other phones).
+platform::UIImagePtr imageNamedZDR(const std::string& name, platform::UIInterfaceOrientation orientation);
+// The same for the status bar's orientation.
+platform::UIImagePtr imageNamedZDR(const std::string& name);
+
+}  // namespace ZDRAdditions

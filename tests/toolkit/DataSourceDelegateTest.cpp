@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include "ListScreenSupport.h"
+#include "foundation/ZDRFormat.h"
+#include "foundation/ZDRLocalization.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverController.h"
@@ -129,7 +131,9 @@ TEST_F(DataSourceDelegateTest, CellsAreMadeByTheElementsViewClass) {
     auto placeholder = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
     ASSERT_TRUE(placeholder);
     EXPECT_FALSE(std::dynamic_pointer_cast<TestCell>(placeholder));
-    EXPECT_EQ(placeholder->textLabel()->text(), "expected_other_class");
+    EXPECT_EQ(placeholder->textLabel()->text(),
+              formatWithObjects(ZDRLocalization::sharedLocalization().localizedStringForKey("expected_other_class"),
+                                {"MissingCell"}));
     EXPECT_EQ(screen->tableViewDataSoure()->cellClassNameForAsynchronousDatasourceElement(unknown), "MissingCell");
     // Before display the row index follows the row.
     cell->setRowIndex(7);

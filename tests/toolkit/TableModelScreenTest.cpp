@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 #include "ListScreenSupport.h"
+#include "foundation/ZDRLocalization.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "toolkit/ShadowedTableView.h"
@@ -59,7 +60,8 @@ TEST_F(TableModelScreenTest, TheObjectListFillsTheTableWhenTheViewLoads) {
     screen->setObjectList({element(9)});
     screen->viewDidLoad();
     EXPECT_EQ(screen->fetchedResultsController()->objects().size(), 3u);
-    EXPECT_EQ(screen->navigationItem()->backBarButtonItem()->title(), "back");
+    EXPECT_EQ(screen->navigationItem()->backBarButtonItem()->title(),
+              ZDRLocalization::sharedLocalization().localizedStringForKey("back"));
 }
 
 TEST_F(TableModelScreenTest, AMutableListIsNeverHandedItsObjectList) {

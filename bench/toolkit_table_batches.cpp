@@ -28,8 +28,8 @@ public:
     ZDRIdentPtr ident() const override { return key_; }
     std::optional<std::string> sectionName() const override { return std::string("Rows"); }
     void setSectionName(std::optional<std::string>) override {}
-    std::shared_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate() const override { return nullptr; }
-    void setSectionDelegate(const std::weak_ptr<AsynchronousDatasourceElementDelegate>&) override {}
+    std::shared_ptr<ListElementSectionDelegate> sectionDelegate() const override { return nullptr; }
+    void setSectionDelegate(const std::weak_ptr<ListElementSectionDelegate>&) override {}
     std::string viewClassName() const override { return "Bench"; }
 
 private:

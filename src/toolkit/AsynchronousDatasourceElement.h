@@ -9,9 +9,14 @@ class AsynchronousDatasourceElement;
 using DatasourceElementPtr = std::shared_ptr<AsynchronousDatasourceElement>;
 
 // Told by an element whose section name changed, so that the list holding it can file it anew. Held weakly.
-class AsynchronousDatasourceElementDelegate {
+//
+// This interface, the section-name strategy below and the element interface are the lists' own until the
+// model's aggregates (AggregateObject, with its SectionNameProtocol and AsynchronousDatasourceElementDelegate)
+// join them: then the model's interfaces take their place and an aggregate is an element. They carry names of
+// their own so that both can live in one program meanwhile.
+class ListElementSectionDelegate {
 public:
-    virtual ~AsynchronousDatasourceElementDelegate() = default;
+    virtual ~ListElementSectionDelegate() = default;
     virtual void sectionNameDidChange(const std::optional<std::string>& newName,
                                       const std::optional<std::string>& oldName,
                                       const DatasourceElementPtr& element) = 0;
@@ -39,8 +44,8 @@ public:
     // filed in a grouped list).
     virtual std::optional<std::string> sectionName() const = 0;
     virtual void setSectionName(std::optional<std::string> name) = 0;
-    virtual std::shared_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate() const = 0;
-    virtual void setSectionDelegate(const std::weak_ptr<AsynchronousDatasourceElementDelegate>& delegate) = 0;
+    virtual std::shared_ptr<ListElementSectionDelegate> sectionDelegate() const = 0;
+    virtual void setSectionDelegate(const std::weak_ptr<ListElementSectionDelegate>& delegate) = 0;
 
     // The cell kind: "Article" gives the cell class "ArticleCell".
     virtual std::string viewClassName() const = 0;
@@ -56,9 +61,9 @@ public:
 };
 
 // The section-name strategy of an element.
-class SectionNameProtocol {
+class ListSectionNameStrategy {
 public:
-    virtual ~SectionNameProtocol() = default;
+    virtual ~ListSectionNameStrategy() = default;
     virtual std::optional<std::string> sectionName(const AsynchronousDatasourceElement& element) const = 0;
     virtual bool sectionNameFound() const = 0;
 };

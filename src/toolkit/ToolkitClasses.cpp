@@ -1,8 +1,24 @@
 #include "toolkit/ToolkitClasses.h"
 #include <memory>
+#include "platform/ClassRegistry.h"
+#include "toolkit/SectionNameDefault.h"
+#include "toolkit/ShadowedTableView.h"
 #include "toolkit/ToolkitViewServices.h"
+#include "toolkit/ZDRFastScrollingTableViewCell.h"
+#include "toolkit/ZDRShakeView.h"
+#include "toolkit/ZDRToolsToolbar.h"
 
 void registerToolkitClasses() {
     // The configuration's themes and backgrounds draw through the toolkit from now on.
     config::ViewToolkit::setCurrent(std::make_shared<ToolkitViewServices>());
+
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<SectionNameDefault>("SectionNameDefault");
+    registry.registerClass("ZDRFastScrollingTableViewCell", [] {
+        return std::static_pointer_cast<platform::Object>(std::make_shared<ZDRFastScrollingTableViewCell>(
+            platform::UITableViewCellStyle::Default, "ZDRFastScrollingTableViewCell"));
+    }, "UITableViewCell");
+    registry.add<ShadowedTableView>("ShadowedTableView", "UITableView");
+    registry.add<ZDRToolsToolbar>("ZDRToolsToolbar", "UIToolbar");
+    registry.add<ZDRShakeView>("ZDRShakeView", "UIView");
 }

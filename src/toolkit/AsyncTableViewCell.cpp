@@ -1,0 +1,63 @@
+#include "toolkit/AsyncTableViewCell.h"
+#include "platform/RunLoop.h"
+
+AsyncTableViewCell::AsyncTableViewCell(platform::UITableViewCellStyle style, std::string reuseIdentifier)
+    : FastDrawingTableViewCell(style, std::move(reuseIdentifier)) {}
+
+void AsyncTableViewCell::setAggregateObject(const DatasourceElementPtr& element, uint32_t rowIndex) {
+    std::lock_guard guard(mutex_);
+    if (element == object_) return;
+    object_ = element;
+    rowIndex_ = rowIndex;
+    setNeedsRefresh();
+}
+
+DatasourceElementPtr AsyncTableViewCell::object() const {
+    std::lock_guard guard(mutex_);
+    return object_;
+}
+
+uint32_t AsyncTableViewCell::rowIndex() const {
+    std::lock_guard guard(mutex_);
+    return rowIndex_;
+}
+
+void AsyncTableViewCell::setRowIndex(long row) {
+    std::lock_guard guard(mutex_);
+    rowIndex_ = uint32_t(row);
+}
+
+void AsyncTableViewCell::setNeedsRefresh() {
+    doRefreshBackground();
+    doUpdateContentView();
+}
+
+void AsyncTableViewCell::doRefreshBackground() { onMain(&AsyncTableViewCell::refreshBackgroundNow); }
+void AsyncTableViewCell::doUpdateContentView() { onMain(&AsyncTableViewCell::updateContentViewNow); }
+
+void AsyncTableViewCell::onMain(void (AsyncTableViewCell::*step)()) {
+    if (platform::RunLoop::isMainThread()) {
+        (this->*step)();
+        return;
+    }
+    std::weak_ptr<AsyncTableViewCell> weak = std::static_pointer_cast<AsyncTableViewCell>(shared_from_this());
+    platform::RunLoop::main()->post([weak, step] {
+        if (auto self = weak.lock()) ((*self).*step)();
+    });
+}
+
+void AsyncTableViewCell::refreshBackgroundNow() { redraw(); }
+void AsyncTableViewCell::updateContentViewNow() { updateContentView(*contentView()); }
+
+void AsyncTableViewCell::drawContentView(const platform::CGRect&, bool highlighted) {
+    auto* context = platform::UIGraphicsGetCurrentContext();
+    if (!context) return;
+    auto background = backgroundView();
+    drawBackground(*context, background ? background->bounds() : platform::CGRectZero, rowIndex(), highlighted);
+}
+
+void AsyncTableViewCell::prepareForReuse() {
+    FastDrawingTableViewCell::prepareForReuse();
+    std::lock_guard guard(mutex_);
+    object_.reset();
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include "platform/ui/CGContext.h"
+#include "toolkit/AsynchronousDatasourceElement.h"
+#include "toolkit/FastDrawingTableViewCell.h"
+#include "toolkit/ZDRTableViewAdditions.h"
+
+class AsyncTableViewCell;
+
+// The screen or data source that handles what is done inside a list cell. Held weakly.
+class AsyncTableViewCellDelegate {
+public:
+    virtual ~AsyncTableViewCellDelegate() = default;
+    // A control inside the cell was used.
+    virtual void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object* sender) = 0;
+    // The cell must offer no changes.
+    virtual bool isReadOnly() const { return false; }
+};
+
+// The base of the list cells: a fast-drawing cell bound to one element and its row, which redraws itself on the
+// main thread whenever it is told that its element changed (setNeedsRefresh, from any thread: the redraw and the
+// content update are posted to the main thread without waiting when asked elsewhere).
+//
+// The binding is guarded by the cell's own lock; drawing and content updates run on the main thread. Subclasses
+// draw their background (drawBackground) and bring their content view up to date (updateContentView).
+class AsyncTableViewCell : public FastDrawingTableViewCell, public ZDRRowIndexedCell {
+public:
+    explicit AsyncTableViewCell(platform::UITableViewCellStyle style = platform::UITableViewCellStyle::Default,
+                                std::string reuseIdentifier = {});
+
+    // Binds the element (when it differs from the bound one by identity: also the row, and a refresh follows).
+    // Binding the bound element again changes nothing, the row included.
+    void setAggregateObject(const DatasourceElementPtr& element, uint32_t rowIndex);
+    DatasourceElementPtr object() const;
+    uint32_t rowIndex() const;
+    // Set again before display by the zebra colouring.
+    void setRowIndex(long row) override;
+    std::shared_ptr<AsyncTableViewCellDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) { delegate_ = delegate; }
+
+    // doRefreshBackground, then doUpdateContentView.
+    void setNeedsRefresh();
+    void doRefreshBackground();
+    void doUpdateContentView();
+
+    void drawContentView(const platform::CGRect& rect, bool highlighted) override;
+    // The background of the bounds given (the background view's, zero without one) for the row.
+    virtual void drawBackground(platform::CGContext& context, const platform::CGRect& bounds, uint32_t rowIndex,
+                                bool highlighted) = 0;
+    virtual void updateContentView(platform::UIView& contentView) = 0;
+
+    // Releases the bound element.
+    void prepareForReuse() override;
+
+private:
+    // Runs the step on the main thread: now when called there, else posted for later.
+    void onMain(void (AsyncTableViewCell::*step)());
+    void refreshBackgroundNow();
+    void updateContentViewNow();
+
+    mutable std::recursive_mutex mutex_;
+    DatasourceElementPtr object_;
+    uint32_t rowIndex_ = 0;
+    std::weak_ptr<AsyncTableViewCellDelegate> delegate_;
+};

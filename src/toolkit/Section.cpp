@@ -1,0 +1,40 @@
+#include "toolkit/Section.h"
+#include <limits>
+
+int AsynchronousDatasourceElement::compare(const AsynchronousDatasourceElement& other) const {
+    auto a = ident(), b = other.ident();
+    if (!a || !b) return a ? 1 : (b ? -1 : 0);
+    return a->compare(*b);
+}
+
+bool AsynchronousDatasourceElement::isEqualToAggregateObject(const AsynchronousDatasourceElement& other) const {
+    auto a = ident(), b = other.ident();
+    if (!a || !b) return this == &other;
+    return *a == *b;
+}
+
+Section::Section(std::string name) : name_(std::move(name)), orderId_(orderIdForName(name_)) {}
+
+int32_t Section::orderIdForName(const std::string& name) {
+    if (name == "AggregateDepartment") return 0;
+    if (name == "AggregateArticle") return 1;
+    if (name == "AggregateArticlePosition") return 2;
+    return std::numeric_limits<int32_t>::max();
+}
+
+std::string Section::sortableName() const { return std::to_string(orderId_) + name_; }
+
+int Section::compare(const Section& other) const {
+    int c = sortableName().compare(other.sortableName());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::string Section::description() const {
+    std::string out = name_ + " : (";
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (i) out += ", ";
+        auto key = rows_[i] ? rows_[i]->ident() : nullptr;
+        out += rows_[i] ? rows_[i]->className() + (key ? " ident=" + key->identifier() : "") : "null";
+    }
+    return out + ")";
+}

@@ -1,0 +1,279 @@
+#include "toolkit/TableModelTableViewController.h"
+#include <algorithm>
+#include <mutex>
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIWindow.h"
+#include "toolkit/AsyncTableViewCell.h"
+#include "toolkit/ListShopConfig.h"
+#include "toolkit/ShadowedTableView.h"
+
+namespace {
+std::mutex& currencyMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<uint32_t()>& currencySource() {
+    static std::function<uint32_t()> s;
+    return s;
+}
+uint32_t currentCurrencyIndex() {
+    std::function<uint32_t()> source;
+    {
+        std::lock_guard lock(currencyMutex());
+        source = currencySource();
+    }
+    return source ? source() : 0;
+}
+}  // namespace
+
+TableModelTableViewController::TableModelTableViewController(platform::UITableViewStyle style) : style_(style) {}
+
+TableModelTableViewController::~TableModelTableViewController() {
+    if (tableView_) {
+        tableView_->setDataSource(nullptr);
+        tableView_->setTableDelegate(nullptr);
+    }
+}
+
+void TableModelTableViewController::setCurrencyIndexSource(std::function<uint32_t()> source) {
+    std::lock_guard lock(currencyMutex());
+    currencySource() = std::move(source);
+}
+
+std::shared_ptr<ZDRTableViewDataSource> TableModelTableViewController::tableViewDataSource() {
+    return std::make_shared<ZDRTableViewDataSource>(fetchedResultsController());
+}
+
+std::shared_ptr<ZDRTableViewDelegate> TableModelTableViewController::tableViewDelegate() {
+    return std::make_shared<ZDRTableViewDelegate>(fetchedResultsController());
+}
+
+const std::shared_ptr<ZDRTableViewDataSource>& TableModelTableViewController::tableViewDataSoure() {
+    if (!dataSource_) dataSource_ = tableViewDataSource();
+    return dataSource_;
+}
+
+const std::shared_ptr<ZDRTableViewDelegate>& TableModelTableViewController::tableViewDelegateObject() {
+    if (!delegate_) delegate_ = tableViewDelegate();
+    return delegate_;
+}
+
+const std::shared_ptr<platform::UITableView>& TableModelTableViewController::tableView() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!tableView_) {
+        if (ListShopConfig::getBoolean(config::kScopeShop, "useShadowedTableView"))
+            tableView_ = std::make_shared<ShadowedTableView>(platform::CGRectZero, style_);
+        else
+            tableView_ = std::make_shared<platform::UITableView>(platform::CGRectZero, style_);
+        tableView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+        tableView_->setBackgroundColor(platform::UIColor::clearColor());
+        tableView_->setSeparatorColor(ListShopConfig::getColor(config::kScopeShop, "tableViewSeparator"));
+        tableView_->setSeparatorStyle(platform::UITableViewCellSeparatorStyle::None);
+        tableView_->setDataSource(tableViewDataSoure());
+        tableView_->setTableDelegate(tableViewDelegateObject());
+    }
+    return tableView_;
+}
+
+void TableModelTableViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
+    TableModelViewController::loadView();
+    auto& table = tableView();
+    table->setFrame(view()->bounds());
+    view()->addSubview(table);
+}
+
+void TableModelTableViewController::viewDidUnload() {
+    SC_ASSERT_MAIN_THREAD();
+    if (tableView_) {
+        tableView_->setDataSource(nullptr);
+        tableView_->setTableDelegate(nullptr);
+        tableView_.reset();
+    }
+    TableModelViewController::viewDidUnload();
+}
+
+void TableModelTableViewController::viewWillAppear(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
+    TableModelViewController::viewWillAppear(animated);
+    auto& table = tableView();
+    table->setFrame(view()->bounds());
+    if (shouldReloadTable())
+        for (auto& cell : table->visibleCells()) redrawCell(*cell);
+}
+
+bool TableModelTableViewController::shouldReloadTable() {
+    uint32_t index = currentCurrencyIndex();
+    if (index == currencyIndex_) return false;
+    currencyIndex_ = index;
+    return true;
+}
+
+bool TableModelTableViewController::isTableVisible() const {
+    return isViewLoaded() && const_cast<TableModelTableViewController*>(this)->view()->window() && tableView_ &&
+           tableView_->superview();
+}
+
+void TableModelTableViewController::rowUpdated(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!isViewLoaded() || !view()->window() || !tableView_) return;
+    tableView_->reloadRowsAtIndexPaths({path}, platform::UITableViewRowAnimation::None);
+}
+
+void TableModelTableViewController::refresh() {
+    SC_ASSERT_MAIN_THREAD();
+    if (needsRefresh() && tableView_) {
+        std::vector<NSIndexPath> reload;
+        for (auto& cell : tableView_->visibleCells()) {
+            if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) {
+                async->setNeedsRefresh();
+            } else if (auto path = tableView_->indexPathForCell(*cell)) {
+                reload.push_back(*path);
+            }
+        }
+        if (!reload.empty()) tableView_->reloadRowsAtIndexPaths(reload, platform::UITableViewRowAnimation::None);
+    }
+    TableModelViewController::refresh();
+}
+
+// ---- Batches
+
+void TableModelTableViewController::controllerWillChangeContent(ZDRAsyncFetchedResultsController&) {
+    if (!platform::RunLoop::isMainThread()) return;
+    if (batchDepth_++ > 0) return;
+    batchApplies_ = isTableVisible();
+    batchBroken_ = false;
+    batch_ = Batch{};
+    if (!batchApplies_) return;
+    // The rows the table shows now.
+    long sections = tableView_->numberOfSections();
+    for (long s = 0; s < sections; ++s) {
+        SectionToken section{s, {}};
+        long rows = tableView_->numberOfRowsInSection(s);
+        section.rows.reserve(size_t(rows));
+        for (long r = 0; r < rows; ++r) section.rows.push_back(RowToken{r});
+        batch_.sections.push_back(std::move(section));
+    }
+}
+
+void TableModelTableViewController::insertRow(const NSIndexPath& path) {
+    if (path.section < 0 || path.section >= long(batch_.sections.size())) {
+        batchBroken_ = true;
+        return;
+    }
+    auto& rows = batch_.sections[size_t(path.section)].rows;
+    if (path.row < 0 || path.row > long(rows.size())) {
+        batchBroken_ = true;
+        return;
+    }
+    rows.insert(rows.begin() + path.row, RowToken{});
+}
+
+void TableModelTableViewController::deleteRow(const NSIndexPath& path) {
+    if (path.section < 0 || path.section >= long(batch_.sections.size())) {
+        batchBroken_ = true;
+        return;
+    }
+    auto& section = batch_.sections[size_t(path.section)];
+    if (path.row < 0 || path.row >= long(section.rows.size())) {
+        batchBroken_ = true;
+        return;
+    }
+    auto token = section.rows[size_t(path.row)];
+    if (token.oldRow >= 0 && section.oldSection >= 0)
+        batch_.deletedRows.insert(NSIndexPath::indexPathForRow(token.oldRow, section.oldSection));
+    section.rows.erase(section.rows.begin() + path.row);
+}
+
+void TableModelTableViewController::controllerDidChangeObject(ZDRAsyncFetchedResultsController&,
+                                                              const DatasourceElementPtr&,
+                                                              const std::optional<NSIndexPath>& oldPath, int type,
+                                                              const std::optional<NSIndexPath>& newPath) {
+    if (!platform::RunLoop::isMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
+    switch (type) {
+        case kFetchedResultsChangeInsert:
+            if (newPath) insertRow(*newPath);
+            break;
+        case kFetchedResultsChangeDelete:
+            if (oldPath) deleteRow(*oldPath);
+            break;
+        case kFetchedResultsChangeMove:
+            if (oldPath) deleteRow(*oldPath);
+            if (newPath) insertRow(*newPath);
+            break;
+        default: break;
+    }
+}
+
+void TableModelTableViewController::controllerDidChangeSection(ZDRAsyncFetchedResultsController&,
+                                                               const std::shared_ptr<Section>&, long index, int type) {
+    if (!platform::RunLoop::isMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
+    auto& sections = batch_.sections;
+    if (type == kFetchedResultsChangeInsert) {
+        if (index < 0 || index > long(sections.size())) {
+            batchBroken_ = true;
+            return;
+        }
+        sections.insert(sections.begin() + index, SectionToken{});
+    } else if (type == kFetchedResultsChangeDelete) {
+        if (index < 0 || index >= long(sections.size())) {
+            batchBroken_ = true;
+            return;
+        }
+        if (sections[size_t(index)].oldSection >= 0) batch_.deletedSections.insert(sections[size_t(index)].oldSection);
+        sections.erase(sections.begin() + index);
+    }
+}
+
+void TableModelTableViewController::controllerDidChangeContent(ZDRAsyncFetchedResultsController&, int type) {
+    if (!platform::RunLoop::isMainThread()) {
+        // Fed off the main thread: the table follows with a full reload there.
+        std::weak_ptr<TableModelTableViewController> weak =
+            std::static_pointer_cast<TableModelTableViewController>(shared_from_this());
+        platform::RunLoop::main()->post([weak] {
+            if (auto self = weak.lock()) self->reloadAfterBatch();
+        });
+        return;
+    }
+    if (batchDepth_ == 0) {
+        // The end of a batch that began on another thread.
+        reloadAfterBatch();
+        return;
+    }
+    if (--batchDepth_ > 0) return;
+    if (batchApplies_ && !batchBroken_ && isTableVisible()) applyBatch(type);
+    else reloadAfterBatch();
+    batch_ = Batch{};
+}
+
+void TableModelTableViewController::applyBatch(int type) {
+    std::set<long> insertedSections;
+    std::vector<NSIndexPath> insertedRows;
+    for (size_t s = 0; s < batch_.sections.size(); ++s) {
+        const auto& section = batch_.sections[s];
+        if (section.oldSection < 0) {
+            insertedSections.insert(long(s));
+            continue;
+        }
+        for (size_t r = 0; r < section.rows.size(); ++r)
+            if (section.rows[r].oldRow < 0) insertedRows.push_back(NSIndexPath::indexPathForRow(long(r), long(s)));
+    }
+    std::vector<NSIndexPath> deletedRows;
+    for (const auto& path : batch_.deletedRows)
+        if (!batch_.deletedSections.count(path.section)) deletedRows.push_back(path);
+
+    auto& table = *tableView_;
+    table.beginUpdates();
+    if (!batch_.deletedSections.empty()) table.deleteSections(batch_.deletedSections, platform::UITableViewRowAnimation::Fade);
+    if (!insertedSections.empty()) table.insertSections(insertedSections, platform::UITableViewRowAnimation::None);
+    if (!deletedRows.empty()) table.deleteRowsAtIndexPaths(deletedRows, platform::UITableViewRowAnimation::Fade);
+    if (!insertedRows.empty()) table.insertRowsAtIndexPaths(insertedRows, platform::UITableViewRowAnimation::None);
+    table.endUpdates();
+    if (type == kFetchedResultsChangeDelete || type == kFetchedResultsChangeMove)
+        for (auto& cell : table.visibleCells()) redrawCell(*cell);
+}
+
+void TableModelTableViewController::reloadAfterBatch() {
+    if (tableView_) tableView_->reloadData();
+}

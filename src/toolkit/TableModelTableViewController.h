@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+#include "toolkit/TableModelViewController.h"
+#include "toolkit/ZDRTableViewDataSource.h"
+#include "toolkit/ZDRTableViewDelegate.h"
+
+// A list screen with its table: the table view (a ShadowedTableView when the shop flag "useShadowedTableView"
+// is set) bound to a data source and a delegate over the screen's results controller, the controller's change
+// batches applied as table updates, and the visible cells redrawn when the login state or the currency changed.
+//
+// Applying a batch. The controller reports each change against its state at that moment, one after the other;
+// a table update counts deletions in the rows before the update and insertions in the rows after it. The screen
+// therefore follows the batch on a copy of the table's rows and, at the end of the batch, hands the table the
+// deletions in the old rows and the insertions in the new ones, so that a batch of several removals from one
+// section deletes the right rows. A batch that begins or ends while the screen is not visible (view not
+// loaded, not in a window, table without superview) leaves the table alone and reloads it at the end; a batch
+// fed off the main thread does the same through a reload posted to the main thread. Main thread only.
+class TableModelTableViewController : public TableModelViewController {
+public:
+    explicit TableModelTableViewController(platform::UITableViewStyle style = platform::UITableViewStyle::Plain);
+    ~TableModelTableViewController() override;
+
+    const std::shared_ptr<platform::UITableView>& tableView();
+    platform::UITableViewStyle tableViewStyle() const { return style_; }
+    const std::shared_ptr<ZDRTableViewDataSource>& tableViewDataSoure();
+    const std::shared_ptr<ZDRTableViewDelegate>& tableViewDelegateObject();
+
+    // What a subclass overrides.
+    virtual std::string backgroundPrefix() const { return "tableModel"; }
+    virtual std::shared_ptr<ZDRTableViewDataSource> tableViewDataSource();
+    virtual std::shared_ptr<ZDRTableViewDelegate> tableViewDelegate();
+    virtual std::string cellConfigurationName() const { return "ArticlePositionCell"; }
+    // A new cell of the class named by the reuse identifier (through the class-override lookup), none when there
+    // is no such class.
+    std::shared_ptr<platform::UITableViewCell> cellForConfig(const std::string& reuseIdentifier,
+                                                             const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) {
+        return tableViewDataSoure()->cellForConfig(reuseIdentifier, delegate);
+    }
+    void rowUpdated(const NSIndexPath& path) override;
+    void refresh() override;
+
+    // True, and remembered, when the local user's currency index differs from the one the cells show.
+    bool shouldReloadTable();
+    // Where the currency index comes from (the shell installs the local user's); 0 without one.
+    static void setCurrencyIndexSource(std::function<uint32_t()> source);
+
+    // The results controller's messages.
+    void controllerWillChangeContent(ZDRAsyncFetchedResultsController&) override;
+    void controllerDidChangeSection(ZDRAsyncFetchedResultsController&, const std::shared_ptr<Section>& section, long index,
+                                    int type) override;
+    void controllerDidChangeObject(ZDRAsyncFetchedResultsController&, const DatasourceElementPtr& element,
+                                   const std::optional<NSIndexPath>& oldPath, int type,
+                                   const std::optional<NSIndexPath>& newPath) override;
+    void controllerDidChangeContent(ZDRAsyncFetchedResultsController&, int type) override;
+
+    void loadView() override;
+    void viewDidUnload() override;
+    void viewWillAppear(bool animated) override;
+
+    // The view is loaded, in a window, and the table has a superview.
+    bool isTableVisible() const;
+
+private:
+    // The table's rows followed through a batch: each row either one the table has (its old path) or new.
+    struct RowToken {
+        long oldRow = -1;  // -1: inserted in this batch
+    };
+    struct SectionToken {
+        long oldSection = -1;  // -1: inserted in this batch
+        std::vector<RowToken> rows;
+    };
+    struct Batch {
+        std::vector<SectionToken> sections;
+        std::set<long> deletedSections;
+        std::set<NSIndexPath> deletedRows;
+    };
+    void insertRow(const NSIndexPath& path);
+    void deleteRow(const NSIndexPath& path);
+    void applyBatch(int type);
+    void reloadAfterBatch();
+
+    platform::UITableViewStyle style_;
+    std::shared_ptr<platform::UITableView> tableView_;
+    std::shared_ptr<ZDRTableViewDataSource> dataSource_;
+    std::shared_ptr<ZDRTableViewDelegate> delegate_;
+    uint32_t currencyIndex_ = 0;
+    int batchDepth_ = 0;
+    bool batchApplies_ = false;
+    bool batchBroken_ = false;
+    Batch batch_;
+};

@@ -1,0 +1,82 @@
+#include "toolkit/TableModelViewController.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ThreadChecker.h"
+#include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRTableViewDataSource.h"
+
+TableModelViewController::TableModelViewController() = default;
+
+void TableModelViewController::initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) {}
+
+std::shared_ptr<ZDRAsyncFetchedResultsControllerDelegate> TableModelViewController::selfAsControllerDelegate() {
+    return std::dynamic_pointer_cast<ZDRAsyncFetchedResultsControllerDelegate>(shared_from_this());
+}
+
+const std::shared_ptr<ZDRAsyncFetchedResultsController>& TableModelViewController::fetchedResultsController() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!fetchedResultsController_)
+        fetchedResultsController_ = ZDRAsyncFetchedResultsController::make(selfAsControllerDelegate(), isGrouped());
+    return fetchedResultsController_;
+}
+
+const std::shared_ptr<platform::UISearchBar>& TableModelViewController::searchBar() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!searchBar_) {
+        searchBar_ = std::make_shared<platform::UISearchBar>(platform::CGRectMake(0, 0, 70, 44));
+        searchBar_->setBackgroundColor(ListShopConfig::getColor(config::kScopeShop, "clear"));
+        searchBar_->setTintColor(ListShopConfig::getColor(config::kScopeShop, "searchTint"));
+        searchBar_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+        searchBar_->setAutoresizesSubviews(true);
+        searchBar_->setPlaceholder("");
+    }
+    return searchBar_;
+}
+
+void TableModelViewController::viewDidLoad() {
+    SC_ASSERT_MAIN_THREAD();
+    platform::UIViewController::viewDidLoad();
+    // A mutable list fills its controller itself; a controller that holds elements already (reused) keeps them.
+    if (!datasource::isKindOf(*this, "MutableListViewController")) {
+        auto& controller = fetchedResultsController();
+        if (controller->numberOfSections() == 0) controller->updateWithObjectList(objectList_, false);
+    }
+    navigationItem()->setBackBarButtonItem(std::make_shared<platform::UIBarButtonItem>(
+        ZDRLocalization::sharedLocalization().localizedStringForKey("back"), platform::UIBarButtonItemStyle::Plain));
+    if (searchEnabled_) {
+        auto bounds = view()->bounds();
+        auto table = std::dynamic_pointer_cast<platform::UITableView>(
+            platform::ClassRegistry::shared().createOverridden("UITableView"));
+        if (!table) table = std::make_shared<platform::UITableView>();
+        table->setFrame(bounds);
+        table->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+        table->setHidden(true);
+        searchResultsTableView_ = table;
+        view()->addSubview(table);
+
+        searchOverlay_ = std::make_shared<platform::UIControl>(bounds);
+        searchOverlay_->setBackgroundColor(platform::UIColor::blackColor());
+        searchOverlay_->setAlpha(0.5);
+        searchOverlay_->setHidden(true);
+        std::weak_ptr<TableModelViewController> weak =
+            std::static_pointer_cast<TableModelViewController>(shared_from_this());
+        searchOverlay_->addTarget(this, [weak](platform::UIControl&, const platform::UIEvent*) {
+            if (auto self = weak.lock())
+                if (self->searchBar_) self->searchBar_->resignFirstResponder();
+        }, platform::UIControlEventTouchUpInside);
+        view()->addSubview(searchOverlay_);
+    }
+}
+
+void TableModelViewController::viewDidUnload() {
+    SC_ASSERT_MAIN_THREAD();
+    searchResultsTableView_.reset();
+    searchOverlay_.reset();
+    platform::UIViewController::viewDidUnload();
+}
+
+void TableModelViewController::viewWillAppear(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
+    platform::UIViewController::viewWillAppear(animated);
+    refresh();
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <memory>
+#include <vector>
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UIPopoverController.h"
+#include "platform/ui/UISearchBar.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIViewController.h"
+#include "toolkit/ZDRAsyncFetchedResultsController.h"
+
+// The base of every list screen whose content comes from a fetched-results controller: it owns the controller
+// (made on first use, the screen as delegate, grouped as isGrouped answers), hands it the elements the screen
+// was opened with when its view loads, offers the search views when searchEnabled is set before the view
+// loads, and marks itself for a refresh when the user's login state changes (carried out at the next
+// appearance). Main thread only.
+class TableModelViewController : public platform::UIViewController, public ZDRAsyncFetchedResultsControllerDelegate {
+public:
+    TableModelViewController();
+    // The URL navigator's entry: the same as plain creation (the query is not used).
+    void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
+
+    const std::shared_ptr<ZDRAsyncFetchedResultsController>& fetchedResultsController();
+    void setFetchedResultsController(std::shared_ptr<ZDRAsyncFetchedResultsController> controller) {
+        fetchedResultsController_ = std::move(controller);
+    }
+    const std::vector<DatasourceElementPtr>& objectList() const { return objectList_; }
+    void setObjectList(std::vector<DatasourceElementPtr> list) { objectList_ = std::move(list); }
+    bool searchEnabled() const { return searchEnabled_; }
+    void setSearchEnabled(bool enabled) { searchEnabled_ = enabled; }
+    const std::shared_ptr<platform::UIPopoverController>& popoverViewController() const { return popover_; }
+    void setPopoverViewController(std::shared_ptr<platform::UIPopoverController> popover) { popover_ = std::move(popover); }
+    bool needsRefresh() const { return needsRefresh_; }
+    void setNeedsRefresh(bool needs) { needsRefresh_ = needs; }
+    const std::shared_ptr<platform::UIControl>& searchOverlay() const { return searchOverlay_; }
+    const std::shared_ptr<platform::UITableView>& searchResultsTableView() const { return searchResultsTableView_; }
+    const std::shared_ptr<platform::UISearchBar>& searchBar();
+
+    // What a subclass overrides.
+    virtual bool isGrouped() const { return false; }
+    // The table-model hooks, told by subclasses that change rows themselves; nothing in the base.
+    virtual void rowCreated(const NSIndexPath&, platform::Object*) {}
+    virtual void willRemoveRow(const NSIndexPath&, platform::Object*) {}
+    virtual void rowRemoved(const NSIndexPath&, platform::Object*) {}
+    virtual void sectionCreated(long, platform::Object*) {}
+    virtual void sectionRemoved(long, platform::Object*) {}
+    // Reloads the row (the table variant, while the view is in a window); nothing in the base.
+    virtual void rowUpdated(const NSIndexPath& path) { (void)path; }
+    virtual void searchWillStart() {}
+    virtual void searchDidStart() {}
+    virtual void searchFinished() {}
+    virtual void searchWillEnd() {}
+    virtual void searchDidEnd() {}
+    // Marks the screen for a refresh.
+    virtual void userStateDidChange() { needsRefresh_ = true; }
+    // Brings the screen up to date when it is marked; the base clears the mark.
+    virtual void refresh() { needsRefresh_ = false; }
+
+    // The remote user's login state changed (the shell registers the screen as listener).
+    void userLoginStateChanged() { userStateDidChange(); }
+
+    bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation) const override { return true; }
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void viewWillAppear(bool animated) override;
+
+protected:
+    std::shared_ptr<ZDRAsyncFetchedResultsControllerDelegate> selfAsControllerDelegate();
+
+private:
+    std::shared_ptr<ZDRAsyncFetchedResultsController> fetchedResultsController_;
+    std::vector<DatasourceElementPtr> objectList_;
+    bool searchEnabled_ = false;
+    std::shared_ptr<platform::UIPopoverController> popover_;
+    bool needsRefresh_ = false;
+    std::shared_ptr<platform::UIControl> searchOverlay_;
+    std::shared_ptr<platform::UITableView> searchResultsTableView_;
+    std::shared_ptr<platform::UISearchBar> searchBar_;
+};

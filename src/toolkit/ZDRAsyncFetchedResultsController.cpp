@@ -1,0 +1,314 @@
+#include "toolkit/ZDRAsyncFetchedResultsController.h"
+#include <algorithm>
+#include <cctype>
+#include "platform/RunLoop.h"
+#include "toolkit/ListShopConfig.h"
+
+namespace {
+constexpr const char* kNoSection = "no_section";
+}
+
+ZDRAsyncFetchedResultsController::ZDRAsyncFetchedResultsController() {
+    bool present = false;
+    bool suppress = ListShopConfig::getBoolean(config::kScopeShop, "suppressSectionHeadersGlobal", &present);
+    grouped_ = present && !suppress;
+}
+
+ZDRAsyncFetchedResultsController::~ZDRAsyncFetchedResultsController() {
+    if (invocation_) invocation_->setTarget({});
+}
+
+std::shared_ptr<ZDRAsyncFetchedResultsController> ZDRAsyncFetchedResultsController::make() {
+    std::shared_ptr<ZDRAsyncFetchedResultsController> c(new ZDRAsyncFetchedResultsController());
+    c->setUpInvocation();
+    return c;
+}
+
+std::shared_ptr<ZDRAsyncFetchedResultsController> ZDRAsyncFetchedResultsController::make(
+    const std::weak_ptr<ZDRAsyncFetchedResultsControllerDelegate>& delegate, bool grouped) {
+    auto c = make();
+    c->delegate_ = delegate;
+    c->grouped_ = grouped;
+    return c;
+}
+
+void ZDRAsyncFetchedResultsController::setUpInvocation() {
+    invocation_ = ZDRThrottlingInvocation::make(0.5, ZDRThrottlingInvocation::FromStart);
+    std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
+        std::static_pointer_cast<ZDRAsyncFetchedResultsController>(shared_from_this());
+    invocation_->setTarget([weak](const std::vector<platform::Value>&) {
+        if (auto self = weak.lock()) self->sectionNameDidChangeBatch();
+    });
+    invocation_->setSkipNInvocations(1);
+}
+
+// ---- Reports
+
+void ZDRAsyncFetchedResultsController::willChangeContent() {
+    if (auto d = delegate()) d->controllerWillChangeContent(*this);
+}
+
+void ZDRAsyncFetchedResultsController::didChangeSection(const std::shared_ptr<Section>& section, long index, int type) {
+    if (auto d = delegate()) d->controllerDidChangeSection(*this, section, index, type);
+}
+
+void ZDRAsyncFetchedResultsController::didChangeObject(const DatasourceElementPtr& element,
+                                                       const std::optional<NSIndexPath>& oldPath, int type,
+                                                       const std::optional<NSIndexPath>& newPath) {
+    if (auto d = delegate()) d->controllerDidChangeObject(*this, element, oldPath, type, newPath);
+}
+
+void ZDRAsyncFetchedResultsController::didChangeContent(int type) {
+    if (auto d = delegate()) d->controllerDidChangeContent(*this, type);
+}
+
+// ---- Adding
+
+std::optional<std::string> ZDRAsyncFetchedResultsController::objectSectionName(const DatasourceElementPtr& element) {
+    if (!grouped_) return std::string(kNoSection);
+    element->setSectionDelegate(std::static_pointer_cast<ZDRAsyncFetchedResultsController>(shared_from_this()));
+    return element->sectionName();
+}
+
+void ZDRAsyncFetchedResultsController::addObject(const DatasourceElementPtr& element, bool inBatch) {
+    if (!element) return;
+    if (auto visible = element->isDepartmentVisible(); visible && !*visible) return;
+    if (!inBatch) willChangeContent();
+    {
+        std::lock_guard guard(lock_);
+        std::shared_ptr<Section> section;
+        long sectionIndex = 0;
+        bool filed = true;
+        if (grouped_) {
+            auto name = objectSectionName(element);
+            if (!name) {
+                filed = false;
+            } else if (auto it = sectionIndexTitles_.find(*name); it != sectionIndexTitles_.end()) {
+                section = it->second;
+                sectionIndex = indexOfSection(section.get());
+            } else {
+                section = std::make_shared<Section>(*name);
+                if (sectionSortOrder_ == 1 || sectionSortOrder_ == 2) {
+                    // Before the first existing section that does not compare lower: the newest first among equals.
+                    bool ascending = sectionSortOrder_ == 1;
+                    auto pos = std::partition_point(sections_.begin(), sections_.end(), [&](const auto& s) {
+                        return (ascending ? s->compare(*section) : s->compareReverse(*section)) < 0;
+                    });
+                    sectionIndex = pos - sections_.begin();
+                    sections_.insert(pos, section);
+                } else {
+                    sectionIndex = long(sections_.size());
+                    sections_.push_back(section);
+                }
+                sectionIndexTitles_[*name] = section;
+                didChangeSection(section, sectionIndex, kFetchedResultsChangeInsert);
+            }
+        } else if (!sections_.empty()) {
+            section = sections_.front();
+        } else {
+            section = std::make_shared<Section>(kNoSection);
+            sectionIndexTitles_[kNoSection] = section;
+            sections_.push_back(section);
+            didChangeSection(section, 0, kFetchedResultsChangeInsert);
+        }
+        if (filed) {
+            section->rows().push_back(element);
+            long row = long(section->rows().size()) - 1;
+            auto key = element->ident();
+            objectSection_[key] = section;
+            objects_[key] = element;
+            didChangeObject(element, std::nullopt, kFetchedResultsChangeInsert, NSIndexPath::indexPathForRow(row, sectionIndex));
+        }
+    }
+    if (!inBatch) didChangeContent(kFetchedResultsChangeInsert);
+}
+
+void ZDRAsyncFetchedResultsController::addObjectList(const std::vector<DatasourceElementPtr>& list) {
+    if (list.empty()) return;
+    willChangeContent();
+    for (const auto& element : list) addObject(element, true);
+    if (platform::RunLoop::isMainThread()) {
+        didChangeContent(kFetchedResultsChangeInsert);
+    } else {
+        std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
+            std::static_pointer_cast<ZDRAsyncFetchedResultsController>(shared_from_this());
+        platform::RunLoop::main()->post([weak] {
+            if (auto self = weak.lock()) self->didChangeContent(kFetchedResultsChangeInsert);
+        });
+    }
+}
+
+// ---- Finding
+
+long ZDRAsyncFetchedResultsController::indexOfSection(const Section* section) const {
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (sections_[i].get() == section) return long(i);
+    return -1;
+}
+
+std::optional<NSIndexPath> ZDRAsyncFetchedResultsController::indexPathForObject(const DatasourceElementPtr& element) const {
+    if (!element) return std::nullopt;
+    auto it = objectSection_.find(element->ident());
+    if (it == objectSection_.end()) return std::nullopt;
+    auto section = it->second.lock();
+    if (!section) return std::nullopt;
+    long index = indexOfSection(section.get());
+    if (index < 0) return std::nullopt;
+    const auto& rows = section->rows();
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r] && rows[r]->isEqualToAggregateObject(*element)) return NSIndexPath::indexPathForRow(long(r), index);
+    return std::nullopt;
+}
+
+DatasourceElementPtr ZDRAsyncFetchedResultsController::objectAtIndexPath(const NSIndexPath& path) const {
+    if (path.section < 0 || path.section >= long(sections_.size())) return nullptr;
+    const auto& rows = sections_[size_t(path.section)]->rows();
+    if (path.row < 0 || path.row >= long(rows.size())) return nullptr;
+    return rows[size_t(path.row)];
+}
+
+std::string ZDRAsyncFetchedResultsController::sectionNameForIndex(long section) const {
+    return sections_.at(size_t(section))->name();
+}
+
+long ZDRAsyncFetchedResultsController::numberOfSections() const { return long(sections_.size()); }
+
+long ZDRAsyncFetchedResultsController::numberOfRowsInSection(long section) const {
+    return long(sections_.at(size_t(section))->numberOfObjects());
+}
+
+std::vector<DatasourceElementPtr> ZDRAsyncFetchedResultsController::objects() const {
+    std::lock_guard guard(lock_);
+    std::vector<DatasourceElementPtr> out;
+    for (const auto& s : sections_) out.insert(out.end(), s->rows().begin(), s->rows().end());
+    return out;
+}
+
+size_t ZDRAsyncFetchedResultsController::heldObjectCount() const {
+    std::lock_guard guard(lock_);
+    return objects_.size();
+}
+
+std::string ZDRAsyncFetchedResultsController::sectionIndexTitleForSectionName(const std::string& name) {
+    if (auto d = delegate())
+        if (auto title = d->sectionIndexTitleForSectionName(*this, name)) return *title;
+    // An empty name has no first character: its index title is empty too.
+    if (name.empty()) return {};
+    // The first character, whole (a UTF-8 sequence), upper case when it is an ASCII letter.
+    size_t length = 1;
+    auto lead = static_cast<unsigned char>(name[0]);
+    if (lead >= 0xF0) length = 4;
+    else if (lead >= 0xE0) length = 3;
+    else if (lead >= 0xC0) length = 2;
+    std::string first = name.substr(0, std::min(length, name.size()));
+    if (length == 1) first[0] = char(std::toupper(lead));
+    return first;
+}
+
+// ---- Removing
+
+void ZDRAsyncFetchedResultsController::removeObject(const DatasourceElementPtr& element, bool inBatch) {
+    std::lock_guard guard(lock_);
+    if (!inBatch) willChangeContent();
+    auto path = indexPathForObject(element);
+    if (path) {
+        auto section = sections_[size_t(path->section)];
+        section->rows().erase(section->rows().begin() + path->row);
+        didChangeObject(element, path, kFetchedResultsChangeDelete, std::nullopt);
+        if (section->rows().empty()) {
+            sections_.erase(sections_.begin() + path->section);
+            sectionIndexTitles_.erase(section->name());
+            didChangeSection(section, path->section, kFetchedResultsChangeDelete);
+        }
+        objects_.erase(element->ident());
+    }
+    if (!inBatch) didChangeContent(kFetchedResultsChangeDelete);
+}
+
+void ZDRAsyncFetchedResultsController::removeObjectList(const std::vector<DatasourceElementPtr>& list) {
+    {
+        std::lock_guard guard(lock_);
+        if (objects_.empty() || list.empty()) return;
+        // Would any held element remain (by identity)?
+        bool remains = false;
+        for (const auto& [key, held] : objects_) {
+            if (std::find(list.begin(), list.end(), held) == list.end()) {
+                remains = true;
+                break;
+            }
+        }
+        if (!remains) {
+            removeAllObjects();
+            return;
+        }
+    }
+    willChangeContent();
+    for (const auto& element : list) removeObject(element, true);
+    didChangeContent(kFetchedResultsChangeDelete);
+}
+
+void ZDRAsyncFetchedResultsController::removeAllObjects() {
+    std::lock_guard guard(lock_);
+    willChangeContent();
+    while (!sections_.empty()) {
+        auto section = sections_.back();
+        sections_.pop_back();
+        didChangeSection(section, long(sections_.size()), kFetchedResultsChangeDelete);
+    }
+    sectionIndexTitles_.clear();
+    objects_.clear();
+    objectSection_.clear();
+    didChangeContent(kFetchedResultsChangeDelete);
+}
+
+void ZDRAsyncFetchedResultsController::updateWithObjectList(const std::vector<DatasourceElementPtr>& list,
+                                                            bool removeMissing) {
+    if (removeMissing) removeAllObjects();
+    addObjectList(list);
+}
+
+// ---- Renaming
+
+void ZDRAsyncFetchedResultsController::sectionNameDidChange(const std::optional<std::string>& newName,
+                                                            const std::optional<std::string>& oldName,
+                                                            const DatasourceElementPtr& element) {
+    if (!element || newName == oldName) return;
+    // A report without a new name carries no old name on to the re-filing either: the element is only queued
+    // for addition (where a grouped controller leaves it out for want of a name).
+    bool hasOldName = newName.has_value() && oldName.has_value();
+    if (platform::RunLoop::isMainThread()) {
+        sectionNameDidChangeOnMain(element, hasOldName);
+        return;
+    }
+    std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
+        std::static_pointer_cast<ZDRAsyncFetchedResultsController>(shared_from_this());
+    platform::RunLoop::main()->post([weak, element, hasOldName] {
+        if (auto self = weak.lock()) self->sectionNameDidChangeOnMain(element, hasOldName);
+    });
+}
+
+void ZDRAsyncFetchedResultsController::sectionNameDidChangeOnMain(const DatasourceElementPtr& element, bool hasOldName) {
+    {
+        std::lock_guard guard(lock_);
+        if (hasOldName) pendingDelete_.push_back(element);
+        pendingAdd_.push_back(element);
+    }
+    if (invocation_) invocation_->invokeWithObject();
+}
+
+void ZDRAsyncFetchedResultsController::sectionNameDidChangeBatch() {
+    std::lock_guard guard(lock_);
+    auto deletes = std::move(pendingDelete_);
+    auto adds = std::move(pendingAdd_);
+    pendingDelete_.clear();
+    pendingAdd_.clear();
+    removeObjectList(deletes);
+    addObjectList(adds);
+}
+
+std::string ZDRAsyncFetchedResultsController::description() const {
+    std::lock_guard guard(lock_);
+    std::string out = "<ZDRAsyncFetchedResultsController: grouped=" + std::to_string(grouped_ ? 1 : 0) + " sections=(";
+    for (size_t i = 0; i < sections_.size(); ++i) out += (i ? ", " : "") + sections_[i]->description();
+    return out + ")>";
+}

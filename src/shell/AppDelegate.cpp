@@ -371,3 +371,24 @@ void AppDelegate::setSelectedShopId(uint32_t shopId) {
     ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(*shop));
     if (auto error = config()->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
 }
+
+void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
+    SC_ASSERT_MAIN_THREAD();
+    uint32_t selected = shopId();
+    if (!config()->getBoolean(config::kScopeShop, "doNotLogoutAfterShopIdChange") && selected != User::kNoShop &&
+        selected != syncedShopId)
+        didLogout();
+    if (syncedShopId != shopId()) setSelectedShopId(syncedShopId);
+    updateRShop();
+}
+
+void AppDelegate::updateRShop() {
+    auto access = ra();
+    auto loaded = access ? access->loadShop() : nullptr;
+    std::lock_guard lock(mutex_);
+    if (loaded) rshop_ = loaded;
+}
+
+void AppDelegate::didLogout() {
+    if (auto user = lUser()) user->didLogout();
+}

@@ -99,6 +99,15 @@ public:
     void setLanguageWithShopId(uint32_t shopId);
     // Shop switch: language, configuration and selected shop; the locale identifier "language_COUNTRY".
     void setSelectedShopId(uint32_t shopId);
+    // After a successful sync of `shopId`: a sync of another shop than the selected one logs the user out
+    // (unless the shop flag "doNotLogoutAfterShopIdChange" is set; never when no shop was selected), the
+    // synced shop becomes the selected one, and the shop record is loaded again.
+    void syncDidFinishSuccessfullyWithShopId(uint32_t shopId);
+    // Loads the shop record again; the old one stays when the load gives nothing.
+    void updateRShop();
+    // Records a logout in the local user (the stored credentials and the lists are not part of this class
+    // yet).
+    void didLogout();
     // "de" and "ch" give "de_CH"; without a country the language alone.
     static std::string localeIdentifierForShop(const Shop& shop);
 

@@ -166,6 +166,25 @@ TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {
     EXPECT_EQ(delegate->shopId(), 7u);
 }
 
+// A sync of another shop logs out unless no shop was selected before; the synced shop becomes the selected one.
+TEST_F(AppDelegateTest, SuccessfulSyncOfAnotherShopLogsOutAndSelectsIt) {
+    auto delegate = launch();
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> { return Shop(id, "Shop", "de", "CH", "demoShop"); });
+    struct Case {
+        uint32_t selectedBefore;
+        uint32_t synced;
+        bool loggedOut;
+    } cases[] = {{User::kNoShop, 7, false}, {7, 7, false}, {7, 8, true}};
+    for (const auto& c : cases) {
+        auto user = delegate->lUser();
+        ASSERT_TRUE(user->setSelectedShopId(c.selectedBefore));
+        ASSERT_TRUE(user->didLoginAccountType(2));
+        delegate->syncDidFinishSuccessfullyWithShopId(c.synced);
+        EXPECT_EQ(user->accountType(), c.loggedOut ? 0 : 2) << c.selectedBefore << " " << c.synced;
+        EXPECT_EQ(delegate->shopId(), c.synced);
+    }
+}
+
 TEST_F(AppDelegateTest, ReloadUIKeepsRequestOverlaysAndTheRouterIsMadeAgainAfterAMemoryWarning) {
     auto delegate = launch();
     auto router = delegate->shopNavigator();

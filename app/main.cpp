@@ -6,7 +6,8 @@
 // the bundle's application configuration and prints what was synced. --sync-port moves the loopback service
 // addresses to port N (scripts/run starts the demo server on a free port); --no-sync stops after the facts.
 // --drive runs the driver's commands from the script file (or standard input for "-") on the main loop after
-// the facts, instead of the sync, and exits with the script's result (the README's "Driving the screens").
+// the facts, instead of the sync, with the application launched through its delegate, and exits with the
+// script's result (the README's "Driving the screens").
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "platform/Locale.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/URLNavigator.h"
+#include "shell/AppDelegate.h"
 
 namespace {
 std::string infoText(const platform::Bundle& bundle, const char* key) {
@@ -91,9 +93,15 @@ int main(int argc, char** argv) {
     std::printf("project hooks: %s\n", projectManager->className().c_str());
     if (!script.empty()) {
         std::fflush(stdout);
+        // The application comes up through its delegate: services, URL map and the start URL; screens that
+        // are not built yet are refused as not available.
+        auto delegate = std::make_shared<AppDelegate>(&URLNavigator::shared());
+        delegate->applicationDidFinishLaunching();
         Driver driver(std::cout, std::cerr);
         driver.registerApplicationCommands(URLNavigator::shared());
-        return script == "-" ? driver.run(std::cin, "stdin") : driver.runFile(script);
+        int result = script == "-" ? driver.run(std::cin, "stdin") : driver.runFile(script);
+        delegate->applicationWillTerminate();
+        return result;
     }
     if (!sync) return 0;
 

@@ -128,6 +128,16 @@ std::vector<std::string> Bundle::preferredLocalizations() const {
     return out;
 }
 
+// The folders a localisation is looked up in: a regional one ("de_CH") falls back to its language ("de");
+// none given: the preferred localisations.
+static std::vector<std::string> localizationFolders(const Bundle& bundle, std::string_view localization) {
+    if (localization.empty()) return bundle.preferredLocalizations();
+    std::vector<std::string> folders{std::string(localization)};
+    auto cut = localization.find_first_of("_-");
+    if (cut != std::string_view::npos && cut > 0) folders.emplace_back(localization.substr(0, cut));
+    return folders;
+}
+
 std::optional<std::string> Bundle::pathForResource(std::string_view name, std::string_view type,
                                                    std::string_view subdirectory, std::string_view localization) const {
     if (!type.empty() && type.front() == '.') type.remove_prefix(1);
@@ -140,9 +150,7 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
 
     std::string top = join(path_, relative);
     if (exists(top)) return top;
-    std::vector<std::string> folders;
-    if (!localization.empty()) folders.emplace_back(localization);
-    else folders = preferredLocalizations();
+    std::vector<std::string> folders = localizationFolders(*this, localization);
     for (const auto& folder : folders) {
         std::string candidate = join(join(path_, folder + ".lproj"), relative);
         if (exists(candidate)) return candidate;
@@ -153,9 +161,7 @@ std::optional<std::string> Bundle::pathForResource(std::string_view name, std::s
 std::shared_ptr<const StringTable> Bundle::stringTable(std::string_view table, std::string_view localization) const {
     std::string name = table.empty() ? std::string("Localizable") : std::string(table);
     if (!staysInside(name)) return nullptr;
-    std::vector<std::string> folders;
-    if (!localization.empty()) folders.emplace_back(localization);
-    else folders = preferredLocalizations();
+    std::vector<std::string> folders = localizationFolders(*this, localization);
     for (const auto& folder : folders) {
         if (!staysInside(folder)) continue;
         std::string path = path_ + "/" + folder + ".lproj/" + name + ".strings";

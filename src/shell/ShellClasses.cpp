@@ -1,3 +1,10 @@
 #include "shell/ShellClasses.h"
+#include "platform/ClassRegistry.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopNavigator.h"
 
-void registerShellClasses() {}
+void registerShellClasses() {
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<AppDelegate>("AppDelegate");
+    registry.add<ShopNavigator>("ShopNavigator");
+}

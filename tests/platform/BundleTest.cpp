@@ -44,6 +44,9 @@ TEST_F(BundleTest, FindsResourcesInLookupOrder) {
         {"icon", "pdf", "images", "", "images/icon.pdf"},
         {"Localizable", "strings", "", "", "de.lproj/Localizable.strings"},  // preferred de-CH → de
         {"Localizable", "strings", "", "en", "en.lproj/Localizable.strings"},
+        {"Localizable", "strings", "", "de_CH", "de.lproj/Localizable.strings"},  // region → its language
+        {"help", "html", "", "en_GB", "en.lproj/help.html"},
+        {"help", "html", "", "fr_CH", nullptr},
         {"help", "html", "", "", "en.lproj/help.html"},  // no de copy: the next preferred language
         {"help", "html", "", "German", "German.lproj/help.html"},
         {"help", "html", "", "fr", nullptr},

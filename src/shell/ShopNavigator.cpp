@@ -1,0 +1,349 @@
+#include "shell/ShopNavigator.h"
+#include <cstdio>
+#include <cstdlib>
+#include "config/ZDRShopConfig.h"
+#include "model/ModelServices.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "shell/ZDRURL.h"
+
+using platform::NavigatorQuery;
+using platform::URLMapKind;
+using platform::Value;
+
+namespace {
+
+// The navigator's transition number of the modal entries "with transition".
+constexpr int kModalTransition = 2;
+
+// The router's own target: the department patterns' method.
+constexpr const char* kRouterTarget = "";
+
+struct MapEntry {
+    const char* path;
+    URLMapKind kind;
+    const char* className;  // kRouterTarget: the router's viewControllerForDepartment
+};
+
+// The screens of the system in the order they are registered. Entries 1 and 2 (tab bar, bar navigation) are
+// resolved by name when the map is filled.
+const MapEntry kEntries[] = {
+    {"tabBar", URLMapKind::Modal, nullptr},
+    {"shopNavBar", URLMapKind::Modal, nullptr},
+    {"dummyRoot", URLMapKind::ModalWithTransition, "DummyRootViewController"},
+    {"sync/(initWithType:)", URLMapKind::ModalWithTransition, "SyncViewController"},
+    {"sync/fromBottom/(initWithType:)", URLMapKind::Modal, "SyncViewController"},
+    {"sync/tab", URLMapKind::Shared, "SyncViewControllerTabPlaceholder"},
+    {"shop", URLMapKind::Push, "ShopNavigationController"},
+    {"promotion", URLMapKind::Push, "ShopNavigationController"},
+    {"catalog/department/(viewControllerForDepartment:)", URLMapKind::Push, kRouterTarget},
+    {"catalog/department/detail/page/(initModal:)", URLMapKind::ModalWithTransition, "PageViewController"},
+    {"catalog/department", URLMapKind::Push, "DepartmentTableController"},
+    {"catalog/articlepage/(initWithArticlesIds:)", URLMapKind::Push, "DepartmentTableController"},
+    {"catalog/article/detail/stock", URLMapKind::Push, "ArticleStockViewController"},
+    {"catalog/article/detail/(initWithArticle:)", URLMapKind::Push, "ArticleDetailViewController"},
+    {"catalog/article/detail/page", URLMapKind::Push, "PageViewController"},
+    {"catalog/article/detail/information", URLMapKind::Push, "PageViewController"},
+    {"catalog/article/zoomify/(initWithCacheName:)", URLMapKind::ModalWithTransition, "ZoomifyViewController"},
+    {"documents", URLMapKind::Push, "DocumentsViewController"},
+    {"documents/pdf", URLMapKind::Push, "DocumentPdfViewController"},
+    {"stores/top", URLMapKind::Push, "StoreLocatorViewController"},
+    {"stores/store/page", URLMapKind::Push, "PageViewController"},
+    {"suppliers", URLMapKind::Push, "SuppliersViewController"},
+    {"search", URLMapKind::Push, "SearchViewController"},
+    {"search/article/detail/(initWithArticle:)", URLMapKind::ModalWithTransition, "ArticleDetailViewController"},
+    {"search/department/(viewControllerForDepartment:)", URLMapKind::ModalWithTransition, kRouterTarget},
+    {"basket/detail", URLMapKind::Shared, "BasketViewController"},
+    {"list/savetolist", URLMapKind::Modal, "BasketSaveListViewController"},
+    {"favorites", URLMapKind::Push, "FavoriteListViewController"},
+    {"image/detail", URLMapKind::ModalWithTransition, "ZDRImageViewController"},
+    {"account/overview", URLMapKind::Push, "AccountController"},
+    {"account/modify", URLMapKind::Push, "AccountModifyController"},
+    {"account/list/(initWithAccountListMode:)", URLMapKind::Push, "AccountListController"},
+    {"account/detail/(initWithMode:)", URLMapKind::Push, "AccountListDetailController"},
+    {"account/renameList/(initWithShoppingList:)", URLMapKind::Modal, "AccountListNameController"},
+    {"account/newList", URLMapKind::Modal, "AccountListNameController"},
+    {"info/overview", URLMapKind::Push, "InfoViewController"},
+    {"info/fromAccount", URLMapKind::Push, "InfoViewController"},
+    {"info/terms", URLMapKind::Push, "TermsAndConditionsViewController"},
+    {"info/deliverycost", URLMapKind::Push, "DeliveryCostViewController"},
+    {"info/contact", URLMapKind::Push, "ContactViewController"},
+    {"info/impressum", URLMapKind::Push, "ImpressumViewController"},
+    {"info/impressumURL", URLMapKind::Push, "ImpressumURLViewController"},
+    {"info/about", URLMapKind::Push, "AboutViewController"},
+    {"info/lang", URLMapKind::Push, "LanguageViewController"},
+    {"info/currency", URLMapKind::Push, "CurrencyViewController"},
+    {"info/location/(initWithLocationId:)", URLMapKind::Push, "LocationViewController"},
+    {"video", URLMapKind::Shared, "VideoSelectionViewController"},
+    {"gallery", URLMapKind::Shared, "JsonPhotoViewController"},
+    {"media", URLMapKind::Shared, "MediaGalleryViewController"},
+    {"url", URLMapKind::Push, "URLDocumentViewController"},
+};
+
+std::shared_ptr<config::ZDRShopConfig> shopConfig() {
+    auto services = ModelServices::shared();
+    return services ? services->config() : nullptr;
+}
+
+std::string firstAvailable(const char* custom, const char* generic) {
+    return platform::ClassRegistry::shared().hasClass(custom) ? custom : generic;
+}
+
+}  // namespace
+
+ShopNavigator::ShopNavigator(platform::URLNavigator* navigator)
+    : navigator_(navigator ? navigator : &platform::URLNavigator::shared()) {}
+
+ShopNavigator::~ShopNavigator() { cancelAsynchronousOperations(); }
+
+void ShopNavigator::addToURLMap(platform::URLMap& map) {
+    // The department patterns' target is this router, which the map keeps (a router that is not held by a
+    // shared pointer cannot be kept: its department entries open nothing).
+    std::shared_ptr<ShopNavigator> self = std::dynamic_pointer_cast<ShopNavigator>(weak_from_this().lock());
+    for (const auto& entry : kEntries) {
+        std::string path = entry.path;
+        int transition = entry.kind == URLMapKind::ModalWithTransition ? kModalTransition : 0;
+        std::string url = ZDRURL::URL(path);
+        if (entry.className && *entry.className == '\0') {
+            map.from(url, entry.kind,
+                     [self](const std::vector<std::string>& arguments, const NavigatorQuery& query)
+                         -> std::shared_ptr<platform::UIViewController> {
+                         if (!self) return nullptr;
+                         return self->viewControllerForDepartment(arguments.empty() ? std::string() : arguments[0], query);
+                     },
+                     transition);
+            continue;
+        }
+        std::string className = entry.className ? entry.className : path == "tabBar" ? tabBarClass() : navBarClass();
+        map.from(url, entry.kind, className, transition);
+    }
+}
+
+std::string ShopNavigator::tabBarURLPath() { return ZDRURL::URL("tabBar"); }
+std::string ShopNavigator::navBarURLPath() { return ZDRURL::URL("shopNavBar"); }
+std::string ShopNavigator::shopTabURLPath() { return ZDRURL::URL("shop"); }
+std::string ShopNavigator::storesTabURLPath() { return ZDRURL::URL("stores/top"); }
+std::string ShopNavigator::searchTabURLPath() { return ZDRURL::URL("search"); }
+std::string ShopNavigator::favoritesTabURLPath() { return ZDRURL::URL("favorites"); }
+std::string ShopNavigator::suppliersTabURLPath() { return ZDRURL::URL("suppliers"); }
+std::string ShopNavigator::basketTabURLPath() { return ZDRURL::URL("basket/detail"); }
+std::string ShopNavigator::infoTabURLPath() { return ZDRURL::URL("info/overview"); }
+std::string ShopNavigator::accountTabURLPath() { return ZDRURL::URL("account/overview"); }
+std::string ShopNavigator::mediaTabURLPath() { return ZDRURL::URL("media"); }
+std::string ShopNavigator::videoTabURLPath() { return ZDRURL::URL("video"); }
+std::string ShopNavigator::galleryTabURLPath() { return ZDRURL::URL("gallery"); }
+std::string ShopNavigator::dashboardTabURLPath() { return ZDRURL::URL("dashboard"); }
+std::string ShopNavigator::syncTabURLPath() { return ZDRURL::URL("sync/tab"); }
+std::string ShopNavigator::pdfTabURLPath() { return ZDRURL::URL("pdf"); }
+std::string ShopNavigator::moreURLPath() { return ZDRURL::URL("more"); }
+std::string ShopNavigator::anchorURLPath() { return ZDRURL::URL("anchor"); }
+std::string ShopNavigator::storeInformationURL() { return ZDRURL::URL("stores/store/page"); }
+
+std::string ShopNavigator::tabBarClass() { return firstAvailable("CustomTabBarController", "TabBarController"); }
+
+std::string ShopNavigator::navBarClass() {
+    return firstAvailable("CustomZDRConfiguredBarViewController", "ZDRConfiguredBarViewController");
+}
+
+std::optional<ShopNavigator::Navigation> ShopNavigator::navigationForObject(const std::shared_ptr<platform::Object>& object,
+                                                                            const NavigatorQuery& query) {
+    if (!object) return std::nullopt;
+    bool fromScanner = query.count("fromScannerSearch") > 0;
+    if (std::dynamic_pointer_cast<RoutedConfiguratorObject>(object)) {
+        NavigatorQuery copy = query;
+        copy["configuratorObject"] = Value(object);
+        return Navigation{ZDRURL::URL("configurator"), std::move(copy)};
+    }
+    if (auto department = std::dynamic_pointer_cast<RoutedDepartment>(object)) {
+        std::string path = (fromScanner ? "search/department/" : "catalog/department/") + department->identifier();
+        return Navigation{ZDRURL::URL(path), query};
+    }
+    if (auto article = std::dynamic_pointer_cast<RoutedArticle>(object)) {
+        std::string path = (fromScanner ? "search/article/detail/" : "catalog/article/detail/") + article->identifier();
+        return Navigation{ZDRURL::URL(path), query};
+    }
+    if (auto suggestion = std::dynamic_pointer_cast<RoutedSuggestion>(object))
+        return Navigation{ZDRURL::URL("catalog/article/detail/" + suggestion->identifier()), query};
+    if (auto position = std::dynamic_pointer_cast<RoutedArticlePosition>(object))
+        return Navigation{ZDRURL::URL("catalog/article/detail/" + std::to_string(position->articleId())), query};
+    if (auto teaser = std::dynamic_pointer_cast<RoutedDepartmentTeaser>(object)) {
+        auto department = teaser->aggregateDepartment();
+        if (!department) return std::nullopt;
+        auto config = shopConfig();
+        bool showCase = config && config->getBoolean(config::kScopeCatalog, "showCase");
+        NavigatorQuery copy = query;
+        copy["department"] = Value(std::static_pointer_cast<platform::Object>(department));
+        copy["departmentStyle"] = Value(showCase && !department->hasChildren() ? 2 : 1);
+        return navigationForObject(department, copy);
+    }
+    if (auto teaser = std::dynamic_pointer_cast<RoutedTeaser>(object)) {
+        if (auto articleId = teaser->articleId())
+            return Navigation{ZDRURL::URL("catalog/article/detail/" + std::to_string(*articleId)), query};
+        if (auto url = teaser->url()) {
+            NavigatorQuery copy = query;
+            copy["url"] = Value(*url);
+            return Navigation{ZDRURL::URL("url"), std::move(copy)};
+        }
+    }
+    return std::nullopt;
+}
+
+void ShopNavigator::navigateWithNavigator(platform::URLNavigator& navigator, const std::shared_ptr<platform::Object>& object,
+                                          const NavigatorQuery& query, bool animated) {
+    auto navigation = navigationForObject(object, query);
+    if (!navigation) return;
+    navigator.openURLAction(platform::URLAction(navigation->url).applyQuery(navigation->query).applyAnimated(animated));
+}
+
+std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForDepartment(const std::string&,
+                                                                                       const NavigatorQuery& query) {
+    auto it = query.find("department");
+    std::shared_ptr<RoutedDepartment> department;
+    if (it != query.end() && it->second.isObject())
+        department = std::dynamic_pointer_cast<RoutedDepartment>(it->second.object());
+    return viewControllerForAggregateDepartment(department, query, false);
+}
+
+std::string ShopNavigator::departmentClassForAggregate(const RoutedDepartment& department, bool) const {
+    auto style = department.style();
+    if (!style) return {};
+    // Compared unsigned: a negative style counts as beyond the known ones.
+    switch (static_cast<uint64_t>(*style)) {
+        case 0: return "DepartmentTableController";
+        case 1: return firstAvailable("DepartmentControllerImpl", "DepartmentGridController");
+        case 2: return "DepartmentShowcaseViewController";
+        case 3:
+            return platform::ClassRegistry::shared().hasClass("DepartmentSwipeViewController") ? "DepartmentSwipeViewController"
+                                                                                                : "";
+        case 4: return "DepartmentStretchViewController";
+        default: return {};
+    }
+}
+
+std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForAggregateDepartment(
+    const std::shared_ptr<RoutedDepartment>& department, const NavigatorQuery& query, bool isRootDepartment) {
+    if (!department) return nullptr;
+    std::string className = departmentClassForAggregate(*department, isRootDepartment);
+    if (className.empty()) {
+        SC_LOG_WNG("department " + department->identifier() + " has a style without a screen");
+        return nullptr;
+    }
+    auto controller = platform::ClassRegistry::shared().createAs<platform::UIViewController>(className);
+    if (!controller) {
+        SC_LOG_ERR("screen not available: " + className + " (department " + department->identifier() + ")");
+        return nullptr;
+    }
+    // The screen takes the aggregate from the query's "department".
+    NavigatorQuery withDepartment = query;
+    withDepartment["department"] = Value(std::static_pointer_cast<platform::Object>(department));
+    if (!controller->initWithNavigatorSelector("initWithDepartment:query:", {}, withDepartment))
+        SC_LOG_WNG(className + " has no initialiser initWithDepartment:query:");
+    return controller;
+}
+
+void ShopNavigator::openAction(const std::string& url, NavigatorQuery query, const std::string& parentURL) {
+    SC_ASSERT_MAIN_THREAD();
+    navigator_->openURLAction(platform::URLAction(url, true).applyQuery(std::move(query)).applyParentURL(parentURL));
+}
+
+void ShopNavigator::openDepartment(const std::shared_ptr<RoutedDepartment>& department, const std::string& parentURL) {
+    if (!department) return;
+    openAction(ZDRURL::URL("catalog/department/" + department->identifier()),
+               {{"department", Value(std::static_pointer_cast<platform::Object>(department))}}, parentURL);
+}
+
+void ShopNavigator::openArticleDetail(const std::shared_ptr<RoutedArticle>& article, const std::string& parentURL) {
+    if (!article) return;
+    openAction(ZDRURL::URL("catalog/article/detail/" + article->identifier()),
+               {{"article", Value(std::static_pointer_cast<platform::Object>(article))}}, parentURL);
+}
+
+void ShopNavigator::openArticleZoomifyImage(const std::shared_ptr<RoutedArticle>& article, const std::string& parentURL) {
+    if (!article) return;
+    auto tiling = article->imageTilingURLs();
+    if (tiling.empty()) return;
+    // The cache name: the article id in lower-case hexadecimal, then "_0".
+    unsigned long id = std::strtoul(article->identifier().c_str(), nullptr, 10);
+    char name[32];
+    std::snprintf(name, sizeof name, "%lx_%d", id, 0);
+    openAction(ZDRURL::URL(std::string("catalog/article/zoomify/") + name), {{"zoomifyBaseURLString", Value(tiling.front())}},
+               parentURL);
+}
+
+void ShopNavigator::openArticleDetailPage(const std::shared_ptr<platform::Object>& article,
+                                          const std::shared_ptr<platform::Object>& page, const std::string& parentURL) {
+    openAction(ZDRURL::URL("catalog/article/detail/page"), {{"article", Value(article)}, {"page", Value(page)}}, parentURL);
+}
+
+void ShopNavigator::openPhysicalStorePage(const std::shared_ptr<RoutedStore>& store, const std::string& parentURL) {
+    openAction(ZDRURL::URL("stores/store/page"), {{"store", Value(std::static_pointer_cast<platform::Object>(store))}},
+               parentURL);
+}
+
+void ShopNavigator::openPhysicalStoreMap(const std::shared_ptr<RoutedStore>& store, const std::string& parentURL,
+                                         bool bottomBarHidden) {
+    openAction(ZDRURL::URL("info/location/location"),
+               {{"location", locationForStore(store)}, {"bottomBarHidden", Value(bottomBarHidden)}}, parentURL);
+}
+
+Value ShopNavigator::locationForStore(const std::shared_ptr<RoutedStore>& store) {
+    Value::Dictionary location{{"latitude", Value(store ? store->latitude() : 0.0)},
+                               {"longitude", Value(store ? store->longitude() : 0.0)},
+                               {"latitudeDelta", Value(0.004385)},
+                               {"longitudeDelta", Value(0.004705)}};
+    if (store) {
+        location["title"] = Value(store->name());
+        location["subtitle"] = Value(store->address());
+    }
+    return Value(std::move(location));
+}
+
+void ShopNavigator::openDepartmentForId(uint32_t id, const std::string& parentURL) {
+    if (!aggregateFactory_) {
+        SC_LOG_WNG("no aggregates to open department " + std::to_string(id));
+        return;
+    }
+    openForId(aggregateFactory_->departmentForId(id), parentURL, false);
+}
+
+void ShopNavigator::openArticleDetailForId(uint32_t id, const std::string& parentURL) {
+    if (!aggregateFactory_) {
+        SC_LOG_WNG("no aggregates to open article " + std::to_string(id));
+        return;
+    }
+    openForId(aggregateFactory_->articleForId(id), parentURL, true);
+}
+
+void ShopNavigator::openForId(std::shared_ptr<RoutedAggregate> aggregate, const std::string& parentURL, bool article) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!aggregate) return;
+    const RoutedAggregate* key = aggregate.get();
+    pending_[key] = Pending{aggregate, parentURL, article};
+    // The listener is the router's: it opens the screen and releases the aggregate. The router cancels every
+    // listener before it goes away, so `this` is alive whenever one is called.
+    aggregate->requestRecord([this, key] {
+        auto it = pending_.find(key);
+        if (it == pending_.end()) return;
+        Pending pending = std::move(it->second);
+        pending_.erase(it);
+        if (!pending.aggregate->isLoaded()) return;
+        if (pending.article)
+            openArticleDetail(std::static_pointer_cast<RoutedArticle>(pending.aggregate), pending.parentURL);
+        else
+            openDepartment(std::static_pointer_cast<RoutedDepartment>(pending.aggregate), pending.parentURL);
+    });
+}
+
+void ShopNavigator::cancelAsynchronousOperations() {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& [key, entry] : pending) entry.aggregate->cancelRecordRequest();
+}
+
+std::optional<std::string> ShopNavigator::missingScreen(const platform::URLMap& map, const std::string& url) {
+    auto match = map.match(url);
+    if (!match.entry || match.entry->factory || match.entry->className.empty()) return std::nullopt;
+    if (platform::ClassRegistry::shared().hasClass(match.entry->className)) return std::nullopt;
+    return match.entry->className;
+}

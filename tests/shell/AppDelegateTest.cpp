@@ -1,0 +1,206 @@
+// The application delegate: launch steps over a fresh and an existing data directory, URLs from outside, the
+// shop and language switch, and screens that are not there yet.
+#include <gtest/gtest.h>
+#include "config/ConfigClasses.h"
+#include "config/ZDRShopConfig.h"
+#include "engine/EngineClasses.h"
+#include "foundation/FoundationClasses.h"
+#include "model/ModelClasses.h"
+#include "platform/PlatformClasses.h"
+#include "shell/ShellClasses.h"
+#include "toolkit/ToolkitClasses.h"
+#include "webservice/WebserviceClasses.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/User.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopNavigator.h"
+#include "support/LogCapture.h"
+#include "webservice/AsyncLoaderGlassPane.h"
+#include "support/TempDir.h"
+
+using namespace platform;
+
+namespace {
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The libraries below the shell, as start-up registers them.
+        platform::registerPlatformClasses();
+        registerFoundationClasses();
+        registerEngineClasses();
+        config::registerConfigClasses();
+        webservice::registerWebserviceClasses();
+        registerModelClasses();
+        registerToolkitClasses();
+        registerShellClasses();
+        platform::UserDefaults::resetStandard();
+    }
+    void TearDown() override {
+        for (auto& d : delegates) d->applicationWillTerminate();
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
+        platform::UserDefaults::resetStandard();
+    }
+    std::shared_ptr<AppDelegate> launch() {
+        navigators.push_back(std::make_unique<URLNavigator>());
+        auto delegate = std::make_shared<AppDelegate>(navigators.back().get());
+        delegates.push_back(delegate);
+        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        return delegate;
+    }
+    testsupport::TempDataDirectory data{"shopclient-shell"};
+    std::vector<std::unique_ptr<URLNavigator>> navigators;
+    std::vector<std::shared_ptr<AppDelegate>> delegates;
+};
+
+TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) {
+    testsupport::LogCapture log;
+    auto first = launch();
+    // The first configuration call builds the resource access and the local user below it.
+    const std::vector<std::string> fresh = {"resourceAccess", "localUser new", "shopConfig", "config", "appearance", "window",
+                                            "navigator", "background", "urlMap", "keyAndVisible", "loadUI"};
+    EXPECT_EQ(first->launchSteps(), fresh);
+    EXPECT_EQ(ModelServices::shared(), first);
+    EXPECT_EQ(AppDelegate::shared(), first);
+    EXPECT_EQ(first->config()->shopConfig(), "demoShop");
+    EXPECT_EQ(first->shopId(), User::kNoShop);
+    // The map: the fallback first, then the router's fifty entries.
+    auto& entries = first->navigator().urlMap().entries();
+    ASSERT_EQ(entries.size(), 51u);
+    EXPECT_EQ(entries[0].pattern, "*");
+    EXPECT_EQ(entries[0].className, "WebViewController");
+    // The start screen is a later subsystem's: its URL is refused as not available, nothing crashes.
+    EXPECT_TRUE(log.contains("screen not available: DummyRootViewController for shopclient://dummyRoot"));
+    EXPECT_EQ(first->navigator().openedURLs().front().url, "shopclient://dummyRoot");
+    EXPECT_TRUE(first->window()->isKeyWindow());
+    ASSERT_TRUE(first->lUser()->setSelectedShopId(7));
+    first->applicationWillTerminate();
+    EXPECT_EQ(ModelServices::shared(), nullptr);
+
+    auto second = launch();
+    const std::vector<std::string> existing = {"resourceAccess", "localUser stored", "shopConfig", "config", "appearance", "window",
+                                               "navigator", "background", "urlMap", "keyAndVisible", "loadUI"};
+    EXPECT_EQ(second->launchSteps(), existing);
+    EXPECT_EQ(second->shopId(), 7u);
+}
+
+// Only places that show content open from outside; everything else is refused with a log line.
+TEST_F(AppDelegateTest, URLsFromOutsideAcceptedAndRefused) {
+    auto delegate = launch();
+    struct Case {
+        const char* url;
+        bool accepted;
+    } cases[] = {
+        {"shopclient://catalog/article/detail/4711", true},
+        {"shopclient://shop", true},
+        {"shopclient://search", true},
+        {"shopclient://basket/detail", true},
+        {"shopclient://favorites", true},
+        {"shopclient://stores/top", true},
+        {"shopclient://info/overview", true},
+        {"shopclient://catalog/article/detail/abc", false},
+        {"shopclient://catalog/article/detail/99999999999", false},
+        {"shopclient://catalog/article/detail/", false},
+        {"shopclient://catalog/article/detail/12?x=1", false},
+        {"shopclient://catalog/article/detail/stock", false},
+        {"shopclient://dummyRoot", false},
+        {"shopclient://tabBar", false},
+        {"shopclient://shopNavBar", false},
+        {"shopclient://sync/1", false},
+        {"shopclient://sync/fromBottom/1", false},
+        {"shopclient://account/modify", false},
+        {"shopclient://account/overview", false},
+        {"shopclient://account/newList", false},
+        {"shopclient://info/lang", false},
+        {"shopclient://url", false},
+        {"shopclient://documents/pdf", false},
+        {"shopclient://catalog/department/12", false},
+        {"shopclient://dashboard", false},
+        {"shopclient://anything/else", false},
+        {"other://shop", false},
+        {"https://example.org/", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AppDelegate::isOpenableFromOutside(c.url), c.accepted) << c.url;
+
+    testsupport::LogCapture log;
+    EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://account/modify"));
+    EXPECT_TRUE(log.contains("refused a URL handed over from outside (27 characters)"));
+    size_t opened = delegate->navigator().openedURLs().size();
+    EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://sync/1"));
+    EXPECT_EQ(delegate->navigator().openedURLs().size(), opened);  // refused before the navigator
+    // An accepted URL goes to the navigator (its screen is not built yet, so nothing opens).
+    EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://shop"));
+    EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://shop");
+}
+
+TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {
+    EXPECT_EQ(AppDelegate::localeIdentifierForShop(Shop(7, "CH", "de", "CH", "demoShop")), "de_CH");
+    EXPECT_EQ(AppDelegate::localeIdentifierForShop(Shop(8, "FR", "FR", "fr", "demoShop")), "fr_FR");
+    EXPECT_EQ(AppDelegate::localeIdentifierForShop(Shop(9, "EN", "en", "", "demoShop")), "en");
+
+    auto delegate = launch();
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> {
+        if (id == 7) return Shop(7, "Schweiz", "de", "CH", "demoShop");
+        return std::nullopt;
+    });
+    delegate->setSelectedShopId(99);  // not selectable: nothing changes
+    EXPECT_EQ(delegate->shopId(), User::kNoShop);
+    EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), std::nullopt);
+
+    delegate->setSelectedShopId(7);
+    EXPECT_EQ(delegate->shopId(), 7u);
+    EXPECT_EQ(delegate->language(), "de");
+    EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), "de_CH");
+    EXPECT_EQ(delegate->locale().identifier(), "de_CH");
+    // The regional identifier finds the language's string table (the demo bundle has de.lproj only).
+    EXPECT_EQ(ZDRLocalization::sharedLocalization().localizedStringForKey("error"), "Fehler");
+
+    // The language switch keeps the selected shop and sets the language alone.
+    delegate->setLanguageWithShopId(7);
+    EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), "de");
+    EXPECT_EQ(delegate->shopId(), 7u);
+}
+
+// A sync of another shop logs out unless no shop was selected before; the synced shop becomes the selected one.
+TEST_F(AppDelegateTest, SuccessfulSyncOfAnotherShopLogsOutAndSelectsIt) {
+    auto delegate = launch();
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> { return Shop(id, "Shop", "de", "CH", "demoShop"); });
+    struct Case {
+        uint32_t selectedBefore;
+        uint32_t synced;
+        bool loggedOut;
+    } cases[] = {{User::kNoShop, 7, false}, {7, 7, false}, {7, 8, true}};
+    for (const auto& c : cases) {
+        auto user = delegate->lUser();
+        ASSERT_TRUE(user->setSelectedShopId(c.selectedBefore));
+        ASSERT_TRUE(user->didLoginAccountType(2));
+        delegate->syncDidFinishSuccessfullyWithShopId(c.synced);
+        EXPECT_EQ(user->accountType(), c.loggedOut ? 0 : 2) << c.selectedBefore << " " << c.synced;
+        EXPECT_EQ(delegate->shopId(), c.synced);
+    }
+}
+
+TEST_F(AppDelegateTest, ReloadUIKeepsRequestOverlaysAndTheRouterIsMadeAgainAfterAMemoryWarning) {
+    auto delegate = launch();
+    auto router = delegate->shopNavigator();
+    EXPECT_EQ(delegate->shopNavigator(), router);
+    delegate->didReceiveMemoryWarning();
+    EXPECT_NE(delegate->shopNavigator(), router);
+    auto overlay = webservice::AsyncLoaderGlassPane::make(CGRect{0, 0, 10, 10});
+    auto other = std::make_shared<UIView>(CGRect{0, 0, 10, 10});
+    delegate->window()->addSubview(overlay);
+    delegate->window()->addSubview(other);
+    size_t opened = delegate->navigator().openedURLs().size();
+    delegate->reloadUI();
+    EXPECT_EQ(overlay->superview().get(), delegate->window().get());
+    EXPECT_FALSE(other->superview());
+    EXPECT_EQ(delegate->navigator().openedURLs().size(), opened + 1);
+    EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://dummyRoot");
+}
+
+}  // namespace

@@ -133,4 +133,8 @@ public:
     virtual void notifyDidLogin() = 0;
     virtual void notifyDidLogout() = 0;
     virtual void notifyConsignmentsAndBuildingsDidChange() = 0;
+
+    // The user-side lists of the installed service locator (ModelServices::shared()), when it offers them;
+    // none otherwise. Any thread; the lists themselves are used on the main thread.
+    static std::shared_ptr<UserListServices> shared();
 };

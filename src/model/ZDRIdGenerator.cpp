@@ -37,7 +37,7 @@ void ZDRIdGenerator::resetInstance() {
 }
 
 std::shared_ptr<const ZDRIdentByteArray> ZDRIdGenerator::generatePositionId(const ZDRIdentPtr& key) const {
-    if (!key) return nullptr;
+    if (!key) return ZDRIdentByteArray::make(nullptr, 0);
     if (auto* bytes = dynamic_cast<const ZDRIdentByteArray*>(key.get()))
         return ZDRIdentByteArray::make(ZDRData::copyOf(bytes->data().span()));
     const std::string& text = key->identifier();

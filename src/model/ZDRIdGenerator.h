@@ -27,8 +27,8 @@ public:
     // Drops the shared instance, so that the next instance() looks for a customer class again (tests).
     static void resetInstance();
 
-    // A key over the same bytes as the key given: a byte key's bytes, else the bytes of the key's text. None
-    // for none.
+    // A key over the same bytes as the key given: a byte key's bytes, else the bytes of the key's text; a key
+    // of no bytes for none.
     virtual std::shared_ptr<const ZDRIdentByteArray> generatePositionId(const ZDRIdentPtr& key) const;
     // The id of the n-th shopping list made on the device.
     virtual ZDRData generateShoppingListId(uint32_t number) const;

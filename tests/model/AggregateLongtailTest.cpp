@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ModelTestSupport.h"
 #include "model/AggregateLongtail.h"
 #include "model/RIdList.h"
 #include "foundation/ZDRInMemoryBuffer.h"
@@ -271,6 +272,27 @@ TEST_F(AggregateLongtailTest, ALoaderGoneBeforeItsAnswersIsNotReached) {
     clock->advanceSeconds(60);
     pump();
     EXPECT_TRUE(delegate->calls.empty());
+}
+
+// Over the synced demo shop: records found, one id the shop does not have, and the repeated id, all through
+// the resource access's three bulk loads.
+TEST(AggregateLongtailOverTheDemoShop, CompletesWithWhatArrived) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop shop;
+    modeltest::NotificationLog log;
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    ASSERT_TRUE(a.ra->syncWithShopId(demo::kDemoShopId));
+    ASSERT_TRUE(log.waitForEnd());
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto loader = AggregateLongtail::make({3, 5, 3, 999999, 7}, delegate, BulkRecordSource::over(a.ra));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return loader->isComplete(); }));
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"error"});
+    ASSERT_EQ(loader->objectList().size(), 4u);
+    EXPECT_EQ(text(loader->articleForArticleId(5)->article()).substr(0, 9), "Article 5");
+    EXPECT_TRUE(loader->articleForArticleId(7)->price());
+    EXPECT_TRUE(loader->articleForArticleId(3)->stock());
+    EXPECT_TRUE(loader->articleForArticleId(999999)->articleError());
+    a.ra->shutDown();
 }
 
 TEST(RIdListTest, ReadsItsIdsAndRefusesACutRecord) {

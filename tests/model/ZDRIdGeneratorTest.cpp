@@ -49,7 +49,7 @@ TEST(ZDRIdGeneratorTest, PositionIdsAreCopiesOfTheKeyBytes) {
     EXPECT_EQ(made->data(), key->data());
     EXPECT_TRUE(made->isEqual(*key));
     EXPECT_EQ(generator->generatePositionId(ZDRIdent::make("42"))->data().view(), "42");
-    EXPECT_FALSE(generator->generatePositionId(nullptr));
+    EXPECT_EQ(generator->generatePositionId(nullptr)->data().size(), 0u);
 }
 
 class CustomIdGenerator : public ZDRIdGenerator {

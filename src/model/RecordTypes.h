@@ -1,4 +1,5 @@
 #pragma once
+#include "model/Position.h"
 #include "model/RIdList.h"
 #include "model/RRawRecord.h"
 
@@ -21,7 +22,6 @@ using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;
 using RSupplier = RRawRecord;
 using RUser = RRawRecord;
-using Position = RRawRecord;
 using ShoppingList = RRawRecord;
 using Order = RRawRecord;
 using RAddress = RRawRecord;

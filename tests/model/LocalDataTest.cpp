@@ -7,6 +7,7 @@
 
 #include "Collector.h"
 #include "ModelTestSupport.h"
+#include "PositionTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
 #include "model/ResourceIds.h"
 #include "support/LogCapture.h"
@@ -19,6 +20,8 @@ namespace {
 RRawRecord record(const std::string& text) { return RRawRecord(ZDRData::copyOf(std::string_view(text))); }
 ZDRData id(const std::string& text) { return ZDRData::copyOf(std::string_view(text)); }
 std::string text(const std::shared_ptr<RRawRecord>& r) { return r ? std::string(r->bytes().view()) : "-"; }
+// Basket lines are real positions: "position <quantity>".
+std::string text(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
 template <class T>
 std::vector<std::string> texts(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
     std::vector<std::string> out;
@@ -51,6 +54,8 @@ public:
 
 class LocalDataTest : public ::testing::Test {
 protected:
+    void SetUp() override { positiontest::TestArticlePosition::registerKind(); }
+    void TearDown() override { Position::unregisterKind(Position::kArticlePositionKind); }
     ModelEnvironment env;
     DemoShop shop;
 };
@@ -64,9 +69,9 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
         manager = ra.resourceManager();
         ASSERT_TRUE(ra.saveUser(record("local profile")));
         ASSERT_TRUE(ra.storeUserSynchronously(record("remote user")));
-        ASSERT_TRUE(ra.storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), record("position 1"), manager));
-        ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), std::make_shared<RRawRecord>(record("position 2"))},
-                                              {ZDRIdentByteArray::make("p3", 2), std::make_shared<RRawRecord>(record("position 3"))}},
+        ASSERT_TRUE(ra.storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), *positiontest::article(1, 1), manager));
+        ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), positiontest::article(2, 2)},
+                                              {ZDRIdentByteArray::make("p3", 2), positiontest::article(3, 3)}},
                                              manager);
         ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), record("favourite"), manager));
         ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), record("weekend")));
@@ -221,7 +226,7 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
     auto a = shop.open();
     auto binding = a.ra->resourceManagerBinding();
     // A holder (the basket) keeps the binding and reaches the engine through it.
-    ASSERT_TRUE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), record("before reset"),
+    ASSERT_TRUE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), *positiontest::article(1, 1),
                                                              binding->manager()));
     auto oldManager = binding->manager();
     auto signal = oldManager->storageFacade()->destructionSignal();
@@ -230,7 +235,7 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
     EXPECT_TRUE(signal->isSignalled());
     EXPECT_FALSE(binding->manager());
     // A late change through the old engine fails instead of writing into files that are about to go.
-    EXPECT_FALSE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p2", 2), record("late"), oldManager));
+    EXPECT_FALSE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p2", 2), *positiontest::article(2, 2), oldManager));
 
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(env.path()) / "Documents", ignored);
@@ -239,10 +244,10 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
     auto b = shop.open(binding);
     ASSERT_EQ(binding->manager(), b.ra->resourceManager());
     EXPECT_TRUE(texts(b.ra->loadAllBasketPositionsSynchronouslyWithResourceManager(binding->manager())).empty());
-    ASSERT_TRUE(b.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p3", 2), record("after reset"),
+    ASSERT_TRUE(b.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p3", 2), *positiontest::article(3, 3),
                                                              binding->manager()));
     EXPECT_EQ(texts(b.ra->loadAllBasketPositionsSynchronouslyWithResourceManager(binding->manager())),
-              std::vector<std::string>{"after reset"});
+              std::vector<std::string>{"position 3"});
     // Releasing the old access later does not touch the binding the new one holds.
     a.ra.reset();
     EXPECT_EQ(binding->manager(), b.ra->resourceManager());

@@ -47,7 +47,9 @@ TEST(ModelServicesTest, ReplacedWhileOtherThreadsReadIt) {
         readers.emplace_back([&] {
             while (!stop) {
                 auto s = ModelServices::shared();
-                if (s) EXPECT_EQ(s->language().size(), 1u);
+                if (s) {
+                    EXPECT_EQ(s->language().size(), 1u);
+                }
                 ++reads;
             }
         });

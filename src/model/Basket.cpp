@@ -253,6 +253,10 @@ uint32_t Basket::quantityForArticleId(uint32_t articleId) const {
     return it == articleQuantities_.end() ? 0 : it->second;
 }
 
+uint32_t Basket::quantityForIdent(const ZDRIdent& ident) const {
+    return PositionList::quantityForIdent(ident.shared_from_this());
+}
+
 uint32_t Basket::quantityForPosition(const Position& position) const {
     auto id = position.positionArticleId();
     return id ? quantityForArticleId(*id) : 0;

@@ -8,11 +8,14 @@
 #include <vector>
 #include "foundation/Decimal.h"
 #include "foundation/ZDROrderedDictionary.h"
+#include "model/BasketQuantities.h"
 #include "model/BasketValueCalculator.h"
 #include "model/MutablePositionList.h"
 #include "model/ResourceManagerBinding.h"
 #include "platform/Error.h"
 
+class AggregateObject;
+class AggregatePosition;
 class Basket;
 class ResourceAccess;
 namespace webservice {
@@ -56,7 +59,10 @@ public:
 // by what was really added to a line after its limit, not by what was asked.
 //
 // Main thread only; every store operation blocks it until the engine's store thread has finished.
-class Basket : public MutablePositionList, public BasketValueDelegate, public std::enable_shared_from_this<Basket> {
+class Basket : public MutablePositionList,
+               public BasketValueDelegate,
+               public BasketQuantities,
+               public std::enable_shared_from_this<Basket> {
 public:
     using AccessSource = std::function<std::shared_ptr<ResourceAccess>()>;
     // A basket over the engine the binding holds, reloaded from the store. Without an access source the
@@ -81,6 +87,10 @@ public:
     void increasePositionQuantityWithPosition(const PositionPtr& position) override;
     void updatePositionQuantityWithPosition(const PositionPtr& position) override;
     void removeObjectFromPositionsAtIndex(uint32_t index) override;
+    // Limits the aggregate's position by the order limit (the aggregate's maximum per order, 255 meaning none,
+    // and "maxNumberPerArticle" when smaller) and step, counting what the basket holds of its article; its
+    // quantity is changed to the largest multiple of the step that fits (0 when nothing fits), then added.
+    void increasePositionQuantityWithAggregatePosition(AggregatePosition& aggregate);
     // Inside a batch: recorded; outside: the line with that ident stored (true when the store took it).
     bool savePosition(const PositionPtr& position);
     bool deletePosition(const PositionPtr& position);
@@ -95,8 +105,13 @@ public:
     void decreaseArticleQuantity(uint32_t articleId, uint32_t quantity);
     void initArticleQuantities();
     void refreshArticleQuantitiess() { initArticleQuantities(); }
-    uint32_t quantityForArticleId(uint32_t articleId) const;
+    uint32_t quantityForArticleId(uint32_t articleId) const override;
+    using PositionList::quantityForIdent;
+    uint32_t quantityForIdent(const ZDRIdent& ident) const override;
     uint32_t quantityForPosition(const Position& position) const;
+    // An article aggregate: its article's quantity; a position aggregate: quantityForPosition of its
+    // position; anything else 0.
+    uint32_t quantityForAggregateObject(const AggregateObject& aggregate) const;
     uint32_t articleIdForPositionIdent(const ZDRIdentPtr& ident) const;
     const std::map<uint32_t, uint32_t>& articleQuantities() const { return articleQuantities_; }
 

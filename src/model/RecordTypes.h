@@ -3,6 +3,9 @@
 #include "model/RDepartment.h"
 #include "model/RImage.h"
 #include "model/RPrice.h"
+#include "model/Order.h"
+#include "model/Position.h"
+#include "model/RIdList.h"
 #include "model/RRawRecord.h"
 #include "model/RShop.h"
 #include "model/RStock.h"
@@ -24,15 +27,12 @@ using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;
 using RSupplier = RRawRecord;
 using RUser = RRawRecord;
-using Position = RRawRecord;
 using ShoppingList = RRawRecord;
-using Order = RRawRecord;
 using RAddress = RRawRecord;
 using RPaymentMethod = RRawRecord;
 using RPhysicalStore = RRawRecord;
 using RTiledImage = RRawRecord;
 using RTiledImageProperties = RRawRecord;
-using RIdList = RRawRecord;
 using RConfigurationProfile = RRawRecord;
 using RConfigurationArticleGroup = RRawRecord;
 using RFavoriteArticle = RRawRecord;

@@ -1,0 +1,175 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "foundation/Decimal.h"
+#include "foundation/ZDROrderedDictionary.h"
+#include "model/BasketQuantities.h"
+#include "model/BasketValueCalculator.h"
+#include "model/MutablePositionList.h"
+#include "model/ResourceManagerBinding.h"
+#include "platform/Error.h"
+
+class AggregateObject;
+class AggregatePosition;
+class Basket;
+class ResourceAccess;
+namespace webservice {
+class types_Order;
+}
+
+// Told when a line was added, removed or changed, or the basket was reloaded; and when a write or deletion
+// did not reach the store (the basket has then been reloaded from what the store holds).
+class BasketPositionListener {
+public:
+    virtual ~BasketPositionListener() = default;
+    virtual void updatedBasketPosition(const PositionPtr& position, Basket& basket) = 0;
+    virtual void basketStoreFailed(const platform::ErrorPtr& error, Basket& basket) {
+        (void)error;
+        (void)basket;
+    }
+};
+
+// Told when the basket's total changed.
+class BasketValueListener {
+public:
+    virtual ~BasketValueListener() = default;
+    virtual void updatedBasketValue(const std::optional<Decimal>& value, Basket& basket) = 0;
+};
+
+// The one shopping basket: a mutable position list named "Basket" whose lines are kept in the local store one
+// by one, as records of the basket-position resource (33) keyed by each line's ident. Besides the list it
+// keeps the total quantity per article, limits additions by the article's order limit and step, has its total
+// computed by the value calculator, tells its two kinds of listeners about changes, and becomes the SOAP order
+// that starts a checkout.
+//
+// Storage: every change outside a batch is written at once; inside a batch (an edit mode) the writes and
+// deletions are recorded and done at its end. The basket reaches the engine through the binding the resource
+// access keeps (so a reset of the stores moves it to the new engine) and the resource access through its
+// access source (the model services' by default). A write or deletion the store does not take is reported
+// (lastStoreError, listeners' basketStoreFailed) and the basket reloads what the store holds, so the lines in
+// memory are always the stored ones.
+//
+// Limits (mended): adding from an aggregate when the basket already holds as much as the limit or more adds
+// nothing (room 0, never a wrapped huge room); a quantity step of 0 counts as 1; the article quantities grow
+// by what was really added to a line after its limit, not by what was asked.
+//
+// Main thread only; every store operation blocks it until the engine's store thread has finished.
+class Basket : public MutablePositionList,
+               public BasketValueDelegate,
+               public BasketQuantities,
+               public std::enable_shared_from_this<Basket> {
+public:
+    using AccessSource = std::function<std::shared_ptr<ResourceAccess>()>;
+    // A basket over the engine the binding holds, reloaded from the store. Without an access source the
+    // model services' resource access is used.
+    static std::shared_ptr<Basket> make(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access = {});
+    ~Basket() override;
+
+    // The basket has no record of its own; raises.
+    void writeToWriter(ZDRWriter& writer) const override;
+
+    // ---- Loading
+    void reload() { reloadWithNotification(true); }
+    // Replaces the lines by the stored ones (the flag changes nothing).
+    void reloadWithNotification(bool notify);
+    // Deletes every stored line and reloads; the list listeners hear clearedPositionList when the store
+    // took the deletion.
+    void emptyList() override;
+    // Has the total computed again; nothing is written.
+    void save() { computeTotal(); }
+
+    // ---- Changes
+    void increasePositionQuantityWithPosition(const PositionPtr& position) override;
+    void updatePositionQuantityWithPosition(const PositionPtr& position) override;
+    void removeObjectFromPositionsAtIndex(uint32_t index) override;
+    // Limits the aggregate's position by the order limit (the aggregate's maximum per order, 255 meaning none,
+    // and "maxNumberPerArticle" when smaller) and step, counting what the basket holds of its article; its
+    // quantity is changed to the largest multiple of the step that fits (0 when nothing fits), then added.
+    void increasePositionQuantityWithAggregatePosition(AggregatePosition& aggregate);
+    // Inside a batch: recorded; outside: the line with that ident stored (true when the store took it).
+    bool savePosition(const PositionPtr& position);
+    bool deletePosition(const PositionPtr& position);
+    void endMutating() override;
+    void cancelMutating() override;
+    void clearChangedPositions() { changedPositions_ = ChangedPositions(); }
+    const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
+
+    // ---- Quantities per article
+    void increaseArticleQuantity(uint32_t articleId, uint32_t quantity);
+    // Removes the entry when the amount taken is at least the entry.
+    void decreaseArticleQuantity(uint32_t articleId, uint32_t quantity);
+    void initArticleQuantities();
+    void refreshArticleQuantitiess() { initArticleQuantities(); }
+    uint32_t quantityForArticleId(uint32_t articleId) const override;
+    using PositionList::quantityForIdent;
+    uint32_t quantityForIdent(const ZDRIdent& ident) const override;
+    uint32_t quantityForPosition(const Position& position) const;
+    // An article aggregate: its article's quantity; a position aggregate: quantityForPosition of its
+    // position; anything else 0.
+    uint32_t quantityForAggregateObject(const AggregateObject& aggregate) const;
+    uint32_t articleIdForPositionIdent(const ZDRIdentPtr& ident) const;
+    const std::map<uint32_t, uint32_t>& articleQuantities() const { return articleQuantities_; }
+
+    // ---- Total
+    const std::optional<Decimal>& value() const { return value_; }
+    // False while the last value left out lines whose article or price could not be loaded.
+    bool valueIsComplete() const { return valueIsComplete_; }
+    void setValue(std::optional<Decimal> value);
+    void valueDidChange(const BasketValue& value) override;
+    // Made on first use by the installed factory (the application's, with the shop's price rules), else over
+    // the resource access's bulk loads with default rules.
+    std::shared_ptr<BasketValueCalculator> valueCalculator();
+    void setValueCalculator(std::shared_ptr<BasketValueCalculator> calculator);
+    using ValueCalculatorFactory =
+        std::function<std::shared_ptr<BasketValueCalculator>(std::weak_ptr<BasketValueDelegate> delegate)>;
+    static void setValueCalculatorFactory(ValueCalculatorFactory factory);
+    // The lines the calculator values: the article positions (article and quantity) in basket order.
+    std::vector<BasketLine> valueLines() const;
+    // The total with exactly two fraction digits in the application's locale; empty while there is none.
+    std::string basketTotal() const;
+    // The shop's currency, a space, and the total.
+    std::string basketTotalWithCurrency(const std::string& currency) const { return currency + " " + basketTotal(); }
+
+    // ---- Listeners
+    void addBasketPositionListener(const std::shared_ptr<BasketPositionListener>& l) { basketPositionListeners_->addListener(l); }
+    void removeBasketPositionListener(const std::shared_ptr<BasketPositionListener>& l) { basketPositionListeners_->removeListener(l); }
+    void addBasketValueListener(const std::shared_ptr<BasketValueListener>& l) { valueListeners_->addListener(l); }
+    void removeBasketValueListener(const std::shared_ptr<BasketValueListener>& l) { valueListeners_->removeListener(l); }
+    void notifyUpdated(const PositionPtr& position);
+    void notifyAddedPosition(const PositionPtr& position) override;
+    void notifyRemovedPosition(const PositionPtr& position) override;
+    void notifyUpdatedPosition(const PositionPtr& position) override;
+
+    // ---- Checkout: the SOAP form of every line that has one, in basket order.
+    std::shared_ptr<webservice::types_Order> soapOrder() const;
+
+private:
+    Basket(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access);
+
+    using ChangedPositions = ZDROrderedDictionary<ZDRIdentPtr, uint32_t, ZDRIdentHash, ZDRIdentEqual>;
+    std::shared_ptr<ResourceAccess> access() const;
+    void computeTotal();
+    // Notes the failure, reloads what the store holds and tells the listeners.
+    void storeFailed(const platform::ErrorPtr& error);
+    bool storeLines(const std::vector<PositionPtr>& lines);
+    void adjustArticleQuantity(const PositionPtr& line, uint32_t before, uint32_t after);
+
+    std::shared_ptr<ResourceManagerBinding> binding_;
+    AccessSource access_;
+    std::optional<Decimal> value_;
+    std::map<uint32_t, uint32_t> articleQuantities_;
+    ChangedPositions changedPositions_;
+    std::shared_ptr<BasketValueCalculator> valueCalculator_;
+    bool valueIsComplete_ = true;
+    platform::ErrorPtr lastStoreError_;
+    bool reloadingAfterFailure_ = false;
+    std::unique_ptr<ZDRListeners<BasketPositionListener>> basketPositionListeners_;
+    std::unique_ptr<ZDRListeners<BasketValueListener>> valueListeners_;
+};
+
+using BasketPtr = std::shared_ptr<Basket>;

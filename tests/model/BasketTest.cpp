@@ -1,0 +1,270 @@
+// The basket over a real engine on a temporary data directory: adding, changing and removing lines, limits,
+// the article quantities, edit-mode batches, the total, and what a restart finds in the store.
+#include <gtest/gtest.h>
+
+#include "ModelTestSupport.h"
+#include "PositionTestSupport.h"
+#include "model/Basket.h"
+#include "model/BulkRecordSource.h"
+#include "support/LogCapture.h"
+
+using namespace modeltest;
+using namespace positiontest;
+
+namespace {
+
+// Every basket announcement as one line: "1:5" (article id and quantity), "cleared", "changed", "failed".
+class BasketRecorder : public BasketPositionListener, public BasketValueListener, public PositionListListener {
+public:
+    void updatedBasketPosition(const PositionPtr& p, Basket&) override {
+        lines.push_back(std::to_string(p->positionArticleId().value_or(0)) + ":" + std::to_string(p->number()));
+    }
+    void basketStoreFailed(const platform::ErrorPtr&, Basket&) override { lines.push_back("failed"); }
+    void updatedBasketValue(const std::optional<Decimal>& v, Basket&) override { values.push_back(v ? v->toString() : "-"); }
+    void clearedPositionList(MutablePositionList&) override { lines.push_back("cleared"); }
+    void changedPositionList(MutablePositionList&) override { lines.push_back("changed"); }
+    std::vector<std::string> take() { return std::exchange(lines, {}); }
+    std::vector<std::string> lines, values;
+};
+
+// The calculator's loads: counted, never answered, so a test sees how often the total was asked for and
+// gives the value itself.
+class CountingSource : public BulkRecordSource {
+public:
+    void loadBulkArticles(const std::vector<uint32_t>&, std::shared_ptr<BulkArticleReceiver>) override { ++asked; }
+    void loadBulkPrices(const std::vector<uint32_t>&, std::shared_ptr<BulkPriceReceiver>) override {}
+    void loadBulkStocks(const std::vector<uint32_t>&, std::shared_ptr<BulkStockReceiver>) override {}
+    int asked = 0;
+};
+
+BasketValue valueOf(const char* text) {
+    BasketValue v;
+    v.total = *Decimal::parse(text);
+    return v;
+}
+
+using Lines = std::vector<std::string>;
+
+std::string contents(const Basket& basket) {
+    std::vector<std::string> out;
+    for (const auto& p : basket.positions())
+        out.push_back(std::to_string(p->positionArticleId().value_or(0)) + ":" + std::to_string(p->number()));
+    std::string text;
+    for (const auto& s : out) text += (text.empty() ? "" : " ") + s;
+    return text;
+}
+
+class BasketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestArticlePosition::registerKind();
+        start();
+    }
+    void TearDown() override {
+        basket.reset();
+        if (access.ra) access.ra->shutDown();
+        Position::unregisterKind(Position::kArticlePositionKind);
+    }
+    // The application's start: a resource access and the basket over it, reloaded from the store.
+    void start(const std::string& shopEntries = {}) {
+        services = std::make_shared<TestServices>(shopEntries);
+        scope = std::make_unique<ScopedModelServices>(services);
+        access = shop.open(binding);
+        binding = access.ra->resourceManagerBinding();
+        services->setRa(access.ra);
+        basket = Basket::make(binding);
+        calculator = std::make_shared<CountingSource>();
+        basket->setValueCalculator(BasketValueCalculator::make(basket, calculator, {}));
+        recorder = std::make_shared<BasketRecorder>();
+        basket->addBasketPositionListener(recorder);
+        basket->addBasketValueListener(recorder);
+        basket->addPositionListListener(recorder);
+    }
+    void restart(const std::string& shopEntries = {}) {
+        basket.reset();
+        scope.reset();
+        access.ra->shutDown();
+        access = {};
+        start(shopEntries);
+    }
+    // What a fresh basket over the same store finds.
+    std::string stored() {
+        auto fresh = Basket::make(binding);
+        return contents(*fresh);
+    }
+
+    ModelEnvironment env;
+    DemoShop shop;
+    std::shared_ptr<ResourceManagerBinding> binding;
+    DemoShop::Access access;
+    std::shared_ptr<TestServices> services;
+    std::unique_ptr<ScopedModelServices> scope;
+    std::shared_ptr<Basket> basket;
+    std::shared_ptr<CountingSource> calculator;
+    std::shared_ptr<BasketRecorder> recorder;
+};
+
+TEST_F(BasketTest, AddChangeRemoveAndFindTheSameAfterARestart) {
+    basket->increasePositionQuantityWithPosition(article(1, 2));
+    basket->increasePositionQuantityWithPosition(article(1, 3));
+    basket->updatePositionQuantityWithPosition(article(2, 4));
+    basket->increasePositionQuantityWithPosition(std::make_shared<TestArticlePosition>(ZDRIdentByteArray::make("x", 1), 1, 6));
+    EXPECT_EQ(contents(*basket), "1:5 2:4 1:6");
+    EXPECT_EQ(basket->quantityForArticleId(1), 11u);
+    EXPECT_EQ(basket->quantityForArticleId(2), 4u);
+    EXPECT_EQ(basket->articleIdForPositionIdent(TestArticlePosition::identForArticleId(2)), 2u);
+    EXPECT_EQ(recorder->take(), (Lines{"1:2", "1:5", "2:4", "1:6"}));
+
+    basket->updatePositionQuantityWithPosition(article(2, 0));
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    EXPECT_EQ(contents(*basket), "1:1 1:6");
+    EXPECT_EQ(basket->quantityForArticleId(2), 0u);
+    EXPECT_EQ(basket->quantityForArticleId(1), 7u);
+    EXPECT_EQ(basket->articleQuantities().count(2), 0u);
+    EXPECT_EQ(recorder->take(), (Lines{"2:4", "1:1"}));
+    EXPECT_FALSE(basket->lastStoreError());
+
+    restart();
+    EXPECT_EQ(contents(*basket), "1:1 1:6");
+    EXPECT_EQ(basket->quantityForArticleId(1), 7u);
+    EXPECT_EQ(basket->quantityForPosition(*article(1, 0)), 7u);
+}
+
+TEST_F(BasketTest, AddingNothingChangesAndWritesNothing) {
+    int asked = calculator->asked;
+    basket->increasePositionQuantityWithPosition(article(1, 0));
+    EXPECT_EQ(contents(*basket), "");
+    EXPECT_TRUE(recorder->take().empty());
+    EXPECT_EQ(calculator->asked, asked);
+    EXPECT_EQ(stored(), "");
+}
+
+TEST_F(BasketTest, ArticleQuantitiesCountWhatTheLimitLetIn) {
+    restart(maxNumberPerArticle(10));
+    basket->increasePositionQuantityWithPosition(article(1, 8));
+    basket->increasePositionQuantityWithPosition(article(1, 5));
+    EXPECT_EQ(contents(*basket), "1:10");
+    EXPECT_EQ(basket->quantityForArticleId(1), 10u);  // not 13
+    basket->increasePositionQuantityWithPosition(article(2, 40));
+    EXPECT_EQ(basket->quantityForArticleId(2), 10u);
+    basket->updatePositionQuantityWithPosition(article(2, 30));
+    EXPECT_EQ(basket->quantityForArticleId(2), 10u);
+    EXPECT_EQ(stored(), "1:10 2:10");
+}
+
+TEST_F(BasketTest, EditModeEndDeletesAndCancelRestoresWhatIsStored) {
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    basket->updatePositionQuantityWithPosition(article(2, 2));
+    basket->updatePositionQuantityWithPosition(article(3, 3));
+    recorder->take();
+
+    basket->beginMutatingWithNotificationsStrategy(0);
+    basket->deletePositionWithArticleId(1);
+    basket->deletePositionWithArticleId(2);
+    EXPECT_EQ(stored(), "1:1 2:2 3:3");  // deferred to the end of the batch
+    basket->cancelMutating();
+    EXPECT_EQ(contents(*basket), "1:1 2:2 3:3");
+    EXPECT_EQ(basket->quantityForArticleId(1), 1u);
+    EXPECT_EQ(stored(), "1:1 2:2 3:3");
+
+    basket->beginMutatingWithNotificationsStrategy(1);
+    basket->deletePositionWithArticleId(1);
+    basket->deletePositionWithArticleId(2);
+    int asked = calculator->asked;
+    basket->endMutating();
+    EXPECT_EQ(calculator->asked, asked + 1);
+    EXPECT_EQ(contents(*basket), "3:3");
+    EXPECT_EQ(stored(), "3:3");
+    EXPECT_EQ(basket->quantityForArticleId(2), 0u);
+}
+
+TEST_F(BasketTest, ACancelledBatchLeavesMemoryAndStoreAlike) {
+    basket->updatePositionQuantityWithPosition(article(1, 2));
+    // No removal in the batch: the list keeps the changed quantity and the new line, so the store gets them.
+    basket->beginMutatingWithNotificationsStrategy(0);
+    basket->updatePositionQuantityWithPosition(article(1, 5));
+    basket->increasePositionQuantityWithPosition(article(2, 1));
+    basket->cancelMutating();
+    EXPECT_EQ(contents(*basket), "1:5 2:1");
+    EXPECT_EQ(stored(), "1:5 2:1");
+
+    // With a removal the snapshot comes back, and a line added in the batch stays, stored.
+    basket->beginMutatingWithNotificationsStrategy(0);
+    basket->deletePositionWithArticleId(1);
+    basket->increasePositionQuantityWithPosition(article(3, 3));
+    basket->cancelMutating();
+    EXPECT_EQ(contents(*basket), "1:5 2:1 3:3");
+    EXPECT_EQ(stored(), "1:5 2:1 3:3");
+    EXPECT_EQ(basket->quantityForArticleId(3), 3u);
+}
+
+TEST_F(BasketTest, EmptyListAnnouncesEveryLineWithZeroThenCleared) {
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    basket->updatePositionQuantityWithPosition(article(2, 2));
+    recorder->take();
+    basket->emptyList();
+    EXPECT_EQ(recorder->take(), (Lines{"1:0", "2:0", "cleared"}));
+    EXPECT_EQ(contents(*basket), "");
+    EXPECT_TRUE(basket->articleQuantities().empty());
+    EXPECT_EQ(stored(), "");
+}
+
+TEST_F(BasketTest, AFailedWriteIsReportedAndTheBasketShowsWhatIsStored) {
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    recorder->take();
+    testsupport::LogCapture log;
+    // The engine goes (as in a reset): nothing can be written any more.
+    access.ra->shutDown();
+    basket->increasePositionQuantityWithPosition(article(2, 2));
+    ASSERT_TRUE(basket->lastStoreError());
+    auto lines = recorder->take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "failed");
+    // Nothing is reachable, so nothing is shown; no line that the store does not hold.
+    EXPECT_EQ(contents(*basket), "");
+    EXPECT_TRUE(log.contains("could not store"));
+
+    // A new engine over the same files: the stored line is back.
+    restart();
+    EXPECT_EQ(contents(*basket), "1:1");
+}
+
+TEST_F(BasketTest, TotalsSoapOrderAndValueListeners) {
+    int asked = calculator->asked;
+    basket->updatePositionQuantityWithPosition(article(3, 1));
+    basket->updatePositionQuantityWithPosition(article(1, 2));
+    basket->updatePositionQuantityWithPosition(article(2, 3));
+    EXPECT_EQ(calculator->asked, asked + 3);  // each write has the total computed again
+    basket->valueDidChange(valueOf("12.5"));
+    basket->valueDidChange(valueOf("12.5"));  // unchanged: nobody told
+    BasketValue partial = valueOf("9");
+    partial.failedArticleIds = {2};
+    basket->valueDidChange(partial);
+    EXPECT_EQ(recorder->values, (Lines{"12.5", "9"}));
+    EXPECT_FALSE(basket->valueIsComplete());
+    basket->valueDidChange(valueOf("12.5"));
+    EXPECT_TRUE(basket->valueIsComplete());
+    EXPECT_EQ(basket->basketTotal(), "12.50");
+    EXPECT_EQ(basket->basketTotalWithCurrency("CHF"), "CHF 12.50");
+
+    auto order = basket->soapOrder();
+    ASSERT_EQ(order->position().size(), 3u);
+    std::vector<int32_t> quantities;
+    for (const auto& p : order->position()) quantities.push_back(p->quantity().value_or(-1));
+    EXPECT_EQ(quantities, (std::vector<int32_t>{1, 2, 3}));
+    auto first = std::dynamic_pointer_cast<webservice::types_ArticlePosition>(order->position()[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first->articleId(), (platform::XmlData{3, 0, 0, 0}));
+    EXPECT_FALSE(order->name());
+    auto lines = basket->valueLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].articleId, 2u);
+    EXPECT_EQ(lines[2].quantity, 3u);
+
+    // Released, the basket is no delegate any more.
+    auto calculatorOfBasket = basket->valueCalculator();
+    basket.reset();
+    EXPECT_TRUE(calculatorOfBasket->delegate().expired());
+}
+
+}  // namespace

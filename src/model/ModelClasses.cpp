@@ -1,4 +1,5 @@
 #include "model/ModelClasses.h"
+#include "model/RPrice.h"
 #include "model/ResourceAccessConfigImpl.h"
 #include "platform/ClassRegistry.h"
 
@@ -6,4 +7,6 @@ void registerModelClasses() {
     auto& registry = platform::ClassRegistry::shared();
     if (!registry.hasClass("ResourceAccessConfigImpl"))
         registry.add<ResourceAccessConfigImpl>("ResourceAccessConfigImpl");
+    // The rebate comment is part of the standard price record: without the class its bytes would be skipped.
+    RPrice::registerStandardFieldClasses();
 }

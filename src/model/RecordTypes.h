@@ -1,11 +1,15 @@
 #pragma once
+#include "model/RAddress.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "model/RImage.h"
+#include "model/RPaymentMethod.h"
+#include "model/RPhysicalStore.h"
 #include "model/RPrice.h"
 #include "model/RRawRecord.h"
 #include "model/RShop.h"
-#include "model/RStock.h"
+#include "model/RStockFull.h"
+#include "model/RUser.h"
 #include "model/User.h"
 
 // The record classes that the resource table, the receivers and the local data stores name. Until a class's
@@ -14,8 +18,9 @@
 // (RecordClasses.cpp) and every signature of the resource access then take the new class unchanged.
 //
 // Decoded so far (their headers above): RShop and RPackaging, RArticle, RPrice, RStock (the common start of
-// the stock records, which the table's "RStockFull" reads until the per-warehouse stock record exists),
-// RDepartment, RImage, and the local user profile User (the engine's named file "user").
+// the stock records; the table's "RStockFull" is the per-warehouse stock record),
+// RDepartment, RImage, the local user profile User (the engine's named file "user"), and the user side: the
+// remote user RUser, RAddress, RPaymentMethod (with RCreditCard) and RPhysicalStore.
 using RShopConfigurations = RRawRecord;
 using RArticleDetail = RRawRecord;
 using RDepartmentDetail = RRawRecord;
@@ -23,13 +28,9 @@ using RDocument = RRawRecord;
 using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;
 using RSupplier = RRawRecord;
-using RUser = RRawRecord;
 using Position = RRawRecord;
 using ShoppingList = RRawRecord;
 using Order = RRawRecord;
-using RAddress = RRawRecord;
-using RPaymentMethod = RRawRecord;
-using RPhysicalStore = RRawRecord;
 using RTiledImage = RRawRecord;
 using RTiledImageProperties = RRawRecord;
 using RIdList = RRawRecord;

@@ -1,4 +1,5 @@
 #include "model/ModelClasses.h"
+#include "model/ListPosition.h"
 #include "model/ResourceAccessConfigImpl.h"
 #include "platform/ClassRegistry.h"
 
@@ -6,4 +7,5 @@ void registerModelClasses() {
     auto& registry = platform::ClassRegistry::shared();
     if (!registry.hasClass("ResourceAccessConfigImpl"))
         registry.add<ResourceAccessConfigImpl>("ResourceAccessConfigImpl");
+    ListPosition::registerKind();
 }

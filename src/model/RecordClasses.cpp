@@ -49,7 +49,10 @@ std::map<std::string, ClassEntry> defaultClasses() {
     add.operator()<RIdList>("RIdList");
     add.operator()<RConfigurationProfile>("RConfigurationProfile");
     add.operator()<RConfigurationArticleGroup>("RConfigurationArticleGroup");
-    add.operator()<RFavoriteArticle>("RFavoriteArticle");
+    m["RFavoriteArticle"] = ClassEntry{std::make_shared<const ZDRValueClass>(
+                                           "RFavoriteArticle",
+                                           [](ZDRReader& r) -> std::shared_ptr<ZDRSerializable> { return Position::fromReader(r); }),
+                                       nullptr};
     add.operator()<RRemoteArticleSearchResult>("RRemoteArticleSearchResult");
     add.operator()<User>("User");
     add.operator()<StringRecord>("NSString");

@@ -2,6 +2,7 @@
 #include "model/Position.h"
 #include "model/RIdList.h"
 #include "model/RRawRecord.h"
+#include "model/ShoppingList.h"
 
 // The record classes that the resource table, the receivers and the local data stores name. Until a class's
 // decoder exists its name stands for RRawRecord; a record class is added by replacing its line here with the
@@ -22,7 +23,6 @@ using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;
 using RSupplier = RRawRecord;
 using RUser = RRawRecord;
-using ShoppingList = RRawRecord;
 using Order = RRawRecord;
 using RAddress = RRawRecord;
 using RPaymentMethod = RRawRecord;
@@ -31,7 +31,8 @@ using RTiledImage = RRawRecord;
 using RTiledImageProperties = RRawRecord;
 using RConfigurationProfile = RRawRecord;
 using RConfigurationArticleGroup = RRawRecord;
-using RFavoriteArticle = RRawRecord;
+// A favourite is stored as its (article) position record.
+using RFavoriteArticle = Position;
 using RRemoteArticleSearchResult = RRawRecord;
 // The local user profile, kept in the engine's named file "user".
 using User = RRawRecord;

@@ -73,8 +73,8 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
         ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), positiontest::article(2, 2)},
                                               {ZDRIdentByteArray::make("p3", 2), positiontest::article(3, 3)}},
                                              manager);
-        ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), record("favourite"), manager));
-        ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), record("weekend")));
+        ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), *positiontest::article(4, 1), manager));
+        ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), ShoppingList(std::string("weekend"))));
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-1"), record("00001000 old order")));
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-2"), record("00003000 newest order")));
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), record("00002000 middle order")));
@@ -101,14 +101,12 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
               (std::vector<std::string>{"position 1", "position 2", "position 3"}));
     auto favourites = ra.loadAllFavoriteArticlesSynchronouslyWithResourceManager(manager);
     ASSERT_TRUE(favourites && favourites->size() == 1);
-    EXPECT_EQ(favourites->at(0)->storedKey()->identifier(), ZDRIdentByteArray::make("f1", 2)->identifier());
+    EXPECT_EQ(favourites->at(0)->ident()->identifier(), ZDRIdentByteArray::make("f1", 2)->identifier());
     auto list = ra.loadShoppingListSynchronouslyWithId(id("list-1"));
     ASSERT_TRUE(list);
-    EXPECT_EQ(text(list), "weekend");
+    EXPECT_EQ(list->name(), "weekend");
     // The key comes back byte for byte.
-    auto key = std::dynamic_pointer_cast<const ZDRIdentByteArray>(list->storedKey());
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->data(), id("list-1"));
+    EXPECT_EQ(list->id_(), id("list-1"));
     auto orders = ra.loadAllOrdersSynchronously();
     ASSERT_TRUE(orders && orders->size() == 3);
     EXPECT_EQ(text(orders->at(0)), "00003000 newest order");

@@ -1,4 +1,5 @@
 #pragma once
+#include "model/Order.h"
 #include "model/Position.h"
 #include "model/RIdList.h"
 #include "model/RRawRecord.h"
@@ -23,7 +24,6 @@ using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;
 using RSupplier = RRawRecord;
 using RUser = RRawRecord;
-using Order = RRawRecord;
 using RAddress = RRawRecord;
 using RPaymentMethod = RRawRecord;
 using RPhysicalStore = RRawRecord;

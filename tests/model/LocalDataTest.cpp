@@ -22,6 +22,8 @@ ZDRData id(const std::string& text) { return ZDRData::copyOf(std::string_view(te
 std::string text(const std::shared_ptr<RRawRecord>& r) { return r ? std::string(r->bytes().view()) : "-"; }
 // Basket lines are real positions: "position <quantity>".
 std::string text(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
+// Orders are real orders: their name is their text.
+std::string text(const std::shared_ptr<Order>& o) { return o ? o->name().value_or("-") : "-"; }
 template <class T>
 std::vector<std::string> texts(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
     std::vector<std::string> out;
@@ -42,15 +44,9 @@ std::string allFileBytes(const std::string& dir) {
     return all;
 }
 
-// An order record whose first 8 bytes are its date (seconds), so that the list can be sorted.
-class DatedOrder : public RRawRecord {
-public:
-    using RRawRecord::RRawRecord;
-    std::optional<platform::Date> sortDate() const override {
-        if (bytes().size() < 8) return std::nullopt;
-        return platform::Date(double(std::stoll(std::string(bytes().view().substr(0, 8)))));
-    }
-};
+Order order(const std::string& name, double seconds) {
+    return Order(std::nullopt, name, {}, platform::Date(seconds), Order::kStateClosed, std::nullopt);
+}
 
 class LocalDataTest : public ::testing::Test {
 protected:
@@ -61,7 +57,6 @@ protected:
 };
 
 TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
-    RecordClasses::registerClass(ZDRValueClass::of<DatedOrder>("Order"));
     auto manager = std::shared_ptr<ZDRResourceManager>();
     {
         auto a = shop.open();
@@ -75,9 +70,9 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
                                              manager);
         ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), *positiontest::article(4, 1), manager));
         ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), ShoppingList(std::string("weekend"))));
-        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-1"), record("00001000 old order")));
-        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-2"), record("00003000 newest order")));
-        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), record("00002000 middle order")));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-1"), order("old order", 1000)));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-2"), order("newest order", 3000)));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), order("middle order", 2000)));
         ASSERT_TRUE(ra.storeAddressSynchronouslyWithId(id("addr-1"), record("Main Street 1")));
         ASSERT_TRUE(ra.storePaymentMethodSynchronouslyWithId(id("card-1"), record("Card Holder Name, **** 4242, 12/29")));
         ASSERT_TRUE(ra.storeDocumentInfoSynchronously(record("document info"), 77));
@@ -109,8 +104,8 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
     EXPECT_EQ(list->id_(), id("list-1"));
     auto orders = ra.loadAllOrdersSynchronously();
     ASSERT_TRUE(orders && orders->size() == 3);
-    EXPECT_EQ(text(orders->at(0)), "00003000 newest order");
-    EXPECT_EQ(text(orders->at(2)), "00001000 old order");
+    EXPECT_EQ(text(orders->at(0)), "newest order");
+    EXPECT_EQ(text(orders->at(2)), "old order");
     EXPECT_EQ(texts(ra.loadAllAddressesSynchronously()), std::vector<std::string>{"Main Street 1"});
     EXPECT_EQ(text(ra.loadPaymentMethodSynchronouslyWithId(id("card-1"))), "Card Holder Name, **** 4242, 12/29");
     EXPECT_EQ(texts(ra.loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"Card Holder Name, **** 4242, 12/29"});

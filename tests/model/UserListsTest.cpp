@@ -149,22 +149,31 @@ TEST_F(UserListsTest, EndingABatchStoresTheList) {
     EXPECT_EQ(stored[0]->count(), 1u);
 }
 
-TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSet) {
-    auto order = [](const std::string& id, const std::string& text) {
-        auto o = std::make_shared<Order>(ZDRData::copyOf(std::string_view(text)));
-        o->setStoredKey(ZDRIdentByteArray::make(id.data(), uint32_t(id.size())));
-        return o;
+TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder) {
+    auto order = [](const std::string& id, const std::string& name, double date, int32_t state) {
+        return std::make_shared<Order>(ZDRData::copyOf(std::string_view(id)), name, std::vector<PositionPtr>{},
+                                       platform::Date(date), state, std::nullopt);
     };
-    lists->updateOrders({order("o1", "first"), order("o2", "second")});
+    auto listener = std::make_shared<CountingListener>();
+    lists->addPendingOrderListener(listener);
+    lists->updateOrders({order("o1", "first", 1000, 1), order("o2", "second", 2000, 2)});
     EXPECT_EQ(lists->orders().size(), 2u);
-    lists->updateOrders({order("o2", "second"), order("o3", "third")});
-    EXPECT_EQ(lists->orders().size(), 2u);
+    ASSERT_TRUE(lists->pendingOrder());
+    EXPECT_EQ(lists->pendingOrder()->name(), "second");
+    EXPECT_EQ(listener->pending, 1);
+    lists->updateOrders({order("o2", "second", 2000, 1), order("o3", "third", 3000, 0)});
+    EXPECT_FALSE(lists->pendingOrder());  // no order in state 2 any more
+    EXPECT_EQ(listener->pending, 2);
     // Read back after a restart: the order the server dropped does not come back.
     open();
-    std::vector<std::string> ids;
-    for (const auto& o : lists->orders()) ids.push_back(std::string(o->bytes().view()));
-    std::sort(ids.begin(), ids.end());
-    EXPECT_EQ(ids, (std::vector<std::string>{"second", "third"}));
+    lists->addPendingOrderListener(listener);
+    std::vector<std::string> names;
+    for (const auto& o : lists->orders()) names.push_back(o->name().value_or("-"));
+    EXPECT_EQ(names, (std::vector<std::string>{"third", "second"}));  // newest first
+    EXPECT_EQ(listener->pending, 2);  // none before, none now: nobody told
+    lists->storeOrder(order("o4", "fourth", 4000, 2));
+    EXPECT_EQ(lists->pendingOrder()->name(), "fourth");
+    EXPECT_EQ(lists->findPendingOrder(), lists->pendingOrder());
     lists->clearOrders();
     open();
     EXPECT_TRUE(lists->orders().empty());

@@ -1,5 +1,6 @@
 #include "model/ModelClasses.h"
 #include "model/ListPosition.h"
+#include "model/RPrice.h"
 #include "model/ResourceAccessConfigImpl.h"
 #include "platform/ClassRegistry.h"
 
@@ -7,5 +8,7 @@ void registerModelClasses() {
     auto& registry = platform::ClassRegistry::shared();
     if (!registry.hasClass("ResourceAccessConfigImpl"))
         registry.add<ResourceAccessConfigImpl>("ResourceAccessConfigImpl");
+    // The rebate comment is part of the standard price record: without the class its bytes would be skipped.
+    RPrice::registerStandardFieldClasses();
     ListPosition::registerKind();
 }

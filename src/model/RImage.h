@@ -6,33 +6,25 @@
 #include "engine/http/ZDRHTTPServable.h"
 #include "foundation/ZDRData.h"
 #include "model/ModelRecord.h"
-
-// What decoding an image record tells: its pixel size as read from the image's own header (PNG, GIF, JPEG)
-// and the screen scale it was decoded for. Drawing code turns the bytes into pixels itself.
-struct RDecodedImage {
-    uint32_t pixelWidth = 0;
-    uint32_t pixelHeight = 0;
-    float scale = 1.0f;
-};
+#include "platform/ui/UIImage.h"
 
 // Image and icon bytes (resources 7 and 18): every byte of the record, no length prefix, written back
-// unchanged, servable by the local HTTP server. The image is decoded once, on first use, under the
-// record's lock.
+// unchanged, servable by the local HTTP server. The image is decoded (PNG or JPEG, by the platform's UIImage)
+// once, on first use, at the main screen's scale, under the record's lock: records are shared between
+// threads, and concurrent callers get the one decoded image.
 class RImage : public ModelRecord, public ZDRHTTPServable {
 public:
     explicit RImage(ZDRReader& reader);
     explicit RImage(ZDRData bytes) : bytes_(std::move(bytes)) {}
 
     const ZDRData& bytes() const { return bytes_; }
-    // The decoded image, or none when the bytes are no image this build can read.
-    std::shared_ptr<const RDecodedImage> image() const;
-    // Width and height in points: the pixel size divided by the screen scale twice (as the image is decoded
-    // at that scale); 0 x 0 before decoding and when decoding failed.
+    // The decoded image, or none when the bytes are no image the platform can read (a damaged one is
+    // logged by the decoder, never thrown).
+    platform::UIImagePtr image() const;
+    // Width and height as the record reports them: the decoded image's size in points divided by the screen
+    // scale once more (a 200 x 100 pixel image decoded at scale 2 gives 50 x 25); 0 x 0 before decoding and
+    // when decoding failed.
     std::pair<float, float> size() const;
-
-    // The main screen's scale used for decoding (1.0 unless the shell sets it).
-    static void setScreenScale(float scale);
-    static float screenScale();
 
     std::optional<std::string> mimeTypeWithIdentifier(const std::string& identifier) const override;
     void writeHTTPData(ZDRHTTPOutput& output) const override;
@@ -42,6 +34,6 @@ private:
     ZDRData bytes_;
     mutable std::mutex mutex_;
     mutable bool decoded_ = false;
-    mutable std::shared_ptr<const RDecodedImage> image_;
+    mutable platform::UIImagePtr image_;
     mutable std::pair<float, float> size_{0.0f, 0.0f};
 };

@@ -2,7 +2,6 @@
 #include <map>
 #include <mutex>
 #include "engine/storage/ZDRStorage.h"
-#include "model/RawTextSearchIndexer.h"
 #include "model/RecordTypes.h"
 #include "model/StringRecord.h"
 #include "platform/Exception.h"
@@ -15,17 +14,17 @@ struct ClassEntry {
 };
 
 std::map<std::string, ClassEntry> defaultClasses() {
-    auto indexer = std::make_shared<const RawTextSearchIndexer>();
     std::map<std::string, ClassEntry> m;
     auto add = [&m]<class T>(const char* name, std::shared_ptr<const ZDRSearchIndexer> idx = nullptr) {
         m[name] = ClassEntry{ZDRValueClass::of<T>(name), std::move(idx)};
     };
     add.operator()<RShopConfigurations>("RShopConfigurations");
     add.operator()<RShop>("RShop");
-    add.operator()<RArticle>("RArticle", indexer);
+    add.operator()<RArticle>("RArticle", std::make_shared<const RArticleSearchIndexer>());
     add.operator()<RPrice>("RPrice");
+    // The common start of the stock record: its delivery state, every figure unlimited.
     add.operator()<RStock>("RStockFull");
-    add.operator()<RDepartment>("RDepartment", indexer);
+    add.operator()<RDepartment>("RDepartment", std::make_shared<const RDepartmentSearchIndexer>());
     add.operator()<RPackaging>("RPackaging");
     add.operator()<RArticleDetail>("RArticleDetail");
     add.operator()<RImage>("RImage");

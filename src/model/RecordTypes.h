@@ -1,24 +1,28 @@
 #pragma once
 #include "model/Order.h"
 #include "model/Position.h"
+#include "model/RArticle.h"
+#include "model/RDepartment.h"
 #include "model/RIdList.h"
+#include "model/RImage.h"
+#include "model/RPrice.h"
 #include "model/RRawRecord.h"
+#include "model/RShop.h"
+#include "model/RStock.h"
 #include "model/ShoppingList.h"
+#include "model/User.h"
 
 // The record classes that the resource table, the receivers and the local data stores name. Until a class's
 // decoder exists its name stands for RRawRecord; a record class is added by replacing its line here with the
 // include of its header (the class derives from ModelRecord and is constructed from a ZDRReader). The table
 // (RecordClasses.cpp) and every signature of the resource access then take the new class unchanged.
+//
+// Decoded so far (their headers above): RShop and RPackaging, RArticle, RPrice, RStock (the common start of
+// the stock records, which the table's "RStockFull" reads until the per-warehouse stock record exists),
+// RDepartment, RImage, and the local user profile User (the engine's named file "user").
 using RShopConfigurations = RRawRecord;
-using RShop = RRawRecord;
-using RArticle = RRawRecord;
-using RPrice = RRawRecord;
-using RStock = RRawRecord;
-using RDepartment = RRawRecord;
-using RPackaging = RRawRecord;
 using RArticleDetail = RRawRecord;
 using RDepartmentDetail = RRawRecord;
-using RImage = RRawRecord;
 using RDocument = RRawRecord;
 using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;
@@ -34,5 +38,3 @@ using RConfigurationArticleGroup = RRawRecord;
 // A favourite is stored as its (article) position record.
 using RFavoriteArticle = Position;
 using RRemoteArticleSearchResult = RRawRecord;
-// The local user profile, kept in the engine's named file "user".
-using User = RRawRecord;

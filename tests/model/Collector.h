@@ -28,7 +28,26 @@ class Collector : public ArticleReceiver,
                   public RemoteArticleSearchDelegate,
                   public SearchDelegate {
 public:
+    // One line per record: raw records their bytes as text, decoded ones the fields a test checks.
     static std::string text(const std::shared_ptr<const RRawRecord>& r) { return r ? std::string(r->bytes().view()) : "-"; }
+    static std::string text(const std::shared_ptr<const RArticle>& r) {
+        return r ? r->name() + "|" + r->number() + "|" + r->supplier() : "-";
+    }
+    static std::string text(const std::shared_ptr<const RPrice>& r) {
+        return r ? "type " + std::to_string(r->priceType()) + " " + std::to_string(r->price()) : "-";
+    }
+    static std::string text(const std::shared_ptr<const RStock>& r) {
+        return r ? "delivery state " + std::to_string(r->deliveryStateId()) : "-";
+    }
+    static std::string text(const std::shared_ptr<const RDepartment>& r) {
+        return r ? r->name() + "|" + std::to_string(r->articleIds().size()) + " articles" : "-";
+    }
+    static std::string text(const std::shared_ptr<const RImage>& r) {
+        return r ? r->mimeTypeWithIdentifier("").value_or("?") + " " + std::to_string(r->bytes().size()) + " bytes" : "-";
+    }
+    static std::string text(const std::shared_ptr<const RShop>& r) {
+        return r ? r->currency(0) + "|" + std::to_string(r->warehouses().size()) + " warehouses" : "-";
+    }
     static std::string code(const platform::ErrorPtr& e) { return e ? std::to_string(e->code()) : "none"; }
 
     void setArticle(const RecordPtr<RArticle>& r, uint32_t id, bool f) override { single("article", r, id, f); }
@@ -111,7 +130,8 @@ private:
         calls_.push_back(std::move(line));
         cv_.notify_all();
     }
-    void single(const char* what, const std::shared_ptr<const RRawRecord>& r, uint32_t id, bool followUp) {
+    template <class T>
+    void single(const char* what, const std::shared_ptr<const T>& r, uint32_t id, bool followUp) {
         note(std::string(what) + " " + std::to_string(id) + " " + text(r) + (followUp ? " (follow-up)" : ""));
     }
     void error(const char* what, const platform::ErrorPtr& e, uint32_t id) {

@@ -24,6 +24,13 @@ std::string text(const std::shared_ptr<RRawRecord>& r) { return r ? std::string(
 std::string text(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
 // Orders are real orders: their name is their text.
 std::string text(const std::shared_ptr<Order>& o) { return o ? o->name().value_or("-") : "-"; }
+// A local profile told apart by its shop configuration name (the test's user environment saves nothing).
+User profile(const std::string& shopConfig) {
+    User user;
+    user.setShopConfig(shopConfig);
+    return user;
+}
+std::string text(const std::shared_ptr<User>& user) { return user ? user->shopConfig() : "-"; }
 template <class T>
 std::vector<std::string> texts(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
     std::vector<std::string> out;
@@ -50,8 +57,19 @@ Order order(const std::string& name, double seconds) {
 
 class LocalDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { positiontest::TestArticlePosition::registerKind(); }
-    void TearDown() override { Position::unregisterKind(Position::kArticlePositionKind); }
+    // Profiles are read in the current format, as the stored format version says; positions of kind 0 are
+    // the tests' article positions.
+    void SetUp() override {
+        positiontest::TestArticlePosition::registerKind();
+        auto environment = std::make_shared<UserEnvironment>();
+        environment->save = [](const User&) { return true; };
+        environment->storedFormatVersion = [] { return std::pair<int64_t, int64_t>{User::kFormatMajor, User::kFormatMinor}; };
+        User::setEnvironment(environment);
+    }
+    void TearDown() override {
+        User::setEnvironment(nullptr);
+        Position::unregisterKind(Position::kArticlePositionKind);
+    }
     ModelEnvironment env;
     DemoShop shop;
 };
@@ -62,7 +80,7 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
         auto a = shop.open();
         auto& ra = *a.ra;
         manager = ra.resourceManager();
-        ASSERT_TRUE(ra.saveUser(record("local profile")));
+        ASSERT_TRUE(ra.saveUser(profile("local profile")));
         ASSERT_TRUE(ra.storeUserSynchronously(record("remote user")));
         ASSERT_TRUE(ra.storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), *positiontest::article(1, 1), manager));
         ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), positiontest::article(2, 2)},
@@ -250,7 +268,7 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
 TEST_F(LocalDataTest, TheProfileFilesKeyIsASetting) {
     {
         auto a = shop.open();
-        ASSERT_TRUE(a.ra->saveUser(record("my local profile")));
+        ASSERT_TRUE(a.ra->saveUser(profile("my local profile")));
         a.ra->shutDown();
     }
     EXPECT_EQ(allFileBytes(env.path()).find("my local profile"), std::string::npos);
@@ -272,7 +290,7 @@ TEST_F(LocalDataTest, ThereIsNoUserDomainToDelete) {
     auto a = shop.open();
     ASSERT_TRUE(a.ra->storeUserSynchronously(record("remote user")));
     auto storage = a.ra->resourceManager()->storageFacade();
-    ASSERT_TRUE(storage->storeSerializable("marker", record("engine's own"), std::nullopt, nullptr, "User"));
+    ASSERT_TRUE(storage->storeSerializable("marker", profile("engine's own"), std::nullopt, nullptr, "User"));
     a.ra->deleteUserDomain();  // the configuration names none: nothing is deleted, the engine's domain neither
     EXPECT_TRUE(storage->loadSerializable("marker"));
     storage.reset();

@@ -2,7 +2,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <thread>
+#include <tuple>
+#include "DemoShopCatalogue.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
@@ -11,6 +16,7 @@
 #include "model/RShop.h"
 #include "model/RStock.h"
 #include "model/Shop.h"
+#include "platform/DeviceProfile.h"
 #include "support/VectorWriter.h"
 
 // The fixtures come from tests/model/write_record_fixtures.py, a writer independent of ours.
@@ -36,6 +42,19 @@ std::vector<uint8_t> written(const T& record) {
 }
 
 ZDRData bytesOf(std::string_view s) { return ZDRData::copyOf(s); }
+
+// The demo catalogue's records come from tools/demo-server/catalogue/make_catalogue.py, another writer
+// independent of ours.
+std::string demoFile(const std::string& relative) {
+    std::ifstream in(demo::demoCatalogueDirectory() + "/" + relative, std::ios::binary);
+    EXPECT_TRUE(in.good()) << relative;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> demoBytes(const std::string& relative) {
+    std::string s = demoFile(relative);
+    return {s.begin(), s.end()};
+}
 
 std::string indexText(const ZDRSearchIndexer& indexer, const std::vector<uint8_t>& bytes) {
     ZDRData data = ZDRData::copyOf(bytes.data(), bytes.size());
@@ -256,30 +275,126 @@ TEST_F(RecordsTest, ShopsAndShopKeys) {
     EXPECT_TRUE(readAll<ShopKey>(written(empty))->isEqualToShop(empty));
 }
 
-TEST_F(RecordsTest, ImagesAreKeptAsBytesAndSniffed) {
-    // A 200 x 100 PNG header.
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\xc8\0\0\0\x64\x08\x06\0\0\0", 29);
-    auto image = readAll<RImage>(std::vector<uint8_t>(png.begin(), png.end()));
+TEST_F(RecordsTest, ImagesAreKeptAsBytesDecodedOnceAndSniffed) {
+    auto png = demoBytes("shared/image-4.png");  // 180 x 240 pixels
+    auto image = readAll<RImage>(png);
     EXPECT_EQ(image->mimeTypeWithIdentifier("7"), "image/png");
     EXPECT_EQ(image->size(), std::make_pair(0.0f, 0.0f));
-    RImage::setScreenScale(2.0f);
-    std::shared_ptr<const RDecodedImage> first, second;
+    auto profile = platform::DeviceProfile::current();
+    profile.scale = 2;
+    platform::DeviceProfile::setCurrent(profile);
+    platform::UIImagePtr first, second;
     std::thread a([&] { first = image->image(); }), b([&] { second = image->image(); });
     a.join();
     b.join();
-    RImage::setScreenScale(1.0f);
+    platform::DeviceProfile::resetCurrent();
     ASSERT_TRUE(first);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(image->size(), std::make_pair(50.0f, 25.0f));
-    EXPECT_EQ(written(*image), std::vector<uint8_t>(png.begin(), png.end()));
+    EXPECT_EQ(first->bitmap().width, 180);
+    EXPECT_EQ(first->scale(), 2.0);
+    auto corner = first->bitmap().rgbaAt(0, 239);  // the picture's colour, #2980b9
+    EXPECT_EQ(std::make_tuple(corner.r, corner.g, corner.b, corner.a), std::make_tuple(0x29, 0x80, 0xb9, 255));
+    EXPECT_EQ(image->size(), std::make_pair(45.0f, 60.0f));  // points, divided by the scale once more
+    EXPECT_EQ(written(*image), png);
+
     EXPECT_EQ(RImage(bytesOf("GIF")).mimeTypeWithIdentifier(""), std::nullopt);
     EXPECT_EQ(RImage(bytesOf("%PDF-1.4")).mimeTypeWithIdentifier(""), "application/pdf");
     EXPECT_EQ(RImage(bytesOf("\xFF\xD8\xFF\xE0")).mimeTypeWithIdentifier(""), "image/jpeg");
-    EXPECT_FALSE(RImage(bytesOf("\xFF\xD8\xFF\xE0\xFF")).image());  // cut JPEG: no image, no crash
+    // Damaged pictures decode to nothing, without a crash: a cut JPEG, a PNG header alone.
+    EXPECT_FALSE(RImage(bytesOf("\xFF\xD8\xFF\xE0\xFF")).image());
+    RImage header(bytesOf(std::string_view("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\xc8\0\0\0\x64\x08\x06\0\0\0", 29)));
+    EXPECT_EQ(header.mimeTypeWithIdentifier(""), "image/png");
+    EXPECT_FALSE(header.image());
+    EXPECT_EQ(header.size(), std::make_pair(0.0f, 0.0f));
 }
 
 // Every damaged record is refused with the reader's exception: cut at each byte, counts far beyond the
 // bytes, unknown value types and nesting without end.
+TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
+    // What each resource's class leaves unread of a record: nothing, except the stock base, which reads the
+    // delivery state only.
+    using Decode = std::function<void(ZDRReader&)>;
+    const std::map<std::string, Decode> classes{
+        {"SHOP", [](ZDRReader& r) { RShop shop(r); }},
+        {"ARTICLE", [](ZDRReader& r) { RArticle article(r); }},
+        {"PRICE", [](ZDRReader& r) { RPrice price(r); }},
+        {"DEPARTMENT", [](ZDRReader& r) { RDepartment department(r); }},
+        {"SUPPLIERDEPARTMENT", [](ZDRReader& r) { RDepartment department(r); }},
+        {"PACKAGING", [](ZDRReader& r) { RPackaging packaging(r); }},
+        {"ICON", [](ZDRReader& r) { RImage image(r); }},
+        {"IMAGE", [](ZDRReader& r) { RImage image(r); }},
+    };
+    std::istringstream manifest(demoFile("manifest.txt"));
+    std::string line, resource;
+    std::map<std::string, int> decoded;
+    while (std::getline(manifest, line)) {
+        std::istringstream words(line);
+        std::string word, key, stamp, file;
+        words >> word;
+        if (word == "resource") words >> resource;
+        if (word != "record" || !(words >> key >> stamp >> file)) continue;
+        auto bytes = demoBytes(file);
+        ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
+        if (resource == "STOCK") {
+            RStock stock(buffer);
+            EXPECT_EQ(buffer.length(), 2u + 4u * 2u) << file;  // flags, count, two warehouses
+            EXPECT_NE(stock.deliveryStateId(), 0u) << file;
+        } else if (auto it = classes.find(resource); it != classes.end()) {
+            EXPECT_NO_THROW(it->second(buffer)) << file;
+            EXPECT_EQ(buffer.length(), 0u) << file;
+        } else {
+            continue;
+        }
+        ++decoded[resource];
+    }
+    EXPECT_EQ(decoded["SHOP"], 2);
+    EXPECT_EQ(decoded["ARTICLE"], 2 * int(demo::kDemoArticleCount));
+    EXPECT_EQ(decoded["PRICE"], 2 * int(demo::kDemoArticleCount));
+    EXPECT_EQ(decoded["STOCK"], 2 * int(demo::kDemoArticleCount));
+    EXPECT_GE(decoded["DEPARTMENT"], 2 * 5);
+    EXPECT_EQ(decoded["ICON"], 8);
+
+    // Every price type is there, and the shop's record as the demo shows it.
+    std::set<int> types;
+    for (uint32_t id = 1; id <= demo::kDemoArticleCount; ++id)
+        types.insert(readAll<RPrice>(demoBytes("shop-1/price-" + std::to_string(id) + ".bin"))->priceType());
+    EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4}));
+    auto shop = readAll<RShop>(demoBytes("shop-2/shop.bin"));
+    EXPECT_EQ(shop->mainCurrency()->iso(), "CHF");
+    ASSERT_EQ(shop->warehouses().size(), 2u);
+    EXPECT_EQ(shop->warehouses()[1].name(), "South");
+    EXPECT_EQ(shop->rootDepartment(), 100u);
+    auto department = readAll<RDepartment>(demoBytes("common/department-110.bin"));
+    EXPECT_EQ(department->name(), "Powertools");
+    EXPECT_EQ(department->nameHyphenated(), "Power- tools");
+    EXPECT_EQ(department->parentId(), 100u);
+    auto screws = readAll<RArticle>(demoBytes("common/article-9.bin"));
+    EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W2")), 20);
+    EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W1")), 10);
+    EXPECT_EQ(screws->packagingId(), 1u);
+}
+
+TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
+    RArticleSearchIndexer articles;
+    RDepartmentSearchIndexer departments;
+    const struct {
+        const char* file;
+        const ZDRSearchIndexer& indexer;
+        std::string text;
+    } cases[] = {
+        {"common/article-1.bin", articles,
+         "cordlessdrill18v|4000001|twobatteriesandcharger|ferrumtools|4006381333931|ft182b"},
+        {"common/article-7.bin", articles, "screwdriverset|4000007|eightpiecesslottedandcross|ferrumtools|"},
+        {"common/article-29.bin", articles,
+         "wallpaintwhite10l|4000029|matthighcoverage|farbwerkmuller|4045678000029|"},
+        {"common/article-18.bin", articles, "chefsknife|4000018|20cmbladeforged|kochhaus|4023456000018|kh20f"},
+        // The soft hyphen is no Latin letter: it folds to "#" like every other such character.
+        {"common/department-110.bin", departments, "power#tools"},
+        {"common/supplierdepartment-202.bin", departments, "lumina"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(indexText(c.indexer, demoBytes(c.file)), c.text) << c.file;
+}
+
 TEST_F(RecordsTest, DamagedRecordsFailCleanly) {
     using Read = std::function<void(const std::vector<uint8_t>&)>;
     struct Family {

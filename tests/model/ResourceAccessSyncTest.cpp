@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Collector.h"
 #include "ModelTestSupport.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
+#include "support/VectorWriter.h"
 
 using namespace modeltest;
 
@@ -59,7 +61,7 @@ TEST_F(ResourceAccessSyncTest, ASyncPostsTheSixNotificationsInOrderWithTheirUser
     EXPECT_EQ(will["reason"].type(), platform::Value::Type::Integer);
     const auto& does = entries[1].userInfo;
     EXPECT_EQ(does["syncType"].toInt(), 1);
-    EXPECT_GT(does["changeCount"].toInt(), 600);
+    EXPECT_GT(does["changeCount"].toInt(), 4 * int(demo::kDemoArticleCount));
     for (const auto& e : entries)
         if (e.name == "syncProgress") {
             double p = e.userInfo["progress"].toDouble();
@@ -100,13 +102,14 @@ TEST_F(ResourceAccessSyncTest, AsynchronousLoadsReachTheirReceivers) {
     a.ra->loadAllPhysicalStores(c);
     ASSERT_TRUE(c->waitFor(8)) << testing::PrintToString(c->calls());
     auto calls = c->calls();
-    EXPECT_TRUE(contains(calls, "article 7 Article 7|Kitchen|4000007")) << testing::PrintToString(calls);
+    EXPECT_TRUE(contains(calls, "article 7 Screwdriver Set|4000007|Ferrum Tools")) << testing::PrintToString(calls);
     EXPECT_TRUE(contains(calls, "article 999 error 100000"));
-    EXPECT_TRUE(contains(calls, "price 7 21.99 EUR"));
-    EXPECT_TRUE(contains(calls, "department 101 Garden|dept"));
-    EXPECT_TRUE(contains(calls, "department 200 Supplier Tools|supplier dept"));
+    EXPECT_TRUE(contains(calls, "price 7 type 3 2499"));
+    EXPECT_TRUE(contains(calls, "department 101 Garden|7 articles"));
+    EXPECT_TRUE(contains(calls, "department 200 Ferrum Tools|13 articles"));
     EXPECT_TRUE(contains(calls, "supplier 2 Supplier 2"));
-    EXPECT_TRUE(contains(calls, "bulk articles: 1=Article 1|Garden|4000001 2=Article 2|Kitchen|4000002 no follow-up"));
+    EXPECT_TRUE(contains(calls, "bulk articles: 1=Cordless Drill 18 V|4000001|Ferrum Tools "
+                                "2=Impact Driver|4000002|Ferrum Tools no follow-up"));
     EXPECT_TRUE(contains(calls, "stores 3"));
     a.ra->shutDown();
 }
@@ -139,9 +142,10 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
     a.ra->loadDocument(2, c);
     ASSERT_TRUE(c->waitFor(6));
     auto calls = c->calls();
-    EXPECT_TRUE(contains(calls, "stock 5 stock 5")) << testing::PrintToString(calls);
-    EXPECT_TRUE(contains(calls, "bulk stocks: 1=stock 1 2=stock 2 3=stock 3 no follow-up"));
-    EXPECT_TRUE(contains(calls, "icon 3 icon 3 100x100"));
+    EXPECT_TRUE(contains(calls, "stock 5 delivery state 1")) << testing::PrintToString(calls);
+    EXPECT_TRUE(contains(calls, "bulk stocks: 1=delivery state 1 2=delivery state 1 3=delivery state 1 no follow-up"));
+    auto largeIcon = std::filesystem::file_size(demo::demoCatalogueDirectory() + "/shared/icon-3-100.png");
+    EXPECT_TRUE(contains(calls, "icon 3 image/png " + std::to_string(largeIcon) + " bytes"));
     EXPECT_TRUE(contains(calls, "remote 'drill' 1;2;3"));
     EXPECT_TRUE(contains(calls, "remote 'a&b=c d' 4;5"));
     a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("nothing"), c);
@@ -157,30 +161,88 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
 }
 
 TEST_F(ResourceAccessSyncTest, SynchronousLoadsAndALimitedLocalSearch) {
+    // More articles of one word than a search answers.
+    constexpr uint32_t kExtra = 110;
+    shop.server.withCatalogue([](demo::DemoCatalogue& c) {
+        for (uint32_t i = 1; i <= kExtra; ++i) {
+            RArticle::Fields fields;
+            fields.name = "Extra tool " + std::to_string(i);
+            fields.number = std::to_string(9000000 + i);
+            testsupport::VectorWriter w;
+            RArticle(fields).writeToWriter(w);
+            c.putRecord(demo::kDemoShopId, "ARTICLE", ZDRIdent32::make(1000 + i), {{"", std::string(w.data.begin(), w.data.end())}});
+        }
+    });
     auto a = shop.open(nullptr, demo::kDemoShopId);
     syncShop(a);
     auto article = a.ra->loadArticleSynchronous(3);
     ASSERT_TRUE(article);
-    EXPECT_EQ(Collector::text(article), "Article 3|Lighting|4000003");
+    EXPECT_EQ(Collector::text(article), "Angle Grinder 125 mm|4000003|Ferrum Tools");
     EXPECT_FALSE(a.ra->loadArticleSynchronous(999));
     auto articles = a.ra->loadArticlesSynchronous({4, 999, 5});
     ASSERT_EQ(articles.size(), 2u);
-    EXPECT_EQ(Collector::text(articles.at(5)), "Article 5|Tools|4000005");
+    EXPECT_EQ(Collector::text(articles.at(5)), "Orbital Sander|4000005|Ferrum Tools");
     EXPECT_TRUE(a.ra->loadArticlesSynchronous({}).empty());
     EXPECT_EQ(a.ra->loadPricesSynchronous({1, 2}).size(), 2u);
-    EXPECT_EQ(Collector::text(a.ra->loadShop()), "Demo Shop|EUR");
+    EXPECT_EQ(Collector::text(a.ra->loadShop()), "Euro|2 warehouses");
     EXPECT_EQ(a.ra->loadAllSuppliersSynchronous()->size(), 3u);
     EXPECT_EQ(a.ra->loadAllInformationsSynchronous()->size(), 3u);
     EXPECT_EQ(a.ra->loadAllPhysicalStoresSynchronously()->size(), 3u);
     EXPECT_FALSE(a.ra->loadTiledImageSync(ZDRIdentExternal::make("http://127.0.0.1:1/none")));
 
     auto c = std::make_shared<Collector>();
-    a.ra->searchWithQuery(ZDRQuery::make("article"), c, {kResourceArticle});
+    a.ra->searchWithQuery(ZDRQuery::make("extra"), c, {kResourceArticle});
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return c->calls().size() >= 2; }, std::chrono::seconds(20)));
     auto calls = c->calls();
     EXPECT_EQ(calls.at(0), "search 1 100");
-    EXPECT_EQ(calls.at(1), "omitted " + std::to_string(demo::kDemoArticleCount - 100));
+    EXPECT_EQ(calls.at(1), "omitted " + std::to_string(kExtra - 100));
     EXPECT_TRUE(c->onMain);
+    a.ra->shutDown();
+}
+
+// The hits of one search, sorted; done once the omitted count (always posted, on the main thread) is in.
+class Hits : public SearchDelegate {
+public:
+    void searchFinished(const ZDRSearchResultPtr& result) override {
+        std::lock_guard lock(mutex_);
+        ids_.insert(ids_.end(), result->objectIds().begin(), result->objectIds().end());
+    }
+    void omittedResults(uint32_t) override { done = true; }
+    std::vector<uint32_t> ids() {
+        std::lock_guard lock(mutex_);
+        std::sort(ids_.begin(), ids_.end());
+        return ids_;
+    }
+    std::atomic<bool> done{false};
+
+private:
+    std::mutex mutex_;
+    std::vector<uint32_t> ids_;
+};
+
+TEST_F(ResourceAccessSyncTest, TheSearchFindsDemoArticlesByNameNumberAndSupplier) {
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    syncShop(a);
+    const struct {
+        const char* query;
+        uint32_t resource;
+        std::vector<uint32_t> ids;
+    } cases[] = {
+        {"grinder", kResourceArticle, {3}},                          // name
+        {"4000017", kResourceArticle, {17}},                         // number
+        {"kochhaus", kResourceArticle, {18, 19, 20, 21, 22, 23}},    // supplier
+        {"M\u00dcLLER", kResourceArticle, {29, 30, 31, 32, 33}},  // supplier "Farbwerk Müller", folded
+        {"4006381333948", kResourceArticle, {2}},                    // GTIN
+        {"ferrum drill", kResourceArticle, {1, 34}},                 // every word
+        {"garden", kResourceDepartment, {101}},
+        {"nothing", kResourceArticle, {}},
+    };
+    for (const auto& c : cases) {
+        auto hits = std::make_shared<Hits>();
+        a.ra->searchWithQuery(ZDRQuery::make(c.query), hits, {c.resource});
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return hits->done.load(); }, std::chrono::seconds(20))) << c.query;
+        EXPECT_EQ(hits->ids(), c.ids) << c.query;
+    }
     a.ra->shutDown();
 }
 
@@ -193,7 +255,7 @@ TEST_F(ResourceAccessSyncTest, DuringTheFirstSyncOfAnotherShopLoadsReachTheNewSh
     EXPECT_EQ(a.ra->domainIdForResourceId(kResourceArticle), demo::kDemoSecondShopId);
     ASSERT_TRUE(log.waitForEnd());
     EXPECT_EQ(log.entries().back().name, "syncFinished");
-    EXPECT_EQ(Collector::text(a.ra->loadShop()), "Demo Shop Schweiz|EUR");
+    EXPECT_EQ(Collector::text(a.ra->loadShop()), "Franken|2 warehouses");
     a.ra->shutDown();
 }
 

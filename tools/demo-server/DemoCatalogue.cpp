@@ -126,20 +126,26 @@ bool readInside(const std::filesystem::path& root, const std::string& relative, 
 }  // namespace
 
 std::optional<DemoCatalogue> DemoCatalogue::loadDirectory(const std::string& directory, std::string* error) {
+    DemoCatalogue catalogue;
+    if (!catalogue.addDirectory(directory, error)) return std::nullopt;
+    return catalogue;
+}
+
+bool DemoCatalogue::addDirectory(const std::string& directory, std::string* error) {
     std::filesystem::path root(directory);
     std::ifstream manifest(root / "manifest.txt");
     if (!manifest) {
         if (error) *error = "cannot read " + (root / "manifest.txt").string();
-        return std::nullopt;
+        return false;
     }
-    DemoCatalogue catalogue;
+    DemoCatalogue& catalogue = *this;
     std::optional<uint32_t> domainId;
     std::string resourceName;
     std::string line;
     int lineNumber = 0;
     auto fail = [&](const std::string& what) {
         if (error) *error = "manifest line " + std::to_string(lineNumber) + ": " + what;
-        return std::nullopt;
+        return false;
     };
     while (std::getline(manifest, line)) {
         ++lineNumber;
@@ -178,11 +184,11 @@ std::optional<DemoCatalogue> DemoCatalogue::loadDirectory(const std::string& dir
                 std::map<std::string, std::string> data;
                 std::string file;
                 if (!(words >> file)) return fail("record without file");
-                if (!readInside(root, file, data[""], error)) return std::nullopt;
+                if (!readInside(root, file, data[""], error)) return false;
                 while (words >> file) {
                     auto eq = file.rfind('=');  // variants hold "=" themselves ("w=2")
                     if (eq == std::string::npos) return fail("variant file without '='");
-                    if (!readInside(root, file.substr(eq + 1), data[file.substr(0, eq)], error)) return std::nullopt;
+                    if (!readInside(root, file.substr(eq + 1), data[file.substr(0, eq)], error)) return false;
                 }
                 catalogue.putRecord(*domainId, resourceName, key, std::move(data), stamp);
             } else {
@@ -192,7 +198,7 @@ std::optional<DemoCatalogue> DemoCatalogue::loadDirectory(const std::string& dir
             return fail("bad number");
         }
     }
-    return catalogue;
+    return true;
 }
 
 DemoCatalogue DemoCatalogue::builtIn() {

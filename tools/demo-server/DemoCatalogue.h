@@ -69,7 +69,11 @@ public:
     // resource lines belong to the domain above them, record lines to the resource above them. Record
     // files must stay inside the directory. Answers the error text on failure.
     static std::optional<DemoCatalogue> loadDirectory(const std::string& directory, std::string* error);
-    // The demo shop: one catalogue domain (sync domain id 1) with articles, prices and departments.
+    // The same, adding the directory's domains, resources and records to this catalogue (a resource that
+    // exists already keeps its kind and gains the records). On failure the catalogue may hold part of it.
+    bool addDirectory(const std::string& directory, std::string* error);
+    // The demo shop (DemoShopCatalogue.h) beside the engine tests' small catalogue of domain 1 (resources
+    // "article", "price" and "department" with short texts).
     static DemoCatalogue builtIn();
 
 private:

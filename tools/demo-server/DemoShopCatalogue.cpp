@@ -1,5 +1,7 @@
 #include "DemoShopCatalogue.h"
 
+#include <stdexcept>
+
 namespace demo {
 
 namespace {
@@ -13,35 +15,18 @@ void putU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
 }
 
-const char* const kDepartments[] = {"Tools", "Garden", "Kitchen", "Lighting", "Paint"};
-
-void addShopDomain(DemoCatalogue& c, uint32_t shop, const std::string& shopName) {
-    for (const char* name : {"SHOP", "ARTICLE", "PRICE", "STOCK", "SUPPLIERDEPARTMENT", "DEPARTMENT", "PACKAGING",
-                             "INFORMATION", "SUPPLIER", "DEPARTMENTDETAIL", "PHYSICALSTORE", "CONFIGURATIONPROFILE",
+// The resources whose records the generator does not make yet: short texts in place of their layouts.
+void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
+    for (const char* name : {"INFORMATION", "SUPPLIER", "DEPARTMENTDETAIL", "PHYSICALSTORE", "CONFIGURATIONPROFILE",
                              "CONFIGURATIONARTICLEGROUP", "LONGTAIL"})
         c.addResource(shop, name, KeyKind::Ident32);
-    c.addResource(shop, "ARTICLEDETAIL", KeyKind::Ident32).clear = true;
     c.addResource(shop, "REMOTESEARCH", KeyKind::Ident);
     const uint64_t stamp = 10;
-    c.putRecord(shop, "SHOP", ZDRIdent32::make(shop), {{"", shopName + "|EUR"}}, stamp);
-    for (uint32_t d = 0; d < 5; ++d)
-        c.putRecord(shop, "DEPARTMENT", ZDRIdent32::make(100 + d), {{"", std::string(kDepartments[d]) + "|dept"}}, stamp);
-    // Found only through the department fallback.
-    c.putRecord(shop, "SUPPLIERDEPARTMENT", ZDRIdent32::make(200), {{"", "Supplier Tools|supplier dept"}}, stamp);
-    for (uint32_t a = 1; a <= kDemoArticleCount; ++a) {
-        std::string id = std::to_string(a);
-        c.putRecord(shop, "ARTICLE", ZDRIdent32::make(a),
-                    {{"", "Article " + id + "|" + kDepartments[a % 5] + "|" + std::to_string(4000000 + a)}}, stamp);
-        c.putRecord(shop, "PRICE", ZDRIdent32::make(a), {{"", std::to_string(a * 3) + ".99 EUR"}}, stamp);
-        c.putRecord(shop, "STOCK", ZDRIdent32::make(a), {{"", "stock " + std::to_string(a % 7)}}, stamp);
-        c.putRecord(shop, "ARTICLEDETAIL", ZDRIdent32::make(a), {{"", "Detail of article " + id}}, stamp);
-    }
     for (uint32_t s = 1; s <= 3; ++s) {
         std::string id = std::to_string(s);
         c.putRecord(shop, "SUPPLIER", ZDRIdent32::make(s), {{"", "Supplier " + id}}, stamp);
         c.putRecord(shop, "INFORMATION", ZDRIdent32::make(s), {{"", "Information " + id}}, stamp);
         c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(s), {{"", "Store " + id}}, stamp);
-        c.putRecord(shop, "PACKAGING", ZDRIdent32::make(s), {{"", "Packaging " + id}}, stamp);
         c.putRecord(shop, "DEPARTMENTDETAIL", ZDRIdent32::make(100 + s), {{"", "Department detail " + id}}, stamp);
         c.putRecord(shop, "CONFIGURATIONPROFILE", ZDRIdent32::make(s), {{"", "Profile " + id}}, stamp);
         c.putRecord(shop, "CONFIGURATIONARTICLEGROUP", ZDRIdent32::make(s), {{"", "Group " + id}}, stamp);
@@ -53,6 +38,11 @@ void addShopDomain(DemoCatalogue& c, uint32_t shop, const std::string& shopName)
 }
 
 }  // namespace
+
+const std::string& demoCatalogueDirectory() {
+    static const std::string directory = DEMO_SERVER_CATALOGUE_DIR;
+    return directory;
+}
 
 std::string shopConfigurationsRecord(const std::vector<ShopConfigurationEntry>& entries) {
     std::string out;
@@ -80,20 +70,14 @@ void addDemoShop(DemoCatalogue& c) {
 
     c.addResource(kDemoSharedDomainId, "SHOPCONFIGURATIONS", KeyKind::Ident32);
     c.putRecord(kDemoSharedDomainId, "SHOPCONFIGURATIONS", ZDRIdent32::make(0), {{"", configurations}}, 5);
-    c.addResource(kDemoSharedDomainId, "ICON", KeyKind::Ident32WithArgs).clear = true;
-    c.addResource(kDemoSharedDomainId, "IMAGE", KeyKind::Ident32WithArgs).clear = true;
+    std::string error;
+    if (!c.addDirectory(demoCatalogueDirectory(), &error)) throw std::runtime_error("demo catalogue: " + error);
     c.addResource(kDemoSharedDomainId, "DOCUMENT", KeyKind::Ident32WithArgs).clear = true;
-    for (uint32_t i = 1; i <= 5; ++i) {
-        std::string id = std::to_string(i);
-        c.putRecord(kDemoSharedDomainId, "ICON", ZDRIdent32WithArgs::make(i),
-                    {{"", "icon " + id}, {"x=50&y=50", "icon " + id + " 50x50"}, {"x=100&y=100", "icon " + id + " 100x100"}},
-                    5);
-        c.putRecord(kDemoSharedDomainId, "IMAGE", ZDRIdent32WithArgs::make(i), {{"", "image " + id}}, 5);
+    for (uint32_t i = 1; i <= 5; ++i)
         c.putRecord(kDemoSharedDomainId, "DOCUMENT", ZDRIdent32WithArgs::make(i),
-                    {{"", "%PDF-1.4 document " + id + std::string(2000, '.')}}, 5);
-    }
-    addShopDomain(c, kDemoShopId, "Demo Shop");
-    addShopDomain(c, kDemoSecondShopId, "Demo Shop Schweiz");
+                    {{"", "%PDF-1.4 document " + std::to_string(i) + std::string(2000, '.')}}, 5);
+    addPlaceholderResources(c, kDemoShopId);
+    addPlaceholderResources(c, kDemoSecondShopId);
 }
 
 }  // namespace demo

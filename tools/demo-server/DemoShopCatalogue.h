@@ -9,14 +9,21 @@ namespace demo {
 // with their catalogue resources, plus the resources that are only fetched over HTTP (longtail, remote
 // search, tiles). Resource names are those the client registers ("ARTICLE", "STOCK", ...).
 //
-// The shop configurations record is written in its real layout; the other records carry short texts
-// ("Article 7|Garden|...") in place of their binary layouts.
+// The catalogue records (shop, articles, prices, stocks, departments, supplier departments, packagings,
+// article details, icons and images) are those of the manifest directory that
+// tools/demo-server/catalogue/make_catalogue.py generates from demo-catalogue.json, in the layouts the client
+// decodes. The shop configurations record is written here in its real layout; the records of the other
+// resources (information, suppliers, stores, documents, ...) carry short texts ("Supplier 2") in place of
+// their binary layouts.
 inline constexpr uint32_t kDemoConfigurationDomainId = 0;
 inline constexpr uint32_t kDemoSharedDomainId = 900;
 inline constexpr uint32_t kDemoShopId = 1;
 inline constexpr uint32_t kDemoSecondShopId = 2;
-inline constexpr uint32_t kDemoArticleCount = 150;
+inline constexpr uint32_t kDemoArticleCount = 36;
 
+// The generated catalogue directory (tools/demo-server/catalogue/generated of the source tree).
+const std::string& demoCatalogueDirectory();
+// Adds the demo shop; raises std::runtime_error when the generated directory cannot be read.
 void addDemoShop(DemoCatalogue& catalogue);
 
 // The shop configurations record: u8 count, then per entry domain id (i32), type (u8: 0 shop, 1 shared,

@@ -42,8 +42,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    demo::DemoCatalogue catalogue = demo::DemoCatalogue::builtIn();
-    if (!catalogueDir.empty()) {
+    demo::DemoCatalogue catalogue;
+    if (catalogueDir.empty()) {
+        try {
+            catalogue = demo::DemoCatalogue::builtIn();
+        } catch (const std::exception& e) {
+            std::cerr << "demo-server: " << e.what() << "\n";
+            return 1;
+        }
+    } else {
         std::string error;
         auto loaded = demo::DemoCatalogue::loadDirectory(catalogueDir, &error);
         if (!loaded) {

@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+"""Turns the demo shop's catalogue (demo-catalogue.json beside this script) into the sync records that the demo
+server serves: a manifest directory (manifest.txt and one file per record) in the layouts the client decodes.
+
+It is written apart from the client's own record writers, so that syncing the demo catalogue checks the
+client's decoders against bytes that the client did not make. The output is committed, so neither the build
+nor the demo server needs Python; a test runs this script with --check to keep the two in step.
+
+    python3 tools/demo-server/catalogue/make_catalogue.py            # rewrites generated/
+    python3 tools/demo-server/catalogue/make_catalogue.py --check    # exit 1 when generated/ is out of date
+    python3 tools/demo-server/catalogue/make_catalogue.py --out DIR  # writes elsewhere
+"""
+import datetime
+import json
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.join(HERE, "demo-catalogue.json")
+OUT = os.path.join(HERE, "generated")
+
+SHARED_DOMAIN = 900
+STAMP_SHARED = 5
+STAMP_SHOP = 10
+STOCK_NONE = -2       # stored as 0xFFFE: no stock information
+STOCK_UNLIMITED = -1  # stored as 0xFFFF
+
+
+# ---- the record format: little-endian integers, BOOL as one byte, texts with their byte count in front
+def u8(v): return struct.pack("<B", v)
+def u16(v): return struct.pack("<H", v)
+def i16(v): return struct.pack("<h", v)
+def u32(v): return struct.pack("<I", v)
+def u64(v): return struct.pack("<Q", v)
+def f32(v): return struct.pack("<f", v)
+def flag(v): return u8(1 if v else 0)
+
+
+def s1(text):
+    b = text.encode()
+    if len(b) > 255:
+        raise ValueError("text longer than 255 bytes: " + text[:40])
+    return u8(len(b)) + b
+
+
+def s4(text):
+    b = text.encode()
+    return u32(len(b)) + b
+
+
+def data1(b): return u8(len(b)) + b
+def opt_u32(v): return flag(False) if v is None else flag(True) + u32(v)
+def opt_s1(v): return flag(False) if v is None else flag(True) + s1(v)
+
+
+def count8(items):
+    if len(items) > 255:
+        raise ValueError("more than 255 entries")
+    return u8(len(items))
+
+
+def per_warehouse(spec, put):
+    """A per-warehouse value: type 0 and one value, or type 1, a default and (warehouse id, value) entries."""
+    if not isinstance(spec, dict):
+        return u8(0) + put(spec)
+    entries = [(k, v) for k, v in spec.items() if k != "default"]
+    out = u8(1) + put(spec["default"]) + count8(entries)
+    for warehouse, value in entries:
+        out += data1(warehouse.encode()) + put(value)
+    return out
+
+
+# ---- records
+def article_record(a, defaults):
+    get = lambda key: a.get(key, defaults.get(key))
+    out = s1(a["name"]) + s1(a["number"]) + s1(a.get("description", "")) + s1(a.get("supplier", ""))
+    out += opt_s1(a.get("gtin"))
+    out += opt_s1(a.get("supplierNumber"))
+    out += s1(get("unit"))
+    out += opt_u32(a.get("icon"))
+    out += per_warehouse(get("maxPerOrder"), u8)
+    out += opt_u32(a.get("packaging"))
+    out += per_warehouse(get("quantityStep"), u16)
+    out += u32(a["sortOrder"])
+    out += opt_u32(a.get("parent"))
+    # No dynamic properties (the standard configuration has no provider) and no customer fields.
+    return out
+
+
+def article_detail_record(a):
+    images = a.get("images", [])
+    out = u32(len(images)) + b"".join(u32(i) for i in images)
+    out += u8(0)  # no cell groups
+    out += u32(0)  # no tiling URLs
+    rebate = a["price"]["type"] == "rebate"
+    out += flag(rebate) + (u32(a["id"] * 10) if rebate else b"")
+    out += flag(True) + s4("https://shop.example/article/" + a["number"])
+    return out
+
+
+PRICE_TYPES = {"plain": 0, "promotion": 1, "rebate": 2, "scale": 3, "warehouse": 4}
+
+
+def price_record(p, vat, factor):
+    amount = lambda v: int(round(v * factor))
+    kind = PRICE_TYPES[p["type"]]
+    out = u8(kind) + u8(p.get("vat", vat))
+    if kind in (0, 1):
+        out += u32(amount(p["price"]))
+    elif kind == 2:
+        out += u32(amount(p["price"])) + u32(amount(p["oldPrice"])) + opt_s1(p.get("comment"))
+    elif kind == 3:
+        steps = p.get("steps", [])
+        out += u32(amount(p["price"])) + count8(steps)
+        for limit, price in steps:
+            out += u16(limit) + u32(amount(price))
+    else:
+        out += price_record(p["default"], vat, factor)
+        per_unit = p.get("defaultPerUnit")
+        out += opt_u32(per_unit)
+        out += count8(p["warehouses"])
+        for own in p["warehouses"]:
+            out += flag(False) if own is None else flag(True) + price_record(own, vat, factor)
+        units = p.get("perUnit", [])
+        out += count8(units)
+        for own in units:
+            out += opt_u32(own)
+    return out
+
+
+def stock_figure(v):
+    return {"none": STOCK_NONE, "unlimited": STOCK_UNLIMITED}.get(v, v)
+
+
+def stock_record(stock, warehouses):
+    out = u32(stock["deliveryState"]) + u8(1 if stock.get("locked") else 0) + count8(warehouses)
+    for w in warehouses:
+        on_hand, ordered = stock[w["id"]]
+        out += i16(stock_figure(on_hand)) + i16(stock_figure(ordered))
+    return out
+
+
+def department_record(d, article_ids, children, counts):
+    out = s1(d["name"]) + opt_u32(d.get("parent"))
+    out += u32(len(article_ids)) + b"".join(u32(i) for i in article_ids)
+    out += u32(len(children)) + b"".join(u32(i) for i in children)
+    out += opt_u32(d.get("icon")) + u8(d.get("style", 0))
+    out += per_warehouse(counts, u32)
+    out += per_warehouse(d.get("visible", True), flag)
+    out += flag(False)  # no teasers
+    return out
+
+
+def packaging_record(p):
+    return s1(p["name"]) + opt_u32(p.get("icon"))
+
+
+def millis(text):
+    when = datetime.datetime.fromisoformat(text.replace("Z", "+00:00"))
+    return int(when.timestamp() * 1000)
+
+
+def shop_record(shop, catalogue, roots):
+    currencies = shop["currencies"]
+    out = count8(currencies)
+    for c in currencies:
+        out += s1(c["iso"]) + opt_s1(c.get("name")) + f32(c["rate"])
+    states = catalogue["deliveryStates"]
+    out += count8(states)
+    for s in states:
+        out += u32(s["id"])
+        out += flag(False) if "date" not in s else flag(True) + u64(millis(s["date"]))
+        out += opt_s1(s.get("name")) + u8(s["number"])
+    out += count8(roots) + b"".join(u32(r) for r in roots)
+    warehouses = catalogue["warehouses"]
+    out += count8(warehouses)
+    for w in warehouses:
+        out += data1(w["id"].encode()) + opt_s1(w.get("name"))
+    return out
+
+
+# ---- pictures: a small PNG of one colour with a lighter diagonal band, written with zlib alone
+def png(width, height, colour):
+    r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
+    light = tuple(min(255, c + 70) for c in (r, g, b))
+    rows = bytearray()
+    band = max(2, min(width, height) // 8)
+    for y in range(height):
+        rows.append(0)  # filter: none
+        for x in range(width):
+            rows.extend(light if abs(x * height - y * width) < band * width else (r, g, b))
+
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
+            chunk(b"IEND", b""))
+
+
+# ---- the catalogue
+class Writer:
+    def __init__(self, out):
+        self.out = out
+        self.lines = ["# Generated by make_catalogue.py from demo-catalogue.json; do not edit by hand."]
+
+    def file(self, relative, payload):
+        path = os.path.join(self.out, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(payload)
+        return relative
+
+    def line(self, text):
+        self.lines.append(text)
+
+    def finish(self):
+        with open(os.path.join(self.out, "manifest.txt"), "w") as f:
+            f.write("\n".join(self.lines) + "\n")
+
+
+def subtree(department_id, children):
+    ids = [department_id]
+    for child in children.get(department_id, []):
+        ids += subtree(child, children)
+    return ids
+
+
+def generate(catalogue, out):
+    w = Writer(out)
+    defaults = catalogue["articleDefaults"]
+    warehouses = catalogue["warehouses"]
+    articles = catalogue["articles"]
+    departments = catalogue["departments"]
+
+    # Article fields that follow from the others: the sort order within a department, the full stock.
+    position = {}
+    for a in articles:
+        position[a["department"]] = position.get(a["department"], 0) + 1
+        a["sortOrder"] = position[a["department"]]
+        stock = dict(defaults["stock"])
+        stock.update(a.get("stock", {}))
+        a["stock"] = stock
+
+    children = {}
+    for d in departments:
+        if "parent" in d:
+            children.setdefault(d["parent"], []).append(d["id"])
+    roots = [d["id"] for d in departments if "parent" not in d]
+
+    # Shared domain: icons (a 50 x 50 default and a 100 x 100 variant) and article images.
+    w.line("domain %d" % SHARED_DOMAIN)
+    w.line("resource ICON ident32args clear")
+    for icon in catalogue["icons"]:
+        small = w.file("shared/icon-%d-50.png" % icon["id"], png(50, 50, icon["colour"]))
+        large = w.file("shared/icon-%d-100.png" % icon["id"], png(100, 100, icon["colour"]))
+        w.line("record %d %d %s x=50&y=50=%s x=100&y=100=%s" % (icon["id"], STAMP_SHARED, small, small, large))
+    w.line("resource IMAGE ident32args clear")
+    for image in catalogue["images"]:
+        f = w.file("shared/image-%d.png" % image["id"], png(image["width"], image["height"], image["colour"]))
+        w.line("record %d %d %s" % (image["id"], STAMP_SHARED, f))
+
+    # Records that are the same in every shop.
+    common = {"ARTICLE": [], "ARTICLEDETAIL": [], "STOCK": [], "DEPARTMENT": [], "SUPPLIERDEPARTMENT": [],
+              "PACKAGING": []}
+    for a in articles:
+        common["ARTICLE"].append((a["id"], w.file("common/article-%d.bin" % a["id"], article_record(a, defaults))))
+        common["ARTICLEDETAIL"].append(
+            (a["id"], w.file("common/articledetail-%d.bin" % a["id"], article_detail_record(a))))
+        common["STOCK"].append((a["id"], w.file("common/stock-%d.bin" % a["id"], stock_record(a["stock"], warehouses))))
+
+    def available(a, warehouse):
+        figure = stock_figure(a["stock"][warehouse][0])
+        return figure == STOCK_UNLIMITED or figure > 0
+
+    for d in departments:
+        ids = subtree(d["id"], children)
+        own = [a["id"] for a in articles if a["department"] == d["id"]]
+        inside = [a for a in articles if a["department"] in ids]
+        counts = {"default": len(inside)}
+        for wh in warehouses:
+            counts[wh["id"]] = sum(1 for a in inside if available(a, wh["id"]))
+        record = department_record(d, own, children.get(d["id"], []), counts)
+        common["DEPARTMENT"].append((d["id"], w.file("common/department-%d.bin" % d["id"], record)))
+    for d in catalogue["supplierDepartments"]:
+        own = [a["id"] for a in articles if a.get("supplier") == d["supplier"]]
+        record = department_record(d, own, [], len(own))
+        common["SUPPLIERDEPARTMENT"].append((d["id"], w.file("common/supplierdepartment-%d.bin" % d["id"], record)))
+    for p in catalogue["packagings"]:
+        common["PACKAGING"].append((p["id"], w.file("common/packaging-%d.bin" % p["id"], packaging_record(p))))
+
+    for shop in catalogue["shops"]:
+        sid = shop["id"]
+        w.line("domain %d" % sid)
+        w.line("resource SHOP ident32")
+        f = w.file("shop-%d/shop.bin" % sid, shop_record(shop, catalogue, roots))
+        w.line("record %d %d %s" % (sid, STAMP_SHOP, f))
+        w.line("resource PRICE ident32")
+        vat, factor = shop.get("vat", defaults["vat"]), shop.get("priceFactor", 1.0)
+        for a in articles:
+            f = w.file("shop-%d/price-%d.bin" % (sid, a["id"]), price_record(a["price"], vat, factor))
+            w.line("record %d %d %s" % (a["id"], STAMP_SHOP, f))
+        for resource in ("ARTICLE", "STOCK", "SUPPLIERDEPARTMENT", "DEPARTMENT", "PACKAGING", "ARTICLEDETAIL"):
+            w.line("resource %s ident32%s" % (resource, " clear" if resource == "ARTICLEDETAIL" else ""))
+            for key, f in common[resource]:
+                w.line("record %d %d %s" % (key, STAMP_SHOP, f))
+    w.finish()
+
+
+def same_tree(a, b):
+    def files(root):
+        found = {}
+        for base, _, names in os.walk(root):
+            for name in names:
+                path = os.path.join(base, name)
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, root)] = f.read()
+        return found
+    return files(a) == files(b)
+
+
+def main(argv):
+    with open(SOURCE, encoding="utf-8") as f:
+        catalogue = json.load(f)
+    if "--check" in argv:
+        with tempfile.TemporaryDirectory() as tmp:
+            generate(catalogue, tmp)
+            if not same_tree(tmp, OUT):
+                print("generated/ is out of date: run " + os.path.relpath(__file__), file=sys.stderr)
+                return 1
+        return 0
+    out = argv[argv.index("--out") + 1] if "--out" in argv else OUT
+    if os.path.isdir(out):
+        shutil.rmtree(out)
+    os.makedirs(out)
+    generate(catalogue, out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -33,7 +33,10 @@ std::map<std::string, ClassEntry> defaultClasses() {
     add.operator()<RDocumentInfo>("RDocumentInfo");
     add.operator()<RSupplier>("RSupplier");
     add.operator()<RUser>("RUser");
-    add.operator()<Position>("Position");
+    // Positions are a class cluster: the kind byte chooses the class (Position::fromReader).
+    m["Position"] = ClassEntry{std::make_shared<const ZDRValueClass>(
+                                   "Position", [](ZDRReader& r) -> std::shared_ptr<ZDRSerializable> { return Position::fromReader(r); }),
+                               nullptr};
     add.operator()<ShoppingList>("ShoppingList");
     add.operator()<Order>("Order");
     add.operator()<RAddress>("RAddress");
@@ -53,7 +56,10 @@ std::map<std::string, ClassEntry> defaultClasses() {
     add.operator()<RIdList>("RIdList");
     add.operator()<RConfigurationProfile>("RConfigurationProfile");
     add.operator()<RConfigurationArticleGroup>("RConfigurationArticleGroup");
-    add.operator()<RFavoriteArticle>("RFavoriteArticle");
+    m["RFavoriteArticle"] = ClassEntry{std::make_shared<const ZDRValueClass>(
+                                           "RFavoriteArticle",
+                                           [](ZDRReader& r) -> std::shared_ptr<ZDRSerializable> { return Position::fromReader(r); }),
+                                       nullptr};
     add.operator()<RRemoteArticleSearchResult>("RRemoteArticleSearchResult");
     add.operator()<User>("User");
     add.operator()<StringRecord>("NSString");

@@ -1,7 +1,10 @@
 #pragma once
+#include "model/Order.h"
+#include "model/Position.h"
 #include "model/RAddress.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
+#include "model/RIdList.h"
 #include "model/RImage.h"
 #include "model/RPaymentMethod.h"
 #include "model/RPhysicalStore.h"
@@ -10,6 +13,7 @@
 #include "model/RShop.h"
 #include "model/RStockFull.h"
 #include "model/RUser.h"
+#include "model/ShoppingList.h"
 #include "model/User.h"
 
 // The record classes that the resource table, the receivers and the local data stores name. Until a class's
@@ -28,13 +32,10 @@ using RDocument = RRawRecord;
 using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;
 using RSupplier = RRawRecord;
-using Position = RRawRecord;
-using ShoppingList = RRawRecord;
-using Order = RRawRecord;
 using RTiledImage = RRawRecord;
 using RTiledImageProperties = RRawRecord;
-using RIdList = RRawRecord;
 using RConfigurationProfile = RRawRecord;
 using RConfigurationArticleGroup = RRawRecord;
-using RFavoriteArticle = RRawRecord;
+// A favourite is stored as its (article) position record.
+using RFavoriteArticle = Position;
 using RRemoteArticleSearchResult = RRawRecord;

@@ -153,12 +153,16 @@ public:
     using ManagerPtr = std::shared_ptr<ZDRResourceManager>;
     virtual std::optional<std::vector<std::shared_ptr<Position>>> loadAllBasketPositionsSynchronouslyWithResourceManager(
         const ManagerPtr& manager) = 0;
+    // The basket's writes answer whether the store took them; the error, when asked for, says why not (a
+    // record the writer refuses, such as a key longer than 255 bytes, is a storage failure, never a raise).
     virtual bool storeBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const Position& position,
-                                                        const ManagerPtr& manager) = 0;
-    virtual void storeBasketPositionsSynchronously(const std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>>& positions,
-                                                   const ManagerPtr& manager) = 0;
-    virtual bool deleteBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager) = 0;
-    virtual void deleteAllBasketPositionsSynchronouslyWithResourceManager(const ManagerPtr& manager) = 0;
+                                                        const ManagerPtr& manager, platform::ErrorPtr* error = nullptr) = 0;
+    virtual bool storeBasketPositionsSynchronously(const std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>>& positions,
+                                                   const ManagerPtr& manager, platform::ErrorPtr* error = nullptr) = 0;
+    virtual bool deleteBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager,
+                                                         platform::ErrorPtr* error = nullptr) = 0;
+    virtual bool deleteAllBasketPositionsSynchronouslyWithResourceManager(const ManagerPtr& manager,
+                                                                          platform::ErrorPtr* error = nullptr) = 0;
     virtual std::optional<std::vector<std::shared_ptr<RFavoriteArticle>>> loadAllFavoriteArticlesSynchronouslyWithResourceManager(
         const ManagerPtr& manager) = 0;
     virtual bool storeFavoriteArticleSynchronouslyWithId(const ZDRIdentPtr& key, const RFavoriteArticle& favorite,

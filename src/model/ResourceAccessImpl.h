@@ -107,11 +107,13 @@ public:
     std::optional<std::vector<std::shared_ptr<Position>>> loadAllBasketPositionsSynchronouslyWithResourceManager(
         const ManagerPtr& manager) override;
     bool storeBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const Position& position,
-                                                const ManagerPtr& manager) override;
-    void storeBasketPositionsSynchronously(const std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>>& positions,
-                                           const ManagerPtr& manager) override;
-    bool deleteBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager) override;
-    void deleteAllBasketPositionsSynchronouslyWithResourceManager(const ManagerPtr& manager) override;
+                                                const ManagerPtr& manager, platform::ErrorPtr* error = nullptr) override;
+    bool storeBasketPositionsSynchronously(const std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>>& positions,
+                                           const ManagerPtr& manager, platform::ErrorPtr* error = nullptr) override;
+    bool deleteBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager,
+                                                 platform::ErrorPtr* error = nullptr) override;
+    bool deleteAllBasketPositionsSynchronouslyWithResourceManager(const ManagerPtr& manager,
+                                                                  platform::ErrorPtr* error = nullptr) override;
     std::optional<std::vector<std::shared_ptr<RFavoriteArticle>>> loadAllFavoriteArticlesSynchronouslyWithResourceManager(
         const ManagerPtr& manager) override;
     bool storeFavoriteArticleSynchronouslyWithId(const ZDRIdentPtr& key, const RFavoriteArticle& favorite,

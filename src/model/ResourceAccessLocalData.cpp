@@ -2,6 +2,7 @@
 // records and the local lists.
 #include <algorithm>
 #include "engine/core/ZDRStorageError.h"
+#include "foundation/ZDRWriter.h"
 #include "model/ResourceAccessImpl.h"
 #include "model/ResourceIds.h"
 #include "model/StringRecord.h"
@@ -24,6 +25,19 @@ std::shared_ptr<T> as(const ZDRObjectPtr& object) {
 
 void giveKeyBack(ModelRecord* record, const ZDRIdentPtr& key) {
     if (record) record->setStoredKey(key);
+}
+
+// No engine (shut down, or unbound during a reset) or no key: nothing was stored.
+bool noEngine(platform::ErrorPtr* error) {
+    if (error) *error = storageFailure("No storage to write to.");
+    return false;
+}
+
+// A record that its writer refuses (a key or id longer than its length byte can hold) is not stored.
+bool refusedRecord(const ZDRWriterException& e, platform::ErrorPtr* error) {
+    SC_LOG_WNG("A record was not stored: " + e.reason());
+    if (error) *error = storageFailure("The record cannot be written: " + e.reason());
+    return false;
 }
 
 }  // namespace
@@ -81,8 +95,12 @@ bool ResourceAccessImpl::storeOne(uint32_t resourceId, const ZDRIdentPtr& key, c
                                   const std::shared_ptr<ZDRStorage>& given, const std::optional<std::string>& cryptKey,
                                   platform::ErrorPtr* error) {
     auto s = given ? given : storage();
-    if (!s || !key) return false;
-    return s->storeInstanceSynchronously(resourceId, domainIdForResourceId(resourceId), key, object, cryptKey, error);
+    if (!s || !key) return noEngine(error);
+    try {
+        return s->storeInstanceSynchronously(resourceId, domainIdForResourceId(resourceId), key, object, cryptKey, error);
+    } catch (const ZDRWriterException& e) {
+        return refusedRecord(e, error);
+    }
 }
 
 bool ResourceAccessImpl::deleteOne(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<ZDRStorage>& given,
@@ -275,29 +293,41 @@ std::optional<std::vector<std::shared_ptr<Position>>> ResourceAccessImpl::loadAl
 }
 
 bool ResourceAccessImpl::storeBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const Position& position,
-                                                                const ManagerPtr& manager) {
+                                                                const ManagerPtr& manager, platform::ErrorPtr* error) {
     auto s = storageOf(manager);
-    return s && storeOne(kResourceBasketPosition, key, position, s);
+    if (!s) return noEngine(error);
+    return storeOne(kResourceBasketPosition, key, position, s, std::nullopt, error);
 }
 
-void ResourceAccessImpl::storeBasketPositionsSynchronously(
-    const std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>>& positions, const ManagerPtr& manager) {
+bool ResourceAccessImpl::storeBasketPositionsSynchronously(
+    const std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>>& positions, const ManagerPtr& manager,
+    platform::ErrorPtr* error) {
     auto s = storageOf(manager);
-    if (!s) return;
+    if (!s) return noEngine(error);
     ZDRObjectsByKey objects;
     for (const auto& [key, position] : positions)
         if (key && position) objects.set(key, position);
-    s->storeBulkInstancesSynchronously(kResourceBasketPosition, domainIdForResourceId(kResourceBasketPosition), objects);
+    try {
+        return s->storeBulkInstancesSynchronously(kResourceBasketPosition, domainIdForResourceId(kResourceBasketPosition),
+                                                  objects, std::nullopt, error);
+    } catch (const ZDRWriterException& e) {
+        return refusedRecord(e, error);
+    }
 }
 
-bool ResourceAccessImpl::deleteBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager) {
+bool ResourceAccessImpl::deleteBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager,
+                                                                 platform::ErrorPtr* error) {
     auto s = storageOf(manager);
-    return s && deleteOne(kResourceBasketPosition, key, s);
+    if (!s) return noEngine(error);
+    return deleteOne(kResourceBasketPosition, key, s, error);
 }
 
-void ResourceAccessImpl::deleteAllBasketPositionsSynchronouslyWithResourceManager(const ManagerPtr& manager) {
-    if (auto s = storageOf(manager))
-        s->deleteAllInstancesSynchronously(kResourceBasketPosition, domainIdForResourceId(kResourceBasketPosition));
+bool ResourceAccessImpl::deleteAllBasketPositionsSynchronouslyWithResourceManager(const ManagerPtr& manager,
+                                                                                  platform::ErrorPtr* error) {
+    auto s = storageOf(manager);
+    if (!s) return noEngine(error);
+    return s->deleteAllInstancesSynchronously(kResourceBasketPosition, domainIdForResourceId(kResourceBasketPosition),
+                                              error);
 }
 
 std::optional<std::vector<std::shared_ptr<RFavoriteArticle>>>

@@ -7,6 +7,7 @@
 
 #include "Collector.h"
 #include "ModelTestSupport.h"
+#include "PositionTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
 #include "model/ModelServices.h"
 #include "model/ResourceIds.h"
@@ -20,6 +21,10 @@ namespace {
 RRawRecord record(const std::string& text) { return RRawRecord(ZDRData::copyOf(std::string_view(text))); }
 ZDRData id(const std::string& text) { return ZDRData::copyOf(std::string_view(text)); }
 std::string text(const std::shared_ptr<RRawRecord>& r) { return r ? std::string(r->bytes().view()) : "-"; }
+// Basket lines are real positions: "position <quantity>".
+std::string text(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
+// Orders are real orders: their name is their text.
+std::string text(const std::shared_ptr<Order>& o) { return o ? o->name().value_or("-") : "-"; }
 // A local profile told apart by its shop configuration name (the test's user environment saves nothing).
 User profile(const std::string& shopConfig) {
     User user;
@@ -62,26 +67,26 @@ std::string allFileBytes(const std::string& dir) {
     return all;
 }
 
-// An order record whose first 8 bytes are its date (seconds), so that the list can be sorted.
-class DatedOrder : public RRawRecord {
-public:
-    using RRawRecord::RRawRecord;
-    std::optional<platform::Date> sortDate() const override {
-        if (bytes().size() < 8) return std::nullopt;
-        return platform::Date(double(std::stoll(std::string(bytes().view().substr(0, 8)))));
-    }
-};
+Order order(const std::string& name, double seconds) {
+    return Order(std::nullopt, name, {}, platform::Date(seconds), Order::kStateClosed, std::nullopt);
+}
 
 class LocalDataTest : public ::testing::Test {
 protected:
-    // Profiles are read in the current format, as the stored format version says.
+    // Profiles are read in the current format, as the stored format version says; positions of kind 0 are
+    // the tests' article positions.
     void SetUp() override {
+        positiontest::TestArticlePosition::registerKind();
         auto environment = std::make_shared<UserEnvironment>();
         environment->save = [](const User&) { return true; };
         environment->storedFormatVersion = [] { return std::pair<int64_t, int64_t>{User::kFormatMajor, User::kFormatMinor}; };
         User::setEnvironment(environment);
     }
-    void TearDown() override { User::setEnvironment(nullptr); }
+    void TearDown() override {
+        User::setEnvironment(nullptr);
+        Position::unregisterKind(Position::kArticlePositionKind);
+    }
+    // The remote user is read in the current format, as the stored format version says.
     struct CurrentFormat : ModelServices {
         std::pair<int64_t, int64_t> serializationVersion() override { return {RUser::kFormatMajor, RUser::kFormatMinor}; }
     };
@@ -91,7 +96,6 @@ protected:
 };
 
 TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
-    RecordClasses::registerClass(ZDRValueClass::of<DatedOrder>("Order"));
     auto manager = std::shared_ptr<ZDRResourceManager>();
     {
         auto a = shop.open();
@@ -99,15 +103,15 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
         manager = ra.resourceManager();
         ASSERT_TRUE(ra.saveUser(profile("local profile")));
         ASSERT_TRUE(ra.storeUserSynchronously(*remoteUser("remote user")));
-        ASSERT_TRUE(ra.storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), record("position 1"), manager));
-        ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), std::make_shared<RRawRecord>(record("position 2"))},
-                                              {ZDRIdentByteArray::make("p3", 2), std::make_shared<RRawRecord>(record("position 3"))}},
+        ASSERT_TRUE(ra.storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), *positiontest::article(1, 1), manager));
+        ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), positiontest::article(2, 2)},
+                                              {ZDRIdentByteArray::make("p3", 2), positiontest::article(3, 3)}},
                                              manager);
-        ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), record("favourite"), manager));
-        ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), record("weekend")));
-        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-1"), record("00001000 old order")));
-        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-2"), record("00003000 newest order")));
-        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), record("00002000 middle order")));
+        ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), *positiontest::article(4, 1), manager));
+        ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), ShoppingList(std::string("weekend"))));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-1"), order("old order", 1000)));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-2"), order("newest order", 3000)));
+        ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), order("middle order", 2000)));
         ASSERT_TRUE(ra.storeAddressSynchronouslyWithId(id("addr-1"), address("Main Street 1")));
         ASSERT_TRUE(ra.storePaymentMethodSynchronouslyWithId(id("card-1"), method("Card Holder Name, **** 4242, 12/29")));
         ASSERT_TRUE(ra.storeDocumentInfoSynchronously(record("document info"), 77));
@@ -131,18 +135,16 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
               (std::vector<std::string>{"position 1", "position 2", "position 3"}));
     auto favourites = ra.loadAllFavoriteArticlesSynchronouslyWithResourceManager(manager);
     ASSERT_TRUE(favourites && favourites->size() == 1);
-    EXPECT_EQ(favourites->at(0)->storedKey()->identifier(), ZDRIdentByteArray::make("f1", 2)->identifier());
+    EXPECT_EQ(favourites->at(0)->ident()->identifier(), ZDRIdentByteArray::make("f1", 2)->identifier());
     auto list = ra.loadShoppingListSynchronouslyWithId(id("list-1"));
     ASSERT_TRUE(list);
-    EXPECT_EQ(text(list), "weekend");
+    EXPECT_EQ(list->name(), "weekend");
     // The key comes back byte for byte.
-    auto key = std::dynamic_pointer_cast<const ZDRIdentByteArray>(list->storedKey());
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->data(), id("list-1"));
+    EXPECT_EQ(list->id_(), id("list-1"));
     auto orders = ra.loadAllOrdersSynchronously();
     ASSERT_TRUE(orders && orders->size() == 3);
-    EXPECT_EQ(text(orders->at(0)), "00003000 newest order");
-    EXPECT_EQ(text(orders->at(2)), "00001000 old order");
+    EXPECT_EQ(text(orders->at(0)), "newest order");
+    EXPECT_EQ(text(orders->at(2)), "old order");
     EXPECT_EQ(texts(ra.loadAllAddressesSynchronously()), std::vector<std::string>{"Main Street 1"});
     EXPECT_EQ(text(ra.loadPaymentMethodSynchronouslyWithId(id("card-1"))), "Card Holder Name, **** 4242, 12/29");
     EXPECT_EQ(texts(ra.loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"Card Holder Name, **** 4242, 12/29"});
@@ -256,7 +258,7 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
     auto a = shop.open();
     auto binding = a.ra->resourceManagerBinding();
     // A holder (the basket) keeps the binding and reaches the engine through it.
-    ASSERT_TRUE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), record("before reset"),
+    ASSERT_TRUE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), *positiontest::article(1, 1),
                                                              binding->manager()));
     auto oldManager = binding->manager();
     auto signal = oldManager->storageFacade()->destructionSignal();
@@ -265,7 +267,7 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
     EXPECT_TRUE(signal->isSignalled());
     EXPECT_FALSE(binding->manager());
     // A late change through the old engine fails instead of writing into files that are about to go.
-    EXPECT_FALSE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p2", 2), record("late"), oldManager));
+    EXPECT_FALSE(a.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p2", 2), *positiontest::article(2, 2), oldManager));
 
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(env.path()) / "Documents", ignored);
@@ -274,10 +276,10 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
     auto b = shop.open(binding);
     ASSERT_EQ(binding->manager(), b.ra->resourceManager());
     EXPECT_TRUE(texts(b.ra->loadAllBasketPositionsSynchronouslyWithResourceManager(binding->manager())).empty());
-    ASSERT_TRUE(b.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p3", 2), record("after reset"),
+    ASSERT_TRUE(b.ra->storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p3", 2), *positiontest::article(3, 3),
                                                              binding->manager()));
     EXPECT_EQ(texts(b.ra->loadAllBasketPositionsSynchronouslyWithResourceManager(binding->manager())),
-              std::vector<std::string>{"after reset"});
+              std::vector<std::string>{"position 3"});
     // Releasing the old access later does not touch the binding the new one holds.
     a.ra.reset();
     EXPECT_EQ(binding->manager(), b.ra->resourceManager());

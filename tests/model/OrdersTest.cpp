@@ -1,0 +1,176 @@
+// Orders: the record layout against fixtures of an independent writer (write_position_fixtures.py), damaged
+// records, the SOAP state mapping, ids too long for the record, and orders stored and listed newest first.
+#include <gtest/gtest.h>
+
+#include "ModelTestSupport.h"
+#include "PositionTestSupport.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/Order.h"
+#include "support/LogCapture.h"
+
+using namespace positiontest;
+
+namespace {
+
+class OrdersTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestArticlePosition::registerKind(); }
+    void TearDown() override { Position::unregisterKind(Position::kArticlePositionKind); }
+
+    static std::shared_ptr<Order> read(const std::vector<uint8_t>& bytes) {
+        ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
+        return std::make_shared<Order>(reader);
+    }
+};
+
+ZDRData bytes(std::string_view s) { return ZDRData::copyOf(s); }
+std::string text(const std::optional<ZDRData>& d) { return d ? std::string(d->view()) : "-"; }
+
+TEST_F(OrdersTest, OrdersFromFixturesReadAndWriteTheSameBytes) {
+    auto full = fixture("order_full.bin");
+    auto order = read(full);
+    ASSERT_EQ(order->count(), 2u);
+    EXPECT_EQ(order->positions()[1]->positionArticleId(), 4000017u);
+    EXPECT_EQ(order->name(), "Order 2026-0042");
+    EXPECT_EQ(order->timestamp(), 1765540800.25);
+    EXPECT_EQ(order->state(), Order::kStatePending);
+    EXPECT_EQ(text(order->paymentMethodId()), "invoice");
+    EXPECT_EQ(text(order->warehouseId()), "W2");
+    EXPECT_EQ(order->displayState(), "in Bearbeitung");
+    EXPECT_FALSE(order->orderId());  // only through the record's key
+    EXPECT_EQ(written(*order), full);
+
+    auto minimal = fixture("order_minimal.bin");
+    auto plain = read(minimal);
+    EXPECT_EQ(plain->timestamp(), 1.25);
+    EXPECT_FALSE(plain->name() || plain->paymentMethodId() || plain->warehouseId() || plain->displayState());
+    EXPECT_EQ(written(*plain), minimal);
+
+    // Made from its parts, an order without name, ids and display state writes the same bytes.
+    Order parts(std::nullopt, std::nullopt, {}, platform::Date(1.25), Order::kStateClosed, std::nullopt);
+    EXPECT_EQ(written(parts), minimal);
+
+    // Without a timestamp the order takes the time of reading; written again it has one.
+    auto undated = read(fixture("order_without_timestamp.bin"));
+    EXPECT_NEAR(undated->timestamp(), platform::Date::now().seconds, 60);
+    EXPECT_EQ(undated->count(), 1u);
+}
+
+TEST_F(OrdersTest, DamagedOrdersFailCleanly) {
+    auto good = fixture("order_full.bin");
+    for (size_t n = 0; n < good.size(); ++n) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + long(n));
+        EXPECT_THROW(read(cut), ZDRReaderException) << "cut at " << n;
+    }
+    // A position of a kind nobody reads ends the read.
+    auto unknown = fixture("order_minimal.bin");
+    unknown[0] = 1;
+    unknown.insert(unknown.begin() + 4, {1, 'k', 9, 1, 0, 0, 0});
+    EXPECT_THROW(read(unknown), ZDRReaderException);
+}
+
+TEST_F(OrdersTest, StatesMapBothWaysAndHaveTheirTexts) {
+    struct Case {
+        int32_t soap, order, back;
+        const char* key;
+    };
+    for (const Case& c : {Case{1, 0, 1, "order_state_cancelled"}, Case{2, 1, 2, "order_state_closed"},
+                          Case{3, 2, 3, "order_state_pending"}, Case{0, 99, 0, nullptr}, Case{7, 99, 0, nullptr}}) {
+        EXPECT_EQ(Order::orderStateFromSoapOrderState(c.soap), c.order) << c.soap;
+        EXPECT_EQ(Order::soapOrderStateFromOrderState(c.order), c.back) << c.soap;
+        webservice::types_Order soap;
+        soap.setState(c.soap);
+        Order order(soap);
+        if (c.key) EXPECT_EQ(order.stringForState(), ZDRLocalizedString(c.key));
+        else EXPECT_FALSE(order.stringForState());
+    }
+}
+
+TEST_F(OrdersTest, FromASoapOrderAndBack) {
+    webservice::types_Order soap;
+    soap.setId_(platform::XmlData{'o', '-', '1'});
+    soap.setName(std::string("Spring order"));
+    soap.setDate(platform::Date(1765540800.5));
+    soap.setState(3);
+    soap.setPaymentMethodId(platform::XmlData{'c', 'c'});
+    soap.setDisplayState(std::string("open"));
+    auto other = std::make_shared<webservice::types_Position>();
+    other->setQuantity(9);
+    soap.addPosition(article(5, 2)->soapPosition());
+    soap.addPosition(other);
+    soap.addPosition(article(6, 1)->soapPosition());
+    Order order(soap);
+    EXPECT_EQ(text(order.orderId()), "o-1");
+    EXPECT_EQ(order.name(), "Spring order");
+    EXPECT_EQ(order.timestamp(), 1765540800.5);
+    EXPECT_EQ(order.state(), Order::kStatePending);
+    EXPECT_EQ(text(order.paymentMethodId()), "cc");
+    EXPECT_FALSE(order.warehouseId());
+    ASSERT_EQ(order.count(), 2u);  // only the article positions
+    EXPECT_EQ(order.positions()[1]->positionArticleId(), 6u);
+
+    auto back = order.soapOrder();
+    EXPECT_EQ(back->state(), 3);
+    EXPECT_EQ(back->date(), platform::Date(1765540800.5));
+    EXPECT_EQ(back->position().size(), 2u);
+
+    // What the service will deliver: article 5 not at all, article 6 three times.
+    auto none = std::make_shared<webservice::types_QuantityDifference>();
+    none->setArticleId(platform::XmlData{5, 0, 0, 0});
+    none->setWillDeliver(uint16_t(0));
+    auto more = std::make_shared<webservice::types_QuantityDifference>();
+    more->setArticleId(platform::XmlData{6, 0, 0, 0});
+    more->setWillDeliver(uint16_t(3));
+    Order::applyQuantityDifferences({none, more}, *back);
+    ASSERT_EQ(back->position().size(), 1u);
+    EXPECT_EQ(back->position()[0]->quantity(), 3);
+}
+
+TEST_F(OrdersTest, IdsLongerThan255BytesAreNotWrittenNorStored) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop shop;
+    auto a = shop.open();
+    testsupport::LogCapture log;
+    webservice::types_Order soap;
+    soap.setPaymentMethodId(platform::XmlData(256, 'p'));
+    soap.setDate(platform::Date(10));
+    Order order(soap);
+    testsupport::VectorWriter writer;
+    EXPECT_THROW(order.writeToWriter(writer), ZDRWriterException);
+    EXPECT_FALSE(a.ra->storeOrderSynchronouslyWithId(bytes("long"), order));
+    EXPECT_FALSE(a.ra->loadOrderSynchronouslyWithId(bytes("long")));
+    EXPECT_TRUE(log.contains("not stored"));
+    a.ra->shutDown();
+}
+
+TEST_F(OrdersTest, StoredOrdersComeBackNewestFirstWithTheirIds) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop shop;
+    {
+        auto a = shop.open();
+        for (auto [id, seconds] : {std::pair{"old", 1000.0}, {"newest", 3000.0}, {"middle", 2000.0}}) {
+            Order order(std::nullopt, std::string(id), {article(1, 1)}, platform::Date(seconds), Order::kStateClosed,
+                        std::nullopt);
+            ASSERT_TRUE(a.ra->storeOrderSynchronouslyWithId(bytes(id), order));
+        }
+        a.ra->shutDown();
+    }
+    auto a = shop.open();
+    auto orders = a.ra->loadAllOrdersSynchronously();
+    ASSERT_TRUE(orders && orders->size() == 3);
+    std::vector<std::string> names, ids;
+    for (const auto& o : *orders) {
+        names.push_back(o->name().value_or("-"));
+        ids.push_back(text(o->orderId()));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"newest", "middle", "old"}));
+    EXPECT_EQ(ids, names);
+    EXPECT_EQ(orders->at(0)->positions().at(0)->positionArticleId(), 1u);
+    auto one = a.ra->loadOrderSynchronouslyWithId(bytes("middle"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(text(one->orderId()), "middle");
+    a.ra->shutDown();
+}
+
+}  // namespace

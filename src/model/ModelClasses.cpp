@@ -1,4 +1,5 @@
 #include "model/ModelClasses.h"
+#include "model/ArticlePosition.h"
 #include "model/ListPosition.h"
 #include "model/RPrice.h"
 #include "model/ResourceAccessConfigImpl.h"
@@ -11,4 +12,5 @@ void registerModelClasses() {
     // The rebate comment is part of the standard price record: without the class its bytes would be skipped.
     RPrice::registerStandardFieldClasses();
     ListPosition::registerKind();
+    ArticlePosition::registerKind();
 }

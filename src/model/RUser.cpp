@@ -431,6 +431,15 @@ std::optional<ZDRData> RUser::preferredWarehouseId() {
     return shop->warehouses()[size_t(index)].idBytes();
 }
 
+RecordContext::WarehouseChoice RUser::warehouseChoice() {
+    RecordContext::WarehouseChoice choice;
+    choice.defaultWarehouseId = defaultWarehouseId().value_or(ZDRData());
+    choice.preferredWarehouseId = preferredWarehouseId().value_or(ZDRData());
+    int32_t index = preferredWarehouseIndex();
+    choice.preferredWarehouseIndex = index < 0 ? UINT32_MAX : uint32_t(index);
+    return choice;
+}
+
 int32_t RUser::shopMode() const { return RPhysicalStore::shopModeForWarehouseId(defaultWarehouseId()); }
 int32_t RUser::tempShopMode() const { return RPhysicalStore::shopModeForWarehouseId(tempWarehouseId()); }
 std::shared_ptr<const RPhysicalStore> RUser::defaultPhysicalStore() const {

@@ -11,6 +11,7 @@
 #include "model/ModelRecord.h"
 #include "model/RPerson.h"
 #include "model/RPostalAddress.h"
+#include "model/RecordContext.h"
 
 class RecordFields;
 class RPhysicalStore;
@@ -154,6 +155,9 @@ public:
     void invalidatePreferredWarehouseIndex();
     // The id of the warehouse at the preferred index; none when there is none.
     std::optional<ZDRData> preferredWarehouseId();
+    // What the catalogue records read of the user (RecordContext's warehouse choice): the default and the
+    // preferred warehouse ids and the preferred index (UINT32_MAX, beyond any list, while there is none).
+    RecordContext::WarehouseChoice warehouseChoice();
     // The shop mode of the default or the temporary warehouse (RShop::shopModeForWarehouseId).
     int32_t shopMode() const;
     int32_t tempShopMode() const;

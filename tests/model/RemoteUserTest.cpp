@@ -148,6 +148,13 @@ TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
     EXPECT_EQ(user.preferredWarehouseIndex(), 1);
     user.invalidatePreferredWarehouseIndex();
     EXPECT_EQ(user.preferredWarehouseIndex(), 0);
+    auto choice = user.warehouseChoice();
+    EXPECT_EQ(choice.defaultWarehouseId, bytes("B"));
+    EXPECT_EQ(choice.preferredWarehouseId, bytes("B"));
+    EXPECT_EQ(choice.preferredWarehouseIndex, 0u);
+    services->setWarehouses({});
+    user.invalidatePreferredWarehouseIndex();
+    EXPECT_EQ(user.warehouseChoice().preferredWarehouseIndex, UINT32_MAX);
 }
 
 TEST_F(RemoteUserTest, SettersNotifyAsTheyShould) {

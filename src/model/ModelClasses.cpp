@@ -1,4 +1,6 @@
 #include "model/ModelClasses.h"
+#include "model/ArticlePosition.h"
+#include "model/ListPosition.h"
 #include "model/RPrice.h"
 #include "model/ResourceAccessConfigImpl.h"
 #include "platform/ClassRegistry.h"
@@ -9,4 +11,6 @@ void registerModelClasses() {
         registry.add<ResourceAccessConfigImpl>("ResourceAccessConfigImpl");
     // The rebate comment is part of the standard price record: without the class its bytes would be skipped.
     RPrice::registerStandardFieldClasses();
+    ListPosition::registerKind();
+    ArticlePosition::registerKind();
 }

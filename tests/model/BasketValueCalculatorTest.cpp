@@ -2,18 +2,35 @@
 // an earlier calculation dropped, and deliveries throttled to the latest value.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
+#include <type_traits>
 
 #include "model/BasketValueCalculator.h"
 #include "platform/RunLoop.h"
 
 namespace {
 
-template <class T>
-RecordPtr<T> record(const std::string& text) {
-    return std::make_shared<const T>(ZDRData::copyOf(std::string_view(text)));
+// Records told apart by a label kept beside them, whatever their class's layout.
+std::map<const void*, std::string>& labels() {
+    static std::map<const void*, std::string> m;
+    return m;
 }
-std::string text(const RRawRecord& r) { return std::string(r.bytes().view()); }
+template <class T>
+RecordPtr<T> record(const std::string& label) {
+    std::shared_ptr<const T> r;
+    if constexpr (std::is_constructible_v<T, ZDRData>) r = std::make_shared<const T>(ZDRData::copyOf(std::string_view(label)));
+    else if constexpr (std::is_default_constructible_v<T>) r = std::make_shared<const T>();
+    else r = std::make_shared<const T>(uint32_t(0));
+    labels()[r.get()] = label;
+    return r;
+}
+template <class T>
+std::string text(const std::shared_ptr<const T>& r) {
+    if (!r) return "-";
+    auto it = labels().find(r.get());
+    return it == labels().end() ? "?" : it->second;
+}
 
 // Records the loads; the test answers through the receivers given.
 class FakeBulkSource : public BulkRecordSource {
@@ -44,12 +61,16 @@ public:
     std::vector<double> times;
 };
 
+// The record as a shared pointer for its label (the calculator hands out references).
+template <class T>
+std::shared_ptr<const T> labelled(const T& r) { return std::shared_ptr<const T>(std::shared_ptr<const T>(), &r); }
+
 // Price records hold their unit price as text ("2.5"); article records "step N" for a quantity step.
 BasketLinePricing textPricing() {
     BasketLinePricing pricing;
-    pricing.unitPrice = [](const RPrice& price, uint64_t) { return Decimal::parse(text(price)); };
+    pricing.unitPrice = [](const RPrice& price, uint64_t) { return Decimal::parse(text(labelled(price))); };
     pricing.quantityStep = [](const RArticle& article) {
-        auto t = text(article);
+        auto t = text(labelled(article));
         return t.rfind("step ", 0) == 0 ? uint32_t(std::stoul(t.substr(5))) : 1u;
     };
     return pricing;

@@ -9,6 +9,7 @@
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
+#include "model/ModelServices.h"
 #include "model/ResourceIds.h"
 #include "support/LogCapture.h"
 
@@ -20,6 +21,10 @@ namespace {
 RRawRecord record(const std::string& text) { return RRawRecord(ZDRData::copyOf(std::string_view(text))); }
 ZDRData id(const std::string& text) { return ZDRData::copyOf(std::string_view(text)); }
 std::string text(const std::shared_ptr<RRawRecord>& r) { return r ? std::string(r->bytes().view()) : "-"; }
+// Basket lines are real positions: "position <quantity>".
+std::string text(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
+// Orders are real orders: their name is their text.
+std::string text(const std::shared_ptr<Order>& o) { return o ? o->name().value_or("-") : "-"; }
 // A local profile told apart by its shop configuration name (the test's user environment saves nothing).
 User profile(const std::string& shopConfig) {
     User user;
@@ -27,10 +32,21 @@ User profile(const std::string& shopConfig) {
     return user;
 }
 std::string text(const std::shared_ptr<User>& user) { return user ? user->shopConfig() : "-"; }
-// Basket lines are real positions: "position <quantity>".
-std::string text(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
-// Orders are real orders: their name is their text.
-std::string text(const std::shared_ptr<Order>& o) { return o ? o->name().value_or("-") : "-"; }
+// A remote user told apart by its name, an address by its town, a payment method by its info text.
+std::shared_ptr<RUser> remoteUser(const std::string& name) {
+    auto user = std::make_shared<RUser>();
+    user->setName(name);  // no services: kept in memory only
+    return user;
+}
+std::string text(const std::shared_ptr<RUser>& user) { return user ? user->name().value_or("") : "-"; }
+RAddress address(const std::string& town) {
+    RAddress a;
+    a.postalAddress()->town = town;
+    return a;
+}
+std::string text(const std::shared_ptr<RAddress>& a) { return a && a->postalAddress() ? a->postalAddress()->town : "-"; }
+RPaymentMethod method(const std::string& info) { return RPaymentMethod("VIS", info, ZDRData()); }
+std::string text(const std::shared_ptr<RPaymentMethod>& m) { return m ? m->info().value_or("") : "-"; }
 template <class T>
 std::vector<std::string> texts(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
     std::vector<std::string> out;
@@ -57,19 +73,24 @@ Order order(const std::string& name, double seconds) {
 
 class LocalDataTest : public ::testing::Test {
 protected:
-    // Profiles are read in the current format, as the stored format version says; basket lines are article
-    // positions.
+    // Profiles are read in the current format, as the stored format version says; positions of kind 0 are
+    // the tests' article positions.
     void SetUp() override {
+        positiontest::TestArticlePosition::registerKind();
         auto environment = std::make_shared<UserEnvironment>();
         environment->save = [](const User&) { return true; };
         environment->storedFormatVersion = [] { return std::pair<int64_t, int64_t>{User::kFormatMajor, User::kFormatMinor}; };
         User::setEnvironment(environment);
-        positiontest::TestArticlePosition::registerKind();
     }
     void TearDown() override {
-        Position::unregisterKind(Position::kArticlePositionKind);
         User::setEnvironment(nullptr);
+        Position::unregisterKind(Position::kArticlePositionKind);
     }
+    // The remote user is read in the current format, as the stored format version says.
+    struct CurrentFormat : ModelServices {
+        std::pair<int64_t, int64_t> serializationVersion() override { return {RUser::kFormatMajor, RUser::kFormatMinor}; }
+    };
+    ScopedModelServices services{std::make_shared<CurrentFormat>()};
     ModelEnvironment env;
     DemoShop shop;
 };
@@ -81,25 +102,25 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
         auto& ra = *a.ra;
         manager = ra.resourceManager();
         ASSERT_TRUE(ra.saveUser(profile("local profile")));
-        ASSERT_TRUE(ra.storeUserSynchronously(record("remote user")));
+        ASSERT_TRUE(ra.storeUserSynchronously(*remoteUser("remote user")));
         ASSERT_TRUE(ra.storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), *positiontest::article(1, 1), manager));
         ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), positiontest::article(2, 2)},
                                               {ZDRIdentByteArray::make("p3", 2), positiontest::article(3, 3)}},
                                              manager);
-        ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), record("favourite"), manager));
-        ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), record("weekend")));
+        ASSERT_TRUE(ra.storeFavoriteArticleSynchronouslyWithId(ZDRIdentByteArray::make("f1", 2), *positiontest::article(4, 1), manager));
+        ASSERT_TRUE(ra.storeShoppingListSynchronouslyWithId(id("list-1"), ShoppingList(std::string("weekend"))));
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-1"), order("old order", 1000)));
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-2"), order("newest order", 3000)));
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), order("middle order", 2000)));
-        ASSERT_TRUE(ra.storeAddressSynchronouslyWithId(id("addr-1"), record("Main Street 1")));
-        ASSERT_TRUE(ra.storePaymentMethodSynchronouslyWithId(id("card-1"), record("Card Holder Name, **** 4242, 12/29")));
+        ASSERT_TRUE(ra.storeAddressSynchronouslyWithId(id("addr-1"), address("Main Street 1")));
+        ASSERT_TRUE(ra.storePaymentMethodSynchronouslyWithId(id("card-1"), method("Card Holder Name, **** 4242, 12/29")));
         ASSERT_TRUE(ra.storeDocumentInfoSynchronously(record("document info"), 77));
         ASSERT_TRUE(ra.saveString("greeting", "hello"));
         ASSERT_TRUE(ra.saveData("blob", id("\x01\x02")));
         ra.shutDown();
         EXPECT_FALSE(ra.resourceManager());
         // After the shutdown nothing reaches the stores, and nothing raises.
-        EXPECT_FALSE(ra.storeAddressSynchronouslyWithId(id("addr-2"), record("lost")));
+        EXPECT_FALSE(ra.storeAddressSynchronouslyWithId(id("addr-2"), address("lost")));
         EXPECT_FALSE(ra.loadAllAddressesSynchronously());
     }
     // Payment methods are not on disk in the clear.
@@ -114,14 +135,12 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
               (std::vector<std::string>{"position 1", "position 2", "position 3"}));
     auto favourites = ra.loadAllFavoriteArticlesSynchronouslyWithResourceManager(manager);
     ASSERT_TRUE(favourites && favourites->size() == 1);
-    EXPECT_EQ(favourites->at(0)->storedKey()->identifier(), ZDRIdentByteArray::make("f1", 2)->identifier());
+    EXPECT_EQ(favourites->at(0)->ident()->identifier(), ZDRIdentByteArray::make("f1", 2)->identifier());
     auto list = ra.loadShoppingListSynchronouslyWithId(id("list-1"));
     ASSERT_TRUE(list);
-    EXPECT_EQ(text(list), "weekend");
+    EXPECT_EQ(list->name(), "weekend");
     // The key comes back byte for byte.
-    auto key = std::dynamic_pointer_cast<const ZDRIdentByteArray>(list->storedKey());
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->data(), id("list-1"));
+    EXPECT_EQ(list->id_(), id("list-1"));
     auto orders = ra.loadAllOrdersSynchronously();
     ASSERT_TRUE(orders && orders->size() == 3);
     EXPECT_EQ(text(orders->at(0)), "newest order");
@@ -166,10 +185,10 @@ TEST_F(LocalDataTest, RecordsOfEarlierVersionsAreReadWithTheirOldKeys) {
     {
         auto a = shop.open();
         auto storage = a.ra->resourceManager()->storageFacade();
-        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), record("old user"),
+        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), *remoteUser("old user"),
                                                         std::string("qmwz")));
         ASSERT_TRUE(storage->storeInstanceSynchronously(kResourcePaymentMethod, 4711, ZDRIdentByteArray::make("c", 1),
-                                                        record("old card")));
+                                                        method("old card")));
         storage.reset();  // a holder of the storage would keep the shutdown waiting
         a.ra->shutDown();
     }
@@ -189,8 +208,8 @@ TEST_F(LocalDataTest, RecordsOfEarlierVersionsAreReadWithTheirOldKeys) {
 TEST_F(LocalDataTest, ADecryptionFailureKeepsTheUsersRecords) {
     {
         auto a = shop.open();
-        ASSERT_TRUE(a.ra->storeUserSynchronously(record("remote user")));
-        ASSERT_TRUE(a.ra->storePaymentMethodSynchronouslyWithId(id("card-1"), record("card")));
+        ASSERT_TRUE(a.ra->storeUserSynchronously(*remoteUser("remote user")));
+        ASSERT_TRUE(a.ra->storePaymentMethodSynchronouslyWithId(id("card-1"), method("card")));
         a.ra->shutDown();
     }
     // The installation id is lost (a restored backup of another installation): the access string changes.
@@ -227,7 +246,7 @@ TEST_F(LocalDataTest, ADecryptionFailureKeepsTheUsersRecords) {
     useInstallationId("fedcba9876543210fedcba9876543210");
     {
         auto a = shop.open();
-        ASSERT_TRUE(a.ra->storeUserSynchronously(record("after login")));
+        ASSERT_TRUE(a.ra->storeUserSynchronously(*remoteUser("after login")));
         EXPECT_EQ(text(a.ra->loadUserSynchronously()), "after login");
         a.ra->shutDown();
     }
@@ -290,7 +309,7 @@ TEST_F(LocalDataTest, TheProfileFilesKeyIsASetting) {
 
 TEST_F(LocalDataTest, ThereIsNoUserDomainToDelete) {
     auto a = shop.open();
-    ASSERT_TRUE(a.ra->storeUserSynchronously(record("remote user")));
+    ASSERT_TRUE(a.ra->storeUserSynchronously(*remoteUser("remote user")));
     auto storage = a.ra->resourceManager()->storageFacade();
     ASSERT_TRUE(storage->storeSerializable("marker", profile("engine's own"), std::nullopt, nullptr, "User"));
     a.ra->deleteUserDomain();  // the configuration names none: nothing is deleted, the engine's domain neither

@@ -131,7 +131,12 @@ def store(has_location, coords, warehouse_id, active=True):
     return body + s1("Store Zürich") + u8(0) + s1("page") + opt_data1(warehouse_id) + flag(active)
 
 
+# ---- Article position: kind 0, quantity, article id (the key is not part of the record).
+def article_position(number, article): return u8(0) + u32(number) + u32(article)
+
+
 FIXTURES = {
+    "article_position": article_position(5, 258),
     "warehouse": warehouse(b"W1", "North"),
     "warehouse_no_name": warehouse(b"\x00\xff", None),
     "currency": currency("CHF", "Franken", 0.8),

@@ -1,0 +1,67 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include "foundation/ZDRData.h"
+#include "model/MutablePositionList.h"
+
+namespace webservice {
+class types_Shoppinglist;
+}
+
+// A named list of positions that the user keeps on the device, or that the shop's services hand over with the
+// account (such a list may be read-only). Stored (resource 21, "SHOPPINGLIST") under its id; the id is not
+// part of the record, the resource access gives it back after a load.
+//
+// Ids: a list made on the device gets a local id from the id generator (ZDRIdGenerator's local form) when it
+// is first stored; a list from the services keeps the message's id bytes as they are. isLocal() tells them
+// apart by that form alone, so a server list the server no longer names is dropped on the next update.
+//
+// Record: the position list (u32 count, then per position its ident and record), the name as a 1-byte-length
+// string, the timestamp block (flag 1, then the milliseconds since 1970), the read-only flag.
+//
+// Main thread. Ending a batch or emptying the list stores the whole list (storeSelf) through the user-side
+// lists of the service locator.
+class ShoppingList : public MutablePositionList, public std::enable_shared_from_this<ShoppingList> {
+public:
+    ShoppingList();
+    explicit ShoppingList(std::optional<std::string> name);
+    explicit ShoppingList(ZDRReader& reader);
+    // The message's name, its article positions (other kinds left out), id bytes, date and read-only flag.
+    static std::shared_ptr<ShoppingList> fromSoapShoppingList(const webservice::types_Shoppinglist& message);
+    static bool isSoapShoppingListReadOnly(const webservice::types_Shoppinglist& message);
+
+    // Four zero bytes, then the given bytes.
+    static ZDRData idFromSoapId(const ZDRData& soapId);
+    // A new local id for the n-th list (the shared id generator).
+    static ZDRData localIdFromCount(uint32_t number);
+
+    // Made on the device: no id yet, or an id of the generator's local form.
+    bool isLocal() const;
+
+    const std::optional<ZDRData>& id_() const { return listId_; }
+    void setId_(std::optional<ZDRData> id) { listId_ = std::move(id); }
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+    // The base's, then storeSelf.
+    void endMutating() override;
+    void emptyList() override;
+    // Hands the list to the user-side lists (storeShoppingList). False when there are none to take it.
+    bool storeSelf();
+
+    // The names compared ignoring case: negative, 0 or positive. The order of the user's lists.
+    int caseInsensitiveNameCompare(const ShoppingList& other) const;
+
+    // "<base> readOnly=0 id=<Base64>".
+    std::string description() const override;
+    void writeToWriter(ZDRWriter& writer) const override;
+    // The key's bytes become the id.
+    void setStoredKey(const ZDRIdentPtr& key) override;
+
+private:
+    std::optional<ZDRData> listId_;
+    bool readOnly_ = false;
+};
+
+using ShoppingListPtr = std::shared_ptr<ShoppingList>;

@@ -1,0 +1,399 @@
+#include "model/UserLists.h"
+#include <algorithm>
+#include "config/ZDRShopConfig.h"
+#include "model/ModelServices.h"
+#include "model/ResourceAccess.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+
+// The record classes of the families follow the resource table (RecordTypes.h): until a family's class is
+// switched on there, its records are raw ones that know only the key they were stored under. These helpers
+// read what the class offers, so that the lists work with either.
+namespace {
+
+[[maybe_unused]] std::optional<ZDRData> keyBytes(const ZDRIdentPtr& key) {
+    if (auto* bytes = dynamic_cast<const ZDRIdentByteArray*>(key.get())) return ZDRData::copyOf(bytes->data().span());
+    return std::nullopt;
+}
+
+std::optional<ZDRData> present(const ZDRData& id) { return id.size() ? std::optional<ZDRData>(id) : std::nullopt; }
+std::optional<ZDRData> present(const std::optional<ZDRData>& id) { return id && id->size() ? id : std::nullopt; }
+
+// The id a record is stored under: lists, addresses and payment methods their id, orders their order id.
+template <class T>
+std::optional<ZDRData> recordId(const T& record) {
+    if constexpr (requires { record.orderId(); }) return present(record.orderId());
+    else if constexpr (requires { record.id_(); }) return present(record.id_());
+    else if constexpr (requires { record.storedKey(); }) return keyBytes(record.storedKey());
+    else return std::nullopt;
+}
+
+template <class T>
+int32_t orderState(const T& order) {
+    if constexpr (requires { order.state(); }) return int32_t(order.state());
+    else return -1;
+}
+constexpr int32_t kPendingOrderState = 2;
+
+template <class T>
+bool isCreditCard(const T& method) {
+    if constexpr (requires { method.isCreditCard(); }) return method.isCreditCard();
+    else return false;
+}
+
+template <class T>
+UserLists::RemoteUserDefaults remoteDefaults(const T& user) {
+    UserLists::RemoteUserDefaults d;
+    if constexpr (requires { user.defaultDeliveryAddressId(); }) d.deliveryAddressId = present(user.defaultDeliveryAddressId());
+    if constexpr (requires { user.defaultInvoiceAddressId(); }) d.invoiceAddressId = present(user.defaultInvoiceAddressId());
+    if constexpr (requires { user.defaultPaymentMethodId(); }) d.paymentMethodId = present(user.defaultPaymentMethodId());
+    (void)user;
+    return d;
+}
+
+// The local user remembers (and saves) the list last selected.
+template <class U>
+void rememberSelected(U& user, const ZDRData& id) {
+    if constexpr (requires { user.setLastSelectedShoppingListId(std::optional<ZDRData>(id)); })
+        user.setLastSelectedShoppingListId(std::optional<ZDRData>(id));
+    else
+        (void)user, (void)id;
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> orEmpty(std::optional<std::vector<std::shared_ptr<T>>> loaded) {
+    return loaded ? std::move(*loaded) : std::vector<std::shared_ptr<T>>{};
+}
+
+template <class T>
+std::shared_ptr<T> firstWithId(const std::vector<std::shared_ptr<T>>& records, const std::optional<ZDRData>& id) {
+    if (!id) return nullptr;
+    for (const auto& record : records) {
+        auto own = record ? recordId(*record) : std::nullopt;
+        if (own && *own == *id) return record;
+    }
+    return nullptr;
+}
+
+void sortByName(std::vector<ShoppingListPtr>& lists) {
+    std::stable_sort(lists.begin(), lists.end(), [](const ShoppingListPtr& a, const ShoppingListPtr& b) {
+        return a->caseInsensitiveNameCompare(*b) < 0;
+    });
+}
+
+}  // namespace
+
+UserLists::Environment UserLists::Environment::fromModelServices() {
+    Environment env;
+    env.ra = [] {
+        auto services = ModelServices::shared();
+        return services ? services->ra() : nullptr;
+    };
+    env.rememberLastSelectedShoppingList = [](const ZDRData& id) {
+        auto services = ModelServices::shared();
+        if (auto user = services ? services->lUser() : nullptr) rememberSelected(*user, id);
+    };
+    env.hasUserAccount = [] {
+        auto services = ModelServices::shared();
+        auto config = services ? services->config() : nullptr;
+        return config && config->getBoolean(1, "hasUserAccount");
+    };
+    env.remoteUserDefaults = [] {
+        auto services = ModelServices::shared();
+        auto user = services ? services->rUser() : nullptr;
+        return user ? remoteDefaults(*user) : RemoteUserDefaults{};
+    };
+    return env;
+}
+
+UserLists::UserLists(Environment environment) : env_(std::move(environment)) {}
+
+// ---- Shopping lists
+
+void UserLists::loadShoppingLists() {
+    SC_ASSERT_MAIN_THREAD();
+    auto ra = env_.ra ? env_.ra() : nullptr;
+    auto lists = ra ? orEmpty(ra->loadAllShoppingListsSynchronously()) : List<ShoppingList>{};
+    std::erase(lists, nullptr);
+    sortByName(lists);
+    shoppingLists_ = std::move(lists);
+    shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
+}
+
+UserLists::List<ShoppingList> UserLists::shoppingLists() {
+    if (!shoppingLists_) loadShoppingLists();
+    return *shoppingLists_;
+}
+
+void UserLists::clearShoppingLists() { updateShoppingLists({}); }
+
+void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
+    SC_ASSERT_MAIN_THREAD();
+    // Lists made on the device exist nowhere else: they stay. Server lists are the server's to keep or drop.
+    for (const auto& held : shoppingLists())
+        if (held->isLocal()) serverLists.push_back(held);
+    if (auto ra = env_.ra ? env_.ra() : nullptr) {
+        ra->deleteAllShoppingListsSynchronously();
+        for (const auto& list : serverLists) {
+            if (!list) continue;
+            if (!list->id_() || list->id_()->size() == 0) {
+                SC_LOG_WNG("A shopping list without id is not stored");
+                continue;
+            }
+            ra->storeShoppingListSynchronouslyWithId(*list->id_(), *list);
+        }
+    }
+    loadShoppingLists();
+}
+
+void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!list) return;
+    auto& held = shoppingLists_;
+    if (!held) loadShoppingLists();
+    if (!list->id_() || list->id_()->size() == 0) {
+        list->setId_(ShoppingList::localIdFromCount(uint32_t(held->size()) + 1));
+        held->push_back(list);
+        sortByName(*held);
+    }
+    if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(*list->id_());
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storeShoppingListSynchronouslyWithId(*list->id_(), *list);
+}
+
+void UserLists::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) {
+    SC_ASSERT_MAIN_THREAD();
+    auto id = list ? recordId(*list) : std::nullopt;
+    if (!id) return;
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deleteShoppingListSynchronouslyWithId(*id);
+    loadShoppingLists();
+}
+
+// ---- Orders
+
+void UserLists::loadOrders() {
+    SC_ASSERT_MAIN_THREAD();
+    auto ra = env_.ra ? env_.ra() : nullptr;
+    setOrders(ra ? orEmpty(ra->loadAllOrdersSynchronously()) : List<Order>{});
+}
+
+UserLists::List<Order> UserLists::orders() {
+    if (!orders_) loadOrders();
+    return *orders_;
+}
+
+void UserLists::clearOrders() { updateOrders({}); }
+
+void UserLists::updateOrders(List<Order> orders) {
+    SC_ASSERT_MAIN_THREAD();
+    std::erase(orders, nullptr);
+    // The server's set replaces the stored one: orders it no longer names must not come back on the next load.
+    if (auto ra = env_.ra ? env_.ra() : nullptr) {
+        ra->deleteAllOrdersSynchronously();
+        for (const auto& order : orders) {
+            auto id = recordId(*order);
+            if (id) ra->storeOrderSynchronouslyWithId(*id, *order);
+            else SC_LOG_WNG("An order without id is not stored");
+        }
+    }
+    setOrders(std::move(orders));
+}
+
+void UserLists::storeOrder(const std::shared_ptr<Order>& order) {
+    SC_ASSERT_MAIN_THREAD();
+    auto id = order ? recordId(*order) : std::nullopt;
+    if (!id) return;
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storeOrderSynchronouslyWithId(*id, *order);
+    loadOrders();
+}
+
+void UserLists::deleteOrder(const std::shared_ptr<Order>& order) {
+    SC_ASSERT_MAIN_THREAD();
+    auto id = order ? recordId(*order) : std::nullopt;
+    if (!id) return;
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deleteOrderSynchronouslyWithId(*id);
+    loadOrders();
+}
+
+std::shared_ptr<Order> UserLists::findPendingOrder() {
+    for (const auto& order : orders())
+        if (orderState(*order) == kPendingOrderState) return order;
+    return nullptr;
+}
+
+std::shared_ptr<Order> UserLists::pendingOrder() { return pendingOrder_; }
+
+void UserLists::setOrders(List<Order> orders) {
+    if (orders_ && *orders_ == orders) return;  // the same set of records
+    orders_ = std::move(orders);
+    setPendingOrder(findPendingOrder());
+}
+
+void UserLists::setPendingOrder(std::shared_ptr<Order> order) {
+    if (order == pendingOrder_) return;
+    pendingOrder_ = std::move(order);
+    auto pending = pendingOrder_;
+    pendingOrderListeners_.notifyListeners([&](PendingOrderListener& l) { l.updatedPendingOrder(pending); });
+}
+
+// ---- Addresses
+
+void UserLists::loadAddresses() {
+    SC_ASSERT_MAIN_THREAD();
+    auto ra = env_.ra ? env_.ra() : nullptr;
+    auto addresses = ra ? orEmpty(ra->loadAllAddressesSynchronously()) : List<RAddress>{};
+    std::erase(addresses, nullptr);
+    addresses_ = std::move(addresses);
+    addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
+}
+
+UserLists::List<RAddress> UserLists::addresses() {
+    if (!addresses_) loadAddresses();
+    return *addresses_;
+}
+
+void UserLists::clearAddresses() {
+    SC_ASSERT_MAIN_THREAD();
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deleteAllAddressesSynchronously();
+    loadAddresses();
+}
+
+void UserLists::updateAddresses(List<RAddress> addresses) {
+    SC_ASSERT_MAIN_THREAD();
+    if (auto ra = env_.ra ? env_.ra() : nullptr) {
+        ra->deleteAllAddressesSynchronously();
+        for (const auto& address : addresses) {
+            auto id = address ? recordId(*address) : std::nullopt;
+            if (id) ra->storeAddressSynchronouslyWithId(*id, *address);
+        }
+    }
+    loadAddresses();
+}
+
+void UserLists::storeAddress(const std::shared_ptr<RAddress>& address) {
+    SC_ASSERT_MAIN_THREAD();
+    auto id = address ? recordId(*address) : std::nullopt;
+    if (!id) return;
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storeAddressSynchronouslyWithId(*id, *address);
+    loadAddresses();
+}
+
+void UserLists::deleteAddress(const std::shared_ptr<RAddress>& address) {
+    SC_ASSERT_MAIN_THREAD();
+    auto id = address ? recordId(*address) : std::nullopt;
+    if (!id) return;
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deleteAddressSynchronouslyWithId(*id);
+    loadAddresses();
+}
+
+// ---- Payment methods
+
+void UserLists::loadPaymentMethods() {
+    SC_ASSERT_MAIN_THREAD();
+    auto ra = env_.ra ? env_.ra() : nullptr;
+    auto methods = ra ? orEmpty(ra->loadAllPaymentMethodsSynchronously()) : List<RPaymentMethod>{};
+    std::erase(methods, nullptr);
+    paymentMethods_ = std::move(methods);
+    paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
+}
+
+UserLists::List<RPaymentMethod> UserLists::paymentMethods() {
+    if (!paymentMethods_) loadPaymentMethods();
+    return *paymentMethods_;
+}
+
+void UserLists::clearPaymentMethods() { updatePaymentMethods({}); }
+
+void UserLists::updatePaymentMethods(List<RPaymentMethod> methods) {
+    SC_ASSERT_MAIN_THREAD();
+    // Without user accounts the cards entered on the device exist nowhere else.
+    if (!(env_.hasUserAccount && env_.hasUserAccount()))
+        for (const auto& held : paymentMethods())
+            if (isCreditCard(*held)) methods.push_back(held);
+    if (auto ra = env_.ra ? env_.ra() : nullptr) {
+        ra->deleteAllPaymentMethodsSynchronously();
+        for (const auto& method : methods) {
+            auto id = method ? recordId(*method) : std::nullopt;
+            if (id) ra->storePaymentMethodSynchronouslyWithId(*id, *method);
+        }
+    }
+    loadPaymentMethods();
+}
+
+void UserLists::storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) {
+    SC_ASSERT_MAIN_THREAD();
+    auto id = method ? recordId(*method) : std::nullopt;
+    if (!id) return;
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storePaymentMethodSynchronouslyWithId(*id, *method);
+    loadPaymentMethods();
+}
+
+void UserLists::deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) {
+    SC_ASSERT_MAIN_THREAD();
+    auto id = method ? recordId(*method) : std::nullopt;
+    if (!id) return;
+    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deletePaymentMethodSynchronouslyWithId(*id);
+    loadPaymentMethods();
+}
+
+// ---- Look-ups
+
+std::shared_ptr<RAddress> UserLists::addressForId(const std::optional<ZDRData>& id) {
+    return firstWithId(addresses(), present(id));
+}
+
+std::shared_ptr<RPaymentMethod> UserLists::paymentMethodForId(const std::optional<ZDRData>& id) {
+    return firstWithId(paymentMethods(), present(id));
+}
+
+std::shared_ptr<RAddress> UserLists::defaultDeliveryAddress() {
+    return env_.remoteUserDefaults ? addressForId(env_.remoteUserDefaults().deliveryAddressId) : nullptr;
+}
+
+std::shared_ptr<RAddress> UserLists::defaultInvoiceAddress() {
+    return env_.remoteUserDefaults ? addressForId(env_.remoteUserDefaults().invoiceAddressId) : nullptr;
+}
+
+std::shared_ptr<RPaymentMethod> UserLists::defaultPaymentMethod() {
+    return env_.remoteUserDefaults ? paymentMethodForId(env_.remoteUserDefaults().paymentMethodId) : nullptr;
+}
+
+bool UserLists::hasExtraDeliveryAddress() {
+    if (addresses().empty()) return false;
+    auto defaults = env_.remoteUserDefaults ? env_.remoteUserDefaults() : RemoteUserDefaults{};
+    auto invoice = present(defaults.invoiceAddressId);
+    return !(invoice && defaults.deliveryAddressId && *invoice == *defaults.deliveryAddressId);
+}
+
+// ---- Listeners
+
+void UserLists::addLoginListener(const std::shared_ptr<LoginListener>& l) { loginListeners_.addListener(l); }
+void UserLists::removeLoginListener(const LoginListener* l) { loginListeners_.removeListener(l); }
+void UserLists::addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& l) {
+    consignmentsAndBuildingsListeners_.addListener(l);
+}
+void UserLists::removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* l) {
+    consignmentsAndBuildingsListeners_.removeListener(l);
+}
+void UserLists::addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& l) {
+    shoppingListsListeners_.addListener(l);
+}
+void UserLists::removeShoppingListsListener(const ShoppingListsListener* l) { shoppingListsListeners_.removeListener(l); }
+void UserLists::addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& l) {
+    pendingOrderListeners_.addListener(l);
+}
+void UserLists::removePendingOrderListener(const PendingOrderListener* l) { pendingOrderListeners_.removeListener(l); }
+void UserLists::addAddressesListener(const std::shared_ptr<AddressesListener>& l) { addressesListeners_.addListener(l); }
+void UserLists::removeAddressesListener(const AddressesListener* l) { addressesListeners_.removeListener(l); }
+void UserLists::addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& l) {
+    paymentMethodsListeners_.addListener(l);
+}
+void UserLists::removePaymentMethodsListener(const PaymentMethodsListener* l) {
+    paymentMethodsListeners_.removeListener(l);
+}
+
+void UserLists::notifyDidLogin() { loginListeners_.notifyListeners([](LoginListener& l) { l.didLogin(); }); }
+void UserLists::notifyDidLogout() { loginListeners_.notifyListeners([](LoginListener& l) { l.didLogout(); }); }
+void UserLists::notifyConsignmentsAndBuildingsDidChange() {
+    consignmentsAndBuildingsListeners_.notifyListeners(
+        [](ConsignmentsAndBuildingsListener& l) { l.consignmentsAndBuildingsDidChange(); });
+}

@@ -1,0 +1,150 @@
+// Shopping lists and list positions: their records, the message conversion, and which ids count as local.
+#include <gtest/gtest.h>
+
+#include "PositionTestSupport.h"
+#include "model/ListPosition.h"
+#include "model/ShoppingList.h"
+#include "model/ZDRIdGenerator.h"
+
+using namespace positiontest;
+
+namespace {
+
+ZDRData bytes(std::initializer_list<uint8_t> b) { return ZDRData::copyOf(std::data(b), b.size()); }
+
+class ShoppingListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestArticlePosition::registerKind();
+        ListPosition::registerKind();
+    }
+    void TearDown() override {
+        Position::unregisterKind(Position::kArticlePositionKind);
+        Position::unregisterKind(Position::kListPositionKind);
+    }
+};
+
+TEST_F(ShoppingListTest, ARecordWrittenAndReadBackKeepsEverything) {
+    ShoppingList list(std::string("Weekend"));
+    list.updatePositionQuantityWithPosition(article(7, 3));
+    list.updatePositionQuantityWithPosition(article(0x01020304, 1));
+    list.setTimestamp(1700000000.1234);
+    list.setReadOnly(true);
+    auto data = written(list);
+
+    // The layout, by hand: two positions with their keys, the name, the timestamp block, the flag.
+    std::vector<uint8_t> expected = {2, 0, 0, 0,                       // count
+                                     4, 0, 0, 0, 7, 0, 3, 0, 0, 0, 7, 0, 0, 0,  // key, kind 0, quantity 3, article 7
+                                     4, 1, 2, 3, 4, 0, 1, 0, 0, 0, 4, 3, 2, 1,  // key, kind 0, quantity 1, article
+                                     7, 'W', 'e', 'e', 'k', 'e', 'n', 'd', 1};
+    int64_t ms = 1700000000123;  // rounded to the millisecond
+    for (int i = 0; i < 8; ++i) expected.push_back(uint8_t(uint64_t(ms) >> (8 * i)));
+    expected.push_back(1);
+    EXPECT_EQ(data, expected);
+
+    ZDRInMemoryBuffer buffer{std::span<const uint8_t>(data)};
+    ShoppingList read(buffer);
+    ASSERT_EQ(read.count(), 2u);
+    EXPECT_EQ(read.positions()[0]->ident()->data(), TestArticlePosition::identForArticleId(7)->data());
+    EXPECT_EQ(read.positions()[1]->number(), 1u);
+    EXPECT_EQ(read.name(), "Weekend");
+    EXPECT_NEAR(read.timestamp(), 1700000000.123, 1e-6);
+    EXPECT_TRUE(read.isReadOnly());
+    EXPECT_EQ(written(read), data);
+
+    // Cut anywhere, the record is refused by the reader, never read as something else.
+    for (size_t cut = 0; cut < data.size(); ++cut) {
+        ZDRInMemoryBuffer part{std::span<const uint8_t>(data.data(), cut)};
+        EXPECT_ANY_THROW(ShoppingList{part}) << cut;
+    }
+}
+
+TEST_F(ShoppingListTest, AServerListKeepsItsIdAndIsNotLocal) {
+    webservice::types_Shoppinglist message;
+    message.setName(std::string("Office"));
+    message.setId_(platform::XmlData{0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1});
+    message.setDate(platform::Date(1600000000));
+    auto position = std::make_shared<webservice::types_ArticlePosition>();
+    position->setId_(platform::XmlData{0, 0, 0, 9});
+    position->setArticleId(platform::XmlData{9, 0, 0, 0});
+    position->setQuantity(2);
+    message.addPosition(position);
+    message.addPosition(std::make_shared<webservice::types_Position>());  // not an article position: left out
+    auto list = ShoppingList::fromSoapShoppingList(message);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->name(), "Office");
+    ASSERT_EQ(list->count(), 1u);
+    EXPECT_EQ(list->positions()[0]->positionArticleId(), 9u);
+    EXPECT_EQ(list->id_(), bytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1}));
+    EXPECT_EQ(list->timestamp(), 1600000000);
+    EXPECT_FALSE(list->isReadOnly());  // no flags: writable
+    // Its first four bytes are not zero, yet it is the server's.
+    EXPECT_FALSE(list->isLocal());
+    message.addFlags(1);
+    EXPECT_TRUE(ShoppingList::fromSoapShoppingList(message)->isReadOnly());
+
+    struct Case {
+        const char* name;
+        std::optional<ZDRData> id;
+        bool local;
+    } cases[] = {
+        {"no id yet", std::nullopt, true},
+        {"empty id", ZDRData(), true},
+        {"made by the generator", ShoppingList::localIdFromCount(3), true},
+        {"server id, zero first word", bytes({0, 0, 0, 0, 7, 8}), false},
+        {"server id, non-zero first word", bytes({1, 2, 3, 4, 5, 6, 7, 8}), false},
+    };
+    for (const auto& c : cases) {
+        ShoppingList l;
+        l.setId_(c.id);
+        EXPECT_EQ(l.isLocal(), c.local) << c.name;
+    }
+    EXPECT_EQ(ShoppingList::idFromSoapId(bytes({7, 8})), bytes({0, 0, 0, 0, 7, 8}));
+    auto local = ShoppingList::localIdFromCount(3);
+    EXPECT_EQ(local.view().substr(local.size() - 4), std::string_view("\0\0\0\3", 4));
+}
+
+TEST_F(ShoppingListTest, NamesCompareIgnoringCase) {
+    ShoppingList a(std::string("apples")), b(std::string("Bananas")), c(std::string("ÄPFEL")), d(std::string("äpfel"));
+    EXPECT_LT(a.caseInsensitiveNameCompare(b), 0);
+    EXPECT_GT(b.caseInsensitiveNameCompare(a), 0);
+    EXPECT_EQ(c.caseInsensitiveNameCompare(d), 0);
+}
+
+TEST_F(ShoppingListTest, AListPositionWithThreeMembersReadsAndWritesTheSameBytes) {
+    // kind 1, quantity 2, name "Kit", part list id 0xAA 0xBB, three article positions (no keys).
+    std::vector<uint8_t> record = {1, 2, 0, 0, 0, 3, 0, 'K', 'i', 't', 2, 0xAA, 0xBB, 3, 0, 0, 0,
+                                   0, 1, 0, 0, 0, 5, 0, 0, 0,
+                                   0, 4, 0, 0, 0, 5, 0, 0, 0,
+                                   0, 1, 0, 0, 0, 6, 0, 0, 0};
+    ZDRInMemoryBuffer buffer{std::span<const uint8_t>(record)};
+    auto position = std::dynamic_pointer_cast<ListPosition>(Position::fromReader(buffer));
+    ASSERT_TRUE(position);
+    EXPECT_EQ(position->number(), 2u);
+    EXPECT_EQ(position->name(), "Kit");
+    EXPECT_EQ(position->partListId(), bytes({0xAA, 0xBB}));
+    ASSERT_EQ(position->positions()->size(), 3u);
+    EXPECT_FALSE(position->positions()->at(0)->ident());
+    EXPECT_EQ(position->positions()->at(1)->number(), 4u);
+    EXPECT_EQ(written(*position), record);
+
+    // A copy with another quantity shares the members.
+    auto copy = std::dynamic_pointer_cast<ListPosition>(position->positionWithNumber(5));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->number(), 5u);
+    copy->positions()->push_back(article(8, 1));
+    EXPECT_EQ(position->positions()->size(), 4u);
+
+    // A member of an unknown kind, and a cut record, are refused.
+    auto unknown = record;
+    unknown[17] = 9;
+    ZDRInMemoryBuffer unknownBuffer{std::span<const uint8_t>(unknown)};
+    EXPECT_ANY_THROW(Position::fromReader(unknownBuffer));
+    ZDRInMemoryBuffer cut{std::span<const uint8_t>(record.data(), record.size() - 1)};
+    EXPECT_ANY_THROW(Position::fromReader(cut));
+    // A part list id the format cannot hold is refused when writing.
+    position->setPartListId(ZDRData::allocate(256));
+    EXPECT_ANY_THROW(written(*position));
+}
+
+}  // namespace

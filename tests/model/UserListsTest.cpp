@@ -1,0 +1,264 @@
+// The user-side lists over a real resource access: shopping lists merged with the server's set (kept, added,
+// dropped, the device's own kept) across a restart, orders replaced as a set, listeners, and the favourites
+// added, kept across a restart and removed.
+#include <gtest/gtest.h>
+
+#include "ModelTestSupport.h"
+#include "PositionTestSupport.h"
+#include "model/FavoriteList.h"
+#include "model/ListPosition.h"
+#include "model/ShoppingList.h"
+#include "model/UserLists.h"
+#include "model/ZDRIdGenerator.h"
+
+using namespace modeltest;
+using namespace positiontest;
+
+namespace {
+
+ZDRData bytes(std::initializer_list<uint8_t> b) { return ZDRData::copyOf(std::data(b), b.size()); }
+
+ShoppingListPtr serverList(const std::string& name, ZDRData id, uint32_t articleId) {
+    auto list = std::make_shared<ShoppingList>(name);
+    list->setId_(std::move(id));
+    list->updatePositionQuantityWithPosition(article(articleId, 1));
+    return list;
+}
+
+std::vector<std::string> names(const std::vector<ShoppingListPtr>& lists) {
+    std::vector<std::string> out;
+    for (const auto& l : lists) out.push_back(l->name());
+    return out;
+}
+
+struct CountingListener : ShoppingListsListener, PendingOrderListener, AddressesListener, PaymentMethodsListener {
+    void shoppingListsDidChange() override { ++lists; }
+    void updatedPendingOrder(const std::shared_ptr<Order>&) override { ++pending; }
+    void addressesDidChange() override { ++addresses; }
+    void paymentMethodsDidChange() override { ++methods; }
+    int lists = 0, pending = 0, addresses = 0, methods = 0;
+};
+
+class UserListsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestArticlePosition::registerKind();
+        ListPosition::registerKind();
+        open();
+    }
+    void TearDown() override {
+        if (access.ra) access.ra->shutDown();
+        Position::unregisterKind(Position::kArticlePositionKind);
+        Position::unregisterKind(Position::kListPositionKind);
+    }
+    // A (new) resource access over the same stores, as after a restart of the application.
+    void open() {
+        if (access.ra) access.ra->shutDown();
+        access = shop.open(binding);
+        UserLists::Environment e;
+        e.ra = [this] { return access.ra; };
+        e.rememberLastSelectedShoppingList = [this](const ZDRData& id) { lastSelected = id; };
+        e.hasUserAccount = [] { return false; };
+        e.remoteUserDefaults = [this] { return defaults; };
+        lists = std::make_shared<UserLists>(e);
+    }
+
+    ModelEnvironment env;
+    DemoShop shop;
+    std::shared_ptr<ResourceManagerBinding> binding = std::make_shared<ResourceManagerBinding>();
+    DemoShop::Access access;
+    std::shared_ptr<UserLists> lists;
+    std::optional<ZDRData> lastSelected;
+    UserLists::RemoteUserDefaults defaults;
+};
+
+TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
+    auto listener = std::make_shared<CountingListener>();
+    lists->addShoppingListsListener(listener);
+    EXPECT_TRUE(lists->shoppingLists().empty());
+    EXPECT_EQ(listener->lists, 1);
+
+    // A list made on the device gets a local id, joins the lists in name order and becomes the last selected.
+    auto mine = std::make_shared<ShoppingList>(std::string("my garden"));
+    mine->updatePositionQuantityWithPosition(article(5, 2));
+    lists->storeShoppingList(mine);
+    ASSERT_TRUE(mine->id_());
+    EXPECT_TRUE(ZDRIdGenerator::isLocalId(*mine->id_()));
+    EXPECT_EQ(mine->id_()->view().substr(8), std::string_view("\0\0\0\1", 4));
+    EXPECT_EQ(lastSelected, mine->id_());
+    EXPECT_EQ(listener->lists, 1);  // storing one list tells nobody
+
+    // The server's first set; server ids whose first four bytes are not zero among them.
+    ZDRData keptId = bytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1});
+    ZDRData droppedId = bytes({0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 2});
+    lists->updateShoppingLists({serverList("Office", keptId, 1), serverList("Bakery", droppedId, 2)});
+    EXPECT_EQ(names(lists->shoppingLists()), (std::vector<std::string>{"Bakery", "my garden", "Office"}));
+
+    // After a restart the server's next set: one list kept, one added, one dropped. The device's list stays.
+    open();
+    lists->addShoppingListsListener(listener);
+    ZDRData addedId = bytes({0, 0, 0, 0, 9});
+    lists->updateShoppingLists({serverList("office", keptId, 1), serverList("Corner shop", addedId, 3)});
+    auto now = lists->shoppingLists();
+    EXPECT_EQ(names(now), (std::vector<std::string>{"Corner shop", "my garden", "office"}));
+    for (const auto& l : now) {
+        if (l->name() == "my garden") {
+            EXPECT_EQ(l->id_(), mine->id_());
+            EXPECT_EQ(l->quantityForIdent(TestArticlePosition::identForArticleId(5)), 2u);
+        } else {
+            EXPECT_FALSE(l->isLocal()) << l->name();
+        }
+    }
+    EXPECT_EQ(now[0]->id_(), addedId);  // kept byte for byte
+    EXPECT_EQ(now[2]->id_(), keptId);
+
+    // The server's empty set keeps exactly the device's lists; clearing does the same.
+    lists->updateShoppingLists({});
+    EXPECT_EQ(names(lists->shoppingLists()), std::vector<std::string>{"my garden"});
+    lists->clearShoppingLists();
+    EXPECT_EQ(names(lists->shoppingLists()), std::vector<std::string>{"my garden"});
+
+    // A list stored again keeps its id and place; a deleted one is gone from the stores too.
+    auto again = lists->shoppingLists()[0];
+    again->updatePositionQuantityWithPosition(article(6, 1));
+    lists->storeShoppingList(again);
+    EXPECT_EQ(lists->shoppingLists().size(), 1u);
+    lists->deleteShoppingList(again);
+    EXPECT_TRUE(lists->shoppingLists().empty());
+    open();
+    EXPECT_TRUE(lists->shoppingLists().empty());
+}
+
+TEST_F(UserListsTest, EndingABatchStoresTheList) {
+    struct Services : ModelServices, UserLists {
+        explicit Services(UserLists::Environment e) : UserLists(std::move(e)) {}
+    };
+    UserLists::Environment e;
+    e.ra = [this] { return access.ra; };
+    auto services = std::make_shared<Services>(e);
+    ScopedModelServices scope(services);
+    auto list = std::make_shared<ShoppingList>(std::string("Batch"));
+    list->beginMutatingWithNotificationsStrategy(1);
+    list->updatePositionQuantityWithPosition(article(3, 4));
+    list->endMutating();
+    ASSERT_TRUE(list->id_());
+    open();
+    auto stored = lists->shoppingLists();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->name(), "Batch");
+    EXPECT_EQ(stored[0]->count(), 1u);
+}
+
+TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder) {
+    auto order = [](const std::string& id, const std::string& name, double date, int32_t state) {
+        return std::make_shared<Order>(ZDRData::copyOf(std::string_view(id)), name, std::vector<PositionPtr>{},
+                                       platform::Date(date), state, std::nullopt);
+    };
+    auto listener = std::make_shared<CountingListener>();
+    lists->addPendingOrderListener(listener);
+    lists->updateOrders({order("o1", "first", 1000, 1), order("o2", "second", 2000, 2)});
+    EXPECT_EQ(lists->orders().size(), 2u);
+    ASSERT_TRUE(lists->pendingOrder());
+    EXPECT_EQ(lists->pendingOrder()->name(), "second");
+    EXPECT_EQ(listener->pending, 1);
+    lists->updateOrders({order("o2", "second", 2000, 1), order("o3", "third", 3000, 0)});
+    EXPECT_FALSE(lists->pendingOrder());  // no order in state 2 any more
+    EXPECT_EQ(listener->pending, 2);
+    // Read back after a restart: the order the server dropped does not come back.
+    open();
+    lists->addPendingOrderListener(listener);
+    std::vector<std::string> names;
+    for (const auto& o : lists->orders()) names.push_back(o->name().value_or("-"));
+    EXPECT_EQ(names, (std::vector<std::string>{"third", "second"}));  // newest first
+    EXPECT_EQ(listener->pending, 2);  // none before, none now: nobody told
+    lists->storeOrder(order("o4", "fourth", 4000, 2));
+    EXPECT_EQ(lists->pendingOrder()->name(), "fourth");
+    EXPECT_EQ(lists->findPendingOrder(), lists->pendingOrder());
+    lists->clearOrders();
+    open();
+    EXPECT_TRUE(lists->orders().empty());
+    EXPECT_FALSE(lists->pendingOrder());
+}
+
+TEST_F(UserListsTest, LookUpsAndListeners) {
+    auto listener = std::make_shared<CountingListener>();
+    lists->addAddressesListener(listener);
+    lists->addPaymentMethodsListener(listener);
+    // An address told apart by its town, a payment method by its info text.
+    auto record = [](const std::string& id, const std::string& text) {
+        auto r = std::make_shared<RAddress>();
+        r->setStoredKey(ZDRIdentByteArray::make(id.data(), uint32_t(id.size())));
+        r->postalAddress()->town = text;
+        return r;
+    };
+    auto method = [](const std::string& id, const std::string& text) {
+        return std::make_shared<RPaymentMethod>("INVOICE", text, ZDRData::copyOf(std::string_view(id)));
+    };
+    EXPECT_FALSE(lists->hasExtraDeliveryAddress());  // no addresses
+    lists->updateAddresses({record("a1", "home"), record("a2", "work")});
+    EXPECT_EQ(listener->addresses, 2);  // the first load, then the reload
+    auto id = [](const char* t) { return std::optional<ZDRData>(ZDRData::copyOf(std::string_view(t))); };
+    EXPECT_EQ(lists->addressForId(id("a2"))->postalAddress()->town, "work");
+    EXPECT_FALSE(lists->addressForId(id("a9")));
+    EXPECT_FALSE(lists->addressForId(std::nullopt));
+    EXPECT_FALSE(lists->defaultDeliveryAddress());
+    EXPECT_TRUE(lists->hasExtraDeliveryAddress());  // no default invoice address
+    defaults.deliveryAddressId = id("a1");
+    defaults.invoiceAddressId = id("a1");
+    EXPECT_EQ(lists->defaultDeliveryAddress()->postalAddress()->town, "home");
+    EXPECT_FALSE(lists->hasExtraDeliveryAddress());
+    defaults.invoiceAddressId = id("a2");
+    EXPECT_TRUE(lists->hasExtraDeliveryAddress());
+    lists->deleteAddress(lists->addressForId(id("a1")));
+    EXPECT_EQ(lists->addresses().size(), 1u);
+    lists->clearAddresses();
+    EXPECT_TRUE(lists->addresses().empty());
+
+    lists->storePaymentMethod(method("p1", "invoice"));
+    defaults.paymentMethodId = id("p1");
+    EXPECT_EQ(lists->defaultPaymentMethod()->info(), "invoice");
+    EXPECT_EQ(listener->methods, 1);  // read back once after the store
+    lists->removePaymentMethodsListener(listener.get());
+    lists->clearPaymentMethods();
+    EXPECT_EQ(listener->methods, 1);
+    EXPECT_TRUE(lists->paymentMethods().empty());
+}
+
+struct FavouriteLog : FavoriteListListener {
+    void changedFavorite(uint32_t articleId, bool isInFavorites) override { calls.push_back({articleId, isInFavorites}); }
+    std::vector<std::pair<uint32_t, bool>> calls;
+};
+
+TEST_F(UserListsTest, AFavouriteIsKeptAcrossARestartUntilRemoved) {
+    auto provider = [this] { return access.ra; };
+    auto favourites = std::make_shared<FavoriteList>(binding, provider);
+    auto log = std::make_shared<FavouriteLog>();
+    favourites->addFavoriteListListener(log);
+    EXPECT_EQ(favourites->name(), "favorites");
+    EXPECT_TRUE(favourites->addArticlePosition(article(42, 1)));
+    EXPECT_FALSE(favourites->addArticlePosition(article(42, 3)));  // the same article again: nothing
+    EXPECT_TRUE(favourites->addArticlePosition(article(43, 1)));
+    EXPECT_EQ(log->calls, (std::vector<std::pair<uint32_t, bool>>{{42, true}, {43, true}}));
+
+    // A restart: a new engine behind the same binding, a new list read from the stores.
+    open();
+    favourites = std::make_shared<FavoriteList>(binding, provider);
+    favourites->addFavoriteListListener(log);
+    EXPECT_EQ(favourites->count(), 2u);
+    EXPECT_TRUE(favourites->hasArticlePositionWithId(42));
+    EXPECT_TRUE(favourites->hasArticlePositionWithId(43));
+
+    // Removed with a position that carries another key: the stored favourite goes all the same.
+    auto otherKey = std::make_shared<TestArticlePosition>(ZDRIdentByteArray::make("x", 1), 42, 1);
+    EXPECT_TRUE(favourites->removeArticlePosition(otherKey));
+    EXPECT_FALSE(favourites->removeArticlePosition(article(7, 1)));  // not a favourite: nothing
+    EXPECT_EQ(log->calls.back(), (std::pair<uint32_t, bool>{42, false}));
+    EXPECT_EQ(log->calls.size(), 3u);
+    open();
+    favourites = std::make_shared<FavoriteList>(binding, provider);
+    EXPECT_EQ(favourites->count(), 1u);
+    EXPECT_FALSE(favourites->hasArticlePositionWithId(42));
+    EXPECT_TRUE(favourites->hasArticlePositionWithId(43));
+}
+
+}  // namespace

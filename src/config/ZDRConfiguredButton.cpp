@@ -41,8 +41,8 @@ ZDRConfiguredButton::ZDRConfiguredButton(std::shared_ptr<ZDRElementConfiguration
     setBackgroundColor(configuration_->backgroundColor());
     auto r = configuration_->rect();
     auto i = configuration_->insets();
-    imageView()->setFrame(platform::CGRectMake(i.left, i.top, r.size.width - i.left - i.right,
-                                               r.size.height - i.top - i.bottom));
+    imageSize_ = {r.size.width - i.left - i.right, r.size.height - i.top - i.bottom};
+    imageView()->setFrame(platform::CGRectMake(i.left, i.top, imageSize_.width, imageSize_.height));
     if (auto b = buttonConfiguration(configuration_.get()); b && b->selector()) {
         auto host = ViewHost::current();
         actionURL_ = host ? host->applicationURL(*b->selector()) : *b->selector();
@@ -107,7 +107,7 @@ void ZDRConfiguredButton::updateButton() {
     if (valid_ && imageName_ && *imageName_ == name) return;
     imageName_ = name;
     auto b = buttonConfiguration(configuration_.get());
-    auto image = imageWithName(name, imageView()->frame().size, b ? b->leftCapWidth() : 0, b ? b->topCapHeight() : 0);
+    auto image = imageWithName(name, imageSize_, b ? b->leftCapWidth() : 0, b ? b->topCapHeight() : 0);
     if (image && rendered()) image_ = image;
     if (image && !rendered()) setImage(image, platform::UIControlStateNormal);
     valid_ = true;
@@ -124,7 +124,7 @@ void ZDRConfiguredButton::draw(const platform::CGRect& dirty, platform::CGContex
     updateButton();
     fillBackground(context, frame(), backgroundColor());
     auto i = configuration_->insets();
-    auto size = imageView()->frame().size;
+    auto size = imageSize_;
     drawRect_ = platform::CGRectMake(std::round(frame().origin.x + i.left), std::round(frame().origin.y + i.top),
                                      std::round(size.width), std::round(size.height));
     if (image_) context.drawImage(drawRect_, image_);

@@ -36,6 +36,9 @@ public:
 private:
     bool rendered() const;
     platform::UIImagePtr image_;
+    // The image's size: the element's rectangle less its insets (the button's own layout may move its image
+    // view, which has no image in rendered mode).
+    platform::CGSize imageSize_{};
     platform::CGRect drawRect_{};
     std::string actionURL_;
     std::optional<std::string> imageName_;

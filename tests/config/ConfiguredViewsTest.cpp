@@ -20,6 +20,7 @@
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/URLNavigator.h"
 #include "platform/ui/UIWindow.h"
 
 using namespace config;
@@ -333,6 +334,44 @@ TEST_F(ConfiguredViewsTest, ButtonKeepsItsImageWhileTheValueStaysAndReloadRefres
     configuration->setFormat(std::string("????"));
     configuration->setKeyPath(std::string("????"));
     EXPECT_EQ(button.imageNameForObject(object.get()), "%@");
+}
+
+// A touch on a rendered button opens its action URL for the data object, only while its condition holds.
+TEST_F(ConfiguredViewsTest, ButtonOpensItsActionForTheObject) {
+    auto container = ZDRConfigurationContainer::configurationWithName("articleRebateCell");
+    auto object = hammer();
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 80));
+    dispatcher->registerObject(object, container, cell);
+    auto button = elementView<ZDRConfiguredButton>(*cell);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(cell->elementAtPoint({290, 50}), button);
+    EXPECT_EQ(cell->elementAtPoint({100, 10}), nullptr);
+    auto& navigator = URLNavigator::shared();
+    navigator.clearLog();
+    button->touchesBegan({}, nullptr);
+    EXPECT_TRUE(button->isSelected());
+    button->touchesEnded({}, nullptr);
+    EXPECT_FALSE(button->isSelected());
+    ASSERT_EQ(navigator.openedURLs().size(), 1u);
+    auto& opened = navigator.openedURLs()[0];
+    EXPECT_EQ(opened.url, "shopclient://basket/add");
+    EXPECT_EQ(opened.query.at("pickerObject").object(), object);
+    EXPECT_EQ(opened.query.at("pickerNearView").object().get(), static_cast<Object*>(button));
+    ASSERT_TRUE(opened.query.count("animationView"));
+    EXPECT_TRUE(dynamic_cast<ZDRConfiguredImageView*>(opened.query.at("animationView").object().get()));
+    navigator.clearLog();
+}
+
+TEST_F(ConfiguredViewsTest, UnconfiguredDeliveryStateTakesTheDefaultColour) {
+    auto configuration = std::make_shared<ZDRElementConfigurationLabel>();
+    configuration->setKeyPath("stock.deliveryState");
+    auto object = hammer();
+    object->values["stock"] = Value::Dictionary{{"deliveryState", "Ask us"}, {"deliveryStateId", 7}};
+    ZDRConfiguredLabel label(configuration);
+    label.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+    label.updateText();
+    auto green = ZDRShopConfig::defaultColor();
+    EXPECT_EQ(label.currentTextColor()->rgba(), (std::array<double, 4>{green.red, green.green, green.blue, green.alpha}));
 }
 
 // The dispatcher keeps views weakly: a cell that goes away drops out, and an update for its object afterwards

@@ -374,6 +374,34 @@ TEST_F(ConfiguredViewsTest, UnconfiguredDeliveryStateTakesTheDefaultColour) {
     EXPECT_EQ(label.currentTextColor()->rgba(), (std::array<double, 4>{green.red, green.green, green.blue, green.alpha}));
 }
 
+// With fixedPropertyFlags a flag without image keeps its slot; without, the next flag takes its place.
+TEST_F(ConfiguredViewsTest, FlagsWithoutImageKeepTheirSlotOnlyWhenFixed) {
+    configtest::FixtureDir dir;
+    for (bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed);
+        std::string name = fixed ? "fixed" : "loose";
+        dir.write(name + ".xml", std::string("<?xml version=\"1.0\"?><shop><body><catalog><boolean name=\"fixedPropertyFlags\" "
+                                             "value=\"") + (fixed ? "true" : "false") + "\"/></catalog></body></shop>");
+        host->name = name;
+        host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+        ASSERT_FALSE(host->config->lastError());
+        auto configuration = std::make_shared<ZDRElementConfigurationFlags>();
+        configuration->setKeyPath("properties");
+        configuration->setRect(CGRectMake(10, 5, 22, 22));
+        auto object = hammer();
+        object->values["properties"] = Value::Dictionary{{"bio", true}, {"temperature", 30}};
+        ZDRConfiguredPropertyFlags flags(configuration);
+        flags.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+        RecordingContext context;
+        flags.draw(CGRectMake(0, 0, 320, 80), context, false, nullptr);
+        std::vector<double> textX;
+        for (auto& op : context.ops())
+            if (op.name == "drawText") textX.push_back(op.numbers[0]);
+        // "bio" has no type (no image name), "temperature_30.png" is not in the bundle; the text follows them.
+        EXPECT_EQ(textX, (std::vector<double>{fixed ? 10.0 + 2 * 22 : 10.0}));
+    }
+}
+
 // The dispatcher keeps views weakly: a cell that goes away drops out, and an update for its object afterwards
 // does nothing (it used to reach a released view).
 TEST_F(ConfiguredViewsTest, DispatcherForgetsViewsThatWentAway) {

@@ -2,6 +2,7 @@
 #include "config/CustomPopoverBackgroundView.h"
 #include "config/ProjectManager.h"
 #include "config/XmlBinding.h"
+#include "config/ZDRElementConfiguration.h"
 #include "platform/ClassRegistry.h"
 
 namespace config {
@@ -12,6 +13,7 @@ void registerConfigClasses() {
     registry.add<ControllerFactory>("ControllerFactory");
     registry.add<CustomPopoverBackgroundView>("CustomPopoverBackgroundView");
     registerConfigBindingClasses();
+    installElementConfigurationConverter();
 }
 
 }  // namespace config

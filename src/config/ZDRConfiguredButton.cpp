@@ -1,0 +1,177 @@
+#include "config/ZDRConfiguredButton.h"
+#include <cmath>
+#include <map>
+#include <mutex>
+#include "config/ConfiguredDataObject.h"
+#include "config/ViewHost.h"
+#include "config/ZDRConfigurationElement.h"
+#include "config/ZDRConfiguredImageView.h"
+#include "config/ZDRElementConfiguration.h"
+#include "foundation/ZDRFormat.h"
+#include "platform/ui/URLNavigator.h"
+#include "platform/ui/UIImageView.h"
+
+namespace config {
+
+namespace {
+
+std::mutex& cacheMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, platform::UIImagePtr>& buttonImages() {
+    static std::map<std::string, platform::UIImagePtr> cache;
+    return cache;
+}
+
+const ZDRElementConfigurationButton* buttonConfiguration(const ZDRElementConfiguration* c) {
+    return dynamic_cast<const ZDRElementConfigurationButton*>(c);
+}
+
+}  // namespace
+
+ZDRConfiguredButton::ZDRConfiguredButton(std::shared_ptr<ZDRElementConfiguration> configuration)
+    : platform::UIButton(configuration ? configuration->rect() : platform::CGRectZero) {
+    configuration_ = std::move(configuration);
+    setContentMode(platform::UIViewContentMode::ScaleAspectFit);
+    imageView()->setContentMode(platform::UIViewContentMode::ScaleAspectFit);
+    if (!configuration_) return;
+    setHidden(configuration_->ZDRrendered());
+    setAutoresizingMask(configuration_->autoresizing());
+    setBackgroundColor(configuration_->backgroundColor());
+    auto r = configuration_->rect();
+    auto i = configuration_->insets();
+    imageSize_ = {r.size.width - i.left - i.right, r.size.height - i.top - i.bottom};
+    imageView()->setFrame(platform::CGRectMake(i.left, i.top, imageSize_.width, imageSize_.height));
+    if (auto b = buttonConfiguration(configuration_.get()); b && b->selector()) {
+        auto host = ViewHost::current();
+        actionURL_ = host ? host->applicationURL(*b->selector()) : *b->selector();
+    }
+    addTarget(this, [this](platform::UIControl&, const platform::UIEvent*) { targetSelector(); },
+              platform::UIControlEventTouchUpInside);
+}
+
+bool ZDRConfiguredButton::rendered() const { return configuration_ && configuration_->ZDRrendered(); }
+
+void ZDRConfiguredButton::forgetImages() {
+    std::lock_guard lock(cacheMutex());
+    buttonImages().clear();
+}
+
+std::string ZDRConfiguredButton::imageNameForObject(const platform::Object* object) const {
+    std::string format = configuration_ ? configuration_->format().value_or("%@") : "%@";
+    if (format == "????") format = "%@";
+    auto keyPath = configuration_ ? configuration_->keyPath() : std::nullopt;
+    if (keyPath && *keyPath == "????") keyPath.reset();
+    if (keyPath) {
+        auto value = configuredValue(object, *keyPath);
+        if (!value.isNone()) return formatWithObjects(format, {value.toString()});
+    }
+    return format;
+}
+
+platform::UIImagePtr ZDRConfiguredButton::imageWithName(const std::string& name, platform::CGSize size, int leftCap,
+                                                        int topCap) {
+    std::string key = name + "_" + std::to_string(int(size.width)) + std::to_string(int(size.height)) + "_" +
+                      std::to_string(leftCap) + std::to_string(topCap);
+    {
+        std::lock_guard lock(cacheMutex());
+        if (auto found = buttonImages().find(key); found != buttonImages().end()) return found->second;
+    }
+    auto image = platform::UIImage::imageNamed(name);
+    if (!image || size.width <= 0 || size.height <= 0) return nullptr;
+    if (leftCap <= 0 && topCap < 1) {
+        image = image->resizedImage(size, platform::CGInterpolationQuality::High);
+    } else {
+        image = image->resizedImageWithContentMode(platform::UIViewContentMode::ScaleAspectFit, size,
+                                                   platform::CGInterpolationQuality::High);
+        if (image) image = image->stretchableImageWithLeftCapWidth(leftCap, topCap);
+    }
+    if (image) {
+        std::lock_guard lock(cacheMutex());
+        buttonImages()[key] = image;
+    }
+    return image;
+}
+
+void ZDRConfiguredButton::updateButton() {
+    if (!configuration_) return;
+    auto data = object();
+    platform::Value value;
+    if (auto& keyPath = configuration_->keyPath(); keyPath && *keyPath != "????")
+        value = configuredValue(data.get(), *keyPath);
+    if (valid_ && hasOldValue_ && value == oldValue_) return;
+    oldValue_ = value;
+    hasOldValue_ = true;
+    auto name = imageNameForObject(data.get());
+    if (valid_ && imageName_ && *imageName_ == name) return;
+    imageName_ = name;
+    auto b = buttonConfiguration(configuration_.get());
+    auto image = imageWithName(name, imageSize_, b ? b->leftCapWidth() : 0, b ? b->topCapHeight() : 0);
+    if (image && rendered()) image_ = image;
+    if (image && !rendered()) setImage(image, platform::UIControlStateNormal);
+    valid_ = true;
+}
+
+void ZDRConfiguredButton::setNeedsReload() {
+    valid_ = false;
+    if (auto data = dynamic_cast<ConfiguredDataObject*>(object().get())) data->setNeedsCartIconRefresh();
+}
+
+void ZDRConfiguredButton::draw(const platform::CGRect& dirty, platform::CGContext& context, bool,
+                               const platform::UIColorPtr&) {
+    if (!shouldDraw(dirty, false)) return;
+    updateButton();
+    fillBackground(context, frame(), backgroundColor());
+    auto i = configuration_->insets();
+    auto size = imageSize_;
+    drawRect_ = platform::CGRectMake(std::round(frame().origin.x + i.left), std::round(frame().origin.y + i.top),
+                                     std::round(size.width), std::round(size.height));
+    if (image_) context.drawImage(drawRect_, image_);
+}
+
+void ZDRConfiguredButton::update() { updateButton(); }
+
+bool ZDRConfiguredButton::hitTestPoint(platform::CGPoint point) {
+    return rendered() && platform::CGRectContainsPoint(frame(), point);
+}
+
+void ZDRConfiguredButton::touchesBegan(const platform::UITouchSet& touches, const platform::UIEvent* event) {
+    if (!rendered()) return platform::UIButton::touchesBegan(touches, event);
+    setSelected(true);
+}
+
+void ZDRConfiguredButton::touchesEnded(const platform::UITouchSet& touches, const platform::UIEvent* event) {
+    if (!rendered()) return platform::UIButton::touchesEnded(touches, event);
+    setSelected(false);
+    targetSelector();
+}
+
+void ZDRConfiguredButton::targetSelector() {
+    auto& element = configurationElement_;
+    if (!element || !element->condition() || !element->condition()->conditionValue()) return;
+    auto data = object();
+    auto b = buttonConfiguration(configuration_.get());
+    platform::NavigatorQuery query;
+    auto dataObject = dynamic_cast<ConfiguredDataObject*>(data.get());
+    uint32_t number = dataObject && dataObject->quantityStep() ? *dataObject->quantityStep() : 1;
+    if (dataObject)
+        if (auto position = dataObject->positionWithNumber(number)) query["position"] = platform::Value(position);
+    if (auto parent = superview()) {
+        // The view the add-to-basket animation starts from: the first image among the siblings.
+        for (auto& sibling : parent->subviews()) {
+            if (dynamic_cast<ZDRConfiguredImageView*>(sibling.get())) {
+                query["animationView"] = platform::Value(std::static_pointer_cast<platform::Object>(sibling));
+                break;
+            }
+        }
+    }
+    if (data) query["pickerObject"] = platform::Value(data);
+    if (b && b->addQuantityKeyPath()) query["increment"] = configuredValue(data.get(), *b->addQuantityKeyPath());
+    query["pickerNearView"] = platform::Value(shared_from_this());
+    platform::URLAction action(actionURL_);
+    action.query = std::move(query);
+    platform::URLNavigator::shared().openURLAction(action);
+}
+
+}  // namespace config

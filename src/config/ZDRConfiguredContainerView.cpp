@@ -1,0 +1,102 @@
+#include "config/ZDRConfiguredContainerView.h"
+#include "config/ZDRConfigurationContainer.h"
+#include "config/ZDRConfigurationElement.h"
+#include "config/ZDRElementConfiguration.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/CGContext.h"
+
+namespace config {
+
+ZDRConfiguredContainerView::ZDRConfiguredContainerView(const platform::CGRect& frame) : platform::UIView(frame) {}
+
+void ZDRConfiguredContainerView::setConfiguration(std::shared_ptr<ZDRConfigurationContainer> container) {
+    SC_ASSERT_MAIN_THREAD();
+    if (container == container_) return;
+    std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> old;
+    {
+        std::lock_guard lock(mutex_);
+        old.swap(views_);
+        container_ = container;
+    }
+    for (auto& view : old) view->view().removeFromSuperview();
+    std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> made;
+    if (container) {
+        for (auto& [key, element] : container->elements()) {
+            auto bound = std::dynamic_pointer_cast<ZDRConfigurationElement>(element);
+            if (!bound) continue;
+            auto view = ZDRConfiguredViewFactory::viewForConfiguration(*bound);
+            if (!view) continue;
+            view->setConfigurationElement(bound);
+            addSubview(std::shared_ptr<platform::UIView>(view, &view->view()));
+            made.push_back(view);
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        views_ = std::move(made);
+    }
+    refresh();
+}
+
+std::vector<ZDRConfiguredSubViewProtocol*> ZDRConfiguredContainerView::viewsForKeyPath(const std::string& keyPath) {
+    std::lock_guard lock(mutex_);
+    std::vector<ZDRConfiguredSubViewProtocol*> found;
+    for (auto& view : views_)
+        if (view->configuration() && view->configuration()->isValidKeyPath(keyPath)) found.push_back(view.get());
+    return found;
+}
+
+ZDRConfiguredSubViewProtocol* ZDRConfiguredContainerView::viewForConfiguration(
+    const ZDRElementConfiguration& configuration) {
+    std::lock_guard lock(mutex_);
+    for (auto& view : views_)
+        if (view->configuration().get() == &configuration) return view.get();
+    return nullptr;
+}
+
+void ZDRConfiguredContainerView::refresh() {
+    SC_ASSERT_MAIN_THREAD();
+    std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> views;
+    {
+        std::lock_guard lock(mutex_);
+        views = views_;
+    }
+    for (auto& view : views) {
+        auto& c = view->configuration();
+        if (!c || c->ZDRrendered()) continue;
+        view->update();
+        // A view that shows itself follows its element's condition too.
+        auto& element = view->configurationElement();
+        bool shown = element && element->condition() && element->condition()->conditionValue();
+        view->view().setHidden(!shown);
+        view->view().setNeedsDisplay();
+    }
+    setNeedsDisplay();
+}
+
+void ZDRConfiguredContainerView::setHighlighted(bool highlighted) {
+    if (highlighted_ == highlighted) return;
+    highlighted_ = highlighted;
+    setNeedsDisplay();
+}
+
+void ZDRConfiguredContainerView::drawRect(const platform::CGRect& rect) {
+    auto context = platform::UIGraphicsGetCurrentContext();
+    if (!context) return;
+    if (delegate_ && container_ && !delegate_->isObjectReadyToDraw(container_->object().get())) return;
+    std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> views;
+    {
+        std::lock_guard lock(mutex_);
+        views = views_;
+    }
+    for (auto& view : views) view->draw(rect, *context, highlighted_, backgroundColor());
+}
+
+ZDRConfiguredSubViewProtocol* ZDRConfiguredContainerView::elementAtPoint(platform::CGPoint point) {
+    std::lock_guard lock(mutex_);
+    for (auto& view : views_)
+        if (view->hitTestPoint(point)) return view.get();
+    return nullptr;
+}
+
+}  // namespace config

@@ -1,0 +1,55 @@
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include "config/ZDRConfiguredViewFactory.h"
+#include "platform/Value.h"
+#include "platform/ui/UIImageView.h"
+
+namespace config {
+
+// The image the data object has at the element's key path (an object answering "image"), or the shop's
+// placeholder image, fitted into the frame less the insets.
+class ZDRConfiguredImageView : public platform::UIImageView, public ZDRConfiguredSubViewProtocol {
+public:
+    explicit ZDRConfiguredImageView(std::shared_ptr<ZDRElementConfiguration> configuration);
+
+    platform::UIView& view() override { return *this; }
+    void draw(const platform::CGRect& dirty, platform::CGContext& context, bool highlighted,
+              const platform::UIColorPtr& bgColor) override;
+    void update() override;
+    void drawRect(const platform::CGRect& rect) override;
+    void updateImage();
+    const platform::UIImagePtr& currentImage() const { return current_; }
+
+    // The placeholder is read once per process from the shop string "placeholderImageName".
+    static void forgetPlaceholder();
+
+private:
+    platform::UIImagePtr current_;
+};
+
+// A row of property flag images (and, for temperatures, a text), one view width apart, from the dictionary at
+// the element's key path.
+class ZDRConfiguredPropertyFlags : public platform::UIImageView, public ZDRConfiguredSubViewProtocol {
+public:
+    explicit ZDRConfiguredPropertyFlags(std::shared_ptr<ZDRElementConfiguration> configuration);
+
+    platform::UIView& view() override { return *this; }
+    void draw(const platform::CGRect& dirty, platform::CGContext& context, bool highlighted,
+              const platform::UIColorPtr& bgColor) override;
+    void drawRect(const platform::CGRect& rect) override;
+    void updateProperties();
+    std::optional<std::string> imageNameForProperty(const std::string& key, const platform::Value& value) const;
+    static std::optional<std::string> textForProperty(const std::string& key, const platform::Value& value);
+    platform::CGRect drawImageWithName(platform::CGContext& context, const std::optional<std::string>& name,
+                                       platform::CGRect rect, const std::optional<std::string>& text);
+
+    static void forgetImages();
+
+private:
+    void drawFlags(platform::CGContext& context, const platform::CGRect& frame);
+    platform::Value::Dictionary properties_;
+};
+
+}  // namespace config

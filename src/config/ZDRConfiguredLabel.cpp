@@ -1,0 +1,304 @@
+#include "config/ZDRConfiguredLabel.h"
+#include <cmath>
+#include "config/ConfigLook.h"
+#include "config/ConfiguredDataObject.h"
+#include "config/ViewHost.h"
+#include "config/ZDRConfigurationElement.h"
+#include "config/ZDRElementConfiguration.h"
+#include "foundation/ZDRFormat.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/ui/TextMeasurer.h"
+
+namespace config {
+
+namespace {
+
+std::string formatOf(const ZDRElementConfiguration& c) { return c.format().value_or("%@"); }
+
+}  // namespace
+
+ZDRConfiguredLabel::ZDRConfiguredLabel(std::shared_ptr<ZDRElementConfiguration> configuration)
+    : platform::UILabel(configuration ? configuration->rect() : platform::CGRectZero) {
+    configuration_ = std::move(configuration);
+    if (!configuration_) return;
+    setHidden(configuration_->ZDRrendered());
+    setAutoresizingMask(configuration_->autoresizing());
+    setNumberOfLines(0);
+    setBackgroundColor(configuration_->backgroundColor());
+    setTextColor(configuration_->color());
+    setHighlightedTextColor(configuration_->selectedColor());
+    currentColor_ = configuration_->color();
+    if (auto label = labelConfiguration()) {
+        if (label->font()) setFont(label->font());
+        setLineBreakMode(mode());
+        setTextAlignment(textAlignment());
+        verticalAlignment_ = label->verticalAlignment();
+    }
+}
+
+const ZDRElementConfigurationLabel* ZDRConfiguredLabel::labelConfiguration() const {
+    return dynamic_cast<const ZDRElementConfigurationLabel*>(configuration_.get());
+}
+
+platform::NSLineBreakMode ZDRConfiguredLabel::mode() const {
+    auto label = labelConfiguration();
+    int m = label ? label->lineBreakMode() : 0;
+    return platform::NSLineBreakMode(m >= 0 && m <= 5 ? m : 0);
+}
+
+platform::NSTextAlignment ZDRConfiguredLabel::textAlignment() const {
+    auto label = labelConfiguration();
+    int a = label ? label->alignment() : 0;
+    return platform::NSTextAlignment(a >= 0 && a <= 2 ? a : 0);
+}
+
+void ZDRConfiguredLabel::setConfigurationElement(std::shared_ptr<ZDRConfigurationElement> element) {
+    ZDRConfiguredSubViewProtocol::setConfigurationElement(std::move(element));
+    needsDrawRectCalculation_ = true;
+}
+
+void ZDRConfiguredLabel::setFrame(const platform::CGRect& frame) {
+    platform::UILabel::setFrame(frame);
+    needsDrawRectCalculation_ = true;
+}
+
+void ZDRConfiguredLabel::updateText() {
+    if (valid_ || !configuration_) return;
+    auto data = object();
+    auto& keyPath = configuration_->keyPath();
+    currentColor_ = configuration_->color();
+    if (keyPath) {
+        auto value = configuredValue(data.get(), *keyPath);
+        std::string text = formatWithObjects(formatOf(*configuration_), {value.toString()});
+        if (keyPath->find("deliveryState") != std::string::npos) {
+            auto state = configuredValue(data.get(), "stock.deliveryStateId");
+            ConfigLook look;
+            currentColor_ = look.colorOrDefault(kScopeShop, formatWithObjects("deliveryColor_%@", {state.toString()}));
+        }
+        if (keyPath->find("articleCount") != std::string::npos) {
+            long n = std::strtol(text.c_str(), nullptr, 10);
+            text = ZDRLocalization::sharedLocalization().localizedFormat(n == 1 ? "product_f" : "products_f",
+                                                                         {std::to_string(n)});
+        }
+        text_ = text;
+    } else {
+        text_ = configuration_->format();
+    }
+    valid_ = true;
+    needsDrawRectCalculation_ = true;
+}
+
+void ZDRConfiguredLabel::recalculateDrawRect() {
+    if (!needsDrawRectCalculation_) return;
+    auto f = frame();
+    drawRect_ = f;
+    if (verticalAlignment_ == 0 && text_ && font()) {
+        double h = platform::sizeWithFont(*text_, font(), f.size, mode()).height;
+        drawRect_ = platform::CGRectMake(f.origin.x, f.origin.y + (f.size.height - h) / 2, f.size.width, h);
+    }
+    needsDrawRectCalculation_ = false;
+}
+
+void ZDRConfiguredLabel::draw(const platform::CGRect& dirty, platform::CGContext& context, bool highlighted,
+                              const platform::UIColorPtr&) {
+    if (!shouldDraw(dirty, true)) return;
+    updateText();
+    if (!text_ || text_->empty()) return;
+    recalculateDrawRect();
+    fillBackground(context, frame(), backgroundColor());
+    context.setFillColor(highlighted ? configuration_->selectedColor() : currentColor_);
+    context.drawText(*text_, drawRect_, font(), mode(), textAlignment());
+}
+
+void ZDRConfiguredLabel::update() {
+    updateText();
+    setText(text_.value_or(""));
+    setTextColor(currentColor_);
+}
+
+void ZDRConfiguredLabel::drawRect(const platform::CGRect& rect) {
+    if (configuration_ && configuration_->ZDRrendered()) return;
+    platform::UILabel::drawRect(rect);
+}
+
+// ---- price lines ----
+
+void ZDRConfiguredPrice::updateText() {
+    if (valid_ || !configuration_) return;
+    auto data = object();
+    if (auto priced = dynamic_cast<ConfiguredDataObject*>(data.get()))
+        if (auto lines = priced->priceLinesWithKeyPath(configuration_->keyPath().value_or("")))
+            if (*lines != lines_) lines_ = *lines;
+    valid_ = true;
+}
+
+void ZDRConfiguredPrice::draw(const platform::CGRect& dirty, platform::CGContext& context, bool,
+                              const platform::UIColorPtr&) {
+    if (!shouldDraw(dirty, true)) return;
+    updateText();
+    drawLines(context, frame());
+}
+
+void ZDRConfiguredPrice::drawLines(platform::CGContext& context, const platform::CGRect& f) {
+    if (lines_.empty()) return;
+    fillBackground(context, f, backgroundColor());
+    auto color = textColor();
+    bool strike = configuration_->keyPath() && *configuration_->keyPath() == "price.rebatePrice";
+    double y = f.origin.y;
+    for (auto& line : lines_) {
+        context.setFillColor(color);
+        auto drawn = context.drawText(line, platform::CGRectMake(f.origin.x, y, f.size.width, f.size.height), font(),
+                                      mode(), textAlignment());
+        if (strike) {
+            context.setStrokeColor(color);
+            context.setLineWidth(1.0);
+            context.beginPath();
+            context.moveToPoint(f.origin.x + f.size.width - drawn.width, y + f.size.height / 2);
+            context.addLineToPoint(f.origin.x + f.size.width, y + f.size.height / 2);
+            context.strokePath();
+        }
+        y += font() ? font()->lineHeight() : 0;
+    }
+}
+
+// ---- rebate banner ----
+
+void ZDRConfiguredRebateBanner::updateText() {
+    if (valid_ || !configuration_) return;
+    if (auto& keyPath = configuration_->keyPath()) {
+        auto value = configuredValue(object().get(), *keyPath);
+        text_ = value.isNone() ? std::string() : formatWithObjects(formatOf(*configuration_), {value.toString()});
+    } else {
+        text_ = ZDRLocalization::sharedLocalization().localizedStringForKey(configuration_->format().value_or(""));
+    }
+    valid_ = true;
+}
+
+platform::CGSize ZDRConfiguredRebateBanner::bannerSize(platform::CGSize textSize, double lineHeight, double viewHeight,
+                                                       double degree) {
+    double s = std::sin(degree * M_PI / 180.0);
+    // sin(180°) in floating point is about 1e-16, not 0: dividing by it would make the banner astronomically
+    // wide. Anything this close to zero is a banner lying along the view.
+    if (std::fabs(s) < 1e-6) s = 0;
+    double width = s == 0 ? textSize.width + lineHeight : std::trunc(2 * lineHeight + std::fabs(viewHeight / s));
+    return {width, 1.3 * textSize.height};
+}
+
+void ZDRConfiguredRebateBanner::draw(const platform::CGRect& dirty, platform::CGContext& context, bool,
+                                     const platform::UIColorPtr&) {
+    if (!shouldDraw(dirty, true)) return;
+    updateText();
+    drawBanner(context, frame());
+}
+
+void ZDRConfiguredRebateBanner::drawBanner(platform::CGContext& context, const platform::CGRect& f) {
+    if (!text_ || !font()) return;
+    auto textSize = platform::sizeWithFont(*text_, font());
+    auto banner = labelConfiguration();
+    double degree = 0;
+    if (auto b = dynamic_cast<const ZDRElementConfigurationRebateBanner*>(banner)) degree = b->degree();
+    auto size = bannerSize(textSize, font()->lineHeight(), f.size.height, degree);
+    context.saveGState();
+    context.translateCTM(f.origin.x + 30, f.origin.y + f.size.height / 2);
+    context.rotateCTM(degree * M_PI / 180.0);
+    auto bg = configuration_->backgroundColor();
+    if (bg) {
+        context.setFillColor(bg);
+        context.fillRect(platform::CGRectMake(-size.width / 2, -size.height / 2, size.width, size.height));
+    }
+    context.setFillColor(configuration_->color());
+    context.drawText(*text_, platform::CGRectMake(-textSize.width / 2, -textSize.height / 2, textSize.width + 1,
+                                                  textSize.height),
+                     font(), platform::NSLineBreakMode::Clip, platform::NSTextAlignment::Left);
+    context.restoreGState();
+}
+
+// ---- badge ----
+
+void ZDRConfiguredBadge::updateText() {
+    if (valid_ || !configuration_) return;
+    valid_ = true;
+    std::string text;
+    if (auto& keyPath = configuration_->keyPath()) {
+        auto value = configuredValue(object().get(), *keyPath);
+        if (!value.isNone()) {
+            text = formatWithObjects(formatOf(*configuration_), {value.toString()});
+            if (keyPath->find("articleCount") != std::string::npos) {
+                long n = std::strtol(text.c_str(), nullptr, 10);
+                text = ZDRLocalization::sharedLocalization().localizedFormat(n == 1 ? "product_f" : "products_f",
+                                                                             {std::to_string(n)});
+            }
+        }
+    } else {
+        text = configuration_->format().value_or("");
+    }
+    if (text_ && *text_ == text) return;
+    text_ = text;
+    if (configuration_->ZDRrendered() && font()) {
+        // The badge sizes itself to the text and keeps its right edge.
+        auto f = frame();
+        double right = f.origin.x + f.size.width;
+        double width = std::max(f.size.height, platform::sizeWithFont(text, font()).width + f.size.height * 0.8);
+        platform::UILabel::setFrame(platform::CGRectMake(right - width, f.origin.y, width, f.size.height));
+    }
+}
+
+void ZDRConfiguredBadge::draw(const platform::CGRect& dirty, platform::CGContext& context, bool,
+                              const platform::UIColorPtr&) {
+    if (!shouldDraw(dirty, true)) return;
+    updateText();
+    drawBadge(context, frame());
+}
+
+void ZDRConfiguredBadge::drawBadge(platform::CGContext& context, const platform::CGRect& f) {
+    if (!text_ || text_->empty() || !font()) return;
+    auto badge = dynamic_cast<const ZDRElementConfigurationBadge*>(configuration_.get());
+    double radius = f.size.height / 2;
+    platform::CGPath path;
+    path.arc(f.origin.x + radius, f.origin.y + radius, radius, M_PI / 2, 3 * M_PI / 2, false);
+    path.lineTo(f.origin.x + f.size.width - radius, f.origin.y);
+    path.arc(f.origin.x + f.size.width - radius, f.origin.y + radius, radius, -M_PI / 2, M_PI / 2, false);
+    path.close();
+    auto inset = badge && badge->insetColor() ? badge->insetColor() : platform::UIColor::redColor();
+    context.setFillColor(inset);
+    context.beginPath();
+    context.addPath(path);
+    context.fillPath();
+    if (badge && badge->showFrame()) {
+        context.setStrokeColor(badge->frameColor() ? badge->frameColor() : platform::UIColor::whiteColor());
+        context.setLineWidth(2);
+        context.beginPath();
+        context.addPath(path);
+        context.strokePath();
+    }
+    auto size = platform::sizeWithFont(*text_, font());
+    context.setFillColor(configuration_->color());
+    context.drawText(*text_,
+                     platform::CGRectMake(f.origin.x, f.origin.y + (f.size.height - size.height) / 2, f.size.width,
+                                          size.height),
+                     font(), platform::NSLineBreakMode::Clip, platform::NSTextAlignment::Center);
+}
+
+// Outside rendered mode the views draw themselves in their own bounds.
+void ZDRConfiguredPrice::drawRect(const platform::CGRect&) {
+    auto context = platform::UIGraphicsGetCurrentContext();
+    if (!context || !configuration_ || configuration_->ZDRrendered()) return;
+    updateText();
+    drawLines(*context, bounds());
+}
+
+void ZDRConfiguredRebateBanner::drawRect(const platform::CGRect&) {
+    auto context = platform::UIGraphicsGetCurrentContext();
+    if (!context || !configuration_ || configuration_->ZDRrendered()) return;
+    updateText();
+    drawBanner(*context, bounds());
+}
+
+void ZDRConfiguredBadge::drawRect(const platform::CGRect&) {
+    auto context = platform::UIGraphicsGetCurrentContext();
+    if (!context || !configuration_ || configuration_->ZDRrendered()) return;
+    updateText();
+    drawBadge(*context, bounds());
+}
+
+}  // namespace config

@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <thread>
+#include "ConfigTestSupport.h"
+#include "config/ConfiguredDataObject.h"
+#include "config/ObservingDispatcher.h"
+#include "config/ViewHost.h"
+#include "config/ZDRConfigurationContainer.h"
+#include "config/ZDRConfigurationElement.h"
+#include "config/ZDRConfiguredButton.h"
+#include "config/ZDRConfiguredContainerView.h"
+#include "config/ZDRConfiguredImageView.h"
+#include "config/ZDRConfiguredLabel.h"
+#include "config/ZDRElementConfiguration.h"
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/Bundle.h"
+#include "platform/DeviceProfile.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/URLNavigator.h"
+#include "platform/ui/UIWindow.h"
+
+using namespace config;
+using namespace platform;
+
+namespace {
+
+std::string pictureDir() {
+    std::string dir = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/config";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+class ImageHolder : public Object, public ConfiguredImageHolder {
+public:
+    explicit ImageHolder(UIImagePtr image) : image_(std::move(image)) {}
+    UIImagePtr configuredImage() const override { return image_; }
+
+private:
+    UIImagePtr image_;
+};
+
+// An article as the configured cells read it.
+class FakeArticle : public Object, public ConfiguredDataObject {
+public:
+    explicit FakeArticle(std::string ident) : ident_(std::move(ident)) {}
+    Value::Dictionary values;
+    std::map<std::string, std::vector<std::string>> priceLines;
+    int cartIconRefreshes = 0;
+
+    Value valueForKey(std::string_view key) const override {
+        auto found = values.find(key);
+        if (found != values.end()) return found->second;
+        return Object::valueForKey(key);
+    }
+    std::string configuredIdent() const override { return ident_; }
+    std::optional<std::vector<std::string>> priceLinesWithKeyPath(const std::string& keyPath) override {
+        auto found = priceLines.find(keyPath);
+        if (found == priceLines.end()) return std::nullopt;
+        return found->second;
+    }
+    void setNeedsCartIconRefresh() override { ++cartIconRefreshes; }
+    int typeForPropertyKey(const std::string& key) const override { return key == "temperature" ? 3 : -1; }
+
+private:
+    std::string ident_;
+};
+
+class FakeViewHost : public ConfigHost, public ViewHost {
+public:
+    std::optional<std::string> name;
+    std::shared_ptr<const ZDRShopConfig> config;
+    std::optional<std::string> localUserShopConfig() override { return name; }
+    std::shared_ptr<ZDRApplicationConfig> applicationConfig() override { return nullptr; }
+    std::string syncMessageFromError(const Error*) override { return {}; }
+    std::shared_ptr<const ZDRShopConfig> shopConfig() override { return config; }
+};
+
+// A cell that counts the dispatcher's requests to draw again.
+class CountingCell : public ZDRConfiguredContainerView {
+public:
+    using ZDRConfiguredContainerView::ZDRConfiguredContainerView;
+    void setNeedsRefresh() override {
+        ++refreshes;
+        ZDRConfiguredContainerView::setNeedsRefresh();
+    }
+    int refreshes = 0;
+};
+
+class ConfiguredViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DeviceProfile::setCurrent(phoneProfile(false));
+        UIScreen::mainScreen()->reset();
+        Bundle::setMainBundlePath(configtest::demoBundleDir());
+        ZDRLocalization::sharedLocalization().setBundle(Bundle::bundleWithPath(configtest::demoBundleDir()));
+        installElementConfigurationConverter();
+        ViewHost::setCurrent(host);
+        ZDRConfiguredImageView::forgetPlaceholder();
+        ZDRConfiguredButton::forgetImages();
+        ZDRConfiguredPropertyFlags::forgetImages();
+        host->name = "demoShop";
+        std::string dir = configtest::demoBundleDir();
+        host->config = std::make_shared<ZDRShopConfig>(host, [dir](const std::string& file) -> std::optional<std::string> {
+            auto path = std::filesystem::path(dir) / file;
+            if (!std::filesystem::exists(path)) return std::nullopt;
+            return path.string();
+        });
+        ASSERT_FALSE(host->config->lastError());
+    }
+    void TearDown() override {
+        RunLoop::main()->runPending();
+        ViewHost::setCurrent({});
+        ZDRShopConfig::setCellConfigurationConverter({});
+        Bundle::setMainBundlePath("");
+        DeviceProfile::resetCurrent();
+        UIScreen::mainScreen()->reset();
+    }
+
+    static std::shared_ptr<FakeArticle> hammer() {
+        auto a = std::make_shared<FakeArticle>("article 1");
+        a->values["name"] = "Claw hammer, hardened steel head";
+        a->values["stock"] = Value::Dictionary{{"deliveryState", "Ready in 2 days"}, {"deliveryStateId", 2}};
+        a->values["price"] = Value::Dictionary{{"rebatePrice", "24.90"}, {"salesPrice", "19.90"}};
+        a->priceLines["price.rebatePrice"] = {"24.90 EUR"};
+        a->priceLines["price.salesPrice"] = {"19.90 EUR"};
+        a->values["icon"] = Value(std::make_shared<ImageHolder>(UIImage::imageNamed("shop.png")));
+        a->values["properties"] = Value::Dictionary{{"temperature", 30}};
+        a->values["basketIcon"] = "basket.png";
+        a->values["basketQuantity"] = 3;
+        a->values["rebate"] = 20;
+        return a;
+    }
+
+    // A container view showing the object in the named cell configuration of the demo catalog.
+    std::shared_ptr<ZDRConfiguredContainerView> cellFor(const std::shared_ptr<FakeArticle>& object,
+                                                        const std::string& cell, CGRect frame) {
+        auto view = std::make_shared<ZDRConfiguredContainerView>(frame);
+        view->setBackgroundColor(UIColor::whiteColor());
+        dispatcher->registerObject(object, ZDRConfigurationContainer::configurationWithName(cell), view);
+        return view;
+    }
+
+    template <class T>
+    static T* elementView(ZDRConfiguredContainerView& cell) {
+        for (auto& sub : cell.subviews())
+            if (typeid(*sub) == typeid(T)) return static_cast<T*>(sub.get());
+        return nullptr;
+    }
+
+    ScopedFixedTextMetric metric;
+    std::shared_ptr<FakeViewHost> host = std::make_shared<FakeViewHost>();
+    std::shared_ptr<ObservingDispatcher> dispatcher = std::make_shared<ObservingDispatcher>();
+};
+
+// The demo catalog's cells for a discounted article in the basket, for one without either, and the demo's
+// plain article cell, drawn to a picture.
+TEST_F(ConfiguredViewsTest, DemoCellsDrawnToAPicture) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 240));
+    window->setBackgroundColor(UIColor::colorWithWhite(0.9));
+    auto first = hammer();
+    auto second = hammer();
+    second = std::make_shared<FakeArticle>("article 2");
+    second->values = first->values;
+    second->priceLines["price.salesPrice"] = {"7.50 EUR"};
+    second->values["name"] = "Wood screws 4 x 40, box of 200";
+    second->values["stock"] = Value::Dictionary{{"deliveryState", "In stock"}, {"deliveryStateId", 1}};
+    second->values["price"] = Value::Dictionary{{"salesPrice", "7.50"}};
+    second->values["basketQuantity"] = 0;
+    second->values["rebate"] = 0;
+    second->values["icon"] = Value(std::make_shared<ImageHolder>(nullptr));  // no image yet: the placeholder
+    auto rebateCell = cellFor(first, "articleRebateCell", CGRectMake(0, 0, 320, 80));
+    auto plainCell = cellFor(second, "articleRebateCell", CGRectMake(0, 81, 320, 80));
+    window->addSubview(rebateCell);
+    window->addSubview(plainCell);
+    auto demoCell = std::make_shared<FakeArticle>("article 3");
+    demoCell->values = first->values;
+    demoCell->values["imageIds"] = Value(std::make_shared<ImageHolder>(UIImage::imageNamed("basket.png")));
+    auto demo = cellFor(demoCell, "articleCell", CGRectMake(0, 162, 320, 70));
+    window->addSubview(demo);
+    UIView::runUpdatePass();
+
+    // Rendered elements stay hidden: the cell draws them.
+    auto label = elementView<ZDRConfiguredLabel>(*rebateCell);
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->isHidden());
+    EXPECT_EQ(label->currentText(), "Claw hammer, hardened steel head");
+    // The delivery state takes the shop's colour of its state id.
+    ZDRConfiguredLabel* state = nullptr;
+    for (auto& sub : rebateCell->subviews())
+        if (auto l = dynamic_cast<ZDRConfiguredLabel*>(sub.get()); l && l->configuration()->keyPath() == "stock.deliveryState")
+            state = l;
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->currentText(), "Ready in 2 days");
+    EXPECT_EQ(state->currentTextColor()->rgba(), (std::array<double, 4>{230 / 255.0, 140 / 255.0, 0, 1}));
+    auto badge = elementView<ZDRConfiguredBadge>(*rebateCell);
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->currentText(), "3");
+    // The badge sized itself to its text and kept its right edge.
+    EXPECT_EQ(badge->frame().origin.x + badge->frame().size.width, 316);
+    EXPECT_FALSE(elementView<ZDRConfiguredBadge>(*plainCell)->configurationElement()->condition()->conditionValue());
+    EXPECT_FALSE(elementView<ZDRConfiguredRebateBanner>(*plainCell)->configurationElement()->condition()->conditionValue());
+    // The demo's own cell shows its image itself (not rendered) and draws the rest.
+    auto image = elementView<ZDRConfiguredImageView>(*demo);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->isHidden());
+    EXPECT_TRUE(image->image());
+
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/configured-cells.png"));
+}
+
+TEST_F(ConfiguredViewsTest, RebateBannerWidthByAngle) {
+    CGSize text{40, 12};
+    struct Case {
+        double degree;
+        double width;
+    } cases[] = {
+        {0, 40 + 14},
+        {90, 2 * 14 + 60},
+        {-90, 2 * 14 + 60},
+        {30, std::trunc(2 * 14 + 60 / 0.5)},
+        // sin(180°) and sin(360°) are not exactly 0 in floating point; the banner lies along the view.
+        {180, 40 + 14},
+        {-180, 40 + 14},
+        {360, 40 + 14},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.degree);
+        auto size = ZDRConfiguredRebateBanner::bannerSize(text, 14, 60, c.degree);
+        EXPECT_NEAR(size.width, c.width, 1e-9);
+        EXPECT_DOUBLE_EQ(size.height, 1.3 * 12);
+    }
+}
+
+TEST_F(ConfiguredViewsTest, LabelCountsProductsAndCentresItsTextVertically) {
+    auto configuration = std::make_shared<ZDRElementConfigurationLabel>();
+    configuration->setKeyPath("articleCount");
+    configuration->setRect(CGRectMake(10, 0, 200, 4 * 16.8));  // four lines of a 14-point font
+    configuration->setFont(UIFont::systemFontOfSize(14));
+    auto object = std::make_shared<FakeArticle>("a");
+    object->values["articleCount"] = 1;
+    auto element = std::make_shared<ZDRConfigurationElement>(configuration, object);
+    ZDRConfiguredLabel label(configuration);
+    label.setConfigurationElement(element);
+    RecordingContext context;
+    label.draw(CGRectMake(0, 0, 320, 100), context, false, nullptr);
+    EXPECT_EQ(label.currentText(), "1 product");
+    object->values["articleCount"] = 3;
+    label.setNeedsReload();
+    label.updateText();
+    EXPECT_EQ(label.currentText(), "3 products");
+
+    // Two lines in four lines' height: a band of two lines in the middle; at the top: the whole frame.
+    object->values["name"] = "first\nsecond";
+    configuration->setKeyPath("name");
+    ZDRConfiguredLabel centred(configuration);
+    centred.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+    centred.updateText();
+    centred.recalculateDrawRect();
+    double line = UIFont::systemFontOfSize(14)->lineHeight();
+    EXPECT_NEAR(centred.drawRectangle().origin.y, (4 * 16.8 - 2 * line) / 2, 1e-9);
+    EXPECT_NEAR(centred.drawRectangle().size.height, 2 * line, 1e-9);
+    centred.setVerticalAlignment(1);
+    centred.setFrame(centred.frame());
+    centred.recalculateDrawRect();
+    EXPECT_EQ(centred.drawRectangle(), centred.frame());
+}
+
+TEST_F(ConfiguredViewsTest, RebatePriceLinesAreStruckThroughAtHalfTheHeight) {
+    auto configuration = std::make_shared<ZDRElementConfigurationPrice>();
+    configuration->setKeyPath("price.rebatePrice");
+    configuration->setRect(CGRectMake(100, 10, 80, 20));
+    configuration->setFont(UIFont::systemFontOfSize(10));
+    auto object = hammer();
+    ZDRConfiguredPrice price(configuration);
+    price.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+    RecordingContext context;
+    price.draw(CGRectMake(0, 0, 320, 80), context, false, nullptr);
+    std::vector<std::string> lines;
+    for (auto& op : context.ops())
+        if (op.name == "moveToPoint" || op.name == "addLineToPoint") lines.push_back(op.description());
+    double width = TextMeasurer::current()->lineWidth("24.90 EUR", *UIFont::systemFontOfSize(10));
+    ASSERT_EQ(lines.size(), 2u);
+    RecordingContext expected;
+    expected.moveToPoint(180 - width, 20);
+    expected.addLineToPoint(180, 20);
+    EXPECT_EQ(lines, expected.descriptions());
+
+    // Another key path draws the same lines without a stroke.
+    configuration->setKeyPath("price.salesPrice");
+    ZDRConfiguredPrice sales(configuration);
+    sales.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+    RecordingContext plain;
+    sales.draw(CGRectMake(0, 0, 320, 80), plain, false, nullptr);
+    EXPECT_EQ(sales.lines(), (std::vector<std::string>{"19.90 EUR"}));
+    for (auto& op : plain.ops()) EXPECT_NE(op.name, "addLineToPoint");
+}
+
+TEST_F(ConfiguredViewsTest, TemperatureTexts) {
+    struct Case {
+        Value value;
+        std::optional<std::string> text;
+    } cases[] = {{30, "30%"}, {0, std::nullopt}, {255, std::nullopt}, {100, "100%"}, {120, ">1"}, {-4, ">1"}};
+    for (auto& c : cases) EXPECT_EQ(ZDRConfiguredPropertyFlags::textForProperty("temperature", c.value), c.text);
+    EXPECT_EQ(ZDRConfiguredPropertyFlags::textForProperty("colour", 30), std::nullopt);
+}
+
+TEST_F(ConfiguredViewsTest, ButtonKeepsItsImageWhileTheValueStaysAndReloadRefreshesTheBasketIcon) {
+    auto configuration = std::make_shared<ZDRElementConfigurationButton>();
+    configuration->setKeyPath("basketIcon");
+    configuration->setRect(CGRectMake(0, 0, 40, 40));
+    configuration->setSelector("basket/add");
+    auto object = hammer();
+    ZDRConfiguredButton button(configuration);
+    button.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+    EXPECT_EQ(object->cartIconRefreshes, 1);
+    EXPECT_EQ(button.actionURL(), "shopclient://basket/add");
+    EXPECT_EQ(button.imageNameForObject(object.get()), "basket.png");
+    button.updateButton();
+    auto image = button.renderedImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (CGSize{40, 40}));
+    button.updateButton();
+    EXPECT_EQ(button.renderedImage(), image);
+    // Same name, size and caps: the class cache gives the same image.
+    EXPECT_EQ(ZDRConfiguredButton::imageWithName("basket.png", {40, 40}, 0, 0), image);
+    EXPECT_FALSE(ZDRConfiguredButton::imageWithName("no such image.png", {40, 40}, 0, 0));
+    // "????" counts as no format and no key path.
+    configuration->setFormat(std::string("????"));
+    configuration->setKeyPath(std::string("????"));
+    EXPECT_EQ(button.imageNameForObject(object.get()), "%@");
+}
+
+// A touch on a rendered button opens its action URL for the data object, only while its condition holds.
+TEST_F(ConfiguredViewsTest, ButtonOpensItsActionForTheObject) {
+    auto container = ZDRConfigurationContainer::configurationWithName("articleRebateCell");
+    auto object = hammer();
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 80));
+    dispatcher->registerObject(object, container, cell);
+    auto button = elementView<ZDRConfiguredButton>(*cell);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(cell->elementAtPoint({290, 50}), button);
+    EXPECT_EQ(cell->elementAtPoint({100, 10}), nullptr);
+    auto& navigator = URLNavigator::shared();
+    navigator.clearLog();
+    button->touchesBegan({}, nullptr);
+    EXPECT_TRUE(button->isSelected());
+    button->touchesEnded({}, nullptr);
+    EXPECT_FALSE(button->isSelected());
+    ASSERT_EQ(navigator.openedURLs().size(), 1u);
+    auto& opened = navigator.openedURLs()[0];
+    EXPECT_EQ(opened.url, "shopclient://basket/add");
+    EXPECT_EQ(opened.query.at("pickerObject").object(), object);
+    EXPECT_EQ(opened.query.at("pickerNearView").object().get(), static_cast<Object*>(button));
+    ASSERT_TRUE(opened.query.count("animationView"));
+    EXPECT_TRUE(dynamic_cast<ZDRConfiguredImageView*>(opened.query.at("animationView").object().get()));
+    navigator.clearLog();
+}
+
+TEST_F(ConfiguredViewsTest, UnconfiguredDeliveryStateTakesTheDefaultColour) {
+    auto configuration = std::make_shared<ZDRElementConfigurationLabel>();
+    configuration->setKeyPath("stock.deliveryState");
+    auto object = hammer();
+    object->values["stock"] = Value::Dictionary{{"deliveryState", "Ask us"}, {"deliveryStateId", 7}};
+    ZDRConfiguredLabel label(configuration);
+    label.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+    label.updateText();
+    auto green = ZDRShopConfig::defaultColor();
+    EXPECT_EQ(label.currentTextColor()->rgba(), (std::array<double, 4>{green.red, green.green, green.blue, green.alpha}));
+}
+
+// With fixedPropertyFlags a flag without image keeps its slot; without, the next flag takes its place.
+TEST_F(ConfiguredViewsTest, FlagsWithoutImageKeepTheirSlotOnlyWhenFixed) {
+    configtest::FixtureDir dir;
+    for (bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed);
+        std::string name = fixed ? "fixed" : "loose";
+        dir.write(name + ".xml", std::string("<?xml version=\"1.0\"?><shop><body><catalog><boolean name=\"fixedPropertyFlags\" "
+                                             "value=\"") + (fixed ? "true" : "false") + "\"/></catalog></body></shop>");
+        host->name = name;
+        host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+        ASSERT_FALSE(host->config->lastError());
+        auto configuration = std::make_shared<ZDRElementConfigurationFlags>();
+        configuration->setKeyPath("properties");
+        configuration->setRect(CGRectMake(10, 5, 22, 22));
+        auto object = hammer();
+        object->values["properties"] = Value::Dictionary{{"bio", true}, {"temperature", 30}};
+        ZDRConfiguredPropertyFlags flags(configuration);
+        flags.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+        RecordingContext context;
+        flags.draw(CGRectMake(0, 0, 320, 80), context, false, nullptr);
+        std::vector<double> textX;
+        for (auto& op : context.ops())
+            if (op.name == "drawText") textX.push_back(op.numbers[0]);
+        // "bio" has no type (no image name), "temperature_30.png" is not in the bundle; the text follows them.
+        EXPECT_EQ(textX, (std::vector<double>{fixed ? 10.0 + 2 * 22 : 10.0}));
+    }
+}
+
+// The dispatcher keeps views weakly: a cell that goes away drops out, and an update for its object afterwards
+// does nothing (it used to reach a released view).
+TEST_F(ConfiguredViewsTest, DispatcherForgetsViewsThatWentAway) {
+    auto object = hammer();
+    auto container = ZDRConfigurationContainer::configurationWithName("articleRebateCell");
+    ASSERT_FALSE(container->elements().empty());
+    auto view = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 80));
+    dispatcher->registerObject(object, container, view);
+    EXPECT_EQ(dispatcher->viewCount(), 1u);
+    auto firstElement = std::dynamic_pointer_cast<ZDRElementConfiguration>(container->elements()[0].second);
+    view.reset();
+    EXPECT_EQ(dispatcher->viewCount(), 0u);
+    dispatcher->updateViewForObject(object, firstElement);
+    RunLoop::main()->runPending();
+
+    // Registering again points the object at its new view with the same per-object elements.
+    auto held = dispatcher->configurationForObject(*object);
+    auto again = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 80));
+    dispatcher->registerObject(object, container, again);
+    EXPECT_EQ(dispatcher->configurationForObject(*object), held);
+    EXPECT_EQ(again->configuration(), held);
+    EXPECT_EQ(dispatcher->viewCount(), 1u);
+}
+
+TEST_F(ConfiguredViewsTest, DispatcherGivesEachObjectItsOwnElementsAndReloadsFromAnyThread) {
+    auto container = ZDRConfigurationContainer::configurationWithName("articleRebateCell");
+    auto first = hammer();
+    auto second = std::make_shared<FakeArticle>("article 2");
+    second->values = first->values;
+    auto firstView = std::make_shared<CountingCell>(CGRectMake(0, 0, 320, 80));
+    auto secondView = std::make_shared<CountingCell>(CGRectMake(0, 0, 320, 80));
+    dispatcher->registerObject(first, container, firstView);
+    dispatcher->registerObject(second, container, secondView);
+    auto a = dispatcher->configurationForObject(*first);
+    auto b = dispatcher->configurationForObject(*second);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    ASSERT_EQ(a->elements().size(), container->elements().size());
+    auto elementA = std::dynamic_pointer_cast<ZDRConfigurationElement>(a->elements()[2].second);
+    auto elementB = std::dynamic_pointer_cast<ZDRConfigurationElement>(b->elements()[2].second);
+    EXPECT_EQ(elementA->object(), first);
+    EXPECT_EQ(elementB->object(), second);
+    EXPECT_EQ(elementA->configuration(), elementB->configuration());
+    EXPECT_EQ(elementA->delegate(), dispatcher.get());
+
+    // An update from another thread marks the element's view for reload and redraws the cell on the main thread.
+    auto label = firstView->viewForConfiguration(*elementA->configuration());
+    ASSERT_TRUE(label);
+    label->draw(CGRectMake(0, 0, 320, 80), *std::make_shared<RecordingContext>(), false, nullptr);
+    EXPECT_TRUE(label->isValid());
+    std::thread([&] { elementA->updateViewForObject(nullptr, nullptr); }).join();
+    EXPECT_TRUE(label->isValid());  // nothing touched off the main thread
+    EXPECT_EQ(firstView->refreshes, 0);
+    RunLoop::main()->runPending();
+    RunLoop::main()->runPending();
+    EXPECT_FALSE(label->isValid());
+    EXPECT_EQ(firstView->refreshes, 1);
+    EXPECT_EQ(secondView->refreshes, 0);
+}
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "model/RShop.h"
+#include "foundation/ZDRBase64Util.h"
 #include "foundation/ZDRWriter.h"
 #include "model/RArticle.h"
 
@@ -30,6 +31,10 @@ void RCurrency::writeToWriter(ZDRWriter& writer) const {
 }
 
 RWarehouse::RWarehouse(ZDRReader& reader) : id_(reader.copyData()), name_(readOptionalText1(reader)) {}
+
+std::string RWarehouse::description() const {
+    return "<RWarehouse> id_=" + ZDRBase64Util::encodeBase64WithBytes(id_.data(), id_.size()) + " name=" + orNone(name_);
+}
 
 void RWarehouse::writeToWriter(ZDRWriter& writer) const {
     writer.writeData(id_);

@@ -17,6 +17,8 @@ public:
     const std::string& iso() const { return iso_; }
     const std::optional<std::string>& name() const { return name_; }
     float exchangeRate() const { return exchangeRate_; }
+    // The text shown for the currency: its name when it has one, else the ISO code.
+    std::string string() const { return name_ ? *name_ : iso_; }
     void writeToWriter(ZDRWriter& writer) const;
 
 private:
@@ -32,6 +34,8 @@ public:
     RWarehouse(ZDRData id, std::optional<std::string> name) : id_(std::move(id)), name_(std::move(name)) {}
     const ZDRData& idBytes() const { return id_; }
     const std::optional<std::string>& name() const { return name_; }
+    // "<RWarehouse> id_=<Base64> name=<name>", for logging.
+    std::string description() const;
     void writeToWriter(ZDRWriter& writer) const;
 
 private:

@@ -3,6 +3,14 @@
 #include "foundation/ZDRWriter.h"
 #include "model/RShop.h"
 
+int16_t StockTotal::figure() const {
+    if (unlimited) return RStock::kUnlimited;
+    if (unknown) return RStock::kNoValue;
+    if (count >= RStock::kNoValue) return RStock::kUnlimited;
+    if (count < INT16_MIN) return INT16_MIN;
+    return int16_t(count);
+}
+
 RStock::RStock(ZDRReader& reader) : deliveryStateId_(reader.readUInt()) {}
 
 uint8_t RStock::deliveryStateNumber() const {

@@ -4,6 +4,21 @@
 
 class RShop;
 
+// A total over the warehouses of a stock record, kept at full width: the sum of the figures counted, whether
+// none was counted (every warehouse without stock information, or no warehouse), and whether a warehouse
+// holds an unlimited stock (which ends the count).
+struct StockTotal {
+    int64_t count = 0;
+    bool unknown = true;
+    bool unlimited = false;
+
+    static StockTotal unlimitedTotal() { return {0, false, true}; }
+    // The total as a 16-bit stock figure: 32766 when unknown, 32767 when unlimited or when the count reaches
+    // the reserved figures (held at the largest), never wrapped to a negative number.
+    int16_t figure() const;
+    bool operator==(const StockTotal&) const = default;
+};
+
 // The common start of the stock records: the delivery state id. The per-warehouse stock records build on it;
 // the base answers as for an unlimited stock.
 class RStock : public ModelRecord {
@@ -23,8 +38,11 @@ public:
     virtual uint32_t warehouseCount() const { return 0; }
     virtual int16_t stockAtIndex(uint32_t) const { return kUnlimited; }
     virtual int16_t orderedAtIndex(uint32_t) const { return kUnlimited; }
-    virtual int16_t stockForAllWarehouses() const { return kUnlimited; }
-    virtual int16_t orderedForAllWarehouses() const { return kUnlimited; }
+    // Totals over all warehouses at full width (see StockTotal), and as 16-bit figures.
+    virtual StockTotal stockTotal() const { return StockTotal::unlimitedTotal(); }
+    virtual StockTotal orderedTotal() const { return StockTotal::unlimitedTotal(); }
+    int16_t stockForAllWarehouses() const { return stockTotal().figure(); }
+    int16_t orderedForAllWarehouses() const { return orderedTotal().figure(); }
 
     void writeToWriter(ZDRWriter& writer) const override;
 

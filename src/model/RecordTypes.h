@@ -1,4 +1,5 @@
 #pragma once
+#include "model/RIdList.h"
 #include "model/RRawRecord.h"
 
 // The record classes that the resource table, the receivers and the local data stores name. Until a class's
@@ -28,7 +29,6 @@ using RPaymentMethod = RRawRecord;
 using RPhysicalStore = RRawRecord;
 using RTiledImage = RRawRecord;
 using RTiledImageProperties = RRawRecord;
-using RIdList = RRawRecord;
 using RConfigurationProfile = RRawRecord;
 using RConfigurationArticleGroup = RRawRecord;
 using RFavoriteArticle = RRawRecord;

@@ -214,6 +214,18 @@ std::string NumberFormatter::format(int64_t number) const {
     return utf8(out);
 }
 
+std::string NumberFormatter::formatDecimal(std::string_view decimalText) const {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Formattable number;
+    number.setDecimalNumber(icu::StringPiece(decimalText.data(), int32_t(decimalText.size())), status);
+    if (U_FAILURE(status)) return {};
+    icu::UnicodeString out;
+    icu::FieldPosition position;
+    impl_->format->format(number, out, position, status);
+    if (U_FAILURE(status)) return {};
+    return utf8(out);
+}
+
 std::optional<double> NumberFormatter::parse(std::string_view text) const {
     icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
     icu::Formattable result;

@@ -64,6 +64,9 @@ public:
 
     std::string format(double number) const;
     std::string format(int64_t number) const;
+    // A number given as decimal text ("-1234.5678"), formatted exactly: no detour through binary floating point.
+    // Empty for a text that is no decimal number.
+    std::string formatDecimal(std::string_view decimalText) const;
     // The number a text shows in this style; none when it shows none (the whole text must be used).
     std::optional<double> parse(std::string_view text) const;
 

@@ -1,0 +1,58 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include "foundation/ZDRData.h"
+#include "model/ModelRecord.h"
+#include "model/RPerson.h"
+#include "model/RPostalAddress.h"
+#include "model/RecordContext.h"
+
+namespace webservice {
+class types_Address;
+}
+
+// A delivery or invoice address of the user (resource 23, "ADDRESS", stored under its id bytes): a read-only
+// flag, the addressee and the postal address, plus the customer's fields when the application has a
+// "CustomRAddressFields" class. The checkout services send them; the application delegate keeps the list.
+// Main thread; copy() is deep.
+class RAddress : public ModelRecord {
+public:
+    static constexpr const char* kCustomFieldsClass = "CustomRAddressFields";
+
+    // A new address: a random 4-byte id, an empty company as addressee, a new postal address.
+    RAddress();
+    // The record; the id comes back with the key (setStoredKey).
+    explicit RAddress(ZDRReader& reader);
+    // Only what the message holds (no random id, no default addressee).
+    explicit RAddress(const webservice::types_Address& message);
+    static std::shared_ptr<RAddress> addressFromSoapAddress(const webservice::types_Address& message);
+
+    std::shared_ptr<RAddress> copy() const;
+    std::shared_ptr<webservice::types_Address> soapAddress() const;
+
+    const ZDRData& id_() const { return recordId_; }
+    void setId_(ZDRData id) { recordId_ = std::move(id); }
+    // The id as Base64 text.
+    std::string identifier() const;
+    bool isReadOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    const std::shared_ptr<RPerson>& person() const { return person_; }
+    void setPerson(std::shared_ptr<RPerson> person) { person_ = std::move(person); }
+    const std::shared_ptr<RPostalAddress>& postalAddress() const { return postalAddress_; }
+    void setPostalAddress(std::shared_ptr<RPostalAddress> address) { postalAddress_ = std::move(address); }
+    const RecordFieldsPtr& addressFields() const { return addressFields_; }
+    void setAddressFields(RecordFieldsPtr fields) { addressFields_ = std::move(fields); }
+    static bool hasCustomAddressFieldsClass();
+
+    std::string description() const;
+    void setStoredKey(const ZDRIdentPtr& key) override;
+    void writeToWriter(ZDRWriter& writer) const override;
+
+private:
+    ZDRData recordId_;
+    bool readOnly_ = false;
+    std::shared_ptr<RPerson> person_;
+    std::shared_ptr<RPostalAddress> postalAddress_;
+    RecordFieldsPtr addressFields_;
+};

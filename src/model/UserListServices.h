@@ -1,0 +1,136 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <vector>
+#include "foundation/ZDRData.h"
+#include "model/RecordTypes.h"
+
+// The user-side lists that the application delegate keeps for the screens and the checkout: shopping lists,
+// orders (with the pending order), addresses and payment methods, and the listener lists that tell screens
+// about changes. This is the lists part of the model's service locator: the application delegate implements
+// it (usually by holding a UserLists, the model's implementation, and forwarding to it), so that the model and
+// the screens reach the lists without depending on the shell.
+//
+// Every operation runs on the main thread and blocks it while the stores answer. Records are shared; a change
+// goes through the operations here (store, delete, replace all), never by changing a record in place.
+//
+// Each family follows one pattern: the accessor loads the family on first use (an empty list when the stores
+// give nothing); "store one" and "delete one" write one record synchronously and read the family back, so that
+// memory shows what the stores hold; "replace all" deletes the family, stores every given record and reads it
+// back; "clear" replaces all with nothing. The exceptions:
+//   - updateShoppingLists keeps the lists made on the device (ShoppingList::isLocal) beside the server's;
+//     lists the server no longer names are dropped;
+//   - updatePaymentMethods keeps the locally entered credit cards when the shop has no user accounts;
+//   - updateOrders replaces the stored orders by the given ones (orders the server dropped do not come back)
+//     and sets them without reading back;
+//   - storeShoppingList gives a list without id a local id, adds it to the lists in name order, remembers it
+//     as the last selected list, and stores it; nothing is read back and no listener is told.
+
+class ShoppingListsListener {
+public:
+    virtual ~ShoppingListsListener() = default;
+    virtual void shoppingListsDidChange() = 0;
+};
+
+class PendingOrderListener {
+public:
+    virtual ~PendingOrderListener() = default;
+    // The order in state 2, or none.
+    virtual void updatedPendingOrder(const std::shared_ptr<Order>& order) = 0;
+};
+
+class AddressesListener {
+public:
+    virtual ~AddressesListener() = default;
+    virtual void addressesDidChange() = 0;
+};
+
+class PaymentMethodsListener {
+public:
+    virtual ~PaymentMethodsListener() = default;
+    virtual void paymentMethodsDidChange() = 0;
+};
+
+class LoginListener {
+public:
+    virtual ~LoginListener() = default;
+    virtual void didLogin() = 0;
+    virtual void didLogout() = 0;
+};
+
+class ConsignmentsAndBuildingsListener {
+public:
+    virtual ~ConsignmentsAndBuildingsListener() = default;
+    virtual void consignmentsAndBuildingsDidChange() = 0;
+};
+
+class UserListServices {
+public:
+    template <class T>
+    using List = std::vector<std::shared_ptr<T>>;
+
+    virtual ~UserListServices() = default;
+
+    // ---- Shopping lists, sorted by name ignoring case
+    virtual void loadShoppingLists() = 0;
+    virtual List<ShoppingList> shoppingLists() = 0;
+    virtual void clearShoppingLists() = 0;
+    virtual void updateShoppingLists(List<ShoppingList> serverLists) = 0;
+    virtual void storeShoppingList(const std::shared_ptr<ShoppingList>& list) = 0;
+    virtual void deleteShoppingList(const std::shared_ptr<ShoppingList>& list) = 0;
+
+    // ---- Orders, newest first, and the pending order (the first order in state 2)
+    virtual void loadOrders() = 0;
+    virtual List<Order> orders() = 0;
+    virtual void clearOrders() = 0;
+    virtual void updateOrders(List<Order> orders) = 0;
+    virtual void storeOrder(const std::shared_ptr<Order>& order) = 0;
+    virtual void deleteOrder(const std::shared_ptr<Order>& order) = 0;
+    virtual std::shared_ptr<Order> findPendingOrder() = 0;
+    virtual std::shared_ptr<Order> pendingOrder() = 0;
+
+    // ---- Addresses
+    virtual void loadAddresses() = 0;
+    virtual List<RAddress> addresses() = 0;
+    virtual void clearAddresses() = 0;
+    virtual void updateAddresses(List<RAddress> addresses) = 0;
+    virtual void storeAddress(const std::shared_ptr<RAddress>& address) = 0;
+    virtual void deleteAddress(const std::shared_ptr<RAddress>& address) = 0;
+
+    // ---- Payment methods (credit cards among them)
+    virtual void loadPaymentMethods() = 0;
+    virtual List<RPaymentMethod> paymentMethods() = 0;
+    virtual void clearPaymentMethods() = 0;
+    virtual void updatePaymentMethods(List<RPaymentMethod> methods) = 0;
+    virtual void storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) = 0;
+    virtual void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) = 0;
+
+    // ---- Look-ups: the first record whose id is present and equal in bytes; none for none.
+    virtual std::shared_ptr<RAddress> addressForId(const std::optional<ZDRData>& id) = 0;
+    virtual std::shared_ptr<RPaymentMethod> paymentMethodForId(const std::optional<ZDRData>& id) = 0;
+    // The remote user's defaults, looked up; none when it names none.
+    virtual std::shared_ptr<RAddress> defaultDeliveryAddress() = 0;
+    virtual std::shared_ptr<RAddress> defaultInvoiceAddress() = 0;
+    virtual std::shared_ptr<RPaymentMethod> defaultPaymentMethod() = 0;
+    // No addresses: false; else true unless the default invoice address is also the default delivery address.
+    virtual bool hasExtraDeliveryAddress() = 0;
+
+    // ---- Listener lists (held weakly; told synchronously on the main thread)
+    virtual void addLoginListener(const std::shared_ptr<LoginListener>& listener) = 0;
+    virtual void removeLoginListener(const LoginListener* listener) = 0;
+    virtual void addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) = 0;
+    virtual void removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* listener) = 0;
+    virtual void addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) = 0;
+    virtual void removeShoppingListsListener(const ShoppingListsListener* listener) = 0;
+    virtual void addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) = 0;
+    virtual void removePendingOrderListener(const PendingOrderListener* listener) = 0;
+    virtual void addAddressesListener(const std::shared_ptr<AddressesListener>& listener) = 0;
+    virtual void removeAddressesListener(const AddressesListener* listener) = 0;
+    virtual void addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) = 0;
+    virtual void removePaymentMethodsListener(const PaymentMethodsListener* listener) = 0;
+
+    // ---- Told by the shell's login, logout and remote-user load
+    virtual void notifyDidLogin() = 0;
+    virtual void notifyDidLogout() = 0;
+    virtual void notifyConsignmentsAndBuildingsDidChange() = 0;
+};

@@ -2,6 +2,7 @@
 #include <mutex>
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
+#include "model/ContentConfiguration.h"
 #include "model/ContentReading.h"
 #include "model/RAction.h"
 #include "model/RArticle.h"
@@ -34,8 +35,7 @@ bool convertTextCells() {
         std::lock_guard lock(textSourceMutex());
         source = textSource();
     }
-    if (!source) return false;
-    return source().value_or(false);
+    return (source ? source() : shopUsesAttributedTextInTextCells()).value_or(false);
 }
 
 void readOptionalTagList(ZDRReader& reader, std::optional<std::vector<RTagPtr>>& tags) {

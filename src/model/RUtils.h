@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include "foundation/ZDRIdent.h"
+
+class IconReceiver;
+
+// Loading an icon (resource 18) through the installed services' resource access, for the teasers. Without
+// services or a resource access nothing is asked and the receiver hears nothing.
+class RUtils {
+public:
+    static void loadIconWithIdentArg(const std::shared_ptr<const ZDRIdent32WithArgs>& ident,
+                                     std::shared_ptr<IconReceiver> receiver);
+    static void loadIconWithId(uint32_t id, const ZDRIdentArgs& args, std::shared_ptr<IconReceiver> receiver);
+};

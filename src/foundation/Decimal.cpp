@@ -114,6 +114,44 @@ Decimal Decimal::fromDouble(double value) {
     return parsed ? *parsed : notANumber();
 }
 
+std::optional<Decimal::Ratio> Decimal::ratioOfFloat(float value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    if (result.ec != std::errc()) return std::nullopt;
+    std::string_view text(buffer, size_t(result.ptr - buffer));  // "-6.523e-03"
+    size_t e = text.find('e');
+    if (e == std::string_view::npos) return std::nullopt;
+    bool negative = text[0] == '-';
+    int64_t mantissa = 0;
+    int digits = 0;
+    for (char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0))) {
+        if (c < '0' || c > '9') continue;
+        mantissa = mantissa * 10 + (c - '0');
+        ++digits;
+    }
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    int shift = exponent - (digits - 1);  // value = mantissa × 10^shift
+    Ratio ratio{negative ? -mantissa : mantissa, 1};
+    if (mantissa == 0) return ratio;
+    if (shift >= 0) {
+        if (digits + shift > 18) return std::nullopt;
+        for (int i = 0; i < shift; ++i) ratio.numerator *= 10;
+    } else {
+        if (-shift > 18) return std::nullopt;
+        for (int i = 0; i < -shift; ++i) ratio.denominator *= 10;
+    }
+    return ratio;
+}
+
+Decimal Decimal::timesRatio(int64_t numerator, int64_t denominator) const {
+    if (nan_ || denominator == 0) return notANumber();
+    int128 product;
+    if (__builtin_mul_overflow(units_, static_cast<int128>(numerator), &product)) return notANumber();
+    return fromUnitsChecked(divideRounded(product, denominator));
+}
+
 Decimal Decimal::operator-() const { return nan_ ? *this : fromUnitsChecked(-units_); }
 
 Decimal Decimal::operator+(const Decimal& other) const {

@@ -46,6 +46,16 @@ public:
     static Decimal fromDouble(double value);
     static Decimal notANumber();
 
+    // A ratio of two integers, as exact as the number it comes from.
+    struct Ratio {
+        int64_t numerator = 0;
+        int64_t denominator = 1;
+    };
+    // The float's shortest decimal text as a ratio (an exchange rate of 0.006523f is 6523/1000000), so that a
+    // rate or divisor with more than four fraction digits loses none of them. None for infinity and NaN, and
+    // when the ratio needs more than 18 digits on either side.
+    static std::optional<Ratio> ratioOfFloat(float value);
+
     bool isNaN() const { return nan_; }
     bool isZero() const { return !nan_ && units_ == 0; }
     bool isNegative() const { return !nan_ && units_ < 0; }
@@ -59,6 +69,11 @@ public:
     Decimal& operator-=(const Decimal& other) { return *this = *this - other; }
     Decimal& operator*=(const Decimal& other) { return *this = *this * other; }
     Decimal& operator/=(const Decimal& other) { return *this = *this / other; }
+
+    // This × numerator / denominator, rounded once to scale 4; a denominator of 0 is not a number.
+    Decimal timesRatio(int64_t numerator, int64_t denominator) const;
+    Decimal timesRatio(const Ratio& ratio) const { return timesRatio(ratio.numerator, ratio.denominator); }
+    Decimal dividedByRatio(const Ratio& ratio) const { return timesRatio(ratio.denominator, ratio.numerator); }
 
     // Rounded to `places` fraction digits (0 to 4), halves away from zero.
     Decimal rounded(int places) const;

@@ -128,6 +128,31 @@ TEST(Decimal, FromPriceUnitsAndConfigurationFloats) {
     EXPECT_DOUBLE_EQ(d("1.5").toDouble(), 1.5);
 }
 
+TEST(Decimal, RatiosKeepEveryDigitOfARateOrDivisor) {
+    struct Case {
+        float value;
+        int64_t numerator, denominator;
+    } cases[] = {
+        {0.006523f, 6523, 1000000}, {1.1f, 11, 10}, {100.0f, 100, 1}, {2.0f, 2, 1},
+        {-0.5f, -5, 10},           {0.0f, 0, 1},    {1e10f, 10000000000LL, 1},
+    };
+    for (const auto& c : cases) {
+        auto ratio = Decimal::ratioOfFloat(c.value);
+        ASSERT_TRUE(ratio) << c.value;
+        EXPECT_EQ(ratio->numerator, c.numerator) << c.value;
+        EXPECT_EQ(ratio->denominator, c.denominator) << c.value;
+    }
+    EXPECT_FALSE(Decimal::ratioOfFloat(1e-30f));
+    EXPECT_FALSE(Decimal::ratioOfFloat(3e30f));
+    EXPECT_FALSE(Decimal::ratioOfFloat(std::numeric_limits<float>::quiet_NaN()));
+
+    // 100 in the main currency at a rate of 0.006523: 15330.37..., not the 15384.62 a rate cut to 0.0065 gives.
+    EXPECT_EQ(Decimal(100).dividedByRatio(*Decimal::ratioOfFloat(0.006523f)).toString(), "15330.3695");
+    EXPECT_EQ(Decimal(1000).timesRatio(1080, 1000).toString(), "1080");
+    EXPECT_EQ(d("0.0001").timesRatio(1, 2).toString(), "0.0001");
+    EXPECT_TRUE(Decimal(1).timesRatio(1, 0).isNaN());
+}
+
 TEST(Decimal, ComparesAndRoundsToFewerPlaces) {
     EXPECT_LT(d("0.0001"), d("0.0002"));
     EXPECT_GT(d("-1"), d("-1.0001"));

@@ -1,0 +1,462 @@
+#include "model/AggregateArticle.h"
+#include <mutex>
+#include "config/ZDRShopConfig.h"
+#include "model/AggregateServices.h"
+#include "model/AggregateUtil.h"
+#include "model/BasketQuantities.h"
+#include "model/ModelServices.h"
+#include "model/RArticle.h"
+#include "model/RDepartment.h"
+#include "model/RImage.h"
+#include "model/RPrice.h"
+#include "model/RShop.h"
+#include "model/RStock.h"
+#include "model/RecordContext.h"
+#include "model/ResourceIds.h"
+#include "model/User.h"
+#include "platform/Exception.h"
+
+using aggregates::shopConfig;
+
+namespace {
+
+// The class-wide settings, read from the shop configuration on first use.
+struct ArticleSettings {
+    bool greyIconsForAnonymousUsers = false;
+    float imageWidth = 500.0f;
+    float imageHeight = 500.0f;
+};
+std::mutex articleSettingsMutex;
+std::optional<ArticleSettings>& keptArticleSettings() {
+    static std::optional<ArticleSettings> settings;
+    return settings;
+}
+ArticleSettings articleSettings() {
+    std::lock_guard lock(articleSettingsMutex);
+    if (!keptArticleSettings()) {
+        ArticleSettings s;
+        if (auto config = shopConfig()) {
+            s.greyIconsForAnonymousUsers = config->getBoolean(config::kScopeShop, "greyIconsForAnonymousUsers");
+            bool found = false;
+            float v = config->getFloat(config::kScopeShop, "imageArgWidth", &found);
+            if (found) s.imageWidth = v;
+            v = config->getFloat(config::kScopeShop, "imageArgHeight", &found);
+            if (found) s.imageHeight = v;
+        }
+        keptArticleSettings() = s;
+    }
+    return *keptArticleSettings();
+}
+
+std::string trimmedName(const std::string& text) {
+    const char* blanks = " \t\n\r\v\f";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+constexpr int16_t kStockNoValue = RStock::kNoValue;
+constexpr int16_t kStockUnlimited = RStock::kUnlimited;
+
+// More than the basket holds: an unlimited stock always is; a negative stock never is.
+bool exceedsBasket(int64_t stock, uint32_t basket) { return stock == kStockUnlimited || stock > int64_t(basket); }
+
+}  // namespace
+
+// --- creation
+
+AggregateArticle::AggregateArticle(uint32_t articleId)
+    : AggregateObject(ZDRIdent32::make(articleId)), articleId_(articleId) {}
+
+std::shared_ptr<AggregateArticle> AggregateArticle::make(uint32_t articleId, RecordPtr<RArticle> article,
+                                                         RecordPtr<RStock> stock) {
+    auto aggregate = std::make_shared<AggregateArticle>(articleId);
+    if (!article) {
+        aggregate->reset();
+        return aggregate;
+    }
+    aggregate->articleSlot_ = std::make_shared<AggregateSlot>(article);
+    aggregate->amount_ = article->quantityStep();
+    if (stock) aggregate->stockSlot_ = std::make_shared<AggregateSlot>(stock);
+    aggregate->resetSmall(!stock);
+    return aggregate;
+}
+
+std::shared_ptr<AggregateArticle> AggregateArticle::makeWithIdent(const ZDRIdentPtr& ident) {
+    auto* key = dynamic_cast<const ZDRIdent32*>(ident.get());
+    return make(key ? key->id32() : 0);
+}
+
+void AggregateArticle::reset() {
+    articleSlot_ = instanceVariableWithResourceId(kResourceArticle, this);
+    articleSlot_->object();
+    resetSmall(true);
+}
+
+void AggregateArticle::resetSmall(bool withStock) {
+    detailSlot_ = instanceVariableWithResourceId(kResourceArticleDetail, this);
+    priceSlot_ = instanceVariableWithResourceId(kResourcePrice, this);
+    priceSlot_->object();
+    if (withStock) {
+        stockSlot_ = instanceVariableWithResourceId(kResourceStock, this);
+        stockSlot_->object();
+    }
+    packagingSlot_ = instanceVariableWithResourceId(kResourcePackaging, this);
+    if (auto record = articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr) keyPackaging(*record);
+    cartIconRefresh_ = true;
+}
+
+void AggregateArticle::keyPackaging(const RArticle& article) {
+    if (packagingKeyed_ || !packagingSlot_) return;
+    packagingKeyed_ = true;
+    if (auto id = article.packagingId()) packagingSlot_->setIdent(ZDRIdent32::make(*id));
+    else packagingSlot_->setLoadBlocking(true);  // an article without packaging has none to load
+}
+
+// --- records
+
+RecordPtr<RArticle> AggregateArticle::article() { return articleSlot_ ? articleSlot_->objectAs<RArticle>() : nullptr; }
+RecordPtr<RArticleDetail> AggregateArticle::articleDetail() {
+    return detailSlot_ ? detailSlot_->objectAs<RArticleDetail>() : nullptr;
+}
+RecordPtr<RPrice> AggregateArticle::price() { return priceSlot_ ? priceSlot_->objectAs<RPrice>() : nullptr; }
+RecordPtr<RStock> AggregateArticle::stock() { return stockSlot_ ? stockSlot_->objectAs<RStock>() : nullptr; }
+
+RecordPtr<RPackaging> AggregateArticle::packaging() {
+    if (!packagingSlot_) return nullptr;
+    // Keyed by the article's packaging id: until the article is there, nothing is asked for.
+    if (!packagingKeyed_) {
+        if (auto record = articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr) keyPackaging(*record);
+        else return packagingSlot_->peekAs<RPackaging>();
+    }
+    return packagingSlot_->objectAs<RPackaging>();
+}
+
+int32_t AggregateArticle::status() const { return articleSlot_ ? articleSlot_->status() : 0; }
+int32_t AggregateArticle::detailStatus() const { return detailSlot_ ? detailSlot_->status() : 0; }
+bool AggregateArticle::isObjectNull() const { return !articleSlot_ || !articleSlot_->peek(); }
+
+RecordPtr<RImage> AggregateArticle::icon() {
+    if (!icon_ && !iconLoading_) {
+        if (auto record = articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr) {
+            iconLoading_ = true;
+            if (auto iconId = record->iconId()) {
+                auto receiver = receiverAs<IconReceiver>();
+                AggregateLoads::shared()->load(kResourceIcon,
+                                               ZDRIdent32WithArgs::make(*iconId, AggregateUtil::defaultIconArgs()),
+                                               receiver);
+            }
+        }
+    }
+    return icon_;
+}
+
+RecordPtr<RImage> AggregateArticle::image() {
+    if (!image_ && !imageLoading_) {
+        auto detail = articleDetail();  // the first ask starts the detail's load
+        if (detail && !imageIdsOf(*detail).empty()) {
+            imageLoading_ = true;
+            startImageLoad(*detail);
+        }
+    }
+    return image_;
+}
+
+void AggregateArticle::startImageLoad(const RArticleDetail& detail) {
+    auto ids = imageIdsOf(detail);
+    if (ids.empty()) return;
+    ArticleSettings s = articleSettings();
+    AggregateLoads::shared()->load(
+        kResourceImage, ZDRIdent32WithArgs::make(ids.front(), AggregateUtil::dictionaryForWidth(s.imageWidth, s.imageHeight)),
+        receiverAs<ImageReceiver>());
+}
+
+namespace {
+// The detail record's image ids, once the record class has a decoder that reads them.
+template <class Detail>
+std::vector<uint32_t> imageIdsIn(const Detail& detail) {
+    if constexpr (requires { detail.imageIds(); }) {
+        return std::vector<uint32_t>(detail.imageIds().begin(), detail.imageIds().end());
+    } else {
+        (void)detail;
+        return {};
+    }
+}
+}  // namespace
+
+std::vector<uint32_t> AggregateArticle::imageIdsOf(const RArticleDetail& detail) { return imageIdsIn(detail); }
+
+// --- derived values
+
+std::string AggregateArticle::name() {
+    auto record = article();
+    if (!record) return {};
+    if (trimmedName(record->name()).empty()) return record->description();
+    return record->name();
+}
+
+std::string AggregateArticle::deliveryState() {
+    auto record = stock();
+    uint32_t id = record ? record->deliveryStateId() : 0;
+    auto shop = aggregates::currentShop();
+    if (!shop || id >= shop->deliveryStates().size()) return "UNKNOWN";
+    return shop->deliveryStates()[id].name().value_or("");
+}
+
+bool AggregateArticle::isLocked() const {
+    auto record = stockSlot_ ? stockSlot_->peekAs<RStock>() : nullptr;
+    return record ? record->isLocked() : true;
+}
+
+uint32_t AggregateArticle::quantityStep() const {
+    auto record = articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr;
+    return record ? record->quantityStep() : 1;
+}
+
+uint32_t AggregateArticle::maximumPerOrder() const {
+    auto record = articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr;
+    return record ? record->maximumPerOrder() : 255;
+}
+
+int32_t AggregateArticle::maxQuantity() const {
+    auto record = articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr;
+    if (!record) return 255;
+    if (record->maximumPerOrder() != 255) return record->maximumPerOrder();
+    bool found = false;
+    auto config = shopConfig();
+    int32_t configured = config ? config->getInteger(config::kScopeShop, "maxNumberPerArticle", &found) : 0;
+    return found ? configured : INT32_MAX;
+}
+
+void AggregateArticle::verifyAmountIndex() {
+    int32_t limit = maxQuantity();
+    if (amount_ > limit) amount_ = limit;
+}
+
+uint32_t AggregateArticle::quantityInBasket() const {
+    auto basket = BasketQuantities::current();
+    uint32_t quantity = basket ? basket->quantityForArticleId(articleId_) : 0;
+    if (!invisibleQtyStep()) return quantity;
+    uint32_t step = quantityStep();
+    if (step == 0) return quantity;
+    return uint32_t((uint64_t(quantity) + step - 1) / step);
+}
+
+// --- cart icon
+
+const char* AggregateArticle::cartIconDecision(const CartIconInputs& in) {
+    if (!in.hasStock) return kCartUnknown;
+    if (in.locked) return kCartLocked;
+    int64_t p = in.preferred;
+    if (in.basketDependent) {
+        if (in.greyed) return kCartDisabled;
+        // No information at the favourite warehouse is no stock there.
+        if (p != kStockNoValue && p >= 1 && exceedsBasket(p, in.basket)) return kCartInStockFavorite;
+        auto none = [](const StockTotal& t) { return !t.unlimited && (t.unknown || t.count == 0); };
+        if (none(in.all) && none(in.ordered)) return kCartOutOfStock;
+        auto more = [&](const StockTotal& t, int64_t extra) {
+            return t.unlimited || (t.unknown ? 0 : t.count) + extra > int64_t(in.basket);
+        };
+        if (!in.all.unknown && (in.all.unlimited || in.all.count != 0) && more(in.all, 0)) return kCartInStock;
+        int64_t stock = in.all.unknown || in.all.unlimited ? 0 : in.all.count;
+        if (more(in.ordered, stock)) return kCartOrdered;
+        return kCartOutOfStock;
+    }
+    if (in.greyed) return kCartDisabled;
+    if (p == kStockUnlimited) return kCartInStock;
+    if (p == kStockNoValue) return kCartLocked;
+    if (p <= 0) return kCartOutOfStock;  // negative stock is out of stock
+    return kCartInStock;
+}
+
+const char* AggregateArticle::cartIconOutcome() const {
+    CartIconInputs in;
+    auto record = stockSlot_ ? stockSlot_->peekAs<RStock>() : nullptr;
+    in.hasStock = bool(record);
+    if (record) {
+        in.locked = record->isLocked();
+        in.preferred = record->stockAtIndex(RecordContext::warehouseChoice().preferredWarehouseIndex);
+        in.all = record->stockTotal();
+        in.ordered = record->orderedTotal();
+    }
+    if (auto basket = BasketQuantities::current()) in.basket = basket->quantityForIdent(*ident());
+    auto user = aggregates::localUser();
+    in.greyed = user && !user->isPriceVisible() && articleSettings().greyIconsForAnonymousUsers;
+    auto config = shopConfig();
+    in.basketDependent = config && config->getBoolean(config::kScopeShop, "cartIconKeyDependentOnBasketQuantity");
+    return cartIconDecision(in);
+}
+
+void AggregateArticle::refreshCartIconKey() {
+    if (!cartIconRefresh_) return;
+    static const std::pair<const char*, const char*> kEntries[] = {
+        {kCartUnknown, "cartIconKeyUnknown"},          {kCartDisabled, "cartIconKeyDisabled"},
+        {kCartLocked, "cartIconKeyLockedStock"},       {kCartOutOfStock, "cartIconKeyOutOfStock"},
+        {kCartInStockFavorite, "cartIconKeyInStockFavorite"}, {kCartInStock, "cartIconKeyInStock"},
+        {kCartOrdered, "cartIconKeyOrdered"},
+    };
+    const char* outcome = cartIconOutcome();
+    std::string key = outcome;
+    auto config = shopConfig();
+    for (const auto& [fallback, entry] : kEntries) {
+        if (std::string_view(fallback) != outcome) continue;
+        bool found = false;
+        std::string configured = config ? config->getString(config::kScopeShop, entry, &found) : std::string();
+        if (found) key = configured;
+    }
+    // A new key is kept until the flag is set again; the same key leaves the flag set, so the next read looks
+    // again (and so sees a basket change).
+    if (key != cartIconKey_) {
+        cartIconKey_ = key;
+        cartIconRefresh_ = false;
+    }
+}
+
+std::string AggregateArticle::cartIconKey() {
+    if (cartIconRefresh_ || !cartIconKey_) refreshCartIconKey();
+    return cartIconKey_.value_or(kCartUnknown);
+}
+
+// --- price lines
+
+const std::vector<std::string>& AggregateArticle::priceLinesWithKeyPath(std::string_view keyPath) {
+    updatePriceLines(keyPath);
+    return priceLines_;
+}
+
+void AggregateArticle::updatePriceLines(std::string_view keyPath) {
+    priceLines_ = AggregateUtil::priceLines(*this, keyPath);
+}
+
+// --- receivers
+
+void AggregateArticle::setArticle(const RecordPtr<RArticle>& article, uint32_t, bool) {
+    onMainThread([this, article] {
+        if (!article) return;
+        if (!articleSlot_) articleSlot_ = instanceVariableWithResourceId(kResourceArticle, this);
+        articleSlot_->setObject(article);
+        amount_ = article->quantityStep();
+        keyPackaging(*article);
+        articleListeners_.notifyListeners([&](ArticleListener& l) { l.updatedArticle(article, *this); });
+    });
+}
+
+void AggregateArticle::loadArticleError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        articleListeners_.notifyListeners([&](ArticleListener& l) { l.loadArticleError(error, *this); });
+    });
+}
+
+void AggregateArticle::setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t, bool) {
+    onMainThread([this, detail] {
+        if (!detail) return;
+        detailSlot_->setObject(detail);
+        if (!image_ && !imageIdsOf(*detail).empty()) startImageLoad(*detail);
+        articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.updatedArticleDetail(detail, *this); });
+    });
+}
+
+void AggregateArticle::loadArticleDetailError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.loadArticleDetailError(error, *this); });
+    });
+}
+
+void AggregateArticle::setPrice(const RecordPtr<RPrice>& price, uint32_t, bool) {
+    onMainThread([this, price] {
+        if (!price) return;
+        price->refresh();
+        priceSlot_->setObject(price);
+        priceListeners_.notifyListeners([&](PriceListener& l) { l.updatedPrice(price, *this); });
+    });
+}
+
+void AggregateArticle::loadPriceError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        priceListeners_.notifyListeners([&](PriceListener& l) { l.loadPriceError(error, *this); });
+    });
+}
+
+void AggregateArticle::setStock(const RecordPtr<RStock>& stock, uint32_t, bool) {
+    onMainThread([this, stock] {
+        if (!stock) return;
+        if (!stockSlot_) stockSlot_ = instanceVariableWithResourceId(kResourceStock, this);
+        stockSlot_->setObject(stock);
+        cartIconRefresh_ = true;
+        stockListeners_.notifyListeners([&](StockListener& l) { l.updatedStock(stock, *this); });
+    });
+}
+
+void AggregateArticle::loadStockError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        stockListeners_.notifyListeners([&](StockListener& l) { l.loadStockError(error, *this); });
+    });
+}
+
+void AggregateArticle::setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t, bool) {
+    onMainThread([this, packaging] {
+        if (!packaging) return;
+        packagingSlot_->setObject(packaging);
+        packagingListeners_.notifyListeners([&](PackagingListener& l) { l.updatedPackaging(packaging, *this); });
+    });
+}
+
+void AggregateArticle::loadPackagingError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        packagingListeners_.notifyListeners([&](PackagingListener& l) { l.loadPackagingError(error, *this); });
+    });
+}
+
+void AggregateArticle::setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) {
+    onMainThread([this, icon, id, hasFollowUp] {
+        if (!icon) return;
+        icon_ = icon;
+        iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
+        // The icon stands in for the image until the image arrives.
+        if (!image_ && imageLoading_) setImage(icon, id, hasFollowUp);
+        iconLoading_ = false;
+    });
+}
+
+void AggregateArticle::loadIconError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
+        iconLoading_ = false;
+    });
+}
+
+void AggregateArticle::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
+    onMainThread([this, image] {
+        if (!image) return;
+        image_ = image;
+        imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, *this); });
+        if (image != icon_) imageLoading_ = false;
+    });
+}
+
+void AggregateArticle::loadImageError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
+        imageLoading_ = false;
+    });
+}
+
+void AggregateArticle::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
+    onMainThread([this, department] {
+        parentDepartment_ = department;
+        parentDepartmentListeners_.notifyListeners(
+            [&](ParentDepartmentListener& l) { l.updatedParentDepartment(department, *this); });
+    });
+}
+
+void AggregateArticle::loadDepartmentError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        parentDepartmentListeners_.notifyListeners(
+            [&](ParentDepartmentListener& l) { l.loadParentDepartmentError(error, *this); });
+    });
+}
+
+void AggregateArticle::resetClassSettings() {
+    std::lock_guard lock(articleSettingsMutex);
+    keptArticleSettings().reset();
+}

@@ -1,0 +1,153 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "model/AggregateObject.h"
+#include "model/RStock.h"
+
+// The aggregate of one article: the article (resource 1), its detail (5), price (2), stock (3) and packaging
+// (13) in lazily loaded slots, plus its icon (18) and first detail image (7), and a parent department when
+// one is delivered to it. On top of the records it answers what the screens show of an article: its name and
+// delivery state, the quantity rules of the quantity picker, how many lie in the basket, the key of the cart
+// icon, and the price lines.
+//
+// Made by make(); main thread only (results of loads are handed to the main run loop before they are kept).
+class AggregateArticle : public AggregateObject,
+                         public ArticleReceiver,
+                         public ArticleDetailReceiver,
+                         public PriceReceiver,
+                         public IconReceiver,
+                         public StockReceiver,
+                         public PackagingReceiver,
+                         public ImageReceiver,
+                         public DepartmentReceiver {
+public:
+    // An aggregate of the article id. With the article record at hand its slot is filled from the start and
+    // the amount is its quantity step; with a stock record too, the stock slot is filled and not loaded.
+    // Without an article record everything is loaded (the stock record is then not used).
+    static std::shared_ptr<AggregateArticle> make(uint32_t articleId, RecordPtr<RArticle> article = nullptr,
+                                                  RecordPtr<RStock> stock = nullptr);
+    // From a ZDRIdent32 key (any other key: its 32-bit id).
+    static std::shared_ptr<AggregateArticle> makeWithIdent(const ZDRIdentPtr& ident);
+
+    // Records; each getter starts its load the first time.
+    RecordPtr<RArticle> article();
+    RecordPtr<RArticleDetail> articleDetail();
+    RecordPtr<RPrice> price();
+    RecordPtr<RStock> stock();
+    // The packaging of the article; asked for only once the article (and so its packaging id) is known.
+    RecordPtr<RPackaging> packaging();
+    RecordPtr<RImage> icon();
+    RecordPtr<RImage> image();
+    RecordPtr<RDepartment> parentDepartment() const { return parentDepartment_; }
+    int32_t status() const override;
+    int32_t detailStatus() const;
+    bool isObjectNull() const override;
+    uint32_t articleId() const { return articleId_; }
+
+    // Derived values.
+    std::string name();
+    std::string deliveryState();
+    bool isLocked() const override;
+    uint32_t quantityStep() const;
+    uint32_t maximumPerOrder() const;
+    int32_t maxQuantity() const;
+    int32_t amount() const { return amount_; }
+    void setAmount(int32_t amount) { amount_ = amount; }
+    void verifyAmountIndex();
+    uint32_t quantityInBasket() const;
+
+    // The key of the add-to-basket control's state icon (see refreshCartIconKey).
+    std::string cartIconKey();
+    void setNeedsCartIconRefresh() { cartIconRefresh_ = true; }
+    bool needsCartIconRefresh() const { return cartIconRefresh_; }
+    void refreshCartIconKey();
+
+    // The lines a price cell shows for the price at the key path; the same list object on every call.
+    const std::vector<std::string>& priceLinesWithKeyPath(std::string_view keyPath);
+    void updatePriceLines(std::string_view keyPath);
+
+    std::string viewClassName() const override { return "Article"; }
+    std::shared_ptr<const RPrice> priceRecord() override { return price(); }
+
+    void addParentDepartmentListener(const std::shared_ptr<ParentDepartmentListener>& l) {
+        parentDepartmentListeners_.addListener(l);
+    }
+    void removeParentDepartmentListener(const std::shared_ptr<ParentDepartmentListener>& l) {
+        parentDepartmentListeners_.removeListener(l);
+    }
+
+    // Receivers (any thread; handed to the main thread).
+    void setArticle(const RecordPtr<RArticle>& article, uint32_t id, bool hasFollowUp) override;
+    void loadArticleError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t id, bool hasFollowUp) override;
+    void loadArticleDetailError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setPrice(const RecordPtr<RPrice>& price, uint32_t id, bool hasFollowUp) override;
+    void loadPriceError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setStock(const RecordPtr<RStock>& stock, uint32_t id, bool hasFollowUp) override;
+    void loadStockError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t id, bool hasFollowUp) override;
+    void loadPackagingError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) override;
+    void loadIconError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setImage(const RecordPtr<RImage>& image, uint32_t id, bool hasFollowUp) override;
+    void loadImageError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setDepartment(const RecordPtr<RDepartment>& department, uint32_t id, bool hasFollowUp) override;
+    void loadDepartmentError(const platform::ErrorPtr& error, uint32_t id) override;
+
+    // The image ids an article detail lists (none while the detail record has no decoder).
+    static std::vector<uint32_t> imageIdsOf(const RArticleDetail& detail);
+    // Class-wide settings, read on first use and kept; forgotten here (tests).
+    static void resetClassSettings();
+
+    // The cart icon decision on its inputs: whether there is a stock record and it is locked, the stock at the
+    // user's preferred warehouse (P), the stock and ordered totals over all warehouses at full width (A, O),
+    // the basket quantity of the article (B), whether icons are greyed for this user, and the mode (the shop
+    // switch "cartIconKeyDependentOnBasketQuantity"). Answers the outcome's default key.
+    struct CartIconInputs {
+        bool hasStock = true;
+        bool locked = false;
+        int16_t preferred = 0;
+        StockTotal all{}, ordered{};
+        uint32_t basket = 0;
+        bool greyed = false;
+        bool basketDependent = false;
+    };
+    static const char* cartIconDecision(const CartIconInputs& in);
+
+    // Cart icon outcomes by their default keys.
+    static constexpr const char* kCartUnknown = "unknown";
+    static constexpr const char* kCartDisabled = "disabled";
+    static constexpr const char* kCartLocked = "locked";
+    static constexpr const char* kCartOutOfStock = "outofstock";
+    static constexpr const char* kCartInStockFavorite = "star";
+    static constexpr const char* kCartInStock = "instock";
+    static constexpr const char* kCartOrdered = "ordered";
+
+    explicit AggregateArticle(uint32_t articleId);  // use make()
+
+private:
+    void reset() override;
+    void resetSmall(bool withStock);
+    // The packaging slot's key, once the article is known.
+    void keyPackaging(const RArticle& article);
+    void startImageLoad(const RArticleDetail& detail);
+    // The outcome of the cart icon decision, as its default key.
+    const char* cartIconOutcome() const;
+
+    uint32_t articleId_;
+    std::shared_ptr<AggregateSlot> articleSlot_, detailSlot_, priceSlot_, stockSlot_, packagingSlot_;
+    RecordPtr<RDepartment> parentDepartment_;
+    RecordPtr<RImage> icon_, image_;
+    int32_t amount_ = 1;
+    std::optional<std::string> cartIconKey_;
+    bool cartIconRefresh_ = true;
+    bool packagingKeyed_ = false;
+    std::vector<std::string> priceLines_;
+    bool imageLoading_ = false;
+    bool iconLoading_ = false;
+    ZDRListeners<ParentDepartmentListener> parentDepartmentListeners_;
+};

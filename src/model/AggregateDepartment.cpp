@@ -1,0 +1,312 @@
+#include "model/AggregateDepartment.h"
+#include <mutex>
+#include "model/AggregateArticle.h"
+#include "model/AggregateServices.h"
+#include "model/AggregateUtil.h"
+#include "model/ModelServices.h"
+#include "model/RArticle.h"
+#include "model/RDepartment.h"
+#include "model/RImage.h"
+#include "model/RShop.h"
+#include "model/RStock.h"
+#include "model/RecordContext.h"
+#include "model/ResourceIds.h"
+
+namespace {
+
+std::mutex teaserMutex;
+AggregateDepartment::TeaserAggregates& teaserFactory() {
+    static AggregateDepartment::TeaserAggregates factory;
+    return factory;
+}
+
+}  // namespace
+
+void AggregateDepartment::setTeaserAggregates(TeaserAggregates factory) {
+    std::lock_guard lock(teaserMutex);
+    teaserFactory() = std::move(factory);
+}
+
+AggregateDepartment::AggregateDepartment(ZDRIdentPtr ident) : AggregateObject(std::move(ident)) {}
+
+std::shared_ptr<AggregateDepartment> AggregateDepartment::make(const ZDRIdentPtr& ident,
+                                                               RecordPtr<RDepartment> department) {
+    auto aggregate = std::make_shared<AggregateDepartment>(ident);
+    if (department) {
+        aggregate->departmentSlot_ = std::make_shared<AggregateSlot>(department);
+        aggregate->resetSmall();
+    } else {
+        aggregate->reset();
+    }
+    return aggregate;
+}
+
+std::shared_ptr<AggregateDepartment> AggregateDepartment::makeWithDepartmentId(uint32_t id,
+                                                                               RecordPtr<RDepartment> department) {
+    return make(ZDRIdent32::make(id), std::move(department));
+}
+
+void AggregateDepartment::reset() {
+    departmentSlot_ = instanceVariableWithResourceId(kResourceDepartment, this);
+    departmentSlot_->object();
+    resetSmall();
+}
+
+void AggregateDepartment::resetSmall() {
+    detailSlot_ = instanceVariableWithResourceId(kResourceDepartmentDetail, this);
+    longtailSlot_ = instanceVariableWithResourceId(kResourceArticleLongtail, this);
+}
+
+RecordPtr<RDepartment> AggregateDepartment::department() {
+    return departmentSlot_ ? departmentSlot_->objectAs<RDepartment>() : nullptr;
+}
+RecordPtr<RDepartmentDetail> AggregateDepartment::departmentDetail() {
+    return detailSlot_ ? detailSlot_->objectAs<RDepartmentDetail>() : nullptr;
+}
+RecordPtr<RIdList> AggregateDepartment::longtail() { return longtailSlot_ ? longtailSlot_->objectAs<RIdList>() : nullptr; }
+int32_t AggregateDepartment::status() const { return departmentSlot_ ? departmentSlot_->status() : 0; }
+bool AggregateDepartment::isObjectNull() const { return !departmentSlot_ || !departmentSlot_->peek(); }
+
+// --- icon
+
+RecordPtr<RImage> AggregateDepartment::icon() {
+    if (!iconArgs_) iconArgs_ = AggregateUtil::defaultIconArgs();
+    return iconWithArgs(*iconArgs_);
+}
+
+RecordPtr<RImage> AggregateDepartment::iconWithArgs(const ZDRIdentArgs& args) {
+    if (icon_) return icon_;
+    if (departmentSlot_ && departmentSlot_->peek()) {
+        // One request while none is answered, not one per redraw.
+        if (!iconLoading_) {
+            iconArgs_ = args;
+            startIconLoad(*departmentSlot_->peekAs<RDepartment>());
+        }
+    } else {
+        // Asked before the department is there: its arrival starts the load with the first arguments.
+        if (!iconArgs_) iconArgs_ = args;
+        iconPending_ = true;
+    }
+    return icon_;
+}
+
+void AggregateDepartment::startIconLoad(const RDepartment& department) {
+    auto iconId = department.iconId();
+    if (!iconId) return;
+    iconLoading_ = true;
+    AggregateLoads::shared()->load(kResourceIcon, ZDRIdent32WithArgs::make(*iconId, iconArgs_.value_or(ZDRIdentArgs{})),
+                                   receiverAs<IconReceiver>());
+}
+
+// --- children
+
+std::optional<AggregateDepartment::Children> AggregateDepartment::childrenList() {
+    auto record = department();
+    if (!record) {
+        childrenNeeded_ = true;
+        return std::nullopt;
+    }
+    if (childrenList_) return childrenList_;
+    if (!record->articleIds().empty()) {
+        requestChildren(*record);
+        childrenNeeded_ = true;
+        return std::nullopt;
+    }
+    childrenList_ = childrenWithStock(nullptr, nullptr);
+    return childrenList_;
+}
+
+void AggregateDepartment::requestChildren(const RDepartment& department) {
+    if (bulkRequested_) return;
+    bulkRequested_ = true;
+    auto loads = AggregateLoads::shared();
+    loads->loadBulk(kResourceArticle, department.articleIds(), receiverAs<BulkArticleReceiver>());
+    loads->loadBulk(kResourceStock, department.articleIds(), receiverAs<BulkStockReceiver>());
+}
+
+void AggregateDepartment::releaseChildren() {
+    childrenList_.reset();
+    articles_.reset();
+    stocks_.reset();
+    articleAnswered_.clear();
+    stockAnswered_.clear();
+    articleAggregates_.clear();
+    longtailAggregates_.clear();
+    departmentAggregates_.clear();
+    bulkRequested_ = false;
+}
+
+AggregateDepartment::Children AggregateDepartment::childrenWithStock(const RecordsById<RStock>* stocks,
+                                                                     const RecordsById<RArticle>* articles) {
+    Children children;
+    auto record = departmentSlot_ ? departmentSlot_->peekAs<RDepartment>() : nullptr;
+    if (!record) return children;
+    auto longtailRecord = longtailLoaded_ && longtailSlot_ ? longtailSlot_->peekAs<RIdList>() : nullptr;
+    children.reserve(record->childrenIds().size() + record->articleIds().size() +
+                     (longtailRecord ? longtailRecord->ids().size() : 0));
+
+    TeaserAggregates teasers;
+    {
+        std::lock_guard lock(teaserMutex);
+        teasers = teaserFactory();
+    }
+    if (teasers)
+        for (auto& teaser : teasers(*record))
+            if (teaser) children.push_back(std::move(teaser));
+
+    auto shop = aggregates::currentShop();
+    auto root = shop ? shop->rootDepartmentIdent() : nullptr;
+    bool isRoot = root && root->isEqual(*ident());
+    for (uint32_t id : record->childrenIds()) {
+        auto& child = departmentAggregates_[id];
+        if (!child) {
+            child = makeWithDepartmentId(id);
+            child->setShouldOverrideImage(isRoot);
+        }
+        children.push_back(child);
+    }
+
+    if (articles) {
+        uint32_t warehouse = RecordContext::warehouseChoice().preferredWarehouseIndex;
+        for (uint32_t id : record->articleIds()) {
+            // An article enters once both loads have answered for it (a record or an error).
+            if (!articleAnswered_.count(id) || !stockAnswered_.count(id)) continue;
+            RecordPtr<RStock> stock;
+            if (stocks) {
+                auto found = stocks->find(id);
+                if (found != stocks->end()) stock = found->second;
+            }
+            if (stock && stock->stockAtIndex(warehouse) == RStock::kNoValue) continue;  // not sold at this warehouse
+            RecordPtr<RArticle> article;
+            auto found = articles->find(id);
+            if (found != articles->end()) article = found->second;
+            auto& child = articleAggregates_[id];
+            if (!child) {
+                child = AggregateArticle::make(id, article, stock);
+            } else {
+                // A later copy of a record goes to the aggregate that is there.
+                if (article && article != child->article()) child->setArticle(article, id, false);
+                if (stock && stock != child->stock()) child->setStock(stock, id, false);
+            }
+            children.push_back(child);
+        }
+    }
+
+    if (longtailRecord) {
+        for (uint32_t id : longtailRecord->ids()) {
+            auto& child = longtailAggregates_[id];
+            if (!child) child = AggregateArticle::make(id);
+            children.push_back(child);
+        }
+    }
+    return children;
+}
+
+void AggregateDepartment::setChildrenListWithArticles() {
+    if (!articles_ || !stocks_) return;
+    childrenList_ = childrenWithStock(&*stocks_, &*articles_);
+    childrenListeners_.notifyListeners([&](ChildrenListener& l) { l.updatedChildren(*this); });
+}
+
+void AggregateDepartment::buildChildrenAndNotify() {
+    childrenList_ = childrenWithStock(nullptr, nullptr);
+    childrenListeners_.notifyListeners([&](ChildrenListener& l) { l.updatedChildren(*this); });
+}
+
+// --- receivers
+
+void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors,
+                                          const FollowUpIds&) {
+    onMainThread([this, articles, errors] {
+        if (!bulkRequested_) return;  // an answer of an opening that was released
+        if (!articles_) articles_.emplace();
+        for (const auto& [id, record] : articles) {
+            (*articles_)[id] = record;
+            articleAnswered_.insert(id);
+        }
+        for (const auto& entry : errors) articleAnswered_.insert(entry.first);
+        setChildrenListWithArticles();
+    });
+}
+
+void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
+                                        const FollowUpIds&) {
+    onMainThread([this, stocks, errors] {
+        if (!bulkRequested_) return;
+        if (!stocks_) stocks_.emplace();
+        for (const auto& [id, record] : stocks) {
+            (*stocks_)[id] = record;
+            stockAnswered_.insert(id);
+        }
+        for (const auto& entry : errors) stockAnswered_.insert(entry.first);
+        setChildrenListWithArticles();
+    });
+}
+
+void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
+    onMainThread([this, department] {
+        if (!department) return;
+        departmentSlot_->setObject(department);
+        if (childrenNeeded_) {
+            if (department->articleIds().empty()) buildChildrenAndNotify();
+            else requestChildren(*department);
+            childrenNeeded_ = false;
+        }
+        departmentListeners_.notifyListeners([&](DepartmentListener& l) { l.updatedDepartment(department, *this); });
+        if (iconPending_) {
+            iconPending_ = false;
+            icon();
+        }
+    });
+}
+
+void AggregateDepartment::loadDepartmentError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        departmentListeners_.notifyListeners([&](DepartmentListener& l) { l.loadDepartmentError(error, *this); });
+    });
+}
+
+void AggregateDepartment::setDepartmentDetail(const RecordPtr<RDepartmentDetail>& detail, uint32_t, bool) {
+    onMainThread([this, detail] {
+        if (!detail) return;
+        detailSlot_->setObject(detail);
+        detailListeners_.notifyListeners([&](DepartmentDetailListener& l) { l.updatedDepartmentDetail(detail, *this); });
+    });
+}
+
+void AggregateDepartment::loadDepartmentDetailError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        detailListeners_.notifyListeners([&](DepartmentDetailListener& l) { l.loadDepartmentDetailError(error, *this); });
+    });
+}
+
+void AggregateDepartment::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
+    onMainThread([this, icon] {
+        if (!icon) return;
+        icon_ = icon;
+        iconLoading_ = false;
+        iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
+    });
+}
+
+void AggregateDepartment::loadIconError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        iconLoading_ = false;
+        iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
+    });
+}
+
+void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32_t, bool) {
+    onMainThread([this, longtail] {
+        if (!longtail) return;
+        longtailLoaded_ = true;
+        longtailSlot_->setObject(longtail);
+        longtailListeners_.notifyListeners([&](LongtailListener& l) { l.updatedLongtail(longtail, *this); });
+    });
+}
+
+void AggregateDepartment::loadLongtailError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        longtailListeners_.notifyListeners([&](LongtailListener& l) { l.loadLongtailError(error, *this); });
+    });
+}

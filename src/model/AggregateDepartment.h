@@ -1,0 +1,122 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+#include "model/AggregateObject.h"
+
+class AggregateArticle;
+
+// The aggregate of one department of the catalogue tree: the department (resource 4), its detail page (8)
+// and its longtail list of further article ids (17) in lazily loaded slots, its icon, and its children: the
+// teasers, sub-departments, articles (with their stock) and longtail articles that a department screen shows,
+// each as an aggregate.
+//
+// The articles and stocks come in two bulk loads, issued once per opening of the children (childrenList
+// after creation or after releaseChildren). Every batch updates the list and tells the children listeners
+// once; an article enters the list, in the department's order, as soon as both loads have answered for it,
+// and each child aggregate is made once per opening and kept across batches (a later copy of its records is
+// handed to it), so no batch starts loads of its own.
+//
+// Made by make(); main thread only (results are handed to the main run loop before they are kept).
+class AggregateDepartment : public AggregateObject,
+                            public DepartmentReceiver,
+                            public DepartmentDetailReceiver,
+                            public IconReceiver,
+                            public ArticleLongtailReceiver,
+                            public BulkStockReceiver,
+                            public BulkArticleReceiver {
+public:
+    using Children = std::vector<std::shared_ptr<AggregateObject>>;
+
+    // With the department record at hand its slot is filled from the start; without one it is loaded.
+    static std::shared_ptr<AggregateDepartment> make(const ZDRIdentPtr& ident, RecordPtr<RDepartment> department = nullptr);
+    static std::shared_ptr<AggregateDepartment> makeWithDepartmentId(uint32_t id, RecordPtr<RDepartment> department = nullptr);
+
+    RecordPtr<RDepartment> department();
+    RecordPtr<RDepartmentDetail> departmentDetail();
+    RecordPtr<RIdList> longtail();
+    int32_t status() const override;
+    bool isObjectNull() const override;
+    RecordPtr<RImage> icon();
+    RecordPtr<RImage> iconWithArgs(const ZDRIdentArgs& args);
+    RecordPtr<RImage> image() { return icon(); }
+    bool longtailLoaded() const { return longtailLoaded_; }
+
+    // The children, or none while they cannot be built yet (the first call starts what they need).
+    std::optional<Children> childrenList();
+    void setChildrenList(std::optional<Children> children) { childrenList_ = std::move(children); }
+    // Drops the children; the next childrenList opens them anew (and loads again).
+    void releaseChildren();
+    // The list for the gathered records (what every batch rebuilds).
+    Children childrenWithStock(const RecordsById<RStock>* stocks, const RecordsById<RArticle>* articles);
+    void setChildrenListWithArticles();
+    const std::optional<RecordsById<RArticle>>& articleChildren() const { return articles_; }
+    const std::optional<RecordsById<RStock>>& stocks() const { return stocks_; }
+
+    bool shouldOverrideImage() const { return shouldOverrideImage_; }
+    void setShouldOverrideImage(bool on) { shouldOverrideImage_ = on; }
+    std::string viewClassName() const override { return "Department"; }
+
+    void addDepartmentListener(const std::shared_ptr<DepartmentListener>& l) { departmentListeners_.addListener(l); }
+    void removeDepartmentListener(const std::shared_ptr<DepartmentListener>& l) { departmentListeners_.removeListener(l); }
+    void addDepartmentDetailListener(const std::shared_ptr<DepartmentDetailListener>& l) { detailListeners_.addListener(l); }
+    void removeDepartmentDetailListener(const std::shared_ptr<DepartmentDetailListener>& l) { detailListeners_.removeListener(l); }
+    void addLongtailListener(const std::shared_ptr<LongtailListener>& l) { longtailListeners_.addListener(l); }
+    void removeLongtailListener(const std::shared_ptr<LongtailListener>& l) { longtailListeners_.removeListener(l); }
+    void addChildrenListener(const std::shared_ptr<ChildrenListener>& l) { childrenListeners_.addListener(l); }
+    void removeChildrenListener(const std::shared_ptr<ChildrenListener>& l) { childrenListeners_.removeListener(l); }
+
+    // Receivers (any thread; handed to the main thread).
+    void setDepartment(const RecordPtr<RDepartment>& department, uint32_t id, bool hasFollowUp) override;
+    void loadDepartmentError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setDepartmentDetail(const RecordPtr<RDepartmentDetail>& detail, uint32_t id, bool hasFollowUp) override;
+    void loadDepartmentDetailError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) override;
+    void loadIconError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setLongtail(const RecordPtr<RIdList>& longtail, uint32_t id, bool hasFollowUp) override;
+    void loadLongtailError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors,
+                         const FollowUpIds& articlesWithFollowUp) override;
+    void setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
+                       const FollowUpIds& stocksWithFollowUp) override;
+
+    // The aggregates of a department's teasers, first in its children. The content part installs it (the
+    // teaser records are decoded there); without it a department shows no teasers.
+    using TeaserAggregates = std::function<Children(const RDepartment&)>;
+    static void setTeaserAggregates(TeaserAggregates factory);
+
+    explicit AggregateDepartment(ZDRIdentPtr ident);  // use make()
+
+private:
+    void reset() override;
+    void resetSmall();
+    // Starts the two bulk loads unless they run for this opening already.
+    void requestChildren(const RDepartment& department);
+    void buildChildrenAndNotify();
+    void startIconLoad(const RDepartment& department);
+
+    std::shared_ptr<AggregateSlot> departmentSlot_, detailSlot_, longtailSlot_;
+    RecordPtr<RImage> icon_;
+    bool longtailLoaded_ = false;
+    bool shouldOverrideImage_ = false;
+    std::optional<Children> childrenList_;
+    std::optional<RecordsById<RArticle>> articles_;
+    std::optional<RecordsById<RStock>> stocks_;
+    std::set<uint32_t> articleAnswered_, stockAnswered_;  // ids with a record or an error
+    bool childrenNeeded_ = false;
+    bool bulkRequested_ = false;
+    bool iconPending_ = false;
+    bool iconLoading_ = false;
+    std::optional<ZDRIdentArgs> iconArgs_;
+    // The children made in this opening, kept across batches.
+    std::map<uint32_t, std::shared_ptr<AggregateArticle>> articleAggregates_, longtailAggregates_;
+    std::map<uint32_t, std::shared_ptr<AggregateDepartment>> departmentAggregates_;
+    ZDRListeners<DepartmentListener> departmentListeners_;
+    ZDRListeners<DepartmentDetailListener> detailListeners_;
+    ZDRListeners<LongtailListener> longtailListeners_;
+    ZDRListeners<ChildrenListener> childrenListeners_;
+};

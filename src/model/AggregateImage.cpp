@@ -1,0 +1,34 @@
+#include "model/AggregateImage.h"
+#include "model/AggregateUtil.h"
+#include "model/RImage.h"
+#include "model/ResourceIds.h"
+
+AggregateImage::AggregateImage(ZDRIdentPtr ident, ZDRIdentArgs args)
+    : AggregateObject(std::move(ident)), args_(std::move(args)) {}
+
+std::shared_ptr<AggregateImage> AggregateImage::make(uint32_t imageId, float width, float height) {
+    ZDRIdentArgs args = AggregateUtil::dictionaryForWidth(width, height);
+    auto aggregate = std::make_shared<AggregateImage>(ZDRIdent32WithArgs::make(imageId, args), args);
+    aggregate->reset();
+    return aggregate;
+}
+
+void AggregateImage::reset() { imageSlot_ = std::make_shared<AggregateSlot>(kResourceImage, this); }
+
+RecordPtr<RImage> AggregateImage::image() { return imageSlot_->objectAs<RImage>(); }
+int32_t AggregateImage::imageStatus() const { return imageSlot_->status(); }
+bool AggregateImage::isObjectNull() const { return !imageSlot_->peek(); }
+
+void AggregateImage::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
+    onMainThread([this, image] {
+        if (!image) return;
+        imageSlot_->setObject(image);
+        imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, *this); });
+    });
+}
+
+void AggregateImage::loadImageError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
+    });
+}

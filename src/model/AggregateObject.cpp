@@ -1,0 +1,240 @@
+#include "model/AggregateObject.h"
+#include <cstdio>
+#include "model/AggregateUtil.h"
+#include "model/ModelServices.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceIds.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Exception.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+
+// --- loads
+
+namespace {
+
+// The resource access of the application, one request per load.
+class ResourceAccessLoads : public AggregateLoads {
+public:
+    bool load(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<Receiver>& receiver) override {
+        auto services = ModelServices::shared();
+        auto ra = services ? services->ra() : nullptr;
+        if (!ra || !key) return false;
+        switch (resourceId) {
+        case kResourceArticle: return send(receiver, [&](auto r) { ra->loadArticle(key, r); }, (ArticleReceiver*)nullptr);
+        case kResourcePrice: return send(receiver, [&](auto r) { ra->loadPrice(key, r); }, (PriceReceiver*)nullptr);
+        case kResourceStock: return send(receiver, [&](auto r) { ra->loadStock(key, r); }, (StockReceiver*)nullptr);
+        case kResourceDepartment:
+            return send(receiver, [&](auto r) { ra->loadDepartment(key, r); }, (DepartmentReceiver*)nullptr);
+        case kResourceArticleDetail:
+            return send(receiver, [&](auto r) { ra->loadArticleDetail(key, r); }, (ArticleDetailReceiver*)nullptr);
+        case kResourceImage: return send(receiver, [&](auto r) { ra->loadImage(key, r); }, (ImageReceiver*)nullptr);
+        case kResourceDepartmentDetail:
+            return send(receiver, [&](auto r) { ra->loadDepartmentDetail(key, r); }, (DepartmentDetailReceiver*)nullptr);
+        case kResourcePackaging:
+            return send(receiver, [&](auto r) { ra->loadPackaging(key, r); }, (PackagingReceiver*)nullptr);
+        case kResourceArticleLongtail:
+            return send(receiver, [&](auto r) { ra->loadArticleLongtail(key, r); }, (ArticleLongtailReceiver*)nullptr);
+        case kResourceIcon: return send(receiver, [&](auto r) { ra->loadIcon(key, r); }, (IconReceiver*)nullptr);
+        default: return false;
+        }
+    }
+
+    bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids,
+                  const std::shared_ptr<Receiver>& receiver) override {
+        auto services = ModelServices::shared();
+        auto ra = services ? services->ra() : nullptr;
+        if (!ra) return false;
+        if (resourceId == kResourceArticle)
+            return send(receiver, [&](auto r) { ra->loadBulkArticles(ids, r); }, (BulkArticleReceiver*)nullptr);
+        if (resourceId == kResourceStock)
+            return send(receiver, [&](auto r) { ra->loadBulkStocks(ids, r); }, (BulkStockReceiver*)nullptr);
+        return false;
+    }
+
+private:
+    template <class Send, class R>
+    static bool send(const std::shared_ptr<Receiver>& receiver, Send&& call, R*) {
+        auto typed = std::dynamic_pointer_cast<R>(receiver);
+        if (!typed) {
+            SC_LOG_ERR("An aggregate asked for a record it cannot receive.");
+            return false;
+        }
+        call(typed);
+        return true;
+    }
+};
+
+std::mutex aggregateLoadsMutex;
+std::shared_ptr<AggregateLoads>& installedLoads() {
+    static std::shared_ptr<AggregateLoads> loads;
+    return loads;
+}
+
+// The strategy when the application registers none: the element's class name, always found.
+class FallbackSectionName : public SectionNameProtocol {
+public:
+    std::string sectionName(const AggregateObject& element) const override { return element.className(); }
+    bool sectionNameFound() const override { return true; }
+};
+
+std::shared_ptr<SectionNameProtocol> makeSectionStrategy() {
+    auto& registry = platform::ClassRegistry::shared();
+    for (const char* name : {"SectionNameProtocolImpl", "SectionNameDefault"}) {
+        if (auto strategy = registry.createAs<SectionNameProtocol>(name)) return strategy;
+    }
+    return std::make_shared<FallbackSectionName>();
+}
+
+}  // namespace
+
+std::shared_ptr<AggregateLoads> AggregateLoads::shared() {
+    std::lock_guard lock(aggregateLoadsMutex);
+    if (!installedLoads()) installedLoads() = std::make_shared<ResourceAccessLoads>();
+    return installedLoads();
+}
+
+void AggregateLoads::setShared(std::shared_ptr<AggregateLoads> loads) {
+    std::lock_guard lock(aggregateLoadsMutex);
+    installedLoads() = std::move(loads);
+}
+
+// --- slot
+
+std::shared_ptr<const ModelRecord> AggregateSlot::object() {
+    std::lock_guard lock(mutex_);
+    if (status_ == kNotLoaded && !loadBlocking_ && !object_ && owner_) {
+        if (!ident_) ident_ = owner_->ident();
+        ZDRIdentPtr key = ident_;
+        status_ = kLoading;
+        // The load only queues a request; the answer comes through the owner on another turn.
+        if (!owner_->startLoad(resourceId_, key)) status_ = kNotLoaded;  // nobody to ask yet: ask again later
+    }
+    return object_;
+}
+
+std::shared_ptr<const ModelRecord> AggregateSlot::peek() const {
+    std::lock_guard lock(mutex_);
+    return object_;
+}
+
+void AggregateSlot::setObject(std::shared_ptr<const ModelRecord> object) {
+    std::lock_guard lock(mutex_);
+    if (object == object_) return;
+    object_ = std::move(object);
+    status_ = kLoaded;
+}
+
+AggregateSlot::Status AggregateSlot::status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+ZDRIdentPtr AggregateSlot::ident() const {
+    std::lock_guard lock(mutex_);
+    return ident_;
+}
+
+void AggregateSlot::setIdent(ZDRIdentPtr ident) {
+    std::lock_guard lock(mutex_);
+    ident_ = std::move(ident);
+}
+
+bool AggregateSlot::loadBlocking() const {
+    std::lock_guard lock(mutex_);
+    return loadBlocking_;
+}
+
+void AggregateSlot::setLoadBlocking(bool blocking) {
+    std::lock_guard lock(mutex_);
+    loadBlocking_ = blocking;
+}
+
+// --- aggregate
+
+AggregateObject::AggregateObject(ZDRIdentPtr ident)
+    : ident_(std::move(ident)), sectionStrategy_(makeSectionStrategy()) {
+    if (!ident_) throw platform::Exception(platform::kInvalidArgumentException, "An aggregate needs a key.");
+}
+
+AggregateObject::~AggregateObject() = default;
+
+std::shared_ptr<AggregateSlot> AggregateObject::instanceVariableWithResourceId(uint32_t resourceId,
+                                                                               AggregateObject* owner) {
+    std::lock_guard lock(slotsMutex_);
+    auto found = slots_.find(resourceId);
+    if (found != slots_.end()) {
+        if (auto slot = found->second.lock()) return slot;
+    }
+    if (!owner) return nullptr;
+    auto slot = std::make_shared<AggregateSlot>(resourceId, owner);
+    slots_[resourceId] = slot;
+    return slot;
+}
+
+std::shared_ptr<AggregateSlot> AggregateObject::instanceVariableWithResourceId(uint32_t resourceId) const {
+    std::lock_guard lock(slotsMutex_);
+    auto found = slots_.find(resourceId);
+    return found == slots_.end() ? nullptr : found->second.lock();
+}
+
+bool AggregateObject::startLoad(uint32_t resourceId, const ZDRIdentPtr& key) {
+    auto receiver = std::dynamic_pointer_cast<Receiver>(weak_from_this().lock());
+    if (!receiver) return false;
+    return AggregateLoads::shared()->load(resourceId, key, receiver);
+}
+
+void AggregateObject::onMainThread(std::function<void()> task) {
+    if (platform::RunLoop::isMainThread()) {
+        task();
+        return;
+    }
+    auto self = shared_from_this();
+    platform::RunLoop::main()->post([self, task = std::move(task)] { task(); });
+}
+
+std::string AggregateObject::sectionName() const {
+    if (sectionName_) return *sectionName_;
+    return sectionStrategy_->sectionName(*this);
+}
+
+void AggregateObject::setSectionName(std::optional<std::string> name) { sectionName_ = std::move(name); }
+
+bool AggregateObject::sectionNameFound() const { return sectionName_ ? true : sectionStrategy_->sectionNameFound(); }
+
+std::string AggregateObject::viewClassName() const {
+    throw platform::Exception(platform::kInvalidArgumentException,
+                              className() + " does not answer viewClassName (unrecognized selector).");
+}
+
+bool AggregateObject::invisibleQtyStep() { return AggregateUtil::invisibleQtyStep(); }
+
+std::string AggregateObject::description() const {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    return "<" + className() + ": " + address + "> ident=" + ident_->description();
+}
+
+std::shared_ptr<const RPrice> AggregateObject::priceAtKeyPath(std::string_view keyPath) {
+    std::string_view head = keyPath.substr(0, keyPath.find('.'));
+    std::string_view rest = head.size() < keyPath.size() ? keyPath.substr(head.size() + 1) : std::string_view();
+    if (head != "price") return nullptr;
+    auto price = priceRecord();
+    if (!price || rest.empty()) return price;
+    if (rest == "totalPrice" || rest == "rebatePrice") {
+        const RPrice* total = price->totalPrice();
+        // The entry lives as long as the record it belongs to.
+        return total ? std::shared_ptr<const RPrice>(price, total) : nullptr;
+    }
+    if (rest == "singlePrice") return price->singlePrice();
+    return nullptr;
+}
+
+platform::Value AggregateObject::valueForKey(std::string_view key) const {
+    if (key == "ident") return ident_->description();
+    if (key == "sectionName") return sectionName();
+    if (key == "status") return status();
+    if (key == "isObjectNull") return isObjectNull();
+    if (key == "isLocked" || key == "isLockedObj") return isLocked();
+    return platform::Object::valueForKey(key);
+}

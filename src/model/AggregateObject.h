@@ -1,0 +1,199 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "foundation/ZDRIdent.h"
+#include "foundation/ZDRListeners.h"
+#include "model/AggregateListeners.h"
+#include "model/ModelRecord.h"
+#include "model/Receivers.h"
+#include "platform/Object.h"
+
+class AggregateObject;
+
+// How a list that groups aggregates names their sections. The toolkit's section strategies implement it
+// ("SectionNameProtocolImpl" when the application has one, else "SectionNameDefault"); the model owns the
+// interface because the aggregates, below the toolkit, hold a strategy.
+class SectionNameProtocol {
+public:
+    virtual ~SectionNameProtocol() = default;
+    virtual std::string sectionName(const AggregateObject& element) const = 0;
+    virtual bool sectionNameFound() const = 0;
+};
+
+// The data source that groups an element; the aggregates only keep it (weakly).
+class AsynchronousDatasourceElementDelegate {
+public:
+    virtual ~AsynchronousDatasourceElementDelegate() = default;
+    virtual void sectionNameDidChange(const std::string& newName, const std::string& oldName,
+                                      AggregateObject& element) = 0;
+};
+
+// Where the aggregates' loads go: by default the resource access of ModelServices, one request per call.
+// Tests and benchmarks install their own to count and answer loads. Calls come on the main thread.
+class AggregateLoads {
+public:
+    virtual ~AggregateLoads() = default;
+    // One record of the resource (1, 2, 3, 4, 5, 7, 8, 13, 17, 18) with the key; the receiver is the
+    // aggregate, of the receiver kind that the resource needs. False when nothing was sent (no resource
+    // access, or no load for that resource).
+    virtual bool load(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<Receiver>& receiver) = 0;
+    // The bulk loads of articles (1) and stocks (3).
+    virtual bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids,
+                          const std::shared_ptr<Receiver>& receiver) = 0;
+
+    static std::shared_ptr<AggregateLoads> shared();
+    // Null: back to the resource access.
+    static void setShared(std::shared_ptr<AggregateLoads> loads);
+};
+
+// One lazily loaded record of an aggregate. The first read of an empty slot takes the owner's key when none
+// was set, starts the load with the owner as receiver and answers none; the owner stores the record when it
+// arrives. A load that fails leaves the slot "loading", so it is not asked for again. A slot made with its
+// record holds it from the start and never loads. The test-and-start step is under the slot's lock, so two
+// reads start one load.
+class AggregateSlot {
+public:
+    enum Status : int32_t { kNotLoaded = 0, kLoading = 1, kLoaded = 2 };
+
+    AggregateSlot(uint32_t resourceId, AggregateObject* owner) : resourceId_(resourceId), owner_(owner) {}
+    explicit AggregateSlot(std::shared_ptr<const ModelRecord> object)
+        : object_(std::move(object)), status_(kLoaded) {}
+
+    uint32_t resourceId() const { return resourceId_; }
+    // The record, starting the load on the first read of an empty slot.
+    std::shared_ptr<const ModelRecord> object();
+    // The record without starting anything.
+    std::shared_ptr<const ModelRecord> peek() const;
+    template <class T>
+    std::shared_ptr<const T> objectAs() { return std::static_pointer_cast<const T>(object()); }
+    template <class T>
+    std::shared_ptr<const T> peekAs() const { return std::static_pointer_cast<const T>(peek()); }
+    void setObject(std::shared_ptr<const ModelRecord> object);
+
+    Status status() const;
+    ZDRIdentPtr ident() const;
+    void setIdent(ZDRIdentPtr ident);
+    bool loadBlocking() const;
+    void setLoadBlocking(bool blocking);
+
+private:
+    // Recursive: a load that answers at once (a test's loads) stores into the slot that started it.
+    mutable std::recursive_mutex mutex_;
+    uint32_t resourceId_ = 0;
+    AggregateObject* owner_ = nullptr;  // owns the slot
+    ZDRIdentPtr ident_;
+    std::shared_ptr<const ModelRecord> object_;
+    Status status_ = kNotLoaded;
+    bool loadBlocking_ = false;
+};
+
+// The base of every aggregate: the view-model object that stands for one catalogue object (an article, a
+// department, an image, a basket or list position) and joins the records that belong to it. Each record is
+// loaded lazily into a slot the first time somebody asks for it; its arrival or failure is told to the
+// listeners registered with the aggregate.
+//
+// Made by the subclasses' make functions, which build the whole object (every listener list included) before
+// they call reset() and so before the first load: a fast answer always finds its listeners. Results arrive
+// on the engine's store thread and are handed to the main run loop; records are stored, and listeners
+// called, on the main thread only. Getters and registration are for the main thread. An aggregate is kept
+// alive by the loads it has running.
+class AggregateObject : public platform::Object {
+public:
+    ~AggregateObject() override;
+
+    const ZDRIdentPtr& ident() const { return ident_; }
+
+    // Sets up the slots and starts the first loads; nothing in the base. Called once by the make functions.
+    virtual void reset() {}
+
+    // The slot of the resource; with an owner given, a new slot is made and entered when there is none.
+    std::shared_ptr<AggregateSlot> instanceVariableWithResourceId(uint32_t resourceId, AggregateObject* owner);
+    std::shared_ptr<AggregateSlot> instanceVariableWithResourceId(uint32_t resourceId) const;
+
+    void addArticleListener(const std::shared_ptr<ArticleListener>& l) { articleListeners_.addListener(l); }
+    void removeArticleListener(const std::shared_ptr<ArticleListener>& l) { articleListeners_.removeListener(l); }
+    void addArticleDetailListener(const std::shared_ptr<ArticleDetailListener>& l) { articleDetailListeners_.addListener(l); }
+    void removeArticleDetailListener(const std::shared_ptr<ArticleDetailListener>& l) { articleDetailListeners_.removeListener(l); }
+    void addPriceListener(const std::shared_ptr<PriceListener>& l) { priceListeners_.addListener(l); }
+    void removePriceListener(const std::shared_ptr<PriceListener>& l) { priceListeners_.removeListener(l); }
+    void addStockListener(const std::shared_ptr<StockListener>& l) { stockListeners_.addListener(l); }
+    void removeStockListener(const std::shared_ptr<StockListener>& l) { stockListeners_.removeListener(l); }
+    void addIconListener(const std::shared_ptr<IconListener>& l) { iconListeners_.addListener(l); }
+    void removeIconListener(const std::shared_ptr<IconListener>& l) { iconListeners_.removeListener(l); }
+    void addImageListener(const std::shared_ptr<ImageListener>& l) { imageListeners_.addListener(l); }
+    void removeImageListener(const std::shared_ptr<ImageListener>& l) { imageListeners_.removeListener(l); }
+    void addPackagingListener(const std::shared_ptr<PackagingListener>& l) { packagingListeners_.addListener(l); }
+    void removePackagingListener(const std::shared_ptr<PackagingListener>& l) { packagingListeners_.removeListener(l); }
+
+    // Element side of the asynchronous data source.
+    int compare(const AggregateObject& other) const { return ident_->compare(*other.ident_); }
+    int compareReverse(const AggregateObject& other) const { return other.ident_->compare(*ident_); }
+    bool isEqualToAggregateObject(const AggregateObject& other) const { return ident_->isEqual(*other.ident_); }
+    std::string sectionName() const;
+    void setSectionName(std::optional<std::string> name);
+    bool sectionNameFound() const;
+    std::shared_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate() const { return sectionDelegate_.lock(); }
+    void setSectionDelegate(const std::shared_ptr<AsynchronousDatasourceElementDelegate>& d) { sectionDelegate_ = d; }
+    // The cell view kind ("Article", "Department"); the base has none and raises.
+    virtual std::string viewClassName() const;
+
+    virtual int32_t status() const { return 0; }
+    virtual bool isObjectNull() const { return true; }
+    virtual bool updateWith(const AggregateObject&) { return false; }
+    virtual bool isLocked() const { return false; }
+    static bool invisibleQtyStep();
+    std::pair<float, float> size() const { return size_; }
+    void setSize(std::pair<float, float> size) { size_ = size; }
+    std::string description() const;
+
+    // For the price rules: the price record at a key path of the aggregate ("price", "price.totalPrice",
+    // "price.singlePrice", "price.rebatePrice"); none when there is none. Subclasses with other prices
+    // (a position's checkout price) add their keys.
+    virtual std::shared_ptr<const RPrice> priceAtKeyPath(std::string_view keyPath);
+    // The price record of the aggregate; none in the base.
+    virtual std::shared_ptr<const RPrice> priceRecord() { return nullptr; }
+    // The quantity of the position the aggregate stands for; none when it stands for no position.
+    virtual std::optional<uint32_t> positionNumber() const { return std::nullopt; }
+
+    platform::Value valueForKey(std::string_view key) const override;
+
+protected:
+    explicit AggregateObject(ZDRIdentPtr ident);
+
+    // Runs the task on the main thread: at once when called there, else as a task of the main run loop that
+    // keeps the aggregate alive until it has run.
+    void onMainThread(std::function<void()> task);
+    // This aggregate as a receiver of the given kind.
+    template <class R>
+    std::shared_ptr<R> receiverAs() {
+        return std::dynamic_pointer_cast<R>(shared_from_this());
+    }
+
+    ZDRListeners<ArticleListener> articleListeners_;
+    ZDRListeners<ArticleDetailListener> articleDetailListeners_;
+    ZDRListeners<PriceListener> priceListeners_;
+    ZDRListeners<StockListener> stockListeners_;
+    ZDRListeners<IconListener> iconListeners_;
+    ZDRListeners<ImageListener> imageListeners_;
+    ZDRListeners<PackagingListener> packagingListeners_;
+
+private:
+    friend class AggregateSlot;
+    // Starts the load of a slot; false when nothing was sent.
+    bool startLoad(uint32_t resourceId, const ZDRIdentPtr& key);
+
+    ZDRIdentPtr ident_;
+    mutable std::mutex slotsMutex_;
+    std::map<uint32_t, std::weak_ptr<AggregateSlot>> slots_;
+    std::shared_ptr<SectionNameProtocol> sectionStrategy_;
+    std::weak_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate_;
+    std::pair<float, float> size_{0.0f, 0.0f};
+    std::optional<std::string> sectionName_;
+};

@@ -1,0 +1,268 @@
+#include "model/AggregateUtil.h"
+#include <cmath>
+#include <climits>
+#include <mutex>
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRDevice.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateObject.h"
+#include "model/AggregateServices.h"
+#include "model/ModelServices.h"
+#include "model/RPrice.h"
+#include "model/RShop.h"
+#include "model/RecordContext.h"
+#include "model/User.h"
+#include "platform/Locale.h"
+#include "platform/Log.h"
+
+using aggregates::currentShop;
+using aggregates::localUser;
+using aggregates::shopConfig;
+
+namespace {
+
+bool configBoolean(int scope, const char* name) {
+    auto config = shopConfig();
+    return config ? config->getBoolean(scope, name) : false;
+}
+
+uint32_t currencyIndex() {
+    auto user = localUser();
+    return user ? user->currencyIndex() : 0;
+}
+
+int32_t accountType() {
+    auto user = localUser();
+    return user ? user->accountType() : 0;
+}
+
+// The values kept for the life of the process.
+struct Kept {
+    std::mutex mutex;
+    std::optional<bool> invisibleQtyStep;
+    std::optional<ZDRIdentArgs> defaultIconArgs;
+};
+Kept& keptValues() {
+    static Kept k;
+    return k;
+}
+
+// The shared formatter: decimal style, exactly two fraction digits, the locale of the application. One
+// thread at a time uses it.
+struct Formatter {
+    std::mutex mutex;
+    std::string locale;
+    std::unique_ptr<platform::NumberFormatter> formatter;
+};
+Formatter& sharedFormatter() {
+    static Formatter f;
+    return f;
+}
+
+float configFloat(const char* name, bool* found) {
+    auto config = shopConfig();
+    if (!config) {
+        *found = false;
+        return 0.0f;
+    }
+    return config->getFloat(config::kScopeShop, name, found);
+}
+
+}  // namespace
+
+std::shared_ptr<const RPrice> AggregateUtil::priceWithQuantity(uint32_t, const std::shared_ptr<const RPrice>& price) {
+    std::shared_ptr<const RPrice> record = price;
+    size_t index = RecordContext::warehouseChoice().preferredWarehouseIndex;
+    // Records nest a bounded depth; the bound here only guards against a cycle made in memory.
+    for (int depth = 0; record && record->isWarehouse(); ++depth) {
+        if (depth > kMaxRecordNesting) return nullptr;
+        record = record->warehousePriceAtIndex(index);
+    }
+    return record;
+}
+
+uint32_t AggregateUtil::basePrice(const RPrice& price, bool old) {
+    return old && price.oldPrice() != 0 ? price.oldPrice() : price.price();
+}
+
+Decimal AggregateUtil::priceForQuantity(const RPrice* price, uint64_t quantity, bool old) {
+    if (!price) return Decimal(0);
+    // The record of the user's warehouse first, then its scale: a warehouse price whose entry is a scale price
+    // takes the scale steps of that entry (the warehouse record itself has none of its own).
+    std::shared_ptr<const RPrice> holder(std::shared_ptr<const RPrice>(), price);  // not owning
+    auto resolved = priceWithQuantity(uint32_t(std::min<uint64_t>(quantity, UINT32_MAX)), holder);
+    if (!resolved) return dividedPrice(0, 0);
+    uint32_t base = basePrice(*resolved, old);
+    if (resolved->isScale()) {
+        for (const auto& step : resolved->scalePrices()) {
+            if (step.limit() > quantity) break;
+            base = step.price();
+        }
+    }
+    return dividedPrice(base, resolved->vat());
+}
+
+Decimal AggregateUtil::dividedPrice(uint32_t price, uint8_t vat) {
+    return exchangedPrice(dividedPrice(vatPrice(Decimal(int64_t(price)), vat)));
+}
+
+Decimal AggregateUtil::vatPrice(const Decimal& price, uint8_t vat) {
+    int32_t type = accountType();
+    if (type == 0 && !configBoolean(config::kScopeCatalog, "showPrivateAccountVat")) return price;
+    if (type == 1 && !configBoolean(config::kScopeCatalog, "showCompanyAccountVat")) return price;
+    if (configBoolean(config::kScopeCatalog, "isPriceInclusiveVat")) return price;
+    return price.timesRatio(int64_t(vat) + 1000, 1000);
+}
+
+Decimal AggregateUtil::dividedPrice(const Decimal& price) {
+    bool found = false;
+    float divisor = configFloat("priceDivisor", &found);
+    auto ratio = Decimal::ratioOfFloat(divisor);
+    if (!ratio) return price / Decimal::fromFloat(divisor);
+    return dividedPrice(price, *ratio);
+}
+
+Decimal AggregateUtil::dividedPrice(const Decimal& price, const Decimal::Ratio& divisor) {
+    if (divisor.numerator == 0) return price;
+    return price.dividedByRatio(divisor);
+}
+
+Decimal AggregateUtil::exchangedPrice(const Decimal& price) {
+    auto shop = currentShop();
+    if (!shop || !shop->currencies()) return price;
+    const auto& currencies = *shop->currencies();
+    uint32_t index = currencyIndex();
+    if (index >= currencies.size()) return price;
+    float rate = currencies[index].exchangeRate();
+    if (!(double(rate) > 1e-9)) return price;
+    auto ratio = Decimal::ratioOfFloat(rate);
+    return ratio ? price.dividedByRatio(*ratio) : price / Decimal::fromFloat(rate);
+}
+
+std::string AggregateUtil::formattedAmount(const Decimal& amount) {
+    auto services = ModelServices::shared();
+    platform::Locale locale = services ? services->locale() : platform::Locale::current();
+    auto& shared = sharedFormatter();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.formatter || shared.locale != locale.identifier()) {
+        shared.formatter = std::make_unique<platform::NumberFormatter>(platform::NumberFormatter::Style::Decimal, locale);
+        shared.formatter->setMinimumFractionDigits(2);
+        shared.formatter->setMaximumFractionDigits(2);
+        shared.locale = locale.identifier();
+    }
+    return amount.rounded(2).format(*shared.formatter);
+}
+
+std::optional<std::string> AggregateUtil::formattedSinglePrice(const RPrice* price, bool old) {
+    return formattedPrice(price, 1, old);
+}
+
+std::optional<std::string> AggregateUtil::formattedPrice(const RPrice* price, uint64_t quantity, bool old) {
+    if (!price) return std::nullopt;
+    return formattedAmount(priceForQuantity(price, quantity, old));
+}
+
+std::optional<std::string> AggregateUtil::formattedTotalPrice(const RPrice* price, uint64_t quantity, bool old) {
+    if (!price) return std::nullopt;
+    Decimal unit = priceForQuantity(price, quantity, old);
+    return formattedAmount(unit * Decimal(int64_t(std::min<uint64_t>(quantity, INT64_MAX))));
+}
+
+std::optional<std::string> AggregateUtil::formattedPricePerUnit(const RPrice* price) {
+    if (!price) return std::nullopt;
+    uint32_t perUnit = price->warehousePricesPerUnitAtIndex(RecordContext::warehouseChoice().preferredWarehouseIndex);
+    // The per-unit price carries the record's own VAT rate, like every other price the record shows.
+    return formattedAmount(dividedPrice(perUnit, price->vat()));
+}
+
+std::vector<std::string> AggregateUtil::priceLines(AggregateObject& aggregate, std::string_view keyPath) {
+    auto price = aggregate.priceAtKeyPath(keyPath);
+    if (!price) return {};
+    uint64_t number = aggregate.positionNumber().value_or(1);
+    uint64_t step = 1;
+    if (invisibleQtyStep()) {
+        if (auto article = dynamic_cast<const AggregateArticle*>(&aggregate)) step = article->quantityStep();
+    }
+    if (step == 0) step = 1;  // a step of 0 would show every price as 0
+    uint64_t total = number * step;
+    auto shop = currentShop();
+    std::string currency = shop ? shop->currency(currencyIndex()) : std::string();
+    auto line = [&](uint64_t quantity, bool old) {
+        return currency + " " + formattedTotalPrice(price.get(), quantity, old).value_or("");
+    };
+    bool scale = price->priceType() == RPrice::kScale;
+    if (keyPath == "price.totalPrice") return {line(total, false)};
+    if (scale && keyPath == "price.singlePrice") return {line(step, true)};
+    if (scale) {
+        std::vector<std::string> lines;
+        for (const auto& entry : price->scalePrices())
+            lines.push_back("+" + std::to_string(entry.limit()) + " " +
+                            formattedPrice(price.get(), entry.limit(), false).value_or(""));
+        return lines;
+    }
+    if (keyPath == "price.rebatePrice") return {line(total, true)};
+    return {line(step, false)};
+}
+
+std::string AggregateUtil::vatText() {
+    int32_t type = accountType();
+    bool included = true;
+    if (type == 1) included = configBoolean(config::kScopeCatalog, "showCompanyAccountVat");
+    else if (type == 0) included = configBoolean(config::kScopeCatalog, "showPrivateAccountVat");
+    return ZDRLocalizedString(included ? "vat_incl" : "vat_excl");
+}
+
+ZDRIdentArgs AggregateUtil::dictionaryForWidth(float width, float height) {
+    double scale = ZDROSCompatibility::mainScreenScale();
+    auto pixels = [scale](float points) {
+        double v = std::trunc(double(points) * scale);
+        if (!(v == v)) return 0L;  // NaN
+        if (v > INT32_MAX) return long(INT32_MAX);
+        if (v < INT32_MIN) return long(INT32_MIN);
+        return long(v);
+    };
+    return {{"x", std::to_string(pixels(width))}, {"y", std::to_string(pixels(height))}};
+}
+
+ZDRIdentArgs AggregateUtil::defaultIconArgs() {
+    auto& k = keptValues();
+    {
+        std::lock_guard lock(k.mutex);
+        if (k.defaultIconArgs) return *k.defaultIconArgs;
+    }
+    float size[2] = {kDefaultIconSize, kDefaultIconSize};
+    const char* names[2] = {"iconArgWidth", "iconArgHeight"};
+    for (int i = 0; i < 2; ++i) {
+        bool found = false;
+        float value = configFloat(names[i], &found);
+        if (found) size[i] = value;
+        else
+            platform::log::write(platform::LogLevel::Warning, std::string("No ") + names[i] +
+                                                                   " configured; icons are asked for at " +
+                                                                   std::to_string(int(kDefaultIconSize)) + " points.");
+    }
+    ZDRIdentArgs args = dictionaryForWidth(size[0], size[1]);
+    std::lock_guard lock(k.mutex);
+    if (!k.defaultIconArgs) k.defaultIconArgs = args;
+    return *k.defaultIconArgs;
+}
+
+bool AggregateUtil::invisibleQtyStep() {
+    auto& k = keptValues();
+    {
+        std::lock_guard lock(k.mutex);
+        if (k.invisibleQtyStep) return *k.invisibleQtyStep;
+    }
+    bool on = configBoolean(config::kScopeShop, "invisibleQtyStep");
+    std::lock_guard lock(k.mutex);
+    if (!k.invisibleQtyStep) k.invisibleQtyStep = on;
+    return *k.invisibleQtyStep;
+}
+
+void AggregateUtil::resetKeptValues() {
+    auto& k = keptValues();
+    std::lock_guard lock(k.mutex);
+    k.invisibleQtyStep.reset();
+    k.defaultIconArgs.reset();
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "foundation/Decimal.h"
+#include "foundation/ZDRIdent.h"
+
+class AggregateObject;
+class RPrice;
+
+// The shop's price rules and their display. From a price record and a quantity it finds the unit price that
+// applies (scale prices, the price of the user's preferred warehouse, old prices), adds VAT by the user's
+// account type and the catalogue's VAT switches, divides by the configured price divisor, converts into the
+// currency the user chose, and formats unit, total and per-scale prices. It also builds the size arguments
+// with which icons and images are asked of the server.
+//
+// Money is `Decimal` throughout: every step of the chain is rounded once to four fraction digits (halves away
+// from zero), totals are unit price times quantity without any cut of the quantity, and the shown text is
+// rounded to two fraction digits the same way before the locale's formatter writes it. The configuration
+// floats (divisor, exchange rates) count as the decimal numbers they were written as.
+//
+// Stateless apart from two values kept for the life of the process (the "invisibleQtyStep" switch, read on
+// first use, and the default icon arguments, built on first use); callable from any thread. The currency,
+// account type, divisor and VAT switches are read at every call.
+class AggregateUtil {
+public:
+    // The price record that applies at the user's preferred warehouse: a warehouse price is replaced by its
+    // entry for that warehouse until the record is no warehouse price; none when the warehouse has no entry.
+    // The quantity is not used.
+    static std::shared_ptr<const RPrice> priceWithQuantity(uint32_t quantity, const std::shared_ptr<const RPrice>& price);
+
+    // The old price when `old` is set and the record has one (not 0), else the price.
+    static uint32_t basePrice(const RPrice& price, bool old);
+    // The unit price for a quantity in display terms (VAT, divisor, currency); 0 without a record.
+    static Decimal priceForQuantity(const RPrice* price, uint64_t quantity, bool old = false);
+
+    // The price chain: an integer price in the stored unit with its VAT rate (per mille) through VAT, divisor
+    // and currency.
+    static Decimal dividedPrice(uint32_t price, uint8_t vat);
+    // Adds VAT when the user's account type shows prices with VAT and stored prices do not include it.
+    static Decimal vatPrice(const Decimal& price, uint8_t vat);
+    // Divided by the shop's "priceDivisor" (0: undivided).
+    static Decimal dividedPrice(const Decimal& price);
+    static Decimal dividedPrice(const Decimal& price, const Decimal::Ratio& divisor);
+    // In the currency the local user chose (unchanged for an index past the shop's list or a rate ≤ 10^-9).
+    static Decimal exchangedPrice(const Decimal& price);
+
+    // Formatted with the shared formatter; none without a record.
+    static std::optional<std::string> formattedSinglePrice(const RPrice* price, bool old);
+    static std::optional<std::string> formattedPrice(const RPrice* price, uint64_t quantity, bool old);
+    // Unit price times the quantity.
+    static std::optional<std::string> formattedTotalPrice(const RPrice* price, uint64_t quantity, bool old);
+    static std::optional<std::string> formattedPricePerUnit(const RPrice* price);
+    // A money amount as the screens show it: two fraction digits, halves away from zero, the locale's
+    // separators.
+    static std::string formattedAmount(const Decimal& amount);
+
+    // The lines a price cell shows for the price at `keyPath` of the aggregate ("price.totalPrice",
+    // "price.singlePrice", "price.rebatePrice" or another key path of a price); empty without a price.
+    static std::vector<std::string> priceLines(AggregateObject& aggregate, std::string_view keyPath);
+
+    // The localised "vat_incl" or "vat_excl" for the user's account type.
+    static std::string vatText();
+
+    // Size arguments of an icon or image request: width and height in points times the screen scale, cut to
+    // integers, as decimal text under "x" and "y".
+    static ZDRIdentArgs dictionaryForWidth(float width, float height);
+    // The icon size of the shop ("iconArgWidth", "iconArgHeight"), built on first use and kept. A missing entry
+    // falls back to kDefaultIconSize points, with a log line, instead of ending the process.
+    static ZDRIdentArgs defaultIconArgs();
+    static constexpr float kDefaultIconSize = 50.0f;
+
+    // The shop switch "invisibleQtyStep", read on first use and kept.
+    static bool invisibleQtyStep();
+
+    // Forgets the kept values (tests, and a new shop configuration).
+    static void resetKeptValues();
+};

@@ -1,0 +1,132 @@
+// Aggregates over the demo catalogue synced through the real engine from the demo server on loopback.
+#include <gtest/gtest.h>
+
+#include "AggregateTestSupport.h"
+#include "ModelTestSupport.h"
+#include "model/AggregateDepartment.h"
+
+using namespace modeltest;
+
+namespace {
+
+class Told : public ArticleListener, public PriceListener, public StockListener, public ChildrenListener,
+             public DepartmentListener {
+public:
+    int articles = 0, prices = 0, stocks = 0, children = 0, departments = 0;
+    bool offMain = false;
+    void check() { offMain = offMain || !platform::RunLoop::isMainThread(); }
+    void updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) override { check(), ++articles; }
+    void updatedPrice(const RecordPtr<RPrice>&, AggregateObject&) override { check(), ++prices; }
+    void updatedStock(const RecordPtr<RStock>&, AggregateObject&) override { check(), ++stocks; }
+    void updatedChildren(AggregateObject&) override { check(), ++children; }
+    void updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject&) override { check(), ++departments; }
+};
+
+class AggregateDemoCatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::RunLoop::main();
+        access = shop.open(nullptr, demo::kDemoShopId);
+        log.clear();
+        ASSERT_TRUE(access.ra->syncWithShopId(demo::kDemoShopId));
+        ASSERT_TRUE(log.waitForEnd());
+        services->access = access.ra;
+        services->shop = access.ra->loadShop();
+        ASSERT_NE(services->shop, nullptr);
+        AggregateLoads::setShared(nullptr);  // the resource access
+    }
+    void TearDown() override {
+        AggregateUtil::resetKeptValues();
+        if (access.ra) access.ra->shutDown();
+    }
+
+    // The first department below the root (depth first) that lists articles.
+    RecordPtr<RDepartment> departmentWithArticles(uint32_t* id) {
+        std::vector<uint32_t> pending{*services->shop->rootDepartment()};
+        while (!pending.empty()) {
+            uint32_t next = pending.front();
+            pending.erase(pending.begin());
+            auto record = access.ra->loadDepartmentSynchronous(next);
+            if (!record) continue;
+            if (!record->articleIds().empty()) {
+                *id = next;
+                return record;
+            }
+            pending.insert(pending.end(), record->childrenIds().begin(), record->childrenIds().end());
+        }
+        return nullptr;
+    }
+
+    class Services : public aggregatetest::TestServices {
+    public:
+        std::shared_ptr<ResourceAccess> access;
+        std::shared_ptr<ResourceAccess> ra() override { return access; }
+    };
+
+    ModelEnvironment env;
+    DemoShop shop;
+    NotificationLog log;
+    DemoShop::Access access;
+    std::shared_ptr<Services> services = std::make_shared<Services>();
+    ScopedModelServices scoped{services};
+};
+
+}  // namespace
+
+TEST_F(AggregateDemoCatalogueTest, AnArticleFillsItsSlotsAndTellsEachRecordOnce) {
+    uint32_t departmentId = 0;
+    auto department = departmentWithArticles(&departmentId);
+    ASSERT_NE(department, nullptr);
+    uint32_t articleId = department->articleIds().front();
+
+    auto aggregate = AggregateArticle::make(articleId);
+    auto told = std::make_shared<Told>();
+    aggregate->addArticleListener(told);
+    aggregate->addPriceListener(told);
+    aggregate->addStockListener(told);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return told->articles && told->prices && told->stocks; }));
+    // Nothing more arrives: each record was told once, on the main thread.
+    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(told->articles, 1);
+    EXPECT_EQ(told->prices, 1);
+    EXPECT_EQ(told->stocks, 1);
+    EXPECT_FALSE(told->offMain);
+    EXPECT_FALSE(aggregate->name().empty());
+    EXPECT_EQ(aggregate->amount(), int32_t(aggregate->quantityStep()));
+    EXPECT_FALSE(aggregate->priceLinesWithKeyPath("price.totalPrice").empty());
+    EXPECT_NE(aggregate->cartIconKey(), "unknown");
+}
+
+TEST_F(AggregateDemoCatalogueTest, ADepartmentsChildrenComeInItsOrder) {
+    uint32_t departmentId = 0;
+    auto record = departmentWithArticles(&departmentId);
+    ASSERT_NE(record, nullptr);
+    auto department = AggregateDepartment::makeWithDepartmentId(departmentId);
+    auto told = std::make_shared<Told>();
+    department->addChildrenListener(told);
+    department->addDepartmentListener(told);
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+
+    size_t expected = record->childrenIds().size();
+    auto stocks = access.ra->loadStocksSynchronous(record->articleIds());
+    uint32_t warehouse = RecordContext::warehouseChoice().preferredWarehouseIndex;
+    std::vector<uint32_t> shownArticles;
+    for (uint32_t id : record->articleIds()) {
+        auto stock = stocks.find(id);
+        if (stock != stocks.end() && stock->second->stockAtIndex(warehouse) == RStock::kNoValue) continue;
+        shownArticles.push_back(id);
+    }
+    expected += shownArticles.size();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] {
+        auto children = department->childrenList();
+        return children && children->size() == expected;
+    }));
+    EXPECT_FALSE(told->offMain);
+    EXPECT_EQ(told->departments, 1);
+    auto children = *department->childrenList();
+    std::vector<uint32_t> articleOrder;
+    for (const auto& child : children)
+        if (auto article = std::dynamic_pointer_cast<AggregateArticle>(child)) articleOrder.push_back(article->articleId());
+    EXPECT_EQ(articleOrder, shownArticles);
+    EXPECT_GE(told->children, 1);
+}

@@ -1,0 +1,167 @@
+#include "AggregateTestSupport.h"
+#include "model/AggregateDepartment.h"
+#include "model/RIdList.h"
+
+using namespace aggregatetest;
+
+namespace {
+
+class ChildrenCounter : public ChildrenListener, public DepartmentListener, public IconListener {
+public:
+    int children = 0;
+    int departments = 0;
+    int icons = 0;
+    void updatedChildren(AggregateObject&) override { ++children; }
+    void updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject&) override { ++departments; }
+    void updatedIcon(const RecordPtr<RImage>&, AggregateObject&) override { ++icons; }
+};
+
+RecordPtr<RDepartment> departmentRecord(std::vector<uint32_t> articles, std::vector<uint32_t> children = {},
+                                        std::optional<uint32_t> iconId = std::nullopt) {
+    auto d = std::make_shared<RDepartment>("Tools", std::move(articles));
+    d->setChildrenIds(std::move(children));
+    d->setIconId(iconId);
+    return d;
+}
+
+// "A7" for the aggregate of article 7, "D20" for department 20, "T" for a teaser.
+std::vector<std::string> names(const AggregateDepartment::Children& children) {
+    std::vector<std::string> out;
+    for (const auto& child : children) {
+        if (auto a = std::dynamic_pointer_cast<AggregateArticle>(child)) out.push_back("A" + std::to_string(a->articleId()));
+        else if (auto d = std::dynamic_pointer_cast<AggregateDepartment>(child))
+            out.push_back("D" + child->ident()->description());
+        else out.push_back("T");
+    }
+    return out;
+}
+
+class Teaser : public AggregateObject {
+public:
+    Teaser() : AggregateObject(ZDRIdent::make("teaser")) {}
+};
+
+class AggregateDepartmentTest : public AggregateFixture {
+protected:
+    void TearDown() override {
+        AggregateDepartment::setTeaserAggregates(nullptr);
+        AggregateFixture::TearDown();
+    }
+};
+
+using Names = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(AggregateDepartmentTest, ChildrenInDepartmentOrderFromBulkLoadsIssuedOncePerOpening) {
+    auto department = AggregateDepartment::makeWithDepartmentId(10);
+    auto counter = std::make_shared<ChildrenCounter>();
+    department->addChildrenListener(counter);
+    department->addDepartmentListener(counter);
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"4 10"}));
+
+    // Asked before the department is there: none; its arrival starts the bulk loads without another call.
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+    deliverFromStoreThread([&] { department->setDepartment(departmentRecord({3, 1, 2, 4}, {20, 21}), 10, false); });
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"4 10", "bulk 1 4", "bulk 3 4"}));
+    EXPECT_EQ(counter->departments, 1);
+    // Asking again while they run issues nothing more.
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+    EXPECT_EQ(loads->count(), 3u);
+
+    // Articles before any stock build nothing.
+    deliverFromStoreThread([&] {
+        department->setBulkArticles({{1, article("one")}, {3, article("three")}}, {}, std::nullopt);
+    });
+    EXPECT_EQ(counter->children, 0);
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+
+    // From then on every batch updates the list once. Article 2 is not sold at the user's warehouse; article
+    // 4 has not been answered by the article load yet.
+    loads->clear();
+    deliverFromStoreThread([&] {
+        department->setBulkStocks({{1, std::make_shared<const StockStub>(5, 5, 0)},
+                                   {2, std::make_shared<const StockStub>(RStock::kNoValue, 0, 0)},
+                                   {3, std::make_shared<const StockStub>(0, 0, 0)}},
+                                  {{4, platform::makeError("ZDRStorageError", 100000)}}, std::nullopt);
+    });
+    EXPECT_EQ(counter->children, 1);
+    auto first = department->childrenList();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(names(*first), (Names{"D20", "D21", "A3", "A1"}));
+    // Children made with their records load only what they lack: the sub-departments and the prices.
+    auto calls = loads->calls();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"2 1", "2 3", "4 20", "4 21"}));
+
+    loads->clear();
+    deliverFromStoreThread([&] {
+        department->setBulkArticles({{2, article("two")}, {4, article("four")}}, {}, std::nullopt);
+    });
+    EXPECT_EQ(counter->children, 2);
+    auto second = department->childrenList();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(names(*second), (Names{"D20", "D21", "A3", "A1", "A4"}));
+    // The aggregates of the first batch are kept, not made again; article 4 had no stock and loads its own.
+    EXPECT_EQ((*second)[2], (*first)[2]);
+    EXPECT_EQ((*second)[0], (*first)[0]);
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"2 4", "3 4"}));
+
+    // A new opening loads again.
+    department->releaseChildren();
+    loads->clear();
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 4", "bulk 3 4"}));
+}
+
+TEST_F(AggregateDepartmentTest, WithoutArticlesTheListIsThereAtOnceTeasersFirstLongtailLast) {
+    AggregateDepartment::setTeaserAggregates([](const RDepartment&) {
+        return AggregateDepartment::Children{std::make_shared<Teaser>()};
+    });
+    services->shop = std::make_shared<RShop>(std::vector<RCurrency>{}, std::vector<RDeliveryState>{},
+                                             std::vector<uint32_t>{10}, std::vector<RWarehouse>{});
+    auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({}, {30, 31}));
+    EXPECT_EQ(loads->count(), 0u);
+    auto counter = std::make_shared<ChildrenCounter>();
+    department->addChildrenListener(counter);
+
+    auto children = department->childrenList();
+    ASSERT_TRUE(children);
+    EXPECT_EQ(names(*children), (Names{"T", "D30", "D31"}));
+    // Children of the root department show the shop's override image.
+    EXPECT_TRUE(std::dynamic_pointer_cast<AggregateDepartment>((*children)[1])->shouldOverrideImage());
+    EXPECT_FALSE(department->shouldOverrideImage());
+
+    // The longtail joins the next list built, not the one that is there.
+    EXPECT_EQ(department->longtail(), nullptr);
+    deliverFromStoreThread([&] { department->setLongtail(std::make_shared<const RIdList>(std::vector<uint32_t>{90, 91}), 10, false); });
+    EXPECT_TRUE(department->longtailLoaded());
+    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
+    department->releaseChildren();
+    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31", "A90", "A91"}));
+
+    // Sub-departments of another department do not.
+    auto other = AggregateDepartment::makeWithDepartmentId(11, departmentRecord({}, {40}));
+    EXPECT_FALSE(std::dynamic_pointer_cast<AggregateDepartment>((*other->childrenList())[1])->shouldOverrideImage());
+}
+
+TEST_F(AggregateDepartmentTest, IconAskedBeforeTheDepartmentLoadsWhenItArrivesOnce) {
+    auto department = AggregateDepartment::makeWithDepartmentId(12);
+    auto counter = std::make_shared<ChildrenCounter>();
+    department->addIconListener(counter);
+    loads->clear();
+    EXPECT_EQ(department->icon(), nullptr);
+    EXPECT_EQ(loads->count(), 0u);
+    deliverFromStoreThread([&] { department->setDepartment(departmentRecord({}, {}, 500), 12, false); });
+    ASSERT_EQ(loads->count(), 1u);
+    EXPECT_EQ(loads->calls()[0].rfind("18 500", 0), 0u) << loads->calls()[0];
+    EXPECT_EQ(department->icon(), nullptr);  // one request while none is answered
+    EXPECT_EQ(loads->count(), 1u);
+    deliverFromStoreThread([&] {
+        department->setIcon(std::make_shared<const RImage>(ZDRData::copyOf(std::string("png"))), 500, false);
+    });
+    EXPECT_EQ(counter->icons, 1);
+    EXPECT_NE(department->icon(), nullptr);
+    EXPECT_EQ(department->viewClassName(), "Department");
+}

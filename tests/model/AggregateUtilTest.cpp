@@ -1,0 +1,228 @@
+#include "AggregateTestSupport.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/DeviceProfile.h"
+#include "support/LogCapture.h"
+
+using namespace aggregatetest;
+
+namespace {
+
+// An aggregate showing a given price, standing for a position of a given quantity when one is set.
+class PricedAggregate : public AggregateObject {
+public:
+    PricedAggregate(std::shared_ptr<const RPrice> price, std::optional<uint32_t> number = std::nullopt)
+        : AggregateObject(ZDRIdent32::make(1)), price_(std::move(price)), number_(number) {}
+    std::shared_ptr<const RPrice> priceRecord() override { return price_; }
+    std::optional<uint32_t> positionNumber() const override { return number_; }
+
+private:
+    std::shared_ptr<const RPrice> price_;
+    std::optional<uint32_t> number_;
+};
+
+std::shared_ptr<const RShop> shopWithCurrencies(std::vector<RCurrency> currencies) {
+    return std::make_shared<RShop>(std::move(currencies), std::vector<RDeliveryState>{}, std::vector<uint32_t>{},
+                                   std::vector<RWarehouse>{});
+}
+
+class AggregateUtilTest : public AggregateFixture {
+protected:
+    void SetUp() override {
+        AggregateFixture::SetUp();
+        services->shop = shopWithCurrencies({RCurrency("EUR", std::nullopt, 1.0f), RCurrency("USD", std::string("$"), 2.0f),
+                                             RCurrency("XXX", std::nullopt, 0.0f)});
+        // Private account, prices shown with 8 % VAT, stored in cents.
+        services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>",
+                             "<boolean name=\"showPrivateAccountVat\" value=\"true\"/>");
+        services->user->setAccountType(0);
+        services->user->setCurrencyIndex(0);
+    }
+    void TearDown() override {
+        platform::DeviceProfile::resetCurrent();
+        AggregateFixture::TearDown();
+    }
+    void preferWarehouse(uint32_t index) {
+        RecordContext::setWarehouseChoiceSource([index] {
+            RecordContext::WarehouseChoice choice;
+            choice.preferredWarehouseIndex = index;
+            return choice;
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(AggregateUtilTest, PriceLinesForEveryPriceTypeAndKeyPath) {
+    auto plain = std::make_shared<const RPrice>(1000u, uint8_t(80));
+    auto promotion = RPrice::makeTyped(RPrice::kPromotion, 80, 900);
+    auto rebate = RPrice::makeRebate(80, 800, 1000, std::string("spring"));
+    auto scale = RPrice::makeScale(80, 1000, {RScalePrice(10, 900), RScalePrice(50, 800)});
+    auto warehouse = RPrice::makeWarehouse(plain, {std::make_shared<const RPrice>(2000u, uint8_t(80)), scale},
+                                           std::nullopt, {});
+    preferWarehouse(0);
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::shared_ptr<const RPrice> price;
+        const char* keyPath;
+        Lines lines;
+    } cases[] = {
+        {"plain total", plain, "price.totalPrice", {"EUR 10.80"}},
+        {"plain single", plain, "price.singlePrice", {"EUR 10.80"}},
+        {"plain rebate", plain, "price.rebatePrice", {"EUR 10.80"}},
+        {"plain price", plain, "price", {"EUR 10.80"}},
+        {"promotion total", promotion, "price.totalPrice", {"EUR 9.72"}},
+        {"promotion single", promotion, "price.singlePrice", {"EUR 9.72"}},
+        {"promotion rebate: no old price", promotion, "price.rebatePrice", {"EUR 9.72"}},
+        {"rebate total", rebate, "price.totalPrice", {"EUR 8.64"}},
+        {"rebate rebate", rebate, "price.rebatePrice", {"EUR 10.80"}},
+        {"scale total", scale, "price.totalPrice", {"EUR 10.80"}},
+        {"scale single", scale, "price.singlePrice", {"EUR 10.80"}},
+        {"scale steps", scale, "price", {"+10 9.72", "+50 8.64"}},
+        {"scale steps under rebate", scale, "price.rebatePrice", {"+10 9.72", "+50 8.64"}},
+        {"warehouse total", warehouse, "price.totalPrice", {"EUR 21.60"}},
+        {"warehouse price", warehouse, "price", {"EUR 21.60"}},
+        {"unknown key path", plain, "checkoutPrice", {}},
+        {"no price", nullptr, "price.totalPrice", {}},
+    };
+    for (const auto& c : cases) {
+        PricedAggregate aggregate(c.price);
+        EXPECT_EQ(AggregateUtil::priceLines(aggregate, c.keyPath), c.lines) << c.name;
+    }
+
+    // The preferred warehouse's entry decides; its scale steps apply, and without an entry the price is 0.
+    preferWarehouse(1);
+    PricedAggregate atScaleWarehouse(warehouse);
+    EXPECT_EQ(AggregateUtil::formattedTotalPrice(warehouse.get(), 10, false), "97.20");
+    EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price.totalPrice"), (Lines{"EUR 10.80"}));
+    preferWarehouse(7);
+    EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price.totalPrice"), Lines{});
+    EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price"), (Lines{"EUR 0.00"}));
+    EXPECT_EQ(AggregateUtil::formattedSinglePrice(warehouse.get(), false), "0.00");
+}
+
+TEST_F(AggregateUtilTest, VatRulesByAccountTypeAndCatalogSwitches) {
+    struct Case {
+        int32_t accountType;
+        bool showPrivate, showCompany, inclusive;
+        const char* shown;
+        bool vatIncludedText;
+    } cases[] = {
+        {0, false, true, false, "10.00", false}, {0, true, false, false, "10.80", true},
+        {0, true, false, true, "10.00", true},   {1, true, false, false, "10.00", false},
+        {1, false, true, false, "10.80", true},  {1, false, true, true, "10.00", true},
+        {2, false, false, false, "10.80", true}, {2, false, false, true, "10.00", true},
+    };
+    auto price = std::make_shared<const RPrice>(1000u, uint8_t(80));
+    for (const auto& c : cases) {
+        auto flag = [](const char* name, bool on) {
+            return std::string("<boolean name=\"") + name + "\" value=\"" + (on ? "true" : "false") + "\"/>";
+        };
+        services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>",
+                             flag("showPrivateAccountVat", c.showPrivate) + flag("showCompanyAccountVat", c.showCompany) +
+                                 flag("isPriceInclusiveVat", c.inclusive));
+        services->user->setAccountType(c.accountType);
+        std::string trace = "account " + std::to_string(c.accountType) + " private " + std::to_string(c.showPrivate) +
+                            " company " + std::to_string(c.showCompany) + " inclusive " + std::to_string(c.inclusive);
+        EXPECT_EQ(AggregateUtil::formattedSinglePrice(price.get(), false), c.shown) << trace;
+        EXPECT_EQ(AggregateUtil::vatText(), ZDRLocalizedString(c.vatIncludedText ? "vat_incl" : "vat_excl")) << trace;
+    }
+}
+
+TEST_F(AggregateUtilTest, ScaleStepsOldPricesAndCurrencies) {
+    auto scale = RPrice::makeScale(0, 1000, {RScalePrice(10, 900), RScalePrice(50, 800)});
+    services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>");  // no VAT shown
+    struct Case {
+        uint64_t quantity;
+        const char* unit;
+    } steps[] = {{1, "10.00"}, {9, "10.00"}, {10, "9.00"}, {49, "9.00"}, {50, "8.00"}, {70000, "8.00"}};
+    for (const auto& s : steps)
+        EXPECT_EQ(AggregateUtil::formattedPrice(scale.get(), s.quantity, false), s.unit) << s.quantity;
+
+    // The old flag takes the old price where there is one.
+    auto promo = RPrice::makeRebate(0, 1000, 1200, std::nullopt);
+    EXPECT_EQ(AggregateUtil::formattedPrice(promo.get(), 1, true), "12.00");
+    EXPECT_EQ(AggregateUtil::formattedPrice(promo.get(), 1, false), "10.00");
+
+    // Currency index 1 at a rate of 2: half; a rate of 0 or an index past the list: unchanged.
+    auto plain = std::make_shared<const RPrice>(1000u);
+    services->user->setCurrencyIndex(1);
+    EXPECT_EQ(AggregateUtil::formattedSinglePrice(plain.get(), false), "5.00");
+    services->user->setCurrencyIndex(2);
+    EXPECT_EQ(AggregateUtil::formattedSinglePrice(plain.get(), false), "10.00");
+    services->user->setCurrencyIndex(9);
+    EXPECT_EQ(AggregateUtil::formattedSinglePrice(plain.get(), false), "10.00");
+
+    // No divisor configured: undivided. No record: none.
+    services->setEntries("");
+    EXPECT_EQ(AggregateUtil::formattedSinglePrice(plain.get(), false), "1,000.00");
+    EXPECT_EQ(AggregateUtil::formattedSinglePrice(nullptr, false), std::nullopt);
+    EXPECT_EQ(AggregateUtil::formattedTotalPrice(nullptr, 3, false), std::nullopt);
+    EXPECT_TRUE(AggregateUtil::priceForQuantity(nullptr, 1).isZero());
+}
+
+TEST_F(AggregateUtilTest, TotalsAreExactForTheLargestPricesAndQuantities) {
+    services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>");
+    // 32-bit floats lost cents above about 16 million units, and the quantity was cut to 16 bits.
+    auto price = std::make_shared<const RPrice>(1677721701u);  // 16,777,217.01
+    EXPECT_EQ(AggregateUtil::formattedTotalPrice(price.get(), 1, false), "16,777,217.01");
+    EXPECT_EQ(AggregateUtil::formattedTotalPrice(price.get(), 70000, false), "1,174,405,190,700.00");
+    auto largest = std::make_shared<const RPrice>(4294967295u);
+    EXPECT_EQ(AggregateUtil::formattedTotalPrice(largest.get(), 2147483647u, false), "92,233,720,304,123,248.65");
+    // A third of a cent per piece adds up before the total is rounded, as the scale-4 product does.
+    services->setEntries("<float name=\"priceDivisor\" value=\"300\"/>");
+    auto third = std::make_shared<const RPrice>(1u);
+    EXPECT_EQ(AggregateUtil::formattedTotalPrice(third.get(), 3000, false), "9.90");  // 0.0033 × 3000
+
+    // A position counts its own quantity; with invisible steps an article counts one step.
+    auto plain = std::make_shared<const RPrice>(250u);
+    PricedAggregate position(plain, 70000u);
+    services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>");
+    EXPECT_EQ(AggregateUtil::priceLines(position, "price.totalPrice"), (std::vector<std::string>{"EUR 175,000.00"}));
+    services->setEntries("<float name=\"priceDivisor\" value=\"100\"/><boolean name=\"invisibleQtyStep\" value=\"true\"/>");
+    auto article = AggregateArticle::make(3, aggregatetest::article("Screws", 6));
+    deliverFromStoreThread([&] { article->setPrice(plain, 3, false); });
+    EXPECT_EQ(article->priceLinesWithKeyPath("price.totalPrice"), (std::vector<std::string>{"EUR 15.00"}));
+    EXPECT_EQ(article->priceLinesWithKeyPath("price"), (std::vector<std::string>{"EUR 15.00"}));
+}
+
+TEST_F(AggregateUtilTest, FormattingFollowsTheLocale) {
+    auto price = std::make_shared<const RPrice>(123456789u);
+    services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>");
+    struct Case {
+        const char* locale;
+        const char* total;
+        const char* half;
+    } cases[] = {
+        {"en_US", "1,234,567.89", "0.01"},
+        {"de_DE", "1.234.567,89", "0,01"},
+        {"de_CH", "1’234’567.89", "0.01"},
+    };
+    auto halfCent = std::make_shared<const RPrice>(5u);
+    for (const auto& c : cases) {
+        services->formattingLocale = platform::Locale(c.locale);
+        services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>");
+        EXPECT_EQ(AggregateUtil::formattedSinglePrice(price.get(), false), c.total) << c.locale;
+        // Half a cent rounds away from zero.
+        services->setEntries("<float name=\"priceDivisor\" value=\"1000\"/>");
+        EXPECT_EQ(AggregateUtil::formattedSinglePrice(halfCent.get(), false), c.half) << c.locale;
+    }
+}
+
+TEST_F(AggregateUtilTest, SizeArgumentsAndDefaultIconArguments) {
+    auto profile = platform::DeviceProfile::phone();
+    profile.scale = 2.0;
+    platform::DeviceProfile::setCurrent(profile);
+    EXPECT_EQ(AggregateUtil::dictionaryForWidth(60, 45), (ZDRIdentArgs{{"x", "120"}, {"y", "90"}}));
+    profile.scale = 1.0;
+    platform::DeviceProfile::setCurrent(profile);
+    EXPECT_EQ(AggregateUtil::dictionaryForWidth(10.7f, 10.7f), (ZDRIdentArgs{{"x", "10"}, {"y", "10"}}));
+
+    // Missing icon sizes fall back with a log line instead of ending the process; then they are kept.
+    testsupport::LogCapture log;
+    EXPECT_EQ(AggregateUtil::defaultIconArgs(), (ZDRIdentArgs{{"x", "50"}, {"y", "50"}}));
+    EXPECT_TRUE(log.contains("No iconArgWidth configured"));
+    EXPECT_TRUE(log.contains("No iconArgHeight configured"));
+    services->setEntries("<float name=\"iconArgWidth\" value=\"40\"/><float name=\"iconArgHeight\" value=\"30\"/>");
+    EXPECT_EQ(AggregateUtil::defaultIconArgs(), (ZDRIdentArgs{{"x", "40"}, {"y", "30"}}));
+}

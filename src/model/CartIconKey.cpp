@@ -1,9 +1,9 @@
 #include "model/CartIconKey.h"
 
 namespace {
-bool counted(const StockTotal& t) { return !t.unknown || t.unlimited; }
-// A counted total, at full width; an unlimited one larger than any quantity.
-int64_t amountOf(const StockTotal& t) {
+bool stockCounted(const StockTotal& t) { return !t.unknown || t.unlimited; }
+// A stockCounted total, at full width; an unlimited one larger than any quantity.
+int64_t stockAmountOf(const StockTotal& t) {
     if (t.unlimited) return INT64_MAX / 4;
     return t.unknown ? 0 : t.count;
 }
@@ -21,13 +21,13 @@ CartIconKey::Outcome CartIconKey::decide(const Inputs& in) {
         return Outcome::InStock;
     }
     if (w != RStock::kNoValue && w >= 1 && w >= q) return Outcome::InStockFavorite;
-    int64_t s = amountOf(in.stock), o = amountOf(in.ordered);
-    if ((counted(in.stock) && s != 0) || (counted(in.ordered) && o != 0)) {
+    int64_t s = stockAmountOf(in.stock), o = stockAmountOf(in.ordered);
+    if ((stockCounted(in.stock) && s != 0) || (stockCounted(in.ordered) && o != 0)) {
         if (s != 0 && s >= q) return Outcome::InStock;
         if (s + o >= q) return Outcome::Ordered;
         return Outcome::OutOfStock;
     }
-    if (w == RStock::kNoValue && !counted(in.stock) && !counted(in.ordered)) return Outcome::UnknownStock;
+    if (w == RStock::kNoValue && !stockCounted(in.stock) && !stockCounted(in.ordered)) return Outcome::UnknownStock;
     return Outcome::OutOfStock;
 }
 

@@ -4,13 +4,12 @@
 #include "platform/ClassRegistry.h"
 #include "webservice/TypesSchema.h"
 
-using namespace usercoding;
 using webservice::types_Address;
 
 namespace {
-constexpr int32_t kReadOnlyFlag = 1;  // types_Address_flags "READONLY"
+constexpr int32_t kAddressReadOnlyFlag = 1;  // types_Address_flags "READONLY"
 
-RecordFieldsPtr newCustomFields() {
+RecordFieldsPtr newCustomAddressFields() {
     auto& registry = platform::ClassRegistry::shared();
     if (!registry.hasClass(RAddress::kCustomFieldsClass)) return nullptr;
     return std::dynamic_pointer_cast<const RecordFields>(registry.create(RAddress::kCustomFieldsClass));
@@ -18,8 +17,8 @@ RecordFieldsPtr newCustomFields() {
 }  // namespace
 
 RAddress::RAddress()
-    : recordId_(randomId4()), person_(std::make_shared<RJuristicPerson>()), postalAddress_(std::make_shared<RPostalAddress>()),
-      addressFields_(newCustomFields()) {}
+    : recordId_(usercoding::randomId4()), person_(std::make_shared<RJuristicPerson>()), postalAddress_(std::make_shared<RPostalAddress>()),
+      addressFields_(newCustomAddressFields()) {}
 
 RAddress::RAddress(ZDRReader& reader) {
     readOnly_ = reader.readBOOL();
@@ -29,9 +28,9 @@ RAddress::RAddress(ZDRReader& reader) {
 }
 
 RAddress::RAddress(const types_Address& message) {
-    if (message.id_()) recordId_ = dataOf(*message.id_());
+    if (message.id_()) recordId_ = usercoding::dataOf(*message.id_());
     for (int32_t flag : message.flags())
-        if (flag == kReadOnlyFlag) readOnly_ = true;
+        if (flag == kAddressReadOnlyFlag) readOnly_ = true;
     if (message.postalAddress()) postalAddress_ = std::make_shared<RPostalAddress>(*message.postalAddress());
     if (message.person()) person_ = RPersonFactory::createPersonWithSoapPerson(*message.person());
 }
@@ -50,8 +49,8 @@ std::shared_ptr<RAddress> RAddress::copy() const {
 
 std::shared_ptr<types_Address> RAddress::soapAddress() const {
     auto message = std::make_shared<types_Address>();
-    message->setId_(bytesOf(recordId_));
-    if (readOnly_) message->addFlags(kReadOnlyFlag);
+    message->setId_(usercoding::bytesOf(recordId_));
+    if (readOnly_) message->addFlags(kAddressReadOnlyFlag);
     if (postalAddress_) message->setPostalAddress(postalAddress_->soapAddress());
     if (person_) message->setPerson(person_->soapPerson());
     return message;
@@ -80,5 +79,5 @@ void RAddress::writeToWriter(ZDRWriter& writer) const {
     // The reader expects the customer's fields whenever the class exists: an address made without them
     // writes a fresh set.
     if (addressFields_) addressFields_->writeToWriter(writer);
-    else if (auto fresh = newCustomFields()) fresh->writeToWriter(writer);
+    else if (auto fresh = newCustomAddressFields()) fresh->writeToWriter(writer);
 }

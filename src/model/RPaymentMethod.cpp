@@ -6,12 +6,11 @@
 #include "model/UserRecordCoding.h"
 #include "webservice/TypesSchema.h"
 
-using namespace usercoding;
 using webservice::types_CreditCard;
 using webservice::types_PaymentMethod;
 
 namespace {
-bool named(const RPaymentMethod& m, std::initializer_list<const char*> names) {
+bool paymentMethodNamed(const RPaymentMethod& m, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return m.name() == n; });
 }
 }  // namespace
@@ -25,7 +24,7 @@ RPaymentMethod::RPaymentMethod(ZDRReader& reader) {
 
 RPaymentMethod::RPaymentMethod(const types_PaymentMethod& message)
     : name_(webservice::types_PaymentMethod_nameToString(message.name())), info_(message.info()) {
-    if (message.id_()) recordId_ = dataOf(*message.id_());
+    if (message.id_()) recordId_ = usercoding::dataOf(*message.id_());
 }
 
 std::shared_ptr<RPaymentMethod> RPaymentMethod::paymentMethodWithReader(ZDRReader& reader) {
@@ -42,14 +41,14 @@ std::shared_ptr<RPaymentMethod> RPaymentMethod::paymentMethodFromSoapPaymentMeth
 }
 
 void RPaymentMethod::readFields(ZDRReader& reader) {
-    name_ = readText(reader);
-    info_ = readOptionalText(reader);
+    name_ = usercoding::readText(reader);
+    info_ = usercoding::readOptionalText(reader);
 }
 
 void RPaymentMethod::fillMessage(types_PaymentMethod& message) const {
     message.setName(webservice::types_PaymentMethod_nameFromString(name_));
     message.setInfo(info_);
-    message.setId_(bytesOf(recordId_));
+    message.setId_(usercoding::bytesOf(recordId_));
 }
 
 std::shared_ptr<types_PaymentMethod> RPaymentMethod::soapPaymentMethod() const {
@@ -75,13 +74,13 @@ std::shared_ptr<types_PaymentMethod> RPaymentMethod::selectedSoapPaymentMethod(c
 RPaymentMethod::List RPaymentMethod::allowedPaymentMethods(const List& methods) {
     List out;
     for (const auto& m : methods)
-        if (m && !m->isCreditCard() && named(*m, {"INVOICE", "EINVOICE"})) out.push_back(m);
+        if (m && !m->isCreditCard() && paymentMethodNamed(*m, {"INVOICE", "EINVOICE"})) out.push_back(m);
     return out;
 }
 
 std::string RPaymentMethod::description() const {
     return "<" + std::string(isCreditCard() ? "RCreditCard" : "RPaymentMethod") + "> name=" + name_ +
-           " info=" + orNull(info_) + " id=" + ZDRBase64Util::encodeBase64WithBytes(recordId_.data(), recordId_.size());
+           " info=" + usercoding::orNull(info_) + " id=" + ZDRBase64Util::encodeBase64WithBytes(recordId_.data(), recordId_.size());
 }
 
 void RPaymentMethod::setStoredKey(const ZDRIdentPtr& key) {
@@ -91,20 +90,20 @@ void RPaymentMethod::setStoredKey(const ZDRIdentPtr& key) {
 
 void RPaymentMethod::writeToWriter(ZDRWriter& writer) const {
     writer.writeByte(getPolymorphicId());
-    writeText(writer, name_);
-    writeOptionalText(writer, info_);
+    usercoding::writeText(writer, name_);
+    usercoding::writeOptionalText(writer, info_);
     writeOwnFields(writer);
 }
 
 // ---- RCreditCard
 
 RCreditCard::RCreditCard(FieldsOnly tag, ZDRReader& reader) : RPaymentMethod(tag, reader) {
-    alias = readOptionalText(reader);
+    alias = usercoding::readOptionalText(reader);
     expYear = reader.readInt();
     expMonth = reader.readInt();
-    cardHolder = readOptionalText(reader);
-    maskedNumber = readOptionalText(reader);
-    subType = readOptionalText(reader);
+    cardHolder = usercoding::readOptionalText(reader);
+    maskedNumber = usercoding::readOptionalText(reader);
+    subType = usercoding::readOptionalText(reader);
 }
 
 RCreditCard::RCreditCard(const types_CreditCard& message)
@@ -113,12 +112,12 @@ RCreditCard::RCreditCard(const types_CreditCard& message)
       subType(webservice::types_CreditCard_subTypeToString(message.subType())) {}
 
 void RCreditCard::writeOwnFields(ZDRWriter& writer) const {
-    writeOptionalText(writer, alias);
+    usercoding::writeOptionalText(writer, alias);
     writer.writeInt(expYear);
     writer.writeInt(expMonth);
-    writeOptionalText(writer, cardHolder);
-    writeOptionalText(writer, maskedNumber);
-    writeOptionalText(writer, subType);
+    usercoding::writeOptionalText(writer, cardHolder);
+    usercoding::writeOptionalText(writer, maskedNumber);
+    usercoding::writeOptionalText(writer, subType);
 }
 
 std::shared_ptr<types_CreditCard> RCreditCard::soapCreditCard() const {
@@ -145,43 +144,43 @@ RPaymentMethod::List RCreditCard::creditCards(const List& methods) {
 RPaymentMethod::List RCreditCard::allowedCreditCards(const List& methods) {
     List out;
     for (const auto& m : methods)
-        if (m && !m->isCreditCard() && named(*m, {"VIS", "ECA", "DIN", "AMX"})) out.push_back(m);
+        if (m && !m->isCreditCard() && paymentMethodNamed(*m, {"VIS", "ECA", "DIN", "AMX"})) out.push_back(m);
     return out;
 }
 
 namespace {
-using Filter = std::function<bool(const RCreditCard&)>;
-RPaymentMethod::List groupedCards(const RPaymentMethod::List& methods, const std::vector<Filter>& groups) {
+using CardFilter = std::function<bool(const RCreditCard&)>;
+RPaymentMethod::List cardsInGroups(const RPaymentMethod::List& methods, const std::vector<CardFilter>& groups) {
     RPaymentMethod::List out;
     for (const auto& group : groups)
         for (const auto& m : methods)
             if (auto card = std::dynamic_pointer_cast<RCreditCard>(m); card && group(*card)) out.push_back(m);
     return out;
 }
-Filter nameIs(const char* name) {
+CardFilter cardNamed(const char* name) {
     return [name](const RCreditCard& c) { return c.name() == name; };
 }
 }  // namespace
 
 RPaymentMethod::List RCreditCard::creditCardsSortedByFrequencyOfUsage(const List& methods) {
-    return groupedCards(methods, {nameIs("VIS"), nameIs("ECA"), nameIs("AMX"), nameIs("DIN")});
+    return cardsInGroups(methods, {cardNamed("VIS"), cardNamed("ECA"), cardNamed("AMX"), cardNamed("DIN")});
 }
 
 RPaymentMethod::List RCreditCard::creditCardsSortedByKelmoOrder(const List& methods) {
-    auto ecaOf = [](std::optional<const char*> sub) -> Filter {
+    auto ecaOf = [](std::optional<const char*> sub) -> CardFilter {
         return [sub](const RCreditCard& c) {
             if (c.name() != "ECA") return false;
             if (sub) return c.subType == std::string(*sub);
             return c.subType != std::string("KMQ") && c.subType != std::string("CUM");
         };
     };
-    return groupedCards(methods, {ecaOf("KMQ"), nameIs("VIS"), ecaOf(std::nullopt), ecaOf("CUM"), nameIs("DIN"),
-                                  nameIs("AMX")});
+    return cardsInGroups(methods, {ecaOf("KMQ"), cardNamed("VIS"), ecaOf(std::nullopt), ecaOf("CUM"), cardNamed("DIN"),
+                                  cardNamed("AMX")});
 }
 
 std::string RCreditCard::description() const {
     // The masked number only: the full number is never held.
-    return RPaymentMethod::description() + " alias=" + orNull(alias) + " expYear=" + std::to_string(expYear) +
-           " expMonth=" + std::to_string(expMonth) + " cardHolder=" + orNull(cardHolder) +
-           " maskedNumber=" + orNull(maskedNumber) + " subType=" + orNull(subType);
+    return RPaymentMethod::description() + " alias=" + usercoding::orNull(alias) + " expYear=" + std::to_string(expYear) +
+           " expMonth=" + std::to_string(expMonth) + " cardHolder=" + usercoding::orNull(cardHolder) +
+           " maskedNumber=" + usercoding::orNull(maskedNumber) + " subType=" + usercoding::orNull(subType);
 }

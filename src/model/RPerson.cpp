@@ -5,33 +5,32 @@
 #include "model/UserRecordCoding.h"
 #include "webservice/TypesSchema.h"
 
-using namespace usercoding;
 using webservice::types_JuristicPerson;
 using webservice::types_NaturalPerson;
 using webservice::types_Person;
 
 namespace {
-constexpr std::array<const char*, 4> kPrefixes = {"MS", "MR", "MRANDMS", "FAMILY"};
+constexpr std::array<const char*, 4> kPersonPrefixes = {"MS", "MR", "MRANDMS", "FAMILY"};
 
-std::optional<std::string> optionalOf(const std::optional<std::string>& v) { return v; }
+std::optional<std::string> optionalPersonText(const std::optional<std::string>& v) { return v; }
 }  // namespace
 
 // ---- RPerson
 
 RPerson::RPerson(ZDRReader& reader)
-    : name(readText(reader)), phone(readOptionalText(reader)), eMail(readOptionalText(reader)),
-      fax(readOptionalText(reader)) {}
+    : name(usercoding::readText(reader)), phone(usercoding::readOptionalText(reader)), eMail(usercoding::readOptionalText(reader)),
+      fax(usercoding::readOptionalText(reader)) {}
 
 RPerson::RPerson(const types_Person& message)
-    : name(message.name().value_or(std::string())), phone(optionalOf(message.phone())),
-      eMail(optionalOf(message.eMail())), fax(optionalOf(message.fax())) {}
+    : name(message.name().value_or(std::string())), phone(optionalPersonText(message.phone())),
+      eMail(optionalPersonText(message.eMail())), fax(optionalPersonText(message.fax())) {}
 
 void RPerson::writeToWriter(ZDRWriter& writer) const {
     writer.writeByte(getType());
-    writeText(writer, name);
-    writeOptionalText(writer, phone);
-    writeOptionalText(writer, eMail);
-    writeOptionalText(writer, fax);
+    usercoding::writeText(writer, name);
+    usercoding::writeOptionalText(writer, phone);
+    usercoding::writeOptionalText(writer, eMail);
+    usercoding::writeOptionalText(writer, fax);
     writeOwnFields(writer);
 }
 
@@ -49,16 +48,16 @@ std::shared_ptr<types_Person> RPerson::soapPerson() const {
 }
 
 std::string RPerson::description() const {
-    return "<RPerson> name=" + name + " phone=" + orNull(phone) + " eMail=" + orNull(eMail) + " fax=" + orNull(fax);
+    return "<RPerson> name=" + name + " phone=" + usercoding::orNull(phone) + " eMail=" + usercoding::orNull(eMail) + " fax=" + usercoding::orNull(fax);
 }
 
 // ---- RNaturalPerson
 
 RNaturalPerson::RNaturalPerson(ZDRReader& reader) : RPerson(reader) {
-    prefix = readOptionalText(reader);
-    firstName = readOptionalText(reader);
-    mobilePhone = readOptionalText(reader);
-    dateOfBirth = readOptionalDate(reader);
+    prefix = usercoding::readOptionalText(reader);
+    firstName = usercoding::readOptionalText(reader);
+    mobilePhone = usercoding::readOptionalText(reader);
+    dateOfBirth = usercoding::readOptionalDate(reader);
 }
 
 RNaturalPerson::RNaturalPerson(const types_Person& message) : RPerson(message) {
@@ -71,10 +70,10 @@ RNaturalPerson::RNaturalPerson(const types_Person& message) : RPerson(message) {
 }
 
 void RNaturalPerson::writeOwnFields(ZDRWriter& writer) const {
-    writeOptionalText(writer, prefix);
-    writeOptionalText(writer, firstName);
-    writeOptionalText(writer, mobilePhone);
-    writeOptionalDate(writer, dateOfBirth);
+    usercoding::writeOptionalText(writer, prefix);
+    usercoding::writeOptionalText(writer, firstName);
+    usercoding::writeOptionalText(writer, mobilePhone);
+    usercoding::writeOptionalDate(writer, dateOfBirth);
 }
 
 std::shared_ptr<types_Person> RNaturalPerson::soapPerson() const {
@@ -99,12 +98,12 @@ int32_t RNaturalPerson::typesPrefixWithPrefix(int index) { return index >= 0 && 
 
 std::string RNaturalPerson::genderWithPrefix(int index) {
     if (index < 0 || index > 3) return {};
-    return ZDRLocalization::sharedLocalization().localizedStringForKey(kPrefixes[size_t(index)]);
+    return ZDRLocalization::sharedLocalization().localizedStringForKey(kPersonPrefixes[size_t(index)]);
 }
 
 std::string RNaturalPerson::description() const {
-    return RPerson::description() + " prefix=" + orNull(prefix) + " firstName=" + orNull(firstName) +
-           " mobilePhone=" + orNull(mobilePhone) +
+    return RPerson::description() + " prefix=" + usercoding::orNull(prefix) + " firstName=" + usercoding::orNull(firstName) +
+           " mobilePhone=" + usercoding::orNull(mobilePhone) +
            " dateOfBirth=" + (dateOfBirth ? std::to_string(int64_t(dateOfBirth->seconds)) : std::string("(null)"));
 }
 
@@ -112,8 +111,8 @@ std::string RNaturalPerson::description() const {
 
 RJuristicPerson::RJuristicPerson(ZDRReader& reader) : RPerson(reader) {
     if (reader.readBOOL()) vatNumber = reader.readLongLong();
-    companyNameAttribute = readOptionalText(reader);
-    department = readOptionalText(reader);
+    companyNameAttribute = usercoding::readOptionalText(reader);
+    department = usercoding::readOptionalText(reader);
 }
 
 RJuristicPerson::RJuristicPerson(const types_Person& message) : RPerson(message) {
@@ -126,8 +125,8 @@ RJuristicPerson::RJuristicPerson(const types_Person& message) : RPerson(message)
 
 void RJuristicPerson::writeOwnFields(ZDRWriter& writer) const {
     if (writer.writeBOOL(vatNumber.has_value())) writer.writeLongLong(*vatNumber);
-    writeOptionalText(writer, companyNameAttribute);
-    writeOptionalText(writer, department);
+    usercoding::writeOptionalText(writer, companyNameAttribute);
+    usercoding::writeOptionalText(writer, department);
 }
 
 std::shared_ptr<types_Person> RJuristicPerson::soapPerson() const {
@@ -141,7 +140,7 @@ std::shared_ptr<types_Person> RJuristicPerson::soapPerson() const {
 
 std::string RJuristicPerson::description() const {
     return RPerson::description() + " vatNumber=" + (vatNumber ? std::to_string(*vatNumber) : std::string("(null)")) +
-           " companyNameAttribute=" + orNull(companyNameAttribute) + " department=" + orNull(department);
+           " companyNameAttribute=" + usercoding::orNull(companyNameAttribute) + " department=" + usercoding::orNull(department);
 }
 
 // ---- Factory

@@ -2,43 +2,42 @@
 #include "model/UserRecordCoding.h"
 #include "webservice/TypesSchema.h"
 
-using namespace usercoding;
 using webservice::types_PostalAddress;
 
 namespace {
-constexpr int32_t kUndeliverable = 1;  // types_PostalAddress_flags "UNDELIVERABLE"
+constexpr int32_t kUndeliverableFlag = 1;  // types_PostalAddress_flags "UNDELIVERABLE"
 
-std::optional<ZDRData> dataOfOptional(const std::optional<std::vector<uint8_t>>& bytes) {
+std::optional<ZDRData> postalDataOf(const std::optional<std::vector<uint8_t>>& bytes) {
     if (!bytes) return std::nullopt;
-    return dataOf(*bytes);
+    return usercoding::dataOf(*bytes);
 }
-std::optional<std::vector<uint8_t>> bytesOfOptional(const std::optional<ZDRData>& data) {
+std::optional<std::vector<uint8_t>> postalBytesOf(const std::optional<ZDRData>& data) {
     if (!data) return std::nullopt;
-    return bytesOf(*data);
+    return usercoding::bytesOf(*data);
 }
 }  // namespace
 
-RPostalAddress::RPostalAddress() : postalAddressId(randomId4()) {}
+RPostalAddress::RPostalAddress() : postalAddressId(usercoding::randomId4()) {}
 
 RPostalAddress::RPostalAddress(ZDRReader& reader) {
     unDeliverable = reader.readBOOL();
-    street = readText(reader);
-    streetNumber = readOptionalText(reader);
-    poBox = readOptionalText(reader);
-    zip = readText(reader);
-    town = readText(reader);
-    countryCode = readOptionalText(reader);
-    warehouseId = readOptionalData(reader);
-    postalAddressId = readOptionalData(reader);
+    street = usercoding::readText(reader);
+    streetNumber = usercoding::readOptionalText(reader);
+    poBox = usercoding::readOptionalText(reader);
+    zip = usercoding::readText(reader);
+    town = usercoding::readText(reader);
+    countryCode = usercoding::readOptionalText(reader);
+    warehouseId = usercoding::readOptionalData(reader);
+    postalAddressId = usercoding::readOptionalData(reader);
 }
 
 RPostalAddress::RPostalAddress(const types_PostalAddress& message)
     : street(message.street().value_or(std::string())), streetNumber(message.streetNumber()),
       poBox(message.postOfficeBox()), zip(message.zip().value_or(std::string())),
       town(message.town().value_or(std::string())), countryCode(message.countryCode()),
-      warehouseId(dataOfOptional(message.warehouseId())), postalAddressId(dataOfOptional(message.postalAddressId())) {
+      warehouseId(postalDataOf(message.warehouseId())), postalAddressId(postalDataOf(message.postalAddressId())) {
     for (int32_t flag : message.flags())
-        if (flag == kUndeliverable) unDeliverable = true;
+        if (flag == kUndeliverableFlag) unDeliverable = true;
 }
 
 std::shared_ptr<types_PostalAddress> RPostalAddress::soapAddress() const {
@@ -49,47 +48,47 @@ std::shared_ptr<types_PostalAddress> RPostalAddress::soapAddress() const {
     message->setZip(zip);
     message->setTown(town);
     message->setCountryCode(countryCode);
-    message->setWarehouseId(bytesOfOptional(warehouseId));
-    message->setPostalAddressId(bytesOfOptional(postalAddressId));
-    if (unDeliverable) message->addFlags(kUndeliverable);
+    message->setWarehouseId(postalBytesOf(warehouseId));
+    message->setPostalAddressId(postalBytesOf(postalAddressId));
+    if (unDeliverable) message->addFlags(kUndeliverableFlag);
     return message;
 }
 
 void RPostalAddress::writeToWriter(ZDRWriter& writer) const {
     writer.writeBOOL(unDeliverable);
-    writeText(writer, street);
-    writeOptionalText(writer, streetNumber);
-    writeOptionalText(writer, poBox);
-    writeText(writer, zip);
-    writeText(writer, town);
-    writeOptionalText(writer, countryCode);
-    writeOptionalData(writer, warehouseId);
-    writeOptionalData(writer, postalAddressId);
+    usercoding::writeText(writer, street);
+    usercoding::writeOptionalText(writer, streetNumber);
+    usercoding::writeOptionalText(writer, poBox);
+    usercoding::writeText(writer, zip);
+    usercoding::writeText(writer, town);
+    usercoding::writeOptionalText(writer, countryCode);
+    usercoding::writeOptionalData(writer, warehouseId);
+    usercoding::writeOptionalData(writer, postalAddressId);
 }
 
 std::string RPostalAddress::description() const {
-    return "<RPostalAddress> street=" + street + " streetNumber=" + orNull(streetNumber) + " poBox=" + orNull(poBox) +
-           " zip=" + zip + " town=" + town + " countryCode=" + orNull(countryCode) +
-           " unDeliverable=" + std::to_string(int(unDeliverable)) + " warehouseId=" + base64OrNull(warehouseId) +
-           " postalAddressId=" + base64OrNull(postalAddressId);
+    return "<RPostalAddress> street=" + street + " streetNumber=" + usercoding::orNull(streetNumber) + " poBox=" + usercoding::orNull(poBox) +
+           " zip=" + zip + " town=" + town + " countryCode=" + usercoding::orNull(countryCode) +
+           " unDeliverable=" + std::to_string(int(unDeliverable)) + " warehouseId=" + usercoding::base64OrNull(warehouseId) +
+           " postalAddressId=" + usercoding::base64OrNull(postalAddressId);
 }
 
 RBuilding::RBuilding(ZDRReader& reader)
-    : id_(reader.copyData()), name_(readText(reader)), deliveryAddressId_(readOptionalData(reader)),
-      consignment_(readOptionalText(reader)) {}
+    : id_(reader.copyData()), name_(usercoding::readText(reader)), deliveryAddressId_(usercoding::readOptionalData(reader)),
+      consignment_(usercoding::readOptionalText(reader)) {}
 
 void RBuilding::writeToWriter(ZDRWriter& writer) const {
     writer.writeData(id_);
-    writeText(writer, name_);
-    writeOptionalData(writer, deliveryAddressId_);
-    writeOptionalText(writer, consignment_);
+    usercoding::writeText(writer, name_);
+    usercoding::writeOptionalData(writer, deliveryAddressId_);
+    usercoding::writeOptionalText(writer, consignment_);
 }
 
 RConsignment::RConsignment(ZDRReader& reader)
-    : id_(reader.copyData()), name_(readText(reader)), deliveryAddressId_(readOptionalData(reader)) {}
+    : id_(reader.copyData()), name_(usercoding::readText(reader)), deliveryAddressId_(usercoding::readOptionalData(reader)) {}
 
 void RConsignment::writeToWriter(ZDRWriter& writer) const {
     writer.writeData(id_);
-    writeText(writer, name_);
-    writeOptionalData(writer, deliveryAddressId_);
+    usercoding::writeText(writer, name_);
+    usercoding::writeOptionalData(writer, deliveryAddressId_);
 }

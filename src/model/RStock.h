@@ -38,11 +38,12 @@ public:
     virtual uint32_t warehouseCount() const { return 0; }
     virtual int16_t stockAtIndex(uint32_t) const { return kUnlimited; }
     virtual int16_t orderedAtIndex(uint32_t) const { return kUnlimited; }
-    // Totals over all warehouses at full width (see StockTotal), and as 16-bit figures.
+    // Totals over all warehouses at full width (see StockTotal), and as 16-bit figures (the total's figure
+    // unless a subclass answers otherwise).
     virtual StockTotal stockTotal() const { return StockTotal::unlimitedTotal(); }
     virtual StockTotal orderedTotal() const { return StockTotal::unlimitedTotal(); }
-    int16_t stockForAllWarehouses() const { return stockTotal().figure(); }
-    int16_t orderedForAllWarehouses() const { return orderedTotal().figure(); }
+    virtual int16_t stockForAllWarehouses() const { return stockTotal().figure(); }
+    virtual int16_t orderedForAllWarehouses() const { return orderedTotal().figure(); }
 
     void writeToWriter(ZDRWriter& writer) const override;
 

@@ -5,16 +5,16 @@
 
 namespace {
 
-constexpr int16_t kStoredNoValue = -2;
-constexpr int16_t kStoredUnlimited = -1;
+constexpr int16_t kStockStoredNoValue = -2;
+constexpr int16_t kStockStoredUnlimited = -1;
 
-int16_t figureOfStored(int16_t stored) {
-    if (stored == kStoredNoValue) return RStock::kNoValue;
-    if (stored == kStoredUnlimited) return RStock::kUnlimited;
+int16_t stockFigureOfStored(int16_t stored) {
+    if (stored == kStockStoredNoValue) return RStock::kNoValue;
+    if (stored == kStockStoredUnlimited) return RStock::kUnlimited;
     return stored;
 }
 
-int16_t figureOfStoredByte(uint8_t stored) {
+int16_t stockFigureOfStoredByte(uint8_t stored) {
     if (stored == 254) return RStock::kNoValue;
     if (stored == 255) return RStock::kUnlimited;
     return stored;
@@ -22,7 +22,7 @@ int16_t figureOfStoredByte(uint8_t stored) {
 
 // One step of the walk over the warehouses' figures: no information is skipped, unlimited ends the walk,
 // anything else is counted at full width. Answers false when the walk ends.
-bool countFigure(StockTotal& total, int16_t figure) {
+bool countStockFigure(StockTotal& total, int16_t figure) {
     if (figure == RStock::kNoValue) return true;
     if (figure == RStock::kUnlimited) {
         total = StockTotal::unlimitedTotal();
@@ -33,7 +33,7 @@ bool countFigure(StockTotal& total, int16_t figure) {
     return true;
 }
 
-ZDRData readBlock(ZDRReader& reader, uint32_t length) {
+ZDRData readStockBlock(ZDRReader& reader, uint32_t length) {
     ZDRData block = ZDRData::allocate(length);
     if (length) reader.readBytes(block.data(), length);
     return block;
@@ -44,7 +44,7 @@ ZDRData readBlock(ZDRReader& reader, uint32_t length) {
 RStockFull::RStockFull(ZDRReader& reader) : RStock(reader) {
     flags_ = reader.readByte();
     uint8_t count = reader.readByte();
-    entries_ = readBlock(reader, uint32_t(count) * 4);
+    entries_ = readStockBlock(reader, uint32_t(count) * 4);
 }
 
 RStockFull::RStockFull(uint32_t deliveryStateId, uint8_t flags, const std::vector<std::pair<int16_t, int16_t>>& entries)
@@ -64,17 +64,17 @@ int16_t RStockFull::storedAt(uint32_t index, uint32_t field) const {
 }
 
 int16_t RStockFull::stockAtIndex(uint32_t index) const {
-    return index < warehouseCount() ? figureOfStored(storedAt(index, 0)) : kNoValue;
+    return index < warehouseCount() ? stockFigureOfStored(storedAt(index, 0)) : kNoValue;
 }
 
 int16_t RStockFull::orderedAtIndex(uint32_t index) const {
-    return index < warehouseCount() ? figureOfStored(storedAt(index, 1)) : kNoValue;
+    return index < warehouseCount() ? stockFigureOfStored(storedAt(index, 1)) : kNoValue;
 }
 
 StockTotal RStockFull::total(uint32_t field) const {
     StockTotal total;
     for (uint32_t i = 0; i < warehouseCount(); ++i)
-        if (!countFigure(total, figureOfStored(storedAt(i, field)))) break;
+        if (!countStockFigure(total, stockFigureOfStored(storedAt(i, field)))) break;
     return total;
 }
 
@@ -90,7 +90,7 @@ void RStockFull::writeToWriter(ZDRWriter& writer) const {
 
 RStockDefault::RStockDefault(ZDRReader& reader) : RStock(reader) {
     uint8_t count = reader.readByte();
-    stocks_ = readBlock(reader, count);
+    stocks_ = readStockBlock(reader, count);
 }
 
 RStockDefault::RStockDefault(uint32_t deliveryStateId, std::vector<uint8_t> stocks) : RStock(deliveryStateId) {
@@ -99,13 +99,13 @@ RStockDefault::RStockDefault(uint32_t deliveryStateId, std::vector<uint8_t> stoc
 }
 
 int16_t RStockDefault::stockAtIndex(uint32_t index) const {
-    return index < warehouseCount() ? figureOfStoredByte(stocks_.data()[index]) : kNoValue;
+    return index < warehouseCount() ? stockFigureOfStoredByte(stocks_.data()[index]) : kNoValue;
 }
 
 StockTotal RStockDefault::stockTotal() const {
     StockTotal total;
     for (uint32_t i = 0; i < warehouseCount(); ++i)
-        if (!countFigure(total, figureOfStoredByte(stocks_.data()[i]))) break;
+        if (!countStockFigure(total, stockFigureOfStoredByte(stocks_.data()[i]))) break;
     return total;
 }
 

@@ -23,7 +23,7 @@ std::map<std::string, ClassEntry> defaultClasses() {
     add.operator()<RArticle>("RArticle", std::make_shared<const RArticleSearchIndexer>());
     add.operator()<RPrice>("RPrice");
     // The common start of the stock record: its delivery state, every figure unlimited.
-    add.operator()<RStock>("RStockFull");
+    add.operator()<RStockFull>("RStockFull");
     add.operator()<RDepartment>("RDepartment", std::make_shared<const RDepartmentSearchIndexer>());
     add.operator()<RPackaging>("RPackaging");
     add.operator()<RArticleDetail>("RArticleDetail");
@@ -40,7 +40,15 @@ std::map<std::string, ClassEntry> defaultClasses() {
     add.operator()<ShoppingList>("ShoppingList");
     add.operator()<Order>("Order");
     add.operator()<RAddress>("RAddress");
-    add.operator()<RPaymentMethod>("RPaymentMethod");
+    // A payment method record starts with its kind: a plain method or a stored credit card.
+    m["RPaymentMethod"] = ClassEntry{std::make_shared<const ZDRValueClass>(
+                                         "RPaymentMethod",
+                                         [](ZDRReader& reader) -> std::shared_ptr<ZDRSerializable> {
+                                             auto method = RPaymentMethod::paymentMethodWithReader(reader);
+                                             if (!method) throw ZDRReaderException("Unknown payment method kind.");
+                                             return method;
+                                         }),
+                                     nullptr};
     add.operator()<RDepartmentDetail>("RDepartmentDetail");
     add.operator()<RPhysicalStore>("RPhysicalStore");
     add.operator()<RTiledImage>("RTiledImage");

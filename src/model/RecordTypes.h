@@ -1,14 +1,19 @@
 #pragma once
 #include "model/Order.h"
 #include "model/Position.h"
+#include "model/RAddress.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "model/RIdList.h"
 #include "model/RImage.h"
+#include "model/RPaymentMethod.h"
+#include "model/RPhysicalStore.h"
 #include "model/RPrice.h"
 #include "model/RRawRecord.h"
 #include "model/RShop.h"
 #include "model/RStock.h"
+#include "model/RStockFull.h"
+#include "model/RUser.h"
 #include "model/ShoppingList.h"
 #include "model/User.h"
 
@@ -18,8 +23,9 @@
 // (RecordClasses.cpp) and every signature of the resource access then take the new class unchanged.
 //
 // Decoded so far (their headers above): RShop and RPackaging, RArticle, RPrice, RStock (the common start of
-// the stock records, which the table's "RStockFull" reads until the per-warehouse stock record exists),
-// RDepartment, RImage, and the local user profile User (the engine's named file "user").
+// the stock records; the table's "RStockFull" is the per-warehouse stock record),
+// RDepartment, RImage, the local user profile User (the engine's named file "user"), and the user side: the
+// remote user RUser, RAddress, RPaymentMethod (with RCreditCard) and RPhysicalStore.
 using RShopConfigurations = RRawRecord;
 using RArticleDetail = RRawRecord;
 using RDepartmentDetail = RRawRecord;
@@ -27,10 +33,6 @@ using RDocument = RRawRecord;
 using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;
 using RSupplier = RRawRecord;
-using RUser = RRawRecord;
-using RAddress = RRawRecord;
-using RPaymentMethod = RRawRecord;
-using RPhysicalStore = RRawRecord;
 using RTiledImage = RRawRecord;
 using RTiledImageProperties = RRawRecord;
 using RConfigurationProfile = RRawRecord;

@@ -9,6 +9,7 @@
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
+#include "model/ModelServices.h"
 #include "model/ResourceIds.h"
 #include "support/LogCapture.h"
 
@@ -31,6 +32,21 @@ User profile(const std::string& shopConfig) {
     return user;
 }
 std::string text(const std::shared_ptr<User>& user) { return user ? user->shopConfig() : "-"; }
+// A remote user told apart by its name, an address by its town, a payment method by its info text.
+std::shared_ptr<RUser> remoteUser(const std::string& name) {
+    auto user = std::make_shared<RUser>();
+    user->setName(name);  // no services: kept in memory only
+    return user;
+}
+std::string text(const std::shared_ptr<RUser>& user) { return user ? user->name().value_or("") : "-"; }
+RAddress address(const std::string& town) {
+    RAddress a;
+    a.postalAddress()->town = town;
+    return a;
+}
+std::string text(const std::shared_ptr<RAddress>& a) { return a && a->postalAddress() ? a->postalAddress()->town : "-"; }
+RPaymentMethod method(const std::string& info) { return RPaymentMethod("VIS", info, ZDRData()); }
+std::string text(const std::shared_ptr<RPaymentMethod>& m) { return m ? m->info().value_or("") : "-"; }
 template <class T>
 std::vector<std::string> texts(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
     std::vector<std::string> out;
@@ -70,6 +86,10 @@ protected:
         User::setEnvironment(nullptr);
         Position::unregisterKind(Position::kArticlePositionKind);
     }
+    struct CurrentFormat : ModelServices {
+        std::pair<int64_t, int64_t> serializationVersion() override { return {RUser::kFormatMajor, RUser::kFormatMinor}; }
+    };
+    ScopedModelServices services{std::make_shared<CurrentFormat>()};
     ModelEnvironment env;
     DemoShop shop;
 };
@@ -81,7 +101,7 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
         auto& ra = *a.ra;
         manager = ra.resourceManager();
         ASSERT_TRUE(ra.saveUser(profile("local profile")));
-        ASSERT_TRUE(ra.storeUserSynchronously(record("remote user")));
+        ASSERT_TRUE(ra.storeUserSynchronously(*remoteUser("remote user")));
         ASSERT_TRUE(ra.storeBasketPositionSynchronouslyWithId(ZDRIdentByteArray::make("p1", 2), *positiontest::article(1, 1), manager));
         ra.storeBasketPositionsSynchronously({{ZDRIdentByteArray::make("p2", 2), positiontest::article(2, 2)},
                                               {ZDRIdentByteArray::make("p3", 2), positiontest::article(3, 3)}},
@@ -91,15 +111,15 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-1"), order("old order", 1000)));
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-2"), order("newest order", 3000)));
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), order("middle order", 2000)));
-        ASSERT_TRUE(ra.storeAddressSynchronouslyWithId(id("addr-1"), record("Main Street 1")));
-        ASSERT_TRUE(ra.storePaymentMethodSynchronouslyWithId(id("card-1"), record("Card Holder Name, **** 4242, 12/29")));
+        ASSERT_TRUE(ra.storeAddressSynchronouslyWithId(id("addr-1"), address("Main Street 1")));
+        ASSERT_TRUE(ra.storePaymentMethodSynchronouslyWithId(id("card-1"), method("Card Holder Name, **** 4242, 12/29")));
         ASSERT_TRUE(ra.storeDocumentInfoSynchronously(record("document info"), 77));
         ASSERT_TRUE(ra.saveString("greeting", "hello"));
         ASSERT_TRUE(ra.saveData("blob", id("\x01\x02")));
         ra.shutDown();
         EXPECT_FALSE(ra.resourceManager());
         // After the shutdown nothing reaches the stores, and nothing raises.
-        EXPECT_FALSE(ra.storeAddressSynchronouslyWithId(id("addr-2"), record("lost")));
+        EXPECT_FALSE(ra.storeAddressSynchronouslyWithId(id("addr-2"), address("lost")));
         EXPECT_FALSE(ra.loadAllAddressesSynchronously());
     }
     // Payment methods are not on disk in the clear.
@@ -164,10 +184,10 @@ TEST_F(LocalDataTest, RecordsOfEarlierVersionsAreReadWithTheirOldKeys) {
     {
         auto a = shop.open();
         auto storage = a.ra->resourceManager()->storageFacade();
-        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), record("old user"),
+        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), *remoteUser("old user"),
                                                         std::string("qmwz")));
         ASSERT_TRUE(storage->storeInstanceSynchronously(kResourcePaymentMethod, 4711, ZDRIdentByteArray::make("c", 1),
-                                                        record("old card")));
+                                                        method("old card")));
         storage.reset();  // a holder of the storage would keep the shutdown waiting
         a.ra->shutDown();
     }
@@ -187,8 +207,8 @@ TEST_F(LocalDataTest, RecordsOfEarlierVersionsAreReadWithTheirOldKeys) {
 TEST_F(LocalDataTest, ADecryptionFailureKeepsTheUsersRecords) {
     {
         auto a = shop.open();
-        ASSERT_TRUE(a.ra->storeUserSynchronously(record("remote user")));
-        ASSERT_TRUE(a.ra->storePaymentMethodSynchronouslyWithId(id("card-1"), record("card")));
+        ASSERT_TRUE(a.ra->storeUserSynchronously(*remoteUser("remote user")));
+        ASSERT_TRUE(a.ra->storePaymentMethodSynchronouslyWithId(id("card-1"), method("card")));
         a.ra->shutDown();
     }
     // The installation id is lost (a restored backup of another installation): the access string changes.
@@ -225,7 +245,7 @@ TEST_F(LocalDataTest, ADecryptionFailureKeepsTheUsersRecords) {
     useInstallationId("fedcba9876543210fedcba9876543210");
     {
         auto a = shop.open();
-        ASSERT_TRUE(a.ra->storeUserSynchronously(record("after login")));
+        ASSERT_TRUE(a.ra->storeUserSynchronously(*remoteUser("after login")));
         EXPECT_EQ(text(a.ra->loadUserSynchronously()), "after login");
         a.ra->shutDown();
     }
@@ -288,7 +308,7 @@ TEST_F(LocalDataTest, TheProfileFilesKeyIsASetting) {
 
 TEST_F(LocalDataTest, ThereIsNoUserDomainToDelete) {
     auto a = shop.open();
-    ASSERT_TRUE(a.ra->storeUserSynchronously(record("remote user")));
+    ASSERT_TRUE(a.ra->storeUserSynchronously(*remoteUser("remote user")));
     auto storage = a.ra->resourceManager()->storageFacade();
     ASSERT_TRUE(storage->storeSerializable("marker", profile("engine's own"), std::nullopt, nullptr, "User"));
     a.ra->deleteUserDomain();  // the configuration names none: nothing is deleted, the engine's domain neither

@@ -37,3 +37,79 @@ TEST(StoreRecordsTest, CurrenciesShowTheirNameElseTheirCode) {
 }
 
 }  // namespace
+
+#include "model/ModelServices.h"
+#include "model/RPhysicalStore.h"
+
+namespace {
+
+// The stand-in page of the store fixtures: a type byte and a 1-byte-length text.
+struct StandInPage : ZDRSerializable {
+    explicit StandInPage(ZDRReader& r) : text(r.copy1BString().value_or("")) {}
+    void writeToWriter(ZDRWriter&) const override {}
+    std::string text;
+};
+
+class PhysicalStoreTest : public ::testing::Test {
+protected:
+    PhysicalStoreTest() {
+        RPhysicalStore::setPageReader([](ZDRReader& r) -> std::shared_ptr<const ZDRSerializable> {
+            if (r.readByte() != 0) return nullptr;
+            return std::make_shared<StandInPage>(r);
+        });
+    }
+    ~PhysicalStoreTest() override { RPhysicalStore::setPageReader(nullptr); }
+    static std::shared_ptr<const RPhysicalStore> store(const char* name) {
+        return readWhole(fixture(name), std::function([](ZDRReader& r) { return std::make_shared<const RPhysicalStore>(r); }));
+    }
+};
+
+TEST_F(PhysicalStoreTest, RecordsAndTheirLocation) {
+    auto full = store("store");
+    EXPECT_EQ(full->name(), "Store Zürich");
+    EXPECT_TRUE(full->hasLocation());
+    EXPECT_EQ(full->location(), (RPhysicalStore::Coordinate{47.37, 8.54}));
+    EXPECT_EQ(full->locationViewPort().northEast, (RPhysicalStore::Coordinate{47.38, 8.55}));
+    EXPECT_EQ(full->warehouseId(), ZDRData::copyOf(std::string_view("W2")));
+    EXPECT_TRUE(full->isActive());
+    ASSERT_TRUE(full->page());
+    EXPECT_NE(full->description().find("warehouseId=VzI="), std::string::npos);
+
+    // The flag alone is not a location: (0, 0) is none; latitude 0 with a longitude is one.
+    EXPECT_FALSE(store("store_zero_location")->hasLocation());
+    EXPECT_FALSE(store("store_zero_location")->isActive());
+    EXPECT_EQ(store("store_zero_location")->warehouseId(), std::nullopt);
+    EXPECT_TRUE(store("store_latitude_zero")->hasLocation());
+    auto without = store("store_no_location");
+    EXPECT_FALSE(without->hasLocation());
+    EXPECT_EQ(without->location(), (RPhysicalStore::Coordinate{0, 0}));
+
+    auto read = std::function([](ZDRReader& r) { return std::make_shared<const RPhysicalStore>(r); });
+    expectEveryCutRefused(fixture("store"), read, "store");
+    // An unknown page type, and no page reader at all, break the record.
+    auto bytes = fixture("store");
+    bytes[bytes.size() - 11] = 9;  // the page's type byte, before its text (5), the warehouse id (4) and the flag
+    ZDRInMemoryBuffer unknownPage{std::span<const uint8_t>(bytes)};
+    EXPECT_THROW(RPhysicalStore{unknownPage}, ZDRReaderException);
+    RPhysicalStore::setPageReader(nullptr);
+    ZDRInMemoryBuffer noReader{std::span<const uint8_t>(fixture("store"))};
+    EXPECT_THROW(RPhysicalStore{noReader}, ZDRReaderException);
+}
+
+TEST_F(PhysicalStoreTest, StoreOfAWarehouse) {
+    auto a = RPhysicalStore::dummy(true, 1), b = RPhysicalStore::dummy(true, 2);
+    EXPECT_EQ(a->name(), "Test store1");
+    EXPECT_FALSE(a->hasLocation());  // a coordinate, but the flag stays off
+    RPhysicalStore::Stores stores = {a, b};
+    uint8_t two[4] = {2, 0, 0, 0};
+    EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(stores, ZDRData::copyOf(two, 4)), b);
+    EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(stores, ZDRData::copyOf(std::string_view("none"))), a);
+    EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(stores, std::nullopt), a);
+    EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId({}, ZDRData::copyOf(two, 4)), nullptr);
+    // Without an application (no resource access, no configuration): no stores, and the drive switch off.
+    ScopedModelServices none(std::make_shared<ModelServices>());
+    EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(std::nullopt), nullptr);
+    EXPECT_EQ(RPhysicalStore::shopModeForWarehouseId(ZDRData::copyOf(two, 4)), 0);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "DemoShopCatalogue.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace demo {
@@ -15,6 +16,29 @@ void putU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
 }
 
+// A physical store in its record layout: address, a location with its view port, name, a text page, the
+// warehouse that supplies it ("W1" or "W2") and the active flag.
+std::string physicalStoreRecord(uint32_t n) {
+    auto putDouble = [](std::string& out, double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) out += char((bits >> (8 * i)) & 0xFF);
+    };
+    std::string out, id = std::to_string(n);
+    put1B(out, "Bahnhofstrasse " + id + ", 8001 Zürich");
+    out += char(1);
+    for (double v : {47.37 + n * 0.01, 8.54, 47.36, 8.53, 47.38 + n * 0.01, 8.55}) putDouble(out, v);
+    put1B(out, "Store " + id);
+    std::string page = "Opening hours of store " + id;
+    out += char(2);
+    putU32(out, uint32_t(page.size()));
+    out += page;
+    out += char(1);
+    put1B(out, n % 2 ? "W1" : "W2");
+    out += char(1);
+    return out;
+}
+
 // The resources whose records the generator does not make yet: short texts in place of their layouts.
 void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
     for (const char* name : {"INFORMATION", "SUPPLIER", "DEPARTMENTDETAIL", "PHYSICALSTORE", "CONFIGURATIONPROFILE",
@@ -26,7 +50,7 @@ void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
         std::string id = std::to_string(s);
         c.putRecord(shop, "SUPPLIER", ZDRIdent32::make(s), {{"", "Supplier " + id}}, stamp);
         c.putRecord(shop, "INFORMATION", ZDRIdent32::make(s), {{"", "Information " + id}}, stamp);
-        c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(s), {{"", "Store " + id}}, stamp);
+        c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(s), {{"", physicalStoreRecord(s)}}, stamp);
         c.putRecord(shop, "DEPARTMENTDETAIL", ZDRIdent32::make(100 + s), {{"", "Department detail " + id}}, stamp);
         c.putRecord(shop, "CONFIGURATIONPROFILE", ZDRIdent32::make(s), {{"", "Profile " + id}}, stamp);
         c.putRecord(shop, "CONFIGURATIONARTICLEGROUP", ZDRIdent32::make(s), {{"", "Group " + id}}, stamp);

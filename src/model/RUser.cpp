@@ -1,0 +1,463 @@
+#include "model/RUser.h"
+#include "foundation/ZDRBase64Util.h"
+#include "model/ModelServices.h"
+#include "model/RPhysicalStore.h"
+#include "model/RShop.h"
+#include "model/RecordContext.h"
+#include "model/ResourceAccess.h"
+#include "model/User.h"
+#include "model/UserRecordCoding.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Log.h"
+
+
+namespace {
+bool sameIdBytes(const std::optional<ZDRData>& a, const std::optional<ZDRData>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || *a == *b;
+}
+std::optional<ZDRData> copiedId(const std::optional<ZDRData>& d) {
+    if (!d) return std::nullopt;
+    return ZDRData::copyOf(d->data(), d->size());
+}
+template <class T>
+bool equalFieldValues(const T& a, const T& b) {
+    if constexpr (std::is_same_v<T, std::optional<ZDRData>>) return sameIdBytes(a, b);
+    else return a == b;
+}
+}  // namespace
+
+// ---- RSuggestion
+
+RSuggestion::RSuggestion(ZDRReader& reader) {
+    name_ = usercoding::readText(reader);
+    departmentId_ = reader.readUInt();
+    articleId_ = reader.readUInt();
+    if (reader.readBOOL()) color_ = reader.readUInt();
+}
+
+void RSuggestion::writeToWriter(ZDRWriter& writer) const {
+    usercoding::writeText(writer, name_);
+    writer.writeUInt(departmentId_);
+    writer.writeUInt(articleId_);
+    if (writer.writeBOOL(color_.has_value())) writer.writeUInt(*color_);
+}
+
+std::string RSuggestion::description() const {
+    return "<RSuggestion> name=" + name_ + " departmentId=" + std::to_string(int32_t(departmentId_)) +
+           " articleId=" + std::to_string(int32_t(articleId_)) + " color=" + std::to_string(int32_t(color()));
+}
+
+// ---- RUser: reading and writing
+
+RUser::RUser() = default;
+
+RUser::RUser(ZDRReader& reader) {
+    auto services = ModelServices::shared();
+    auto version = services ? services->serializationVersion() : std::pair<int64_t, int64_t>{-1, -1};
+    if (version.first == kFormatMajor && version.second == kFormatMinor) {
+        readCurrent(reader);
+        return;
+    }
+    auto local = services ? services->lUser() : nullptr;
+    if (local && local->migrationVersionMajor() == 2 && local->migrationVersionMinor() <= 79) {
+        if (reader.readBOOL()) {
+            migrationUsername_ = reader.copy1BString();
+            migrationPassword_ = reader.copy1BString();
+        }
+    }
+    // Any other version: nothing is read, the user starts empty and the next save replaces the record.
+}
+
+void RUser::readCurrent(ZDRReader& reader) {
+    f_.person = readOptionalPerson(reader);
+    f_.name = usercoding::readOptionalText(reader);
+    if (reader.readBOOL()) f_.sessionId = reader.copy4BData();
+    f_.pricePermissionLevel = reader.readByte();
+    f_.defaultWarehouseId = usercoding::readOptionalData(reader);
+    f_.defaultPaymentMethodId = usercoding::readOptionalData(reader);
+    f_.defaultDeliveryAddressId = usercoding::readOptionalData(reader);
+    f_.defaultInvoiceAddressId = usercoding::readOptionalData(reader);
+    f_.mustAcceptTerms = reader.readBOOL();
+    // Counts size nothing: entries are appended as read, and a count beyond the bytes ends in the reader's
+    // exception.
+    for (uint32_t i = 0, n = reader.readUInt(); i < n; ++i) f_.favoriteArticleIds.push_back(reader.readUInt());
+    for (uint32_t i = 0, n = reader.readUInt(); i < n; ++i)
+        f_.suggestions.push_back(std::make_shared<const RSuggestion>(reader));
+    for (uint32_t i = 0, n = reader.readByte(); i < n; ++i)
+        f_.consignments.push_back(std::make_shared<const RConsignment>(reader));
+    for (uint32_t i = 0, n = reader.readByte(); i < n; ++i)
+        f_.buildings.push_back(std::make_shared<const RBuilding>(reader));
+    f_.userFields = readCustomRecordFields(kCustomFieldsClass, reader);
+}
+
+void RUser::writeToWriter(ZDRWriter& writer) const {
+    Fields f = storedFields();
+    if (f.consignments.size() > 255 || f.buildings.size() > 255)
+        throw ZDRWriterException("More than 255 consignments or buildings.");
+    writeOptionalPerson(writer, f.person);
+    usercoding::writeOptionalText(writer, f.name);
+    if (writer.writeBOOL(f.sessionId.has_value())) writer.write4BData(*f.sessionId);
+    writer.writeByte(uint8_t(f.pricePermissionLevel));
+    usercoding::writeOptionalData(writer, f.defaultWarehouseId);
+    usercoding::writeOptionalData(writer, f.defaultPaymentMethodId);
+    usercoding::writeOptionalData(writer, f.defaultDeliveryAddressId);
+    usercoding::writeOptionalData(writer, f.defaultInvoiceAddressId);
+    writer.writeBOOL(f.mustAcceptTerms);
+    writer.writeUInt(uint32_t(f.favoriteArticleIds.size()));
+    for (uint32_t id : f.favoriteArticleIds) writer.writeUInt(id);
+    writer.writeUInt(uint32_t(f.suggestions.size()));
+    for (const auto& s : f.suggestions) s->writeToWriter(writer);
+    writer.writeByte(uint8_t(f.consignments.size()));
+    for (const auto& c : f.consignments) c->writeToWriter(writer);
+    writer.writeByte(uint8_t(f.buildings.size()));
+    for (const auto& b : f.buildings) b->writeToWriter(writer);
+    if (f.userFields) f.userFields->writeToWriter(writer);
+    else if (hasCustomUserFieldsClass())
+        if (auto fresh = platform::ClassRegistry::shared().createAs<RecordFields>(kCustomFieldsClass))
+            fresh->writeToWriter(writer);
+}
+
+RUser::Fields RUser::storedFields() const {
+    std::lock_guard lock(mutex_);
+    return f_;
+}
+
+bool RUser::hasCustomUserFieldsClass() { return hasCustomRecordFieldsClass(kCustomFieldsClass); }
+
+// ---- Storing and notifying
+
+bool RUser::save() {
+    auto services = ModelServices::shared();
+    auto ra = services ? services->ra() : nullptr;
+    if (!ra) {
+        // No stores (yet): a user made before the resource access, or outside the application.
+        platform::log::write(platform::LogLevel::Debug, "No resource access: the remote user is kept in memory only");
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = ra->storeUserSynchronously(*this);
+    } catch (const std::exception& e) {
+        SC_LOG_ERR(std::string("Storing the remote user failed: ") + e.what());
+    }
+    if (!ok) SC_LOG_ERR("The remote user could not be stored; the change is kept in memory only");
+    return ok;
+}
+
+void RUser::willChange(const std::string& key) {
+    observers_.notifyListeners([&key](RUserObserver& o) { o.willChangeValueForKey(key); });
+}
+
+void RUser::didChange(const std::string& key) {
+    observers_.notifyListeners([&key](RUserObserver& o) { o.didChangeValueForKey(key); });
+}
+
+void RUser::notifyLocalUserListeners() {
+    auto services = ModelServices::shared();
+    if (auto local = services ? services->lUser() : nullptr) local->notifyUserListeners();
+}
+
+template <class T>
+bool RUser::assign(T Fields::*field, T value, const char* key, bool alwaysNotify) {
+    bool differs;
+    {
+        std::lock_guard lock(mutex_);
+        differs = !equalFieldValues(f_.*field, value);
+    }
+    if (!differs && !alwaysNotify) return false;
+    willChange(key);
+    {
+        std::lock_guard lock(mutex_);
+        f_.*field = std::move(value);
+    }
+    didChange(key);
+    return differs;
+}
+
+std::optional<ZDRData> RUser::sessionId() const {
+    std::lock_guard lock(mutex_);
+    return f_.sessionId;
+}
+bool RUser::setSessionId(std::optional<ZDRData> id) {
+    assign(&Fields::sessionId, std::move(id), "sessionId", false);
+    return save();
+}
+std::optional<std::string> RUser::session() const {
+    auto id = sessionId();
+    if (!id) return std::nullopt;
+    return ZDRBase64Util::encodeBase64WithBytes(id->data(), id->size());
+}
+bool RUser::setSession(const std::optional<std::string>& base64) {
+    if (!base64) return setSessionId(std::nullopt);
+    return setSessionId(ZDRBase64Util::decodeBase64WithString(*base64));
+}
+
+std::shared_ptr<RPerson> RUser::person() const {
+    std::lock_guard lock(mutex_);
+    return f_.person;
+}
+bool RUser::setPerson(std::shared_ptr<RPerson> person) {
+    assign(&Fields::person, std::move(person), "person", false);
+    return save();
+}
+
+std::optional<ZDRData> RUser::defaultWarehouseId() const {
+    std::lock_guard lock(mutex_);
+    return f_.defaultWarehouseId;
+}
+bool RUser::setDefaultWarehouseId(std::optional<ZDRData> id) {
+    auto copy = copiedId(id);
+    bool changed = assign(&Fields::defaultWarehouseId, std::move(id), "defaultWarehouseId", false);
+    if (changed || !copy) warehouseListeners_.notifyListeners([&copy](DefaultWarehouseListener& l) { l.defaultWarehouseIdChanged(copy); });
+    return save();
+}
+
+std::optional<ZDRData> RUser::defaultPaymentMethodId() const {
+    std::lock_guard lock(mutex_);
+    return f_.defaultPaymentMethodId;
+}
+bool RUser::setDefaultPaymentMethodId(std::optional<ZDRData> id) {
+    assign(&Fields::defaultPaymentMethodId, std::move(id), "defaultPaymentMethodId", false);
+    return save();
+}
+
+std::optional<ZDRData> RUser::defaultDeliveryAddressId() const {
+    std::lock_guard lock(mutex_);
+    return f_.defaultDeliveryAddressId;
+}
+bool RUser::setDefaultDeliveryAddressId(std::optional<ZDRData> id) {
+    assign(&Fields::defaultDeliveryAddressId, std::move(id), "defaultDeliveryAddressId", false);
+    return save();
+}
+
+std::optional<ZDRData> RUser::defaultInvoiceAddressId() const {
+    std::lock_guard lock(mutex_);
+    return f_.defaultInvoiceAddressId;
+}
+void RUser::doSetDefaultInvoiceAddressId(std::optional<ZDRData> id) {
+    {
+        std::lock_guard lock(mutex_);
+        if (sameIdBytes(f_.defaultInvoiceAddressId, id)) return;
+        f_.defaultInvoiceAddressId = std::move(id);
+    }
+    invoiceListeners_.notifyListeners([](InvoiceAddressListener& l) { l.defaultInvoiceAddressChanged(); });
+}
+bool RUser::setDefaultInvoiceAddressId(std::optional<ZDRData> id) {
+    doSetDefaultInvoiceAddressId(std::move(id));
+    return save();
+}
+
+bool RUser::mustAcceptTerms() const {
+    std::lock_guard lock(mutex_);
+    return f_.mustAcceptTerms;
+}
+bool RUser::setMustAcceptTerms(bool mustAccept) {
+    assign(&Fields::mustAcceptTerms, mustAccept, "mustAcceptTerms", true);
+    return save();
+}
+
+std::vector<uint32_t> RUser::favoriteArticleIds() const {
+    std::lock_guard lock(mutex_);
+    return f_.favoriteArticleIds;
+}
+bool RUser::setFavoriteArticleIds(std::vector<uint32_t> ids) {
+    assign(&Fields::favoriteArticleIds, std::move(ids), "favoriteArticleIds", false);
+    return save();
+}
+
+std::vector<std::shared_ptr<const RSuggestion>> RUser::suggestions() const {
+    std::lock_guard lock(mutex_);
+    return f_.suggestions;
+}
+bool RUser::setSuggestions(std::vector<std::shared_ptr<const RSuggestion>> suggestions) {
+    assign(&Fields::suggestions, std::move(suggestions), "suggestions", false);
+    return save();
+}
+
+std::vector<std::shared_ptr<const RConsignment>> RUser::consignments() const {
+    std::lock_guard lock(mutex_);
+    return f_.consignments;
+}
+bool RUser::setConsignments(std::vector<std::shared_ptr<const RConsignment>> consignments) {
+    assign(&Fields::consignments, std::move(consignments), "consignments", false);
+    return save();
+}
+
+std::vector<std::shared_ptr<const RBuilding>> RUser::buildings() const {
+    std::lock_guard lock(mutex_);
+    return f_.buildings;
+}
+bool RUser::setBuildings(std::vector<std::shared_ptr<const RBuilding>> buildings) {
+    assign(&Fields::buildings, std::move(buildings), "buildings", false);
+    return save();
+}
+
+std::shared_ptr<const RecordFields> RUser::userFields() const {
+    std::lock_guard lock(mutex_);
+    return f_.userFields;
+}
+bool RUser::setUserFields(std::shared_ptr<const RecordFields> fields) {
+    assign(&Fields::userFields, std::move(fields), "userFields", false);
+    return save();
+}
+
+std::optional<std::string> RUser::name() const {
+    std::lock_guard lock(mutex_);
+    return f_.name;
+}
+bool RUser::setName(std::optional<std::string> name) {
+    assign(&Fields::name, std::move(name), "name", false);
+    return save();
+}
+
+int32_t RUser::pricePermissionLevel() const {
+    std::lock_guard lock(mutex_);
+    return f_.pricePermissionLevel;
+}
+bool RUser::setPricePermissionLevel(int32_t level) {
+    assign(&Fields::pricePermissionLevel, level, "pricePermissionLevel", true);
+    notifyLocalUserListeners();
+    return save();
+}
+
+std::optional<std::string> RUser::migrationUsername() const {
+    std::lock_guard lock(mutex_);
+    return migrationUsername_;
+}
+void RUser::setMigrationUsername(std::optional<std::string> name) {
+    std::lock_guard lock(mutex_);
+    migrationUsername_ = std::move(name);
+}
+std::optional<std::string> RUser::migrationPassword() const {
+    std::lock_guard lock(mutex_);
+    return migrationPassword_;
+}
+void RUser::setMigrationPassword(std::optional<std::string> password) {
+    std::lock_guard lock(mutex_);
+    migrationPassword_ = std::move(password);
+}
+std::optional<ZDRData> RUser::tempWarehouseId() const {
+    std::lock_guard lock(mutex_);
+    return tempWarehouseId_;
+}
+void RUser::setTempWarehouseId(std::optional<ZDRData> id) {
+    std::lock_guard lock(mutex_);
+    tempWarehouseId_ = std::move(id);
+}
+
+// ---- Whole-user operations
+
+void RUser::updateWithRUser(const RUser& other) {
+    if (&other == this) return;
+    Fields f = other.storedFields();
+    int32_t oldLevel = pricePermissionLevel();
+    assign(&Fields::sessionId, std::move(f.sessionId), "sessionId", false);
+    assign(&Fields::person, std::move(f.person), "person", false);
+    assign(&Fields::defaultWarehouseId, std::move(f.defaultWarehouseId), "defaultWarehouseId", false);
+    assign(&Fields::defaultPaymentMethodId, std::move(f.defaultPaymentMethodId), "defaultPaymentMethodId", false);
+    assign(&Fields::defaultDeliveryAddressId, std::move(f.defaultDeliveryAddressId), "defaultDeliveryAddressId", false);
+    doSetDefaultInvoiceAddressId(std::move(f.defaultInvoiceAddressId));
+    assign(&Fields::mustAcceptTerms, f.mustAcceptTerms, "mustAcceptTerms", true);
+    assign(&Fields::consignments, std::move(f.consignments), "consignments", false);
+    assign(&Fields::buildings, std::move(f.buildings), "buildings", false);
+    assign(&Fields::userFields, std::move(f.userFields), "userFields", false);
+    assign(&Fields::favoriteArticleIds, std::move(f.favoriteArticleIds), "favoriteArticleIds", false);
+    assign(&Fields::suggestions, std::move(f.suggestions), "suggestions", false);
+    assign(&Fields::name, std::move(f.name), "name", false);
+    assign(&Fields::pricePermissionLevel, f.pricePermissionLevel, "pricePermissionLevel", true);
+    if (oldLevel != f.pricePermissionLevel) notifyLocalUserListeners();
+    invalidatePreferredWarehouseIndex();
+}
+
+bool RUser::didLoginWarehouseId(std::optional<ZDRData> warehouseId) {
+    assign(&Fields::defaultWarehouseId, std::move(warehouseId), "defaultWarehouseId", false);
+    invalidatePreferredWarehouseIndex();
+    bool saved = save();
+    notifyUserLoginStateChanged(true);
+    return saved;
+}
+
+bool RUser::didLogout() {
+    auto services = ModelServices::shared();
+    if (services && services->isBidiSynchronized()) {
+        if (auto ra = services->ra()) ra->deleteUserSynchronously();
+        RUser empty;
+        updateWithRUser(empty);
+    } else {
+        assign(&Fields::sessionId, std::optional<ZDRData>(), "sessionId", false);
+        assign(&Fields::defaultPaymentMethodId, std::optional<ZDRData>(), "defaultPaymentMethodId", false);
+        assign(&Fields::defaultDeliveryAddressId, std::optional<ZDRData>(), "defaultDeliveryAddressId", false);
+        doSetDefaultInvoiceAddressId(std::nullopt);
+        assign(&Fields::defaultWarehouseId, std::optional<ZDRData>(), "defaultWarehouseId", false);
+        invalidatePreferredWarehouseIndex();
+    }
+    bool saved = save();
+    notifyUserLoginStateChanged(false);
+    return saved;
+}
+
+void RUser::notifyUserLoginStateChanged(bool loggedIn) {
+    loginListeners_.notifyListeners([loggedIn](UserLoginStateListener& l) { l.userLoginStateChanged(loggedIn); });
+}
+
+// ---- Warehouses
+
+int32_t RUser::preferredWarehouseIndex() {
+    // The shop is asked before the lock is taken: the application may need its own lock for that.
+    auto services = ModelServices::shared();
+    auto shop = services ? services->rshop() : nullptr;
+    std::lock_guard lock(mutex_);
+    if (preferredWarehouseIndex_ >= 0) return preferredWarehouseIndex_;
+    if (!shop || shop->warehouses().empty()) return preferredWarehouseIndex_ = -1;
+    const auto& warehouses = shop->warehouses();
+    if (warehouses.size() == 1 || !f_.defaultWarehouseId) return preferredWarehouseIndex_ = 0;
+    for (size_t i = 0; i < warehouses.size(); ++i)
+        if (warehouses[i].idBytes() == *f_.defaultWarehouseId) return preferredWarehouseIndex_ = int32_t(i);
+    return preferredWarehouseIndex_ = 0;
+}
+
+void RUser::invalidatePreferredWarehouseIndex() {
+    std::lock_guard lock(mutex_);
+    preferredWarehouseIndex_ = -1;
+}
+
+std::optional<ZDRData> RUser::preferredWarehouseId() {
+    int32_t index = preferredWarehouseIndex();
+    if (index < 0) return std::nullopt;
+    auto services = ModelServices::shared();
+    auto shop = services ? services->rshop() : nullptr;
+    if (!shop || size_t(index) >= shop->warehouses().size()) return std::nullopt;
+    return shop->warehouses()[size_t(index)].idBytes();
+}
+
+int32_t RUser::shopMode() const { return RPhysicalStore::shopModeForWarehouseId(defaultWarehouseId()); }
+int32_t RUser::tempShopMode() const { return RPhysicalStore::shopModeForWarehouseId(tempWarehouseId()); }
+std::shared_ptr<const RPhysicalStore> RUser::defaultPhysicalStore() const {
+    return RPhysicalStore::physicalStoreForWarehouseId(defaultWarehouseId());
+}
+std::shared_ptr<const RPhysicalStore> RUser::tempPhysicalStore() const {
+    return RPhysicalStore::physicalStoreForWarehouseId(tempWarehouseId());
+}
+
+std::string RUser::description() const {
+    Fields f = storedFields();
+    std::string out = "<RUser> name=" + usercoding::orNull(f.name) + " session=" + (f.sessionId ? "(set)" : "(null)") +
+                      " person=" + (f.person ? f.person->description() : "(null)") +
+                      " defaultWarehouseId=" + usercoding::base64OrNull(f.defaultWarehouseId) +
+                      " defaultPaymentMethodId=" + usercoding::base64OrNull(f.defaultPaymentMethodId) +
+                      " defaultDeliveryAddressId=" + usercoding::base64OrNull(f.defaultDeliveryAddressId) +
+                      " defaultInvoiceAddressId=" + usercoding::base64OrNull(f.defaultInvoiceAddressId) +
+                      " mustAcceptTerms=" + std::to_string(int(f.mustAcceptTerms)) +
+                      " pricePermissionLevel=" + std::to_string(f.pricePermissionLevel) +
+                      " favoriteArticleIds=" + std::to_string(f.favoriteArticleIds.size()) +
+                      " suggestions=" + std::to_string(f.suggestions.size()) +
+                      " consignments=" + std::to_string(f.consignments.size()) +
+                      " buildings=" + std::to_string(f.buildings.size());
+    std::lock_guard lock(mutex_);
+    out += " migrationUsername=" + usercoding::orNull(migrationUsername_) +
+           " migrationPassword=" + (migrationPassword_ ? "(set)" : "(null)") +
+           " preferredWarehouseIndex=" + std::to_string(preferredWarehouseIndex_) +
+           " tempWarehouseId=" + usercoding::base64OrNull(tempWarehouseId_);
+    return out;
+}

@@ -1,0 +1,214 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+#include "foundation/ZDRData.h"
+#include "foundation/ZDRIdent.h"
+#include "foundation/ZDRListeners.h"
+#include "model/ModelRecord.h"
+#include "model/RPerson.h"
+#include "model/RPostalAddress.h"
+
+class RecordFields;
+class RPhysicalStore;
+
+// One article the shop suggests to the user: its id and department, a name and an optional colour.
+class RSuggestion : public ZDRSerializable {
+public:
+    explicit RSuggestion(ZDRReader& reader);
+    RSuggestion(uint32_t articleId, std::string name, std::optional<uint32_t> color, uint32_t departmentId)
+        : articleId_(articleId), name_(std::move(name)), color_(color), departmentId_(departmentId) {}
+
+    uint32_t articleId() const { return articleId_; }
+    const std::string& name() const { return name_; }
+    // 0 without colour.
+    uint32_t color() const { return color_.value_or(0); }
+    bool hasColor() const { return color_.has_value(); }
+    uint32_t departmentId() const { return departmentId_; }
+    ZDRIdentPtr ident() const { return ZDRIdent32::make(articleId_); }
+    std::string description() const;
+    void writeToWriter(ZDRWriter& writer) const override;
+
+private:
+    uint32_t articleId_ = 0;
+    std::string name_;
+    std::optional<uint32_t> color_;
+    uint32_t departmentId_ = 0;
+};
+
+// Told about the remote user's login state (logged in or not).
+class UserLoginStateListener {
+public:
+    virtual ~UserLoginStateListener() = default;
+    virtual void userLoginStateChanged(bool loggedIn) = 0;
+};
+class InvoiceAddressListener {
+public:
+    virtual ~InvoiceAddressListener() = default;
+    virtual void defaultInvoiceAddressChanged() = 0;
+};
+class DefaultWarehouseListener {
+public:
+    virtual ~DefaultWarehouseListener() = default;
+    virtual void defaultWarehouseIdChanged(const std::optional<ZDRData>& warehouseId) = 0;
+};
+// Key-value change notifications of the remote user's properties ("sessionId", "person", "name", ...).
+class RUserObserver {
+public:
+    virtual ~RUserObserver() = default;
+    virtual void willChangeValueForKey(const std::string& key) { (void)key; }
+    virtual void didChangeValueForKey(const std::string& key) { (void)key; }
+};
+
+// The user as the shop's services know him (resource 20, "USER", key 0, stored locally and encrypted): the
+// session, the person, the price permission, the default warehouse, payment method and addresses, favourite
+// articles, suggestions, consignments and buildings. One instance lives for the whole run (the application
+// delegate holds it; RemoteUserHolder loads it); logins and logouts are copied into it.
+//
+// Every storing setter writes the whole record at once through the resource access, so the stored user
+// always matches memory; a failed store is logged and answered false. The preferred warehouse index is
+// computed on demand against the current shop's warehouse list and cached.
+//
+// Threads: changed on the main thread; read there and on the engine's threads (aggregates ask for the
+// preferred warehouse where records arrive, the stores write the record on theirs). Every field is guarded
+// by the user's lock and getters answer copies; the lock is never held while listeners run or the record is
+// stored. Listeners are told synchronously on the caller's thread.
+class RUser : public ModelRecord {
+public:
+    static constexpr const char* kCustomFieldsClass = "CustomRUserFields";
+    // The stored format this class writes.
+    static constexpr int64_t kFormatMajor = 2;
+    static constexpr int64_t kFormatMinor = 170;
+
+    RUser();
+    // The record of the stored format version (ModelServices::serializationVersion): 2.170 the layout of
+    // writeToWriter; else, for a local user migrated from 2.79 or before, only the remembered login; else
+    // nothing.
+    explicit RUser(ZDRReader& reader);
+    RUser(const RUser&) = delete;
+    RUser& operator=(const RUser&) = delete;
+
+    // ---- Stored fields; each setter stores the user.
+    std::optional<ZDRData> sessionId() const;
+    bool setSessionId(std::optional<ZDRData> sessionId);
+    // The session id as Base64 text; none without session.
+    std::optional<std::string> session() const;
+    bool setSession(const std::optional<std::string>& base64);
+    std::shared_ptr<RPerson> person() const;
+    bool setPerson(std::shared_ptr<RPerson> person);
+    std::optional<ZDRData> defaultWarehouseId() const;
+    // Default-warehouse listeners hear of an id of other bytes (and of none).
+    bool setDefaultWarehouseId(std::optional<ZDRData> warehouseId);
+    std::optional<ZDRData> defaultPaymentMethodId() const;
+    bool setDefaultPaymentMethodId(std::optional<ZDRData> id);
+    std::optional<ZDRData> defaultDeliveryAddressId() const;
+    bool setDefaultDeliveryAddressId(std::optional<ZDRData> id);
+    std::optional<ZDRData> defaultInvoiceAddressId() const;
+    // Invoice-address listeners hear of another id.
+    bool setDefaultInvoiceAddressId(std::optional<ZDRData> id);
+    bool mustAcceptTerms() const;
+    bool setMustAcceptTerms(bool mustAccept);
+    std::vector<uint32_t> favoriteArticleIds() const;
+    bool setFavoriteArticleIds(std::vector<uint32_t> ids);
+    std::vector<std::shared_ptr<const RSuggestion>> suggestions() const;
+    bool setSuggestions(std::vector<std::shared_ptr<const RSuggestion>> suggestions);
+    std::vector<std::shared_ptr<const RConsignment>> consignments() const;
+    bool setConsignments(std::vector<std::shared_ptr<const RConsignment>> consignments);
+    std::vector<std::shared_ptr<const RBuilding>> buildings() const;
+    bool setBuildings(std::vector<std::shared_ptr<const RBuilding>> buildings);
+    std::shared_ptr<const RecordFields> userFields() const;
+    bool setUserFields(std::shared_ptr<const RecordFields> fields);
+    std::optional<std::string> name() const;
+    bool setName(std::optional<std::string> name);
+    // 0 unset, 1 none, 2 gross, 3 net. Setting it also tells the local user's listeners (price visibility).
+    int32_t pricePermissionLevel() const;
+    bool setPricePermissionLevel(int32_t level);
+    static bool hasCustomUserFieldsClass();
+
+    // ---- Not stored.
+    std::optional<std::string> migrationUsername() const;
+    void setMigrationUsername(std::optional<std::string> name);
+    std::optional<std::string> migrationPassword() const;
+    void setMigrationPassword(std::optional<std::string> password);
+    std::optional<ZDRData> tempWarehouseId() const;
+    void setTempWarehouseId(std::optional<ZDRData> id);
+
+    // Stores this user through the resource access; false when there is none, or (logged) when the store failed.
+    bool save();
+    // Takes over the other user's stored fields with change notifications, without storing and without the
+    // default-warehouse notification; migration credentials and the temporary warehouse stay.
+    void updateWithRUser(const RUser& other);
+    // Login with the warehouse chosen then: default warehouse set, index recomputed, stored, listeners told YES.
+    bool didLoginWarehouseId(std::optional<ZDRData> warehouseId);
+    // Logout: the login fields cleared (or, when the user's data sync both ways, the stored user deleted and
+    // this one emptied), stored, listeners told NO.
+    bool didLogout();
+    void notifyUserLoginStateChanged(bool loggedIn);
+
+    // The index of the preferred warehouse in the current shop's warehouse list: the default warehouse's,
+    // else 0; -1 when the shop lists no warehouse. Cached until invalidated (a new shop, login, logout).
+    int32_t preferredWarehouseIndex();
+    void invalidatePreferredWarehouseIndex();
+    // The id of the warehouse at the preferred index; none when there is none.
+    std::optional<ZDRData> preferredWarehouseId();
+    // The shop mode of the default or the temporary warehouse (RShop::shopModeForWarehouseId).
+    int32_t shopMode() const;
+    int32_t tempShopMode() const;
+    // The physical store of the default or the temporary warehouse; none while the shop has no stores.
+    std::shared_ptr<const RPhysicalStore> defaultPhysicalStore() const;
+    std::shared_ptr<const RPhysicalStore> tempPhysicalStore() const;
+
+    void addUserLoginStateListener(const std::shared_ptr<UserLoginStateListener>& l) { loginListeners_.addListener(l); }
+    void removeUserLoginStateListener(const UserLoginStateListener* l) { loginListeners_.removeListener(l); }
+    void addInvoiceAddressListener(const std::shared_ptr<InvoiceAddressListener>& l) { invoiceListeners_.addListener(l); }
+    void removeInvoiceAddressListener(const InvoiceAddressListener* l) { invoiceListeners_.removeListener(l); }
+    void addDefaultWarehouseListener(const std::shared_ptr<DefaultWarehouseListener>& l) { warehouseListeners_.addListener(l); }
+    void removeDefaultWarehouseListener(const DefaultWarehouseListener* l) { warehouseListeners_.removeListener(l); }
+    void addObserver(const std::shared_ptr<RUserObserver>& o) { observers_.addListener(o); }
+    void removeObserver(const RUserObserver* o) { observers_.removeListener(o); }
+
+    // A diagnostic text. Secrets stay out: the session id and the migration password show only whether they
+    // are set.
+    std::string description() const;
+    void writeToWriter(ZDRWriter& writer) const override;
+
+private:
+    struct Fields {
+        std::optional<ZDRData> sessionId;
+        std::shared_ptr<RPerson> person;
+        std::optional<ZDRData> defaultWarehouseId, defaultPaymentMethodId, defaultDeliveryAddressId,
+            defaultInvoiceAddressId;
+        bool mustAcceptTerms = false;
+        std::vector<std::shared_ptr<const RConsignment>> consignments;
+        std::vector<std::shared_ptr<const RBuilding>> buildings;
+        std::shared_ptr<const RecordFields> userFields;
+        std::vector<uint32_t> favoriteArticleIds;
+        std::vector<std::shared_ptr<const RSuggestion>> suggestions;
+        std::optional<std::string> name;
+        int32_t pricePermissionLevel = 0;
+    };
+    void readCurrent(ZDRReader& reader);
+    Fields storedFields() const;
+    // Sets one field under the lock; with change notifications around it when `notify` (or the value differs,
+    // when `onlyWhenChanged`). Answers whether the value changed.
+    template <class T>
+    bool assign(T Fields::*field, T value, const char* key, bool alwaysNotify);
+    void willChange(const std::string& key);
+    void didChange(const std::string& key);
+    void doSetDefaultInvoiceAddressId(std::optional<ZDRData> id);
+    static void notifyLocalUserListeners();
+
+    mutable std::recursive_mutex mutex_;
+    Fields f_;
+    std::optional<std::string> migrationUsername_, migrationPassword_;
+    std::optional<ZDRData> tempWarehouseId_;
+    int32_t preferredWarehouseIndex_ = -1;
+
+    ZDRListeners<UserLoginStateListener> loginListeners_;
+    ZDRListeners<InvoiceAddressListener> invoiceListeners_;
+    ZDRListeners<DefaultWarehouseListener> warehouseListeners_;
+    ZDRListeners<RUserObserver> observers_;
+};

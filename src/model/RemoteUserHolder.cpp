@@ -1,0 +1,62 @@
+#include "model/RemoteUserHolder.h"
+#include <thread>
+#include "model/ModelServices.h"
+#include "model/ResourceAccess.h"
+#include "platform/Log.h"
+
+RemoteUserHolder::Loader RemoteUserHolder::storedUserLoader() {
+    return []() -> std::shared_ptr<RUser> {
+        auto services = ModelServices::shared();
+        auto ra = services ? services->ra() : nullptr;
+        return ra ? ra->loadUserSynchronously() : nullptr;
+    };
+}
+
+std::shared_ptr<RemoteUserHolder> RemoteUserHolder::make(Loader loader, std::function<void()> loaded) {
+    return std::shared_ptr<RemoteUserHolder>(new RemoteUserHolder(std::move(loader), std::move(loaded)));
+}
+
+std::shared_ptr<RUser> RemoteUserHolder::rUser() {
+    std::lock_guard lock(mutex_);
+    if (!user_ && !backgroundLoad_) {
+        backgroundLoad_ = true;
+        // The thread keeps the holder alive until it has stored its result.
+        std::thread([self = shared_from_this()] {
+            try {
+                self->loadRUser();
+            } catch (const std::exception& e) {
+                SC_LOG_ERR(std::string("Loading the remote user failed: ") + e.what());
+            }
+            std::lock_guard lock(self->mutex_);
+            self->backgroundLoad_ = false;
+            self->idle_.notify_all();
+        }).detach();
+    }
+    return user_;
+}
+
+std::shared_ptr<RUser> RemoteUserHolder::loadRUser() {
+    std::shared_ptr<RUser> loaded = loader_ ? loader_() : nullptr;
+    if (!loaded) loaded = std::make_shared<RUser>();
+    std::shared_ptr<RUser> held;
+    {
+        std::lock_guard lock(mutex_);
+        if (user_) held = user_;
+        else user_ = loaded;
+    }
+    // The copy notifies the user's listeners: outside the lock, so that they may ask for the user.
+    if (held) held->updateWithRUser(*loaded);
+    if (loaded_) loaded_();
+    std::lock_guard lock(mutex_);
+    return user_;
+}
+
+void RemoteUserHolder::setRUser(std::shared_ptr<RUser> user) {
+    std::lock_guard lock(mutex_);
+    user_ = std::move(user);
+}
+
+void RemoteUserHolder::waitForBackgroundLoad() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !backgroundLoad_; });
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include "model/RUser.h"
+
+// Holds the application's one remote user, as the application delegate hands it out: the first ask starts
+// loading the stored user on a background thread and answers none until that load has finished. At most one
+// background load runs at a time (asks while it runs start nothing), and a load stores its result under the
+// holder's lock: when a user is held already, the loaded one is copied into it (updateWithRUser), so every
+// reference handed out stays the user of the application; otherwise the loaded one becomes the held one.
+//
+// Any thread may ask. The loader runs on the thread of the load and blocks it (a synchronous engine load),
+// so rUser() never waits for it; loadRUser() does. `loaded` is called after every load on the loading thread,
+// outside the lock (the delegate tells its consignments-and-buildings listeners there).
+class RemoteUserHolder : public std::enable_shared_from_this<RemoteUserHolder> {
+public:
+    // Loads the stored user; none when nothing is stored (a new user is then held).
+    using Loader = std::function<std::shared_ptr<RUser>()>;
+    // The default loader: the resource access of ModelServices.
+    static Loader storedUserLoader();
+
+    static std::shared_ptr<RemoteUserHolder> make(Loader loader, std::function<void()> loaded = {});
+
+    // The held user, or none; with none held, starts the background load unless one runs.
+    std::shared_ptr<RUser> rUser();
+    // Loads on the calling thread and stores the result (see above); answers the held user.
+    std::shared_ptr<RUser> loadRUser();
+    // Replaces the held user.
+    void setRUser(std::shared_ptr<RUser> user);
+    // Blocks until no background load runs (tests; shutting the application down).
+    void waitForBackgroundLoad();
+
+private:
+    RemoteUserHolder(Loader loader, std::function<void()> loaded) : loader_(std::move(loader)), loaded_(std::move(loaded)) {}
+
+    const Loader loader_;
+    const std::function<void()> loaded_;
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::shared_ptr<RUser> user_;
+    bool backgroundLoad_ = false;
+};

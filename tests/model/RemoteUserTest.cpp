@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include "ModelTestSupport.h"
+#include "model/ModelServices.h"
+#include "model/RShop.h"
+#include "model/RUser.h"
+#include "model/RemoteUserHolder.h"
+#include "model/User.h"
+#include "UsersideFixtures.h"
+
+using namespace userside;
+
+namespace {
+
+ZDRData bytes(std::string_view s) { return ZDRData::copyOf(s); }
+
+// The services the remote user reaches: a resource access (none unless a test opens one), a shop with the
+// given warehouses, a local user, the stored format version.
+struct Services : ModelServices {
+    std::shared_ptr<ResourceAccess> access;
+    std::shared_ptr<const RShop> shop;
+    std::shared_ptr<User> local = std::make_shared<User>();
+    std::pair<int64_t, int64_t> version{2, 170};
+    bool bidi = false;
+    std::shared_ptr<ResourceAccess> ra() override { return access; }
+    std::shared_ptr<const RShop> rshop() override { return shop; }
+    std::shared_ptr<User> lUser() override { return local; }
+    std::pair<int64_t, int64_t> serializationVersion() override { return version; }
+    bool isBidiSynchronized() override { return bidi; }
+
+    void setWarehouses(std::vector<std::string> ids) {
+        std::vector<RWarehouse> warehouses;
+        for (const auto& id : ids) warehouses.emplace_back(bytes(id), std::nullopt);
+        shop = std::make_shared<RShop>(std::vector<RCurrency>{}, std::vector<RDeliveryState>{}, std::vector<uint32_t>{},
+                                       std::move(warehouses));
+    }
+};
+
+struct Listeners : UserLoginStateListener, InvoiceAddressListener, DefaultWarehouseListener, RUserObserver, UserListener {
+    std::vector<bool> login;
+    int invoice = 0;
+    std::vector<std::optional<ZDRData>> warehouses;
+    std::vector<std::string> will, did;
+    int priceVisibility = 0;
+    void userLoginStateChanged(bool loggedIn) override { login.push_back(loggedIn); }
+    void defaultInvoiceAddressChanged() override { ++invoice; }
+    void defaultWarehouseIdChanged(const std::optional<ZDRData>& id) override { warehouses.push_back(id); }
+    void willChangeValueForKey(const std::string& key) override { will.push_back(key); }
+    void didChangeValueForKey(const std::string& key) override { did.push_back(key); }
+    void updatedPriceVisibility(bool) override { ++priceVisibility; }
+
+    static std::shared_ptr<Listeners> on(RUser& user) {
+        auto l = std::make_shared<Listeners>();
+        user.addUserLoginStateListener(l);
+        user.addInvoiceAddressListener(l);
+        user.addDefaultWarehouseListener(l);
+        user.addObserver(l);
+        return l;
+    }
+};
+
+std::shared_ptr<RUser> readUser(ZDRReader& r) { return std::make_shared<RUser>(r); }
+
+class RemoteUserTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Services> services = std::make_shared<Services>();
+    ScopedModelServices scope{services};
+};
+
+TEST_F(RemoteUserTest, RecordReadWrittenBackAndCut) {
+    auto user = readWhole(fixture("remote_user"), std::function(readUser));
+    EXPECT_EQ(user->name(), "Kim Meier");
+    ASSERT_TRUE(user->person());
+    EXPECT_EQ(user->person()->getType(), RPerson::kNaturalPerson);
+    EXPECT_EQ(user->sessionId(), bytes("session-secret-bytes"));
+    EXPECT_EQ(user->pricePermissionLevel(), 3);
+    EXPECT_EQ(user->defaultWarehouseId(), bytes("W2"));
+    EXPECT_EQ(user->defaultInvoiceAddressId(), bytes("addr-8"));
+    EXPECT_TRUE(user->mustAcceptTerms());
+    EXPECT_EQ(user->favoriteArticleIds(), (std::vector<uint32_t>{17, 4711}));
+    ASSERT_EQ(user->suggestions().size(), 2u);
+    EXPECT_EQ(user->suggestions()[0]->color(), 0xFF8800u);
+    EXPECT_FALSE(user->suggestions()[1]->hasColor());
+    EXPECT_EQ(user->suggestions()[1]->color(), 0u);
+    ASSERT_EQ(user->consignments().size(), 1u);
+    ASSERT_EQ(user->buildings().size(), 2u);
+    EXPECT_EQ(user->buildings()[1]->name(), "Hall 1");
+    EXPECT_EQ(user->preferredWarehouseIndex(), -1);  // no shop
+    EXPECT_EQ(written(*user), fixture("remote_user"));
+    EXPECT_EQ(written(*readWhole(fixture("remote_user_empty"), std::function(readUser))), fixture("remote_user_empty"));
+    EXPECT_EQ(written(RUser()), fixture("remote_user_empty"));
+    expectEveryCutRefused(fixture("remote_user"), std::function(readUser), "remote user");
+}
+
+TEST_F(RemoteUserTest, RecordsOfOtherVersions) {
+    // A local user migrated from 2.50: only the remembered login.
+    services->version = {-1, -1};
+    std::vector<uint8_t> profile = {1, 0, '2', 50, 0, 0, 0, 0, 0};  // a 2.50 profile without login
+    {
+        ZDRInMemoryBuffer buffer{std::span<const uint8_t>(profile)};
+        services->local = std::make_shared<User>(buffer);
+    }
+    ASSERT_EQ(services->local->migrationVersionMajor(), 2u);
+    auto old = readWhole(fixture("remote_user_old_2_50"), std::function(readUser));
+    EXPECT_EQ(old->migrationUsername(), "kim");
+    EXPECT_EQ(old->migrationPassword(), "old-secret");
+    EXPECT_EQ(old->name(), std::nullopt);
+    EXPECT_EQ(old->preferredWarehouseIndex(), -1);
+
+    // Another version: nothing is read.
+    services->version = {2, 100};
+    auto bytesOfCurrent = fixture("remote_user");
+    ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytesOfCurrent)};
+    RUser other(buffer);
+    EXPECT_EQ(other.name(), std::nullopt);
+    EXPECT_EQ(other.pricePermissionLevel(), 0);
+}
+
+TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
+    struct Case {
+        std::vector<std::string> warehouses;
+        std::optional<std::string> defaultId;
+        int32_t index;
+        std::optional<std::string> id;
+    };
+    const std::vector<Case> cases = {
+        {{"A", "B", "C"}, "C", 2, "C"},
+        {{"A", "B", "C"}, "X", 0, "A"},
+        {{"A", "B", "C"}, std::nullopt, 0, "A"},
+        {{"A", "B", "C"}, "CC", 0, "A"},
+        {{"B"}, "C", 0, "B"},
+        {{}, "C", -1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        services->setWarehouses(c.warehouses);
+        RUser user;
+        user.didLoginWarehouseId(c.defaultId ? std::optional(bytes(*c.defaultId)) : std::nullopt);
+        EXPECT_EQ(user.preferredWarehouseIndex(), c.index) << c.defaultId.value_or("-");
+        EXPECT_EQ(user.preferredWarehouseId(), c.id ? std::optional(bytes(*c.id)) : std::nullopt);
+    }
+    // Cached until invalidated.
+    services->setWarehouses({"A", "B", "C"});
+    RUser user;
+    user.didLoginWarehouseId(bytes("B"));
+    EXPECT_EQ(user.preferredWarehouseIndex(), 1);
+    services->setWarehouses({"B", "A"});
+    EXPECT_EQ(user.preferredWarehouseIndex(), 1);
+    user.invalidatePreferredWarehouseIndex();
+    EXPECT_EQ(user.preferredWarehouseIndex(), 0);
+}
+
+TEST_F(RemoteUserTest, SettersNotifyAsTheyShould) {
+    RUser user;
+    auto l = Listeners::on(user);
+    services->local->addUserListener(l);
+
+    user.setDefaultWarehouseId(bytes("W1"));
+    user.setDefaultWarehouseId(bytes("W1"));  // same bytes: no default-warehouse notification
+    user.setDefaultWarehouseId(std::nullopt);  // none always notifies
+    ASSERT_EQ(l->warehouses.size(), 2u);
+    EXPECT_EQ(l->warehouses[0], bytes("W1"));
+    EXPECT_EQ(l->warehouses[1], std::nullopt);
+    EXPECT_EQ(l->did, (std::vector<std::string>{"defaultWarehouseId", "defaultWarehouseId"}));
+
+    // The same price permission still tells everybody.
+    l->did.clear();
+    user.setPricePermissionLevel(0);
+    EXPECT_EQ(l->will, (std::vector<std::string>{"defaultWarehouseId", "defaultWarehouseId", "pricePermissionLevel"}));
+    EXPECT_EQ(l->did, std::vector<std::string>{"pricePermissionLevel"});
+    EXPECT_EQ(l->priceVisibility, 1);
+
+    user.setDefaultInvoiceAddressId(bytes("a1"));
+    user.setDefaultInvoiceAddressId(bytes("a1"));
+    user.setDefaultInvoiceAddressId(bytes("a2"));
+    EXPECT_EQ(l->invoice, 2);
+
+    l->did.clear();
+    user.setName(std::string("Kim"));
+    user.setName(std::string("Kim"));
+    EXPECT_EQ(l->did, std::vector<std::string>{"name"});
+}
+
+TEST_F(RemoteUserTest, DescriptionLeavesSecretsOut) {
+    auto user = readWhole(fixture("remote_user"), std::function(readUser));
+    user->setMigrationUsername(std::string("kim"));
+    user->setMigrationPassword(std::string("old-secret"));
+    std::string text = user->description();
+    EXPECT_NE(text.find("Kim Meier"), std::string::npos);
+    EXPECT_EQ(text.find("old-secret"), std::string::npos) << text;
+    EXPECT_EQ(text.find("session-secret"), std::string::npos) << text;
+    EXPECT_EQ(text.find(*user->session()), std::string::npos) << text;
+    EXPECT_NE(text.find("session=(set)"), std::string::npos);
+}
+
+TEST_F(RemoteUserTest, SuggestionsReadAndWritten) {
+    auto read = std::function([](ZDRReader& r) { return RSuggestion(r); });
+    auto withColor = readWhole(fixture("suggestion"), read);
+    EXPECT_EQ(withColor.articleId(), 17u);
+    EXPECT_EQ(withColor.departmentId(), 3u);
+    EXPECT_EQ(withColor.ident()->identifier(), "17");
+    EXPECT_EQ(withColor.description(), "<RSuggestion> name=Cordless Drill departmentId=3 articleId=17 color=16746496");
+    // Without colour: a 0 flag, colour 0 when read back.
+    RSuggestion plain(18, "Nail", std::nullopt, 3);
+    EXPECT_EQ(written(plain), fixture("suggestion_no_color"));
+    EXPECT_EQ(readWhole(fixture("suggestion_no_color"), read).color(), 0u);
+    expectEveryCutRefused(fixture("suggestion"), read, "suggestion");
+}
+
+// The user stored, changed, loaded again through a new holder, and its login cleared on logout.
+TEST_F(RemoteUserTest, StoredChangedReloadedAndClearedOnLogout) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop demo;
+    auto opened = demo.open();
+    services->access = opened.ra;
+    services->setWarehouses({"W1", "W2"});
+
+    std::atomic<int> loadedCalls{0};
+    auto holder = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(), [&] { ++loadedCalls; });
+    auto first = holder->loadRUser();
+    ASSERT_TRUE(first);  // nothing stored: a new user
+    EXPECT_EQ(first->name(), std::nullopt);
+
+    auto l = Listeners::on(*first);
+    ASSERT_TRUE(first->setSessionId(bytes("s-1")));
+    ASSERT_TRUE(first->setName(std::string("Kim")));
+    ASSERT_TRUE(first->setDefaultPaymentMethodId(bytes("pm")));
+    ASSERT_TRUE(first->didLoginWarehouseId(bytes("W2")));
+    EXPECT_EQ(first->preferredWarehouseIndex(), 1);
+    EXPECT_EQ(l->login, std::vector<bool>{true});
+
+    auto again = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader())->loadRUser();
+    EXPECT_EQ(again->name(), "Kim");
+    EXPECT_EQ(again->sessionId(), bytes("s-1"));
+    EXPECT_EQ(again->defaultWarehouseId(), bytes("W2"));
+
+    // Loading again into the held user changes it in place.
+    ASSERT_TRUE(again->setName(std::string("Kim M.")));
+    EXPECT_EQ(holder->loadRUser(), first);
+    EXPECT_EQ(first->name(), "Kim M.");
+    EXPECT_EQ(loadedCalls, 2);
+
+    ASSERT_TRUE(first->didLogout());
+    EXPECT_EQ(l->login, (std::vector<bool>{true, false}));
+    auto afterLogout = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader())->loadRUser();
+    EXPECT_EQ(afterLogout->sessionId(), std::nullopt);
+    EXPECT_EQ(afterLogout->defaultWarehouseId(), std::nullopt);
+    EXPECT_EQ(afterLogout->defaultPaymentMethodId(), std::nullopt);
+    EXPECT_EQ(afterLogout->name(), "Kim M.");  // the person stays known
+    EXPECT_EQ(first->preferredWarehouseIndex(), 0);
+    opened.ra->shutDown();
+}
+
+TEST_F(RemoteUserTest, BidirectionalLogoutDeletesTheStoredUser) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop demo;
+    auto opened = demo.open();
+    services->access = opened.ra;
+    services->bidi = true;
+    RUser user;
+    ASSERT_TRUE(user.setName(std::string("Kim")));
+    ASSERT_TRUE(user.didLogout());
+    EXPECT_EQ(user.name(), std::nullopt);
+    auto stored = opened.ra->loadUserSynchronously();
+    ASSERT_TRUE(stored);  // stored again, empty, by the logout's save
+    EXPECT_EQ(stored->name(), std::nullopt);
+    opened.ra->shutDown();
+}
+
+// Many asks while nothing is held start one background load, whose result is stored under the lock.
+TEST_F(RemoteUserTest, OneBackgroundLoadAtATime) {
+    std::atomic<int> loads{0};
+    std::mutex gate;
+    gate.lock();
+    auto holder = RemoteUserHolder::make([&]() -> std::shared_ptr<RUser> {
+        ++loads;
+        std::lock_guard wait(gate);
+        auto user = std::make_shared<RUser>();
+        user->setMigrationUsername(std::string("loaded"));
+        return user;
+    });
+    std::vector<std::thread> askers;
+    std::atomic<int> nones{0};
+    for (int i = 0; i < 4; ++i)
+        askers.emplace_back([&] {
+            for (int j = 0; j < 50; ++j)
+                if (!holder->rUser()) ++nones;
+        });
+    for (auto& t : askers) t.join();
+    EXPECT_EQ(nones, 200);  // nothing held while the load waits
+    gate.unlock();
+    holder->waitForBackgroundLoad();
+    EXPECT_EQ(loads, 1);
+    auto user = holder->rUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->migrationUsername(), "loaded");
+    EXPECT_EQ(holder->rUser(), user);
+    EXPECT_EQ(loads, 1);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "model/BasketValueCalculator.h"
 #include <algorithm>
 #include "foundation/ZDRThrottlingInvocation.h"
+#include "model/AggregateUtil.h"
+#include "model/RArticle.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 
@@ -167,10 +169,13 @@ void BasketValueCalculator::giveUpWaiting(uint64_t tag) {
 std::optional<Decimal> BasketValueCalculator::priceForLine(const BasketLine& line, const RPrice& price,
                                                           const RArticle* article) const {
     uint64_t quantity = line.quantity;
-    if (options_.invisibleQtyStep && article && options_.pricing.quantityStep)
-        quantity *= std::max<uint32_t>(1, options_.pricing.quantityStep(*article));  // a step of 0 counts as 1
-    if (!options_.pricing.unitPrice) return std::nullopt;
-    auto unit = options_.pricing.unitPrice(price, quantity);
+    if (options_.invisibleQtyStep && article) {
+        uint32_t step = options_.pricing.quantityStep ? options_.pricing.quantityStep(*article) : article->quantityStep();
+        quantity *= std::max<uint32_t>(1, step);  // a step of 0 counts as 1
+    }
+    // Without pricing of its own, the shop's price rules (scale prices, warehouse, VAT, divisor, currency).
+    auto unit = options_.pricing.unitPrice ? options_.pricing.unitPrice(price, quantity)
+                                           : std::optional<Decimal>(AggregateUtil::priceForQuantity(&price, quantity));
     if (!unit || unit->isNaN()) return std::nullopt;
     // The product is rounded to 4 places, halves away from zero, by the decimal type itself.
     return *unit * Decimal(int64_t(quantity));

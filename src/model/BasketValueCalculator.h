@@ -39,8 +39,10 @@ public:
     virtual void valueDidChange(const BasketValue& value) = 0;
 };
 
-// How a line is priced. The unit price of a price record for a quantity, with scale prices and VAT as the
-// shop's rules have them (none when the record gives none), and an article's quantity step (the pack size).
+// How a line is priced: the unit price of a price record for a quantity (none when the record gives none) and
+// an article's quantity step (the pack size). Left empty, the shop's price rules price the line
+// (AggregateUtil::priceForQuantity, with scale prices, warehouse, VAT, divisor and currency) and the article
+// record gives its step.
 struct BasketLinePricing {
     std::function<std::optional<Decimal>(const RPrice& price, uint64_t quantity)> unitPrice;
     std::function<uint32_t(const RArticle& article)> quantityStep;

@@ -6,15 +6,9 @@
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 
-// The record classes of the families follow the resource table (RecordTypes.h): until a family's class is
-// switched on there, its records are raw ones that know only the key they were stored under. These helpers
-// read what the class offers, so that the lists work with either.
+// The record classes of the families follow the resource table (RecordTypes.h). These helpers read what a
+// family's class offers (its id, an order's state, a card's kind, the remote user's defaults).
 namespace {
-
-[[maybe_unused]] std::optional<ZDRData> keyBytes(const ZDRIdentPtr& key) {
-    if (auto* bytes = dynamic_cast<const ZDRIdentByteArray*>(key.get())) return ZDRData::copyOf(bytes->data().span());
-    return std::nullopt;
-}
 
 std::optional<ZDRData> present(const ZDRData& id) { return id.size() ? std::optional<ZDRData>(id) : std::nullopt; }
 std::optional<ZDRData> present(const std::optional<ZDRData>& id) { return id && id->size() ? id : std::nullopt; }
@@ -24,7 +18,6 @@ template <class T>
 std::optional<ZDRData> recordId(const T& record) {
     if constexpr (requires { record.orderId(); }) return present(record.orderId());
     else if constexpr (requires { record.id_(); }) return present(record.id_());
-    else if constexpr (requires { record.storedKey(); }) return keyBytes(record.storedKey());
     else return std::nullopt;
 }
 

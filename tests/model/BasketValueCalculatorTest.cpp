@@ -6,6 +6,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "ModelTestSupport.h"
+#include "model/AggregateUtil.h"
 #include "model/BasketValueCalculator.h"
 #include "platform/RunLoop.h"
 
@@ -265,6 +267,28 @@ TEST_F(BasketValueTest, AFresherPriceUpdatesTheValueAndAGoneCalculatorDeliversNo
     answerArticles(1, {{1, "x"}});
     advance(60);
     EXPECT_EQ(basket->values.size(), 2u);
+}
+
+// Without pricing of its own the calculator prices by the shop's rules, over the synced demo shop.
+TEST(BasketValueOverTheDemoShop, PricesByTheShopsRules) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop shop;
+    modeltest::NotificationLog log;
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    ASSERT_TRUE(a.ra->syncWithShopId(demo::kDemoShopId));
+    ASSERT_TRUE(log.waitForEnd());
+    auto basket = std::make_shared<RecordingBasket>();
+    auto calculator = BasketValueCalculator::make(basket, BulkRecordSource::over(a.ra), {});
+    calculator->valueForLines({{1, 2}, {2, 1}, {999999, 1}});
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !basket->values.empty(); }));
+    auto p1 = a.ra->loadPriceSynchronous(1), p2 = a.ra->loadPriceSynchronous(2);
+    ASSERT_TRUE(p1 && p2);
+    Decimal expected = AggregateUtil::priceForQuantity(p1.get(), 2) * Decimal(2) + AggregateUtil::priceForQuantity(p2.get(), 1);
+    EXPECT_FALSE(expected.isZero());
+    EXPECT_EQ(basket->values[0].total, expected);
+    EXPECT_EQ(basket->values[0].failedArticleIds, std::vector<uint32_t>{999999});
+    calculator.reset();
+    a.ra->shutDown();
 }
 
 }  // namespace

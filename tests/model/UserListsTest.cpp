@@ -180,32 +180,30 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
     EXPECT_FALSE(lists->pendingOrder());
 }
 
-TEST_F(UserListsTest, LookUpsAndListeners) {
+TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     auto listener = std::make_shared<CountingListener>();
     lists->addAddressesListener(listener);
     lists->addPaymentMethodsListener(listener);
-    // An address told apart by its town, a payment method by its info text.
-    auto record = [](const std::string& id, const std::string& text) {
-        auto r = std::make_shared<RAddress>();
-        r->setStoredKey(ZDRIdentByteArray::make(id.data(), uint32_t(id.size())));
-        r->postalAddress()->town = text;
-        return r;
+    auto bytesOf = [](const char* t) { return ZDRData::copyOf(std::string_view(t)); };
+    auto address = [&](const char* id, const std::string& town) {
+        auto a = std::make_shared<RAddress>();
+        a->setId_(bytesOf(id));
+        a->postalAddress()->town = town;
+        return a;
     };
-    auto method = [](const std::string& id, const std::string& text) {
-        return std::make_shared<RPaymentMethod>("INVOICE", text, ZDRData::copyOf(std::string_view(id)));
-    };
+    auto town = [](const std::shared_ptr<RAddress>& a) { return a ? a->postalAddress()->town : std::string("-"); };
+    auto id = [&](const char* t) { return std::optional<ZDRData>(bytesOf(t)); };
     EXPECT_FALSE(lists->hasExtraDeliveryAddress());  // no addresses
-    lists->updateAddresses({record("a1", "home"), record("a2", "work")});
+    lists->updateAddresses({address("a1", "Home"), address("a2", "Work")});
     EXPECT_EQ(listener->addresses, 2);  // the first load, then the reload
-    auto id = [](const char* t) { return std::optional<ZDRData>(ZDRData::copyOf(std::string_view(t))); };
-    EXPECT_EQ(lists->addressForId(id("a2"))->postalAddress()->town, "work");
+    EXPECT_EQ(town(lists->addressForId(id("a2"))), "Work");
     EXPECT_FALSE(lists->addressForId(id("a9")));
     EXPECT_FALSE(lists->addressForId(std::nullopt));
     EXPECT_FALSE(lists->defaultDeliveryAddress());
     EXPECT_TRUE(lists->hasExtraDeliveryAddress());  // no default invoice address
     defaults.deliveryAddressId = id("a1");
     defaults.invoiceAddressId = id("a1");
-    EXPECT_EQ(lists->defaultDeliveryAddress()->postalAddress()->town, "home");
+    EXPECT_EQ(town(lists->defaultDeliveryAddress()), "Home");
     EXPECT_FALSE(lists->hasExtraDeliveryAddress());
     defaults.invoiceAddressId = id("a2");
     EXPECT_TRUE(lists->hasExtraDeliveryAddress());
@@ -214,14 +212,23 @@ TEST_F(UserListsTest, LookUpsAndListeners) {
     lists->clearAddresses();
     EXPECT_TRUE(lists->addresses().empty());
 
-    lists->storePaymentMethod(method("p1", "invoice"));
-    defaults.paymentMethodId = id("p1");
-    EXPECT_EQ(lists->defaultPaymentMethod()->info(), "invoice");
+    // A card entered on the device and an invoice method from the server.
+    auto card = std::make_shared<RCreditCard>();
+    card->setId_(bytesOf("c1"));
+    lists->storePaymentMethod(card);
     EXPECT_EQ(listener->methods, 1);  // read back once after the store
-    lists->removePaymentMethodsListener(listener.get());
+    lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), bytesOf("p1"))});
+    defaults.paymentMethodId = id("p1");
+    ASSERT_TRUE(lists->defaultPaymentMethod());
+    EXPECT_EQ(lists->defaultPaymentMethod()->info(), "by invoice");
+    // Without user accounts the card stays when the server's methods replace the list, and when it is cleared.
+    EXPECT_EQ(lists->paymentMethods().size(), 2u);
     lists->clearPaymentMethods();
-    EXPECT_EQ(listener->methods, 1);
-    EXPECT_TRUE(lists->paymentMethods().empty());
+    open();
+    auto kept = lists->paymentMethods();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0]->isCreditCard());
+    lists->removePaymentMethodsListener(listener.get());
 }
 
 struct FavouriteLog : FavoriteListListener {

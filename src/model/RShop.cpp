@@ -11,26 +11,26 @@ std::vector<T> readList8(ZDRReader& reader, Read read) {
     for (uint8_t i = 0; i < n; ++i) out.push_back(read(reader));
     return out;
 }
-std::optional<std::string> readOptionalText1(ZDRReader& reader) {
+std::optional<std::string> readOptionalShopText1(ZDRReader& reader) {
     if (!reader.readBOOL()) return std::nullopt;
     return readText1(reader);
 }
-void writeOptionalText1(ZDRWriter& writer, const std::optional<std::string>& text) {
+void writeOptionalShopText1(ZDRWriter& writer, const std::optional<std::string>& text) {
     if (writer.writeBOOL(text.has_value())) writeText1(writer, *text);
 }
 std::string orNone(const std::optional<std::string>& s) { return s ? *s : "(null)"; }
 }  // namespace
 
 RCurrency::RCurrency(ZDRReader& reader)
-    : iso_(readText1(reader)), name_(readOptionalText1(reader)), exchangeRate_(reader.readFloat()) {}
+    : iso_(readText1(reader)), name_(readOptionalShopText1(reader)), exchangeRate_(reader.readFloat()) {}
 
 void RCurrency::writeToWriter(ZDRWriter& writer) const {
     writeText1(writer, iso_);
-    writeOptionalText1(writer, name_);
+    writeOptionalShopText1(writer, name_);
     writer.writeFloat(exchangeRate_);
 }
 
-RWarehouse::RWarehouse(ZDRReader& reader) : id_(reader.copyData()), name_(readOptionalText1(reader)) {}
+RWarehouse::RWarehouse(ZDRReader& reader) : id_(reader.copyData()), name_(readOptionalShopText1(reader)) {}
 
 std::string RWarehouse::description() const {
     return "<RWarehouse> id_=" + ZDRBase64Util::encodeBase64WithBytes(id_.data(), id_.size()) + " name=" + orNone(name_);
@@ -38,19 +38,19 @@ std::string RWarehouse::description() const {
 
 void RWarehouse::writeToWriter(ZDRWriter& writer) const {
     writer.writeData(id_);
-    writeOptionalText1(writer, name_);
+    writeOptionalShopText1(writer, name_);
 }
 
 RDeliveryState::RDeliveryState(ZDRReader& reader) : identifier_(reader.readUInt()) {
     if (reader.readBOOL()) date_ = reader.readDate();
-    name_ = readOptionalText1(reader);
+    name_ = readOptionalShopText1(reader);
     number_ = reader.readByte();
 }
 
 void RDeliveryState::writeToWriter(ZDRWriter& writer) const {
     writer.writeUInt(identifier_);
     if (writer.writeBOOL(date_.has_value())) writer.writeDate(date_);
-    writeOptionalText1(writer, name_);
+    writeOptionalShopText1(writer, name_);
     writer.writeByte(number_);
 }
 
@@ -65,7 +65,7 @@ RShop::RShop(ZDRReader& reader) : listForm_(RecordContext::syncProtocolVersion()
         findMainCurrency();
     } else {
         currencyCode_ = readText1(reader);
-        currencyName_ = readOptionalText1(reader);
+        currencyName_ = readOptionalShopText1(reader);
     }
     deliveryStates_ = readList8<RDeliveryState>(reader, [](ZDRReader& r) { return RDeliveryState(r); });
     departments_ = readList8<uint32_t>(reader, [](ZDRReader& r) { return r.readUInt(); });
@@ -128,7 +128,7 @@ void RShop::writeToWriter(ZDRWriter& writer) const {
         for (const auto& c : list) c.writeToWriter(writer);
     } else {
         writeText1(writer, currencyCode_.value_or(""));
-        writeOptionalText1(writer, currencyName_);
+        writeOptionalShopText1(writer, currencyName_);
     }
     writeCount8(writer, deliveryStates_.size());
     for (const auto& s : deliveryStates_) s.writeToWriter(writer);

@@ -3,6 +3,7 @@
 #include "model/Position.h"
 #include "model/RAddress.h"
 #include "model/RArticle.h"
+#include "model/RArticleDetail.h"
 #include "model/RDepartment.h"
 #include "model/RIdList.h"
 #include "model/RImage.h"
@@ -23,11 +24,9 @@
 //
 // Decoded so far (their headers above): RShop and RPackaging, RArticle, RPrice, RStock (the common start of
 // the stock records; the table's "RStockFull" is the per-warehouse stock record),
-// RDepartment, RImage, the local user profile User (the engine's named file "user"), and the user side: the
+// RArticleDetail and RDepartmentDetail (a content page), RDepartment, RImage, the local user profile User (the engine's named file "user"), and the user side: the
 // remote user RUser, RAddress, RPaymentMethod (with RCreditCard) and RPhysicalStore.
 using RShopConfigurations = RRawRecord;
-using RArticleDetail = RRawRecord;
-using RDepartmentDetail = RRawRecord;
 using RDocument = RRawRecord;
 using RInformation = RRawRecord;
 using RDocumentInfo = RRawRecord;

@@ -10,6 +10,7 @@
 #include "DemoShopCatalogue.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "model/RArticle.h"
+#include "model/RArticleDetail.h"
 #include "model/RDepartment.h"
 #include "model/RImage.h"
 #include "model/RPrice.h"
@@ -439,6 +440,46 @@ TEST_F(RecordsTest, DamagedRecordsFailCleanly) {
     // Nesting within the limit reads.
     std::vector<uint8_t> ok{4, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(readAll<RPrice>(ok)->warehousePrices().size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordsTest, ArticleDetailsOfTheDemoCatalogueDecodeWholeAndWriteTheSameBytes) {
+    struct Case {
+        const char* file;
+        std::vector<uint32_t> imageIds;
+        std::optional<uint32_t> rebatePoints;
+        const char* url;
+    } cases[] = {
+        {"common/articledetail-1.bin", {1, 2}, std::nullopt, "https://shop.example/article/4000001"},
+        {"common/articledetail-3.bin", {}, 30, "https://shop.example/article/4000003"},
+    };
+    for (const auto& c : cases) {
+        auto bytes = demoBytes(c.file);
+        auto detail = readAll<RArticleDetail>(bytes);
+        EXPECT_EQ(detail->imageIds(), c.imageIds) << c.file;
+        EXPECT_TRUE(detail->cellGroups().empty());
+        EXPECT_TRUE(detail->imageTilingURLs().empty());
+        EXPECT_EQ(detail->rebatePoints(), c.rebatePoints) << c.file;
+        EXPECT_EQ(detail->articleURL(), std::optional<std::string>(c.url)) << c.file;
+        EXPECT_EQ(written(*detail), bytes) << c.file;
+        // Cut anywhere, the record is refused rather than read short.
+        for (size_t cut = 0; cut < bytes.size(); ++cut)
+            EXPECT_THROW(readAll<RArticleDetail>({bytes.begin(), bytes.begin() + long(cut)}), ZDRReaderException)
+                << c.file << " cut at " << cut;
+    }
+    // Before sync version 9 the article's address is not in the record.
+    RecordContext::setSyncProtocolVersion(8);
+    auto old = readAll<RArticleDetail>(demoBytes("common/articledetail-3.bin"));
+    EXPECT_EQ(old->rebatePoints(), 30u);
+    EXPECT_FALSE(old->articleURL());
+}
+
+TEST_F(RecordsTest, AnArticleDetailClaimingMoreImagesThanItHoldsIsRefused) {
+    std::vector<uint8_t> huge = {0xff, 0xff, 0xff, 0x7f, 1, 0, 0, 0};
+    EXPECT_THROW(readAll<RArticleDetail>(huge), ZDRReaderException);
 }
 
 }  // namespace

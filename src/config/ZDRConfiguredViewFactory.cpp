@@ -35,7 +35,8 @@ std::shared_ptr<ZDRConfiguredSubViewProtocol> ZDRConfiguredViewFactory::viewForC
     const ZDRConfigurationElement& element) {
     auto& configuration = element.configuration();
     if (!configuration) return nullptr;
-    const std::type_info& type = typeid(*configuration);
+    const auto& exact = *configuration;
+    const std::type_info& type = typeid(exact);
     if (type == typeid(ZDRElementConfigurationLabel)) return std::make_shared<ZDRConfiguredLabel>(configuration);
     if (type == typeid(ZDRElementConfigurationImage)) return std::make_shared<ZDRConfiguredImageView>(configuration);
     if (type == typeid(ZDRElementConfigurationFlags))

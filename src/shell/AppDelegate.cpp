@@ -85,7 +85,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     navigator_->setRootContainer(self);
     navigator_->setDelegate(self);
     step("navigator");
-    backgroundView_ = std::make_shared<platform::UIView>(platform::CGRect{0, 0, 1024, 1024});
+    backgroundView_ = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, 1024, 1024));
     backgroundView_->setBackgroundColor(platform::UIColor::whiteColor());
     step("background");
     navigator_->urlMap().fromPush("*", "WebViewController");

@@ -113,7 +113,8 @@ TEST_F(ConfiguredElementModelTest, CellConfigurationBecomesElementConfigurations
     for (size_t i = 0; i < cell.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(cell[i]);
-        EXPECT_TRUE(typeid(*cell[i]) == expected[i].type);
+        const auto& element = *cell[i];
+        EXPECT_TRUE(typeid(element) == expected[i].type);
         auto e = as<ZDRElementConfiguration>(cell[i]);
         EXPECT_EQ(e->name(), expected[i].name);
         // Identities come from one counter: unique and rising in document order.
@@ -161,7 +162,8 @@ TEST_F(ConfiguredElementModelTest, CellConfigurationBecomesElementConfigurations
     EXPECT_EQ(integer->value(), 3);
     EXPECT_EQ(integer->condition(), "le");
     EXPECT_FALSE(integer->useAppDelegate());
-    EXPECT_TRUE(typeid(*label->conditions()[1]) == typeid(ZDRElementCondition));
+    const auto& condition = *label->conditions()[1];
+    EXPECT_TRUE(typeid(condition) == typeid(ZDRElementCondition));
     EXPECT_TRUE(label->conditions()[1]->useAppDelegate());
     EXPECT_TRUE(label->isValidKeyPath("name"));
     EXPECT_TRUE(label->isValidKeyPath("count"));

@@ -147,7 +147,7 @@ protected:
     template <class T>
     static T* elementView(ZDRConfiguredContainerView& cell) {
         for (auto& sub : cell.subviews())
-            if (typeid(*sub) == typeid(T)) return static_cast<T*>(sub.get());
+            if (const auto& view = *sub; typeid(view) == typeid(T)) return static_cast<T*>(sub.get());
         return nullptr;
     }
 

@@ -191,8 +191,8 @@ TEST_F(AppDelegateTest, ReloadUIKeepsRequestOverlaysAndTheRouterIsMadeAgainAfter
     EXPECT_EQ(delegate->shopNavigator(), router);
     delegate->didReceiveMemoryWarning();
     EXPECT_NE(delegate->shopNavigator(), router);
-    auto overlay = webservice::AsyncLoaderGlassPane::make(CGRect{0, 0, 10, 10});
-    auto other = std::make_shared<UIView>(CGRect{0, 0, 10, 10});
+    auto overlay = webservice::AsyncLoaderGlassPane::make(CGRectMake(0, 0, 10, 10));
+    auto other = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
     delegate->window()->addSubview(overlay);
     delegate->window()->addSubview(other);
     size_t opened = delegate->navigator().openedURLs().size();

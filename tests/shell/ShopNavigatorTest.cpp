@@ -130,7 +130,7 @@ protected:
 
     std::shared_ptr<shelltest::ConfiguredShop> shop = std::make_shared<shelltest::ConfiguredShop>();
     ScopedModelServices services{shop};
-    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRect{0, 0, 320, 480});
+    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     URLNavigator navigator;
     std::shared_ptr<ShopNavigator> router = std::make_shared<ShopNavigator>(&navigator);
 };

@@ -2,22 +2,13 @@
 #include "foundation/ZDRWriter.h"
 #include "model/ModelServices.h"
 #include "model/RArticle.h"
+#include "model/RDepartment.h"
 #include "model/RecordContext.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 
-namespace {
-// Counted by a u32 and read one by one, so a count larger than what remains ends at the reader's bound.
-std::vector<uint32_t> readIds32(ZDRReader& reader) {
-    uint32_t n = reader.readUInt();
-    std::vector<uint32_t> ids;
-    for (uint32_t i = 0; i < n; ++i) ids.push_back(reader.readUInt());
-    return ids;
-}
-}  // namespace
-
 RArticleDetail::RArticleDetail(ZDRReader& reader) {
-    imageIds_ = readIds32(reader);
+    imageIds_ = readIdList(reader);
     cellGroups_ = readCellGroups(reader);
     uint32_t urls = reader.readUInt();
     for (uint32_t i = 0; i < urls; ++i) tilingURLs_.push_back(readText1(reader));
@@ -48,8 +39,7 @@ void RArticleDetail::loadImagesWithArgs(const ZDRIdentArgs& args, const std::sha
 }
 
 void RArticleDetail::writeToWriter(ZDRWriter& writer) const {
-    writer.writeUInt(uint32_t(imageIds_.size()));
-    for (uint32_t id : imageIds_) writer.writeUInt(id);
+    writeIdList(writer, imageIds_);
     writeCellGroups(writer, cellGroups_);
     writer.writeUInt(uint32_t(tilingURLs_.size()));
     for (const auto& url : tilingURLs_) writeText1(writer, url);

@@ -36,9 +36,7 @@ ZDRConfiguredButton::ZDRConfiguredButton(std::shared_ptr<ZDRElementConfiguration
     setContentMode(platform::UIViewContentMode::ScaleAspectFit);
     imageView()->setContentMode(platform::UIViewContentMode::ScaleAspectFit);
     if (!configuration_) return;
-    setHidden(configuration_->ZDRrendered());
-    setAutoresizingMask(configuration_->autoresizing());
-    setBackgroundColor(configuration_->backgroundColor());
+    applyConfiguration(*this, *configuration_);
     auto r = configuration_->rect();
     auto i = configuration_->insets();
     imageSize_ = {r.size.width - i.left - i.right, r.size.height - i.top - i.bottom};

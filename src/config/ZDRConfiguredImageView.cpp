@@ -44,9 +44,7 @@ ZDRConfiguredImageView::ZDRConfiguredImageView(std::shared_ptr<ZDRElementConfigu
     configuration_ = std::move(configuration);
     setContentMode(platform::UIViewContentMode::ScaleAspectFit);
     if (!configuration_) return;
-    setHidden(configuration_->ZDRrendered());
-    setAutoresizingMask(configuration_->autoresizing());
-    setBackgroundColor(configuration_->backgroundColor());
+    applyConfiguration(*this, *configuration_);
 }
 
 void ZDRConfiguredImageView::forgetPlaceholder() {
@@ -109,9 +107,7 @@ ZDRConfiguredPropertyFlags::ZDRConfiguredPropertyFlags(std::shared_ptr<ZDRElemen
     configuration_ = std::move(configuration);
     setContentMode(platform::UIViewContentMode::Center);
     if (!configuration_) return;
-    setHidden(configuration_->ZDRrendered());
-    setAutoresizingMask(configuration_->autoresizing());
-    setBackgroundColor(configuration_->backgroundColor());
+    applyConfiguration(*this, *configuration_);
 }
 
 void ZDRConfiguredPropertyFlags::forgetImages() {

@@ -8,6 +8,13 @@
 
 namespace config {
 
+void ZDRConfiguredSubViewProtocol::applyConfiguration(platform::UIView& view,
+                                                      const ZDRElementConfiguration& configuration) {
+    view.setHidden(configuration.ZDRrendered());
+    view.setAutoresizingMask(configuration.autoresizing());
+    view.setBackgroundColor(configuration.backgroundColor());
+}
+
 void ZDRConfiguredSubViewProtocol::setConfigurationElement(std::shared_ptr<ZDRConfigurationElement> element) {
     configurationElement_ = std::move(element);
     setNeedsReload();

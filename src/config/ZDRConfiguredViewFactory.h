@@ -28,6 +28,9 @@ public:
     // Whether the point (in the container) hits the element; only buttons in rendered mode answer YES.
     virtual bool hitTestPoint(platform::CGPoint) { return false; }
     virtual void setNeedsReload() { valid_ = false; }
+    // What every element view takes from its configuration when it is made: hidden in rendered mode (the
+    // container draws it), its autoresizing and its background colour.
+    static void applyConfiguration(platform::UIView& view, const ZDRElementConfiguration& configuration);
     const std::shared_ptr<ZDRConfigurationElement>& configurationElement() const { return configurationElement_; }
     // Keeps the element and marks the view for reload.
     virtual void setConfigurationElement(std::shared_ptr<ZDRConfigurationElement> element);

@@ -27,6 +27,11 @@ function(shopclient_tests lib)
     return()
   endif()
   add_executable(test_${lib} ${sources})
+  # The test programs are most of what a build compiles, and they run briefly: compiled at -O1 with line
+  # tables only (enough for backtraces), they build in a little over half the time.
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(test_${lib} PRIVATE -O1 -g1)
+  endif()
   target_link_libraries(test_${lib} PRIVATE ${lib} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # Support shared by the tests of several libraries: "support/TempDir.h" and the like.
   target_include_directories(test_${lib} PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -7,7 +7,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include "FuzzSupport.h"
 #include "engine/http/ZDRHTTPServable.h"
@@ -63,6 +67,40 @@ std::shared_ptr<ZDRHTTPServer> startServer() {
     return server;
 }
 
+// libFuzzer's time-out alarm interrupts whatever system call a thread of the process sits in, so every
+// call here is retried on EINTR: an interrupted poll or connect is the harness's trouble, not the server's.
+// A connect also waits out a moment without free local ports; any other failure is named before stopping.
+int connectToServer(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int attempt = 0;; ++attempt) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+        int error = errno;
+        if (fd >= 0) ::close(fd);
+        if ((error == EINTR || error == EADDRNOTAVAIL || error == EAGAIN) && attempt < 100) {
+            if (error != EINTR) ::usleep(10000);
+            continue;
+        }
+        std::fprintf(stderr, "http_request fuzz: cannot connect to the server: %s\n", std::strerror(error));
+        std::abort();
+    }
+}
+
+// Waits for the server's next bytes (or its close) for at most 25 seconds in all.
+bool awaitAnswer(int fd, std::chrono::steady_clock::time_point deadline) {
+    while (true) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, int(left));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,24 +111,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = request.find("@PORT@"); at != std::string::npos; at = request.find("@PORT@", at + port.size()))
         request.replace(at, 6, port);
 
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(server->boundPort()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+    int fd = connectToServer(server->boundPort());
     for (size_t sent = 0; sent < request.size();) {
         ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // the server has closed early (a header too large, or not HTTP)
         sent += size_t(n);
     }
     ::shutdown(fd, SHUT_WR);
     // The server answers or closes; it never leaves a finished client waiting.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(25);
     char buffer[8192];
     while (true) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 25000) <= 0) std::abort();
+        if (!awaitAnswer(fd, deadline)) {
+            std::fprintf(stderr, "http_request fuzz: no answer from the server within 25 s\n");
+            std::abort();
+        }
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
     }
     ::close(fd);

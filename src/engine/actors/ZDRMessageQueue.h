@@ -69,16 +69,22 @@ private:
     // Posts once when a waiter has announced itself and no wake-up is pending yet.
     static void wakeOne(sem_t& sem, const std::atomic<int32_t>& waiters, std::atomic<bool>& wakePending);
 
-    // The two indexes on cache lines of their own.
+    // The two indexes on cache lines of their own, the fields that change rarely on a third, and each side's
+    // lock, waiter count and wake-up state on a line of that side's: a reader taking its lock does not take
+    // the line from under a writer spinning on the other lock.
     alignas(64) std::atomic<uint32_t> rIndex_{0};
     alignas(64) std::atomic<uint32_t> wIndex_{0};
     alignas(64) std::unique_ptr<std::shared_ptr<ZDRMessage>[]> buffer_;
     uint32_t sizeMask_;
-    ZDRSpinLock rLock_, wLock_;
-    std::atomic<int32_t> rCritical_{0}, wCritical_{0};
-    sem_t rSem_, wSem_;
-    // Set by the post that wakes a parked reader (writer), cleared by the woken thread.
-    std::atomic<bool> rWakePending_{false}, wWakePending_{false};
     std::atomic<bool> immediateReaderReturn_{false};
     std::atomic<bool> closed_{false};
+    alignas(64) ZDRSpinLock rLock_;
+    std::atomic<int32_t> rCritical_{0};
+    // Set by the post that wakes a parked reader (writer), cleared by the woken thread.
+    std::atomic<bool> rWakePending_{false};
+    sem_t rSem_;
+    alignas(64) ZDRSpinLock wLock_;
+    std::atomic<int32_t> wCritical_{0};
+    std::atomic<bool> wWakePending_{false};
+    sem_t wSem_;
 };

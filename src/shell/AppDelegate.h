@@ -65,6 +65,12 @@ public:
 
     // ---- Interface
     std::shared_ptr<platform::UIWindow> window() const { return window_; }
+    // Fly-to-tab end points: screen points where the add-to-basket and save-to-account animations end; the
+    // tab bars keep them current.
+    platform::CGPoint basketAnimationEndPoint() const { return basketAnimationEndPoint_; }
+    void setBasketAnimationEndPoint(platform::CGPoint point) { basketAnimationEndPoint_ = point; }
+    platform::CGPoint accountAnimationEndPoint() const { return accountAnimationEndPoint_; }
+    void setAccountAnimationEndPoint(platform::CGPoint point) { accountAnimationEndPoint_ = point; }
     platform::URLNavigator& navigator() const { return *navigator_; }
     // Puts the background into the window and opens the start URL "dummyRoot".
     void loadUI();
@@ -127,6 +133,8 @@ private:
 
     platform::URLNavigator* navigator_;
     std::vector<std::string> launchSteps_;
+    platform::CGPoint basketAnimationEndPoint_;
+    platform::CGPoint accountAnimationEndPoint_;
     std::shared_ptr<platform::UIWindow> window_;
     std::shared_ptr<platform::UIView> backgroundView_;
     std::function<std::optional<Shop>(uint32_t)> selectableShops_;

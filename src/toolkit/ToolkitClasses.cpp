@@ -6,6 +6,7 @@
 #include "toolkit/ToolkitViewServices.h"
 #include "toolkit/ZDRFastScrollingTableViewCell.h"
 #include "toolkit/ZDRShakeView.h"
+#include "toolkit/ZDRTabBarController.h"
 #include "toolkit/ZDRToolsToolbar.h"
 
 void registerToolkitClasses() {
@@ -21,4 +22,5 @@ void registerToolkitClasses() {
     registry.add<ShadowedTableView>("ShadowedTableView", "UITableView");
     registry.add<ZDRToolsToolbar>("ZDRToolsToolbar", "UIToolbar");
     registry.add<ZDRShakeView>("ZDRShakeView", "UIView");
+    registry.add<ZDRTabBarController>("ZDRTabBarController", "UIViewController");
 }

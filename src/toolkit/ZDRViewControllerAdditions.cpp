@@ -8,6 +8,7 @@
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/URLNavigator.h"
+#include "toolkit/ZDRTabBarController.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 #include "toolkit/ZDRViewAdditions.h"
 
@@ -47,8 +48,8 @@ void forcePopoverSize(platform::UIViewController& controller) {
     controller.setContentSizeForViewInPopover(size);
 }
 
-std::shared_ptr<platform::UITabBarController> customTabBarController() {
-    return std::dynamic_pointer_cast<platform::UITabBarController>(platform::URLNavigator::shared().rootViewController());
+std::shared_ptr<ZDRTabBarController> customTabBarController() {
+    return std::dynamic_pointer_cast<ZDRTabBarController>(platform::URLNavigator::shared().rootViewController());
 }
 
 std::shared_ptr<platform::UIViewController> presentingViewController() {

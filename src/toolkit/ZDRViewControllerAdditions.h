@@ -7,9 +7,9 @@ namespace platform {
 class UIResponder;
 class UIView;
 class UIViewController;
-class UITabBarController;
 class UITableView;
 }  // namespace platform
+class ZDRTabBarController;
 
 // View-controller additions (UIViewController(ZDRAdditions)): how a screen is shown (popover, root of a modal
 // stack, form sheet), the application's tab controller and the top presented controller, hiding the tab bar or
@@ -24,8 +24,8 @@ bool isModal(const platform::UIViewController& controller);
 bool isVisible(platform::UIViewController& controller);
 // Makes an enclosing popover take the controller's size again.
 void forcePopoverSize(platform::UIViewController& controller);
-// The URL navigator's root when it is a tab controller, else none. A question only: it opens nothing.
-std::shared_ptr<platform::UITabBarController> customTabBarController();
+// The URL navigator's root when it is the drawn tab controller, else none. A question only: it opens nothing.
+std::shared_ptr<ZDRTabBarController> customTabBarController();
 // The URL navigator's top controller followed down what it presents to the last one.
 std::shared_ptr<platform::UIViewController> presentingViewController();
 // The form-sheet frame around the controller or one of its parents, or none.

@@ -134,8 +134,8 @@ TEST_F(AppDelegateTest, URLsFromOutsideAcceptedAndRefused) {
     EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://sync/1"));
     EXPECT_EQ(delegate->navigator().openedURLs().size(), opened);  // refused before the navigator
     // An accepted URL goes to the navigator (its screen is not built yet, so nothing opens).
-    EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://shop"));
-    EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://shop");
+    EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://search"));
+    EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://search");
 }
 
 TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {

@@ -13,6 +13,7 @@
 #include "platform/ui/UIWebView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
+#include "toolkit/ZDRTabBarController.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 #include "toolkit/ZDRViewAdditions.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
@@ -198,7 +199,9 @@ TEST_F(ViewExtensionsTest, ControllerPresentationQuestions) {
     EXPECT_FALSE(ZDRAdditions::customTabBarController());
     EXPECT_EQ(URLNavigator::shared().openedURLs().size(), opened);
     EXPECT_EQ(URLNavigator::shared().rootViewController(), navigation);
-    auto tabs = std::make_shared<UITabBarController>();
+    URLNavigator::shared().setRootViewController(std::make_shared<UITabBarController>());
+    EXPECT_FALSE(ZDRAdditions::customTabBarController());
+    auto tabs = std::make_shared<ZDRTabBarController>();
     URLNavigator::shared().setRootViewController(tabs);
     EXPECT_EQ(ZDRAdditions::customTabBarController(), tabs);
 

@@ -1,0 +1,115 @@
+#include "shell/ShopNavigationController.h"
+#include "config/ConfigLook.h"
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateDepartment.h"
+#include "model/ModelServices.h"
+#include "model/RDepartment.h"
+#include "model/RShop.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "shell/AppDelegate.h"
+#include "shell/RoutedObjects.h"
+#include "shell/ShopNavigator.h"
+#include "shell/TabIcons.h"
+
+namespace {
+
+// The root department as the router reads it.
+class RootDepartmentRoute : public RoutedDepartment {
+public:
+    explicit RootDepartmentRoute(std::shared_ptr<AggregateDepartment> department) : department_(std::move(department)) {}
+    std::string identifier() const override { return department_->ident() ? department_->ident()->description() : ""; }
+    bool isLoaded() const override { return static_cast<bool>(department_->department()); }
+    void requestRecord(std::function<void()> loaded) override {
+        if (department_->department() && loaded) loaded();
+    }
+    void cancelRecordRequest() override {}
+    std::optional<int64_t> style() const override {
+        auto record = department_->department();
+        if (!record) return std::nullopt;
+        return record->style();
+    }
+    bool hasChildren() const override {
+        auto record = department_->department();
+        return record && !record->childrenIds().empty();
+    }
+    const std::shared_ptr<AggregateDepartment>& aggregate() const { return department_; }
+
+private:
+    std::shared_ptr<AggregateDepartment> department_;
+};
+
+
+}  // namespace
+
+ShopNavigationController::ShopNavigationController() = default;
+
+// The aggregate holds its listeners weakly: this controller drops out of its list when it goes.
+ShopNavigationController::~ShopNavigationController() = default;
+
+std::string ShopNavigationController::tabTitle() {
+    auto services = ModelServices::shared();
+    auto config = services ? services->config() : nullptr;
+    std::string key = config ? config->getString(config::kScopeCatalog, "tabTitle") : config::ZDRShopConfig::kDefaultString;
+    return ZDRLocalizedString(key);
+}
+
+std::string ShopNavigationController::iconImageName() { return TabIcons::iconImageName("catalogTabIcon", "tabbar_shop.pdf"); }
+platform::UIImagePtr ShopNavigationController::tabIcon() { return TabIcons::tabIcon(iconImageName()); }
+platform::UIImagePtr ShopNavigationController::tabIconOn() { return TabIcons::tabIconOn(iconImageName()); }
+platform::UIImagePtr ShopNavigationController::tabIconOff() { return TabIcons::tabIconOff(iconImageName()); }
+
+void ShopNavigationController::initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) {
+    SC_ASSERT_MAIN_THREAD();
+    // The bars take the tints every navigation controller of the navigator gets.
+    auto services = ModelServices::shared();
+    config::ConfigLook look(services ? services->config() : nullptr);
+    navigationBar()->setTintColor(look.colorOrDefault(config::kScopeShop, "navigationTint"));
+    toolbar()->setTintColor(look.colorOrDefault(config::kScopeAccount, "navigationTint"));
+    std::string title = tabTitle();
+    setTabBarItem(std::make_shared<platform::UITabBarItem>(title, tabIcon(), 0));
+    zdrTabBarItem_ = std::make_shared<ZDRTab>(title, tabIconOff(), tabIconOn(), TabIcons::tabItemFont());
+    auto shop = services ? services->rshop() : nullptr;
+    ZDRIdentPtr ident = shop ? shop->rootDepartmentIdent() : nullptr;
+    if (ident) setRootDepartment(AggregateDepartment::make(ident));
+}
+
+void ShopNavigationController::setRootDepartment(std::shared_ptr<AggregateDepartment> department) {
+    auto self = std::dynamic_pointer_cast<DepartmentListener>(weak_from_this().lock());
+    if (rootDepartment_ && self) rootDepartment_->removeDepartmentListener(self);
+    rootDepartment_ = std::move(department);
+    if (rootDepartment_ && self) rootDepartment_->addDepartmentListener(self);
+}
+
+void ShopNavigationController::viewDidAppear(bool animated) {
+    UINavigationController::viewDidAppear(animated);
+    pushRootDepartmentIfNeccessary();
+}
+
+void ShopNavigationController::pushRootDepartmentIfNeccessary() {
+    SC_ASSERT_MAIN_THREAD();
+    // Asking for the record starts its load; the listener brings us back here.
+    if (!rootDepartment_ || !rootDepartment_->department()) return;
+    if (!viewControllers().empty()) return;
+    auto shopNavigator = router_;
+    if (!shopNavigator)
+        if (auto delegate = AppDelegate::shared()) shopNavigator = delegate->shopNavigator();
+    if (!shopNavigator) return;
+    auto screen = shopNavigator->viewControllerForAggregateDepartment(std::make_shared<RootDepartmentRoute>(rootDepartment_),
+                                                                       {}, true);
+    if (!screen) return;
+    pushViewController(screen, true);
+    std::string title = tabTitle();
+    tabBarItem()->setTitle(title);
+    if (zdrTabBarItem_) zdrTabBarItem_->setTitle(title);
+}
+
+void ShopNavigationController::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject& aggregate) {
+    if (&aggregate != rootDepartment_.get()) return;
+    std::weak_ptr<ShopNavigationController> weakSelf =
+        std::dynamic_pointer_cast<ShopNavigationController>(weak_from_this().lock());
+    platform::RunLoop::main()->post([weakSelf] {
+        if (auto self = weakSelf.lock()) self->pushRootDepartmentIfNeccessary();
+    });
+}

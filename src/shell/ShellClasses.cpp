@@ -1,10 +1,15 @@
 #include "shell/ShellClasses.h"
 #include "platform/ClassRegistry.h"
+#include "config/ConfiguredBarHost.h"
 #include "shell/AppDelegate.h"
+#include "shell/ConfiguredBarServices.h"
 #include "shell/ShopNavigator.h"
+#include "shell/ZDRConfiguredBarViewController.h"
 
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
     registry.add<AppDelegate>("AppDelegate");
     registry.add<ShopNavigator>("ShopNavigator");
+    registry.add<ZDRConfiguredBarViewController>("ZDRConfiguredBarViewController");
+    if (!config::ConfiguredBarHost::current()) config::ConfiguredBarHost::setCurrent(std::make_shared<ConfiguredBarServices>());
 }

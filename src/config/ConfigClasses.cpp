@@ -1,6 +1,7 @@
 #include "config/ConfigClasses.h"
 #include "config/CustomPopoverBackgroundView.h"
 #include "config/ProjectManager.h"
+#include "config/ZDRConfiguredBar.h"
 #include "config/XmlBinding.h"
 #include "config/ZDRElementConfiguration.h"
 #include "platform/ClassRegistry.h"
@@ -12,6 +13,7 @@ void registerConfigClasses() {
     registry.add<ProjectManager>("ProjectManager");
     registry.add<ControllerFactory>("ControllerFactory");
     registry.add<CustomPopoverBackgroundView>("CustomPopoverBackgroundView");
+    registry.add<ZDRConfiguredBar>("ZDRConfiguredBar");
     registerConfigBindingClasses();
     installElementConfigurationConverter();
 }

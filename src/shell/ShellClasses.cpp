@@ -1,10 +1,13 @@
 #include "shell/ShellClasses.h"
 #include "platform/ClassRegistry.h"
+#include "config/ConfiguredBarHost.h"
 #include "shell/AppDelegate.h"
 #include "shell/CustomizableTabBarController.h"
 #include "shell/ShopNavigationController.h"
 #include "shell/TabBarController.h"
+#include "shell/ConfiguredBarServices.h"
 #include "shell/ShopNavigator.h"
+#include "shell/ZDRConfiguredBarViewController.h"
 
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
@@ -13,4 +16,6 @@ void registerShellClasses() {
     registry.add<TabBarController>("TabBarController", "UITabBarController");
     registry.add<CustomizableTabBarController>("CustomizableTabBarController", "ZDRTabBarController");
     registry.add<ShopNavigationController>("ShopNavigationController", "UINavigationController");
+    registry.add<ZDRConfiguredBarViewController>("ZDRConfiguredBarViewController");
+    if (!config::ConfiguredBarHost::current()) config::ConfiguredBarHost::setCurrent(std::make_shared<ConfiguredBarServices>());
 }

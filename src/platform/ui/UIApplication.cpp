@@ -124,6 +124,7 @@ bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double d
         for (auto c = root->presentedViewController(); c; c = c->presentedViewController())
             if (!c->formSheetContainerView() && c->isViewLoaded()) c->view()->setFrame(rootViewFrame(c->wantsFullScreenLayout()));
     }
+    NotificationCenter::defaultCenter().post(UIApplicationDidChangeStatusBarOrientationNotification);
     for (auto& c : visible) c->willAnimateRotationToInterfaceOrientation(orientation, duration);
     for (auto& c : visible) c->didRotateFromInterfaceOrientation(from);
     return true;

@@ -26,6 +26,10 @@ inline constexpr const char* UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEnd
 inline constexpr const char* UIKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
 inline constexpr const char* UIKeyboardAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
 
+// Posted when the interface has turned (rotateInterface), after the status bar took the new orientation.
+inline constexpr const char* UIApplicationDidChangeStatusBarOrientationNotification =
+    "UIApplicationDidChangeStatusBarOrientationNotification";
+
 enum class UIApplicationState : int { Active = 0, Inactive = 1, Background = 2 };
 
 // Device orientations, as the platform numbers them (the first five match the interface orientations).

@@ -1,0 +1,59 @@
+#include "shell/ConfiguredBarServices.h"
+#include "model/Basket.h"
+#include "model/ModelServices.h"
+#include "model/RPerson.h"
+#include "model/RUser.h"
+
+// Hands the remote user's login-state changes to one bar (kept weakly).
+class ConfiguredBarServices::Relay : public UserLoginStateListener {
+public:
+    explicit Relay(std::weak_ptr<config::ConfiguredBarLoginObserver> observer) : observer_(std::move(observer)) {}
+    void userLoginStateChanged(bool loggedIn) override {
+        if (auto observer = observer_.lock()) observer->userLoginStateChanged(loggedIn);
+    }
+
+private:
+    std::weak_ptr<config::ConfiguredBarLoginObserver> observer_;
+};
+
+ConfiguredBarServices::ConfiguredBarServices() = default;
+ConfiguredBarServices::~ConfiguredBarServices() = default;
+
+namespace {
+std::shared_ptr<RUser> barRemoteUser() {
+    auto services = ModelServices::shared();
+    return services ? services->rUser() : nullptr;
+}
+}  // namespace
+
+std::string ConfiguredBarServices::basketTotal() {
+    auto services = ModelServices::shared();
+    auto basket = services ? services->basket() : nullptr;
+    return basket ? basket->basketTotal() : std::string();
+}
+
+std::optional<int> ConfiguredBarServices::remoteUserShopMode() {
+    auto user = barRemoteUser();
+    return user ? std::optional<int>(user->shopMode()) : std::nullopt;
+}
+
+std::optional<int> ConfiguredBarServices::personPrefixIndex() {
+    auto user = barRemoteUser();
+    auto person = std::dynamic_pointer_cast<RNaturalPerson>(user ? user->person() : nullptr);
+    return person ? std::optional<int>(person->prefixIndex()) : std::nullopt;
+}
+
+void ConfiguredBarServices::addLoginStateObserver(const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) {
+    auto user = barRemoteUser();
+    if (!observer || !user) return;
+    auto relay = std::make_shared<Relay>(observer);
+    user->addUserLoginStateListener(relay);
+    relays_[observer.get()] = relay;
+}
+
+void ConfiguredBarServices::removeLoginStateObserver(const config::ConfiguredBarLoginObserver* observer) {
+    auto it = relays_.find(observer);
+    if (it == relays_.end()) return;
+    if (auto user = barRemoteUser()) user->removeUserLoginStateListener(it->second.get());
+    relays_.erase(it);
+}

@@ -1,0 +1,346 @@
+#include "shell/ScrollViewControllerIPad.h"
+#include <algorithm>
+#include "config/ConfigLook.h"
+#include "config/ZDRShopConfig.h"
+#include "model/ModelServices.h"
+#include "model/RShop.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UINavigationController.h"
+#include "shell/ZDRConfiguredBarViewController.h"
+
+using platform::CGPoint;
+using platform::CGRect;
+using platform::CGRectMake;
+using platform::UIView;
+using platform::UIViewController;
+
+namespace {
+
+constexpr unsigned kShellFlexibleSize = platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight;
+constexpr unsigned kShellFlexibleWidthAndTop =
+    platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleTopMargin;
+
+std::optional<uint32_t> shellRootDepartmentId() {
+    auto services = ModelServices::shared();
+    auto shop = services ? services->rshop() : nullptr;
+    return shop ? shop->rootDepartment() : std::nullopt;
+}
+
+CGPoint shellCentreOf(const CGRect& r) { return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}; }
+
+}  // namespace
+
+ScrollViewControllerIPad::ScrollViewControllerIPad() : rootId_(shellRootDepartmentId) {}
+
+ScrollViewControllerIPad::~ScrollViewControllerIPad() = default;
+
+std::shared_ptr<ScrollViewControllerIPad> ScrollViewControllerIPad::self() {
+    return std::static_pointer_cast<ScrollViewControllerIPad>(shared_from_this());
+}
+
+void ScrollViewControllerIPad::setAnimating(bool on) {
+    animationInProgress_ = on;
+    if (scrollView_) scrollView_->setAnimationInProgress(on);
+}
+
+void ScrollViewControllerIPad::setBaseViewController(std::shared_ptr<UIViewController> controller) {
+    if (base_ && base_->isViewLoaded()) base_->view()->removeFromSuperview();
+    base_ = std::move(controller);
+    if (base_ && topView_) topView_->addSubview(base_->view());
+}
+
+// ---- Life cycle
+
+void ScrollViewControllerIPad::loadView() {
+    UIViewController::loadView();
+    auto root = view();
+    scrollView_ = DoublePageScrollView::make(root->bounds());
+    scrollView_->setClipsToBounds(true);
+    scrollView_->setAutoresizingMask(kShellFlexibleSize);
+    if (savedPages_ && !savedPages_->empty()) {
+        scrollView_->setViewControllers(savedPages_);
+        scrollView_->layoutView();
+    }
+    pageControl_ = PageControlView::make(CGRectMake(0, 0, root->bounds().size.width, PageControlView::kPageControlHeight));
+    pageControl_->setBackgroundColor(platform::UIColor::clearColor());
+    pageControl_->setNumberOfPages(1);
+    pageControl_->setNumberOfPagesSimultaneouslyVisible(scrollView_->pagesPerFrame());
+    pageControl_->setDelegate(scrollView_);
+    pageControl_->setAutoresizingMask(kShellFlexibleWidthAndTop);
+    scrollView_->setPageControl(pageControl_);
+    pageControlBackground_ = std::make_shared<platform::UIImageView>(platform::UIImage::imageNamed("bottomBar"));
+    pageControlBackground_->setAutoresizingMask(kShellFlexibleWidthAndTop);
+    swipeView_ = std::make_shared<UIView>(root->bounds());
+    swipeView_->setAutoresizingMask(kShellFlexibleSize);
+    swipeView_->addSubview(scrollView_);
+    swipeView_->addSubview(pageControlBackground_);
+    swipeView_->addSubview(pageControl_);
+    // A pan anywhere on the layer scrolls the pages.
+    if (auto pan = scrollView_->panGestureRecognizer()) swipeView_->addGestureRecognizer(pan);
+    topView_ = std::make_shared<TopView>(root->bounds());
+    topView_->setAutoresizingMask(kShellFlexibleSize);
+    topView_->addSubview(swipeView_);
+    if (base_) topView_->addSubview(base_->view());
+    root->addSubview(topView_);
+}
+
+void ScrollViewControllerIPad::viewDidLoad() {
+    rebuilder_ = HierarchyRebuilder::make(scrollView_->viewControllers(), scrollView_->pagesPerFrame());
+    rebuilder_->setRootDepartmentId(rootId_);
+    rebuilder_->setSwipeNavigationDelegate(self());
+    rebuilder_->setHierarchyRebuilderDelegate(self());
+}
+
+void ScrollViewControllerIPad::viewWillAppear(bool animated) {
+    const double h = PageControlView::kPageControlHeight;
+    const CGRect bounds = topView_->bounds();
+    if (base_) base_->view()->setFrame(bounds);
+    swipeView_->setFrame(bounds);
+    scrollView_->setFrame(CGRectMake(0, 0, bounds.size.width, bounds.size.height - h));
+    const CGRect indicator = CGRectMake(0, scrollView_->frame().size.height, bounds.size.width, h);
+    pageControl_->setFrame(indicator);
+    pageControlBackground_->setFrame(indicator);
+    UIViewController::viewWillAppear(animated);
+    if (base_) base_->viewWillAppear(animated);
+    if (showingBaseView_) {
+        showRootView();
+        swipeView_->setHidden(true);
+    } else {
+        showSwipeNavigationView();
+        if (base_) base_->view()->setHidden(true);
+    }
+}
+
+void ScrollViewControllerIPad::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    if (scrollView_) scrollView_->setPageWhileInBackground(static_cast<int32_t>(scrollView_->currentPage()));
+}
+
+void ScrollViewControllerIPad::viewDidUnload() {
+    if (scrollView_) savedPages_ = scrollView_->viewControllers();
+    topView_.reset();
+    swipeView_.reset();
+    pageControl_.reset();
+    pageControlBackground_.reset();
+    scrollView_.reset();
+    rebuilder_.reset();
+    UIViewController::viewDidUnload();
+}
+
+void ScrollViewControllerIPad::willRotateToInterfaceOrientation(platform::UIInterfaceOrientation to, double duration) {
+    if (!scrollView_) return;
+    scrollView_->setPageWhileRotating(static_cast<int32_t>(scrollView_->currentPage()));
+    for (const auto& page : *scrollView_->viewControllers()) page->willRotateToInterfaceOrientation(to, duration);
+}
+
+void ScrollViewControllerIPad::didRotateFromInterfaceOrientation(platform::UIInterfaceOrientation from) {
+    UIViewController::didRotateFromInterfaceOrientation(from);
+    if (scrollView_) scrollView_->finishLayoutAfterRotation();
+}
+
+bool ScrollViewControllerIPad::shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation orientation) const {
+    if (config::ConfigLook().boolean(config::kScopeShop, "iPadLandscapeOnly"))
+        return platform::UIInterfaceOrientationIsLandscape(orientation);
+    return true;
+}
+
+unsigned ScrollViewControllerIPad::supportedInterfaceOrientations() const {
+    return config::ConfigLook().boolean(config::kScopeShop, "iPadLandscapeOnly") ? platform::UIInterfaceOrientationMaskLandscape
+                                                                                 : platform::UIInterfaceOrientationMaskAll;
+}
+
+// ---- Pages
+
+void ScrollViewControllerIPad::addViewController(const std::shared_ptr<UIViewController>& controller, bool) {
+    if (!controller || animationInProgress_) return;
+    view();  // the rebuilder is made with the view
+    if (auto page = std::dynamic_pointer_cast<SwipeNavigationBaseControllerIPad>(controller)) {
+        auto root = rootId_ ? rootId_() : std::nullopt;
+        if (root && page->id() == root) {
+            if (!showingBaseView_) popToRootViewController();
+            return;
+        }
+    }
+    if (rebuilder_) rebuilder_->rebuildHierarchyForController(controller);
+}
+
+void ScrollViewControllerIPad::popToRootViewController() {
+    if (animationInProgress_ || !isViewLoaded()) return;
+    animateZoomOut();
+}
+
+void ScrollViewControllerIPad::popToController(const std::shared_ptr<UIViewController>& controller) {
+    if (scrollView_) scrollView_->popToController(controller);
+}
+
+void ScrollViewControllerIPad::showFirstPage() {
+    if (scrollView_) scrollView_->showFirstPageAnimated(true);
+}
+
+void ScrollViewControllerIPad::scrollToController(const std::shared_ptr<UIViewController>& controller) {
+    if (scrollView_) scrollView_->scrollToController(controller);
+}
+
+bool ScrollViewControllerIPad::hasTableViewController() const {
+    return scrollView_ && scrollView_->hasTableViewController();
+}
+
+bool ScrollViewControllerIPad::isViewVisible(const std::shared_ptr<UIView>& view) const {
+    if (base_ && base_->isViewLoaded() && view == base_->view()) return showingBaseView_;
+    return !showingBaseView_;
+}
+
+void ScrollViewControllerIPad::showRootView() {
+    if (swipeView_) swipeView_->setAlpha(0);
+    showingBaseView_ = true;
+    if (auto grid = std::dynamic_pointer_cast<DepartmentGridPageIPad>(base_)) grid->setupTitle();
+}
+
+void ScrollViewControllerIPad::showSwipeNavigationView() {
+    if (swipeView_) swipeView_->setAlpha(1);
+    showingBaseView_ = false;
+}
+
+double ScrollViewControllerIPad::currentViewHeight() {
+    if (showingBaseView_) return base_ ? base_->view()->frame().size.height : 0;
+    return scrollView_ ? scrollView_->frame().size.height : 0;
+}
+
+// ---- Zoom
+
+void ScrollViewControllerIPad::rebuildAnimationTarget() {
+    auto grid = std::dynamic_pointer_cast<DepartmentGridPageIPad>(base_);
+    if (!grid || !scrollView_ || scrollView_->viewControllers()->empty()) return;
+    auto id = HierarchyRebuilder::idForController(scrollView_->viewControllers()->front());
+    if (!id) return;
+    const auto children = grid->childrenIds();
+    auto it = std::find(children.begin(), children.end(), *id);
+    if (it == children.end()) return;
+    topView_->setLastDepartmentView(grid->departmentViewForIndex(static_cast<size_t>(it - children.begin())));
+}
+
+CGRect ScrollViewControllerIPad::animationFrame() {
+    auto tile = topView_ ? topView_->lastDepartmentView() : nullptr;
+    if (!tile) {
+        const CGRect base = base_ ? base_->view()->frame() : (topView_ ? topView_->bounds() : platform::CGRectZero);
+        const CGPoint c = shellCentreOf(base);
+        return CGRectMake(c.x - 1, c.y - 1, 2, 2);
+    }
+    CGRect frame = tile->frame();
+    bool fitted = false;
+    for (const auto& sub : tile->subviews()) {
+        auto imageView = std::dynamic_pointer_cast<platform::UIImageView>(sub);
+        if (!imageView || !imageView->image()) continue;
+        const auto imageSize = imageView->image()->size();
+        const auto viewSize = imageView->bounds().size;
+        if (imageSize.width <= 0 || imageSize.height <= 0) continue;
+        const double scale = std::min(viewSize.width / imageSize.width, viewSize.height / imageSize.height);
+        const platform::CGSize size{imageSize.width * scale, imageSize.height * scale};
+        const CGPoint offset{(viewSize.width - size.width) / 2, (viewSize.height - size.height) / 2};
+        const CGPoint origin = topView_->convertPointFromView(offset, imageView->superview().get());
+        frame = CGRectMake(origin.x, origin.y, size.width, size.height);
+        fitted = true;
+    }
+    if (!fitted) {
+        auto parent = tile->superview();
+        const CGPoint origin = topView_->convertPointFromView(tile->frame().origin, parent.get());
+        frame = CGRectMake(origin.x, origin.y, tile->frame().size.width, tile->frame().size.height);
+    }
+    return frame;
+}
+
+platform::CGAffineTransform ScrollViewControllerIPad::animationTransform() {
+    const CGRect frame = animationFrame();
+    const platform::CGSize layer = swipeView_->bounds().size;
+    if (layer.width <= 0 || layer.height <= 0) return platform::CGAffineTransformIdentity;
+    const CGPoint target = shellCentreOf(frame);
+    const CGPoint centre = swipeView_->center();
+    // Shrunk about its centre, then moved onto the zoom rectangle.
+    return {frame.size.width / layer.width, 0, 0, frame.size.height / layer.height, target.x - centre.x,
+            target.y - centre.y};
+}
+
+void ScrollViewControllerIPad::animateZoomIn() {
+    if (!swipeView_) return;
+    swipeView_->setHidden(false);
+    setAnimating(true);
+    swipeView_->setTransform(animationTransform());
+    topView_->bringSubviewToFront(swipeView_);
+    std::weak_ptr<ScrollViewControllerIPad> weak = self();
+    UIView::animateWithDuration(
+        kZoomDuration,
+        [weak] {
+            auto shell = weak.lock();
+            if (!shell) return;
+            shell->swipeView_->setTransform(platform::CGAffineTransformIdentity);
+            shell->showSwipeNavigationView();
+        },
+        [weak](bool) {
+            auto shell = weak.lock();
+            if (!shell || !shell->scrollView_) return;
+            shell->setAnimating(false);
+            if (shell->base_) shell->base_->view()->setHidden(true);
+            if (shell->scrollView_->needsLayoutAfterAnimation()) {
+                shell->scrollView_->layoutView();
+                shell->scrollView_->showLastPageAnimated(false);
+            }
+        });
+}
+
+void ScrollViewControllerIPad::animateZoomOut() {
+    if (!swipeView_) return;
+    if (base_) base_->view()->setHidden(false);
+    setAnimating(true);
+    std::weak_ptr<ScrollViewControllerIPad> weak = self();
+    UIView::animateWithDuration(
+        kZoomDuration,
+        [weak] {
+            auto shell = weak.lock();
+            if (!shell) return;
+            shell->swipeView_->setTransform(shell->animationTransform());
+            shell->showRootView();
+        },
+        [weak](bool) {
+            auto shell = weak.lock();
+            if (!shell || !shell->scrollView_) return;
+            if (shell->base_) {
+                shell->base_->view()->setHidden(false);
+                shell->topView_->bringSubviewToFront(shell->base_->view());
+            }
+            shell->swipeView_->setTransform(platform::CGAffineTransformIdentity);
+            shell->scrollView_->removeAllSubController();
+            shell->topView_->setLastDepartmentView(nullptr);
+            shell->swipeView_->setHidden(true);
+            shell->setAnimating(false);
+            if (shell->scrollView_->needsLayoutAfterAnimation()) shell->scrollView_->layoutView();
+        });
+}
+
+// ---- Rebuilder delegate (main thread: the rebuilder works there)
+
+void ScrollViewControllerIPad::visibleConrollersReady() {
+    if (!scrollView_) return;
+    scrollView_->layoutView();
+    scrollView_->showLastPageAnimated(false);
+    if (showingBaseView_) animateZoomIn();
+}
+
+void ScrollViewControllerIPad::rebuildFinished(int32_t action) {
+    if (!scrollView_) return;
+    scrollView_->rebuildFinishedWithAction(action);
+    if (action == HierarchyRebuilder::kRebuild) rebuildAnimationTarget();
+    if (showingBaseView_ && !animationInProgress_) animateZoomIn();
+}
+
+void ScrollViewControllerIPad::setNavigationBarTitle(const std::string& title, bool hideHomeButton) {
+    std::weak_ptr<ScrollViewControllerIPad> weak = self();
+    platform::RunLoop::main()->post([weak, title, hideHomeButton] {
+        auto shell = weak.lock();
+        if (!shell) return;
+        auto owner = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(shell->navigationController());
+        if (!owner) return;
+        if (auto bar = owner->navBar()) bar->hideHomeButton(false, true);
+        owner->setNavigationBarTitle(title, hideHomeButton);
+    });
+}

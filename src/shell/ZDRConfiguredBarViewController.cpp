@@ -1,0 +1,241 @@
+#include "shell/ZDRConfiguredBarViewController.h"
+#include "config/ConfiguredBarHost.h"
+#include "model/AggregateDepartment.h"
+#include "model/ModelServices.h"
+#include "model/RDepartment.h"
+#include "model/RShop.h"
+#include "platform/ClassRegistry.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/AppDelegate.h"
+#include "shell/RoutedObjects.h"
+#include "shell/ScrollViewControllerIPad.h"
+#include "shell/ShopNavigator.h"
+
+using platform::UIViewController;
+
+namespace {
+
+// The root department as the router reads it.
+class RootDepartmentRoute : public RoutedDepartment {
+public:
+    explicit RootDepartmentRoute(std::shared_ptr<AggregateDepartment> aggregate) : aggregate_(std::move(aggregate)) {}
+    std::string identifier() const override { return aggregate_->ident() ? aggregate_->ident()->identifier() : ""; }
+    bool isLoaded() const override { return aggregate_->department() != nullptr; }
+    void requestRecord(std::function<void()> loaded) override {
+        if (loaded && isLoaded()) loaded();
+    }
+    void cancelRecordRequest() override {}
+    std::optional<int64_t> style() const override {
+        auto record = aggregate_->department();
+        return record ? std::optional<int64_t>(record->style()) : std::nullopt;
+    }
+    bool hasChildren() const override {
+        auto record = aggregate_->department();
+        return record && !record->childrenIds().empty();
+    }
+
+private:
+    std::shared_ptr<AggregateDepartment> aggregate_;
+};
+
+}  // namespace
+
+ZDRConfiguredBarViewController::ZDRConfiguredBarViewController()
+    : scrollViewController_(std::make_shared<ScrollViewControllerIPad>()) {}
+
+// The root department keeps its listeners weakly: nothing to undo.
+ZDRConfiguredBarViewController::~ZDRConfiguredBarViewController() = default;
+
+std::shared_ptr<ZDRConfiguredBarViewController> ZDRConfiguredBarViewController::self() {
+    return std::static_pointer_cast<ZDRConfiguredBarViewController>(shared_from_this());
+}
+
+void ZDRConfiguredBarViewController::initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) {
+    auto services = ModelServices::shared();
+    auto shop = services ? services->rshop() : nullptr;
+    if (auto ident = shop ? shop->rootDepartmentIdent() : nullptr) {
+        rootDepartment_ = AggregateDepartment::make(ident);
+        rootDepartment_->addDepartmentListener(self());
+    }
+    navBar();
+}
+
+std::shared_ptr<config::ZDRConfiguredBar> ZDRConfiguredBarViewController::navBar() {
+    if (navBar_) return navBar_;
+    const auto frame = navigationBar()->bounds();
+    auto& registry = platform::ClassRegistry::shared();
+    const std::string className = registry.resolve("ZDRConfiguredBar");
+    if (!className.empty() && className != "ZDRConfiguredBar") {
+        if (auto custom = registry.createAs<config::ZDRConfiguredBar>(className)) {
+            custom->initWithFrame(frame, "navBarShop");
+            navBar_ = custom;
+        }
+    }
+    if (!navBar_) navBar_ = config::ZDRConfiguredBar::make(frame, "navBarShop");
+    navBar_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+    navBar_->setControlStates("shop");
+    navBar_->hideLeft(true, false);
+    navBar_->setHidden(false);
+    navigationBar()->addSubview(navBar_);
+    navBar_->setDelegate(self());
+    return navBar_;
+}
+
+void ZDRConfiguredBarViewController::viewWillAppear(bool animated) {
+    UINavigationController::viewWillAppear(animated);
+    auto host = config::ConfiguredBarHost::current();
+    navBar()->enablePDFButton(host && host->loggedIn());
+    pushRootDepartmentIfNeccessary();
+}
+
+void ZDRConfiguredBarViewController::pushRootDepartmentIfNeccessary() {
+    if (!rootDepartment_ || !viewControllers().empty()) return;
+    auto record = rootDepartment_->department();
+    if (!record) return;
+    auto app = AppDelegate::shared();
+    auto router = app ? app->shopNavigator() : nullptr;
+    if (!router) return;
+    platform::Value::Array neighbours{platform::Value(std::static_pointer_cast<platform::Object>(rootDepartment_))};
+    platform::NavigatorQuery query{{"departmentStyle", platform::Value(3)},
+                                   {"neighbours", platform::Value(std::move(neighbours))},
+                                   {"pageNumber", platform::Value(0)}};
+    rootDepartment_->releaseChildren();
+    auto screen = router->viewControllerForAggregateDepartment(std::make_shared<RootDepartmentRoute>(rootDepartment_),
+                                                               query, true);
+    if (screen) pushViewController(screen, true);
+}
+
+void ZDRConfiguredBarViewController::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject& aggregate) {
+    if (&aggregate != rootDepartment_.get()) return;
+    std::weak_ptr<ZDRConfiguredBarViewController> weak = self();
+    platform::RunLoop::main()->post([weak] {
+        if (auto controller = weak.lock()) controller->pushRootDepartmentIfNeccessary();
+    });
+}
+
+void ZDRConfiguredBarViewController::pushViewController(const std::shared_ptr<UIViewController>& controller,
+                                                        bool animated) {
+    if (!controller) return;
+    if (viewControllers().empty()) {
+        scrollViewController_->setBaseViewController(controller);
+        UINavigationController::pushViewController(scrollViewController_, animated);
+        return;
+    }
+    scrollViewController_->addViewController(controller, animated);
+}
+
+std::vector<std::shared_ptr<UIViewController>> ZDRConfiguredBarViewController::popToRootViewControllerAnimated(bool animated) {
+    scrollViewController_->popToRootViewController();
+    return UINavigationController::popToRootViewControllerAnimated(animated);
+}
+
+void ZDRConfiguredBarViewController::setNavigationBarHidden(bool hidden, bool animated) {
+    setNavigationBarMode(hidden ? 2 : 1, animated);
+}
+
+void ZDRConfiguredBarViewController::setNavigationBarMode(int mode, bool animated) {
+    auto bar = navBar();
+    switch (mode) {
+    case 0:
+        if (animated) platform::UIView::beginAnimations("hideCustomNavigationBar");
+        bar->setHidden(true);
+        if (animated) platform::UIView::commitAnimations();
+        UINavigationController::setNavigationBarHidden(false, animated);
+        break;
+    case 1:
+        if (animated) platform::UIView::beginAnimations("showCustomNavigationBar");
+        bar->setHidden(false);
+        bar->removeFromSuperview();
+        navigationBar()->addSubview(bar);
+        UINavigationController::setNavigationBarHidden(false, animated);
+        if (animated) platform::UIView::commitAnimations();
+        break;
+    case 2:
+        UINavigationController::setNavigationBarHidden(true, animated);
+        break;
+    default:
+        break;
+    }
+}
+
+void ZDRConfiguredBarViewController::setNavigationBarTitle(const std::string& title, bool hideHomeButton) {
+    navBar()->hideCatalogTitle(false, true, title, !hideHomeButton);
+    navBar()->hideHomeButton(hideHomeButton, true);
+}
+
+void ZDRConfiguredBarViewController::hideDimView() {
+    if (dimView_) dimView_->setHidden(true);
+}
+
+void ZDRConfiguredBarViewController::dismissVisiblePopoverAnimated(bool animated) {
+    navBar()->dismissVisiblePopoverAnimated(animated);
+}
+
+void ZDRConfiguredBarViewController::openURL(const std::string& url) {
+    navBar()->dismissVisiblePopoverAnimated(false);
+    if (url.empty()) return;
+    if (auto screen = platform::URLNavigator::shared().controllerForURL(url)) pushViewController(screen, false);
+}
+
+void ZDRConfiguredBarViewController::openURLWithAction(const platform::URLAction* action) {
+    navBar()->dismissVisiblePopoverAnimated(false);
+    if (action) platform::URLNavigator::shared().openURLAction(*action);
+}
+
+void ZDRConfiguredBarViewController::showTopView() {
+    if (auto top = topViewController()) {
+        top->view()->setHidden(false);
+        top->view()->setUserInteractionEnabled(true);
+    }
+}
+
+bool ZDRConfiguredBarViewController::backButtonPressed(platform::UIButton*) {
+    std::lock_guard lock(buttonLock_);
+    navBar()->dismissVisiblePopoverAnimated(true);
+    if (viewControllers().size() != 1) popViewControllerAnimated(false);
+    return true;
+}
+
+bool ZDRConfiguredBarViewController::homeButtonPressed(platform::UIButton*) {
+    std::lock_guard lock(buttonLock_);
+    navBar()->dismissVisiblePopoverAnimated(true);
+    popToRootViewControllerAnimated(false);
+    navBar()->setControlStates("shop");
+    showTopView();
+    return true;
+}
+
+bool ZDRConfiguredBarViewController::shopButtonPressed(platform::UIButton* sender) {
+    std::lock_guard lock(buttonLock_);
+    navBar()->dismissVisiblePopoverAnimated(true);
+    if (sender && sender->tag() == navBar()->indexForButton("shop")) return homeButtonPressed(sender);
+    if (auto host = config::ConfiguredBarHost::current()) host->passCheckpoint("Fullscreen Home");
+    popToShopController();
+    navBar()->setControlStates("shop");
+    showTopView();
+    return true;
+}
+
+bool ZDRConfiguredBarViewController::catalogTitlePressed(platform::UIButton*) {
+    scrollViewController_->showFirstPage();
+    return true;
+}
+
+bool ZDRConfiguredBarViewController::pdfButtonPressed(platform::UIButton*) {
+    navBar()->dismissVisiblePopoverAnimated(true);
+    auto& navigator = platform::URLNavigator::shared();
+    auto screen = navigator.controllerForURL(ShopNavigator::pdfTabURLPath());
+    if (!screen) return true;
+    auto nav = platform::UINavigationController::withRoot(screen);
+    auto top = navigator.topViewController();
+    auto presenter = top ? top->navigationController() : nullptr;
+    if (presenter) presenter->presentViewController(nav, true);
+    return true;
+}
+
+std::shared_ptr<ZDRConfiguredBarViewController> ZDRConfiguredBarViewController::instance() {
+    auto top = platform::URLNavigator::shared().topViewController();
+    if (!top) return nullptr;
+    return std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController());
+}

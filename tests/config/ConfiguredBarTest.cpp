@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include "ConfigTestSupport.h"
+#include "config/ConfiguredBarHost.h"
+#include "config/ViewHost.h"
+#include "config/ZDRConfiguredBar.h"
+#include "config/ZDRConfiguredButtonUtil.h"
+#include "config/ZDRShopConfig.h"
+#include "platform/Bundle.h"
+#include "platform/ClassRegistry.h"
+#include "platform/DeviceProfile.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/URLNavigator.h"
+
+using namespace config;
+using platform::UIButton;
+using platform::UIInterfaceOrientation;
+
+namespace {
+
+class BarViewHost : public ConfigHost, public ViewHost {
+public:
+    std::optional<std::string> name;
+    std::shared_ptr<const ZDRShopConfig> config;
+    bool pendingOrder = false;
+    std::optional<std::string> localUserShopConfig() override { return name; }
+    std::shared_ptr<ZDRApplicationConfig> applicationConfig() override { return nullptr; }
+    std::string syncMessageFromError(const platform::Error*) override { return {}; }
+    std::shared_ptr<const ZDRShopConfig> shopConfig() override { return config; }
+    bool hasPendingOrder() override { return pendingOrder; }
+};
+
+class RecordingBarHost : public ConfiguredBarHost {
+public:
+    bool isLoggedIn = false;
+    std::vector<std::string> checkpoints;
+    std::vector<platform::CGPoint> endPoints;
+    bool loggedIn() override { return isLoggedIn; }
+    std::string basketTotal() override { return "12.50"; }
+    void setBasketAnimationEndPoint(platform::CGPoint p) override { endPoints.push_back(p); }
+    void passCheckpoint(const std::string& text) override { checkpoints.push_back(text); }
+};
+
+// A screen of a popover item.
+class PopoverScreen : public platform::UIViewController {
+public:
+    void initWithNavigatorURL(const std::string& u, const platform::NavigatorQuery& q) override {
+        url = u;
+        popover = q.count("isPopover") ? q.at("isPopover").toBool() : false;
+    }
+    std::string url;
+    bool popover = false;
+};
+
+class ConfiguredBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::DeviceProfile::setCurrent(platform::DeviceProfile::tablet());
+        platform::UIScreen::mainScreen()->reset();
+        platform::RunLoop::main()->setClock(clock);
+        platform::Bundle::setMainBundlePath(dir.path().string());
+        ViewHost::setCurrent(viewHost);
+        ConfiguredBarHost::setCurrent(barHost);
+        platform::ClassRegistry::shared().add<PopoverScreen>("BarPopoverScreen");
+        auto& map = platform::URLNavigator::shared().urlMap();
+        for (const char* path : {"search", "basket/detail", "account/overview", "info/overview", "more"})
+            map.fromPush(std::string("shop://") + path, "BarPopoverScreen");
+        window = std::make_shared<platform::UIWindow>(platform::UIScreen::mainScreen()->bounds());
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        for (auto& popover : platform::UIPopoverController::visiblePopovers()) popover->dismissPopoverAnimated(false);
+        platform::RunLoop::main()->runFor(platform::Clock::fromSeconds(2));
+        platform::RunLoop::main()->cancelDelayed();
+        platform::RunLoop::main()->setClock(platform::Clock::steady());
+        auto& map = platform::URLNavigator::shared().urlMap();
+        for (const char* path : {"search", "basket/detail", "account/overview", "info/overview", "more"})
+            map.removeURL(std::string("shop://") + path);
+        platform::ClassRegistry::shared().unregisterClass("BarPopoverScreen");
+        ViewHost::setCurrent({});
+        ConfiguredBarHost::setCurrent(nullptr);
+        platform::Bundle::setMainBundlePath("");
+        platform::DeviceProfile::resetCurrent();
+        platform::UIScreen::mainScreen()->reset();
+    }
+
+    // Loads a shop configuration of the entries (the scheme "shop" is always there).
+    void configure(const std::string& entries) {
+        dir.write("bar.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>" + entries +
+                                 "<info><string name=\"URLscheme\" value=\"shop\"/></info></body></shop>\n");
+        viewHost->name = "bar";
+        auto located = [this](const std::string& f) { return dir.locate(f); };
+        viewHost->config = std::make_shared<ZDRShopConfig>(viewHost, located);
+        ASSERT_FALSE(viewHost->config->lastError());
+    }
+    std::shared_ptr<ZDRConfiguredBar> makeBar(const std::string& list, const std::string& more = {}) {
+        configure("<string name=\"navBarShop\" value=\"" + list + "\"/>" + more);
+        auto bar = ZDRConfiguredBar::make(platform::CGRectMake(0, 0, 768, 44), "navBarShop");
+        window->addSubview(bar);
+        return bar;
+    }
+    static std::vector<std::string> names(const ZDRConfiguredBar& bar) {
+        std::vector<std::string> out;
+        for (auto& item : bar.items()) out.push_back(item->name().value_or("-"));
+        return out;
+    }
+    static std::shared_ptr<UIButton> buttonOf(const ZDRConfiguredBar& bar, const std::string& name) {
+        auto item = bar.itemWithName(name);
+        return item ? std::dynamic_pointer_cast<UIButton>(item->contentView()) : nullptr;
+    }
+    static void tap(const std::shared_ptr<UIButton>& button) {
+        ASSERT_TRUE(button);
+        button->sendActionsForControlEvents(platform::UIControlEventTouchUpInside);
+    }
+    void writeImage(const std::string& name, int width, int height) {
+        platform::Bitmap bitmap;
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.pixels.assign(size_t(width * height), 0xFF3366AAu);
+        ASSERT_TRUE(platform::UIImage::imageWithBitmap(bitmap)->writePNG((dir.path() / name).string()));
+    }
+
+    configtest::FixtureDir dir;
+    std::shared_ptr<BarViewHost> viewHost = std::make_shared<BarViewHost>();
+    std::shared_ptr<RecordingBarHost> barHost = std::make_shared<RecordingBarHost>();
+    std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedFixedTextMetric metric;
+    std::shared_ptr<platform::UIWindow> window;
+};
+
+// The layout on the tablet: every button without image is 32 wide; the two spacers share what the other items
+// leave of the screen's width (768 in portrait, 1024 in landscape), each getting half of it.
+TEST_F(ConfiguredBarTest, LayoutTableOfTheItems) {
+    auto bar = makeBar("back,home,spacer,catalog_title,spacer,search,basket");
+    EXPECT_EQ(names(*bar), (std::vector<std::string>{"indent", "back", "home", "spacer", "catalog_title", "spacer",
+                                                     "search", "basket"}));
+    // 2 + indent 1 + five buttons of 32.
+    EXPECT_FLOAT_EQ(bar->calculateEmptySpace(), 163);
+    struct Row {
+        UIInterfaceOrientation orientation;
+        std::vector<double> origins;
+        double spacer;
+    };
+    const Row rows[] = {
+        {UIInterfaceOrientation::Portrait, {0, 1, 33, 65, 367.5, 399.5, 702, 734}, 302.5},
+        {UIInterfaceOrientation::LandscapeLeft, {0, 1, 33, 65, 495.5, 527.5, 958, 990}, 430.5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.orientation));
+        bar->repositionItems(row.orientation);
+        EXPECT_EQ(bar->itemOrigins(), row.origins);
+        EXPECT_FLOAT_EQ(bar->items()[3]->absoluteSpacing(), row.spacer);
+        EXPECT_FLOAT_EQ(bar->items()[5]->absoluteSpacing(), row.spacer);
+    }
+    // Views sit at their slots, centred in the bar's height.
+    bar->repositionItems(UIInterfaceOrientation::Portrait);
+    EXPECT_EQ(buttonOf(*bar, "search")->frame(), platform::CGRectMake(702, 0, 32, 44));
+    // The basket's centre, moved below the status bar, is where the add-to-basket animation ends.
+    EXPECT_EQ(bar->getBasketCenter(), (platform::CGPoint{1 + 734 + 16, 22}));
+    ASSERT_FALSE(barHost->endPoints.empty());
+    EXPECT_EQ(barHost->endPoints.back(), (platform::CGPoint{751, 42}));
+
+    // The interface turns: the bar lays itself out for the landscape width.
+    ASSERT_TRUE(platform::UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft));
+    EXPECT_FLOAT_EQ(bar->items()[3]->absoluteSpacing(), 430.5);
+    // In landscape left the point is turned into the screen's coordinates: (W - y', x).
+    EXPECT_EQ(barHost->endPoints.back(), (platform::CGPoint{768 - 42, 1 + 990 + 16}));
+    platform::UIApplication::shared().reset();
+}
+
+// Items wider than the screen: every spacer is 0 and the catalogue title shrinks by the overflow.
+TEST_F(ConfiguredBarTest, AnOverflowShrinksTheTitle) {
+    auto bar = makeBar("back,spacer,catalog_title,spacer,basket", "<string name=\"navBarButtonStyle\" value=\"yq\"/>");
+    // 200 characters of the 17-point bold system font at 0.6 × 17 each: far wider than the screen.
+    bar->hideCatalogTitle(false, false, std::string(200, 'x'), true);
+    const auto title = bar->itemWithName("catalog_title");
+    ASSERT_TRUE(title);
+    const double titleView = title->contentView()->frame().size.width;
+    EXPECT_GT(titleView, 768);
+    EXPECT_FLOAT_EQ(bar->items()[2]->absoluteSpacing(), 0);
+    EXPECT_FLOAT_EQ(bar->items()[4]->absoluteSpacing(), 0);
+    double total = 0;
+    for (auto& item : bar->items()) total += item->absoluteSpacing();
+    EXPECT_DOUBLE_EQ(total, 768 - 2);
+    EXPECT_EQ(bar->title(), std::string(200, 'x'));
+}
+
+TEST_F(ConfiguredBarTest, AnAbsentListIsOneEmptyButton) {
+    configure("");
+    auto bar = ZDRConfiguredBar::make(platform::CGRectMake(0, 0, 768, 44), "navBarShop");
+    window->addSubview(bar);
+    EXPECT_EQ(names(*bar), (std::vector<std::string>{"indent", "????"}));
+    auto button = buttonOf(*bar, "????");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame().size.width, 32);
+    EXPECT_EQ(button->tag(), 1);
+    // No "shop": nothing is marked.
+    EXPECT_EQ(bar->activeFullScreenIndex(), -1);
+    EXPECT_FALSE(button->isSelected());
+    // A touch marks it and opens nothing.
+    tap(button);
+    EXPECT_TRUE(button->isSelected());
+    EXPECT_EQ(bar->activePopOverIndex(), 1);
+    EXPECT_FALSE(bar->popover());
+    EXPECT_EQ(barHost->checkpoints, (std::vector<std::string>{"Popover: ????"}));
+}
+
+TEST_F(ConfiguredBarTest, DividersAndTheSlotBeforeTheLogo) {
+    writeImage("divider.png", 2, 30);
+    auto bar = makeBar("back,logo,home", "<string name=\"navBarDivider\" value=\"divider.png\"/>"
+                                         "<boolean name=\"noDividerBeforeLogo\" value=\"true\"/>");
+    EXPECT_TRUE(bar->useDividers());
+    // After "back" an empty item as wide as the divider image, after "logo" a divider image view, nothing after
+    // the last name.
+    EXPECT_EQ(names(*bar), (std::vector<std::string>{"indent", "back", "divider", "logo", "-", "home"}));
+    EXPECT_FALSE(bar->items()[2]->contentView());
+    EXPECT_FLOAT_EQ(bar->items()[2]->absoluteSpacing(), 2);
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::UIImageView>(bar->items()[4]->contentView()));
+    // Tags are the positions at building.
+    EXPECT_EQ(bar->indexForButton("back"), 1);
+    EXPECT_EQ(bar->indexForButton("logo"), 3);
+    EXPECT_EQ(bar->indexForButton("home"), 5);
+    EXPECT_EQ(bar->indexForButton("shop"), -1);
+
+    // A divider follows a spacer too.
+    auto spaced = makeBar("back,spacer,shop", "<string name=\"navBarDivider\" value=\"divider.png\"/>");
+    EXPECT_EQ(names(*spaced), (std::vector<std::string>{"indent", "back", "-", "spacer", "-", "shop"}));
+    // "shop" is marked from the start.
+    EXPECT_EQ(spaced->activeFullScreenIndex(), 5);
+    EXPECT_TRUE(buttonOf(*spaced, "shop")->isSelected());
+}
+
+TEST_F(ConfiguredBarTest, TheHomeSlotHoldsTheHomeButtonOrTheLogo) {
+    writeImage("divider.png", 2, 30);
+    auto bar = makeBar("back,home,shop", "<string name=\"navBarDivider\" value=\"divider.png\"/>");
+    const long tag = bar->indexForButton("home");
+    ASSERT_EQ(tag, 3);
+    auto home = bar->homeButton();
+    auto logo = bar->companyLogo();
+    ASSERT_TRUE(home && logo);
+    EXPECT_EQ(logo->tag(), tag);
+    EXPECT_FALSE(logo->isEnabled());
+    bar->hideCompanyLogo(false, false);
+    EXPECT_EQ(bar->items()[size_t(tag)]->contentView(), logo);
+    EXPECT_EQ(bar->items()[size_t(tag)]->name(), "home");
+    // The item before the slot is shown in every case; the divider after it follows the slot.
+    bar->items()[size_t(tag - 1)]->contentView()->setAlpha(0);
+    bar->hideHomeButton(true, false);
+    EXPECT_EQ(bar->items()[size_t(tag)]->contentView()->alpha(), 0);
+    EXPECT_EQ(bar->items()[size_t(tag + 1)]->contentView()->alpha(), 0);
+    EXPECT_EQ(bar->items()[size_t(tag - 1)]->contentView()->alpha(), 1);
+    bar->hideHomeButton(false, false);
+    EXPECT_EQ(bar->items()[size_t(tag)]->contentView(), home);
+    EXPECT_EQ(bar->items()[size_t(tag)]->targetURL(), "shop://shop");
+    EXPECT_EQ(home->alpha(), 1);
+    EXPECT_EQ(bar->indexForButton("home"), tag);
+}
+
+TEST_F(ConfiguredBarTest, PopoversOpenSwitchAndClose) {
+    auto bar = makeBar("shop,spacer,search,basket");
+    auto shop = buttonOf(*bar, "shop");
+    auto search = buttonOf(*bar, "search");
+    auto basket = buttonOf(*bar, "basket");
+    tap(search);
+    ASSERT_TRUE(bar->popover());
+    EXPECT_TRUE(bar->popover()->isPopoverVisible());
+    EXPECT_EQ(bar->activePopOverIndex(), search->tag());
+    EXPECT_TRUE(search->isSelected());
+    EXPECT_FALSE(shop->isSelected());
+    auto top = std::dynamic_pointer_cast<PopoverScreen>(bar->navigator()->topViewController());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->url, "shop://search");
+    EXPECT_TRUE(top->popover);
+    EXPECT_TRUE(top->navigationItem()->hidesBackButton());
+    // The bar's buttons stay touchable while the popover is open.
+    EXPECT_EQ(bar->popover()->passthroughViews().size(), 3u);
+
+    // Another popover item switches the content.
+    tap(basket);
+    EXPECT_TRUE(bar->popover()->isPopoverVisible());
+    top = std::dynamic_pointer_cast<PopoverScreen>(bar->navigator()->topViewController());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->url, "shop://basket/detail");
+    EXPECT_TRUE(basket->isSelected());
+    EXPECT_FALSE(search->isSelected());
+
+    // The open popover's own button closes it and marks the full-screen item again.
+    tap(basket);
+    EXPECT_FALSE(bar->popover()->isPopoverVisible());
+    EXPECT_EQ(bar->activePopOverIndex(), -1);
+    EXPECT_TRUE(shop->isSelected());
+    EXPECT_FALSE(basket->isSelected());
+    EXPECT_EQ(barHost->checkpoints, (std::vector<std::string>{"Popover: search", "Popover: basket"}));
+}
+
+TEST_F(ConfiguredBarTest, AReusableSearchKeepsItsScreens) {
+    struct Case {
+        const char* entries;
+        bool keeps;
+    };
+    for (const Case& c : {Case{"<account><boolean name=\"reuseSearch\" value=\"true\"/></account>", true},
+                          Case{"", false}}) {
+        SCOPED_TRACE(c.keeps);
+        auto bar = makeBar("shop,search", c.entries);
+        auto search = buttonOf(*bar, "search");
+        tap(search);
+        auto nav = bar->navigator();
+        ASSERT_TRUE(nav);
+        auto deeper = std::make_shared<platform::UIViewController>();
+        nav->pushViewController(deeper, false);
+        tap(search);  // closes
+        tap(search);  // opens again
+        EXPECT_EQ(bar->navigatorLookup().count(c.keeps ? "search" : "default"), 1u);
+        if (c.keeps) {
+            EXPECT_EQ(bar->navigator(), nav);
+            EXPECT_EQ(bar->navigator()->topViewController(), deeper);
+        } else {
+            EXPECT_TRUE(std::dynamic_pointer_cast<PopoverScreen>(bar->navigator()->topViewController()));
+            EXPECT_EQ(bar->navigator()->viewControllers().size(), 2u);
+        }
+        bar->dismissVisiblePopoverAnimated(false);
+    }
+}
+
+TEST_F(ConfiguredBarTest, ButtonImagesAndStyles) {
+    writeImage("basket_PendingOrder_n.png", 80, 40);
+    writeImage("tall.png", 100, 88);
+    configure("<string name=\"navBarButtonStyle\" value=\"kelmo\"/>"
+              "<string name=\"navBarIconStateNormal\" value=\"_n\"/>"
+              "<float name=\"navBarShadowOffsetX\" value=\"3\"/>");
+    // Without the Y offset the shadow falls one point down, whatever X says.
+    EXPECT_EQ(ZDRConfiguredButtonUtil::shadowOffset(), (platform::CGSize{0, 1}));
+    EXPECT_EQ(ZDRConfiguredButtonUtil::imageNameForItem("basket", platform::UIControlStateNormal), "basket_n.png");
+    EXPECT_EQ(ZDRConfiguredButtonUtil::imageNameForItem("basket", platform::UIControlStateHighlighted), "basket.png");
+    // With an order being edited, the basket loads its images under "basket_PendingOrder".
+    viewHost->pendingOrder = true;
+    auto basket = ZDRConfiguredButtonUtil::button("basket");
+    EXPECT_EQ(basket->frame().size.width, 80);
+    ASSERT_TRUE(basket->imageForState(platform::UIControlStateNormal));
+    EXPECT_EQ(basket->imageForState(platform::UIControlStateNormal)->size().width, 80);
+    // An image taller than the toolbar makes a button as wide as the image scaled to 44 points high.
+    configure("");
+    auto tall = ZDRConfiguredButtonUtil::defaultButton("tall");
+    EXPECT_DOUBLE_EQ(tall->frame().size.width, 50);
+    EXPECT_EQ(tall->frame().size.height, 44);
+    // No image and no text: an empty button 32 wide.
+    EXPECT_EQ(ZDRConfiguredButtonUtil::defaultButton("missing")->frame().size.width, 32);
+    EXPECT_FALSE(ZDRConfiguredButtonUtil::imageForItem("missing", std::nullopt, platform::UIControlStateNormal));
+    // A text right of the first 36 points of the image.
+    writeImage("wide.png", 200, 40);
+    auto withText = ZDRConfiguredButtonUtil::imageForItem("wide", std::string("12.50"), platform::UIControlStateNormal);
+    ASSERT_TRUE(withText);
+    EXPECT_EQ(withText->size(), (platform::CGSize{200, 40}));
+}
+
+TEST_F(ConfiguredBarTest, ThePdfButtonFollowsTheLogin) {
+    barHost->isLoggedIn = false;
+    auto bar = makeBar("shop,pdf");
+    auto pdf = buttonOf(*bar, "pdf");
+    EXPECT_FALSE(pdf->isEnabled());
+    bar->userLoginStateChanged(true);
+    EXPECT_TRUE(pdf->isEnabled());
+    // hideLeft hides every item up to the first spacer after the first position.
+    auto left = makeBar("back,home,spacer,search");
+    left->hideLeft(true, false);
+    EXPECT_EQ(buttonOf(*left, "back")->alpha(), 0);
+    EXPECT_EQ(left->homeButton()->alpha(), 0);
+    EXPECT_EQ(buttonOf(*left, "search")->alpha(), 1);
+}
+
+}  // namespace

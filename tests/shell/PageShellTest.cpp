@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include "PageShellTestSupport.h"
+#include "config/ConfigHost.h"
+#include "config/ViewHost.h"
+#include "config/ZDRShopConfig.h"
+#include "platform/Bundle.h"
+#include "platform/ui/ControllerTestSupport.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UINavigationBar.h"
+#include "shell/ScrollViewControllerIPad.h"
+#include "shell/ZDRConfiguredBarViewController.h"
+#include "support/TempDir.h"
+
+using namespace pageshelltest;
+using platform::CGRectMake;
+
+namespace {
+
+class ShellViewHost : public config::ConfigHost, public config::ViewHost {
+public:
+    std::optional<std::string> localUserShopConfig() override { return std::string("shell"); }
+    std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
+    std::string syncMessageFromError(const platform::Error*) override { return {}; }
+    std::shared_ptr<const config::ZDRShopConfig> shopConfig() override { return config; }
+    std::shared_ptr<const config::ZDRShopConfig> config;
+};
+
+// The root grid of the test: a tile per child department of the root.
+class TestGrid : public platform::UIViewController, public DepartmentGridPageIPad {
+public:
+    std::vector<uint32_t> childrenIds() const override { return {5, 10}; }
+    std::shared_ptr<platform::UIView> departmentViewForIndex(size_t index) override {
+        return index < tiles.size() ? tiles[index] : nullptr;
+    }
+    void loadView() override {
+        auto v = std::make_shared<platform::UIView>(CGRectMake(0, 0, 768, 960));
+        v->setBackgroundColor(platform::UIColor::colorWithRed(0.2, 0.25, 0.3));
+        for (size_t i = 0; i < 2; ++i) {
+            auto tile = std::make_shared<DepartmentGridView>(CGRectMake(80 + 320.0 * double(i), 120, 280, 200));
+            tile->setBackgroundColor(i == 0 ? platform::UIColor::colorWithRed(0.8, 0.5, 0.2)
+                                            : platform::UIColor::colorWithRed(0.3, 0.6, 0.8));
+            v->addSubview(tile);
+            tiles.push_back(tile);
+        }
+        setView(v);
+    }
+    std::vector<std::shared_ptr<platform::UIView>> tiles;
+};
+
+class PageShellTest : public uitest::ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        useTablet();
+        platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+        std::ofstream(std::filesystem::path(dir.path()) / "shell.xml")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>"
+               "<string name=\"navBarShop\" value=\"home,shop,spacer,catalog_title,spacer,basket\"/>"
+               "<string name=\"navBarButtonStyle\" value=\"yq\"/>"
+               "<color name=\"navBarTextColor\" red=\"255\" green=\"255\" blue=\"255\"/>"
+               "<color name=\"scrollViewBackground\" red=\"40\" green=\"40\" blue=\"40\"/>"
+               "<info><string name=\"URLscheme\" value=\"shop\"/></info></body></shop>\n";
+        std::string path = dir.path();
+        host->config = std::make_shared<config::ZDRShopConfig>(host, [path](const std::string& f) -> std::optional<std::string> {
+            auto p = std::filesystem::path(path) / f;
+            if (!std::filesystem::exists(p)) return std::nullopt;
+            return p.string();
+        });
+        config::ViewHost::setCurrent(host);
+        owner = std::make_shared<ZDRConfiguredBarViewController>();
+        owner->initWithNavigatorURL("shop://shopNavBar", {});
+        owner->scrollViewController()->setRootDepartmentId([] { return std::optional<uint32_t>(1); });
+        window->setRootViewController(owner);
+        settle();
+    }
+    void TearDown() override {
+        ControllerTest::TearDown();
+        config::ViewHost::setCurrent({});
+        platform::Bundle::setMainBundlePath("");
+    }
+    // Hands the department answers over and lets the zoom end.
+    void settleAll() {
+        for (int i = 0; i < 5; ++i) turn();
+        settle();
+    }
+    std::shared_ptr<TestPage> pageOf(uint32_t id, double r, double g, double b) {
+        auto page = std::make_shared<TestPage>(id);
+        page->color = platform::UIColor::colorWithRed(r, g, b);
+        return page;
+    }
+    void write(const std::string& name) {
+        window->layoutIfNeeded();
+        turn();
+        auto picture = window->snapshotImage(1);
+        ASSERT_TRUE(picture);
+        auto dirPath = std::filesystem::path(SHOPCLIENT_BINARY_DIR) / "pictures" / "shell";
+        std::filesystem::create_directories(dirPath);
+        EXPECT_TRUE(picture->writePNG((dirPath / name).string()));
+    }
+
+    testsupport::TempDir dir{"shopclient-pageshell"};
+    std::shared_ptr<ShellViewHost> host = std::make_shared<ShellViewHost>();
+    std::shared_ptr<ZDRConfiguredBarViewController> owner;
+    FakeCatalogueSource source;
+};
+
+// The page shell on the tablet: the root grid, a department zoomed in from its tile, two more pages appended,
+// then a swipe to the right brings the first two pages back into view. Drawn to "page-shell-before-swipe.png" and
+// "page-shell-after-swipe.png" under pictures/shell.
+TEST_F(PageShellTest, SwipesBetweenPagesOfATestScreen) {
+    // Real text measuring, so that the bar's title is as wide as its drawn text in the picture.
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    auto grid = std::make_shared<TestGrid>();
+    owner->pushViewController(grid, false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    ASSERT_EQ(owner->viewControllers().size(), 1u);
+    EXPECT_EQ(owner->topViewController(), shell);
+    ASSERT_TRUE(shell->rebuilder());
+    source.install(*shell->rebuilder());
+    // The demo bundle has no "bottomBar" image: a dark strip behind the page marks instead.
+    shell->pageControlBackground()->setBackgroundColor(platform::UIColor::colorWithWhite(0.15));
+    write("page-shell-grid.png");
+
+    owner->pushViewController(pageOf(10, 0.95, 0.85, 0.6), true);
+    settleAll();
+    EXPECT_FALSE(shell->showingBaseView());
+    // The zoom started at the tile of department 10.
+    EXPECT_EQ(shell->topView()->lastDepartmentView(), grid->tiles[1]);
+    owner->pushViewController(pageOf(20, 0.7, 0.9, 0.7), true);
+    settleAll();
+    owner->pushViewController(pageOf(30, 0.7, 0.8, 0.95), true);
+    settleAll();
+    // The stack holds only the shell; the screens are its pages.
+    EXPECT_EQ(owner->viewControllers().size(), 1u);
+    EXPECT_EQ(idsOf(*shell->scrollView()->viewControllers()), (std::vector<uint32_t>{10, 20, 30}));
+    EXPECT_TRUE(source.everyPageOnMainThread);
+    const double pageWidth = shell->scrollView()->pageWidth();
+    EXPECT_EQ(pageWidth, 384);
+    EXPECT_EQ(shell->scrollView()->scrollView()->contentOffset().x, pageWidth);  // pages 20 and 30
+    EXPECT_EQ(shell->pageControl()->numberOfPages(), 3u);
+    // The bar shows the first page's title.
+    auto title = owner->navBar()->itemWithName("catalog_title");
+    ASSERT_TRUE(title);
+    auto titleButton = std::dynamic_pointer_cast<platform::UIButton>(title->contentView());
+    ASSERT_TRUE(titleButton);
+    EXPECT_EQ(titleButton->titleForState(platform::UIControlStateNormal), "Department 10");
+    write("page-shell-before-swipe.png");
+
+    // A finger drags the row to the right: the first page comes back.
+    auto touch = window->touchDown({200, 500});
+    for (int step = 1; step <= 10; ++step) {
+        advance(0.05);
+        window->touchMove(touch, {200 + 30.0 * step, 500});
+    }
+    window->touchUp(touch);
+    settleAll();
+    EXPECT_EQ(shell->scrollView()->scrollView()->contentOffset().x, 0);
+    EXPECT_EQ(shell->scrollView()->currentPage(), 0u);
+    EXPECT_FLOAT_EQ(shell->pageControl()->scrollPercentage(), 0);
+    write("page-shell-after-swipe.png");
+
+    // The catalogue title goes to the first page; opening the root department zooms back to the grid.
+    owner->pushViewController(std::make_shared<TestPage>(1), true);
+    settleAll();
+    EXPECT_TRUE(shell->showingBaseView());
+    EXPECT_FALSE(shell->scrollView()->hasTableViewController());
+    EXPECT_TRUE(shell->swipeNavigationView()->isHidden());
+}
+
+TEST_F(PageShellTest, ASecondOpeningDuringAZoomIsIgnored) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    source.install(*shell->rebuilder());
+    owner->pushViewController(pageOf(10, 1, 1, 1), true);
+    for (int i = 0; i < 5; ++i) turn();
+    ASSERT_TRUE(shell->animationInProgress());
+    owner->pushViewController(pageOf(20, 1, 1, 1), true);
+    settleAll();
+    EXPECT_EQ(idsOf(*shell->scrollView()->viewControllers()), (std::vector<uint32_t>{10}));
+    // After the rebuild the zoom target is the grid tile of the row's first department, found by its id.
+    auto grid = std::dynamic_pointer_cast<TestGrid>(shell->baseViewController());
+    EXPECT_EQ(shell->topView()->lastDepartmentView(), grid->tiles[1]);
+}
+
+TEST_F(PageShellTest, TheZoomStartsAtTheCentreWithoutATile) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    shell->topView()->setLastDepartmentView(nullptr);
+    const auto base = shell->baseViewController()->view()->frame();
+    auto frame = shell->animationFrame();
+    EXPECT_EQ(frame, CGRectMake(base.origin.x + base.size.width / 2 - 1, base.origin.y + base.size.height / 2 - 1, 2, 2));
+    // A tile without image: its own frame, in the top view's coordinates.
+    auto grid = std::dynamic_pointer_cast<TestGrid>(shell->baseViewController());
+    shell->topView()->setLastDepartmentView(grid->tiles[0]);
+    EXPECT_EQ(shell->animationFrame(), CGRectMake(80, 120, 280, 200));
+}
+
+TEST_F(PageShellTest, HidingTheNavigationBarHidesTheConfiguredBar) {
+    auto bar = owner->navBar();
+    EXPECT_EQ(bar->superview(), owner->navigationBar());
+    owner->setNavigationBarHidden(true, false);
+    EXPECT_TRUE(owner->isNavigationBarHidden());
+    owner->navigationBar()->addSubview(std::make_shared<platform::UIView>());
+    owner->setNavigationBarHidden(false, true);
+    EXPECT_FALSE(owner->isNavigationBarHidden());
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(owner->navigationBar()->subviews().back(), bar);
+    EXPECT_EQ(platform::UIView::animationLog().back().name, "showCustomNavigationBar");
+    owner->setNavigationBarMode(0, false);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_FALSE(owner->isNavigationBarHidden());
+    // "shop" is the active item, the items left of the first spacer hidden.
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::UIButton>(bar->itemWithName("shop")->contentView())->isSelected());
+    EXPECT_EQ(bar->homeButton()->alpha(), 0);
+}
+
+// The bar's buttons: the catalogue title shows the first page, home zooms back to the grid, back does nothing
+// while the shell is the only screen.
+TEST_F(PageShellTest, TheBarsButtonsDriveTheShell) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    source.install(*shell->rebuilder());
+    for (uint32_t id : {10u, 20u, 30u}) {
+        owner->pushViewController(pageOf(id, 1, 1, 1), true);
+        settleAll();
+    }
+    ASSERT_EQ(shell->scrollView()->scrollView()->contentOffset().x, 384);
+    auto bar = owner->navBar();
+    auto title = std::dynamic_pointer_cast<platform::UIButton>(bar->itemWithName("catalog_title")->contentView());
+    ASSERT_TRUE(title);
+    title->sendActionsForControlEvents(platform::UIControlEventTouchUpInside);
+    settleAll();
+    EXPECT_EQ(shell->scrollView()->scrollView()->contentOffset().x, 0);
+    owner->backButtonPressed(nullptr);
+    EXPECT_EQ(owner->viewControllers().size(), 1u);
+    EXPECT_FALSE(shell->showingBaseView());
+    owner->homeButtonPressed(nullptr);
+    settleAll();
+    EXPECT_TRUE(shell->showingBaseView());
+    EXPECT_FALSE(shell->scrollView()->hasTableViewController());
+    EXPECT_EQ(owner->viewControllers().size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<platform::UIButton>(bar->itemWithName("shop")->contentView())->isSelected());
+}
+
+}  // namespace

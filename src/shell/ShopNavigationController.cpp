@@ -8,40 +8,11 @@
 #include "model/RShop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "shell/AggregateDepartmentRoute.h"
 #include "shell/AppDelegate.h"
 #include "shell/RoutedObjects.h"
 #include "shell/ShopNavigator.h"
 #include "shell/TabIcons.h"
-
-namespace {
-
-// The root department as the router reads it.
-class RootDepartmentRoute : public RoutedDepartment {
-public:
-    explicit RootDepartmentRoute(std::shared_ptr<AggregateDepartment> department) : department_(std::move(department)) {}
-    std::string identifier() const override { return department_->ident() ? department_->ident()->description() : ""; }
-    bool isLoaded() const override { return static_cast<bool>(department_->department()); }
-    void requestRecord(std::function<void()> loaded) override {
-        if (department_->department() && loaded) loaded();
-    }
-    void cancelRecordRequest() override {}
-    std::optional<int64_t> style() const override {
-        auto record = department_->department();
-        if (!record) return std::nullopt;
-        return record->style();
-    }
-    bool hasChildren() const override {
-        auto record = department_->department();
-        return record && !record->childrenIds().empty();
-    }
-    const std::shared_ptr<AggregateDepartment>& aggregate() const { return department_; }
-
-private:
-    std::shared_ptr<AggregateDepartment> department_;
-};
-
-
-}  // namespace
 
 ShopNavigationController::ShopNavigationController() = default;
 
@@ -96,7 +67,7 @@ void ShopNavigationController::pushRootDepartmentIfNeccessary() {
     if (!shopNavigator)
         if (auto delegate = AppDelegate::shared()) shopNavigator = delegate->shopNavigator();
     if (!shopNavigator) return;
-    auto screen = shopNavigator->viewControllerForAggregateDepartment(std::make_shared<RootDepartmentRoute>(rootDepartment_),
+    auto screen = shopNavigator->viewControllerForAggregateDepartment(std::make_shared<AggregateDepartmentRoute>(rootDepartment_),
                                                                        {}, true);
     if (!screen) return;
     pushViewController(screen, true);

@@ -7,6 +7,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/URLNavigator.h"
+#include "shell/AggregateDepartmentRoute.h"
 #include "shell/AppDelegate.h"
 #include "shell/RoutedObjects.h"
 #include "shell/ScrollViewControllerIPad.h"
@@ -16,28 +17,6 @@ using platform::UIViewController;
 
 namespace {
 
-// The root department as the router reads it.
-class RootDepartmentRoute : public RoutedDepartment {
-public:
-    explicit RootDepartmentRoute(std::shared_ptr<AggregateDepartment> aggregate) : aggregate_(std::move(aggregate)) {}
-    std::string identifier() const override { return aggregate_->ident() ? aggregate_->ident()->identifier() : ""; }
-    bool isLoaded() const override { return aggregate_->department() != nullptr; }
-    void requestRecord(std::function<void()> loaded) override {
-        if (loaded && isLoaded()) loaded();
-    }
-    void cancelRecordRequest() override {}
-    std::optional<int64_t> style() const override {
-        auto record = aggregate_->department();
-        return record ? std::optional<int64_t>(record->style()) : std::nullopt;
-    }
-    bool hasChildren() const override {
-        auto record = aggregate_->department();
-        return record && !record->childrenIds().empty();
-    }
-
-private:
-    std::shared_ptr<AggregateDepartment> aggregate_;
-};
 
 }  // namespace
 
@@ -101,7 +80,7 @@ void ZDRConfiguredBarViewController::pushRootDepartmentIfNeccessary() {
                                    {"neighbours", platform::Value(std::move(neighbours))},
                                    {"pageNumber", platform::Value(0)}};
     rootDepartment_->releaseChildren();
-    auto screen = router->viewControllerForAggregateDepartment(std::make_shared<RootDepartmentRoute>(rootDepartment_),
+    auto screen = router->viewControllerForAggregateDepartment(std::make_shared<AggregateDepartmentRoute>(rootDepartment_),
                                                                query, true);
     if (screen) pushViewController(screen, true);
 }

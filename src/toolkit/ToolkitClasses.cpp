@@ -2,10 +2,17 @@
 #include <memory>
 #include "platform/ClassRegistry.h"
 #include "toolkit/SectionNameDefault.h"
+#include "toolkit/ContainerView.h"
 #include "toolkit/ShadowedTableView.h"
 #include "toolkit/ToolkitViewServices.h"
 #include "toolkit/ZDRFastScrollingTableViewCell.h"
+#include "toolkit/ZDRGridView.h"
+#include "toolkit/ZDRIconButton.h"
+#include "toolkit/ZDRImageViewController.h"
+#include "toolkit/ZDRPagedScrollView.h"
 #include "toolkit/ZDRShakeView.h"
+#include "toolkit/ZDRSimpleBar.h"
+#include "toolkit/ZDRStretchView.h"
 #include "toolkit/ZDRToolsToolbar.h"
 
 void registerToolkitClasses() {
@@ -21,4 +28,12 @@ void registerToolkitClasses() {
     registry.add<ShadowedTableView>("ShadowedTableView", "UITableView");
     registry.add<ZDRToolsToolbar>("ZDRToolsToolbar", "UIToolbar");
     registry.add<ZDRShakeView>("ZDRShakeView", "UIView");
+    registry.add<ZDRSimpleBar>("ZDRSimpleBar", "UIView");
+    registry.add<ContainerView>("ContainerView", "UIScrollView");
+    registry.add<ZDRGridView>("ZDRGridView", "UIScrollView");
+    registry.add<ZDRPagedScrollView>("ZDRPagedScrollView", "UIScrollView");
+    registry.add<ZDRImageViewController>("ZDRImageViewController", "UIViewController");
+    registry.add<ZDRIconButton>("ZDRIconButton", "UIControl");
+    registry.add<ZDRScrollIndicatorView>("ZDRScrollIndicatorView", "UIView");
+    registry.add<ZDRStretchView>("ZDRStretchView", "UIView");
 }

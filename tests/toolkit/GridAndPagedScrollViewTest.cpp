@@ -132,12 +132,14 @@ public:
     void didChangePageSize(ZDRPagedScrollView&, platform::CGSize size) override {
         log.push_back("size " + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)));
     }
+    void pageViewDidScroll(ZDRPagedScrollView&) override { ++scrolls; }
     std::vector<std::string> take() {
         auto out = std::move(log);
         log.clear();
         return out;
     }
     long count = 3;
+    int scrolls = 0;
     std::vector<std::string> log;
 };
 
@@ -167,6 +169,7 @@ TEST_F(GridAndPagedScrollViewTest, ThePagedViewLoadsTheCurrentPageAndRecyclesThe
     EXPECT_TRUE(pages->take().empty());
     at(50);
     EXPECT_EQ(pages->take(), (Lines{"new 1", "current 1"}));
+    EXPECT_EQ(pages->scrolls, 2);  // the scroll view's own events reach the page delegate
     EXPECT_EQ(view->loadedPages().at(1)->frame(), CGRectMake(100, 0, 100, 200));
     EXPECT_EQ(loadedIndices(*view), (std::vector<long>{0, 1}));
     // Beyond the last page it stays on page 2; page 0 is now out of the padding, pooled and prepared.

@@ -184,6 +184,18 @@ TEST_F(ImageViewerTest, PagesFitLargeImagesZoomToTwoAndCentreSmallOnes) {
     EXPECT_DOUBLE_EQ(page->scaleToRestoreAfterRotation(), 2);
     page->setZoomScale(fit);
     EXPECT_DOUBLE_EQ(page->scaleToRestoreAfterRotation(), 0);  // at the minimum: takes the new minimum after rotation
+
+    // Two fingers spread on the page zoom it, no further than 2; the pager stays on its page.
+    platform::CGPoint c = page->convertPointToView({page->bounds().origin.x + b.width / 2, page->bounds().origin.y + b.height / 2}, nullptr);
+    auto f1 = window->touchDown({c.x - 10, c.y});
+    auto f2 = window->touchDown({c.x + 10, c.y});
+    window->touchMove(f1, {c.x - 30, c.y});
+    EXPECT_DOUBLE_EQ(page->zoomScale(), fit * 2);
+    window->touchMove(f2, {c.x + 100, c.y});
+    EXPECT_DOUBLE_EQ(page->zoomScale(), 2);
+    window->touchUp(f1);
+    window->touchUp(f2);
+    EXPECT_DOUBLE_EQ(controller->pager()->contentOffset().x, 0);
 }
 
 TEST_F(ImageViewerTest, RotationKeepsThePageAndTheFractionScrolledIntoIt) {

@@ -2,11 +2,18 @@
 #include <memory>
 #include "platform/ClassRegistry.h"
 #include "toolkit/SectionNameDefault.h"
+#include "toolkit/ContainerView.h"
 #include "toolkit/ShadowedTableView.h"
 #include "toolkit/ToolkitViewServices.h"
 #include "toolkit/ZDRFastScrollingTableViewCell.h"
+#include "toolkit/ZDRGridView.h"
+#include "toolkit/ZDRIconButton.h"
+#include "toolkit/ZDRImageViewController.h"
+#include "toolkit/ZDRPagedScrollView.h"
 #include "toolkit/ZDRShakeView.h"
 #include "toolkit/ZDRTabBarController.h"
+#include "toolkit/ZDRSimpleBar.h"
+#include "toolkit/ZDRStretchView.h"
 #include "toolkit/ZDRToolsToolbar.h"
 
 void registerToolkitClasses() {
@@ -23,4 +30,12 @@ void registerToolkitClasses() {
     registry.add<ZDRToolsToolbar>("ZDRToolsToolbar", "UIToolbar");
     registry.add<ZDRShakeView>("ZDRShakeView", "UIView");
     registry.add<ZDRTabBarController>("ZDRTabBarController", "UIViewController");
+    registry.add<ZDRSimpleBar>("ZDRSimpleBar", "UIView");
+    registry.add<ContainerView>("ContainerView", "UIScrollView");
+    registry.add<ZDRGridView>("ZDRGridView", "UIScrollView");
+    registry.add<ZDRPagedScrollView>("ZDRPagedScrollView", "UIScrollView");
+    registry.add<ZDRImageViewController>("ZDRImageViewController", "UIViewController");
+    registry.add<ZDRIconButton>("ZDRIconButton", "UIControl");
+    registry.add<ZDRScrollIndicatorView>("ZDRScrollIndicatorView", "UIView");
+    registry.add<ZDRStretchView>("ZDRStretchView", "UIView");
 }

@@ -264,4 +264,49 @@ CGPoint UIPanGestureRecognizer::velocityInView(const UIView* view) const {
     return {b.x - a.x, b.y - a.y};
 }
 
+// Pinch.
+
+double UIPinchGestureRecognizer::fingerDistance() const {
+    const auto& t = activeTouches();
+    if (t.size() < 2) return 0;
+    return distance(windowLocation(*t[0]), windowLocation(*t[1]));
+}
+
+CGPoint UIPinchGestureRecognizer::centroidInView(const UIView* view) const {
+    const auto& t = activeTouches();
+    if (t.size() < 2) return locationInView(view);
+    CGPoint a = t[0]->locationInView(view), b = t[1]->locationInView(view);
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+void UIPinchGestureRecognizer::touchesBegan(const UITouch&, const UIEvent*) {
+    if (numberOfTouches() != 2) return;
+    startDistance_ = fingerDistance();
+    scale_ = 1;
+}
+
+void UIPinchGestureRecognizer::touchesMoved(const UITouch&, const UIEvent*) {
+    if (numberOfTouches() != 2 || startDistance_ <= 0) return;
+    double d = fingerDistance();
+    scale_ = d / startDistance_;
+    if (state() == UIGestureRecognizerState::Possible) {
+        if (std::fabs(d - startDistance_) > kHysteresis) setState(UIGestureRecognizerState::Began);
+    } else if (state() == UIGestureRecognizerState::Began || state() == UIGestureRecognizerState::Changed) {
+        setState(UIGestureRecognizerState::Changed);
+    }
+}
+
+void UIPinchGestureRecognizer::touchesEnded(const UITouch&, const UIEvent*) {
+    if (state() == UIGestureRecognizerState::Began || state() == UIGestureRecognizerState::Changed)
+        setState(UIGestureRecognizerState::Ended);
+    else if (state() == UIGestureRecognizerState::Possible && numberOfTouches() <= 1)
+        setState(UIGestureRecognizerState::Failed);
+}
+
+void UIPinchGestureRecognizer::reset() {
+    UIGestureRecognizer::reset();
+    startDistance_ = 0;
+    scale_ = 1;
+}
+
 }  // namespace platform

@@ -70,6 +70,8 @@ protected:
                state_ == UIGestureRecognizerState::Failed;
     }
     const std::shared_ptr<UITouch>& currentTouch() const { return last_; }
+    // The touches down on the recogniser now, in the order they went down.
+    const std::vector<std::shared_ptr<UITouch>>& activeTouches() const { return touches_; }
     // A task on the main loop after the delay, cancelled by reset().
     void schedule(double seconds, std::function<void()> task);
     void cancelScheduled();
@@ -161,6 +163,30 @@ private:
     CGPoint previous_;
     double previousTime_ = 0;
     CGPoint velocity_;       // window coordinates per second
+};
+
+// Recognises two fingers moving apart or together once their distance has changed by 10 points; continuous:
+// began, changed with every move, ended when a finger lifts. The scale is the fingers' distance over their
+// distance when the second went down.
+class UIPinchGestureRecognizer : public UIGestureRecognizer {
+public:
+    using UIGestureRecognizer::UIGestureRecognizer;
+    double scale() const { return scale_; }
+    // The midpoint of the two fingers, in the view's coordinates (the location of the last touch with one).
+    CGPoint centroidInView(const UIView* view) const;
+
+    static constexpr double kHysteresis = 10;
+
+protected:
+    void touchesBegan(const UITouch& touch, const UIEvent* event) override;
+    void touchesMoved(const UITouch& touch, const UIEvent* event) override;
+    void touchesEnded(const UITouch& touch, const UIEvent* event) override;
+    void reset() override;
+
+private:
+    double fingerDistance() const;
+    double startDistance_ = 0;
+    double scale_ = 1;
 };
 
 }  // namespace platform

@@ -20,6 +20,9 @@ UIScrollView::UIScrollView(const CGRect& frame) : UIView(frame) {
     pan_ = std::make_shared<UIPanGestureRecognizer>();
     pan_->addTarget([this](UIGestureRecognizer&) { handlePan(); });
     addGestureRecognizer(pan_);
+    pinch_ = std::make_shared<UIPinchGestureRecognizer>();
+    pinch_->addTarget([this](UIGestureRecognizer&) { handlePinch(); });
+    addGestureRecognizer(pinch_);
 }
 
 UIScrollView::~UIScrollView() { cancelPending(); }
@@ -112,6 +115,11 @@ void UIScrollView::setScrollEnabled(bool enabled) {
 
 void UIScrollView::handlePan() {
     auto state = pan_->state();
+    // Two fingers zoom rather than drag.
+    if (state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed) {
+        if (pan_->numberOfTouches() > 1 || pinch_->hasRecognized()) return;
+        if (state == UIGestureRecognizerState::Changed && !dragging_) return;
+    }
     if (state == UIGestureRecognizerState::Began) {
         cancelPending();
         if (decelerating_) finishDeceleration();
@@ -178,6 +186,23 @@ void UIScrollView::finishDeceleration() {
     if (!decelerating_) return;
     decelerating_ = false;
     if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
+}
+
+void UIScrollView::handlePinch() {
+    auto state = pinch_->state();
+    auto d = delegate();
+    if (!d || !d->viewForZoomingInScrollView(*this)) return;
+    if (state == UIGestureRecognizerState::Began) pinchStartScale_ = zoomScale_;
+    if (state != UIGestureRecognizerState::Began && state != UIGestureRecognizerState::Changed) return;
+    // The content point under the fingers' midpoint stays under it.
+    CGPoint mid = pinch_->centroidInView(this);
+    CGPoint offset = contentOffset();
+    double before = zoomScale_;
+    setZoomScale(pinchStartScale_ * pinch_->scale());
+    if (before <= 0) return;
+    double ratio = zoomScale_ / before;
+    CGPoint onScreen{mid.x - offset.x, mid.y - offset.y};
+    applyOffset(clampedOffset({mid.x * ratio - onScreen.x, mid.y * ratio - onScreen.y}));
 }
 
 void UIScrollView::setZoomScale(double scale) { setZoomScale(scale, false); }

@@ -7,6 +7,7 @@ namespace platform {
 
 class UIScrollView;
 class UIPanGestureRecognizer;
+class UIPinchGestureRecognizer;
 
 // The scroll view's delegate. Every message is optional: the defaults do nothing (and viewForZoomingInScrollView
 // answers none, which turns zooming off).
@@ -40,7 +41,7 @@ public:
 // did-end-scrolling-animation later.
 //
 // Zooming scales the delegate's view for zooming by a transform: the content size becomes that view's size times
-// the zoom scale (clamped to minimum and maximum). Main thread only.
+// the zoom scale (clamped to minimum and maximum), set in code or by a two-finger pinch. Main thread only.
 class UIScrollView : public UIView {
 public:
     explicit UIScrollView(const CGRect& frame = CGRectZero);
@@ -117,6 +118,9 @@ public:
     void setBouncesZoom(bool bounces) { bouncesZoom_ = bounces; }
 
     const std::shared_ptr<UIPanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+    // Two fingers zoom the delegate's view for zooming (nothing without one), keeping the content under their
+    // midpoint in place; the scale stays within the limits.
+    const std::shared_ptr<UIPinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
 
     // How long deceleration and animated scrolling take on the main loop's clock.
     static constexpr double kDecelerationDuration = 0.4;
@@ -130,6 +134,7 @@ protected:
 
 private:
     void handlePan();
+    void handlePinch();
     void applyOffset(CGPoint offset);
     void finishDeceleration();
     void cancelPending();
@@ -147,6 +152,8 @@ private:
     double minimumZoomScale_ = 1, maximumZoomScale_ = 1, zoomScale_ = 1;
     bool bouncesZoom_ = true;
     std::shared_ptr<UIPanGestureRecognizer> pan_;
+    std::shared_ptr<UIPinchGestureRecognizer> pinch_;
+    double pinchStartScale_ = 1;
     CGPoint dragStartOffset_;
     RunLoop::TaskId pending_ = 0;
 };

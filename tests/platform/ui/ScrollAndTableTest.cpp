@@ -133,6 +133,38 @@ TEST_F(ScrollViewTest, ZoomScalesTheViewForZoomingWithinTheLimits) {
     EXPECT_NE(std::find(log->calls.begin(), log->calls.end(), "didZoom"), log->calls.end());
 }
 
+TEST_F(ScrollViewTest, TwoFingersPinchToZoomAboutTheirMidpoint) {
+    log->zoomView = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
+    scroll->addSubview(log->zoomView);
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(3);
+    auto a = window->touchDown({110, 200});
+    auto b = window->touchDown({210, 200});
+    // 100 points apart, then 150: scale 1.5 about the midpoint (135, 200).
+    window->touchMove(a, {60, 200});
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.5);
+    EXPECT_EQ(scroll->contentOffset(), CGPointMake(135 * 0.5, 200 * 0.5));
+    // 200 apart: scale 2; the content point under the new midpoint (160, 200 on the screen) stays under it.
+    window->touchMove(b, {260, 200});
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2);
+    EXPECT_NEAR(scroll->contentOffset().x, (160 + 67.5) * 2 / 1.5 - 160, 1e-9);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 200);
+    // Far apart: no more than the maximum.
+    window->touchMove(b, {600, 200});
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 3);
+    window->touchUp(a);
+    window->touchUp(b);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 3);
+    // One finger still drags, and a view without a view for zooming does not zoom.
+    log->zoomView = nullptr;
+    a = window->touchDown({110, 200});
+    b = window->touchDown({210, 200});
+    window->touchMove(a, {10, 200});
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 3);
+    window->touchUp(a);
+    window->touchUp(b);
+}
+
 // ---- table ----
 
 // Sections of row titles; row heights by title when given.

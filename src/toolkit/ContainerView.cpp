@@ -1,0 +1,130 @@
+#include "toolkit/ContainerView.h"
+#include <algorithm>
+#include <cmath>
+#include "config/ConfigLook.h"
+#include "config/ZDRShopConfig.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ui/UIApplication.h"
+
+using platform::CGRect;
+using platform::CGRectIntegral;
+using platform::CGRectMake;
+using platform::CGSize;
+using platform::UIView;
+
+namespace {
+std::shared_ptr<ContainerShelfSource>& containerShelfSource() {
+    static std::shared_ptr<ContainerShelfSource> source;
+    return source;
+}
+
+int containerOrientation() { return static_cast<int>(platform::UIApplication::shared().statusBarOrientation()); }
+}  // namespace
+
+std::shared_ptr<ContainerShelfSource> ContainerShelfSource::current() { return containerShelfSource(); }
+void ContainerShelfSource::setCurrent(std::shared_ptr<ContainerShelfSource> source) { containerShelfSource() = std::move(source); }
+
+ContainerView::ContainerView(const CGRect& frame) : UIScrollView(frame) {
+    if (auto color = config::ConfigLook().color(config::kScopeCatalog, "containerBackgroundColor")) setBackgroundColor(color);
+}
+
+bool ContainerView::isKindOfClass(const UIView& view, const std::string& name) {
+    std::string own = view.className();
+    return own == name || platform::ClassRegistry::shared().isSubclass(own, name);
+}
+
+bool ContainerView::isGridCell(const UIView& view) {
+    for (const char* name : {"DepartmentGridView", "ArticleGridView", "TeaserGridView", "ConfiguratorGridView"})
+        if (isKindOfClass(view, name)) return true;
+    return false;
+}
+
+bool ContainerView::isShelf(const UIView& view) { return isKindOfClass(view, "ShelfImageView"); }
+
+void ContainerView::insertChildview(const std::shared_ptr<UIView>& view, long index) {
+    if (!view) return;
+    insertSubviewAtIndex(view, static_cast<size_t>(std::max(0L, index)));
+}
+
+int ContainerView::configuredContentMode() const {
+    return config::ConfigLook().integer(config::kScopeCatalog, "containerViewContentMode").value_or(1);
+}
+
+CGSize ContainerView::subviewSize() {
+    if (subViewSize_.width == 0 && subViewSize_.height == 0) {
+        config::ConfigLook look;
+        auto value = [&look](const char* name) { return double(look.floatValue(config::kScopeCatalog, name).value_or(0)); };
+        w_ = value("containerViewWidth");
+        h_ = value("containerViewHeight");
+        margin_.top = value("containerViewMarginTop");
+        margin_.right = value("containerViewMarginRight");
+        margin_.bottom = value("containerViewMarginBottom");
+        margin_.left = value("containerViewMarginLeft");
+        subViewSize_ = {margin_.left + w_ + margin_.right, margin_.top + h_ + margin_.bottom};
+    }
+    return subViewSize_;
+}
+
+bool ContainerView::gridNeedsLayout() const {
+    if (containerOrientation() != orientationOfLayoutedSubviews_) return true;
+    int cells = 0;
+    for (const auto& view : subviews())
+        if (isGridCell(*view)) ++cells;
+    return cells != numberOfLayoutedSubviews_;
+}
+
+void ContainerView::layoutSubviews() {
+    if (gridNeedsLayout()) {
+        int cells = 0;
+        auto children = subviews();
+        for (const auto& view : children) {
+            if (isGridCell(*view)) ++cells;
+            else if (isShelf(*view)) view->removeFromSuperview();
+        }
+        numberOfLayoutedSubviews_ = cells;
+        orientationOfLayoutedSubviews_ = containerOrientation();
+        subViewSize_ = {};
+        CGSize pitch = subviewSize();
+        double width = bounds().size.width;
+        // At least one column, even when the pitch is 0 or wider than the container; no negative gaps.
+        long columns = pitch.width > 0 ? static_cast<long>(width / pitch.width) : 1;
+        columns = std::max(1L, columns);
+        double gap = std::max(0.0, (width - pitch.width * double(columns)) / double(columns + 1));
+        columns_ = columns;
+        gap_ = gap;
+
+        auto source = ContainerShelfSource::current();
+        bool shelves = source && source->isImageAvailable();
+        long lastShelfRow = -1;
+        double lastRowY = 0;
+        long i = 0;
+        children = subviews();
+        for (const auto& view : children) {
+            long row = i / columns;
+            if (shelves && i < numberOfLayoutedSubviews_ && i % columns == 0 && row > lastShelfRow) {
+                if (auto shelf = source->shelf()) {
+                    addSubview(shelf);
+                    double y = double(row) * pitch.height + margin_.top + gap * double(row + 1) + source->shelfOffset();
+                    CGSize size = shelf->frame().size;
+                    shelf->setFrame(CGRectIntegral(CGRectMake(0, y, size.width, size.height)));
+                }
+                lastShelfRow = row;
+            }
+            if (!isGridCell(*view)) continue;
+            long column = i % columns;
+            double x = std::ceil(double(column) * pitch.width + margin_.left + gap * double(column + 1));
+            double y = double(row) * pitch.height + margin_.top + gap * double(row + 1);
+            view->setFrame(CGRectMake(x, std::ceil(y), w_, h_));
+            view->setTag(i);
+            bringSubviewToFront(view);
+            lastRowY = y;
+            ++i;
+        }
+        setContentSize({width, gap + lastRowY + pitch.height + margin_.bottom});
+    }
+    // Switching the indicators off and on again keeps them above the cells.
+    setShowsVerticalScrollIndicator(!showsVerticalScrollIndicator());
+    setShowsVerticalScrollIndicator(!showsVerticalScrollIndicator());
+    setShowsHorizontalScrollIndicator(!showsHorizontalScrollIndicator());
+    setShowsHorizontalScrollIndicator(!showsHorizontalScrollIndicator());
+}

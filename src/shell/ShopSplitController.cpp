@@ -125,7 +125,9 @@ void ShopSplitController::viewDidAppear(bool animated) {
 
 void ShopSplitController::viewWillDisappear(bool animated) {
     URLSplitViewController::viewWillDisappear(animated);
-    if (navigationBar_) navigationBar_->navigateToURL({});
+    if (navigationBar_)
+        if (auto search = navigationBar_->searchViewPopover(); search && search->isPopoverVisible())
+            search->dismissPopoverAnimated(true);
 }
 
 void ShopSplitController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {

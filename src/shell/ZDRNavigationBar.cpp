@@ -22,9 +22,9 @@ config::ConfigLook barLook() {
     return config::ConfigLook(services ? services->config() : nullptr);
 }
 
-constexpr double kToolbarHeight = 44;
+constexpr double kNavBarToolbarHeight = 44;
 
-ZDRNavigationBar::EndPointSink& endPointSink() {
+ZDRNavigationBar::EndPointSink& navBarEndPointSink() {
     static ZDRNavigationBar::EndPointSink sink;
     return sink;
 }
@@ -32,29 +32,29 @@ ZDRNavigationBar::EndPointSink& endPointSink() {
 std::string barLocalized(const std::string& key) { return ZDRLocalization::sharedLocalization().localizedStringForKey(key); }
 
 // A clear tools toolbar with the items, tinted and coloured from the shop configuration.
-std::shared_ptr<UIBarButtonItem> toolbarItem(double width, std::vector<std::shared_ptr<UIBarButtonItem>> items) {
+std::shared_ptr<UIBarButtonItem> navBarToolbarItem(double width, std::vector<std::shared_ptr<UIBarButtonItem>> items) {
     auto look = barLook();
-    auto toolbar = std::make_shared<ZDRToolsToolbar>(CGRectMake(0, 0, width, kToolbarHeight));
+    auto toolbar = std::make_shared<ZDRToolsToolbar>(CGRectMake(0, 0, width, kNavBarToolbarHeight));
     if (auto clear = look.color(0, "clear")) toolbar->setBackgroundColor(clear);
     if (auto tint = look.color(0, "navigationTint")) toolbar->setTintColor(tint);
     toolbar->setItems(std::move(items));
     return std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(toolbar));
 }
 
-std::shared_ptr<UIBarButtonItem> fixedSpace(double width) {
+std::shared_ptr<UIBarButtonItem> navBarFixedSpace(double width) {
     auto item = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FixedSpace);
     item->setWidth(width);
     return item;
 }
 
-std::string classOfURL(const std::string& url) {
+std::string navBarClassOfURL(const std::string& url) {
     auto match = URLNavigator::shared().urlMap().match(url);
     return match.entry ? match.entry->className : std::string();
 }
 
 }  // namespace
 
-ZDRNavigationBar::ZDRNavigationBar() : UINavigationBar(CGRectMake(0, 0, 320, kToolbarHeight)) {}
+ZDRNavigationBar::ZDRNavigationBar() : UINavigationBar(CGRectMake(0, 0, 320, kNavBarToolbarHeight)) {}
 
 std::shared_ptr<ZDRNavigationBar> ZDRNavigationBar::make() {
     std::shared_ptr<ZDRNavigationBar> bar(new ZDRNavigationBar());
@@ -96,7 +96,7 @@ std::shared_ptr<UIButton> ZDRNavigationBar::backButtonWith(const UIImagePtr& ima
     button->titleLabel()->setShadowOffset(CGSizeMake(0, -1));
     button->titleLabel()->setLineBreakMode(NSLineBreakMode::TruncateTail);
     button->setTitleEdgeInsets(UIEdgeInsets{0, 6, 0, 3});
-    button->setFrame(CGRectMake(0, 0, 0, image ? image->size().height : kToolbarHeight));
+    button->setFrame(CGRectMake(0, 0, 0, image ? image->size().height : kNavBarToolbarHeight));
 
     // Titled after the screen below the top one.
     std::string title = barLocalized("back");
@@ -104,7 +104,7 @@ std::shared_ptr<UIButton> ZDRNavigationBar::backButtonWith(const UIImagePtr& ima
         auto below = nav->viewControllers()[nav->viewControllers().size() - 2];
         if (below->className() == "DepartmentTableController")
             title = below->title();
-        else if (below->className() == classOfURL(ShopNavigator::searchTabURLPath()))
+        else if (below->className() == navBarClassOfURL(ShopNavigator::searchTabURLPath()))
             title = barLocalized("search");
     }
     setText(title, *button);
@@ -122,7 +122,7 @@ std::shared_ptr<UIButton> ZDRNavigationBar::homeButtonWith(const UIImagePtr& ima
     button->setBackgroundImage(cap(image), UIControlStateNormal);
     button->setBackgroundImage(cap(highlight), UIControlStateHighlighted);
     button->setImageEdgeInsets(UIEdgeInsets{6, 6, 7, 8});
-    button->setFrame(CGRectMake(0, 0, 0, image ? image->size().height : kToolbarHeight));
+    button->setFrame(CGRectMake(0, 0, 0, image ? image->size().height : kNavBarToolbarHeight));
     setIcon(icon, icon, *button);
     std::weak_ptr<ZDRNavigationBar> weak = std::static_pointer_cast<ZDRNavigationBar>(shared_from_this());
     button->addTarget(this, [weak](UIControl&, const UIEvent*) {
@@ -135,8 +135,8 @@ std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::backButtonWithHomeButton() {
     auto back = backButtonWith(UIImage::imageNamed("navigationBarButtonLeft.png"), nullptr, 14);
     auto home = homeButtonWith(UIImage::imageNamed("navigationBarButtonRight.png"), nullptr,
                                UIImage::imageNamed("navb_icn_home"));
-    return toolbarItem(320, {fixedSpace(-14), std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(back)),
-                             fixedSpace(-9), std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(home))});
+    return navBarToolbarItem(320, {navBarFixedSpace(-14), std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(back)),
+                             navBarFixedSpace(-9), std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(home))});
 }
 
 std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::menu() {
@@ -152,7 +152,7 @@ std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::menu() {
         std::shared_ptr<UIBarButtonItem> item;
         if (pictures) {
             auto button = UIButton::buttonWithType(UIButtonType::Custom);
-            button->setFrame(CGRectMake(0, 2, 0, kToolbarHeight - 2));
+            button->setFrame(CGRectMake(0, 2, 0, kNavBarToolbarHeight - 2));
             button->setTag(static_cast<long>(i));
             setIcon(icon, icon, *button);
             item = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(button));
@@ -171,8 +171,8 @@ std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::menu() {
         item->setTag(static_cast<long>(i));
         items.push_back(item);
     }
-    items.push_back(fixedSpace(-10));
-    return toolbarItem(172, std::move(items));
+    items.push_back(navBarFixedSpace(-10));
+    return navBarToolbarItem(172, std::move(items));
 }
 
 std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::search() {
@@ -184,7 +184,7 @@ std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::search() {
     field->traits().autocapitalizationType = UITextAutocapitalizationType::None;
     field->traits().autocorrectionType = UITextAutocorrectionType::No;
     searchBarItem_ = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(field));
-    return toolbarItem(190, {searchBarItem_});
+    return navBarToolbarItem(190, {searchBarItem_});
 }
 
 void ZDRNavigationBar::setText(const std::string& text, UIButton& button) {
@@ -244,7 +244,7 @@ void ZDRNavigationBar::navigateToURL(const std::string&) {
 namespace {
 
 // Shows the own popover from the item, or closes it when it shows; the other popover closes first.
-void togglePopover(const std::shared_ptr<UIPopoverController>& own, const std::shared_ptr<UIPopoverController>& other,
+void navBarTogglePopover(const std::shared_ptr<UIPopoverController>& own, const std::shared_ptr<UIPopoverController>& other,
                    const std::shared_ptr<UIBarButtonItem>& item) {
     if (other && other->isPopoverVisible()) other->dismissPopoverAnimated(true);
     if (!own) return;
@@ -261,10 +261,10 @@ void togglePopover(const std::shared_ptr<UIPopoverController>& own, const std::s
 }  // namespace
 
 void ZDRNavigationBar::popoverForBasket(const std::shared_ptr<UIBarButtonItem>& item) {
-    togglePopover(basketViewPopover_, searchViewPopover_, item);
+    navBarTogglePopover(basketViewPopover_, searchViewPopover_, item);
 }
 
-void ZDRNavigationBar::popoverForSearch() { togglePopover(searchViewPopover_, basketViewPopover_, searchBarItem_); }
+void ZDRNavigationBar::popoverForSearch() { navBarTogglePopover(searchViewPopover_, basketViewPopover_, searchBarItem_); }
 
 bool ZDRNavigationBar::searchBarShouldBeginEditing(UISearchBar&) {
     popoverForSearch();
@@ -281,9 +281,9 @@ CGPoint ZDRNavigationBar::animationEndPoint(CGSize screen, UIInterfaceOrientatio
     }
 }
 
-void ZDRNavigationBar::setAnimationEndPointSink(EndPointSink sink) { endPointSink() = std::move(sink); }
+void ZDRNavigationBar::setAnimationEndPointSink(EndPointSink sink) { navBarEndPointSink() = std::move(sink); }
 
 void ZDRNavigationBar::updateBasketAnimationEndPoint() {
     CGPoint point = animationEndPoint(UIScreen::mainScreen()->bounds().size, UIApplication::shared().statusBarOrientation());
-    if (endPointSink()) endPointSink()(point, point);
+    if (navBarEndPointSink()) navBarEndPointSink()(point, point);
 }

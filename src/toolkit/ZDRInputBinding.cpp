@@ -5,7 +5,7 @@ using namespace platform;
 
 namespace {
 
-CGRect unionOfFrames(const std::shared_ptr<UIView>& field, const std::shared_ptr<UIView>& label) {
+CGRect bindingFramesUnion(const std::shared_ptr<UIView>& field, const std::shared_ptr<UIView>& label) {
     if (field && label) return CGRectUnion(field->frame(), label->frame());
     if (field) return field->frame();
     if (label) return label->frame();
@@ -13,7 +13,7 @@ CGRect unionOfFrames(const std::shared_ptr<UIView>& field, const std::shared_ptr
 }
 
 // The red dot that marks an invalid value: the field's left view while there is a validation error.
-void decorateForError(UITextField& field, bool invalid) {
+void markBindingError(UITextField& field, bool invalid) {
     if (invalid) {
         if (field.leftViewMode() == UITextFieldViewMode::Always) return;
         field.setLeftViewMode(UITextFieldViewMode::Always);
@@ -175,7 +175,7 @@ void ZDRTextFieldBinding::textFieldChanged() {
 }
 
 void ZDRTextFieldBinding::updateTextFieldDecoration() {
-    if (textField_) decorateForError(*textField_, validationError() != nullptr);
+    if (textField_) markBindingError(*textField_, validationError() != nullptr);
 }
 
 void ZDRTextFieldBinding::updateValueRepresentation() {
@@ -188,7 +188,7 @@ void ZDRTextFieldBinding::updateValueRepresentation() {
 bool ZDRTextFieldBinding::beginEditing() { return textField_ && textField_->becomeFirstResponder(); }
 bool ZDRTextFieldBinding::isEditing() const { return textField_ && textField_->isFirstResponder(); }
 bool ZDRTextFieldBinding::endEditing() { return textField_ && textField_->resignFirstResponder(); }
-CGRect ZDRTextFieldBinding::frameOfInterest() const { return unionOfFrames(textField_, label_); }
+CGRect ZDRTextFieldBinding::frameOfInterest() const { return bindingFramesUnion(textField_, label_); }
 
 bool ZDRTextFieldBinding::textFieldShouldBeginEditing(UITextField&) {
     if (!shouldBeginEditing()) return false;
@@ -249,7 +249,7 @@ void ZDRPassiveTextFieldBinding::updateValueRepresentation() {
 
 void ZDRPassiveTextFieldBinding::updateTextFieldDecoration() {
     if (!textField_) return;
-    decorateForError(*textField_, validationError() != nullptr);
+    markBindingError(*textField_, validationError() != nullptr);
     if (editing_) {
         if (textField_->rightViewMode() == UITextFieldViewMode::Always) return;
         textField_->setRightViewMode(UITextFieldViewMode::Always);
@@ -329,7 +329,7 @@ void ZDRTextViewBinding::updateValueRepresentation() {
 bool ZDRTextViewBinding::beginEditing() { return textView_ && textView_->becomeFirstResponder(); }
 bool ZDRTextViewBinding::isEditing() const { return textView_ && textView_->isFirstResponder(); }
 bool ZDRTextViewBinding::endEditing() { return textView_ && textView_->resignFirstResponder(); }
-CGRect ZDRTextViewBinding::frameOfInterest() const { return unionOfFrames(textView_, label_); }
+CGRect ZDRTextViewBinding::frameOfInterest() const { return bindingFramesUnion(textView_, label_); }
 
 bool ZDRTextViewBinding::textViewShouldBeginEditing(UITextView&) {
     if (!shouldBeginEditing()) return false;

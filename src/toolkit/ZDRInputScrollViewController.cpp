@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void inputInconsistency(const char* message) { throw Exception(kInternalInconsistencyException, message); }
 
-CGSize sizeOfRect(const Value& rect) { return CGSizeMake(rect["width"].toDouble(), rect["height"].toDouble()); }
+CGSize keyboardSizeOf(const Value& rect) { return CGSizeMake(rect["width"].toDouble(), rect["height"].toDouble()); }
 
 }  // namespace
 
@@ -185,7 +185,7 @@ void ZDRInputScrollViewController::scrollToCurrentBinding(bool animated) {
 void ZDRInputScrollViewController::keyboardWillShow(const Value& info) {
     curve_ = static_cast<int32_t>(info[UIKeyboardAnimationCurveUserInfoKey].toInt(curve_));
     duration_ = info[UIKeyboardAnimationDurationUserInfoKey].toDouble(duration_);
-    CGSize size = sizeOfRect(info[UIKeyboardFrameEndUserInfoKey]);
+    CGSize size = keyboardSizeOf(info[UIKeyboardFrameEndUserInfoKey]);
     if (currentBinding_ && currentBinding_->inputView()) inputInconsistency("Keyboard and inputView at the same time does not work.");
     updateKeyboardSize(size, nullptr, currentBinding_ ? currentBinding_->inputAccessoryView() : nullptr, true);
     shouldUpdate_ = false;

@@ -15,7 +15,7 @@ namespace {
 
 // A whole number at the start of the text after blanks, with an optional sign; none when there is no digit.
 // Numbers beyond the 32-bit range are held at its ends.
-std::optional<int64_t> scanInteger(const std::string& text) {
+std::optional<int64_t> scanQuantityText(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;
@@ -28,7 +28,7 @@ std::optional<int64_t> scanInteger(const std::string& text) {
     return std::clamp<int64_t>(value, INT_MIN, INT_MAX);
 }
 
-std::shared_ptr<UIButton> stepButton(int type) {
+std::shared_ptr<UIButton> quantityStepButton(int type) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     button->setShowsTouchWhenHighlighted(true);
     button->setBounds(CGRectMake(0, 0, 40, 40));
@@ -133,11 +133,11 @@ std::shared_ptr<UIView> ZDRQuantityChangeControl::newDefaultBackgroundView() {
 }
 
 std::shared_ptr<UIButton> ZDRQuantityChangeControl::newDefaultDecButton() {
-    return stepButton(ZDRQuantityIconFactory::Minus);
+    return quantityStepButton(ZDRQuantityIconFactory::Minus);
 }
 
 std::shared_ptr<UIButton> ZDRQuantityChangeControl::newDefaultIncButton() {
-    return stepButton(ZDRQuantityIconFactory::Plus);
+    return quantityStepButton(ZDRQuantityIconFactory::Plus);
 }
 
 int32_t ZDRQuantityChangeControl::snapToGrid(int64_t q, int32_t lowest, int32_t step, int32_t highest) {
@@ -262,7 +262,7 @@ void ZDRQuantityChangeControl::textFieldDidChange() {
 }
 
 void ZDRQuantityChangeControl::textFieldDidEndEditing() {
-    if (auto number = scanInteger(field_->text())) {
+    if (auto number = scanQuantityText(field_->text())) {
         setQuantity(*number);
         sendActionsForControlEvents(UIControlEventValueChanged);
     } else {

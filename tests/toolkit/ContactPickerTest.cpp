@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <fstream>
+#include <sstream>
+#include "platform/ui/Driver.h"
+#include "platform/ui/URLNavigator.h"
 #include "platform/ui/AddressBook.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "support/TempDir.h"
@@ -144,6 +147,29 @@ TEST_F(ContactPickerTest, CancellingReportsNoValues) {
     EXPECT_EQ(picker.lock()->successorForProperty(kABPersonNoteProperty), -1);
     dismissModalContactPickerController(*parent, picker.lock(), false);
     settle();
+}
+
+TEST_F(ContactPickerTest, TheDriverPicksAPersonFromAVCardFileAndAValueOnTheCard) {
+    URLNavigator navigator;
+    navigator.setWindow(window);
+    navigator.setRootViewController(parent);
+    auto picker = present({kABPersonEmailProperty});
+    std::ostringstream out, err;
+    Driver driver(out, err);
+    driver.registerApplicationCommands(navigator);
+    std::istringstream script("contact value 0\ncontact \"" + contactsFile() + "\" 0\ncontact value 1\n");
+    // The first line fails: no card is shown yet.
+    EXPECT_EQ(driver.run(script, "script"), 1);
+    EXPECT_NE(err.str().find("script:1: no person card is shown"), std::string::npos) << err.str();
+    std::istringstream rest("contact \"" + contactsFile() + "\" 0\ncontact value 1\n");
+    ASSERT_EQ(driver.run(rest, "script"), 0) << err.str();
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"person Kim Lee", "value 20 kim@example.net", "finish"}));
+    std::istringstream wrong("contact /nonexistent.vcf\n");
+    EXPECT_EQ(driver.run(wrong, "script"), 1);
+    EXPECT_NE(err.str().find("cannot be read"), std::string::npos);
+    dismissModalContactPickerController(*parent, picker.lock(), false);
+    settle();
+    navigator.removeAllViewControllers();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/AddressBook.h"
 #include "platform/ui/BarcodeReader.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
@@ -411,6 +412,30 @@ void Driver::registerApplicationCommands(URLNavigator& navigator) {
                             taken = reader->scanImageFile(a[0]);
                         }
                         if (!taken) throw DriverError("the code reader took no code from " + quoted(a.back()));
+                        d.settle();
+                    });
+    registerCommand("contact", "contact FILE [INDEX]  or  contact value INDEX  (the people picker shown: a person "
+                               "of a vCard file, or a value of the person's card)",
+                    [nav](Driver& d, const Arguments& a) {
+                        expectArgs(a, 1, 2, "contact FILE [INDEX]  or  contact value INDEX");
+                        auto top = nav->topViewController();
+                        if (a[0] == "value" && a.size() == 2) {
+                            auto card = std::dynamic_pointer_cast<ABPersonViewController>(top);
+                            if (!card) throw DriverError("no person card is shown");
+                            auto properties = card->displayedProperties();
+                            long i = index(a[1]).value_or(-1);
+                            if (properties.empty() || !card->selectValue(properties.front(), i))
+                                throw DriverError("the card has no value " + quoted(a[1]));
+                        } else {
+                            std::shared_ptr<ABPeoplePickerNavigationController> picker;
+                            for (auto c = top; c && !picker; c = c->parentViewController())
+                                picker = std::dynamic_pointer_cast<ABPeoplePickerNavigationController>(c);
+                            if (!picker) throw DriverError("no people picker is shown");
+                            if (auto error = picker->loadPeopleFromVCardFile(a[0])) throw DriverError(error->message());
+                            long i = a.size() == 2 ? index(a[1]).value_or(-1) : 0;
+                            if (i < 0 || !picker->selectPerson(size_t(i)))
+                                throw DriverError("the contact file has no person " + (a.size() == 2 ? a[1] : "0"));
+                        }
                         d.settle();
                     });
 }

@@ -170,6 +170,8 @@ public:
     void deleteBackward() override;
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
+    // The keyboard shows while the field is first responder, unless it has an input view of its own.
+    bool wantsKeyboard() const override { return !inputView_; }
     bool becomeFirstResponder() override;
     bool canResignFirstResponder() const override;
     bool resignFirstResponder() override;
@@ -251,6 +253,7 @@ public:
     void insertText(const std::string& text) override;
     void deleteBackward() override;
     bool canBecomeFirstResponder() const override { return editable_; }
+    bool wantsKeyboard() const override { return editable_; }
     bool becomeFirstResponder() override;
     bool canResignFirstResponder() const override;
     bool resignFirstResponder() override;

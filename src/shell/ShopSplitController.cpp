@@ -1,0 +1,236 @@
+#include "shell/ShopSplitController.h"
+#include "config/ConfigLook.h"
+#include "model/ModelServices.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/Log.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopNavigator.h"
+#include "shell/ZDRNavigationBar.h"
+#include "shell/ZDRURL.h"
+#include "toolkit/TableModelTableViewController.h"
+
+using namespace platform;
+
+namespace {
+
+// The shop configuration in force, as the model's services give it.
+config::ConfigLook splitLook() {
+    auto services = ModelServices::shared();
+    return config::ConfigLook(services ? services->config() : nullptr);
+}
+
+std::string splitLocalized(const std::string& key) { return ZDRLocalization::sharedLocalization().localizedStringForKey(key); }
+
+// A department aggregate as the router reads it.
+class SplitDepartment : public RoutedDepartment {
+public:
+    explicit SplitDepartment(std::shared_ptr<AggregateDepartment> department) : department_(std::move(department)) {}
+    std::string identifier() const override {
+        const auto& ident = department_->ident();
+        return ident ? ident->identifier() : std::string();
+    }
+    bool isLoaded() const override { return static_cast<bool>(department_->department()); }
+    void requestRecord(std::function<void()> loaded) override {
+        if (isLoaded() && loaded) loaded();
+    }
+    void cancelRecordRequest() override {}
+    std::optional<int64_t> style() const override {
+        auto record = department_->department();
+        return record ? std::optional<int64_t>(record->style()) : std::nullopt;
+    }
+    bool hasChildren() const override {
+        auto record = department_->department();
+        return record && !record->childrenIds().empty();
+    }
+    Value valueForKey(std::string_view key) const override {
+        if (key == "aggregate") return Value(std::static_pointer_cast<Object>(department_));
+        return RoutedDepartment::valueForKey(key);
+    }
+
+private:
+    std::shared_ptr<AggregateDepartment> department_;
+};
+
+}  // namespace
+
+ShopSplitController::ShopSplitController() = default;
+ShopSplitController::~ShopSplitController() = default;
+
+std::shared_ptr<RoutedDepartment> ShopSplitController::routed(const std::shared_ptr<AggregateDepartment>& department) {
+    return department ? std::make_shared<SplitDepartment>(department) : nullptr;
+}
+
+void ShopSplitController::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {
+    URLSplitViewController::initWithNavigatorURL(url, query);
+    auto title = splitLook().string(2, "tabTitle");
+    setTitle(splitLocalized(title ? *title : "tabTitle"));
+    ZDRIdentPtr rootIdent;
+    if (auto app = AppDelegate::shared())
+        if (auto shop = app->rshop()) rootIdent = shop->rootDepartmentIdent();
+    if (rootIdent) rootDepartment_ = AggregateDepartment::make(rootIdent);
+    newsDepartment_ = AggregateDepartment::makeWithDepartmentId(kNewsDepartmentId);
+    // Asking for the records starts their loads.
+    if (rootDepartment_) rootDepartment_->department();
+    newsDepartment_->department();
+    setupURLRouting();
+}
+
+void ShopSplitController::setupURLRouting() {
+    if (!router_) {
+        auto app = AppDelegate::shared();
+        router_ = app ? app->shopNavigator() : nullptr;
+        if (!router_) router_ = std::make_shared<ShopNavigator>(&rightNavigator());
+    }
+    routeLeftNavigator();
+    routeRightNavigator();
+}
+
+void ShopSplitController::routeLeftNavigator() {
+    if (router_) router_->addToURLMap(leftNavigator().urlMap());
+}
+
+void ShopSplitController::routeRightNavigator() {
+    std::weak_ptr<ShopSplitController> weak = std::static_pointer_cast<ShopSplitController>(shared_from_this());
+    rightNavigator().urlMap().from(ZDRURL::URL("routeSelection/(selectRow:)/(inSection:)"), URLMapKind::Push,
+                                   [weak](const std::vector<std::string>& arguments, const NavigatorQuery&) {
+                                       auto self = weak.lock();
+                                       if (!self || arguments.size() < 2) return std::shared_ptr<UIViewController>();
+                                       return self->selectRow(std::atol(arguments[0].c_str()),
+                                                              std::atol(arguments[1].c_str()));
+                                   });
+    if (router_) router_->addToURLMap(rightNavigator().urlMap());
+}
+
+bool ShopSplitController::isPortrait() const {
+    auto o = UIApplication::shared().statusBarOrientation();
+    return o == UIInterfaceOrientation::Portrait || o == UIInterfaceOrientation::PortraitUpsideDown;
+}
+
+void ShopSplitController::viewWillAppear(bool animated) {
+    URLSplitViewController::viewWillAppear(animated);
+    if (rootDepartment_) {
+        NavigatorQuery query{{"department", Value(std::static_pointer_cast<Object>(routed(rootDepartment_)))}};
+        ShopNavigator::navigateWithNavigator(leftNavigator(), routed(rootDepartment_), query, false);
+    }
+    loadRight(newsDepartment_, true);
+}
+
+void ShopSplitController::viewDidAppear(bool animated) {
+    URLSplitViewController::viewDidAppear(animated);
+    if (isPortrait()) updateSplitViewButton();
+}
+
+void ShopSplitController::viewWillDisappear(bool animated) {
+    URLSplitViewController::viewWillDisappear(animated);
+    if (navigationBar_)
+        if (auto search = navigationBar_->searchViewPopover(); search && search->isPopoverVisible())
+            search->dismissPopoverAnimated(true);
+}
+
+void ShopSplitController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {
+    URLSplitViewController::didRotateFromInterfaceOrientation(from);
+    if (navigationBar_) {
+        if (auto search = navigationBar_->searchViewPopover(); search && search->isPopoverVisible())
+            search->dismissPopoverAnimated(true);
+        navigationBar_->updateBasketAnimationEndPoint();
+    }
+    if (isPortrait()) updateSplitViewButton();
+}
+
+void ShopSplitController::updateSplitViewButton() {
+    auto button = splitViewButton();
+    button->setTitle(splitLocalized("catalog"));
+    if (auto top = rightTopViewController()) top->navigationItem()->setLeftBarButtonItem(button);
+}
+
+std::shared_ptr<UIViewController> ShopSplitController::selectRow(long row, long section) {
+    auto top = leftTopViewController();
+    if (!top || top->className() != "DepartmentTableController") return nullptr;
+    auto table = std::dynamic_pointer_cast<TableModelTableViewController>(top);
+    if (!table) return nullptr;
+    auto view = table->tableView();
+    if (auto delegate = view ? view->tableDelegate() : nullptr)
+        delegate->didSelectRowAtIndexPath(*view, NSIndexPath::indexPathForRow(row, section));
+    return nullptr;
+}
+
+void ShopSplitController::openRight(const std::shared_ptr<AggregateDepartment>& department) {
+    auto route = routed(department);
+    NavigatorQuery query{{"department", Value(std::static_pointer_cast<Object>(route))}, {"departmentStyle", Value(1)}};
+    ShopNavigator::navigateWithNavigator(rightNavigator(), route, query, false);
+}
+
+void ShopSplitController::loadRight(const std::shared_ptr<AggregateDepartment>& department, bool didLoadLeft) {
+    if (!department) return;
+    if (rootDepartment_ && department != newsDepartment_ && department->ident() && rootDepartment_->ident() &&
+        *department->ident() == *rootDepartment_->ident()) {
+        loadRight(newsDepartment_, true);
+        return;
+    }
+    auto record = department->department();
+    if (record && !record->articleIds().empty()) openRight(department);
+    (void)didLoadLeft;
+}
+
+void ShopSplitController::loadRightDepartment(const std::shared_ptr<AggregateDepartment>& department, bool) {
+    if (!department) return;
+    openRight(department);
+    updateSplitViewButton();
+}
+
+void ShopSplitController::navBarTable(const ZDRIdentPtr& ident) {
+    auto top = leftTopViewController();
+    if (!top) return;
+    if (auto titleView = top->navigationItem()->titleView()) titleView->setFrame(CGRectZero);
+    if (ident && rootDepartment_ && rootDepartment_->ident() && *ident == *rootDepartment_->ident()) {
+        navigationBar()->setNavigationController(top->navigationController());
+        top->navigationItem()->setLeftBarButtonItem(navigationBar()->backButtonWithHomeButton());
+    }
+}
+
+void ShopSplitController::navBarView() {
+    auto top = rightTopViewController();
+    if (!top) return;
+    auto item = top->navigationItem();
+    item->setRightBarButtonItem(navigationBar()->menu());
+    auto search = navigationBar()->search();
+    auto toolbar = search->customView();
+    auto holder = std::make_shared<UIView>(toolbar ? toolbar->bounds() : CGRectZero);
+    if (toolbar) holder->addSubview(toolbar);
+    item->setTitleView(holder);
+    item->setHidesBackButton(true);
+    if (isPortrait()) updateSplitViewButton();
+}
+
+void ShopSplitController::homeRequest() {
+    popToRootController(false, false);
+    loadRight(newsDepartment_, true);
+}
+
+void ShopSplitController::backRequestLeft() { popLeftController(true); }
+
+void ShopSplitController::backRequestRight() {
+    // The right stack stays: only searched for a screen opened under the left navigator's URL.
+}
+
+void ShopSplitController::popToRootController(bool animateLeft, bool animateRight) {
+    if (auto left = leftNavigationController()) left->popToRootViewControllerAnimated(animateLeft);
+    if (auto right = rightNavigationController()) right->popToRootViewControllerAnimated(animateRight);
+}
+
+void ShopSplitController::popControllers(bool animateLeft, bool animateRight) {
+    if (auto left = leftNavigationController()) left->popViewControllerAnimated(animateLeft);
+    if (auto right = rightNavigationController()) right->popViewControllerAnimated(animateRight);
+}
+
+void ShopSplitController::popLeftController(bool animated) {
+    if (auto left = leftNavigationController()) left->popViewControllerAnimated(animated);
+}
+
+const std::shared_ptr<ZDRNavigationBar>& ShopSplitController::navigationBar() {
+    if (!navigationBar_) navigationBar_ = ZDRNavigationBar::make();
+    return navigationBar_;
+}

@@ -7,6 +7,14 @@
 #include "toolkit/ZDRFastScrollingTableViewCell.h"
 #include "toolkit/ZDRShakeView.h"
 #include "toolkit/ZDRToolsToolbar.h"
+#include "toolkit/AmountButton.h"
+#include "toolkit/ToggleImage.h"
+#include "toolkit/UILabelStrikeThrough.h"
+#include "toolkit/ZDRBufferedWebView.h"
+#include "toolkit/ZDRStateView.h"
+#include "toolkit/ZDRTableHeaderView.h"
+#include "toolkit/ZDRThumbScrollView.h"
+#include "toolkit/ZDRWebView.h"
 
 void registerToolkitClasses() {
     // The configuration's themes and backgrounds draw through the toolkit from now on.
@@ -21,4 +29,13 @@ void registerToolkitClasses() {
     registry.add<ShadowedTableView>("ShadowedTableView", "UITableView");
     registry.add<ZDRToolsToolbar>("ZDRToolsToolbar", "UIToolbar");
     registry.add<ZDRShakeView>("ZDRShakeView", "UIView");
+    // Views no screen makes yet, creatable by name like the rest.
+    registry.add<ZDRWebView>("ZDRWebView", "UIView");
+    registry.add<ZDRBufferedWebView>("ZDRBufferedWebView", "UIView");
+    registry.add<AmountButton>("AmountButton", "UIButton");
+    registry.add<ZDRThumbScrollView>("ZDRThumbScrollView", "UIView");
+    registry.add<ZDRStateView>("ZDRStateView", "UIView");
+    registry.add<ZDRTableHeaderView>("ZDRTableHeaderView", "UIView");
+    registry.add<UILabelStrikeThrough>("UILabelStrikeThrough", "UILabel");
+    registry.add<ToggleImage>("ToggleImage", "UIView");
 }

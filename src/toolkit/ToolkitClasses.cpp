@@ -15,6 +15,14 @@
 #include "toolkit/ZDRSimpleBar.h"
 #include "toolkit/ZDRStretchView.h"
 #include "toolkit/ZDRToolsToolbar.h"
+#include "toolkit/AmountButton.h"
+#include "toolkit/ToggleImage.h"
+#include "toolkit/UILabelStrikeThrough.h"
+#include "toolkit/ZDRBufferedWebView.h"
+#include "toolkit/ZDRStateView.h"
+#include "toolkit/ZDRTableHeaderView.h"
+#include "toolkit/ZDRThumbScrollView.h"
+#include "toolkit/ZDRWebView.h"
 
 void registerToolkitClasses() {
     // The configuration's themes and backgrounds draw through the toolkit from now on.
@@ -38,4 +46,13 @@ void registerToolkitClasses() {
     registry.add<ZDRIconButton>("ZDRIconButton", "UIControl");
     registry.add<ZDRScrollIndicatorView>("ZDRScrollIndicatorView", "UIView");
     registry.add<ZDRStretchView>("ZDRStretchView", "UIView");
+    // Views no screen makes yet, creatable by name like the rest.
+    registry.add<ZDRWebView>("ZDRWebView", "UIView");
+    registry.add<ZDRBufferedWebView>("ZDRBufferedWebView", "UIView");
+    registry.add<AmountButton>("AmountButton", "UIButton");
+    registry.add<ZDRThumbScrollView>("ZDRThumbScrollView", "UIView");
+    registry.add<ZDRStateView>("ZDRStateView", "UIView");
+    registry.add<ZDRTableHeaderView>("ZDRTableHeaderView", "UIView");
+    registry.add<UILabelStrikeThrough>("UILabelStrikeThrough", "UILabel");
+    registry.add<ToggleImage>("ToggleImage", "UIView");
 }

@@ -514,7 +514,8 @@ void Driver::registerBuiltins() {
     registerCommand("screenshot", "screenshot FILE.png  (the key window)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "screenshot FILE.png");
         d.settle();
-        auto image = d.window()->snapshotImage();
+        // Alerts and action sheets shown now are drawn over the window, as a person would see them.
+        auto image = UIAlertBase::snapshotWithShownAlerts(*d.window());
         if (!image || !image->writePNG(a[0])) throw DriverError("cannot write the screenshot " + a[0]);
     });
     registerCommand("tree", "tree  (prints the key window's view tree)", [](Driver& d, const Arguments& a) {

@@ -1,7 +1,13 @@
 #include "platform/ui/UIAlertView.h"
 #include <algorithm>
+#include <cmath>
 #include "platform/RunLoop.h"
+#include "platform/ui/CGContext.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UIView.h"
 #include "platform/ThreadChecker.h"
 
@@ -16,7 +22,149 @@ std::vector<UIAlertBase::Record>& records() {
     static std::vector<UIAlertBase::Record> r;
     return r;
 }
+
+// The box's measures (points).
+constexpr double kBoxWidth = 270, kBoxPad = 16, kButtonHeight = 44, kAccessoryRoom = 56;
+UIFontPtr titleFont() { return UIFont::boldSystemFontOfSize(17); }
+UIFontPtr messageFont() { return UIFont::systemFontOfSize(14); }
+UIColorPtr buttonColor() { return UIColor::colorWithRed(0, 0.48, 1); }
+
+struct BoxLayout {
+    double titleHeight = 0, messageHeight = 0, buttonsTop = 0, height = 0;
+    bool sideBySide = false;
+};
+
+BoxLayout layoutBox(const std::string& title, const std::string& message, long buttons) {
+    BoxLayout l;
+    CGSize limit{kBoxWidth - 2 * kBoxPad, 0};
+    double y = kBoxPad;
+    if (!title.empty()) {
+        l.titleHeight = sizeWithFont(title, titleFont(), limit, NSLineBreakMode::WordWrap).height;
+        y += l.titleHeight;
+    }
+    if (!message.empty()) {
+        if (!title.empty()) y += 6;
+        l.messageHeight = sizeWithFont(message, messageFont(), limit, NSLineBreakMode::WordWrap).height;
+        y += l.messageHeight;
+    }
+    y += kBoxPad;
+    l.buttonsTop = y;
+    l.sideBySide = buttons == 2;
+    if (buttons == 0) y += kAccessoryRoom;
+    else y += kButtonHeight * (l.sideBySide ? 1 : double(buttons));
+    l.height = std::ceil(y);
+    return l;
+}
 }  // namespace
+
+// Draws an alert's box: a rounded panel with its title, message and buttons (the cancel button in bold).
+class AlertBoxView : public UIView {
+public:
+    explicit AlertBoxView(std::weak_ptr<UIAlertBase> alert) : UIView(CGRectMake(0, 0, kBoxWidth, 100)), alert_(std::move(alert)) {
+        setOpaque(false);
+        setBackgroundColor(UIColor::clearColor());
+    }
+    BoxLayout fit() {
+        auto alert = alert_.lock();
+        if (!alert) return {};
+        BoxLayout l = layoutBox(alert->title(), alert->boxMessage(), alert->numberOfButtons());
+        setFrame(CGRectMake(frame().origin.x, frame().origin.y, kBoxWidth, l.height));
+        return l;
+    }
+    void drawRect(const CGRect&) override {
+        auto alert = alert_.lock();
+        CGContext* c = UIGraphicsGetCurrentContext();
+        if (!alert || !c) return;
+        BoxLayout l = layoutBox(alert->title(), alert->boxMessage(), alert->numberOfButtons());
+        CGRect b = bounds();
+        double r = 10;
+        c->beginPath();
+        c->moveToPoint(r, 0);
+        c->addArc(b.size.width - r, r, r, -M_PI / 2, 0, false);
+        c->addArc(b.size.width - r, b.size.height - r, r, 0, M_PI / 2, false);
+        c->addArc(r, b.size.height - r, r, M_PI / 2, M_PI, false);
+        c->addArc(r, r, r, M_PI, 3 * M_PI / 2, false);
+        c->closePath();
+        c->setFillColor(UIColor::colorWithWhite(0.97, 0.98));
+        c->fillPath();
+        double textWidth = kBoxWidth - 2 * kBoxPad;
+        double y = kBoxPad;
+        c->setFillColor(UIColor::blackColor());
+        if (l.titleHeight > 0) {
+            c->drawText(alert->title(), CGRectMake(kBoxPad, y, textWidth, l.titleHeight), titleFont(),
+                        NSLineBreakMode::WordWrap, NSTextAlignment::Center);
+            y += l.titleHeight;
+        }
+        if (l.messageHeight > 0) {
+            if (l.titleHeight > 0) y += 6;
+            c->drawText(alert->boxMessage(), CGRectMake(kBoxPad, y, textWidth, l.messageHeight), messageFont(),
+                        NSLineBreakMode::WordWrap, NSTextAlignment::Center);
+        }
+        long n = alert->numberOfButtons();
+        c->setStrokeColor(UIColor::colorWithWhite(0.75));
+        c->setLineWidth(1);
+        for (long i = 0; i < n; ++i) {
+            CGRect cell = l.sideBySide ? CGRectMake(i * kBoxWidth / 2, l.buttonsTop, kBoxWidth / 2, kButtonHeight)
+                                       : CGRectMake(0, l.buttonsTop + i * kButtonHeight, kBoxWidth, kButtonHeight);
+            c->beginPath();
+            c->moveToPoint(cell.origin.x, cell.origin.y + 0.5);
+            c->addLineToPoint(cell.origin.x + cell.size.width, cell.origin.y + 0.5);
+            if (l.sideBySide && i == 1) {
+                c->moveToPoint(cell.origin.x + 0.5, cell.origin.y);
+                c->addLineToPoint(cell.origin.x + 0.5, cell.origin.y + cell.size.height);
+            }
+            c->strokePath();
+            bool bold = i == alert->cancelButtonIndex();
+            auto font = bold ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17);
+            double h = sizeWithFont(alert->buttonTitleAtIndex(i), font).height;
+            c->setFillColor(i == alert->destructiveButtonIndex() ? UIColor::redColor() : buttonColor());
+            c->drawText(alert->buttonTitleAtIndex(i),
+                        CGRectMake(cell.origin.x + 4, cell.origin.y + (kButtonHeight - h) / 2, cell.size.width - 8, h),
+                        font, NSLineBreakMode::TruncateTail, NSTextAlignment::Center);
+        }
+    }
+
+private:
+    std::weak_ptr<UIAlertBase> alert_;
+};
+
+std::shared_ptr<UIView> UIAlertBase::view() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!view_) view_ = std::make_shared<AlertBoxView>(std::static_pointer_cast<UIAlertBase>(shared_from_this()));
+    std::static_pointer_cast<AlertBoxView>(view_)->fit();
+    return view_;
+}
+
+std::shared_ptr<const UIImage> UIAlertBase::snapshotWithShownAlerts(UIView& under, double scale) {
+    SC_ASSERT_MAIN_THREAD();
+    auto picture = under.snapshotImage(scale);
+    auto shown = queue();
+    if (shown.empty() || !picture) return picture;
+    CGRect frame = CGRectMake(0, 0, under.bounds().size.width, under.bounds().size.height);
+    auto stage = std::make_shared<UIView>(frame);
+    auto base = std::make_shared<UIImageView>(picture);
+    base->setFrame(frame);
+    stage->addSubview(base);
+    std::vector<std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>>> borrowed;  // box, its former superview
+    for (auto& alert : shown) {
+        auto dim = std::make_shared<UIView>(frame);
+        dim->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+        dim->setOpaque(false);
+        stage->addSubview(dim);
+        auto box = alert->view();
+        borrowed.emplace_back(box, box->superview());
+        CGRect b = box->frame();
+        box->setFrame(CGRectMake(std::round((frame.size.width - b.size.width) / 2),
+                                 std::round((frame.size.height - b.size.height) / 2), b.size.width, b.size.height));
+        stage->addSubview(box);
+    }
+    auto result = stage->snapshotImage(scale);
+    for (auto& [box, former] : borrowed) {
+        box->removeFromSuperview();
+        if (former) former->addSubview(box);
+    }
+    return result;
+}
 
 long UIAlertBase::addButtonWithTitle(std::string title) {
     buttons_.push_back(std::move(title));

@@ -10,6 +10,7 @@ namespace platform {
 class UIAlertView;
 class UIActionSheet;
 class UIBarButtonItem;
+class UIImage;
 class UIView;
 
 class UIAlertViewDelegate {
@@ -78,6 +79,17 @@ public:
     // Dismisses every shown alert without telling the delegates (tests).
     static void dismissAllSilently();
 
+    // The alert's box as a view, made on first use and sized to what it shows (270 points wide; an alert of
+    // no buttons leaves 56 points at the bottom for a view its delegate adds, a spinner say). It draws the
+    // title, the message and the buttons; subviews added to it are drawn with it. Pictures only: nothing
+    // in it is touched.
+    std::shared_ptr<UIView> view();
+    // A picture of the view (a window) with the shown alerts over it, the one on top last, each centred on a
+    // dimmed screen; the plain picture of the view when none is shown. Scale 0: the main screen's.
+    static std::shared_ptr<const UIImage> snapshotWithShownAlerts(UIView& under, double scale = 0);
+    // The message the box shows (alerts have one).
+    virtual std::string boxMessage() const { return {}; }
+
 protected:
     void showAlert(const std::string& kind, const std::string& message);
     virtual void clicked(long) {}
@@ -94,6 +106,7 @@ private:
     bool visible_ = false;
     size_t record_ = 0;
     std::shared_ptr<UIAlertBase> keepAlive_;
+    std::shared_ptr<UIView> view_;
 };
 
 enum class UIAlertViewStyle : int { Default = 0, SecureTextInput = 1, PlainTextInput = 2, LoginAndPasswordInput = 3 };
@@ -105,6 +118,7 @@ public:
     UIAlertView(std::string title, std::string message, std::shared_ptr<UIAlertViewDelegate> delegate,
                 const std::string& cancelButtonTitle, const std::vector<std::string>& otherButtonTitles = {});
     const std::string& message() const { return message_; }
+    std::string boxMessage() const override { return message_; }
     void setMessage(std::string message) { message_ = std::move(message); }
     void setDelegate(const std::shared_ptr<UIAlertViewDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<UIAlertViewDelegate> delegate() const { return delegate_.lock(); }

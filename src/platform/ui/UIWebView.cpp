@@ -289,7 +289,9 @@ void UIWebView::loadHTMLString(const std::string& html, const std::string& baseU
 void UIWebView::loadRequest(const std::string& url) { navigate(url, UIWebViewNavigationType::Other, true); }
 
 void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, bool record) {
-    if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, url, type)) return;
+    bool asked = askedAlready_;
+    askedAlready_ = false;
+    if (auto d = delegate(); !asked && d && !d->shouldStartLoadWithRequest(*this, url, type)) return;
     stopLoading();
     if (record) {
         history_.resize(history_.empty() ? 0 : position_ + 1);
@@ -388,17 +390,32 @@ void UIWebView::tapLink(const std::string& href) {
     std::string low = lower(url.substr(0, 8));
     bool loadable = low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0 || low.rfind("file://", 0) == 0;
     if (!loadable) return;
-    // Asked once already.
-    auto d = delegate_;
-    delegate_.reset();
+    // Asked once already; the delegate still hears that the load started and how it ended.
+    askedAlready_ = true;
     navigate(url, UIWebViewNavigationType::LinkClicked, true);
-    delegate_ = d;
 }
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
     scriptCalls_.push_back(script);
     if (auto it = scriptAnswers_.find(script); it != scriptAnswers_.end()) return it->second;
     if (script == "document.title") return title_;
+    // Reading an attribute of the body element: document.body.getAttribute("name") (or 'name').
+    static const std::string bodyAttribute = "document.body.getAttribute(";
+    if (script.rfind(bodyAttribute, 0) == 0) {
+        std::string rest = script.substr(bodyAttribute.size());
+        while (!rest.empty() && (rest.back() == ';' || rest.back() == ' ')) rest.pop_back();
+        if (rest.size() >= 3 && rest.back() == ')' && (rest[0] == '"' || rest[0] == '\'') && rest[rest.size() - 2] == rest[0]) {
+            std::string name = rest.substr(1, rest.size() - 3);
+            size_t at = std::string::npos;
+            for (size_t from = 0; (at = findCaseless(html_, "<body", from)) != std::string::npos; from = at + 5) {
+                char next = at + 5 < html_.size() ? html_[at + 5] : '>';
+                if (next == '>' || next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '/') break;
+            }
+            if (at == std::string::npos) return {};
+            size_t close = html_.find('>', at);
+            return attribute(html_.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1), lower(name));
+        }
+    }
     if (script == "document.body.scrollHeight" || script == "document.body.offsetHeight") {
         std::ostringstream os;
         os << contentHeight();

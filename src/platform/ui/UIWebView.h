@@ -34,6 +34,9 @@ public:
 
 // Error domain of the web view's own failures (a file outside the bundle, an unreadable file).
 inline constexpr const char* kWebViewErrorDomain = "UIWebView";
+// The platform's URL loading error domain and its time-out code, for loads that their owner gives up on.
+inline constexpr const char* NSURLErrorDomain = "NSURLErrorDomain";
+inline constexpr long NSURLErrorTimedOut = -1001;
 
 // A stand-in for a web view: it renders no HTML. It loads a document (an HTML string with a base address, an
 // http(s) address through the platform's HTTP client, or a file of the application bundle), keeps its title,
@@ -42,7 +45,8 @@ inline constexpr const char* kWebViewErrorDomain = "UIWebView";
 // side with the text metric in force, plus 8 above and below. Link taps and script calls are recorded; scripts
 // in a document and scripts the application asks to evaluate are never run (a script call answers what a test
 // or the driver set for it, or for "document.title" the title and for "document.body.scrollHeight" and
-// "document.body.offsetHeight" the content height).
+// "document.body.offsetHeight" the content height, and for document.body.getAttribute("name") that attribute of
+// the document's body element, empty when it has none).
 //
 // Loading asks shouldStartLoadWithRequest first, then reports did-start; did-finish (or did-fail) arrives on a
 // later turn of the main loop. Main thread only.
@@ -118,6 +122,7 @@ private:
     std::vector<std::string> history_;
     size_t position_ = 0;
     bool loading_ = false, scalesPageToFit_ = false;
+    bool askedAlready_ = false;  // a tapped link's navigation: the delegate was asked already
     unsigned dataDetectors_ = 0;
     std::shared_ptr<HttpConnection> connection_;
     uint64_t generation_ = 0;  // loads superseded by a newer one report nothing

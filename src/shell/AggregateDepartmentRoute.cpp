@@ -24,3 +24,8 @@ bool AggregateDepartmentRoute::hasChildren() const {
     auto record = department_->department();
     return record && !record->childrenIds().empty();
 }
+
+platform::Value AggregateDepartmentRoute::valueForKey(std::string_view key) const {
+    if (key == "aggregate") return platform::Value(std::static_pointer_cast<platform::Object>(department_));
+    return RoutedDepartment::valueForKey(key);
+}

@@ -17,6 +17,8 @@ public:
     std::optional<int64_t> style() const override;
     bool hasChildren() const override;
     const std::shared_ptr<AggregateDepartment>& aggregate() const { return department_; }
+    // "aggregate": the wrapped department aggregate, for screens that know only the routed object.
+    platform::Value valueForKey(std::string_view key) const override;
 
 private:
     std::shared_ptr<AggregateDepartment> department_;

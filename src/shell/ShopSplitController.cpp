@@ -6,6 +6,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableView.h"
+#include "shell/AggregateDepartmentRoute.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRNavigationBar.h"
@@ -24,35 +25,6 @@ config::ConfigLook splitLook() {
 
 std::string splitLocalized(const std::string& key) { return ZDRLocalization::sharedLocalization().localizedStringForKey(key); }
 
-// A department aggregate as the router reads it.
-class SplitDepartment : public RoutedDepartment {
-public:
-    explicit SplitDepartment(std::shared_ptr<AggregateDepartment> department) : department_(std::move(department)) {}
-    std::string identifier() const override {
-        const auto& ident = department_->ident();
-        return ident ? ident->identifier() : std::string();
-    }
-    bool isLoaded() const override { return static_cast<bool>(department_->department()); }
-    void requestRecord(std::function<void()> loaded) override {
-        if (isLoaded() && loaded) loaded();
-    }
-    void cancelRecordRequest() override {}
-    std::optional<int64_t> style() const override {
-        auto record = department_->department();
-        return record ? std::optional<int64_t>(record->style()) : std::nullopt;
-    }
-    bool hasChildren() const override {
-        auto record = department_->department();
-        return record && !record->childrenIds().empty();
-    }
-    Value valueForKey(std::string_view key) const override {
-        if (key == "aggregate") return Value(std::static_pointer_cast<Object>(department_));
-        return RoutedDepartment::valueForKey(key);
-    }
-
-private:
-    std::shared_ptr<AggregateDepartment> department_;
-};
 
 }  // namespace
 
@@ -60,7 +32,7 @@ ShopSplitController::ShopSplitController() = default;
 ShopSplitController::~ShopSplitController() = default;
 
 std::shared_ptr<RoutedDepartment> ShopSplitController::routed(const std::shared_ptr<AggregateDepartment>& department) {
-    return department ? std::make_shared<SplitDepartment>(department) : nullptr;
+    return department ? std::make_shared<AggregateDepartmentRoute>(department) : nullptr;
 }
 
 void ShopSplitController::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {

@@ -3,6 +3,7 @@
 #include <string>
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UISegmentedControl.h"
 
 namespace platform {

@@ -2,9 +2,11 @@
 #include "platform/ClassRegistry.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
+#include "shell/ZDRNavigationController.h"
 
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
     registry.add<AppDelegate>("AppDelegate");
     registry.add<ShopNavigator>("ShopNavigator");
+    registry.add<ZDRNavigationController>("ZDRNavigationController");
 }

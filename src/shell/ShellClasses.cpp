@@ -1,6 +1,7 @@
 #include "shell/ShellClasses.h"
 #include "platform/ClassRegistry.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShopConfigurationModel.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRNavigationController.h"
 
@@ -9,4 +10,5 @@ void registerShellClasses() {
     registry.add<AppDelegate>("AppDelegate");
     registry.add<ShopNavigator>("ShopNavigator");
     registry.add<ZDRNavigationController>("ZDRNavigationController");
+    registry.add<ShopConfigurationModel>("ShopConfigurationModel");
 }

@@ -78,6 +78,8 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
     EXPECT_EQ(first->navigator().openedURLs().front().url, "shopclient://dummyRoot");
     EXPECT_TRUE(first->window()->isKeyWindow());
     ASSERT_TRUE(first->lUser()->setSelectedShopId(7));
+    // What the start-up's store preparation stores: the profile is of the current format.
+    AppDelegate::updateSerializationVersion();
     first->applicationWillTerminate();
     EXPECT_EQ(ModelServices::shared(), nullptr);
 

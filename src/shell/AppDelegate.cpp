@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 #include <cctype>
+#include "config/ProjectManager.h"
 #include "config/ZDRApplicationConfig.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
@@ -464,6 +465,14 @@ std::shared_ptr<ShopConfigurationModel> AppDelegate::shopConfigurationModel() {
     return shopConfigurationModel_;
 }
 
+std::shared_ptr<config::ProjectManager> AppDelegate::projectManager() {
+    std::lock_guard lock(mutex_);
+    if (!projectManager_)
+        projectManager_ = config::ProjectManager::make(std::dynamic_pointer_cast<config::ConfigHost>(
+            std::dynamic_pointer_cast<AppDelegate>(shared_from_this())));
+    return projectManager_;
+}
+
 std::shared_ptr<Basket> AppDelegate::basket() {
     std::lock_guard lock(mutex_);
     if (!basket_) {
@@ -533,6 +542,21 @@ void storeKeyChainText(const char* account, const std::optional<std::string>& te
 
 }  // namespace
 
+ZDRSyncInfo AppDelegate::lastSyncInfo() {
+    auto access = ra();
+    return access ? access->lastSyncInfo() : ZDRSyncInfo{0, 0, 0};
+}
+
+void AppDelegate::setLUser(std::shared_ptr<User> user) {
+    std::lock_guard lock(mutex_);
+    lUser_ = std::move(user);
+}
+
+void AppDelegate::setRUser(std::shared_ptr<RUser> user) {
+    std::lock_guard lock(mutex_);
+    rUser_ = std::move(user);
+}
+
 uint32_t AppDelegate::serializationVersionMajor() { return storedUnsigned(kVersionMajorKey); }
 uint32_t AppDelegate::serializationVersionMinor() { return storedUnsigned(kVersionMinorKey); }
 
@@ -569,10 +593,9 @@ int AppDelegate::prepareResourceAccess() {
     } else {
         uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
         if (major == kSerializationVersionMajor && minor == kSerializationVersionMinor) {
-            auto access = ra();
             auto resourceConfig = makeResourceAccessConfig();
             uint32_t syncVersion = resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
-            ZDRSyncInfo info = access ? access->lastSyncInfo() : ZDRSyncInfo{0, 0, 0};
+            ZDRSyncInfo info = lastSyncInfo();
             bool usable = info.state == ZDRSyncInfo::kReset || info.version == syncVersion;
             if (!usable) {
                 resetResourceAccess(false);

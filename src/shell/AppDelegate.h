@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "config/ConfigHost.h"
+#include "engine/sync/ZDRSync.h"
 #include "model/ModelServices.h"
 #include "model/Shop.h"
 #include "platform/Object.h"
@@ -18,6 +19,9 @@ class UIView;
 class UIWindow;
 }  // namespace platform
 class ShopNavigator;
+namespace config {
+class ProjectManager;
+}
 class ShopConfigurationModel;
 class FavoriteList;
 class UserLists;
@@ -93,14 +97,18 @@ public:
     std::shared_ptr<ShopNavigator> shopNavigator();
     // The selected shop's id; User::kNoShop when none.
     uint32_t shopId();
-    // Loads the remote user on the calling thread and keeps it.
+    // Loads the remote user on the calling thread and keeps it (a new one when none is stored).
     void loadRUser();
+    void setLUser(std::shared_ptr<User> user);
+    void setRUser(std::shared_ptr<RUser> user);
     // Releases the router (made again on next use).
     void didReceiveMemoryWarning();
 
     // The selectable shops and the data domains (made on first use through the class registry, so a customer
     // class may take its place).
     std::shared_ptr<ShopConfigurationModel> shopConfigurationModel();
+    // The project hooks ("ProjectManagerImpl" when registered).
+    std::shared_ptr<config::ProjectManager> projectManager();
     std::shared_ptr<Basket> basket() override;
     std::shared_ptr<FavoriteList> favoriteList();
     // The shopping lists, orders, addresses and payment methods.
@@ -195,6 +203,10 @@ public:
     // Refuses URLs whose screen class is not there, with an error line naming it.
     bool navigatorShouldOpenURL(platform::URLNavigator& navigator, const std::string& url) override;
 
+protected:
+    // The sync state of the current shop's private domain (all zero without a resource access).
+    virtual ZDRSyncInfo lastSyncInfo();
+
 private:
     void initResourceAccess();
     // The stored user from the resource access, else a new one; kept.
@@ -220,6 +232,7 @@ private:
     std::future<void> rUserLoad_;  // the one remote-user load in flight
     bool resetting_ = false;  // the stores are being rebuilt
     std::shared_ptr<ShopConfigurationModel> shopConfigurationModel_;
+    std::shared_ptr<config::ProjectManager> projectManager_;
     // Follows the engine across resets; the basket and the favourites hold it.
     std::shared_ptr<ResourceManagerBinding> binding_;
     std::shared_ptr<Basket> basket_;

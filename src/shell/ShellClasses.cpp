@@ -1,6 +1,10 @@
 #include "shell/ShellClasses.h"
 #include "platform/ClassRegistry.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppStartModel.h"
+#include "shell/AppStartPreparationViewController.h"
+#include "shell/AppStartProcessor.h"
+#include "shell/DummyRootViewController.h"
 #include "shell/ShopConfigurationModel.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRNavigationController.h"
@@ -11,4 +15,8 @@ void registerShellClasses() {
     registry.add<ShopNavigator>("ShopNavigator");
     registry.add<ZDRNavigationController>("ZDRNavigationController");
     registry.add<ShopConfigurationModel>("ShopConfigurationModel");
+    registry.add<AppStartProcessor>("AppStartProcessor");
+    registry.add<AppStartModel>("AppStartModel");
+    registry.add<DummyRootViewController>("DummyRootViewController");
+    registry.add<AppStartPreparationViewController>("AppStartPreparationViewController", "DummyRootViewController");
 }

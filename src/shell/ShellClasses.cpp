@@ -8,6 +8,12 @@
 #include "shell/ConfiguredBarServices.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRConfiguredBarViewController.h"
+#include "shell/AppStartModel.h"
+#include "shell/AppStartPreparationViewController.h"
+#include "shell/AppStartProcessor.h"
+#include "shell/DummyRootViewController.h"
+#include "shell/ShopConfigurationModel.h"
+#include "shell/ZDRNavigationController.h"
 
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
@@ -18,4 +24,10 @@ void registerShellClasses() {
     registry.add<ShopNavigationController>("ShopNavigationController", "UINavigationController");
     registry.add<ZDRConfiguredBarViewController>("ZDRConfiguredBarViewController");
     if (!config::ConfiguredBarHost::current()) config::ConfiguredBarHost::setCurrent(std::make_shared<ConfiguredBarServices>());
+    registry.add<ZDRNavigationController>("ZDRNavigationController");
+    registry.add<ShopConfigurationModel>("ShopConfigurationModel");
+    registry.add<AppStartProcessor>("AppStartProcessor");
+    registry.add<AppStartModel>("AppStartModel");
+    registry.add<DummyRootViewController>("DummyRootViewController");
+    registry.add<AppStartPreparationViewController>("AppStartPreparationViewController", "DummyRootViewController");
 }

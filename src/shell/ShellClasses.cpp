@@ -3,10 +3,20 @@
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRNavigationController.h"
+#include "shell/LanguageViewController.h"
+#include "shell/LoginViewController.h"
+#include "shell/SyncProcessor.h"
+#include "shell/SyncViewController.h"
 
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
     registry.add<AppDelegate>("AppDelegate");
     registry.add<ShopNavigator>("ShopNavigator");
     registry.add<ZDRNavigationController>("ZDRNavigationController");
+    // The screens of the shop, login and sync flow.
+    registry.add<SyncViewController>("SyncViewController", "UIViewController");
+    registry.add<LanguageViewController>("LanguageViewController", "UIViewController");
+    registry.add<LoginViewController>("LoginViewController", "UIViewController");
+    registry.add<SyncProcessor>("SyncProcessor");
+    SyncFlow::setSource([]() -> std::shared_ptr<SyncFlow> { return SyncProcessor::instance(); });
 }

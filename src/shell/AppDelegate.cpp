@@ -1,14 +1,27 @@
 #include "shell/AppDelegate.h"
 #include <cctype>
+#include "config/ProjectManager.h"
 #include "config/ZDRApplicationConfig.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
 #include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRStringAdditions.h"
-#include "model/DefaultShopDomainModel.h"
+#include <filesystem>
+#include "foundation/ZDRFileUtil.h"
+#include "foundation/ZDRKeyChainUtil.h"
+#include "foundation/ZDRWriter.h"
+#include "model/Basket.h"
+#include "model/FavoriteList.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessConfigDelegate.h"
+#include "model/ResourceIds.h"
+#include "model/ResourceManagerBinding.h"
 #include "model/User.h"
+#include "model/UserLists.h"
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/Directories.h"
+#include "platform/RunLoop.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -18,6 +31,8 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "shell/CommonProcessor.h"
+#include "shell/ShopConfigurationModel.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRURL.h"
 #include "webservice/AsyncLoaderGlassPane.h"
@@ -111,6 +126,7 @@ void AppDelegate::applicationWillTerminate() {
     }
     if (access) access->shutDown();
     User::setEnvironment(nullptr);
+    if (exitAlertView_) exitAlertView_->setDelegate(nullptr);
 }
 
 void AppDelegate::applicationWillResignActive() {
@@ -204,22 +220,31 @@ void AppDelegate::initResourceAccess() {
     uint32_t version = resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
     sync += "device=" + ZDRDeviceHardware::syncDeviceName() + "&version=" + std::to_string(version);
     std::string resource = appConfig->resourceurl().value_or("");
-    auto domains = std::make_shared<DefaultShopDomainModel>(resourceConfig);
+    if (!binding_) binding_ = std::make_shared<ResourceManagerBinding>();
+    ResourceAccess::Options options;
+    options.binding = binding_;
     ra_ = ResourceAccess::make(sync, resource + "resourceName=%@&tenantId=%u&domainId=%u&instanceId=%@",
-                               resource + "resourceName=%@&tenantId=%u&domainId=%u", version, domains);
+                               resource + "resourceName=%@&tenantId=%u&domainId=%u", version,
+                               shopConfigurationModel(), options);
     ra_->initializeDomains();
     step("resourceAccess");
 }
 
 std::shared_ptr<ResourceAccess> AppDelegate::ra() {
     std::lock_guard lock(mutex_);
-    initResourceAccess();
+    // While the stores are rebuilt nobody gets (or makes) a facade.
+    if (!resetting_) initResourceAccess();
     return ra_;
 }
 
 std::shared_ptr<User> AppDelegate::lUser() {
     std::lock_guard lock(mutex_);
-    if (lUser_) return lUser_;
+    if (!lUser_) loadLUser();
+    return lUser_;
+}
+
+void AppDelegate::loadLUser() {
+    std::lock_guard lock(mutex_);
     auto access = ra();
     auto environment = std::make_shared<UserEnvironment>();
     std::weak_ptr<ResourceAccess> weakAccess = access;
@@ -239,19 +264,11 @@ std::shared_ptr<User> AppDelegate::lUser() {
     environment->storedFormatVersion = [] { return storedSerializationVersion(); };
     environment->fallbackShopConfig = applicationConfig()->fallbackShopConfig().value_or("");
     User::setEnvironment(environment);
-    lUser_ = access->loadUser();
-    step(lUser_ ? "localUser stored" : "localUser new");
-    if (!lUser_) {
-        // Nothing stored yet: what is stored from now on is in the current format. (A profile of an older
-        // version, stored before the version was kept, has no version and is read in its old format.)
-        auto defaults = platform::UserDefaults::standard();
-        if (defaults->objectForKey(kVersionMajorKey).isNone()) {
-            defaults->setInteger(User::kFormatMajor, kVersionMajorKey);
-            defaults->setInteger(User::kFormatMinor, kVersionMinorKey);
-        }
-        lUser_ = std::make_shared<User>();
-    }
-    return lUser_;
+    // Nothing stored gives a new profile. The stored format version is left to the store preparation, which
+    // tells a fresh installation (no version) from one of the current format.
+    auto loaded = access ? access->loadUser() : nullptr;
+    step(loaded ? "localUser stored" : "localUser new");
+    lUser_ = loaded ? loaded : std::make_shared<User>();
 }
 
 std::shared_ptr<config::ZDRShopConfig> AppDelegate::config() {
@@ -286,11 +303,20 @@ std::shared_ptr<RUser> AppDelegate::rUser() {
 }
 
 void AppDelegate::loadRUser() {
-    auto access = ra();
+    // The facade as it is now: a load never makes one (off the main thread, or while the stores are rebuilt).
+    std::shared_ptr<ResourceAccess> access;
+    {
+        std::lock_guard lock(mutex_);
+        access = ra_;
+    }
     auto loaded = access ? access->loadUserSynchronously() : nullptr;
+    if (!loaded) loaded = std::make_shared<RUser>();
     std::lock_guard lock(mutex_);
-    // The remote user's record class reads nothing yet: a stored record is kept as it is.
-    if (loaded) rUser_ = loaded;
+    // A held remote user stays the same object, so references to it stay valid.
+    if (rUser_)
+        rUser_->updateWithRUser(*loaded);
+    else
+        rUser_ = loaded;
 }
 
 std::shared_ptr<const RShop> AppDelegate::rshop() {
@@ -351,8 +377,13 @@ std::string AppDelegate::localeIdentifierForShop(const Shop& shop) {
     return country.empty() ? language : language + "_" + country;
 }
 
+std::optional<Shop> AppDelegate::selectableShop(uint32_t shopId) {
+    if (selectableShops_) return selectableShops_(shopId);
+    return shopConfigurationModel()->selectableShopForId(shopId);
+}
+
 void AppDelegate::setLanguageWithShopId(uint32_t shopId) {
-    auto shop = selectableShops_ ? selectableShops_(shopId) : std::nullopt;
+    auto shop = selectableShop(shopId);
     if (!shop) return;
     auto user = lUser();
     user->setLanguage(shop->language);
@@ -362,7 +393,7 @@ void AppDelegate::setLanguageWithShopId(uint32_t shopId) {
 }
 
 void AppDelegate::setSelectedShopId(uint32_t shopId) {
-    auto shop = selectableShops_ ? selectableShops_(shopId) : std::nullopt;
+    auto shop = selectableShop(shopId);
     if (!shop) return;
     auto user = lUser();
     user->setSelectedShopId(shopId);
@@ -390,5 +421,486 @@ void AppDelegate::updateRShop() {
 }
 
 void AppDelegate::didLogout() {
+    setUsername(std::nullopt);
+    setPassword(std::nullopt);
     if (auto user = lUser()) user->didLogout();
+    std::shared_ptr<RUser> remote;
+    {
+        std::lock_guard lock(mutex_);
+        remote = rUser_;
+    }
+    if (remote) remote->didLogout();
+    if (auto lists = userLists()) {
+        lists->clearShoppingLists();
+        lists->clearOrders();
+        lists->clearAddresses();
+        lists->clearPaymentMethods();
+    }
+    if (auto b = basket()) b->emptyList();
+}
+
+void AppDelegate::didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) {
+    // The remember flag first, so the password goes into the key chain.
+    setRememberPassword(true);
+    setUsername(username);
+    setPassword(password);
+    if (auto user = lUser()) user->didLoginAccountType(0);
+    std::shared_ptr<RUser> remote;
+    {
+        std::lock_guard lock(mutex_);
+        remote = rUser_;
+    }
+    if (remote) remote->didLoginWarehouseId(remote->defaultWarehouseId());
+}
+
+// ---- Services of the shell
+
+std::shared_ptr<ShopConfigurationModel> AppDelegate::shopConfigurationModel() {
+    std::lock_guard lock(mutex_);
+    if (!shopConfigurationModel_) {
+        shopConfigurationModel_ = std::dynamic_pointer_cast<ShopConfigurationModel>(
+            platform::ClassRegistry::shared().createOverridden("ShopConfigurationModel"));
+        if (!shopConfigurationModel_) shopConfigurationModel_ = std::make_shared<ShopConfigurationModel>();
+    }
+    return shopConfigurationModel_;
+}
+
+std::shared_ptr<config::ProjectManager> AppDelegate::projectManager() {
+    std::lock_guard lock(mutex_);
+    if (!projectManager_)
+        projectManager_ = config::ProjectManager::make(std::dynamic_pointer_cast<config::ConfigHost>(
+            std::dynamic_pointer_cast<AppDelegate>(shared_from_this())));
+    return projectManager_;
+}
+
+std::shared_ptr<Basket> AppDelegate::basket() {
+    std::lock_guard lock(mutex_);
+    if (!basket_) {
+        ra();
+        if (!binding_) return nullptr;
+        basket_ = Basket::make(binding_);
+    }
+    return basket_;
+}
+
+std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
+    std::lock_guard lock(mutex_);
+    if (!favoriteList_) {
+        ra();
+        if (!binding_) return nullptr;
+        favoriteList_ = std::make_shared<FavoriteList>(binding_);
+    }
+    return favoriteList_;
+}
+
+std::shared_ptr<UserLists> AppDelegate::userLists() {
+    std::lock_guard lock(mutex_);
+    if (!userLists_) userLists_ = std::make_shared<UserLists>();
+    return userLists_;
+}
+
+// ---- Store preparation
+
+namespace {
+
+constexpr const char* kResetKey = "reset";
+constexpr const char* kSyncExpirationKey = "syncExpirationDate";
+constexpr const char* kPdfExpirationKey = "pdfExpirationDate";
+constexpr const char* kMigrationCompletedKey = "migrationFromOrvo2.0IsCompleted";
+constexpr uint32_t kAbsent = 0xFFFFFFFFu;
+// Seconds between 1970 and the platform's reference date (2001-01-01), in which the expiry dates are kept.
+constexpr double kReferenceDateOffset = 978307200.0;
+constexpr double kLastUsernameSeconds = 300;
+
+std::string documents(const std::string& name) { return ZDRFileUtil::pathForDocumentFilename(name); }
+std::string caches(const std::string& name) { return ZDRFileUtil::pathForCacheFilename(name); }
+
+double nowSinceReferenceDate() {
+    auto wall = platform::Clock::defaultClock()->wallNow();
+    return std::chrono::duration<double>(wall.time_since_epoch()).count() - kReferenceDateOffset;
+}
+
+uint32_t storedUnsigned(const char* key) {
+    auto value = platform::UserDefaults::standard()->objectForKey(key);
+    return value.isNone() ? kAbsent : static_cast<uint32_t>(value.toInt(-1));
+}
+
+std::optional<std::string> keyChainText(const char* account) {
+    auto data = ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, account);
+    if (!data) return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(data->data()), data->size());
+    if (!ZDRIsValidUTF8(text)) return std::nullopt;
+    return text;
+}
+
+void storeKeyChainText(const char* account, const std::optional<std::string>& text) {
+    if (text)
+        ZDRKeyChainUtil::storeData(ZDRData::copyOf(*text), std::nullopt, account);
+    else
+        ZDRKeyChainUtil::removeDataForAppId(std::nullopt, account);
+}
+
+}  // namespace
+
+ZDRSyncInfo AppDelegate::lastSyncInfo() {
+    auto access = ra();
+    return access ? access->lastSyncInfo() : ZDRSyncInfo{0, 0, 0};
+}
+
+void AppDelegate::setLUser(std::shared_ptr<User> user) {
+    std::lock_guard lock(mutex_);
+    lUser_ = std::move(user);
+}
+
+void AppDelegate::setRUser(std::shared_ptr<RUser> user) {
+    std::lock_guard lock(mutex_);
+    rUser_ = std::move(user);
+}
+
+uint32_t AppDelegate::serializationVersionMajor() { return storedUnsigned(kVersionMajorKey); }
+uint32_t AppDelegate::serializationVersionMinor() { return storedUnsigned(kVersionMinorKey); }
+
+void AppDelegate::updateSerializationVersion() {
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setInteger(kSerializationVersionMajor, kVersionMajorKey);
+    defaults->setInteger(kSerializationVersionMinor, kVersionMinorKey);
+}
+
+// The decision, after the one-time move and a reset request (result 3):
+//
+//   stored version | further test                                              | action                  | result
+//   2 / 170        | sync state not usable                                     | reset, documents kept   | 3
+//   2 / 170        | "migrationFromOrvo2.0IsCompleted" absent                  | none                    | 2
+//   2 / 170        | not expired                                               | none                    | 1
+//   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
+//   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
+//   absent         | local user record 2.6 or 2.80-2.169                       | reset, its login kept   | 2
+//   absent         | local user record 2.0-2.79 (the remote user's login)      | reset, its login kept   | 2
+//   absent         | any other user record                                     | reset, logged out       | 3
+//   other          |                                                           | reset, logged out       | 2
+//
+// The sync state is usable when it is "reset" (never synchronised) or was written by this sync protocol.
+int AppDelegate::prepareResourceAccess() {
+    SC_ASSERT_MAIN_THREAD();
+    migrateStorageFromDocumentsToCachesDirectory();
+    auto defaults = platform::UserDefaults::standard();
+    int result;
+    if (defaults->boolForKey(kResetKey)) {
+        resetResourceAccess(true);
+        setUsername(std::nullopt);
+        setPassword(std::nullopt);
+        result = kFirstStart;
+    } else {
+        uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
+        if (major == kSerializationVersionMajor && minor == kSerializationVersionMinor) {
+            auto resourceConfig = makeResourceAccessConfig();
+            uint32_t syncVersion = resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
+            ZDRSyncInfo info = lastSyncInfo();
+            bool usable = info.state == ZDRSyncInfo::kReset || info.version == syncVersion;
+            if (!usable) {
+                resetResourceAccess(false);
+                result = kFirstStart;
+            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone()) {
+                result = kSyncNeeded;
+            } else if (!isSyncExpired()) {
+                result = kStoresUsable;
+            } else {
+                result = cancelSynchronization_ ? kStoresUsable : kSyncNeeded;
+            }
+        } else if (major == kAbsent && minor == kAbsent) {
+            ra();
+            auto user = lUser();
+            uint32_t userMajor = user->migrationVersionMajor(), userMinor = user->migrationVersionMinor();
+            bool carry = false;
+            std::optional<std::string> oldUsername, oldPassword;
+            if (userMajor == 2 && (userMinor == 6 || (userMinor >= 80 && userMinor <= 169))) {
+                carry = true;
+                oldUsername = user->migrationUsername();
+                oldPassword = user->migrationPassword();
+            } else if (userMajor == 2 && userMinor <= 79) {
+                // The remote user is loaded here and now, not taken from a background load that may not have
+                // ended yet (which would make the outcome depend on timing).
+                carry = true;
+                loadRUser();
+                std::shared_ptr<RUser> remote;
+                {
+                    std::lock_guard lock(mutex_);
+                    remote = rUser_;
+                }
+                if (remote) {
+                    oldUsername = remote->migrationUsername();
+                    oldPassword = remote->migrationPassword();
+                }
+            }
+            resetResourceAccess(true);
+            if (carry && oldUsername && oldPassword) {
+                didLoginUsername(oldUsername, oldPassword);
+            } else {
+                lUser()->didLogout();
+            }
+            result = carry ? kSyncNeeded : kFirstStart;
+        } else {
+            resetResourceAccess(true);
+            lUser()->didLogout();
+            result = kSyncNeeded;
+        }
+    }
+    updateSerializationVersion();
+    cancelSynchronization_ = false;
+    return result;
+}
+
+void AppDelegate::resetResourceAccess(bool alsoDocumentResources) {
+    SC_ASSERT_MAIN_THREAD();
+    // The engine goes first, completely: no store thread may still write (or recreate) a file of the folders
+    // deleted below. A remote-user load in flight ends before.
+    if (rUserLoad_.valid()) rUserLoad_.wait();
+    std::shared_ptr<ResourceAccess> old;
+    {
+        std::lock_guard lock(mutex_);
+        resetting_ = true;
+        old = std::move(ra_);
+        ra_.reset();
+    }
+    if (old) old->shutDown();  // returns when every store thread has ended; unbinds the binding
+    old.reset();
+
+    for (const auto& path : {documents("idx"), caches("idx")}) ZDRFileUtil::deleteFileAtPath(path);
+    if (alsoDocumentResources) ZDRFileUtil::deleteFileAtPath(documents("resources"));
+    for (const auto& path : {caches("resources"), documents("sync"), caches("sync"), caches("livebook")})
+        ZDRFileUtil::deleteFileAtPath(path);
+
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setBool(false, kResetKey);
+    defaults->removeObjectForKey(kSyncExpirationKey);
+    defaults->removeObjectForKey(kPdfExpirationKey);
+    defaults->synchronize();
+
+    copyAppDataBundle();
+
+    // A new facade over the fresh stores, bound through the same binding: the basket and the favourites write
+    // to the new engine from now on.
+    std::shared_ptr<ResourceAccess> access;
+    {
+        std::lock_guard lock(mutex_);
+        resetting_ = false;
+        initResourceAccess();
+        access = ra_;
+    }
+    // The shop made current before keeps its domains in the new engine.
+    auto model = shopConfigurationModel();
+    if (access && model->privateSyncDomainId() != kNoDomainId) access->updateDomainsWithShopId(model->privateSyncDomainId());
+
+    loadLUser();
+    loadRUser();
+    std::shared_ptr<UserLists> lists;
+    std::shared_ptr<Basket> currentBasket;
+    {
+        std::lock_guard lock(mutex_);
+        lists = userLists_;
+        currentBasket = basket_;
+    }
+    if (lists) {
+        lists->loadShoppingLists();
+        lists->loadOrders();
+        lists->loadAddresses();
+        lists->loadPaymentMethods();
+    }
+    if (currentBasket) currentBasket->reload();
+}
+
+bool AppDelegate::isDirectoryMissingOrEmptyAtPath(const std::string& path) {
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (error || status.type() != std::filesystem::file_type::directory) return false;
+    std::filesystem::directory_iterator it(path, error);
+    if (error) return false;
+    return it == std::filesystem::directory_iterator();
+}
+
+void AppDelegate::copyAppDataBundle() {
+    auto bundle = platform::Bundle::main();
+    if (!bundle) return;
+    std::string seed = bundle->resourcePath() + "/AppData.bundle";
+    std::error_code error;
+    if (!std::filesystem::is_directory(seed, error)) return;
+    if (!isDirectoryMissingOrEmptyAtPath(caches("idx")) || !isDirectoryMissingOrEmptyAtPath(caches("resources")) ||
+        !isDirectoryMissingOrEmptyAtPath(caches("sync")))
+        return;
+    int32_t copyError = 0;
+    if (!ZDRFileUtil::copyFilesRecursivelyToPath(platform::Directories::cachesDirectory(), seed, &copyError))
+        SC_LOG_WNG("pre-seeded data not copied completely (error " + std::to_string(copyError) + ")");
+}
+
+void AppDelegate::createPathAndMoveDirTo(const std::string& destination, const std::string& source) {
+    ZDRFileUtil::createDirectoriesToPath(destination);
+    ZDRFileUtil::moveFileToPath(destination, source);
+}
+
+// Stores of an old version lay in the documents directory. They move to the caches directory, except what
+// stays in the documents directory: the engine's internal resource, the old local domain (999) and its sync
+// state, and this system's local domain. The move happens only while no engine runs on those folders.
+void AppDelegate::migrateStorageFromDocumentsToCachesDirectory() {
+    if (std::filesystem::exists(caches("resources"))) return;
+    bool oldStores = false;
+    std::error_code error;
+    auto resourceConfig = makeResourceAccessConfig();
+    std::string localDomain = resourceConfig ? std::to_string(resourceConfig->localDomainId()) : "";
+    for (std::filesystem::directory_iterator it(documents("resources"), error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name != "-1" && name != "999" && name != localDomain) oldStores = true;
+    }
+    if (std::filesystem::exists(documents("idx")) || std::filesystem::exists(documents("sync"))) oldStores = true;
+    if (!oldStores) return;
+
+    std::shared_ptr<ResourceAccess> old;
+    {
+        std::lock_guard lock(mutex_);
+        resetting_ = true;
+        old = std::move(ra_);
+        ra_.reset();
+    }
+    if (old) old->shutDown();
+    old.reset();
+    for (const char* name : {"idx", "resources", "sync"}) ZDRFileUtil::moveFileToPath(caches(name), documents(name));
+    createPathAndMoveDirTo(documents("resources/-1/-1"), caches("resources/0/-1"));
+    createPathAndMoveDirTo(documents("resources/999"), caches("resources/999"));
+    createPathAndMoveDirTo(documents("sync/ModelSyncDomain/999"), caches("sync/ModelSyncDomain/999"));
+    if (!localDomain.empty()) createPathAndMoveDirTo(documents("resources/" + localDomain), caches("resources/" + localDomain));
+    {
+        std::lock_guard lock(mutex_);
+        resetting_ = false;
+        initResourceAccess();
+    }
+}
+
+bool AppDelegate::isSyncExpired() {
+    bool configured = false;
+    config()->getInteger(config::kScopeShop, "secondsUntilSyncExpires", &configured);
+    if (!configured) return false;  // no expiry configured: the catalogue never expires
+    auto stored = platform::UserDefaults::standard()->objectForKey(kSyncExpirationKey);
+    return stored.isNone() || stored.toDouble(0) < nowSinceReferenceDate();
+}
+
+void AppDelegate::updateSyncExpirationDate() {
+    bool configured = false;
+    int32_t seconds = config()->getInteger(config::kScopeShop, "secondsUntilSyncExpires", &configured);
+    auto defaults = platform::UserDefaults::standard();
+    if (configured)
+        defaults->setDouble(nowSinceReferenceDate() + double(seconds), kSyncExpirationKey);
+    else
+        defaults->removeObjectForKey(kSyncExpirationKey);
+    defaults->synchronize();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    SC_ASSERT_MAIN_THREAD();
+    auto defaults = platform::UserDefaults::standard();
+    defaults->synchronize();
+    if (defaults->boolForKey(kResetKey)) {
+        auto& localization = ZDRLocalization::sharedLocalization();
+        exitAlertView_ = std::make_shared<platform::UIAlertView>(
+            localization.localizedStringForKey("info"), localization.localizedStringForKey("restart_after_reset_on_startup"),
+            std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()),
+            localization.localizedStringForKey("ok"));
+        exitAlertView_->show();
+        return;
+    }
+    if (isSyncExpired()) {
+        if (auto sync = CommonProcessor::instanceNamed("SyncProcessor"))
+            sync->startWithTransitionType(6, nullptr);
+        else
+            SC_LOG_WNG("catalogue expired, but there is no sync flow to start");
+    }
+}
+
+void AppDelegate::alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long) {
+    if (exitAlertView_.get() != &alert) return;
+    exitAlertView_.reset();
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    platform::RunLoop::main()->post([weakSelf] {
+        if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock())) self->resetOnStart();
+    });
+}
+
+void AppDelegate::resetOnStart() {
+    // The interface starts again; its store preparation finds "reset" still set and wipes the stores.
+    SC_LOG_WNG("reset requested: the interface restarts and the stores are wiped");
+    reloadUI();
+}
+
+// ---- Credentials
+
+std::optional<std::string> AppDelegate::username() {
+    if (!username_) {
+        if (auto text = keyChainText("username")) {
+            username_ = text;
+            updateLoggedIn();
+        }
+    }
+    return username_;
+}
+
+void AppDelegate::setUsername(std::optional<std::string> username) {
+    if (username && username_ && !username->empty() && *username == *username_) return;
+    username_ = std::move(username);
+    storeKeyChainText("username", username_);
+    updateLoggedIn();
+}
+
+std::optional<std::string> AppDelegate::password() {
+    if (!password_) {
+        if (auto text = keyChainText("password")) {
+            password_ = text;
+            if (!password_->empty()) rememberPassword_ = true;
+            updateLoggedIn();
+        }
+    }
+    return password_;
+}
+
+void AppDelegate::setPassword(std::optional<std::string> password) {
+    if (password && password_ && !password->empty() && *password == *password_) return;
+    password_ = std::move(password);
+    // Kept in the key chain only when the user asked to remember it; else in memory alone.
+    storeKeyChainText("password", rememberPassword_ ? password_ : std::nullopt);
+    updateLoggedIn();
+}
+
+void AppDelegate::setRememberPassword(bool remember) {
+    rememberPassword_ = remember;
+    rememberPasswordRead_ = true;
+    storeKeyChainText("password", password_ && remember ? password_ : std::nullopt);
+}
+
+bool AppDelegate::rememberPassword() {
+    if (!rememberPasswordRead_) {
+        rememberPasswordRead_ = true;
+        if (!password_) password();
+    }
+    return rememberPassword_;
+}
+
+bool AppDelegate::loggedIn() {
+    if (!loggedInRead_) {
+        loggedInRead_ = true;
+        if (!username_) username();
+        if (!password_) password();
+    }
+    return loggedIn_;
+}
+
+void AppDelegate::updateLoggedIn() {
+    loggedIn_ = username_ && password_ && !username_->empty() && !password_->empty();
+}
+
+void AppDelegate::setLastUsername(std::optional<std::string> username) {
+    lastUsername_ = std::move(username);
+    lastUsernameTime_ = nowSinceReferenceDate();
+}
+
+std::optional<std::string> AppDelegate::lastUsername() const {
+    if (nowSinceReferenceDate() > lastUsernameTime_ + kLastUsernameSeconds) return std::nullopt;
+    return lastUsername_;
 }

@@ -1,4 +1,7 @@
 #include "shell/CommonProcessor.h"
+#include <map>
+#include <mutex>
+#include "platform/ClassRegistry.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverController.h"
@@ -11,6 +14,36 @@ using platform::UIViewController;
 
 CommonProcessor::CommonProcessor() = default;
 CommonProcessor::~CommonProcessor() = default;
+
+namespace {
+
+std::mutex& instancesMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, std::shared_ptr<CommonProcessor>>& instances() {
+    static std::map<std::string, std::shared_ptr<CommonProcessor>> processors;
+    return processors;
+}
+
+}  // namespace
+
+std::shared_ptr<CommonProcessor> CommonProcessor::instanceNamed(const std::string& className) {
+    std::lock_guard lock(instancesMutex());
+    auto& instance = instances()[className];
+    if (!instance)
+        instance = std::dynamic_pointer_cast<CommonProcessor>(platform::ClassRegistry::shared().createOverridden(className));
+    return instance;
+}
+
+void CommonProcessor::resetInstances() {
+    std::map<std::string, std::shared_ptr<CommonProcessor>> old;
+    {
+        std::lock_guard lock(instancesMutex());
+        old.swap(instances());
+    }
+}
 
 // ---- Moves
 

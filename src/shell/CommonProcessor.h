@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include "platform/Object.h"
 #include "shell/ProcessorStack.h"
 
@@ -28,6 +29,13 @@ public:
 
     CommonProcessor();
     ~CommonProcessor() override;
+
+    // The one processor of a class ("AppStartProcessor", "SyncProcessor"), made on the first call, under a lock,
+    // through the class registry's override lookup (so "CustomSyncProcessor" takes the place of
+    // "SyncProcessor"); none when no such class is registered.
+    static std::shared_ptr<CommonProcessor> instanceNamed(const std::string& className);
+    // Forgets every instance (tests).
+    static void resetInstances();
 
     // ---- Moves
     // Starts the flow in `state`: modal in a new navigation controller presented by the top-most presented

@@ -1,6 +1,11 @@
 #include "shell/ShellClasses.h"
 #include "platform/ClassRegistry.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppStartModel.h"
+#include "shell/AppStartPreparationViewController.h"
+#include "shell/AppStartProcessor.h"
+#include "shell/DummyRootViewController.h"
+#include "shell/ShopConfigurationModel.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRNavigationController.h"
 #include "shell/LanguageViewController.h"
@@ -19,4 +24,9 @@ void registerShellClasses() {
     registry.add<LoginViewController>("LoginViewController", "UIViewController");
     registry.add<SyncProcessor>("SyncProcessor");
     SyncFlow::setSource([]() -> std::shared_ptr<SyncFlow> { return SyncProcessor::instance(); });
+    registry.add<ShopConfigurationModel>("ShopConfigurationModel");
+    registry.add<AppStartProcessor>("AppStartProcessor");
+    registry.add<AppStartModel>("AppStartModel");
+    registry.add<DummyRootViewController>("DummyRootViewController");
+    registry.add<AppStartPreparationViewController>("AppStartPreparationViewController", "DummyRootViewController");
 }

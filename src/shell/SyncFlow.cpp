@@ -1,15 +1,12 @@
 #include "shell/SyncFlow.h"
-#include <chrono>
 #include <mutex>
 #include "engine/ZDRResourceManager.h"
 #include "engine/core/ZDRResource.h"
 #include "engine/core/ZDRResourceSyncStrategy.h"
 #include "model/ResourceAccess.h"
-#include "platform/Clock.h"
-#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "shell/AppDelegate.h"
-#include "webservice/LoaderHost.h"
+#include "shell/ShopConfigurationModel.h"
 
 namespace {
 
@@ -30,30 +27,46 @@ public:
         auto delegate = AppDelegate::shared();
         return delegate ? delegate->shopId() : kNoShopId;
     }
-    bool loggedIn() override { return webservice::LoaderHost::shared()->loggedIn(); }
-    std::vector<Shop> selectableShops() override { return {}; }
-    uint32_t shopIdFromSelectableShops() override { return kNoShopId; }
-    bool updateShopsIfRequired() override { return false; }
+    bool loggedIn() override {
+        auto delegate = AppDelegate::shared();
+        return delegate && delegate->loggedIn();
+    }
+    std::vector<Shop> selectableShops() override {
+        auto model = shops();
+        return model ? model->selectableShops() : std::vector<Shop>{};
+    }
+    std::optional<Shop> selectableShopForId(uint32_t shopId) override {
+        auto model = shops();
+        return model ? model->selectableShopForId(shopId) : std::nullopt;
+    }
+    uint32_t shopIdFromSelectableShops() override {
+        auto model = shops();
+        return model ? model->shopIdFromSelectableShops() : kNoShopId;
+    }
+    bool updateShopsIfRequired() override {
+        auto model = shops();
+        return model && model->updateIfRequired();
+    }
     void setLanguageWithShopId(uint32_t shopId) override {
         if (auto delegate = AppDelegate::shared()) delegate->setLanguageWithShopId(shopId);
     }
-    void setCancelSynchronization(bool cancelled) override { cancelled_ = cancelled; }
+    void setCancelSynchronization(bool cancelled) override {
+        if (auto delegate = AppDelegate::shared()) delegate->setCancelSynchronization(cancelled);
+    }
     bool hasCompleteCatalogue() override {
         auto delegate = AppDelegate::shared();
         auto access = delegate ? delegate->ra() : nullptr;
         return access && access->lastSyncInfo().state == ZDRSyncInfo::kCommitted;
     }
     std::optional<std::string> lastUsername() override {
-        // A name typed within the last 300 seconds.
-        if (!lastUsername_ || platform::RunLoop::main()->clock()->now() - typedAt_ > std::chrono::seconds(300)) return std::nullopt;
-        return lastUsername_;
+        auto delegate = AppDelegate::shared();
+        return delegate ? delegate->lastUsername() : std::nullopt;
     }
     void setLastUsername(const std::optional<std::string>& username) override {
-        lastUsername_ = username;
-        typedAt_ = platform::RunLoop::main()->clock()->now();
+        if (auto delegate = AppDelegate::shared()) delegate->setLastUsername(username);
     }
     void didLoginUsername(const std::string& username, const std::string& password) override {
-        webservice::LoaderHost::shared()->didLoginUsername(username, password);
+        if (auto delegate = AppDelegate::shared()) delegate->didLoginUsername(username, password);
     }
     void didLogout() override {
         if (auto delegate = AppDelegate::shared()) delegate->didLogout();
@@ -72,9 +85,10 @@ public:
     }
 
 private:
-    bool cancelled_ = false;
-    std::optional<std::string> lastUsername_;
-    platform::Clock::TimePoint typedAt_{};
+    static std::shared_ptr<ShopConfigurationModel> shops() {
+        auto delegate = AppDelegate::shared();
+        return delegate ? delegate->shopConfigurationModel() : nullptr;
+    }
 };
 
 }  // namespace

@@ -1,38 +1,18 @@
 #include "shell/SyncProcessor.h"
-#include <mutex>
 #include "foundation/ZDRLocalization.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 
-namespace {
-std::mutex& instanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-std::shared_ptr<SyncProcessor>& theInstance() {
-    static std::shared_ptr<SyncProcessor> instance;
-    return instance;
-}
-}  // namespace
 
 SyncProcessor::SyncProcessor() : shopId_(SyncFlowServices::shared()->shopId()) {}
 
 std::shared_ptr<SyncProcessor> SyncProcessor::instance() {
-    std::lock_guard lock(instanceMutex());
-    auto& instance = theInstance();
-    if (!instance) {
-        auto& registry = platform::ClassRegistry::shared();
-        if (registry.hasClass("CustomSyncProcessor")) instance = registry.createAs<SyncProcessor>("CustomSyncProcessor");
-        if (!instance) instance = std::make_shared<SyncProcessor>();
-    }
-    return instance;
+    // The processors' one instance per class, which the start-up flow reaches by the same name.
+    return std::dynamic_pointer_cast<SyncProcessor>(CommonProcessor::instanceNamed("SyncProcessor"));
 }
 
-void SyncProcessor::resetInstance() {
-    std::lock_guard lock(instanceMutex());
-    theInstance().reset();
-}
+void SyncProcessor::resetInstance() { CommonProcessor::resetInstances(); }
 
 void SyncProcessor::languageFirst() {
     auto services = SyncFlowServices::shared();

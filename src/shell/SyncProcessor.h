@@ -45,7 +45,7 @@ public:
 
     // The single processor: "CustomSyncProcessor" when that class exists, else this class.
     static std::shared_ptr<SyncProcessor> instance();
-    // Forgets the single processor (tests).
+    // Forgets the single processors (tests).
     static void resetInstance();
 
     uint32_t shopId() override { return shopId_; }

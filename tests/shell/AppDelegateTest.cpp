@@ -73,11 +73,13 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
     ASSERT_EQ(entries.size(), 51u);
     EXPECT_EQ(entries[0].pattern, "*");
     EXPECT_EQ(entries[0].className, "WebViewController");
-    // The start screen is a later subsystem's: its URL is refused as not available, nothing crashes.
-    EXPECT_TRUE(log.contains("screen not available: DummyRootViewController for shopclient://dummyRoot"));
+    // The start screen is there (the start-up flow begins on a later turn of the main loop).
+    EXPECT_FALSE(log.contains("screen not available: DummyRootViewController"));
     EXPECT_EQ(first->navigator().openedURLs().front().url, "shopclient://dummyRoot");
     EXPECT_TRUE(first->window()->isKeyWindow());
     ASSERT_TRUE(first->lUser()->setSelectedShopId(7));
+    // What the start-up's store preparation stores: the profile is of the current format.
+    AppDelegate::updateSerializationVersion();
     first->applicationWillTerminate();
     EXPECT_EQ(ModelServices::shared(), nullptr);
 

@@ -1,0 +1,141 @@
+#include "shell/AppStartProcessor.h"
+#include "config/ProjectManager.h"
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/ResourceAccess.h"
+#include "platform/ClassRegistry.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Log.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/AppDelegate.h"
+#include "shell/AppStartModel.h"
+#include "shell/AppStartPreparationViewController.h"
+#include "shell/RShopConfiguration.h"
+#include "shell/ShopConfigurationModel.h"
+#include "shell/ShopConfigurationsRequestLoader.h"
+#include "shell/ShopNavigator.h"
+#include "shell/ZDRNavigationController.h"
+#include "shell/ZDRURL.h"
+
+AppStartProcessor::AppStartProcessor() {
+    model_ = std::dynamic_pointer_cast<AppStartModel>(platform::ClassRegistry::shared().createOverridden("AppStartModel"));
+    if (!model_) model_ = std::make_shared<AppStartModel>();
+}
+
+AppStartProcessor::~AppStartProcessor() = default;
+
+std::shared_ptr<AppStartProcessor> AppStartProcessor::instance() {
+    return std::dynamic_pointer_cast<AppStartProcessor>(CommonProcessor::instanceNamed("AppStartProcessor"));
+}
+
+void AppStartProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigationController) {
+    if (state() != kNoState) processorStack().popAll();  // the undo instructions are dropped: only the stack empties
+    if (state() == kNoState && type == kStoresUsable) {
+        setNavigationController(std::move(navigationController));
+        startWithState(kPreparationState, true);
+    }
+}
+
+void AppStartProcessor::nextWithTransitionType(uint32_t type) {
+    if (state() == kWaitingForShopsState) {
+        nextWithAppStartPreparationTransitionType(appStartPreparationTransitionType_);
+        return;
+    }
+    if (state() != kPreparationState) return;
+    auto delegate = AppDelegate::shared();
+    if (delegate && delegate->shopConfigurationModel()->needUpdate()) {
+        appStartPreparationTransitionType_ = type;
+        processorStack().pushState(kWaitingForShopsState, nullptr);
+        auto handler = std::dynamic_pointer_cast<webservice::ResponseHandler>(shared_from_this());
+        loader_ = ShopConfigurationsRequestLoader::wrappedLoaderWithResponseHandler(handler);
+        loader_->setSuppressCancelButton(true);
+        loader_->setSuppressAlertDialog(true);
+        loader_->execute();
+        return;
+    }
+    nextWithAppStartPreparationTransitionType(type);
+}
+
+void AppStartProcessor::nextWithAppStartPreparationTransitionType(uint32_t type) {
+    auto delegate = AppDelegate::shared();
+    if (!delegate) return;
+    uint32_t shopId = delegate->shopId();
+    if (type == kSyncNeeded && shopId == User::kNoShop) {
+        delegate->setLanguageWithShopId(shopId);  // does nothing for no shop
+        type = kFirstStart;
+    }
+    switch (type) {
+        case kStoresUsable: {
+            delegate->setLanguageWithShopId(shopId);
+            bool navBar = platform::DeviceProfile::current().isTablet() &&
+                          delegate->config()->getBoolean(config::kScopeShop, "navBarMode");
+            std::string path = navBar ? ShopNavigator::navBarURLPath() : ShopNavigator::tabBarURLPath();
+            delegate->navigator().openURL(ZDRURL::URL(path), false);
+            break;
+        }
+        case kSyncNeeded:
+            delegate->setLanguageWithShopId(shopId);
+            startSyncFlow(7);
+            break;
+        case kFirstStart:
+            ZDRLocalization::sharedLocalization().setLocaleIdentifier(delegate->projectManager()->fallbackLanguage());
+            startSyncFlow(9);
+            break;
+        default:
+            break;
+    }
+}
+
+bool AppStartProcessor::startSyncFlow(uint32_t type) {
+    auto sync = CommonProcessor::instanceNamed("SyncProcessor");
+    if (!sync) {
+        SC_LOG_WNG("the sync flow is not available: start type " + std::to_string(type) + " not run");
+        return false;
+    }
+    sync->startWithTransitionType(type, nullptr, std::dynamic_pointer_cast<CommonProcessor>(shared_from_this()));
+    return true;
+}
+
+std::shared_ptr<platform::UIViewController> AppStartProcessor::viewControllerForState(uint32_t state) {
+    if (state != kPreparationState) return nullptr;
+    return std::make_shared<AppStartPreparationViewController>(
+        std::weak_ptr<AppStartPreparationModel>(model_), std::dynamic_pointer_cast<CommonProcessor>(shared_from_this()));
+}
+
+std::shared_ptr<platform::UINavigationController> AppStartProcessor::navigationControllerForState(uint32_t) {
+    auto navigation = std::make_shared<ZDRNavigationController>();
+    navigation->setNavigationBarHidden(false);
+    return navigation;
+}
+
+void AppStartProcessor::onRequestCompleted(const std::shared_ptr<platform::Object>& result) {
+    auto record = std::dynamic_pointer_cast<RShopConfigurationList>(result);
+    if (!record) {
+        SC_LOG_WNG("the shops loader gave no shop configurations record");
+        displayNetworkError();
+        return;
+    }
+    auto delegate = AppDelegate::shared();
+    if (!delegate) return;
+    delegate->shopConfigurationModel()->updateIfRequiredWithShopConfigurations(record.get());
+    if (auto access = delegate->ra()) access->updateDomainsWithShopId(delegate->shopId());
+    delegate->userLists()->shoppingLists();
+    nextWithTransitionType(kStoresUsable);
+}
+
+void AppStartProcessor::onRequestFailed(const platform::ErrorPtr&) { displayNetworkError(); }
+
+void AppStartProcessor::displayNetworkError() {
+    auto& localization = ZDRLocalization::sharedLocalization();
+    auto alert = std::make_shared<platform::UIAlertView>(
+        localization.localizedStringForKey("error"), localization.localizedStringForKey("no_network_connection"),
+        std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()), localization.localizedStringForKey("ok"));
+    networkErrorAlertView_ = alert;
+    alert->show();
+}
+
+void AppStartProcessor::alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long) {
+    if (networkErrorAlertView_.lock().get() != &alert) return;
+    networkErrorAlertView_.reset();
+    if (loader_) loader_->execute();
+}

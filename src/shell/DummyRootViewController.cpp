@@ -1,0 +1,69 @@
+#include "shell/DummyRootViewController.h"
+#include "platform/Bundle.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationController.h"
+#include "shell/AppStartProcessor.h"
+#include "toolkit/ZDRImageAdditions.h"
+
+using platform::UIInterfaceOrientation;
+
+void DummyRootViewController::viewDidLoad() {
+    UIViewController::viewDidLoad();
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+    setImageToInterfaceOrientation(interfaceOrientation());
+    view()->setBackgroundColor(platform::UIColor::whiteColor());
+}
+
+void DummyRootViewController::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    if (viewDidAppearTheFirstTime_) return;
+    viewDidAppearTheFirstTime_ = true;
+    // After the current event, not inside the appearance.
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    platform::RunLoop::main()->post([weakSelf] {
+        if (auto self = std::dynamic_pointer_cast<DummyRootViewController>(weakSelf.lock())) self->viewDidAppearTheFirstTime();
+    });
+}
+
+void DummyRootViewController::viewDidAppearTheFirstTime() {
+    if (auto processor = AppStartProcessor::instance()) processor->startWithTransitionType(1, navigationController());
+}
+
+void DummyRootViewController::willRotateToInterfaceOrientation(UIInterfaceOrientation to, double duration) {
+    UIViewController::willRotateToInterfaceOrientation(to, duration);
+    setImageToInterfaceOrientation(to);
+}
+
+void DummyRootViewController::setImageToInterfaceOrientation(UIInterfaceOrientation orientation) {
+    auto bundle = platform::Bundle::main();
+    if (!bundle) return;
+    const auto& name = bundle->objectForInfoDictionaryKey("UILaunchImageFile");
+    if (!name.isString()) return;
+    auto image = ZDRAdditions::imageNamedZDR(name.string(), orientation);
+    if (!image) return;
+    auto imageView = std::make_shared<platform::UIImageView>(image);
+    imageView->setContentMode(platform::UIViewContentMode::Center);
+    auto subviews = view()->subviews();
+    for (auto& subview : subviews) subview->removeFromSuperview();
+    view()->addSubview(imageView);
+}
+
+bool DummyRootViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const {
+    const char* name = nullptr;
+    switch (orientation) {
+        case UIInterfaceOrientation::Portrait: name = "UIInterfaceOrientationPortrait"; break;
+        case UIInterfaceOrientation::PortraitUpsideDown: name = "UIInterfaceOrientationPortraitUpsideDown"; break;
+        case UIInterfaceOrientation::LandscapeRight: name = "UIInterfaceOrientationLandscapeRight"; break;
+        case UIInterfaceOrientation::LandscapeLeft: name = "UIInterfaceOrientationLandscapeLeft"; break;
+        default: return false;
+    }
+    auto bundle = platform::Bundle::main();
+    if (!bundle) return false;
+    const auto& supported = bundle->objectForInfoDictionaryKey("UISupportedInterfaceOrientations");
+    if (!supported.isArray()) return false;
+    for (const auto& entry : supported.array())
+        if (entry.isString() && entry.string() == name) return true;
+    return false;
+}

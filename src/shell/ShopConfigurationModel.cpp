@@ -1,0 +1,192 @@
+#include "shell/ShopConfigurationModel.h"
+#include <cstdio>
+#include "config/ZDRShopConfig.h"
+#include "model/ModelServices.h"
+#include "model/ResourceIds.h"
+#include "model/ResourceAccess.h"
+#include "model/User.h"
+#include "platform/Bundle.h"
+#include "platform/Locale.h"
+#include "platform/Log.h"
+#include "webservice/TypesSchema.h"
+
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+ShopConfigurationModel::ShopConfigurationModel() : ShopConfigurationModel(makeResourceAccessConfig()) {}
+
+ShopConfigurationModel::ShopConfigurationModel(std::shared_ptr<ResourceAccessConfigDelegate> config)
+    : DefaultShopDomainModel(config), resourceConfig_(std::move(config)) {}
+
+// ---- Selectable shops
+
+bool ShopConfigurationModel::needUpdate() const {
+    std::lock_guard lock(shopsMutex_);
+    return !selectableShops_ || selectableShops_->empty();
+}
+
+std::vector<Shop> ShopConfigurationModel::selectableShops() const {
+    std::lock_guard lock(shopsMutex_);
+    return selectableShops_.value_or(std::vector<Shop>{});
+}
+
+std::optional<Shop> ShopConfigurationModel::selectableShopForId(uint32_t shopId) const {
+    std::lock_guard lock(shopsMutex_);
+    if (selectableShops_)
+        for (const auto& shop : *selectableShops_)
+            if (shop.shopId == shopId) return shop;
+    return std::nullopt;
+}
+
+bool ShopConfigurationModel::isAcceptableShopConfigName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    auto bundle = platform::Bundle::main();
+    return bundle && bundle->pathForResource(name, "xml").has_value();
+}
+
+bool ShopConfigurationModel::updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record) {
+    std::vector<Shop> shops;
+    if (record) {
+        for (const auto& entry : record->shopConfigurations()) {
+            if (auto shop = entry->shop()) {
+                if (!shop->shopConfig.empty() && !isAcceptableShopConfigName(shop->shopConfig)) {
+                    // The name came from the server: only a file of the bundle, named plainly, is read.
+                    SC_LOG_WNG("shop " + std::to_string(shop->shopId) +
+                               ": configuration name refused (not a plain name of a bundle file), the fallback is used");
+                    shop->shopConfig.clear();
+                }
+                shops.push_back(std::move(*shop));
+            } else if (entry->type() == RShopConfiguration::kUserSyncDomain) {
+                setUserSyncDomainId(entry->domainId());
+            } else if (entry->type() == RShopConfiguration::kSharedSyncDomain) {
+                setSharedSyncDomainId(entry->domainId());
+            }
+        }
+    }
+    auto services = ModelServices::shared();
+    auto user = services ? services->lUser() : nullptr;
+    bool changed = false;
+    std::lock_guard lock(shopsMutex_);
+    if (!user || !user->shopKeysAreEqualToShops(shops)) {
+        if (user) user->updateShopKeys(shops);
+        selectableShops_.reset();
+        changed = true;
+    }
+    if (!selectableShops_ || selectableShops_->empty()) selectableShops_ = std::move(shops);
+    return changed;
+}
+
+bool ShopConfigurationModel::updateIfRequired() {
+    auto services = ModelServices::shared();
+    auto access = services ? services->ra() : nullptr;
+    auto stored = access ? access->loadShopConfigurationsSynchronously() : nullptr;
+    auto record = RShopConfigurationList::fromRecord(stored.get());
+    return updateIfRequiredWithShopConfigurations(record.get());
+}
+
+bool ShopConfigurationModel::updateIfRequiredWithShopId(uint32_t shopId) {
+    auto services = ModelServices::shared();
+    auto user = services ? services->lUser() : nullptr;
+    if (!user || user->selectedShopId() == shopId) return false;
+    user->setSelectedShopId(shopId);
+    return true;
+}
+
+// Automatic choice: one shop is the choice; otherwise the device's language must be exactly its first preferred
+// language, and the shop's language and country must match the locale's (ignoring case), each unless the shop
+// flags "automaticallySelectedShopIsEqualToLanguage" / "...ToCountry" are present and NO.
+uint32_t ShopConfigurationModel::shopIdFromSelectableShops() const {
+    auto shops = selectableShops();
+    if (shops.empty()) return kNoDomainId;
+    if (shops.size() == 1) return shops.front().shopId;
+    auto locale = platform::Locale::current();
+    std::string language = locale.languageCode(), country = locale.countryCode();
+    auto preferred = platform::Locale::preferredLanguages();
+    if (preferred.empty() || language.empty() || preferred.front().empty() || country.empty() ||
+        language != preferred.front())
+        return kNoDomainId;
+    bool matchLanguage = true, matchCountry = true;
+    auto services = ModelServices::shared();
+    if (auto config = services ? services->config() : nullptr) {
+        bool found = false;
+        bool value = config->getBoolean(config::kScopeShop, "automaticallySelectedShopIsEqualToLanguage", &found);
+        if (found) matchLanguage = value;
+        found = false;
+        value = config->getBoolean(config::kScopeShop, "automaticallySelectedShopIsEqualToCountry", &found);
+        if (found) matchCountry = value;
+    }
+    for (const auto& shop : shops) {
+        if (matchLanguage && !equalsIgnoringCase(shop.language, language)) continue;
+        if (matchCountry && !equalsIgnoringCase(shop.country, country)) continue;
+        return shop.shopId;
+    }
+    return kNoDomainId;
+}
+
+std::shared_ptr<webservice::types_RequestContext> ShopConfigurationModel::requestContextForShopId(uint32_t shopId) const {
+    auto context = std::make_shared<webservice::types_RequestContext>();
+    context->setTenantId(resourceConfig_ ? static_cast<int32_t>(resourceConfig_->tenantId()) : 0);
+    context->setDomainId(static_cast<int32_t>(shopId));
+    if (auto shop = selectableShopForId(shopId)) {
+        context->setCountryCode(shop->country);
+        context->setLanguageCode(shop->language);
+    }
+    return context;
+}
+
+// ---- Domains
+
+uint32_t ShopConfigurationModel::currentShopId() const {
+    auto services = ModelServices::shared();
+    auto user = services ? services->lUser() : nullptr;
+    return user ? user->selectedShopId() : kNoDomainId;
+}
+
+void ShopConfigurationModel::initResourceManger(ZDRResourceManager& manager) {
+    std::lock_guard lock(domainsMutex_);
+    DefaultShopDomainModel::initResourceManger(manager);
+}
+
+void ShopConfigurationModel::resourceMangerUpdateWithShopId(ZDRResourceManager& manager, uint32_t shopId) {
+    std::lock_guard lock(domainsMutex_);
+    DefaultShopDomainModel::resourceMangerUpdateWithShopId(manager, shopId);
+}
+
+void ShopConfigurationModel::resourceMangerPrepareSyncWithShopId(ZDRResourceManager& manager, uint32_t shopId) {
+    std::lock_guard lock(domainsMutex_);
+    DefaultShopDomainModel::resourceMangerPrepareSyncWithShopId(manager, shopId);
+}
+
+void ShopConfigurationModel::resourceMangerSyncFinishedSuccessfullyWithShopId(ZDRResourceManager& manager,
+                                                                              uint32_t shopId) {
+    std::lock_guard lock(domainsMutex_);
+    DefaultShopDomainModel::resourceMangerSyncFinishedSuccessfullyWithShopId(manager, shopId);
+}
+
+void ShopConfigurationModel::resourceMangerSyncFailedWithShopId(ZDRResourceManager& manager, uint32_t shopId) {
+    std::lock_guard lock(domainsMutex_);
+    DefaultShopDomainModel::resourceMangerSyncFailedWithShopId(manager, shopId);
+}
+
+std::string ShopConfigurationModel::description() const {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    auto id = [](uint32_t v) { return std::to_string(static_cast<int32_t>(v)); };
+    std::string text = "<" + className() + ": " + address + "> configurationDomainId=" + id(configurationDomainId()) +
+                       " localDomainId=" + id(localDomainId()) + " privateSyncDomainId=" + id(privateSyncDomainId()) +
+                       " sharedSyncDomainId=" + id(sharedSyncDomainId()) + " userSyncDomainId=" + id(userSyncDomainId()) +
+                       " selectableShops=(";
+    auto shops = selectableShops();
+    for (size_t i = 0; i < shops.size(); ++i) text += (i ? ", " : "") + shops[i].description();
+    return text + ")";
+}

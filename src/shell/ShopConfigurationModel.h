@@ -1,0 +1,77 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+#include "model/DefaultShopDomainModel.h"
+#include "model/Shop.h"
+#include "platform/Object.h"
+#include "shell/RShopConfiguration.h"
+
+namespace webservice {
+class types_RequestContext;
+}
+
+// The shops the user may choose and the data domains of the engine. One installation serves several shops of
+// one distributor; the shop configurations record (resource 34) lists them, and names the domain shared by all
+// shops and the domain of the user's own data. The model keeps the selectable shops in memory (the local user
+// keeps only their keys), chooses a shop from the device's language and country, and tells the engine which
+// domains exist: the domain part (registration at start-up, the shop made current, the swap around the sync of
+// another shop, the resource-to-domain map) is DefaultShopDomainModel's.
+//
+// A shop's configuration file name comes from the server: it is taken only when it is a plain base name (letters,
+// digits, "_" and "-") whose file "<name>.xml" is in the application bundle; any other name is dropped (logged)
+// and the shop runs on the fallback configuration.
+//
+// Threads: the shop list is kept under a lock; the domain registrations (main thread, and the end of a sync on
+// the engine's sync thread) are serialised by another, so a sync ending while a shop is made current cannot
+// interleave; the lookups read atomic numbers and a map made at construction. The application delegate makes
+// the one instance (through the class registry, so a customer class may take its place).
+class ShopConfigurationModel : public platform::Object, public DefaultShopDomainModel {
+public:
+    // With the resource configuration of the class "ResourceAccessConfigImpl".
+    ShopConfigurationModel();
+    explicit ShopConfigurationModel(std::shared_ptr<ResourceAccessConfigDelegate> config);
+
+    // The selectable shops.
+    bool needUpdate() const;
+    std::vector<Shop> selectableShops() const;
+    std::optional<Shop> selectableShopForId(uint32_t shopId) const;
+    // Builds the shop list from the record (none: an empty list) and takes the shared and user domain numbers
+    // it names. True when the list differs from the local user's shop keys, which are then replaced; the held
+    // list is replaced only then, or when none is held.
+    bool updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record);
+    // The same with the record stored in the engine (loaded synchronously).
+    bool updateIfRequired();
+    // Selects the shop on the local user; false when it is selected already.
+    bool updateIfRequiredWithShopId(uint32_t shopId);
+    // The shop chosen from the device's language and country, -1 when none fits (see the implementation).
+    uint32_t shopIdFromSelectableShops() const;
+    // Whether a configuration file name from the server may be used.
+    static bool isAcceptableShopConfigName(const std::string& name);
+
+    // SOAP request context of a shop: tenant, domain (the shop id) and, for a selectable shop, its country and
+    // language.
+    std::shared_ptr<webservice::types_RequestContext> requestContextForShopId(uint32_t shopId) const;
+    std::shared_ptr<webservice::types_RequestContext> requestContext() const {
+        return requestContextForShopId(privateSyncDomainId());
+    }
+
+    // ShopDomainModel: the shop the local user selected; the registrations serialised.
+    uint32_t currentShopId() const override;
+    void initResourceManger(ZDRResourceManager& manager) override;
+    void resourceMangerUpdateWithShopId(ZDRResourceManager& manager, uint32_t shopId) override;
+    void resourceMangerPrepareSyncWithShopId(ZDRResourceManager& manager, uint32_t shopId) override;
+    void resourceMangerSyncFinishedSuccessfullyWithShopId(ZDRResourceManager& manager, uint32_t shopId) override;
+    void resourceMangerSyncFailedWithShopId(ZDRResourceManager& manager, uint32_t shopId) override;
+
+    std::string description() const;
+
+private:
+    std::shared_ptr<ResourceAccessConfigDelegate> resourceConfig_;
+    mutable std::mutex shopsMutex_;
+    std::optional<std::vector<Shop>> selectableShops_;
+    std::mutex domainsMutex_;
+};

@@ -1,0 +1,51 @@
+#include "shell/ShopConfigurationsRequestLoader.h"
+#include "model/ModelServices.h"
+#include "model/ResourceAccess.h"
+#include "platform/RunLoop.h"
+#include "shell/RShopConfiguration.h"
+
+namespace {
+
+void onMain(std::function<void()> task) {
+    if (platform::RunLoop::isMainThread())
+        task();
+    else
+        platform::RunLoop::main()->post(std::move(task));
+}
+
+}  // namespace
+
+std::shared_ptr<ShopConfigurationsRequestLoader> ShopConfigurationsRequestLoader::wrappedLoaderWithResponseHandler(
+    const std::shared_ptr<webservice::ResponseHandler>& handler) {
+    return std::make_shared<ShopConfigurationsRequestLoader>(handler);
+}
+
+void ShopConfigurationsRequestLoader::onPreExecute() {
+    auto services = ModelServices::shared();
+    auto access = services ? services->ra() : nullptr;
+    auto self = std::dynamic_pointer_cast<ShopConfigurationsRequestLoader>(shared_from_this());
+    if (access) {
+        access->loadShopConfigurations(self);
+    } else {
+        platform::RunLoop::main()->post([self] {
+            self->onError(platform::makeError("ShopConfigurations", 1, "no resource access"));
+        });
+    }
+    AsyncLoader::onPreExecute();
+}
+
+void ShopConfigurationsRequestLoader::setShopConfigurations(const RecordPtr<RShopConfigurations>& configurations) {
+    auto record = RShopConfigurationList::fromRecord(configurations.get());
+    auto self = std::dynamic_pointer_cast<ShopConfigurationsRequestLoader>(shared_from_this());
+    onMain([self, record] {
+        if (record)
+            self->onPostExecute(record);
+        else
+            self->onError(platform::makeError("ShopConfigurations", 2, "the shop configurations record is not readable"));
+    });
+}
+
+void ShopConfigurationsRequestLoader::loadShopConfigurationsError(const platform::ErrorPtr& error) {
+    auto self = std::dynamic_pointer_cast<ShopConfigurationsRequestLoader>(shared_from_this());
+    onMain([self, error] { self->onError(error); });
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The application delegate over a temporary data directory and the demo bundle, with every library's classes
+// registered as start-up registers them.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include "config/ConfigClasses.h"
+#include "engine/EngineClasses.h"
+#include "foundation/FoundationClasses.h"
+#include "foundation/ZDRFileUtil.h"
+#include "foundation/ZDRKeyChainUtil.h"
+#include "platform/KeyChain.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/ModelClasses.h"
+#include "platform/Bundle.h"
+#include "platform/PlatformClasses.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/AppDelegate.h"
+#include "shell/CommonProcessor.h"
+#include "shell/ShellClasses.h"
+#include "support/TempDir.h"
+#include "toolkit/ToolkitClasses.h"
+#include "webservice/WebserviceClasses.h"
+
+namespace shelltest {
+
+// A delegate whose sync state a test sets.
+class TestAppDelegate : public AppDelegate {
+public:
+    using AppDelegate::AppDelegate;
+    std::optional<ZDRSyncInfo> syncInfo;
+
+protected:
+    ZDRSyncInfo lastSyncInfo() override { return syncInfo ? *syncInfo : AppDelegate::lastSyncInfo(); }
+};
+
+class DelegateFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::registerPlatformClasses();
+        registerFoundationClasses();
+        registerEngineClasses();
+        config::registerConfigClasses();
+        webservice::registerWebserviceClasses();
+        registerModelClasses();
+        registerToolkitClasses();
+        registerShellClasses();
+        platform::UserDefaults::resetStandard();
+        platform::UIAlertBase::dismissAllSilently();
+        platform::UIAlertBase::clearHistory();
+        // The remembered login of this test's data directory only.
+        ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(data.path() + "/keychain"));
+    }
+    void TearDown() override {
+        terminate();
+        platform::UIAlertBase::dismissAllSilently();
+        CommonProcessor::resetInstances();
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
+        platform::UserDefaults::resetStandard();
+        ZDRKeyChainUtil::setKeyChain(nullptr);
+    }
+    std::shared_ptr<TestAppDelegate> launch() {
+        navigators.push_back(std::make_unique<platform::URLNavigator>());
+        delegate = std::make_shared<TestAppDelegate>(navigators.back().get());
+        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        return delegate;
+    }
+    void terminate() {
+        if (delegate) delegate->applicationWillTerminate();
+        delegate.reset();
+    }
+    static void touch(const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "x";
+    }
+    static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+    testsupport::TempDataDirectory data{"shopclient-shell"};
+    std::vector<std::unique_ptr<platform::URLNavigator>> navigators;
+    std::shared_ptr<TestAppDelegate> delegate;
+};
+
+}  // namespace shelltest

@@ -48,7 +48,7 @@ void LanguageViewController::installTable(const CGRect& tableFrame) {
     table_ = std::make_shared<UITableView>(tableFrame, UITableViewStyle::Grouped);
     table_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table_->setDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(selfPtr()));
-    table_->setDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(selfPtr()));
+    table_->setTableDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(selfPtr()));
     auto background = backgroundViewWithFrame(tableFrame);
     table_->setBackgroundView(background);
     table_->setSeparatorColor(ListShopConfig::getColor(kInfo, "groupedSeparatorColor"));

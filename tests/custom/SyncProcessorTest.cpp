@@ -1,6 +1,7 @@
 // The customer's sync flow: starts by type, the automatic shop choice of a first start, the moves between
 // shop choice, login and sync, language first, the configuration-changed question and the end of the flow.
 #include <gtest/gtest.h>
+#include "foundation/ZDRLocalization.h"
 #include "custom/CustomClasses.h"
 #include "custom/CustomLanguageViewController.h"
 #include "custom/CustomSyncProcessor.h"
@@ -137,8 +138,8 @@ TEST_F(SyncProcessorTest, AChangedShopListAsksAndNoEndsYesChoosesAgain) {
         processor->nextWithTransitionType(1);
         auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
         ASSERT_TRUE(alert);
-        EXPECT_EQ(alert->message(), "change_shop_confirm");
-        EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"no", "yes"}));
+        EXPECT_EQ(alert->message(), ZDRLocalizedString("change_shop_confirm"));
+        EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{ZDRLocalizedString("no"), ZDRLocalizedString("yes")}));
         alert->pressButton(answer);
         settle();
         if (answer == 0) {

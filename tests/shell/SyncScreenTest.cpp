@@ -2,6 +2,7 @@
 // endings (completed, cancelled, failed with ok or retry), errors shown as text, configuration switches, and a
 // picture.
 #include <gtest/gtest.h>
+#include "foundation/ZDRLocalization.h"
 #include <filesystem>
 #include "ShellTestSupport.h"
 #include "SyncFlowTestSupport.h"
@@ -104,14 +105,14 @@ TEST_F(SyncScreenTest, AFullLoadAndAnUpdateShowTheirMessagesAndOnlyTheUpdateCanB
     EXPECT_EQ(s->syncState(), SyncViewController::DisplayState::Running);
     post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(1))}});
     settle();
-    EXPECT_EQ(s->textView()->text(), "catalog_loading");
+    EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_loading"));
     EXPECT_FALSE(s->navigationItem()->leftBarButtonItem());
     EXPECT_FALSE(s->textViewBg()->isHidden());
 
     flow.services->loggedIn_ = true;
     post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(0))}});
     settle();
-    EXPECT_EQ(s->textView()->text(), "catalog_user_updating");
+    EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_user_updating"));
     EXPECT_EQ(s->navigationItem()->leftBarButtonItem(), s->cancelButton());
 
     // Another type empties the box and hides it.
@@ -146,7 +147,7 @@ TEST_F(SyncScreenTest, AFailedFirstSyncOffersARetryAndTheRetrySucceeds) {
     EXPECT_EQ(alert->title(), "<sync_error>");
     // The message is the application's text for the code, never the server's markup.
     EXPECT_EQ(alert->message(), "<service_temporarily_unavailable_error>");
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"retry"});
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("retry")});
     alert->pressButton(0);
     settle();
     EXPECT_EQ(loaders.host->syncStarts, 2);  // the same loader runs again; the screen stays
@@ -164,7 +165,7 @@ TEST_F(SyncScreenTest, AFailedUpdateKeepsTheCatalogueAndAbortsAfterOk) {
     auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), "<no_network_connection>");
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"ok"});
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("ok")});
     EXPECT_EQ(flow.services->events, std::vector<std::string>{"cancelSync"});
     alert->pressButton(0);
     settle();

@@ -247,12 +247,13 @@ void AppDelegate::loadLUser() {
     std::lock_guard lock(mutex_);
     auto access = ra();
     auto environment = std::make_shared<UserEnvironment>();
-    std::weak_ptr<ResourceAccess> weakAccess = access;
-    environment->save = [weakAccess](const User& user) {
-        auto a = weakAccess.lock();
+    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+    // Saved through the facade of the moment (a reset replaces it).
+    environment->save = [weakSelf](const User& user) {
+        auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
+        auto a = self ? self->ra() : nullptr;
         return a && a->saveUser(user);
     };
-    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
     environment->catalogBoolean = [weakSelf](const std::string& name) {
         auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
         if (!self) return false;
@@ -751,7 +752,6 @@ void AppDelegate::migrateStorageFromDocumentsToCachesDirectory() {
         std::string name = it->path().filename().string();
         if (name != "-1" && name != "999" && name != localDomain) oldStores = true;
     }
-    if (std::filesystem::exists(documents("idx")) || std::filesystem::exists(documents("sync"))) oldStores = true;
     if (!oldStores) return;
 
     std::shared_ptr<ResourceAccess> old;

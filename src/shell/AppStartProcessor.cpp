@@ -69,8 +69,7 @@ void AppStartProcessor::nextWithAppStartPreparationTransitionType(uint32_t type)
             delegate->setLanguageWithShopId(shopId);
             bool navBar = platform::DeviceProfile::current().isTablet() &&
                           delegate->config()->getBoolean(config::kScopeShop, "navBarMode");
-            std::string path = navBar ? ShopNavigator::navBarURLPath() : ShopNavigator::tabBarURLPath();
-            delegate->navigator().openURL(ZDRURL::URL(path), false);
+            delegate->navigator().openURL(navBar ? ShopNavigator::navBarURLPath() : ShopNavigator::tabBarURLPath(), false);
             break;
         }
         case kSyncNeeded:

@@ -1,0 +1,165 @@
+// The start-up flow over the demo server: a fresh data directory reaches the hand-over to the sync flow's
+// first start (shop choice) with the shops loaded and their domains registered; a prepared one reaches the main
+// tabs. Also: no second start from a second appearance, the network alert's retry, and the tablet's bar shell.
+#include "ShellFixture.h"
+#include "DemoServer.h"
+#include "DemoShopCatalogue.h"
+#include "config/ZDRApplicationConfig.h"
+#include "model/ResourceAccess.h"
+#include "model/User.h"
+#include "platform/DeviceProfile.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIWindow.h"
+#include "shell/AppStartPreparationViewController.h"
+#include "shell/AppStartProcessor.h"
+#include "shell/DummyRootViewController.h"
+#include "shell/ShopConfigurationModel.h"
+#include "shell/ShopConfigurationsRequestLoader.h"
+#include "shell/ShopNavigator.h"
+#include "model/ResourceIds.h"
+#include "platform/ui/UINavigationController.h"
+#include "ShellTestSupport.h"
+
+using namespace shelltest;
+
+namespace {
+
+// Stands in for the sync flow: notes how it was started.
+class RecordingSyncProcessor : public CommonProcessor {
+public:
+    using CommonProcessor::startWithTransitionType;
+    std::shared_ptr<platform::UIViewController> viewControllerForState(uint32_t) override { return nullptr; }
+    void startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController>) override {
+        starts.push_back(type);
+        previousAtStart = previousProcessor();
+    }
+    void nextWithTransitionType(uint32_t) override {}
+    std::vector<uint32_t> starts;
+    std::shared_ptr<CommonProcessor> previousAtStart;
+};
+
+class StartupFlowTest : public DelegateFixture {
+protected:
+    void SetUp() override {
+        DelegateFixture::SetUp();
+        platform::ClassRegistry::shared().add<RecordingSyncProcessor>("SyncProcessor");
+        ASSERT_GT(server.start(0), 0);
+    }
+    void TearDown() override {
+        DelegateFixture::TearDown();
+        platform::ClassRegistry::shared().unregisterClass("SyncProcessor");
+        server.stop();
+    }
+    std::shared_ptr<TestAppDelegate> launchOnServer() {
+        navigators.push_back(std::make_unique<platform::URLNavigator>());
+        delegate = std::make_shared<TestAppDelegate>(navigators.back().get());
+        delegate->applicationConfig()->setLoopbackPort(uint16_t(server.port()));
+        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        return delegate;
+    }
+    std::shared_ptr<RecordingSyncProcessor> sync() {
+        return std::dynamic_pointer_cast<RecordingSyncProcessor>(CommonProcessor::instanceNamed("SyncProcessor"));
+    }
+    bool opened(const std::string& url) {
+        for (auto& o : delegate->navigator().openedURLs())
+            if (o.url == url) return true;
+        return false;
+    }
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+};
+
+TEST_F(StartupFlowTest, FreshDataDirectoryReachesTheFirstStartOfTheSyncFlow) {
+    auto app = launchOnServer();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !sync()->starts.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(sync()->starts, std::vector<uint32_t>{9});  // first start: shop choice, login, sync
+    auto processor = AppStartProcessor::instance();
+    EXPECT_EQ(sync()->previousAtStart, processor);
+    // The preparation screen is presented over the start screen, and the shops were loaded on the way.
+    EXPECT_TRUE(std::dynamic_pointer_cast<AppStartPreparationViewController>(app->navigator().topViewController()));
+    auto model = app->shopConfigurationModel();
+    ASSERT_EQ(model->selectableShops().size(), 2u);
+    EXPECT_EQ(model->sharedSyncDomainId(), demo::kDemoSharedDomainId);
+    EXPECT_FALSE(model->needUpdate());
+    EXPECT_EQ(processor->state(), uint32_t(AppStartProcessor::kWaitingForShopsState));
+    EXPECT_EQ(AppDelegate::serializationVersionMajor(), 2u);
+    EXPECT_FALSE(opened("shopclient://tabBar"));
+}
+
+TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
+    ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    auto app = launchOnServer();
+    // A store that was synchronised by this version and has not expired, with a shop selected.
+    AppDelegate::updateSerializationVersion();
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
+    defaults->setDouble(1e12, "syncExpirationDate");
+    ASSERT_TRUE(app->lUser()->setSelectedShopId(demo::kDemoShopId));
+    app->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return opened("shopclient://tabBar"); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(sync()->starts.empty());
+    EXPECT_EQ(app->shopConfigurationModel()->privateSyncDomainId(), demo::kDemoShopId);
+    EXPECT_EQ(app->ra()->domainIdForResourceId(kResourceArticle), demo::kDemoShopId);
+    // The selected shop's language.
+    EXPECT_EQ(app->lUser()->language(), "de");
+
+    // A rebuild of the interface finds the shops held: no second load, straight to the tabs again.
+    auto loader = AppStartProcessor::instance()->shopConfigurationsRequestLoader();
+    uint64_t runs = loader->runCount();
+    size_t before = app->navigator().openedURLs().size();
+    app->reloadUI();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return app->navigator().openedURLs().size() >= before + 2; },
+                                            std::chrono::seconds(20)));
+    EXPECT_EQ(app->navigator().openedURLs().back().url, "shopclient://tabBar");
+    EXPECT_EQ(loader->runCount(), runs);
+}
+
+TEST_F(StartupFlowTest, SyncNeededWithAShopSelectedStartsTheSyncOfThatShop) {
+    auto app = launchOnServer();
+    AppDelegate::updateSerializationVersion();  // never migrated by this version: a sync is needed
+    ASSERT_TRUE(app->lUser()->setSelectedShopId(demo::kDemoShopId));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !sync()->starts.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(sync()->starts, std::vector<uint32_t>{7});
+}
+
+TEST_F(StartupFlowTest, AFailedShopsLoadShowsTheNetworkAlertAndRetriesWithoutEnd) {
+    server.stop();  // nothing answers
+    launchOnServer();
+    auto alertShown = [] {
+        auto processor = AppStartProcessor::instance();
+        return processor && processor->networkErrorAlertView();
+    };
+    ASSERT_TRUE(platform::RunLoop::runUntil(alertShown, std::chrono::seconds(30)));
+    auto& localization = ZDRLocalization::sharedLocalization();
+    EXPECT_EQ(platform::UIAlertBase::history().back().title, localization.localizedStringForKey("error"));
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, localization.localizedStringForKey("no_network_connection"));
+    auto processor = AppStartProcessor::instance();
+    uint64_t runs = processor->shopConfigurationsRequestLoader()->runCount();
+    processor->networkErrorAlertView()->pressButton(0);
+    // The same loader runs again and fails again: the alert is back; the start waits.
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return processor->shopConfigurationsRequestLoader()->runCount() > runs && alertShown(); },
+                                            std::chrono::seconds(30)));
+    EXPECT_TRUE(sync()->starts.empty());
+    EXPECT_EQ(processor->state(), uint32_t(AppStartProcessor::kWaitingForShopsState));
+}
+
+TEST_F(StartupFlowTest, StartScreenStartsTheFlowOnlyOnItsFirstAppearance) {
+    auto screen = std::make_shared<DummyRootViewController>();
+    auto navigation = platform::UINavigationController::withRoot(screen);
+    auto window = std::make_shared<platform::UIWindow>(platform::CGRectMake(0, 0, 320, 480));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    EXPECT_TRUE(screen->viewDidAppearTheFirstTimeFlag());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    auto modal = std::make_shared<platform::UIViewController>();
+    navigation->presentViewController(modal, false);
+    navigation->dismissViewController(false);
+    // Both appearances passed; the start is posted once. Without an application delegate it does nothing.
+    platform::RunLoop::main()->runPending();
+    platform::RunLoop::main()->runPending();
+    EXPECT_EQ(AppStartProcessor::instance()->state(), CommonProcessor::kNoState);
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation::Portrait) ==
+                platform::Bundle::main()->objectForInfoDictionaryKey("UISupportedInterfaceOrientations").isArray());
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation::Unknown));
+}
+
+}  // namespace

@@ -37,8 +37,9 @@ class ResourceManagerBinding;
 // asks for the local user, the local user for the resource access, whose creation reads the application
 // configuration and registers the domains. Every step of launch() is noted in launchSteps() in order.
 //
-// Services that later subsystems provide (the basket, the selectable shops, the remote user's record class)
-// answer null until they exist; the model treats that as "nothing there".
+// It also prepares the stores at every start of the interface (format check, reset, seeding, credentials carried
+// over), keeps the remembered login in the key chain, and owns the shop configuration model, the basket, the
+// favourites and the user-side lists.
 //
 // Main thread, except the ModelServices calls (any thread: the objects they answer are made under a lock) and
 // the remote user's background load.

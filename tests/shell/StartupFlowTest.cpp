@@ -123,6 +123,14 @@ TEST_F(StartupFlowTest, SyncNeededWithAShopSelectedStartsTheSyncOfThatShop) {
 
 TEST_F(StartupFlowTest, AFailedShopsLoadShowsTheNetworkAlertAndRetriesWithoutEnd) {
     server.stop();  // nothing answers
+    // A bundle without the pre-seeded data: the shops can only come from the server.
+    testsupport::TempDir bundle{"shopclient-bundle"};
+    for (auto& entry : std::filesystem::directory_iterator(platform::Bundle::main()->resourcePath()))
+        if (entry.is_regular_file()) std::filesystem::copy(entry.path(), std::filesystem::path(bundle.path()) / entry.path().filename());
+    for (const char* lproj : {"en.lproj", "de.lproj"})
+        std::filesystem::copy(platform::Bundle::main()->resourcePath() + "/" + lproj, bundle.path() + "/" + lproj,
+                              std::filesystem::copy_options::recursive);
+    platform::Bundle::setMainBundlePath(bundle.path());
     launchOnServer();
     auto alertShown = [] {
         auto processor = AppStartProcessor::instance();
@@ -140,6 +148,8 @@ TEST_F(StartupFlowTest, AFailedShopsLoadShowsTheNetworkAlertAndRetriesWithoutEnd
                                             std::chrono::seconds(30)));
     EXPECT_TRUE(sync()->starts.empty());
     EXPECT_EQ(processor->state(), uint32_t(AppStartProcessor::kWaitingForShopsState));
+    terminate();
+    platform::Bundle::setMainBundlePath("");
 }
 
 TEST_F(StartupFlowTest, StartScreenStartsTheFlowOnlyOnItsFirstAppearance) {

@@ -245,3 +245,33 @@ TEST_F(StorePreparationTest, ResetRequestOnReturnToTheForeground) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stores of an old version in the documents directory move to the caches directory once; the folders that
+// belong in the documents directory (the engine's internal resource, the old local domain, this system's local
+// domain) stay or come back there.
+TEST_F(StorePreparationTest, OldStoresMoveOnceFromDocumentsToCaches) {
+    auto app = launch();
+    std::filesystem::remove_all(ZDRFileUtil::pathForCacheFilename("resources"));
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/1/1/old"));
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/0/-1/internal"));
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/999/1/local"));
+    touch(ZDRFileUtil::pathForDocumentFilename("sync/ModelSyncDomain/999/state"));
+    touch(ZDRFileUtil::pathForDocumentFilename("sync/1/state"));
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/4711/26/profile"));
+    app->migrateStorageFromDocumentsToCachesDirectory();
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("resources/1/1/old")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("sync/1/state")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/-1/-1/internal")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/999/1/local")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("sync/ModelSyncDomain/999/state")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/4711/26/profile")));  // this system's local domain
+    EXPECT_TRUE(app->ra() && app->ra()->resourceManager());  // a new engine over the moved stores
+    // Once: with "resources" in the caches directory nothing moves again.
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/2/1/late"));
+    app->migrateStorageFromDocumentsToCachesDirectory();
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/2/1/late")));
+}
+
+}  // namespace

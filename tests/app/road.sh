@@ -24,8 +24,8 @@ export ROAD_OUT=$out SHOPCLIENT_HOME=$out/home
 fail() { echo "road: $1" >&2; echo "--- first" >&2; cat "$out/first.log" >&2; echo "--- second" >&2; cat "$out/second.log" >&2; exit 1; }
 has() { grep -qF -- "$2" "$out/$1.log" || fail "$1 start: the tree lacks: $2"; }
 # The shop list, both shops, the title.
-has first 'UILabel (10 0 280 44) text="Demo Shop"'
-has first 'text="Demo Shop Schweiz"'
+has first 'UILabel (10 0 280 44) text="Demo-Shop"'
+has first 'text="Boutique de démonstration"'
 has first 'text="Choose a shop"'
 # The login form in the shop's language, with what was typed.
 has first 'placeholder="Benutzername" label="username"'

@@ -20,9 +20,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/Directories.h"
 #include "platform/Locale.h"
-#include "platform/ui/Driver.h"
-#include "platform/ui/URLNavigator.h"
-#include "shell/AppDelegate.h"
+#include "DrivenRun.h"
 
 namespace {
 std::string infoText(const platform::Bundle& bundle, const char* key) {
@@ -93,15 +91,9 @@ int main(int argc, char** argv) {
     std::printf("project hooks: %s\n", projectManager->className().c_str());
     if (!script.empty()) {
         std::fflush(stdout);
-        // The application comes up through its delegate: services, URL map and the start URL; screens that
-        // are not built yet are refused as not available.
-        auto delegate = std::make_shared<AppDelegate>(&URLNavigator::shared());
-        delegate->applicationDidFinishLaunching();
-        Driver driver(std::cout, std::cerr);
-        driver.registerApplicationCommands(URLNavigator::shared());
-        int result = script == "-" ? driver.run(std::cin, "stdin") : driver.runFile(script);
-        delegate->applicationWillTerminate();
-        return result;
+        // The application comes up through its delegate: services, URL map and the start-up flow; screens
+        // that are not built yet are refused as not available.
+        return runDriven(DrivenRun{script, uint16_t(syncPort), nullptr}, std::cout, std::cerr);
     }
     if (!sync) return 0;
 

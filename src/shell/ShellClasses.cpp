@@ -14,6 +14,10 @@
 #include "shell/DummyRootViewController.h"
 #include "shell/ShopConfigurationModel.h"
 #include "shell/ZDRNavigationController.h"
+#include "shell/LanguageViewController.h"
+#include "shell/LoginViewController.h"
+#include "shell/SyncProcessor.h"
+#include "shell/SyncViewController.h"
 
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
@@ -25,6 +29,12 @@ void registerShellClasses() {
     registry.add<ZDRConfiguredBarViewController>("ZDRConfiguredBarViewController");
     if (!config::ConfiguredBarHost::current()) config::ConfiguredBarHost::setCurrent(std::make_shared<ConfiguredBarServices>());
     registry.add<ZDRNavigationController>("ZDRNavigationController");
+    // The screens of the shop, login and sync flow.
+    registry.add<SyncViewController>("SyncViewController", "UIViewController");
+    registry.add<LanguageViewController>("LanguageViewController", "UIViewController");
+    registry.add<LoginViewController>("LoginViewController", "UIViewController");
+    registry.add<SyncProcessor>("SyncProcessor");
+    SyncFlow::setSource([]() -> std::shared_ptr<SyncFlow> { return SyncProcessor::instance(); });
     registry.add<ShopConfigurationModel>("ShopConfigurationModel");
     registry.add<AppStartProcessor>("AppStartProcessor");
     registry.add<AppStartModel>("AppStartModel");

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+namespace platform {
+class Driver;
+}
+
+// The application run by a driver script: launched through its delegate (services, URL map, the start-up
+// flow at "dummyRoot"), with the request loaders' host and alerts installed, the service addresses on the
+// loopback host moved to `port` (0 keeps them), then the script's commands on the main loop. Besides the
+// driver's own commands:
+//   sync                 starts the sync flow as the sync row of the account tab does (an update by hand)
+//   wait condition idle  the sync flow and the start-up have no screen of theirs up any more
+// `extend` may register more (tests). Answers the script's exit status. Main thread.
+struct DrivenRun {
+    std::string script;  // a file, or "-" for standard input
+    uint16_t port = 0;
+    std::function<void(platform::Driver&)> extend;
+};
+int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err);

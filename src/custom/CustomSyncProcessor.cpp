@@ -1,0 +1,123 @@
+#include "custom/CustomSyncProcessor.h"
+#include "config/ZDRShopConfig.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIScreen.h"
+#include "shell/LoginViewController.h"
+#include "toolkit/ListShopConfig.h"
+
+using platform::UINavigationController;
+using platform::UIViewController;
+
+void CustomSyncProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<UINavigationController> navigation) {
+    SC_ASSERT_MAIN_THREAD();
+    if (state() != kNoState) return;  // a running flow takes the request
+    needReloadUI_ = false;
+    startTransitionType_ = type;
+    auto services = SyncFlowServices::shared();
+    switch (type) {
+        case kStartSyncAfterStartUp:
+            needReloadUI_ = true;
+            [[fallthrough]];
+        case kStartFirstOther:
+        case kStartSync:
+            setNavigationController(std::move(navigation));
+            startWithState(kStateSync, true);
+            break;
+        case kStartLogin:
+            setNavigationController(std::move(navigation));
+            startWithState(kStateLogin, false);
+            break;
+        case kStartLogout:
+            services->didLogout();
+            done();
+            break;
+        case kStartShopChange:
+            setNavigationController(std::move(navigation));
+            startWithState(kStateShopChoice, false);
+            break;
+        case kStartFirstStart: {
+            needReloadUI_ = true;
+            setNavigationController(std::move(navigation));
+            uint32_t automatic = services->shopId() == kNoShopId ? services->shopIdFromSelectableShops() : kNoShopId;
+            if (automatic != kNoShopId) {
+                shopId_ = automatic;
+                startWithState(services->loggedIn() ? kStateSync : kStateLogin, true);
+            } else {
+                startWithState(kStateShopChoice, true);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CustomSyncProcessor::nextWithTransitionType(uint32_t) {
+    SC_ASSERT_MAIN_THREAD();
+    auto services = SyncFlowServices::shared();
+    switch (state()) {
+        case kStateShopChoice:
+            if (shopId_ == services->shopId()) return done();
+            needReloadUI_ = true;
+            services->setLanguageWithShopId(shopId_);
+            nextState(services->shopId() != kNoShopId || services->loggedIn() ? kStateSync : kStateLogin);
+            break;
+        case kStateLogin:
+            if (startTransitionType_ == kStartLogin) return done();
+            nextState(kStateSync);
+            break;
+        case kStateSync:
+            if (services->updateShopsIfRequired()) return showConfigHasChangedInfo();
+            done();
+            break;
+        case kStateShopChangeAfterConfigChange:
+            if (shopId_ == services->shopId()) return done();
+            backToState(kStateSync);
+            break;
+        default:
+            break;
+    }
+}
+
+std::shared_ptr<UIViewController> CustomSyncProcessor::viewControllerForState(uint32_t state) {
+    auto& registry = platform::ClassRegistry::shared();
+    switch (state) {
+        case kStateShopChoice:
+        case kStateShopChangeAfterConfigChange:
+            return registry.createAs<UIViewController>("CustomLanguageViewController");
+        case kStateLogin: {
+            // The customer's login form when there is one, else the generic form; both work for this flow.
+            auto login = std::dynamic_pointer_cast<LoginViewController>(registry.createOverridden("LoginViewController"));
+            if (!login) return nullptr;
+            auto self = std::dynamic_pointer_cast<SyncFlow>(shared_from_this());
+            login->initWithModel(self, self);
+            return login;
+        }
+        case kStateSync: {
+            auto sync = registry.createAs<UIViewController>("CustomSyncViewController");
+            if (!sync) return nullptr;
+            sync->navigationItem()->setLeftBarButtonItem(nullptr);
+            sync->navigationItem()->setHidesBackButton(true);
+            return sync;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+std::shared_ptr<UINavigationController> CustomSyncProcessor::navigationControllerForState(uint32_t state) {
+    auto navigation = std::make_shared<ZDRNavigationController>();
+    bool flowState = state == kStateShopChoice || state == kStateLogin || state == kStateSync ||
+                     state == kStateShopChangeAfterConfigChange;
+    if (!flowState) return navigation;
+    auto tint = ListShopConfig::getColor(config::kScopeShop, "navigationTint");
+    navigation->navigationBar()->setTintColor(tint);
+    if (platform::UIScreen::mainScreen()->profile().isTablet()) {
+        if (state != kStateSync) navigation->toolbar()->setTintColor(tint);
+    } else {
+        navigation->navigationItem()->setHidesBackButton(true);
+    }
+    return navigation;
+}

@@ -1,0 +1,110 @@
+#include "shell/AppLoaderHost.h"
+#include "config/ZDRApplicationConfig.h"
+#include "model/ResourceAccess.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopConfigurationModel.h"
+
+void AppLoaderHost::install() {
+    webservice::LoaderHost::setShared(std::make_shared<AppLoaderHost>());
+    webservice::LoaderAlertPresenter::setShared(std::make_shared<LoaderAlertView>());
+}
+
+std::shared_ptr<platform::UIWindow> AppLoaderHost::window() {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->window() : nullptr;
+}
+
+std::optional<std::string> AppLoaderHost::loginURL() {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->applicationConfig()->loginurl() : std::nullopt;
+}
+
+std::optional<std::string> AppLoaderHost::checkoutURL() {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->applicationConfig()->checkouturl() : std::nullopt;
+}
+
+std::optional<std::string> AppLoaderHost::username() {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->username() : std::nullopt;
+}
+
+std::optional<std::string> AppLoaderHost::password() {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->password() : std::nullopt;
+}
+
+bool AppLoaderHost::loggedIn() {
+    auto delegate = AppDelegate::shared();
+    return delegate && delegate->loggedIn();
+}
+
+uint32_t AppLoaderHost::shopId() {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->shopId() : 0xFFFFFFFFu;
+}
+
+void AppLoaderHost::didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) {
+    if (auto delegate = AppDelegate::shared()) delegate->didLoginUsername(username, password);
+}
+
+void AppLoaderHost::didLogout() {
+    sessionId_.reset();
+    if (auto delegate = AppDelegate::shared()) delegate->didLogout();
+}
+
+std::shared_ptr<webservice::types_RequestContext> AppLoaderHost::requestContextForShopId(uint32_t shopId) {
+    auto delegate = AppDelegate::shared();
+    auto model = delegate ? delegate->shopConfigurationModel() : nullptr;
+    return model ? model->requestContextForShopId(shopId) : LoaderHost::requestContextForShopId(shopId);
+}
+
+void AppLoaderHost::syncWithShopId(uint32_t shopId) {
+    auto delegate = AppDelegate::shared();
+    auto access = delegate ? delegate->ra() : nullptr;
+    if (access) access->syncWithShopId(shopId);
+}
+
+void AppLoaderHost::cancelSync() {
+    auto delegate = AppDelegate::shared();
+    auto access = delegate ? delegate->ra() : nullptr;
+    if (access) access->cancelSync();
+}
+
+void AppLoaderHost::syncDidFinishSuccessfullyWithShopId(uint32_t shopId) {
+    auto delegate = AppDelegate::shared();
+    if (!delegate) return;
+    delegate->syncDidFinishSuccessfullyWithShopId(shopId);
+    delegate->updateSyncExpirationDate();
+}
+
+namespace {
+// Keeps the completion until the alert is dismissed.
+class LoaderAlertDelegate : public platform::UIAlertViewDelegate {
+public:
+    explicit LoaderAlertDelegate(webservice::LoaderAlertPresenter::Completion completion) : completion_(std::move(completion)) {}
+    void alertViewDidDismissWithButtonIndex(platform::UIAlertView&, long index) override {
+        auto completion = std::move(completion_);
+        completion_ = nullptr;
+        self_.reset();
+        if (completion) completion(int(index));
+    }
+    std::shared_ptr<LoaderAlertDelegate> self_;
+
+private:
+    webservice::LoaderAlertPresenter::Completion completion_;
+};
+}  // namespace
+
+void LoaderAlertView::show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+                           Completion completion) {
+    SC_ASSERT_MAIN_THREAD();
+    auto delegate = std::make_shared<LoaderAlertDelegate>(std::move(completion));
+    delegate->self_ = delegate;
+    std::vector<std::string> others(buttons.size() > 1 ? buttons.begin() + 1 : buttons.end(), buttons.end());
+    auto alert = std::make_shared<platform::UIAlertView>(title, message, delegate, buttons.empty() ? "ok" : buttons.front(),
+                                                         others);
+    alert->show();
+}

@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include "webservice/LoaderHost.h"
+
+// The request loaders' view of the application, over the installed application delegate: its window, the
+// configured service addresses, the remembered login, the shop's request context, and the sync through the
+// resource access. The session id of a login is kept here for the process. Errors of loaders are shown as
+// platform alerts (LoaderAlertView) that a person or the driver presses. install() puts both in place.
+// Main thread only.
+class AppLoaderHost : public webservice::LoaderHost {
+public:
+    // Installs the host and the alert presenter for the process.
+    static void install();
+
+    std::shared_ptr<platform::UIWindow> window() override;
+    std::optional<std::string> loginURL() override;
+    std::optional<std::string> checkoutURL() override;
+    std::optional<std::string> username() override;
+    std::optional<std::string> password() override;
+    bool loggedIn() override;
+    uint32_t shopId() override;
+    void didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) override;
+    void didLogout() override;
+    std::optional<webservice::SoapData> sessionId() override { return sessionId_; }
+    void setSessionId(std::optional<webservice::SoapData> sessionId) override { sessionId_ = std::move(sessionId); }
+    std::shared_ptr<webservice::types_RequestContext> requestContextForShopId(uint32_t shopId) override;
+    void syncWithShopId(uint32_t shopId) override;
+    void cancelSync() override;
+    void syncDidFinishSuccessfullyWithShopId(uint32_t shopId) override;
+
+private:
+    std::optional<webservice::SoapData> sessionId_;
+};
+
+// Shows a loader's error as a platform alert; the completion hears the button pressed.
+class LoaderAlertView : public webservice::LoaderAlertPresenter {
+public:
+    void show(const std::string& title, const std::string& message, const std::vector<std::string>& buttons,
+              Completion completion) override;
+};

@@ -1,0 +1,590 @@
+#include "shell/SyncViewController.h"
+#include <algorithm>
+#include "config/BackgroundView.h"
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/SyncNotifications.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "shell/FlowScreenLook.h"
+#include "shell/SyncFlow.h"
+#include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRImageAdditions.h"
+#include "toolkit/ZDRProgressView.h"
+#include "toolkit/ZDRSplashScreen.h"
+#include "webservice/SyncRequestLoader.h"
+
+using namespace platform;
+
+using namespace flowlook;
+
+namespace {
+constexpr double kMaxSyncLabelHeight = 70;
+bool isPhone() { return !isTablet(); }
+}  // namespace
+
+SyncViewController::SyncViewController() {
+    setHidesBottomBarWhenPushed(true);
+    prepareMovie();
+    setTitle(localized("sync"));
+}
+
+SyncViewController::~SyncViewController() { stopObserving(); }
+
+bool SyncViewController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>&,
+                                                   const NavigatorQuery&) {
+    return selector == "initWithType:";
+}
+
+uint32_t SyncViewController::syncShopId() const {
+    auto flow = SyncFlow::current();
+    return flow ? flow->shopId() : kNoShopId;
+}
+
+// ---- Movie
+
+void SyncViewController::prepareMovie() {
+    auto screen = UIScreen::mainScreen();
+    bool large = screen->bounds().size.width > 320 || screen->scale() == 2;
+    std::string name = text(large ? "syncVideo" : "syncVideoSmall");
+    bool typePresent = false;
+    std::string type = text("syncVideoType", &typePresent);
+    if (name.empty() || type.empty() || !typePresent) return;
+    auto bundle = Bundle::main();
+    auto path = bundle ? bundle->pathForResource(name, type) : std::nullopt;
+    if (!path) return;
+    movie_ = std::make_shared<MoviePlayer>();
+    movie_->setContentURL("file://" + *path);
+    movieURL_ = movie_->contentURL();
+    movieView_ = std::make_shared<UIView>(CGRectZero);
+    movieView_->setAutoresizingMask(UIViewAutoresizingNone);
+    movieView_->setAccessibilityLabel("movie " + movieURL_);
+}
+
+void SyncViewController::moviePlayerMovieAvailable() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!movie_ || SyncFlowServices::shared()->shopId() == kNoShopId) return;
+    movie_->play();
+    if (movieView_) movieView_->setHidden(false);
+}
+
+// ---- View
+
+double SyncViewController::toolbarHeight() const {
+    return isPhone() && UIInterfaceOrientationIsLandscape(interfaceOrientation()) ? 33 : 44;
+}
+
+double SyncViewController::textBoxBottomInset() const {
+    double bottom = number("syncTextViewBottom");
+    return flag("syncToolbarHide") ? bottom : toolbarHeight() + bottom;
+}
+
+void SyncViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
+    UIViewController::loadView();
+    auto root = view();
+    root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    CGRect bounds = root->bounds();
+    observe();
+
+    if (movie_ && movieView_) {
+        auto movieBackground = std::make_shared<config::BackgroundView>(movieView_->bounds(), "movie");
+        movieView_->addSubview(movieBackground);
+        CGRect screen = UIScreen::mainScreen()->bounds();
+        screen.origin = {0, -10};
+        movieView_->setFrame(screen);
+        movieView_->setHidden(true);
+        root->addSubview(movieView_);
+    }
+
+    if (!flag("customSyncScreen")) {
+        double margin = number("syncTextViewBorderLeftRight");
+        textViewBg_ = std::make_shared<UIView>(CGRectMake(margin, 0, bounds.size.width - 2 * margin, 0));
+        textViewBg_->layer()->setCornerRadius(8);
+        textViewBg_->setBackgroundColor(color("navigationTint"));
+        textViewBg_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight |
+                                         UIViewAutoresizingFlexibleTopMargin);
+        textViewBg_->setAlpha(0);
+        CGRect box = textViewBg_->frame();
+        box.origin.y = bounds.size.height - textBoxBottomInset() - box.size.height;
+        textViewBg_->setFrame(box);
+        textView_ = std::make_shared<UILabel>(CGRectMake(10, 10, box.size.width - 20, 0));
+        textView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+        textView_->setBackgroundColor(UIColor::clearColor());
+        textView_->setTextColor(color("lightBackground"));
+        textView_->setTextAlignment(NSTextAlignment::Center);
+        textView_->setFont(font("mainViewFont"));
+        textView_->setUserInteractionEnabled(false);
+        textView_->setLineBreakMode(NSLineBreakMode::WordWrap);
+        textView_->setNumberOfLines(0);
+        textViewBg_->addSubview(textView_);
+        root->addSubview(textViewBg_);
+    }
+
+    bool progressHidden = presentFlag("hideSyncProgress");
+    if (!progressHidden) {
+        if (flag("customProgressBar")) {
+            progressView_ = ZDRProgressView::initWithProgressViewStyle(UIProgressViewStyle::Bar, color("syncProgressBarColor"));
+            bool heightPresent = false;
+            float height = number("syncProgressBarHeight", &heightPresent);
+            if (heightPresent) {
+                CGRect frame = progressView_->frame();
+                frame.size.height = height;
+                progressView_->setFrame(frame);
+            }
+        } else {
+            progressView_ = ZDRProgressView::initWithProgressViewStyle(UIProgressViewStyle::Bar, nullptr);
+        }
+        progressView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    }
+
+    if (flag("syncToolbarHide")) {
+        if (progressView_) {
+            CGRect frame = progressView_->frame();
+            frame.size.width = bounds.size.width - 20;
+            frame.origin = {10, bounds.size.height - 20 - frame.size.height};
+            progressView_->setFrame(frame);
+            root->addSubview(progressView_);
+        }
+    } else {
+        double height = toolbarHeight();
+        toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, 0, bounds.size.width, height));
+        toolbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+        toolbar_->setTintColor(color("navigationTint"));
+        toolbar_->setBarStyle(UIBarStyle::Black);
+        auto label = std::make_shared<UILabel>(CGRectZero);
+        label->setBackgroundColor(UIColor::clearColor());
+        label->setTextColor(UIColor::whiteColor());
+        label->setText(localized("progress"));
+        label->sizeToFit();
+        std::vector<std::shared_ptr<UIBarButtonItem>> items = {
+            std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(label)),
+            std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FixedSpace)};
+        if (progressView_) {
+            CGRect frame = progressView_->frame();
+            frame.size.width = bounds.size.width - 30 - label->frame().size.width;
+            progressView_->setFrame(frame);
+            items.push_back(std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(progressView_)));
+        }
+        toolbar_->setItems(std::move(items));
+        if (!progressHidden) {
+            toolbar_->setFrame(CGRectMake(0, bounds.size.height - height, bounds.size.width, height));
+            root->addSubview(toolbar_);
+        }
+    }
+
+    std::weak_ptr<SyncViewController> weak = std::static_pointer_cast<SyncViewController>(selfPtr());
+    cancelButton_ = std::make_shared<UIBarButtonItem>(localized("cancel"), UIBarButtonItemStyle::Bordered,
+                                                      [weak](UIBarButtonItem&) {
+                                                          if (auto self = weak.lock()) self->cancel();
+                                                      });
+    navigationItem()->setLeftBarButtonItem(nullptr);
+
+    if (flag("syncNavigationbarHide")) {
+        cancelBtn_ = UIButton::buttonWithType(UIButtonType::RoundedRect);
+        cancelBtn_->setTitle(localized("cancel"), UIControlStateNormal);
+        if (auto f = font("mainViewFontBold")) cancelBtn_->titleLabel()->setFont(f);
+        cancelBtn_->sizeToFit();
+        cancelBtn_->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
+        cancelBtn_->addTarget(this, [weak](UIControl&, const UIEvent*) {
+            if (auto self = weak.lock()) self->cancel();
+        }, UIControlEventTouchUpInside);
+        cancelBtn_->setHidden(true);
+        syncButtonBottomRight_ = presentFlag("syncCancelBottomRight");
+        root->addSubview(cancelBtn_);
+    }
+}
+
+void SyncViewController::viewDidLoad() {
+    SC_ASSERT_MAIN_THREAD();
+    UIViewController::viewDidLoad();
+    if (flag("syncNavigationbarHide")) return;
+    navigationItem()->setLeftBarButtonItem(nullptr);
+    activityView_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
+    if (presentFlag("syncActivityCenter")) {
+        CGRect app = UIScreen::mainScreen()->applicationFrame();
+        activityView_->setCenter({app.size.width / 2,
+                                  (app.size.height - toolbarHeight()) / 2 - 20 + number("syncActivityCenterOffsetY")});
+        view()->addSubview(activityView_);
+    } else {
+        navigationItem()->setRightBarButtonItem(
+            std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(activityView_)));
+    }
+    setTitle(localized("sync"));
+}
+
+std::shared_ptr<UIView> SyncViewController::backgroundView() {
+    auto root = view();
+    bool present = false;
+    text("syncBackgroundImage", &present);
+    if (present) {
+        auto background = std::make_shared<config::BackgroundView>(root->bounds(), backgroundPrefix());
+        background->setTag(kBackgroundTag);
+        return background;
+    }
+    // The launch image centred on the screen, below the status bar when asked, on the configured colour.
+    CGRect screen = UIScreen::mainScreen()->bounds();
+    auto background = std::make_shared<UIView>(screen);
+    background->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    background->setBackgroundColor(color("syncBackgroundColor"));
+    auto bundle = Bundle::main();
+    std::string launchImage = "Default.png";
+    if (bundle) {
+        const Value& v = bundle->objectForInfoDictionaryKey("UILaunchImageFile");
+        if (v.isString()) launchImage = v.toString();
+    }
+    if (auto image = ZDRAdditions::imageNamedZDR(launchImage)) {
+        auto imageView = std::make_shared<UIImageView>(image);
+        double top = flag("syncStatusBar") ? UIScreen::kStatusBarHeight : 0;
+        CGSize size = image->size();
+        imageView->setFrame(CGRectMake((screen.size.width - size.width) / 2,
+                                       top + (screen.size.height - top - size.height) / 2, size.width, size.height));
+        imageView->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                                       UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
+        background->addSubview(imageView);
+    }
+    bool splashPresent = false;
+    std::string splashImage = text("syncSplashImage", &splashPresent);
+    if (splashPresent) {
+        splashScreen_ = ZDRSplashScreen::make(background->frame(), UIImage::imageNamed(splashImage),
+                                              text("syncSplashText"), localized("catalog_loading_short"));
+        splashScreen_->animatedLabel()->setFont(font("syncSplashTextFont"));
+        splashScreen_->animatedLabel()->setTextColor(color("syncSplashTextColor"));
+        splashScreen_->syncLabel()->setFont(font("syncSplashSubTextFont"));
+        splashScreen_->syncLabel()->setTextColor(color("syncSplashSubTextColor"));
+        splashScreen_->setUserInteractionEnabled(false);
+        background->addSubview(splashScreen_);
+    }
+    return background;
+}
+
+// ---- Appearance
+
+void SyncViewController::viewWillAppear(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
+    UIViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden(flag("syncNavigationbarHide"), false);
+    if (progressView_) progressView_->setProgress(0);
+    // The earlier background (and its splash) go; a new one lies at the back.
+    auto root = view();
+    for (auto& subview : std::vector<std::shared_ptr<UIView>>(root->subviews()))
+        if (subview->tag() == kBackgroundTag) subview->removeFromSuperview();
+    auto background = backgroundView();
+    background->setFrame(root->bounds());
+    background->setTag(kBackgroundTag);
+    root->insertSubviewAtIndex(background, 0);
+    if (splashScreen_) {
+        splashScreen_->reset();
+        splashScreen_->animate();
+    }
+    navigationItem()->setLeftBarButtonItem(nullptr);
+    syncState_ = DisplayState::NotStarted;
+    updateSyncProgressInfoWithSyncType(kSyncTypeFullLoad);
+    if (movie_) RunLoop::main()->post([weak = std::weak_ptr<SyncViewController>(
+                                           std::static_pointer_cast<SyncViewController>(selfPtr()))] {
+        if (auto self = weak.lock()) self->moviePlayerMovieAvailable();
+    });
+}
+
+void SyncViewController::viewDidAppear(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
+    UIViewController::viewDidAppear(animated);
+    auto self = std::dynamic_pointer_cast<webservice::ResponseHandler>(selfPtr());
+    syncRequestLoader_ = webservice::SyncRequestLoader::wrappedLoaderWithResponseHandler(self, syncShopId());
+    syncRequestLoader_->setSuppressAlertDialog(true);
+    syncRequestLoader_->setSuppressGlassPane(true);
+    if (activityView_) activityView_->startAnimating();
+    syncRequestLoader_->execute();
+    UIApplication::shared().setIdleTimerDisabled(true);
+}
+
+void SyncViewController::viewWillDisappear(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
+    if (movieView_) movieView_->removeFromSuperview();
+    if (movie_) movie_->stop();
+    UIViewController::viewWillDisappear(animated);
+}
+
+bool SyncViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const {
+    if (!flag("customSyncOrientationSupport")) return true;
+    switch (orientation) {
+        case UIInterfaceOrientation::Portrait: return flag("syncSupportPortrait");
+        case UIInterfaceOrientation::PortraitUpsideDown: return flag("syncSupportPortraitUpsideDown");
+        case UIInterfaceOrientation::LandscapeRight: return flag("syncSupportLandscapeRight");
+        case UIInterfaceOrientation::LandscapeLeft: return flag("syncSupportLandscapeLeft");
+        default: return false;
+    }
+}
+
+unsigned SyncViewController::supportedInterfaceOrientations() const {
+    if (!flag("customSyncOrientationSupport")) return UIInterfaceOrientationMaskAll;
+    unsigned mask = 0;
+    if (flag("syncSupportLandscapeLeft")) mask |= UIInterfaceOrientationMaskLandscapeLeft;
+    if (flag("syncSupportLandscapeRight")) mask |= UIInterfaceOrientationMaskLandscapeRight;
+    if (flag("syncSupportPortrait")) mask |= UIInterfaceOrientationMaskPortrait;
+    if (flag("syncSupportPortraitUpsideDown")) mask |= UIInterfaceOrientationMaskPortraitUpsideDown;
+    return mask;
+}
+
+void SyncViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {
+    UIViewController::didRotateFromInterfaceOrientation(from);
+    if (textView_) updateTextView(textView_->text());
+}
+
+// ---- Messages and progress
+
+std::string SyncViewController::loadingText() const {
+    return localized(SyncFlowServices::shared()->loggedIn() ? "catalog_user_loading" : "catalog_loading");
+}
+
+std::string SyncViewController::updatingText() const {
+    return localized(SyncFlowServices::shared()->loggedIn() ? "catalog_user_updating" : "catalog_updating");
+}
+
+void SyncViewController::updateTextView(const std::string& message) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!textView_ || !textViewBg_) return;
+    // A message is shown as text, whatever it contains: the label draws no markup.
+    textView_->setText(message);
+    CGRect label = textView_->frame();
+    CGRect box = textViewBg_->frame();
+    if (!message.empty()) {
+        CGSize size = sizeWithFont(message, textView_->font(), CGSizeMake(label.size.width, 100000),
+                                   textView_->lineBreakMode());
+        label.size.height = std::min(kMaxSyncLabelHeight, size.height);
+        textViewBg_->setHidden(false);
+        box.size.height = label.size.height + 20;
+    } else {
+        label.size.height = 0;
+        textViewBg_->setHidden(true);
+        box.size.height = 0;
+    }
+    label.origin.y = 10;
+    box.origin.y = view()->bounds().size.height - textBoxBottomInset() - box.size.height;
+    // The box first: its autoresizing would move the label again.
+    textViewBg_->setFrame(box);
+    textView_->setFrame(label);
+    bool alphaPresent = false;
+    float alpha = number("syncToolbarHide", &alphaPresent);
+    UIView::beginAnimations("syncBGView");
+    UIView::setAnimationDuration(1.0);
+    if (alphaPresent)
+        textView_->setAlpha(alpha);
+    else
+        textViewBg_->setAlpha(1);
+    UIView::commitAnimations();
+}
+
+void SyncViewController::updateSyncProgressInfoWithSyncType(int32_t type) {
+    SC_ASSERT_MAIN_THREAD();
+    bool toolbarHidden = flag("syncToolbarHide");
+    CGRect bounds = view()->bounds();
+    if (toolbarHidden && cancelBtn_) {
+        CGRect button = cancelBtn_->frame();
+        if (syncButtonBottomRight_) {
+            button.origin.x = bounds.size.width - 10 - button.size.width;
+            double centreY = progressView_ ? progressView_->center().y : bounds.size.height - 20;
+            button.origin.y = centreY - button.size.height / 2;
+        } else {
+            button.origin = {5, 7};
+        }
+        cancelBtn_->setFrame(button);
+    }
+    UIView::beginAnimations("progressViewUpdate");
+    if (type == kSyncTypeUpdate) {
+        syncState_ = DisplayState::Running;
+        navigationItem()->setLeftBarButtonItem(cancelButton_);
+        if (toolbarHidden && progressView_ && cancelBtn_ &&
+            CGRectIntersectsRect(progressView_->frame(), cancelBtn_->frame())) {
+            CGRect bar = progressView_->frame();
+            bar.size.width = cancelBtn_->frame().origin.x - 20 - bar.origin.x;
+            progressView_->setFrame(bar);
+            cancelBtn_->setFrame(CGRectIntegral(cancelBtn_->frame()));
+        }
+    } else if (type == kSyncTypeFullLoad) {
+        syncState_ = DisplayState::Running;
+        navigationItem()->setLeftBarButtonItem(nullptr);
+        if (toolbarHidden && progressView_) {
+            CGRect bar = progressView_->frame();
+            bar.size.width = bounds.size.width - 20;
+            progressView_->setFrame(bar);
+        }
+    }
+    bool running = syncState_ == DisplayState::Running;
+    if (progressView_) progressView_->setHidden(!running);
+    if (cancelBtn_) cancelBtn_->setHidden(!(running && type == kSyncTypeUpdate));
+    UIView::commitAnimations();
+}
+
+int32_t SyncViewController::syncTypeFromNotification(const Notification& notification) {
+    return int32_t(notification.userInfo[SyncNotification::kSyncTypeKey].toInt(-1));
+}
+
+float SyncViewController::progressFromNotification(const Notification& notification) {
+    return float(notification.userInfo[SyncNotification::kProgressKey].toDouble(0));
+}
+
+// ---- Notifications
+
+bool SyncViewController::isOwnSync(const Notification& notification) const {
+    uint32_t shop = syncShopId();
+    const Value& ids = notification.userInfo[SyncNotification::kDomainIdsKey];
+    if (!ids.isArray() || shop == kNoShopId) return false;
+    for (const auto& id : ids.array())
+        if (id.isNumber() && id.toInt(-1) == int64_t(shop)) return true;
+    return false;
+}
+
+void SyncViewController::onMain(const Notification& notification,
+                                void (SyncViewController::*handler)(const Notification&)) {
+    std::weak_ptr<SyncViewController> weak = std::static_pointer_cast<SyncViewController>(selfPtr());
+    if (RunLoop::isMainThread()) {
+        if (isOwnSync(notification)) (this->*handler)(notification);
+        return;
+    }
+    Notification copy{notification.name, nullptr, notification.userInfo};
+    RunLoop::main()->post([weak, copy, handler] {
+        auto self = weak.lock();
+        // Whose sync it is is decided on the main thread, where the flow's shop lives.
+        if (self && self->isOwnSync(copy)) ((*self).*handler)(copy);
+    });
+}
+
+void SyncViewController::observe() {
+    if (observing_) return;
+    observing_ = true;
+    auto& center = NotificationCenter::defaultCenter();
+    std::weak_ptr<SyncViewController> weak = std::static_pointer_cast<SyncViewController>(selfPtr());
+    auto forward = [weak](void (SyncViewController::*handler)(const Notification&)) {
+        return [weak, handler](const Notification& n) {
+            if (auto self = weak.lock()) self->onMain(n, handler);
+        };
+    };
+    center.addObserver(this, SyncNotification::kWillSync, nullptr, forward(&SyncViewController::willSync));
+    center.addObserver(this, SyncNotification::kDoesSync, nullptr, forward(&SyncViewController::doesSync));
+    center.addObserver(this, SyncNotification::kSyncProgress, nullptr, forward(&SyncViewController::syncProgress));
+    // "syncDataAvailable" changes nothing here.
+}
+
+void SyncViewController::stopObserving() {
+    if (!observing_) return;
+    NotificationCenter::defaultCenter().removeObserver(this);
+    observing_ = false;
+}
+
+void SyncViewController::willSync(const Notification& notification) {
+    updateSyncProgressInfoWithSyncType(syncTypeFromNotification(notification));
+    updateTextView(updatingText());
+}
+
+void SyncViewController::doesSync(const Notification& notification) {
+    int32_t type = syncTypeFromNotification(notification);
+    updateSyncProgressInfoWithSyncType(type);
+    updateTextView(type == kSyncTypeUpdate ? updatingText() : type == kSyncTypeFullLoad ? loadingText() : std::string());
+}
+
+void SyncViewController::syncProgress(const Notification& notification) {
+    if (progressView_) progressView_->setProgress(progressFromNotification(notification));
+}
+
+// ---- End of the sync
+
+void SyncViewController::cancel() {
+    SC_ASSERT_MAIN_THREAD();
+    if (syncRequestLoader_) syncRequestLoader_->cancel(true);
+}
+
+void SyncViewController::finishWithoutIndicator() {
+    navigationItem()->setLeftBarButtonItem(nullptr);
+    if (activityView_) activityView_->stopAnimating();
+    UIApplication::shared().setIdleTimerDisabled(false);
+}
+
+void SyncViewController::onRequestCompleted(const std::shared_ptr<Object>&) {
+    SC_ASSERT_MAIN_THREAD();
+    completed();
+}
+
+void SyncViewController::completed() {
+    finishWithoutIndicator();
+    if (auto flow = SyncFlow::current()) flow->nextWithTransitionType(1);
+}
+
+void SyncViewController::onRequestCancelled() {
+    SC_ASSERT_MAIN_THREAD();
+    finishWithoutIndicator();
+    SyncFlowServices::shared()->setCancelSynchronization(true);
+    if (auto flow = SyncFlow::current()) flow->abortWithTransitionType(2);
+}
+
+void SyncViewController::onRequestFailed(const platform::ErrorPtr& error) {
+    SC_ASSERT_MAIN_THREAD();
+    if (navigationItem()->leftBarButtonItem() == cancelButton_ && cancelButton_)
+        SyncFlowServices::shared()->setCancelSynchronization(true);
+    showSyncError(error);
+}
+
+void SyncViewController::showSyncError(const platform::ErrorPtr& error) {
+    // The title and message are the loader's texts for the error's code: plain text, never the server's markup.
+    std::string title = webservice::SyncRequestLoader::titleFromSyncError(error);
+    std::string message = webservice::SyncRequestLoader::messageFromSyncError(error);
+    SC_LOG_WNG("sync of shop " + std::to_string(syncShopId()) + " failed: " + (error ? error->description() : "unknown error"));
+    auto self = std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr());
+    if (SyncFlowServices::shared()->hasCompleteCatalogue()) {
+        okAlertView_ = std::make_shared<UIAlertView>(title, message, self, localized("ok"));
+        okAlertView_->show();
+    } else {
+        retryAlertView_ = std::make_shared<UIAlertView>(title, message, self, localized("retry"));
+        retryAlertView_->show();
+    }
+}
+
+void SyncViewController::alertViewDidDismissWithButtonIndex(UIAlertView& alert, long) {
+    SC_ASSERT_MAIN_THREAD();
+    if (okAlertView_.get() == &alert) {
+        okAlertView_.reset();
+        finishWithoutIndicator();
+        if (auto flow = SyncFlow::current()) flow->abortWithTransitionType(1);
+    } else if (retryAlertView_.get() == &alert) {
+        retryAlertView_.reset();
+        if (syncRequestLoader_) syncRequestLoader_->execute();
+    }
+}
+
+// ---- Tab icons
+
+std::string SyncViewController::iconImageName() {
+    bool present = false;
+    std::string name = text("syncTabIcon", &present);
+    return present ? name : "tabbar_sync.pdf";
+}
+
+UIImagePtr SyncViewController::tabIcon() {
+    std::string name = iconImageName();
+    if (name.find(".pdf") == std::string::npos) return UIImage::imageNamed(name);
+    return ZDRAdditions::imageForPDF(name, CGSizeMake(35, 35));
+}
+
+namespace {
+UIImagePtr syncTabStateIcon(const char* key) {
+    bool present = false;
+    std::string suffix = text(key, &present);
+    if (!present) return SyncViewController::tabIcon();
+    // The icon name is a format with one argument, the state's suffix.
+    std::string name = SyncViewController::iconImageName();
+    auto at = name.find("%@");
+    if (at != std::string::npos) name.replace(at, 2, suffix);
+    return UIImage::imageNamed(name);
+}
+}  // namespace
+
+UIImagePtr SyncViewController::tabIconOn() { return syncTabStateIcon("controlStateSelected"); }
+UIImagePtr SyncViewController::tabIconOff() { return syncTabStateIcon("controlStateNormal"); }

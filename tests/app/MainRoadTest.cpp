@@ -1,0 +1,71 @@
+// The main road in-process against the demo servers, with the sync server's answers changed on the way: a
+// failed first sync offers a retry that succeeds, and an update cut off in the middle keeps the catalogue
+// usable and says what failed (as the application's text, never the server's).
+#include <gtest/gtest.h>
+#include <sstream>
+#include "DemoServer.h"
+#include "DrivenRun.h"
+#include "Startup.h"
+#include "model/ResourceAccess.h"
+#include "platform/Bundle.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/UIAlertView.h"
+#include "shell/AppDelegate.h"
+#include "shell/SyncProcessor.h"
+#include "support/TempDir.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(MainRoadTest, AFailedFirstSyncIsRetriedAndACutUpdateKeepsTheCatalogue) {
+    testsupport::TempDataDirectory data;
+    Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+    registerApplicationClasses();
+    auto projectHooks = installProjectHooks(std::weak_ptr<config::ConfigHost>());
+    demo::DemoServer server(demo::DemoCatalogue::builtIn());
+    int port = server.start(0);
+    ASSERT_GT(port, 0);
+
+    DrivenRun run;
+    run.script = std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/app/data/road-retry.txt";
+    run.port = uint16_t(port);
+    run.extend = [&server](Driver& driver) {
+        driver.registerCommand("server", "server status N | server cut BYTES", [&server](Driver&, const Driver::Arguments& a) {
+            if (a.size() != 2) throw DriverError("usage: server status N | server cut BYTES");
+            demo::ServerOptions options;
+            if (a[0] == "status") {
+                options.httpStatus = std::stoi(a[1]);
+            } else {
+                options.transport = demo::Transport::CutAfter;
+                options.cutAfter = size_t(std::stoul(a[1]));
+            }
+            server.setOptions(options);
+        });
+        driver.registerCondition("alert", [] { return UIAlertBase::topAlert() != nullptr; });
+        driver.registerCommand("expect-alert", "expect-alert TITLE MESSAGE BUTTON", [](Driver&, const Driver::Arguments& a) {
+            auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+            if (!alert) throw DriverError("no alert");
+            if (alert->title() != a.at(0) || alert->message() != a.at(1) || alert->buttonTitles() != std::vector<std::string>{a.at(2)})
+                throw DriverError("the alert is \"" + alert->title() + "\" / \"" + alert->message() + "\" / " +
+                                  alert->buttonTitleAtIndex(0));
+        });
+        driver.registerCommand("expect-catalogue", "expect-catalogue", [](Driver&, const Driver::Arguments&) {
+            auto delegate = AppDelegate::shared();
+            auto access = delegate ? delegate->ra() : nullptr;
+            if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
+                throw DriverError("no complete catalogue");
+            if (!access->loadDepartmentSynchronous(100))
+                throw DriverError("the catalogue does not load");
+        });
+    };
+    std::ostringstream out, err;
+    int result = runDriven(run, out, err);
+    EXPECT_EQ(result, 0) << err.str() << out.str();
+    EXPECT_GE(server.requestCount(), 3u);
+    server.stop();
+    SyncProcessor::resetInstance();
+    Bundle::setMainBundlePath("");
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The main road against the demo servers, through the executable, on a fresh data directory: the first start
+# (shop list, login, first sync with progress, main tabs), then the second start with an update by hand. The
+# driver scripts check the screens as they go (expect, wait); this script checks the printed view trees.
+#   road.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR OUT_DIR
+set -euo pipefail
+app=$1 server_bin=$2 src=$3 out=$4
+rm -rf "$out"; mkdir -p "$out"
+portfile="$out/port"
+"$server_bin" --port 0 >"$portfile" 2>/dev/null &
+server=$!
+trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
+port=
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$portfile")
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "road: the demo server did not start" >&2; exit 1; }
+export ROAD_OUT=$out SHOPCLIENT_HOME=$out/home
+"$app" --sync-port "$port" --drive "$src/tests/app/data/road-first.txt" >"$out/first.log" 2>&1 || { cat "$out/first.log"; exit 1; }
+"$app" --sync-port "$port" --drive "$src/tests/app/data/road-second.txt" >"$out/second.log" 2>&1 || { cat "$out/second.log"; exit 1; }
+
+fail() { echo "road: $1" >&2; echo "--- first" >&2; cat "$out/first.log" >&2; echo "--- second" >&2; cat "$out/second.log" >&2; exit 1; }
+has() { grep -qF -- "$2" "$out/$1.log" || fail "$1 start: the tree lacks: $2"; }
+# The shop list, both shops, the title.
+has first 'UILabel (10 0 280 44) text="Demo-Shop"'
+has first 'text="Boutique de démonstration"'
+has first 'text="Choose a shop"'
+# The login form in the shop's language, with what was typed.
+has first 'placeholder="Benutzername" label="username"'
+has first 'UIButton (170 215 130 36) text="Anmelden"'
+# The sync screens themselves pass too quickly against the local server for their trees to be checked here
+# (MainRoadTest and the sync screen's own tests check them); the scripts wait for their notifications.
+# The second start goes straight on.
+if grep -q 'text="Choose a shop"' "$out/second.log"; then fail "the second start showed the shop list again"; fi
+for f in 1-shops 2-login 3-sync 4-tabs 5-second-start 6-update 7-after-update; do
+  [ -s "$out/$f.png" ] || fail "no picture $f.png"
+done
+echo "road: passed"

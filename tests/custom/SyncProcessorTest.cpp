@@ -1,0 +1,177 @@
+// The customer's sync flow: starts by type, the automatic shop choice of a first start, the moves between
+// shop choice, login and sync, language first, the configuration-changed question and the end of the flow.
+#include <gtest/gtest.h>
+#include "foundation/ZDRLocalization.h"
+#include "custom/CustomClasses.h"
+#include "custom/CustomLanguageViewController.h"
+#include "custom/CustomSyncProcessor.h"
+#include "custom/CustomSyncViewController.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
+#include "shell/LoginViewController.h"
+#include "shell/ShellClasses.h"
+#include "shell/SyncFlowTestSupport.h"
+
+using namespace platform;
+
+namespace {
+
+class TestSyncProcessor : public CustomSyncProcessor {
+public:
+    std::shared_ptr<UIViewController> presenter;
+    int rebuilds = 0;
+
+protected:
+    std::shared_ptr<UIViewController> topPresentingViewController() override {
+        auto top = presenter;
+        while (top && top->presentedViewController()) top = top->presentedViewController();
+        return top;
+    }
+    void applicationReloadUI() override { ++rebuilds; }
+};
+
+class SyncProcessorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousClock = RunLoop::main()->clock();
+        RunLoop::main()->setClock(clock);
+        registerShellClasses();
+        registerCustomClasses();
+        UIAlertBase::dismissAllSilently();
+        flow.services->shops = {Shop(7, "Demo Shop", "en", "ch", "demoShop"), Shop(8, "Boutique", "fr", "ch", "demoShop")};
+        processor = std::make_shared<TestSyncProcessor>();
+        SyncFlow::setSource([p = processor] { return std::static_pointer_cast<SyncFlow>(p); });
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        root = std::make_shared<UINavigationController>();
+        root->pushViewController(std::make_shared<UIViewController>(), false);
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        processor->presenter = root;
+    }
+    void TearDown() override {
+        UIAlertBase::dismissAllSilently();
+        settle();
+        window->setRootViewController(nullptr);
+        RunLoop::main()->setClock(previousClock);
+    }
+    static void settle() { RunLoop::main()->runFor(Clock::fromSeconds(2)); }
+    // The screen on top of the flow's navigation controller.
+    std::shared_ptr<UIViewController> top() {
+        auto presented = root->presentedViewController();
+        auto navigation = std::dynamic_pointer_cast<UINavigationController>(presented ? presented : root);
+        return navigation ? navigation->topViewController() : nullptr;
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<Clock> previousClock;
+    synctest::ScopedFlow flow;
+    std::shared_ptr<TestSyncProcessor> processor;
+    std::shared_ptr<UIWindow> window;
+    std::shared_ptr<UINavigationController> root;
+};
+
+TEST_F(SyncProcessorTest, AFirstStartWithOneAutomaticShopAndARememberedLoginSyncsAtOnce) {
+    flow.services->automaticShop = 7;
+    flow.services->loggedIn_ = true;
+    processor->startWithTransitionType(SyncProcessor::kStartFirstStart, nullptr);
+    settle();
+    EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateSync));
+    EXPECT_EQ(processor->shopId(), 7u);
+    auto screen = std::dynamic_pointer_cast<CustomSyncViewController>(top());
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->navigationItem()->hidesBackButton());
+    EXPECT_EQ(flow.services->events.front(), "language 7");  // language first
+    processor->nextWithTransitionType(1);  // the sync ended
+    settle();
+    EXPECT_EQ(processor->rebuilds, 1);
+    EXPECT_EQ(processor->state(), SyncProcessor::kNoState);
+}
+
+TEST_F(SyncProcessorTest, AFirstStartWithAShopInUseShowsTheChoiceAndCancellingTheLoginStillSyncs) {
+    flow.services->currentShop = 8;
+    processor->startWithTransitionType(SyncProcessor::kStartFirstStart, nullptr);
+    settle();
+    EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateShopChoice));
+    ASSERT_TRUE(std::dynamic_pointer_cast<CustomLanguageViewController>(top()));
+
+    // Without a shop in use: choice, then login (not logged in), cancel, sync.
+    processor->reloadUI();
+    flow.services->currentShop = kNoShopId;
+    processor->startWithTransitionType(SyncProcessor::kStartFirstStart, nullptr);
+    settle();
+    ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateShopChoice));
+    processor->setShopId(7);
+    processor->nextWithTransitionType(1);
+    settle();
+    EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateLogin));
+    auto login = std::dynamic_pointer_cast<LoginViewController>(top());
+    ASSERT_TRUE(login);
+    login->view();
+    login->cancelButtonPressed();
+    settle();
+    EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateSync));
+    EXPECT_TRUE(std::dynamic_pointer_cast<CustomSyncViewController>(top()));
+}
+
+TEST_F(SyncProcessorTest, ChoosingTheShopInUseEndsTheFlowWithoutASync) {
+    flow.services->currentShop = 7;
+    processor->startWithTransitionType(SyncProcessor::kStartShopChange, root);
+    settle();
+    ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateShopChoice));
+    processor->setShopId(7);
+    processor->nextWithTransitionType(1);
+    settle();
+    EXPECT_EQ(processor->state(), SyncProcessor::kNoState);
+    EXPECT_EQ(processor->rebuilds, 0);
+    EXPECT_EQ(root->viewControllers().size(), 1u);  // back where the flow began
+}
+
+TEST_F(SyncProcessorTest, AChangedShopListAsksAndNoEndsYesChoosesAgain) {
+    flow.services->currentShop = 7;
+    flow.services->shopsChanged = true;
+    for (long answer : {0L, 1L}) {
+        processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+        settle();
+        ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateSync));
+        processor->nextWithTransitionType(1);
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), ZDRLocalizedString("change_shop_confirm"));
+        EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{ZDRLocalizedString("no"), ZDRLocalizedString("yes")}));
+        alert->pressButton(answer);
+        settle();
+        if (answer == 0) {
+            EXPECT_EQ(processor->state(), SyncProcessor::kNoState);
+            continue;
+        }
+        EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateShopChangeAfterConfigChange));
+        EXPECT_TRUE(std::dynamic_pointer_cast<CustomLanguageViewController>(top()));
+        processor->setShopId(7);  // the current shop again: no second sync
+        processor->nextWithTransitionType(1);
+        settle();
+        EXPECT_EQ(processor->state(), SyncProcessor::kNoState);
+    }
+    EXPECT_EQ(processor->rebuilds, 0);
+}
+
+TEST_F(SyncProcessorTest, UnknownStartTypesDoNothingAndARunningFlowTakesNewStarts) {
+    for (uint32_t type : {2u, 4u, 10u}) {
+        processor->startWithTransitionType(type, nullptr);
+        EXPECT_EQ(processor->state(), SyncProcessor::kNoState) << type;
+    }
+    processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+    settle();
+    processor->startWithTransitionType(SyncProcessor::kStartShopChange, root);
+    EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateSync));
+    EXPECT_EQ(processor->startTransitionType(), uint32_t(SyncProcessor::kStartSync));
+    // Logout: no screen, the flow ends at once.
+    processor->abortWithTransitionType(1);
+    settle();
+    processor->startWithTransitionType(SyncProcessor::kStartLogout, nullptr);
+    EXPECT_EQ(processor->state(), SyncProcessor::kNoState);
+    EXPECT_EQ(flow.services->events.back(), "didLogout");
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The sync screen: its own sync's notifications only, the full-load and update forms, the message box, the
+// endings (completed, cancelled, failed with ok or retry), errors shown as text, configuration switches, and a
+// picture.
+#include <gtest/gtest.h>
+#include "foundation/ZDRLocalization.h"
+#include <filesystem>
+#include "ShellTestSupport.h"
+#include "SyncFlowTestSupport.h"
+#include "model/SyncNotifications.h"
+#include "platform/NotificationCenter.h"
+#include <thread>
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ControllerTestSupport.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "shell/SyncViewController.h"
+#include "toolkit/ListShopConfig.h"
+#include "webservice/LoaderTestSupport.h"
+#include "webservice/SyncRequestLoader.h"
+
+using namespace platform;
+
+namespace {
+
+class SyncScreenTest : public uitest::ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        UserDefaults::resetStandard();
+        configure("");
+    }
+    void TearDown() override {
+        navigation.reset();
+        screen.reset();
+        settle();
+        ListShopConfig::set(nullptr);
+        UserDefaults::resetStandard();
+        ControllerTest::TearDown();
+    }
+    void configure(const std::string& body) {
+        shop->write("syncshop" + std::to_string(++configurations), body);
+        ListShopConfig::set(shop->shopConfig);
+    }
+    // The screen in a navigation controller in the window; it starts its sync when it has appeared.
+    template <class Screen = SyncViewController>
+    std::shared_ptr<Screen> show() {
+        auto s = std::make_shared<Screen>();
+        screen = s;
+        navigation = std::make_shared<UINavigationController>();
+        navigation->pushViewController(s, false);
+        window->setRootViewController(navigation);
+        settle();
+        return s;
+    }
+    void post(const char* name, Value::Dictionary info, uint32_t domain = 7) {
+        info[SyncNotification::kDomainIdsKey] = Value(Value::Array{Value(int64_t(domain))});
+        NotificationCenter::defaultCenter().post(name, nullptr, Value(std::move(info)));
+    }
+    void finishSync(uint32_t domain = 7) { post(SyncNotification::kSyncFinished, {}, domain); settle(); }
+    void failSync(long code, const std::string& message = "server said <b>no</b>") {
+        Value::Dictionary info;
+        info[SyncNotification::kErrorKey] = Value(makeError("ZDRSynchronizer", code, message));
+        post(SyncNotification::kSyncFailed, info);
+        settle();
+    }
+
+    loadertest::LoaderEnvironment loaders{false};
+    synctest::ScopedFlow flow;
+    std::shared_ptr<shelltest::ConfiguredShop> shop = std::make_shared<shelltest::ConfiguredShop>();
+    std::shared_ptr<UIViewController> screen;
+    int configurations = 0;
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(SyncScreenTest, OnlyTheNotificationsOfItsOwnSyncMoveTheScreen) {
+    auto s = show();
+    EXPECT_EQ(loaders.host->syncStarts, 1);
+    EXPECT_TRUE(UIApplication::shared().isIdleTimerDisabled());
+    ASSERT_TRUE(s->progressView());
+    post(SyncNotification::kSyncProgress, {{"progress", Value(0.25)}}, 8);  // another shop's sync
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(0))}}, 8);
+    settle();
+    EXPECT_EQ(s->progressView()->progress(), 0);
+    EXPECT_FALSE(s->navigationItem()->leftBarButtonItem());
+    post(SyncNotification::kSyncProgress, {{"progress", Value(0.25)}});
+    settle();
+    EXPECT_DOUBLE_EQ(s->progressView()->progress(), 0.25);
+    // From an engine thread too: the handler moves to the main loop.
+    std::thread([&] { post(SyncNotification::kSyncProgress, {{"progress", Value(0.5)}}); }).join();
+    EXPECT_DOUBLE_EQ(s->progressView()->progress(), 0.25);
+    settle();
+    EXPECT_DOUBLE_EQ(s->progressView()->progress(), 0.5);
+    // Another shop's end changes nothing; its own ends the screen's sync.
+    finishSync(8);
+    EXPECT_TRUE(flow.flow->moves.empty());
+    finishSync();
+    EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"next 1"});
+    EXPECT_FALSE(UIApplication::shared().isIdleTimerDisabled());
+}
+
+TEST_F(SyncScreenTest, AFullLoadAndAnUpdateShowTheirMessagesAndOnlyTheUpdateCanBeCancelled) {
+    auto s = show();
+    ASSERT_TRUE(s->textView());
+    EXPECT_EQ(s->syncState(), SyncViewController::DisplayState::Running);
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(1))}});
+    settle();
+    EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_loading"));
+    EXPECT_FALSE(s->navigationItem()->leftBarButtonItem());
+    EXPECT_FALSE(s->textViewBg()->isHidden());
+
+    flow.services->loggedIn_ = true;
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(0))}});
+    settle();
+    EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_user_updating"));
+    EXPECT_EQ(s->navigationItem()->leftBarButtonItem(), s->cancelButton());
+
+    // Another type empties the box and hides it.
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(4))}});
+    settle();
+    EXPECT_EQ(s->textView()->text(), "");
+    EXPECT_TRUE(s->textViewBg()->isHidden());
+    EXPECT_EQ(s->textViewBg()->frame().size.height, 0);
+
+    // The user cancels the update: the engine confirms, the flow is aborted with 2.
+    s->cancelButton()->press();
+    EXPECT_EQ(loaders.host->syncCancels, 1);
+    failSync(webservice::SyncRequestLoader::kSyncCancelledCode);
+    EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"abort 2"});
+    EXPECT_EQ(flow.services->events, std::vector<std::string>{"cancelSync"});
+}
+
+TEST_F(SyncScreenTest, ALongMessageIsCutAtSeventyPoints) {
+    auto s = show();
+    s->updateTextView(std::string(400, 'x') + " end");
+    EXPECT_EQ(s->textView()->frame().size.height, 70);
+    EXPECT_EQ(s->textViewBg()->frame().size.height, 90);
+    // The box's bottom sits on the toolbar.
+    EXPECT_EQ(CGRectGetMaxY(s->textViewBg()->frame()), s->view()->bounds().size.height - 44);
+}
+
+TEST_F(SyncScreenTest, AFailedFirstSyncOffersARetryAndTheRetrySucceeds) {
+    auto s = show();
+    failSync(6);
+    ASSERT_EQ(UIAlertBase::shownAlerts().size(), 1u);
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    EXPECT_EQ(alert->title(), "<sync_error>");
+    // The message is the application's text for the code, never the server's markup.
+    EXPECT_EQ(alert->message(), "<service_temporarily_unavailable_error>");
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("retry")});
+    alert->pressButton(0);
+    settle();
+    EXPECT_EQ(loaders.host->syncStarts, 2);  // the same loader runs again; the screen stays
+    EXPECT_TRUE(flow.flow->moves.empty());
+    finishSync();
+    EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"next 1"});
+}
+
+TEST_F(SyncScreenTest, AFailedUpdateKeepsTheCatalogueAndAbortsAfterOk) {
+    flow.services->completeCatalogue = true;
+    auto s = show();
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(0))}});
+    settle();
+    failSync(1);
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "<no_network_connection>");
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("ok")});
+    EXPECT_EQ(flow.services->events, std::vector<std::string>{"cancelSync"});
+    alert->pressButton(0);
+    settle();
+    EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"abort 1"});
+    EXPECT_EQ(loaders.host->syncStarts, 1);
+}
+
+TEST_F(SyncScreenTest, ConfigurationSwitchesTheProgressTheToolbarAndTheInViewCancelButton) {
+    configure("<boolean name=\"hideSyncProgress\" value=\"true\"/>");
+    auto hidden = show();
+    EXPECT_FALSE(hidden->progressView());
+    EXPECT_FALSE(hidden->toolbar()->superview());
+
+    configure("<boolean name=\"syncToolbarHide\" value=\"true\"/><boolean name=\"syncNavigationbarHide\" value=\"true\"/>"
+              "<boolean name=\"syncCancelBottomRight\" value=\"true\"/><boolean name=\"customProgressBar\" value=\"true\"/>"
+              "<color name=\"syncProgressBarColor\" red=\"255\" green=\"0\" blue=\"0\"/>");
+    auto s = show();
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_FALSE(s->toolbar());
+    ASSERT_TRUE(s->progressView());
+    EXPECT_EQ(s->progressView()->className(), "ZDRProgressView");
+    EXPECT_EQ(s->progressView()->superview(), s->view());
+    ASSERT_TRUE(s->cancelBtn());
+    EXPECT_TRUE(s->cancelBtn()->isHidden());
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(0))}});
+    settle();
+    EXPECT_FALSE(s->cancelBtn()->isHidden());
+    double width = s->view()->bounds().size.width;
+    EXPECT_EQ(CGRectGetMaxX(s->cancelBtn()->frame()), width - 10);
+    EXPECT_DOUBLE_EQ(s->cancelBtn()->center().y, s->progressView()->center().y);
+    EXPECT_EQ(CGRectGetMaxX(s->progressView()->frame()), s->cancelBtn()->frame().origin.x - 20);
+}
+
+TEST_F(SyncScreenTest, OrientationsFollowTheConfiguration) {
+    auto s = std::make_shared<SyncViewController>();
+    EXPECT_EQ(s->supportedInterfaceOrientations(), 30u);
+    configure("<boolean name=\"customSyncOrientationSupport\" value=\"true\"/><boolean name=\"syncSupportPortrait\" value=\"true\"/>"
+              "<boolean name=\"syncSupportLandscapeLeft\" value=\"true\"/>");
+    EXPECT_EQ(s->supportedInterfaceOrientations(), 18u);
+    EXPECT_TRUE(s->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(s->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeRight));
+}
+
+TEST_F(SyncScreenTest, PictureOfAnUpdate) {
+    platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+    configure("<color name=\"navigationTint\" red=\"0\" green=\"84\" blue=\"147\"/>"
+              "<color name=\"lightBackground\" red=\"255\" green=\"255\" blue=\"255\"/>"
+              "<color name=\"syncBackgroundColor\" red=\"230\" green=\"240\" blue=\"250\"/>"
+              "<float name=\"syncTextViewBorderLeftRight\" value=\"20\"/><float name=\"syncTextViewBottom\" value=\"20\"/>");
+    auto s = show();
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(0))}});
+    post(SyncNotification::kSyncProgress, {{"progress", Value(0.6)}});
+    settle();
+    UIView::runUpdatePass();
+    auto dir = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/shell";
+    std::filesystem::create_directories(dir);
+    auto picture = window->snapshotImage(1);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(dir + "/sync-update.png"));
+    platform::Bundle::setMainBundlePath("");
+}
+
+}  // namespace

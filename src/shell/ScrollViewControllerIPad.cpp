@@ -5,6 +5,7 @@
 #include "model/ModelServices.h"
 #include "model/RShop.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "shell/ZDRConfiguredBarViewController.h"

@@ -181,7 +181,10 @@ void AppDelegate::reloadUI() {
 
 void AppDelegate::navigatorSetRootViewController(platform::URLNavigator&,
                                                  const std::shared_ptr<platform::UIViewController>& controller) {
-    if (window_) window_->setRootViewController(controller);
+    if (!window_) return;
+    window_->setRootViewController(controller);
+    // The window puts a new root's view below everything it holds; the themed background stays behind it.
+    if (backgroundView_ && backgroundView_->superview() == window_) window_->sendSubviewToBack(backgroundView_);
 }
 
 bool AppDelegate::navigatorShouldOpenURL(platform::URLNavigator& navigator, const std::string& url) {

@@ -1,15 +1,8 @@
 // The application delegate: launch steps over a fresh and an existing data directory, URLs from outside, the
 // shop and language switch, and screens that are not there yet.
 #include <gtest/gtest.h>
-#include "config/ConfigClasses.h"
+#include "ShellFixture.h"
 #include "config/ZDRShopConfig.h"
-#include "engine/EngineClasses.h"
-#include "foundation/FoundationClasses.h"
-#include "model/ModelClasses.h"
-#include "platform/PlatformClasses.h"
-#include "shell/ShellClasses.h"
-#include "toolkit/ToolkitClasses.h"
-#include "webservice/WebserviceClasses.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
@@ -29,15 +22,7 @@ namespace {
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The libraries below the shell, as start-up registers them.
-        platform::registerPlatformClasses();
-        registerFoundationClasses();
-        registerEngineClasses();
-        config::registerConfigClasses();
-        webservice::registerWebserviceClasses();
-        registerModelClasses();
-        registerToolkitClasses();
-        registerShellClasses();
+        shelltest::registerClassesUpToShell();
         platform::UserDefaults::resetStandard();
     }
     void TearDown() override {

@@ -26,6 +26,18 @@
 
 namespace shelltest {
 
+// The classes of every library the shell stands on and of the shell itself, as start-up registers them.
+inline void registerClassesUpToShell() {
+    platform::registerPlatformClasses();
+    registerFoundationClasses();
+    registerEngineClasses();
+    config::registerConfigClasses();
+    webservice::registerWebserviceClasses();
+    registerModelClasses();
+    registerToolkitClasses();
+    registerShellClasses();
+}
+
 // A delegate whose sync state a test sets.
 class TestAppDelegate : public AppDelegate {
 public:
@@ -39,14 +51,7 @@ protected:
 class DelegateFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::registerPlatformClasses();
-        registerFoundationClasses();
-        registerEngineClasses();
-        config::registerConfigClasses();
-        webservice::registerWebserviceClasses();
-        registerModelClasses();
-        registerToolkitClasses();
-        registerShellClasses();
+        registerClassesUpToShell();
         platform::UserDefaults::resetStandard();
         platform::UIAlertBase::dismissAllSilently();
         platform::UIAlertBase::clearHistory();

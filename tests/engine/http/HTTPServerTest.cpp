@@ -59,8 +59,26 @@ public:
             resources_[id] = std::make_shared<ZDRResource>(id, "r", ZDRIdent32::keyClass(), nullptr, ZDRValueClass::data());
         resources_[kNamed] = std::make_shared<ZDRResource>(kNamed, "named", ZDRIdent::keyClass(), nullptr, ZDRValueClass::data());
     }
-    void addResource(ZDRResourcePtr resource) { resources_[resource->id()] = std::move(resource); }
+    // The test's thread fills the storage while the server's thread reads it; the requests between them
+    // travel through sockets, which ThreadSanitizer does not see as ordering, so every access takes the lock.
+    void addResource(ZDRResourcePtr resource) {
+        std::lock_guard lock(mutex_);
+        resources_[resource->id()] = std::move(resource);
+    }
+    void put(const std::string& address, std::shared_ptr<ZDRSerializable> object) {
+        std::lock_guard lock(mutex_);
+        objects_[address] = std::move(object);
+    }
+    void putError(const std::string& address, platform::ErrorPtr error) {
+        std::lock_guard lock(mutex_);
+        errors_[address] = std::move(error);
+    }
+    bool holdsObjects() const {
+        std::lock_guard lock(mutex_);
+        return !objects_.empty();
+    }
     ZDRResourcePtr resourceForId(uint32_t id) const override {
+        std::lock_guard lock(mutex_);
         auto it = resources_.find(id);
         return it == resources_.end() ? nullptr : it->second;
     }
@@ -68,11 +86,11 @@ public:
         std::string address = std::to_string(domainId) + "/" + std::to_string(resourceId) + "/" + key->identifier();
         std::shared_ptr<ZDRSerializable> object;
         platform::ErrorPtr error = platform::makeError("ZDRStorage", 100000, "not found");
-        if (auto it = objects.find(address); it != objects.end()) object = it->second, error = nullptr;
-        if (auto it = errors.find(address); it != errors.end()) error = it->second;
-        if (dropAfterLoad) objects.erase(address);  // the storage keeps nothing once it has answered
         {
             std::lock_guard lock(mutex_);
+            if (auto it = objects_.find(address); it != objects_.end()) object = it->second, error = nullptr;
+            if (auto it = errors_.find(address); it != errors_.end()) error = it->second;
+            if (dropAfterLoad) objects_.erase(address);  // the storage keeps nothing once it has answered
             loads.push_back(address);
             if (delayed_.count(address)) {
                 pending.push_back([done, object, error] { done(object, error); });
@@ -106,13 +124,13 @@ public:
         return pending.size();
     }
 
-    std::map<std::string, std::shared_ptr<ZDRSerializable>> objects;
-    std::map<std::string, platform::ErrorPtr> errors;
-    bool dropAfterLoad = false;
+    std::atomic<bool> dropAfterLoad{false};
 
 private:
+    std::map<std::string, std::shared_ptr<ZDRSerializable>> objects_;
+    std::map<std::string, platform::ErrorPtr> errors_;
     std::map<uint32_t, ZDRResourcePtr> resources_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::string> loads;
     std::vector<std::function<void()>> pending;
     std::set<std::string> delayed_;
@@ -188,12 +206,12 @@ class HTTPServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         storage_ = std::make_shared<StandInStorage>();
-        storage_->objects["5/1/7"] = std::make_shared<Image>(std::string("\x89PNG\r\n\x1a\n-image-", 15));
-        storage_->objects["5/4/a/b"] = std::make_shared<Image>("\x89PNG named");
-        storage_->objects["5/2/8"] = std::make_shared<Plain>();
-        storage_->objects["5/3/11"] = std::make_shared<Image>("no magic");
-        storage_->objects["5/3/12"] = std::make_shared<BadType>();
-        storage_->errors["5/1/10"] = platform::makeError("ZDRStorage", 100100, "disk <broken>");
+        storage_->put("5/1/7", std::make_shared<Image>(std::string("\x89PNG\r\n\x1a\n-image-", 15)));
+        storage_->put("5/4/a/b", std::make_shared<Image>("\x89PNG named"));
+        storage_->put("5/2/8", std::make_shared<Plain>());
+        storage_->put("5/3/11", std::make_shared<Image>("no magic"));
+        storage_->put("5/3/12", std::make_shared<BadType>());
+        storage_->putError("5/1/10", platform::makeError("ZDRStorage", 100100, "disk <broken>"));
         server_ = ZDRHTTPServer::make(0);
         server_->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage_, 0);
         server_->start();
@@ -401,8 +419,8 @@ TEST_F(HTTPServerTest, TheInternalResourceAndDomainAreNeverServed) {
     // Whether a name exists in the engine's own store or not, the answer is the same 404 and nothing is loaded.
     storage_->addResource(std::make_shared<ZDRResource>(UINT32_MAX, "___internal___", ZDRIdent::keyClass(), nullptr,
                                                         ZDRValueClass::data()));
-    storage_->objects["4294967295/4294967295/exists"] = std::make_shared<Plain>();
-    storage_->objects["4294967295/1/7"] = std::make_shared<Image>("\x89PNG internal");
+    storage_->put("4294967295/4294967295/exists", std::make_shared<Plain>());
+    storage_->put("4294967295/1/7", std::make_shared<Image>("\x89PNG internal"));
     std::set<std::string> bodies;
     for (const char* path : {"/resources/-1/-1/exists", "/resources/-1/-1/missing", "/resources/4294967295/-1/exists",
                              "/resources/5/-1/exists", "/resources/-1/1/7"}) {
@@ -428,7 +446,7 @@ TEST_F(HTTPServerTest, MissingObjectsComeFromTheVariantAndResourceFallbacks) {
 
     const std::string w1 = ZDRIdent32WithArgs::withVariant(3, "w=1")->identifier();
     const std::string w2 = ZDRIdent32WithArgs::withVariant(3, "w=2")->identifier();
-    storage_->objects["5/6/" + w1] = std::make_shared<Image>("\x89PNG default variant");
+    storage_->put("5/6/" + w1, std::make_shared<Image>("\x89PNG default variant"));
 
     // The variant that is not stored: its default variant answers.
     CurlResult variant = curl(port_, "/resources/5/6/" + w2);
@@ -445,7 +463,7 @@ TEST_F(HTTPServerTest, MissingObjectsComeFromTheVariantAndResourceFallbacks) {
     EXPECT_EQ(curl(port_, "/resources/5/9/1").status, 404);
     EXPECT_EQ(storage_->takeLoads().size(), 2u + 9u);
     // Other failures are not covered up by a fallback.
-    storage_->errors["5/8/10"] = platform::makeError("ZDRStorage", 100100, "disk");
+    storage_->putError("5/8/10", platform::makeError("ZDRStorage", 100100, "disk"));
     EXPECT_EQ(curl(port_, "/resources/5/8/10").status, 500);
 }
 
@@ -464,13 +482,13 @@ struct Document : ZDRSerializable, ZDRHTTPServable {
 TEST_F(HTTPServerTest, LargeAnswersAreSentFromTheObjectAsTheClientReads) {
     std::string content(8 << 20, '\0');
     for (size_t i = 0; i < content.size(); ++i) content[i] = char('a' + i % 23);
-    storage_->objects["5/1/20"] = std::make_shared<Document>(content);
+    storage_->put("5/1/20", std::make_shared<Document>(content));
     storage_->dropAfterLoad = true;  // only the answer under way holds the object now
     int fd = connectTo(port_);
     std::string request = "GET /resources/5/1/20 HTTP/1.1\r\n" + host() + "\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     // The client reads nothing for a while: the answer waits in the server, not in the socket alone.
-    for (int i = 0; i < 1000 && !storage_->objects.empty(); ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 1000 && storage_->holdsObjects(); ++i) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(50ms);
     std::string answer;
     char buffer[65536];
@@ -485,7 +503,7 @@ TEST_F(HTTPServerTest, LargeAnswersAreSentFromTheObjectAsTheClientReads) {
 TEST(HTTPServerLimitsTest, StillAnswersAfterAFloodThatExhaustsFileDescriptors) {
     auto server = ZDRHTTPServer::make(0);
     auto storage = std::make_shared<StandInStorage>();
-    storage->objects["5/1/7"] = std::make_shared<Image>("\x89PNG flood");
+    storage->put("5/1/7", std::make_shared<Image>("\x89PNG flood"));
     server->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage, 0);
     server->setAcceptBackoff(20ms);
     server->start();
@@ -536,7 +554,7 @@ TEST(HTTPServerLimitsTest, StillAnswersAfterAFloodThatExhaustsFileDescriptors) {
 TEST(HTTPServerLimitsTest, ConnectionsBeyondTheCapWaitTheirTurn) {
     auto server = ZDRHTTPServer::make(0);
     auto storage = std::make_shared<StandInStorage>();
-    storage->objects["5/1/7"] = std::make_shared<Image>("\x89PNG capped");
+    storage->put("5/1/7", std::make_shared<Image>("\x89PNG capped"));
     server->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage, 0);
     server->setMaxConnections(4);
     server->start();
@@ -545,11 +563,13 @@ TEST(HTTPServerLimitsTest, ConnectionsBeyondTheCapWaitTheirTurn) {
     for (int i = 0; i < 4; ++i) idle.push_back(connectTo(port));
     // A fifth client is accepted only once one of the idle ones has gone.
     std::string answer;
+    std::atomic<bool> answered{false};
     std::thread client([&] {
         answer = rawExchange(port, "GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+        answered = true;
     });
     std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(answer.empty());
+    EXPECT_FALSE(answered);
     ::close(idle.back());
     idle.pop_back();
     client.join();
@@ -608,7 +628,7 @@ TEST(HTTPControllerTest, APortHeldByAnotherProcessIsNotTakenForOurServer) {
     const int taken = ntohs(a.sin_port);
 
     auto storage = std::make_shared<StandInStorage>();
-    storage->objects["5/1/7"] = std::make_shared<Image>("\x89PNG ours");
+    storage->put("5/1/7", std::make_shared<Image>("\x89PNG ours"));
     {
         ZDRHTTP http(storage, taken);
         EXPECT_EQ(http.port(), 0);
@@ -647,7 +667,7 @@ TEST(HTTPControllerTest, EnablingCheckingAndRestarting) {
     });
     int port = freePort();
     auto storage = std::make_shared<StandInStorage>();
-    storage->objects["5/1/7"] = std::make_shared<Image>("\x89PNG x");
+    storage->put("5/1/7", std::make_shared<Image>("\x89PNG x"));
     {
         ZDRHTTP http(storage, port);
         http.setHTTPServingEnabled(false);  // never made: nothing happens

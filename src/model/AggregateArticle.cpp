@@ -456,6 +456,13 @@ void AggregateArticle::loadDepartmentError(const platform::ErrorPtr& error, uint
     });
 }
 
+bool AggregateArticle::greyIconsForAnonymousUsers() { return articleSettings().greyIconsForAnonymousUsers; }
+
+ZDRIdentArgs AggregateArticle::imageArgs() {
+    ArticleSettings s = articleSettings();
+    return AggregateUtil::dictionaryForWidth(s.imageWidth, s.imageHeight);
+}
+
 void AggregateArticle::resetClassSettings() {
     std::lock_guard lock(articleSettingsMutex);
     keptArticleSettings().reset();

@@ -102,6 +102,10 @@ public:
     static std::vector<uint32_t> imageIdsOf(const RArticleDetail& detail);
     // Class-wide settings, read on first use and kept; forgotten here (tests).
     static void resetClassSettings();
+    // The shop switch "greyIconsForAnonymousUsers", and the size arguments of image requests
+    // ("imageArgWidth" and "imageArgHeight", 500 points each when absent); the position aggregates share them.
+    static bool greyIconsForAnonymousUsers();
+    static ZDRIdentArgs imageArgs();
 
     // The cart icon decision on its inputs: whether there is a stock record and it is locked, the stock at the
     // user's preferred warehouse (P), the stock and ordered totals over all warehouses at full width (A, O),

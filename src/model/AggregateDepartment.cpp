@@ -132,6 +132,7 @@ void AggregateDepartment::releaseChildren() {
     stockAnswered_.clear();
     articleAggregates_.clear();
     longtailAggregates_.clear();
+    teaserChildren_.reset();
     departmentAggregates_.clear();
     bulkRequested_ = false;
 }
@@ -145,14 +146,19 @@ AggregateDepartment::Children AggregateDepartment::childrenWithStock(const Recor
     children.reserve(record->childrenIds().size() + record->articleIds().size() +
                      (longtailRecord ? longtailRecord->ids().size() : 0));
 
-    TeaserAggregates teasers;
-    {
-        std::lock_guard lock(teaserMutex);
-        teasers = teaserFactory();
+    // The teasers' aggregates are made once per opening, like the other children (each has a key of its own).
+    if (!teaserChildren_) {
+        TeaserAggregates teasers;
+        {
+            std::lock_guard lock(teaserMutex);
+            teasers = teaserFactory();
+        }
+        teaserChildren_.emplace();
+        if (teasers)
+            for (auto& teaser : teasers(*record))
+                if (teaser) teaserChildren_->push_back(std::move(teaser));
     }
-    if (teasers)
-        for (auto& teaser : teasers(*record))
-            if (teaser) children.push_back(std::move(teaser));
+    children.insert(children.end(), teaserChildren_->begin(), teaserChildren_->end());
 
     auto shop = aggregates::currentShop();
     auto root = shop ? shop->rootDepartmentIdent() : nullptr;

@@ -84,8 +84,9 @@ public:
     void setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
                        const FollowUpIds& stocksWithFollowUp) override;
 
-    // The aggregates of a department's teasers, first in its children. The content part installs it (the
-    // teaser records are decoded there); without it a department shows no teasers.
+    // The aggregates of a department's teasers, first in its children, made once per opening.
+    // installTeaserAggregates (AggregateTeaser.h, called by registerModelClasses) installs the standard one;
+    // without a hook a department shows no teasers.
     using TeaserAggregates = std::function<Children(const RDepartment&)>;
     static void setTeaserAggregates(TeaserAggregates factory);
 
@@ -115,6 +116,7 @@ private:
     // The children made in this opening, kept across batches.
     std::map<uint32_t, std::shared_ptr<AggregateArticle>> articleAggregates_, longtailAggregates_;
     std::map<uint32_t, std::shared_ptr<AggregateDepartment>> departmentAggregates_;
+    std::optional<Children> teaserChildren_;
     ZDRListeners<DepartmentListener> departmentListeners_;
     ZDRListeners<DepartmentDetailListener> detailListeners_;
     ZDRListeners<LongtailListener> longtailListeners_;

@@ -51,10 +51,15 @@ std::shared_ptr<AggregateLongtail> AggregateLongtail::make(const std::vector<uin
 
 AggregateLongtail::AggregateLongtail(std::weak_ptr<AggregateLongtailDelegate> delegate,
                                      std::shared_ptr<BulkRecordSource> source, double answerTimeoutSeconds)
-    : delegate_(std::move(delegate)), source_(std::move(source)), answerTimeoutSeconds_(answerTimeoutSeconds) {}
+    : AggregateObject(ZDRIdent::make(kIdent)),
+      delegate_(std::move(delegate)), source_(std::move(source)), answerTimeoutSeconds_(answerTimeoutSeconds) {}
 
 AggregateLongtail::~AggregateLongtail() {
     if (timeoutTask_) platform::RunLoop::main()->cancel(timeoutTask_);
+}
+
+std::weak_ptr<AggregateLongtail> AggregateLongtail::weakSelf() {
+    return std::static_pointer_cast<AggregateLongtail>(shared_from_this());
 }
 
 void AggregateLongtail::resetArticleIds(const std::vector<uint32_t>& articleIds) {
@@ -80,19 +85,19 @@ void AggregateLongtail::resetArticleIds(const std::vector<uint32_t>& articleIds)
         SC_LOG_WNG("Longtail without a resource access: nothing is loaded");
         return;
     }
-    auto receiver = std::make_shared<Receiver>(weak_from_this(), generation_);
+    auto receiver = std::make_shared<Receiver>(weakSelf(), generation_);
     source_->loadBulkArticles(distinct, receiver);
     source_->loadBulkPrices(distinct, receiver);
     source_->loadBulkStocks(distinct, receiver);
     uint64_t generation = generation_;
     if (distinct.empty()) {
         // Nothing to wait for: complete on the next turn of the loop, never inside the caller's call.
-        platform::RunLoop::main()->post([weak = weak_from_this(), generation] {
+        platform::RunLoop::main()->post([weak = weakSelf(), generation] {
             if (auto loader = weak.lock(); loader && loader->generation_ == generation) loader->checkCompletion();
         });
     } else {
         timeoutTask_ = platform::RunLoop::main()->postDelayed(
-            [weak = weak_from_this(), generation] {
+            [weak = weakSelf(), generation] {
                 if (auto loader = weak.lock()) loader->giveUpWaiting(generation);
             },
             platform::Clock::fromSeconds(answerTimeoutSeconds_), this);

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 #include "model/AggregateLongtailArticle.h"
+#include "model/AggregateObject.h"
 #include "model/BulkRecordSource.h"
 #include "model/Receivers.h"
 #include "platform/RunLoop.h"
@@ -39,10 +40,14 @@ struct BulkResources {
 // each such article gets the kind's error (kErrorDomain, kErrorNotAnswered) and the delegate hears
 // loadLongtailError. Answers of an earlier list (before resetArticleIds) are dropped.
 //
+// An aggregate like the others (a list may hold it; its key, "longtail", names no record and it loads no
+// slot), though it stands for a list of articles rather than for one record.
+//
 // Main thread only; bulk answers arrive on the store thread and move to the main loop. The delegate is held
 // weakly; resetDelegate() stops any further message to it.
-class AggregateLongtail : public std::enable_shared_from_this<AggregateLongtail> {
+class AggregateLongtail : public AggregateObject {
 public:
+    static constexpr const char* kIdent = "longtail";
     static constexpr const char* kErrorDomain = "AggregateLongtail";
     static constexpr long kErrorNotAnswered = 1;
     static constexpr double kDefaultAnswerTimeoutSeconds = 120;
@@ -51,7 +56,7 @@ public:
                                                    std::weak_ptr<AggregateLongtailDelegate> delegate,
                                                    std::shared_ptr<BulkRecordSource> source,
                                                    double answerTimeoutSeconds = kDefaultAnswerTimeoutSeconds);
-    ~AggregateLongtail();
+    ~AggregateLongtail() override;
     AggregateLongtail(const AggregateLongtail&) = delete;
     AggregateLongtail& operator=(const AggregateLongtail&) = delete;
 
@@ -85,6 +90,7 @@ private:
     template <class T, class Set, class Fail>
     void handle(Kind kind, const BulkResources<T>& answer, Set set, Fail fail);
     void giveUpWaiting(uint64_t generation);
+    std::weak_ptr<AggregateLongtail> weakSelf();
     void checkCompletion();
 
     std::weak_ptr<AggregateLongtailDelegate> delegate_;

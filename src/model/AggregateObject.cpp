@@ -36,6 +36,14 @@ public:
         case kResourceArticleLongtail:
             return send(receiver, [&](auto r) { ra->loadArticleLongtail(key, r); }, (ArticleLongtailReceiver*)nullptr);
         case kResourceIcon: return send(receiver, [&](auto r) { ra->loadIcon(key, r); }, (IconReceiver*)nullptr);
+        case kResourceDocumentInfo: {
+            auto id = id32Of(*key);
+            return id && send(receiver, [&](auto r) { ra->loadDocumentInfo(*id, r); }, (DocumentInfoReceiver*)nullptr);
+        }
+        case kResourceDocument: {
+            auto id = id32Of(*key);
+            return id && send(receiver, [&](auto r) { ra->loadDocument(*id, r); }, (DocumentReceiver*)nullptr);
+        }
         default: return false;
         }
     }
@@ -53,6 +61,12 @@ public:
     }
 
 private:
+    static std::optional<uint32_t> id32Of(const ZDRIdent& key) {
+        if (auto* plain = dynamic_cast<const ZDRIdent32*>(&key)) return plain->id32();
+        if (auto* args = dynamic_cast<const ZDRIdent32WithArgs*>(&key)) return args->id32();
+        return std::nullopt;
+    }
+
     template <class Send, class R>
     static bool send(const std::shared_ptr<Receiver>& receiver, Send&& call, R*) {
         auto typed = std::dynamic_pointer_cast<R>(receiver);
@@ -104,7 +118,7 @@ void AggregateLoads::setShared(std::shared_ptr<AggregateLoads> loads) {
 std::shared_ptr<const ModelRecord> AggregateSlot::object() {
     std::lock_guard lock(mutex_);
     if (status_ == kNotLoaded && !loadBlocking_ && !object_ && owner_) {
-        if (!ident_) ident_ = owner_->ident();
+        if (!ident_) ident_ = owner_->slotKey(resourceId_);
         ZDRIdentPtr key = ident_;
         status_ = kLoading;
         // The load only queues a request; the answer comes through the owner on another turn.
@@ -123,6 +137,17 @@ void AggregateSlot::setObject(std::shared_ptr<const ModelRecord> object) {
     if (object == object_) return;
     object_ = std::move(object);
     status_ = kLoaded;
+}
+
+void AggregateSlot::reset() {
+    std::lock_guard lock(mutex_);
+    object_.reset();
+    status_ = kNotLoaded;
+}
+
+void AggregateSlot::setStatus(Status status) {
+    std::lock_guard lock(mutex_);
+    status_ = status;
 }
 
 AggregateSlot::Status AggregateSlot::status() const {
@@ -177,6 +202,8 @@ std::shared_ptr<AggregateSlot> AggregateObject::instanceVariableWithResourceId(u
     auto found = slots_.find(resourceId);
     return found == slots_.end() ? nullptr : found->second.lock();
 }
+
+ZDRIdentPtr AggregateObject::slotKey(uint32_t) const { return ident_; }
 
 bool AggregateObject::startLoad(uint32_t resourceId, const ZDRIdentPtr& key) {
     auto receiver = std::dynamic_pointer_cast<Receiver>(weak_from_this().lock());

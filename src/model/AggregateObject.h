@@ -40,9 +40,10 @@ public:
 class AggregateLoads {
 public:
     virtual ~AggregateLoads() = default;
-    // One record of the resource (1, 2, 3, 4, 5, 7, 8, 13, 17, 18) with the key; the receiver is the
-    // aggregate, of the receiver kind that the resource needs. False when nothing was sent (no resource
-    // access, or no load for that resource).
+    // One record of the resource (1, 2, 3, 4, 5, 7, 8, 13, 17, 18, 26, 27) with the key; the receiver is
+    // the aggregate, of the receiver kind that the resource needs. Document infos (26) and documents (27) are
+    // asked for by the key's 32-bit number. False when nothing was sent (no resource access, no load for
+    // that resource, or a document key without a number).
     virtual bool load(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<Receiver>& receiver) = 0;
     // The bulk loads of articles (1) and stocks (3).
     virtual bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids,
@@ -53,11 +54,12 @@ public:
     static void setShared(std::shared_ptr<AggregateLoads> loads);
 };
 
-// One lazily loaded record of an aggregate. The first read of an empty slot takes the owner's key when none
-// was set, starts the load with the owner as receiver and answers none; the owner stores the record when it
-// arrives. A load that fails leaves the slot "loading", so it is not asked for again. A slot made with its
-// record holds it from the start and never loads. The test-and-start step is under the slot's lock, so two
-// reads start one load.
+// One lazily loaded record of an aggregate. The first read of an empty slot takes the owner's key for the
+// resource when none was set (AggregateObject::slotKey), starts the load with the owner as receiver and
+// answers none; the owner stores the record when it arrives. A load that fails leaves the slot "loading", so
+// it is not asked for again until reset(), which empties the slot and keeps its key. A slot made with its
+// record holds it from the start and never loads. The test-and-start step is under the slot's lock, so reads
+// from several threads start one load per empty period.
 class AggregateSlot {
 public:
     enum Status : int32_t { kNotLoaded = 0, kLoading = 1, kLoaded = 2 };
@@ -75,9 +77,13 @@ public:
     std::shared_ptr<const T> objectAs() { return std::static_pointer_cast<const T>(object()); }
     template <class T>
     std::shared_ptr<const T> peekAs() const { return std::static_pointer_cast<const T>(peek()); }
+    // A record other than the one held is kept and the slot is loaded; the same record changes nothing.
     void setObject(std::shared_ptr<const ModelRecord> object);
+    // Not loaded, no record; the key stays, so the next read asks for the same record again.
+    void reset();
 
     Status status() const;
+    void setStatus(Status status);
     ZDRIdentPtr ident() const;
     void setIdent(ZDRIdentPtr ident);
     bool loadBlocking() const;
@@ -112,6 +118,9 @@ public:
 
     // Sets up the slots and starts the first loads; nothing in the base. Called once by the make functions.
     virtual void reset() {}
+    // The key a slot of the resource loads with when it was given none: the aggregate's own key here; an
+    // aggregate whose key is not the record's (a position) answers the record's.
+    virtual ZDRIdentPtr slotKey(uint32_t resourceId) const;
 
     // The slot of the resource; with an owner given, a new slot is made and entered when there is none.
     std::shared_ptr<AggregateSlot> instanceVariableWithResourceId(uint32_t resourceId, AggregateObject* owner);

@@ -1,6 +1,8 @@
 #include "model/ArticlePosition.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
+#include "model/AggregateArticlePosition.h"
+#include "platform/Exception.h"
 #include "webservice/TypesSchema.h"
 
 using webservice::types_ArticlePosition;
@@ -48,8 +50,12 @@ std::shared_ptr<Position> ArticlePosition::positionWithNumber(uint32_t number) c
 }
 
 std::shared_ptr<AggregatePosition> ArticlePosition::aggregatePosition() const {
-    // The aggregate of article positions is made where it is defined (AggregateArticlePosition).
-    unrecognizedSelector("aggregatePosition");
+    // The aggregate works on this very position (a quantity it takes over shows in the list holding it).
+    auto self = std::const_pointer_cast<Position>(weak_from_this().lock());
+    if (!self)
+        throw platform::Exception(platform::kInvalidArgumentException,
+                                  "An aggregate needs a position held by a shared pointer.");
+    return AggregateArticlePosition::make(std::static_pointer_cast<ArticlePosition>(self));
 }
 
 ZDRData ArticlePosition::dataForIdent() const {

@@ -33,6 +33,7 @@ public:
     std::optional<uint32_t> positionArticleId() const override { return articleId_; }
     // A copy with the same key and article and another quantity.
     std::shared_ptr<Position> positionWithNumber(uint32_t number) const override;
+    // A new AggregateArticlePosition on this position (which must be held by a shared pointer).
     std::shared_ptr<AggregatePosition> aggregatePosition() const override;
     // The article id as 4 bytes, least significant first.
     ZDRData dataForIdent() const override;

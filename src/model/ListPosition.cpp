@@ -1,4 +1,5 @@
 #include "model/ListPosition.h"
+#include "model/AggregateListPosition.h"
 #include "foundation/ZDRBase64Util.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
@@ -31,6 +32,14 @@ std::shared_ptr<Position> ListPosition::positionWithNumber(uint32_t number) cons
     copy->partListId_ = partListId_;
     copy->members_ = members_;
     return copy;
+}
+
+std::shared_ptr<AggregatePosition> ListPosition::aggregatePosition() const {
+    auto self = std::const_pointer_cast<Position>(weak_from_this().lock());
+    if (!self)
+        throw platform::Exception(platform::kInvalidArgumentException,
+                                  "An aggregate needs a position held by a shared pointer.");
+    return AggregateListPosition::make(std::static_pointer_cast<ListPosition>(self));
 }
 
 ZDRData ListPosition::dataForIdent() const {

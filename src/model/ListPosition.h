@@ -38,6 +38,8 @@ public:
     void setPositions(std::shared_ptr<Members> members) { members_ = members ? std::move(members) : std::make_shared<Members>(); }
 
     std::shared_ptr<Position> positionWithNumber(uint32_t number) const override;
+    // A new AggregateListPosition on this position (which must be held by a shared pointer).
+    std::shared_ptr<AggregatePosition> aggregatePosition() const override;
     // The key's bytes.
     ZDRData dataForIdent() const override;
     uint32_t quantityStep() const { return 1; }

@@ -1,4 +1,5 @@
 #include "model/ModelClasses.h"
+#include "model/AggregateTeaser.h"
 #include "model/ArticlePosition.h"
 #include "model/ListPosition.h"
 #include "model/RPrice.h"
@@ -13,4 +14,6 @@ void registerModelClasses() {
     RPrice::registerStandardFieldClasses();
     ListPosition::registerKind();
     ArticlePosition::registerKind();
+    // A department's children begin with its teasers.
+    installTeaserAggregates();
 }

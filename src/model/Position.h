@@ -57,7 +57,7 @@ public:
 // (ZDRWriterException), never cut.
 //
 // A position is used on one thread at a time (the main thread, or the engine's store thread that reads it).
-class Position : public ZDRObject, public ModelRecord {
+class Position : public ZDRObject, public ModelRecord, public std::enable_shared_from_this<Position> {
 public:
     static constexpr uint8_t kArticlePositionKind = 0;
     static constexpr uint8_t kListPositionKind = 1;

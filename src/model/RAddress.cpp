@@ -33,6 +33,13 @@ RAddress::RAddress(const types_Address& message) {
         if (flag == kAddressReadOnlyFlag) readOnly_ = true;
     if (message.postalAddress()) postalAddress_ = std::make_shared<RPostalAddress>(*message.postalAddress());
     if (message.person()) person_ = RPersonFactory::createPersonWithSoapPerson(*message.person());
+    if (message.addressFields()) {
+        auto& registry = platform::ClassRegistry::shared();
+        if (auto fields = registry.hasClass(kCustomFieldsClass) ? registry.createAs<RAddressFields>(kCustomFieldsClass) : nullptr) {
+            fields->readFromSoapAddressFields(*message.addressFields());
+            addressFields_ = std::move(fields);
+        }
+    }
 }
 
 std::shared_ptr<RAddress> RAddress::addressFromSoapAddress(const types_Address& message) {
@@ -53,6 +60,8 @@ std::shared_ptr<types_Address> RAddress::soapAddress() const {
     if (readOnly_) message->addFlags(kAddressReadOnlyFlag);
     if (postalAddress_) message->setPostalAddress(postalAddress_->soapAddress());
     if (person_) message->setPerson(person_->soapPerson());
+    if (auto fields = std::dynamic_pointer_cast<const RAddressFields>(addressFields_))
+        message->setAddressFields(fields->soapAddressFields());
     return message;
 }
 

@@ -10,7 +10,18 @@
 
 namespace webservice {
 class types_Address;
+class types_AddressFields;
 }
+
+// The customer's fields of an address, when the application has a "CustomRAddressFields" class: their own
+// record after the address's, and their form in the address message ("addressFields"). A customer class that
+// is only a RecordFields is stored but not sent.
+class RAddressFields : public RecordFields {
+public:
+    // Fills the fields from the message (a fresh object of the class, before it is shared).
+    virtual void readFromSoapAddressFields(const webservice::types_AddressFields& message) = 0;
+    virtual std::shared_ptr<webservice::types_AddressFields> soapAddressFields() const = 0;
+};
 
 // A delivery or invoice address of the user (resource 23, "ADDRESS", stored under its id bytes): a read-only
 // flag, the addressee and the postal address, plus the customer's fields when the application has a
@@ -24,7 +35,8 @@ public:
     RAddress();
     // The record; the id comes back with the key (setStoredKey).
     explicit RAddress(ZDRReader& reader);
-    // Only what the message holds (no random id, no default addressee).
+    // Only what the message holds (no random id, no default addressee); its address fields through the
+    // customer's class when it is an RAddressFields.
     explicit RAddress(const webservice::types_Address& message);
     static std::shared_ptr<RAddress> addressFromSoapAddress(const webservice::types_Address& message);
 

@@ -1,4 +1,5 @@
 #include "model/RUser.h"
+#include "model/AggregateArticlePosition.h"
 #include "foundation/ZDRBase64Util.h"
 #include "model/ModelServices.h"
 #include "model/RPhysicalStore.h"
@@ -41,6 +42,14 @@ void RSuggestion::writeToWriter(ZDRWriter& writer) const {
     writer.writeUInt(departmentId_);
     writer.writeUInt(articleId_);
     if (writer.writeBOOL(color_.has_value())) writer.writeUInt(*color_);
+}
+
+std::shared_ptr<ArticlePosition> RSuggestion::positionWithNumber(uint32_t number) const {
+    return std::make_shared<ArticlePosition>(articleId_, number);
+}
+
+std::shared_ptr<AggregateArticlePosition> RSuggestion::aggregatePosition() const {
+    return AggregateArticlePosition::make(positionWithNumber(1));
 }
 
 std::string RSuggestion::description() const {

@@ -14,6 +14,8 @@
 #include "model/RecordContext.h"
 
 class RecordFields;
+class ArticlePosition;
+class AggregateArticlePosition;
 class RPhysicalStore;
 
 // One article the shop suggests to the user: its id and department, a name and an optional colour.
@@ -30,6 +32,10 @@ public:
     bool hasColor() const { return color_.has_value(); }
     uint32_t departmentId() const { return departmentId_; }
     ZDRIdentPtr ident() const { return ZDRIdent32::make(articleId_); }
+    // A new position of the article with the quantity (its key from the id generator).
+    std::shared_ptr<ArticlePosition> positionWithNumber(uint32_t number) const;
+    // An article-position aggregate on a new position of quantity 1.
+    std::shared_ptr<AggregateArticlePosition> aggregatePosition() const;
     std::string description() const;
     void writeToWriter(ZDRWriter& writer) const override;
 

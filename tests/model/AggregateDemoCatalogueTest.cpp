@@ -3,16 +3,22 @@
 
 #include "AggregateTestSupport.h"
 #include "ModelTestSupport.h"
+#include "model/AggregateArticlePosition.h"
 #include "model/AggregateDepartment.h"
+#include "model/RArticle.h"
 
 using namespace modeltest;
 
 namespace {
 
 class Told : public ArticleListener, public PriceListener, public StockListener, public ChildrenListener,
-             public DepartmentListener {
+             public DepartmentListener, public ArticleDetailListener, public PackagingListener {
 public:
-    int articles = 0, prices = 0, stocks = 0, children = 0, departments = 0;
+    int articles = 0, prices = 0, stocks = 0, children = 0, departments = 0, details = 0, packagings = 0;
+    void updatedArticleDetail(const RecordPtr<RArticleDetail>&, AggregateObject&) override { check(), ++details; }
+    void loadArticleDetailError(const platform::ErrorPtr&, AggregateObject&) override { check(), ++details; }
+    void updatedPackaging(const RecordPtr<RPackaging>&, AggregateObject&) override { check(), ++packagings; }
+    void loadPackagingError(const platform::ErrorPtr&, AggregateObject&) override { check(), ++packagings; }
     bool offMain = false;
     void check() { offMain = offMain || !platform::RunLoop::isMainThread(); }
     void updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) override { check(), ++articles; }
@@ -129,4 +135,50 @@ TEST_F(AggregateDemoCatalogueTest, ADepartmentsChildrenComeInItsOrder) {
         if (auto article = std::dynamic_pointer_cast<AggregateArticle>(child)) articleOrder.push_back(article->articleId());
     EXPECT_EQ(articleOrder, shownArticles);
     EXPECT_GE(told->children, 1);
+}
+
+TEST_F(AggregateDemoCatalogueTest, AnArticlePositionFillsItsFiveSlotsAndTellsEachRecordOnce) {
+    // An article with a packaging, so that all five slots have something to hold.
+    uint32_t articleId = 0;
+    std::vector<uint32_t> pending{*services->shop->rootDepartment()};
+    while (!pending.empty() && !articleId) {
+        auto record = access.ra->loadDepartmentSynchronous(pending.front());
+        pending.erase(pending.begin());
+        if (!record) continue;
+        for (uint32_t id : record->articleIds()) {
+            auto article = access.ra->loadArticleSynchronous(id);
+            if (article && article->packagingId()) {
+                articleId = id;
+                break;
+            }
+        }
+        pending.insert(pending.end(), record->childrenIds().begin(), record->childrenIds().end());
+    }
+    ASSERT_NE(articleId, 0u) << "the demo catalogue has no article with a packaging";
+
+    auto aggregate = AggregateArticlePosition::make(std::make_shared<ArticlePosition>(articleId, 2));
+    auto told = std::make_shared<Told>();
+    aggregate->addArticleListener(told);
+    aggregate->addArticleDetailListener(told);
+    aggregate->addPriceListener(told);
+    aggregate->addStockListener(told);
+    aggregate->addPackagingListener(told);
+    aggregate->articleDetail();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return told->articles && told->prices && told->stocks && told->details; }));
+    aggregate->packaging();  // keyed with the article's packaging now
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return told->packagings > 0; }));
+    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(told->articles, 1);
+    EXPECT_EQ(told->prices, 1);
+    EXPECT_EQ(told->stocks, 1);
+    EXPECT_EQ(told->details, 1);
+    EXPECT_EQ(told->packagings, 1);
+    EXPECT_FALSE(told->offMain);
+    EXPECT_NE(aggregate->article(), nullptr);
+    EXPECT_NE(aggregate->price(), nullptr);
+    EXPECT_NE(aggregate->stock(), nullptr);
+    EXPECT_NE(aggregate->packaging(), nullptr);
+    EXPECT_EQ(aggregate->name(), aggregate->article()->name());
+    EXPECT_TRUE(aggregate->cartIconKey().has_value());
+    EXPECT_FALSE(aggregate->priceLinesWithKeyPath("price.totalPrice").empty());
 }

@@ -75,3 +75,38 @@ TEST_F(AggregateObjectTest, SectionStrategyByNameAndUnsupportedOperations) {
     EXPECT_EQ(strategic->sectionName(), "Mine");
     EXPECT_TRUE(strategic->sectionNameFound());
 }
+
+TEST_F(AggregateObjectTest, OneLoadPerEmptyPeriodFromAnyThreadAndNoRetryAfterAFailure) {
+    auto plain = std::make_shared<Plain>();
+    auto slot = plain->instanceVariableWithResourceId(kResourceArticle, plain.get());
+
+    // Reads racing from several threads start one load.
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 8; ++i) readers.emplace_back([&] { EXPECT_EQ(slot->object(), nullptr); });
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"1 3"}));
+
+    // A failed load is told by the owner only: the slot stays loading and further reads ask nothing.
+    plain->loadArticleError(platform::makeError("ZDRStorageError", 100000, "not found"), 3);
+    EXPECT_EQ(slot->object(), nullptr);
+    EXPECT_EQ(slot->status(), AggregateSlot::kLoading);
+    EXPECT_EQ(loads->count(), 1u);
+
+    // Filled, then reset: the next read asks again, with the same key.
+    auto record = article("A");
+    slot->setObject(record);
+    EXPECT_EQ(slot->status(), AggregateSlot::kLoaded);
+    slot->reset();
+    EXPECT_EQ(slot->status(), AggregateSlot::kNotLoaded);
+    EXPECT_EQ(slot->peek(), nullptr);
+    slot->setIdent(ZDRIdent32::make(44));
+    slot->reset();
+    EXPECT_EQ(slot->object(), nullptr);
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"1 3", "1 44"}));
+
+    // The record already held again changes nothing, the status included.
+    slot->setObject(record);
+    slot->setStatus(AggregateSlot::kLoading);
+    slot->setObject(record);
+    EXPECT_EQ(slot->status(), AggregateSlot::kLoading);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include "foundation/ZDRWriter.h"
 #include "model/RAddress.h"
+#include "platform/ClassRegistry.h"
 #include "model/RPaymentMethod.h"
 #include "model/RPerson.h"
 #include "model/RPostalAddress.h"
@@ -312,3 +314,56 @@ TEST(PaymentMethodRecordsTest, ListsPickedFromTheMethods) {
 }
 
 }  // namespace
+
+// ---- The customer's address fields
+
+namespace {
+
+// A customer's address fields: one code, in its record and in its message.
+class CodedAddressFieldsMessage : public types_AddressFields {
+public:
+    std::string code;
+};
+
+class CodedAddressFields : public RAddressFields {
+public:
+    std::string code;
+    void readFromReader(ZDRReader& reader) override { code = reader.copy1BString().value_or(""); }
+    void writeToWriter(ZDRWriter& writer) const override { writer.write1BString(code); }
+    void readFromSoapAddressFields(const types_AddressFields& message) override {
+        if (auto* coded = dynamic_cast<const CodedAddressFieldsMessage*>(&message)) code = coded->code;
+    }
+    std::shared_ptr<types_AddressFields> soapAddressFields() const override {
+        auto message = std::make_shared<CodedAddressFieldsMessage>();
+        message->code = code;
+        return message;
+    }
+};
+
+}  // namespace
+
+TEST(AddressRecordsTest, TheCustomersFieldsTravelInTheMessage) {
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<CodedAddressFields>(RAddress::kCustomFieldsClass);
+    struct Unregister {
+        ~Unregister() { platform::ClassRegistry::shared().unregisterClass(RAddress::kCustomFieldsClass); }
+    } unregister;
+
+    RAddress address;
+    auto fields = std::make_shared<CodedAddressFields>();
+    fields->code = "DOCK-7";
+    address.setAddressFields(fields);
+    auto message = address.soapAddress();
+    ASSERT_NE(message->addressFields(), nullptr);
+    auto back = RAddress::addressFromSoapAddress(*message);
+    auto backFields = std::dynamic_pointer_cast<const CodedAddressFields>(back->addressFields());
+    ASSERT_NE(backFields, nullptr);
+    EXPECT_EQ(backFields->code, "DOCK-7");
+
+    // A message without them gives an address without them; an address without them sends none.
+    types_Address plain;
+    EXPECT_EQ(RAddress::addressFromSoapAddress(plain)->addressFields(), nullptr);
+    RAddress bare;
+    bare.setAddressFields(nullptr);
+    EXPECT_EQ(bare.soapAddress()->addressFields(), nullptr);
+}

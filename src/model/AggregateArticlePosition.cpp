@@ -1,0 +1,354 @@
+#include "model/AggregateArticlePosition.h"
+#include "config/ZDRShopConfig.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateServices.h"
+#include "model/AggregateUtil.h"
+#include "model/BasketQuantities.h"
+#include "model/CartIconKey.h"
+#include "model/RArticle.h"
+#include "model/RArticleDetail.h"
+#include "model/RImage.h"
+#include "model/RPrice.h"
+#include "model/RStock.h"
+#include "model/RecordContext.h"
+#include "model/ResourceIds.h"
+#include "model/ShoppingList.h"
+#include "model/User.h"
+#include "platform/Exception.h"
+
+using aggregates::shopConfig;
+
+namespace {
+std::shared_ptr<ArticlePosition> checked(std::shared_ptr<ArticlePosition> position) {
+    if (!position)
+        throw platform::Exception(platform::kInvalidArgumentException, "An article position aggregate needs a position.");
+    return position;
+}
+}  // namespace
+
+// --- creation
+
+AggregateArticlePosition::AggregateArticlePosition(std::shared_ptr<ArticlePosition> position)
+    : AggregatePosition(checked(std::move(position))) {}
+
+std::shared_ptr<AggregateArticlePosition> AggregateArticlePosition::make(std::shared_ptr<ArticlePosition> position,
+                                                                         RecordPtr<RArticle> article) {
+    auto aggregate = std::make_shared<AggregateArticlePosition>(std::move(position));
+    if (article) {
+        aggregate->articleSlot_ = aggregate->instanceVariableWithResourceId(kResourceArticle, aggregate.get());
+        aggregate->articleSlot_->setObject(article);
+    }
+    aggregate->reset();
+    return aggregate;
+}
+
+void AggregateArticlePosition::reset() {
+    articleSlot_ = instanceVariableWithResourceId(kResourceArticle, this);
+    articleSlot_->object();
+    resetSmall();
+}
+
+void AggregateArticlePosition::resetSmall() {
+    detailSlot_ = instanceVariableWithResourceId(kResourceArticleDetail, this);
+    priceSlot_ = instanceVariableWithResourceId(kResourcePrice, this);
+    priceSlot_->object();
+    stockSlot_ = instanceVariableWithResourceId(kResourceStock, this);
+    stockSlot_->object();
+    packagingSlot_ = instanceVariableWithResourceId(kResourcePackaging, this);
+    if (auto record = heldArticle()) keyPackaging(*record);
+    iconRequested_ = false;
+}
+
+std::shared_ptr<ArticlePosition> AggregateArticlePosition::articlePosition() const {
+    return std::static_pointer_cast<ArticlePosition>(position());
+}
+
+uint32_t AggregateArticlePosition::articleId() const { return articlePosition()->articleId(); }
+
+ZDRIdentPtr AggregateArticlePosition::slotKey(uint32_t) const { return ZDRIdent32::make(articleId()); }
+
+void AggregateArticlePosition::keyPackaging(const RArticle& article) {
+    if (packagingKeyed_ || !packagingSlot_) return;
+    packagingKeyed_ = true;
+    if (auto id = article.packagingId()) packagingSlot_->setIdent(ZDRIdent32::make(*id));
+    else packagingSlot_->setLoadBlocking(true);  // an article without packaging has none to load
+}
+
+// --- records
+
+RecordPtr<RArticle> AggregateArticlePosition::heldArticle() const {
+    return articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr;
+}
+
+RecordPtr<RArticle> AggregateArticlePosition::article() {
+    return articleSlot_ ? articleSlot_->objectAs<RArticle>() : nullptr;
+}
+
+RecordPtr<RArticleDetail> AggregateArticlePosition::articleDetail() {
+    return detailSlot_ ? detailSlot_->objectAs<RArticleDetail>() : nullptr;
+}
+
+RecordPtr<RPrice> AggregateArticlePosition::price() { return priceSlot_ ? priceSlot_->objectAs<RPrice>() : nullptr; }
+RecordPtr<RStock> AggregateArticlePosition::stock() { return stockSlot_ ? stockSlot_->objectAs<RStock>() : nullptr; }
+
+RecordPtr<RPackaging> AggregateArticlePosition::packaging() {
+    if (!packagingSlot_) return nullptr;
+    // A packaging slot without the article's packaging id would ask for packaging 0: wait for the article.
+    if (!packagingKeyed_) {
+        auto record = heldArticle();
+        if (!record) return packagingSlot_->peekAs<RPackaging>();
+        keyPackaging(*record);
+    }
+    return packagingSlot_->objectAs<RPackaging>();
+}
+
+int32_t AggregateArticlePosition::status() const { return articleSlot_ ? articleSlot_->status() : 0; }
+int32_t AggregateArticlePosition::detailStatus() const { return detailSlot_ ? detailSlot_->status() : 0; }
+bool AggregateArticlePosition::isObjectNull() const { return !heldArticle(); }
+
+RecordPtr<RImage> AggregateArticlePosition::icon() {
+    if (icon_ || iconRequested_) return icon_;
+    auto record = heldArticle();
+    if (!record) return nullptr;
+    iconRequested_ = true;
+    if (auto iconId = record->iconId())
+        AggregateLoads::shared()->load(kResourceIcon, ZDRIdent32WithArgs::make(*iconId, AggregateUtil::defaultIconArgs()),
+                                       receiverAs<IconReceiver>());
+    return icon_;
+}
+
+RecordPtr<RImage> AggregateArticlePosition::image() {
+    if (!image_ && detailSlot_ && !imageIsLoading_) {
+        auto detail = articleDetail();  // the first ask starts the detail's load
+        if (detail && !detail->imageIds().empty()) {
+            imageIsLoading_ = true;
+            requestImage(*detail);
+        }
+    }
+    return image_;
+}
+
+void AggregateArticlePosition::loadImage() {
+    if (auto detail = detailSlot_ ? detailSlot_->peekAs<RArticleDetail>() : nullptr) requestImage(*detail);
+}
+
+void AggregateArticlePosition::requestImage(const RArticleDetail& detail) {
+    if (detail.imageIds().empty()) return;
+    AggregateLoads::shared()->load(kResourceImage,
+                                   ZDRIdent32WithArgs::make(detail.imageIds().front(), AggregateArticle::imageArgs()),
+                                   receiverAs<ImageReceiver>());
+}
+
+// --- derived values
+
+std::optional<std::string> AggregateArticlePosition::name() const {
+    auto record = heldArticle();
+    if (!record) return std::nullopt;
+    return record->name();
+}
+
+int32_t AggregateArticlePosition::quantityStep() const {
+    auto record = heldArticle();
+    return record ? int32_t(record->quantityStep()) : 1;
+}
+
+uint32_t AggregateArticlePosition::maximumPerOrder() const {
+    auto record = heldArticle();
+    return record ? record->maximumPerOrder() : AggregatePosition::maximumPerOrder();
+}
+
+int32_t AggregateArticlePosition::maxQuantity() const {
+    auto record = heldArticle();
+    if (!record) return AggregatePosition::maxQuantity();
+    if (record->maximumPerOrder() != 255) return record->maximumPerOrder();
+    bool found = false;
+    auto config = shopConfig();
+    int32_t configured = config ? config->getInteger(config::kScopeShop, "maxNumberPerArticle", &found) : 0;
+    return found ? configured : INT32_MAX;
+}
+
+uint32_t AggregateArticlePosition::quantityInBasket() const {
+    auto basket = BasketQuantities::current();
+    uint32_t quantity = basket ? basket->quantityForIdent(*ident()) : 0;
+    if (!invisibleQtyStep()) return quantity;
+    auto step = uint32_t(quantityStep());
+    if (step == 0) return quantity;
+    return uint32_t((uint64_t(quantity) + step - 1) / step);
+}
+
+bool AggregateArticlePosition::isLocked() const {
+    auto record = stockSlot_ ? stockSlot_->peekAs<RStock>() : nullptr;
+    return record ? record->isLocked() : true;
+}
+
+bool AggregateArticlePosition::readOnlyList() const {
+    auto list = saveList();
+    if (!list) return true;
+    if (auto shoppingList = std::dynamic_pointer_cast<ShoppingList>(list)) return shoppingList->isReadOnly();
+    return false;
+}
+
+// --- cart icon
+
+void AggregateArticlePosition::refreshCartIconKey() {
+    if (!needsCartIconRefresh()) return;
+    auto record = stockSlot_ ? stockSlot_->objectAs<RStock>() : nullptr;
+    if (!record) return;  // key and mark stay: the next call tries again
+    auto in = CartIconKey::inputsFromStock(*record, int32_t(RecordContext::warehouseChoice().preferredWarehouseIndex));
+    auto basket = BasketQuantities::current();
+    in.basketQuantity = basket ? basket->quantityForIdent(*ident()) : 0;
+    auto config = shopConfig();
+    in.dependentOnBasketQuantity = config && config->getBoolean(config::kScopeShop, "cartIconKeyDependentOnBasketQuantity");
+    auto user = aggregates::localUser();
+    in.priceVisible = !user || user->isPriceVisible();
+    in.greyIconsForAnonymousUsers = AggregateArticle::greyIconsForAnonymousUsers();
+    std::string key = CartIconKey::key(CartIconKey::decide(in), [&](const char* name) -> std::optional<std::string> {
+        bool found = false;
+        std::string value = config ? config->getString(config::kScopeShop, name, &found) : std::string();
+        return found ? std::optional<std::string>(value) : std::nullopt;
+    });
+    if (key != cartIconKey_) cartIconKey_ = key;
+    setNeedsCartIconRefresh(false);
+}
+
+std::optional<std::string> AggregateArticlePosition::cartIconKey() {
+    if (!needsCartIconRefresh() && cartIconKey_) return cartIconKey_;
+    refreshCartIconKey();
+    return cartIconKey_;
+}
+
+// --- price lines, copies
+
+const std::vector<std::string>& AggregateArticlePosition::priceLinesWithKeyPath(std::string_view keyPath) {
+    updatePriceLines(keyPath);
+    return priceLines_;
+}
+
+void AggregateArticlePosition::updatePriceLines(std::string_view keyPath) {
+    priceLines_ = AggregateUtil::priceLines(*this, keyPath);
+}
+
+std::shared_ptr<AggregatePosition> AggregateArticlePosition::aggregatePosition() const {
+    return make(articlePosition());
+}
+
+std::shared_ptr<Position> AggregateArticlePosition::positionWithNumber(uint32_t number) const {
+    return position()->positionWithNumber(number);
+}
+
+std::string AggregateArticlePosition::description() const {
+    return AggregateObject::description() + " articleId=" + std::to_string(int32_t(articleId()));
+}
+
+// --- receivers
+
+void AggregateArticlePosition::setArticle(const RecordPtr<RArticle>& article, uint32_t, bool) {
+    onMainThread([this, article] {
+        if (!article) return;
+        articleSlot_->setObject(article);
+        keyPackaging(*article);
+        articleListeners_.notifyListeners([&](ArticleListener& l) { l.updatedArticle(article, *this); });
+    });
+}
+
+void AggregateArticlePosition::loadArticleError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        articleListeners_.notifyListeners([&](ArticleListener& l) { l.loadArticleError(error, *this); });
+    });
+}
+
+void AggregateArticlePosition::setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t, bool) {
+    onMainThread([this, detail] {
+        if (!detail) return;
+        detailSlot_->setObject(detail);
+        // The image is asked for once: the mark keeps a read of image() from asking again meanwhile.
+        if (!image_ && !imageIsLoading_ && !detail->imageIds().empty()) {
+            imageIsLoading_ = true;
+            requestImage(*detail);
+        }
+        articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.updatedArticleDetail(detail, *this); });
+    });
+}
+
+void AggregateArticlePosition::loadArticleDetailError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.loadArticleDetailError(error, *this); });
+    });
+}
+
+void AggregateArticlePosition::setPrice(const RecordPtr<RPrice>& price, uint32_t, bool) {
+    onMainThread([this, price] {
+        if (!price) return;
+        price->refresh();
+        priceSlot_->setObject(price);
+        priceListeners_.notifyListeners([&](PriceListener& l) { l.updatedPrice(price, *this); });
+    });
+}
+
+void AggregateArticlePosition::loadPriceError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        priceListeners_.notifyListeners([&](PriceListener& l) { l.loadPriceError(error, *this); });
+    });
+}
+
+void AggregateArticlePosition::setStock(const RecordPtr<RStock>& stock, uint32_t, bool) {
+    onMainThread([this, stock] {
+        if (!stock) return;
+        stockSlot_->setObject(stock);
+        setNeedsCartIconRefresh(true);
+        stockListeners_.notifyListeners([&](StockListener& l) { l.updatedStock(stock, *this); });
+    });
+}
+
+void AggregateArticlePosition::loadStockError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        stockListeners_.notifyListeners([&](StockListener& l) { l.loadStockError(error, *this); });
+    });
+}
+
+void AggregateArticlePosition::setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t, bool) {
+    onMainThread([this, packaging] {
+        if (!packaging) return;
+        packagingSlot_->setObject(packaging);
+        packagingListeners_.notifyListeners([&](PackagingListener& l) { l.updatedPackaging(packaging, *this); });
+    });
+}
+
+void AggregateArticlePosition::loadPackagingError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        packagingListeners_.notifyListeners([&](PackagingListener& l) { l.loadPackagingError(error, *this); });
+    });
+}
+
+void AggregateArticlePosition::setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) {
+    onMainThread([this, icon, id, hasFollowUp] {
+        if (!icon) return;
+        icon_ = icon;
+        iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
+        // The icon stands in for the image until the image arrives.
+        if (!image_ && imageIsLoading_) setImage(icon, id, hasFollowUp);
+    });
+}
+
+void AggregateArticlePosition::loadIconError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
+    });
+}
+
+void AggregateArticlePosition::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
+    onMainThread([this, image] {
+        if (!image) return;
+        image_ = image;
+        imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, *this); });
+        // The placeholder icon does not end the wait for the real image.
+        if (image != icon_) imageIsLoading_ = false;
+    });
+}
+
+void AggregateArticlePosition::loadImageError(const platform::ErrorPtr& error, uint32_t) {
+    onMainThread([this, error] {
+        imageIsLoading_ = false;
+        imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
+    });
+}

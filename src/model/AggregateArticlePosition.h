@@ -1,0 +1,123 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "model/AggregatePosition.h"
+#include "model/ArticlePosition.h"
+
+// The aggregate of one article line of the basket, a shopping list, an order or the favourites: the position
+// with the records of its article in five lazily loaded slots (article 1, detail 5, price 2, stock 3,
+// packaging 13), the article's icon and first image, and what a position cell shows: quantity rules, the
+// quantity in the basket, the locked state and the key of the cart icon (decided by CartIconKey).
+//
+// The aggregate's key is the position's key; its slots load by the article id (slotKey), except the
+// packaging, which is keyed with the article's packaging id once the article is there (before that nothing
+// asks for it). The icon is asked for once per period without an icon: repeated reads while it is on its way,
+// or after its load failed, send nothing more (reset() starts a new period).
+//
+// Made by make(); main thread only. Answers of the engine arrive on its store thread and are handed to the
+// main run loop before they are kept and told to the listeners, once per answer.
+class AggregateArticlePosition : public AggregatePosition,
+                                 public ArticleReceiver,
+                                 public ArticleDetailReceiver,
+                                 public PriceReceiver,
+                                 public StockReceiver,
+                                 public IconReceiver,
+                                 public ImageReceiver,
+                                 public PackagingReceiver {
+public:
+    // With the article record at hand its slot is filled from the start.
+    static std::shared_ptr<AggregateArticlePosition> make(std::shared_ptr<ArticlePosition> position,
+                                                          RecordPtr<RArticle> article = nullptr);
+
+    std::shared_ptr<ArticlePosition> articlePosition() const;
+    uint32_t articleId() const;
+
+    // Records; each getter starts its slot's load the first time (the packaging once the article is known).
+    RecordPtr<RArticle> article() override;
+    RecordPtr<RArticleDetail> articleDetail();
+    RecordPtr<RPrice> price() override;
+    RecordPtr<RStock> stock() override;
+    RecordPtr<RPackaging> packaging();
+    RecordPtr<RImage> icon() override;
+    RecordPtr<RImage> image() override;
+    // The first image of the detail, at the image size; nothing while the detail lists no image.
+    void loadImage();
+    int32_t status() const override;
+    int32_t detailStatus() const;
+    bool isObjectNull() const override;
+    bool imageIsLoading() const { return imageIsLoading_; }
+
+    std::optional<std::string> name() const override;
+    int32_t quantityStep() const override;
+    int32_t maxQuantity() const override;
+    uint32_t maximumPerOrder() const override;
+    // The basket's quantity of this position's key; in packs (rounded up) when "invisibleQtyStep" is set.
+    uint32_t quantityInBasket() const;
+    // Locked while no stock record is held.
+    bool isLocked() const override;
+    // Whether the owning list may not be changed: a shopping list says so itself; another mutable list may
+    // be changed; a position without a list is read-only.
+    bool readOnlyList() const;
+
+    // The cart icon key; none until the stock record is there. Recomputed only when marked (a new amount, a
+    // stock answer, setNeedsCartIconRefresh).
+    std::optional<std::string> cartIconKey();
+    void refreshCartIconKey();
+
+    const std::vector<std::string>& priceLinesWithKeyPath(std::string_view keyPath);
+    void updatePriceLines(std::string_view keyPath);
+    const std::vector<std::string>& priceLines() const { return priceLines_; }
+
+    std::shared_ptr<AggregatePosition> aggregatePosition() const override;
+    std::shared_ptr<Position> positionWithNumber(uint32_t number) const;
+    std::string viewClassName() const override { return "ArticlePosition"; }
+    std::shared_ptr<const RPrice> priceRecord() override { return price(); }
+    // The article's key for every slot.
+    ZDRIdentPtr slotKey(uint32_t resourceId) const override;
+    std::string description() const;
+
+    // Receivers (any thread; handed to the main thread).
+    void setArticle(const RecordPtr<RArticle>& article, uint32_t id, bool hasFollowUp) override;
+    void loadArticleError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t id, bool hasFollowUp) override;
+    void loadArticleDetailError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setPrice(const RecordPtr<RPrice>& price, uint32_t id, bool hasFollowUp) override;
+    void loadPriceError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setStock(const RecordPtr<RStock>& stock, uint32_t id, bool hasFollowUp) override;
+    void loadStockError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) override;
+    void loadIconError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setImage(const RecordPtr<RImage>& image, uint32_t id, bool hasFollowUp) override;
+    void loadImageError(const platform::ErrorPtr& error, uint32_t id) override;
+    void setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t id, bool hasFollowUp) override;
+    void loadPackagingError(const platform::ErrorPtr& error, uint32_t id) override;
+
+    explicit AggregateArticlePosition(std::shared_ptr<ArticlePosition> position);  // use make()
+
+    // Slots reused with their state: a second reset reloads nothing that is held, and starts a new period
+    // for the icon request.
+    void reset() override;
+
+protected:
+    // The slots but the article's: detail, price and stock (the last two read), the packaging keyed when
+    // the article is held; a new period for the icon request.
+    void resetSmall();
+    // The article held, without starting anything.
+    virtual RecordPtr<RArticle> heldArticle() const;
+    void keyPackaging(const RArticle& article);
+    std::shared_ptr<AggregateSlot> articleSlot_, detailSlot_, priceSlot_, stockSlot_, packagingSlot_;
+
+private:
+    void requestImage(const RArticleDetail& detail);
+
+    RecordPtr<RImage> icon_, image_;
+    bool imageIsLoading_ = false;
+    bool iconRequested_ = false;
+    bool packagingKeyed_ = false;
+    std::optional<std::string> cartIconKey_;
+    std::vector<std::string> priceLines_;
+};

@@ -106,6 +106,12 @@ TEST_F(AggregateListTest, SyncedAggregatesFillAListScreen) {
         return all;
     }));
 
+    ScopedListConfig config(R"(
+        <boolean name="suppressSectionHeadersGlobal" value="false"/>
+        <color name="sectionHeaderBackgroundColor" red="0" green="84" blue="147"/>
+        <color name="sectionHeaderTextColor" red="255" green="255" blue="255"/>
+        <font name="sectionHeaderFont" type="boldSystemFont" size="13"/>
+        <catalog><float name="articleRowHeight" value="44"/><float name="departmentRowHeight" value="44"/></catalog>)");
     TestCell::text = [](const AsynchronousDatasourceElement& e) -> std::string {
         if (auto* d = dynamic_cast<const AggregateDepartment*>(&e))
             return const_cast<AggregateDepartment*>(d)->department()->name();

@@ -9,7 +9,9 @@
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
+#include "model/AggregateDocumentInfo.h"
 #include "model/ModelServices.h"
+#include "platform/RunLoop.h"
 #include "model/ResourceIds.h"
 #include "support/LogCapture.h"
 
@@ -320,3 +322,51 @@ TEST_F(LocalDataTest, ThereIsNoUserDomainToDelete) {
 }
 
 }  // namespace
+
+namespace {
+class DocumentInfoServices : public ModelServices {
+public:
+    std::shared_ptr<ResourceAccess> access;
+    std::shared_ptr<ResourceAccess> ra() override { return access; }
+};
+// Told the document infos that arrive (their bytes, while the table names the raw record for them).
+class DocumentInfoTold : public DocumentInfoListener {
+public:
+    std::vector<std::string> names;
+    void updatedDocumentInfo(const RecordPtr<RDocumentInfo>& info, AggregateObject&) override {
+        names.push_back(std::string(info->bytes().view()));
+    }
+    void loadDocumentInfoError(const platform::ErrorPtr&, AggregateObject&) override { names.push_back("error"); }
+};
+}  // namespace
+
+TEST_F(LocalDataTest, ADocumentInfosAggregateLoadsItByItsNumberOnce) {
+    platform::RunLoop::main();
+    auto a = shop.open();
+    ASSERT_TRUE(a.ra->storeDocumentInfoSynchronously(record("Data sheet"), 5));
+    auto services = std::make_shared<DocumentInfoServices>();
+    services->access = a.ra;
+    ScopedModelServices scoped(services);
+    AggregateLoads::setShared(nullptr);  // the resource access of the services
+
+    auto aggregate = AggregateDocumentInfo::make(ZDRIdent32::make(5));
+    auto told = std::make_shared<DocumentInfoTold>();
+    aggregate->addDocumentInfoListener(told);
+    EXPECT_EQ(aggregate->documentInfo(), nullptr);
+    EXPECT_EQ(aggregate->documentInfo(), nullptr);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told->names.empty(); }));
+    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(told->names, std::vector<std::string>{"Data sheet"});
+    ASSERT_NE(aggregate->documentInfo(), nullptr);
+    EXPECT_EQ(aggregate->documentInfoStatus(), AggregateSlot::kLoaded);
+
+    // One that is not stored: its error is told, and the slot is not asked again.
+    auto missing = AggregateDocumentInfo::make(ZDRIdent32::make(6));
+    missing->addDocumentInfoListener(told);
+    missing->documentInfo();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return told->names.size() == 2; }));
+    EXPECT_EQ(told->names.back(), "error");
+    EXPECT_EQ(missing->documentInfo(), nullptr);
+    EXPECT_EQ(missing->documentInfoStatus(), AggregateSlot::kLoading);
+    a.ra->shutDown();
+}

@@ -25,11 +25,11 @@ constexpr int kBatch = 100;
 class Row : public AsynchronousDatasourceElement {
 public:
     explicit Row(uint32_t id) : key_(ZDRIdent32::make(id)) {}
-    ZDRIdentPtr ident() const override { return key_; }
+    const ZDRIdentPtr& ident() const override { return key_; }
     std::optional<std::string> sectionName() const override { return std::string("Rows"); }
     void setSectionName(std::optional<std::string>) override {}
-    std::shared_ptr<ListElementSectionDelegate> sectionDelegate() const override { return nullptr; }
-    void setSectionDelegate(const std::weak_ptr<ListElementSectionDelegate>&) override {}
+    std::shared_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate() const override { return nullptr; }
+    void setSectionDelegate(const std::weak_ptr<AsynchronousDatasourceElementDelegate>&) override {}
     std::string viewClassName() const override { return "Bench"; }
 
 private:

@@ -66,6 +66,11 @@ RecordPtr<RDepartmentDetail> AggregateDepartment::departmentDetail() {
 RecordPtr<RIdList> AggregateDepartment::longtail() { return longtailSlot_ ? longtailSlot_->objectAs<RIdList>() : nullptr; }
 int32_t AggregateDepartment::status() const { return departmentSlot_ ? departmentSlot_->status() : 0; }
 bool AggregateDepartment::isObjectNull() const { return !departmentSlot_ || !departmentSlot_->peek(); }
+std::optional<bool> AggregateDepartment::isDepartmentVisible() const {
+    auto department = departmentSlot_ ? departmentSlot_->peekAs<RDepartment>() : nullptr;
+    if (!department) return std::nullopt;
+    return department->isVisible();
+}
 
 // --- icon
 

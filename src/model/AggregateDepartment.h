@@ -41,6 +41,8 @@ public:
     RecordPtr<RIdList> longtail();
     int32_t status() const override;
     bool isObjectNull() const override;
+    // Whether the loaded department is shown to the current user; none before it is loaded.
+    std::optional<bool> isDepartmentVisible() const override;
     RecordPtr<RImage> icon();
     RecordPtr<RImage> iconWithArgs(const ZDRIdentArgs& args);
     RecordPtr<RImage> image() { return icon(); }

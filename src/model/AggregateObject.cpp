@@ -88,7 +88,9 @@ std::shared_ptr<AggregateLoads>& installedLoads() {
 // The strategy when the application registers none: the element's class name, always found.
 class FallbackSectionName : public SectionNameProtocol {
 public:
-    std::string sectionName(const AggregateObject& element) const override { return element.className(); }
+    std::optional<std::string> sectionName(const AsynchronousDatasourceElement& element) const override {
+        return element.className();
+    }
     bool sectionNameFound() const override { return true; }
 };
 
@@ -220,7 +222,7 @@ void AggregateObject::onMainThread(std::function<void()> task) {
     platform::RunLoop::main()->post([self, task = std::move(task)] { task(); });
 }
 
-std::string AggregateObject::sectionName() const {
+std::optional<std::string> AggregateObject::sectionName() const {
     if (sectionName_) return *sectionName_;
     return sectionStrategy_->sectionName(*this);
 }
@@ -259,9 +261,22 @@ std::shared_ptr<const RPrice> AggregateObject::priceAtKeyPath(std::string_view k
 
 platform::Value AggregateObject::valueForKey(std::string_view key) const {
     if (key == "ident") return ident_->description();
-    if (key == "sectionName") return sectionName();
+    if (key == "sectionName") {
+        auto name = sectionName();
+        return name ? platform::Value(*name) : platform::Value();
+    }
     if (key == "status") return status();
     if (key == "isObjectNull") return isObjectNull();
     if (key == "isLocked" || key == "isLockedObj") return isLocked();
+    // The lists ask whether a record has arrived by reading it: true when the slot holds it, none while it
+    // does not (without starting a load). An aggregate without such a slot reads as not loaded.
+    static const std::pair<std::string_view, uint32_t> recordKeys[] = {
+        {"article", kResourceArticle}, {"price", kResourcePrice},   {"stock", kResourceStock},
+        {"department", kResourceDepartment}, {"image", kResourceImage}, {"icon", kResourceIcon}};
+    for (const auto& [name, resourceId] : recordKeys) {
+        if (key != name) continue;
+        auto slot = instanceVariableWithResourceId(resourceId);
+        return slot && slot->peek() ? platform::Value(true) : platform::Value();
+    }
     return platform::Object::valueForKey(key);
 }

@@ -11,29 +11,12 @@
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRListeners.h"
 #include "model/AggregateListeners.h"
+#include "model/AsynchronousDatasourceElement.h"
 #include "model/ModelRecord.h"
 #include "model/Receivers.h"
 #include "platform/Object.h"
 
 class AggregateObject;
-
-// How a list that groups aggregates names their sections. The toolkit's section strategies implement it
-// ("SectionNameProtocolImpl" when the application has one, else "SectionNameDefault"); the model owns the
-// interface because the aggregates, below the toolkit, hold a strategy.
-class SectionNameProtocol {
-public:
-    virtual ~SectionNameProtocol() = default;
-    virtual std::string sectionName(const AggregateObject& element) const = 0;
-    virtual bool sectionNameFound() const = 0;
-};
-
-// The data source that groups an element; the aggregates only keep it (weakly).
-class AsynchronousDatasourceElementDelegate {
-public:
-    virtual ~AsynchronousDatasourceElementDelegate() = default;
-    virtual void sectionNameDidChange(const std::string& newName, const std::string& oldName,
-                                      AggregateObject& element) = 0;
-};
 
 // Where the aggregates' loads go: by default the resource access of ModelServices, one request per call.
 // Tests and benchmarks install their own to count and answer loads. Calls come on the main thread.
@@ -110,11 +93,13 @@ private:
 // on the engine's store thread and are handed to the main run loop; records are stored, and listeners
 // called, on the main thread only. Getters and registration are for the main thread. An aggregate is kept
 // alive by the loads it has running.
-class AggregateObject : public platform::Object {
+//
+// Every aggregate is a list element: the fetched-results controller and the table screens take it as it is.
+class AggregateObject : public AsynchronousDatasourceElement {
 public:
     ~AggregateObject() override;
 
-    const ZDRIdentPtr& ident() const { return ident_; }
+    const ZDRIdentPtr& ident() const override { return ident_; }
 
     // Sets up the slots and starts the first loads; nothing in the base. Called once by the make functions.
     virtual void reset() {}
@@ -142,19 +127,17 @@ public:
     void removePackagingListener(const std::shared_ptr<PackagingListener>& l) { packagingListeners_.removeListener(l); }
 
     // Element side of the asynchronous data source.
-    int compare(const AggregateObject& other) const { return ident_->compare(*other.ident_); }
-    int compareReverse(const AggregateObject& other) const { return other.ident_->compare(*ident_); }
-    bool isEqualToAggregateObject(const AggregateObject& other) const { return ident_->isEqual(*other.ident_); }
-    std::string sectionName() const;
-    void setSectionName(std::optional<std::string> name);
+    // (compare, compareReverse and isEqualToAggregateObject come from the element: by key.)
+    std::optional<std::string> sectionName() const override;
+    void setSectionName(std::optional<std::string> name) override;
     bool sectionNameFound() const;
-    std::shared_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate() const { return sectionDelegate_.lock(); }
-    void setSectionDelegate(const std::shared_ptr<AsynchronousDatasourceElementDelegate>& d) { sectionDelegate_ = d; }
+    std::shared_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate() const override { return sectionDelegate_.lock(); }
+    void setSectionDelegate(const std::weak_ptr<AsynchronousDatasourceElementDelegate>& d) override { sectionDelegate_ = d; }
     // The cell view kind ("Article", "Department"); the base has none and raises.
-    virtual std::string viewClassName() const;
+    std::string viewClassName() const override;
 
-    virtual int32_t status() const { return 0; }
-    virtual bool isObjectNull() const { return true; }
+    int32_t status() const override { return 0; }
+    bool isObjectNull() const override { return true; }
     virtual bool updateWith(const AggregateObject&) { return false; }
     virtual bool isLocked() const { return false; }
     static bool invisibleQtyStep();

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 #include "platform/ui/CGContext.h"
-#include "toolkit/AsynchronousDatasourceElement.h"
+#include "model/AsynchronousDatasourceElement.h"
 #include "toolkit/FastDrawingTableViewCell.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 

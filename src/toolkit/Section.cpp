@@ -1,18 +1,6 @@
 #include "toolkit/Section.h"
 #include <limits>
 
-int AsynchronousDatasourceElement::compare(const AsynchronousDatasourceElement& other) const {
-    auto a = ident(), b = other.ident();
-    if (!a || !b) return a ? 1 : (b ? -1 : 0);
-    return a->compare(*b);
-}
-
-bool AsynchronousDatasourceElement::isEqualToAggregateObject(const AsynchronousDatasourceElement& other) const {
-    auto a = ident(), b = other.ident();
-    if (!a || !b) return this == &other;
-    return *a == *b;
-}
-
 Section::Section(std::string name) : name_(std::move(name)), orderId_(orderIdForName(name_)) {}
 
 int32_t Section::orderIdForName(const std::string& name) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 #include "platform/Object.h"
-#include "toolkit/AsynchronousDatasourceElement.h"
+#include "model/AsynchronousDatasourceElement.h"
 
 // One section of a fetched-results controller: a name and its rows in arrival order. Sections are ranked by
 // the kind of element they hold (departments, articles, article positions, then everything else) through

@@ -10,7 +10,7 @@
 #include "foundation/ZDRThrottlingInvocation.h"
 #include "platform/Object.h"
 #include "platform/ui/UITableView.h"
-#include "toolkit/AsynchronousDatasourceElement.h"
+#include "model/AsynchronousDatasourceElement.h"
 #include "toolkit/Section.h"
 
 class ZDRAsyncFetchedResultsController;
@@ -53,7 +53,7 @@ public:
 // the main thread). The reads without a lock of their own (numberOfSections, numberOfRowsInSection,
 // objectAtIndexPath, indexPathForObject, sectionNameForIndex) and removeAllObjects belong to the main thread,
 // where the screens feed their controllers. Renaming batches run on the main thread, throttled to one per 0.5 s.
-class ZDRAsyncFetchedResultsController : public platform::Object, public ListElementSectionDelegate {
+class ZDRAsyncFetchedResultsController : public platform::Object, public AsynchronousDatasourceElementDelegate {
 public:
     // Plain initialisation: grouped only when the shop configuration holds "suppressSectionHeadersGlobal" as NO.
     static std::shared_ptr<ZDRAsyncFetchedResultsController> make();

@@ -17,7 +17,7 @@ public:
 
 class UpperCaseSections : public platform::Object, public SectionNameProtocol {
 public:
-    std::string sectionName(const AggregateObject&) const override { return "SECTION"; }
+    std::optional<std::string> sectionName(const AsynchronousDatasourceElement&) const override { return "SECTION"; }
     bool sectionNameFound() const override { return false; }
 };
 

@@ -21,7 +21,7 @@ public:
     TestElement(uint32_t id, std::string kind = "AggregateArticle", std::optional<std::string> section = std::nullopt)
         : key_(ZDRIdent32::make(id)), kind_(std::move(kind)), section_(std::move(section)) {}
 
-    ZDRIdentPtr ident() const override { return key_; }
+    const ZDRIdentPtr& ident() const override { return key_; }
     std::optional<std::string> sectionName() const override {
         std::lock_guard lock(mutex_);
         if (noSectionName) return std::nullopt;
@@ -31,8 +31,8 @@ public:
         std::lock_guard lock(mutex_);
         section_ = std::move(name);
     }
-    std::shared_ptr<ListElementSectionDelegate> sectionDelegate() const override { return delegate_.lock(); }
-    void setSectionDelegate(const std::weak_ptr<ListElementSectionDelegate>& d) override { delegate_ = d; }
+    std::shared_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate() const override { return delegate_.lock(); }
+    void setSectionDelegate(const std::weak_ptr<AsynchronousDatasourceElementDelegate>& d) override { delegate_ = d; }
     std::string viewClassName() const override { return viewClass; }
     std::string className() const override { return kind_; }
     std::optional<bool> isDepartmentVisible() const override { return departmentVisible; }
@@ -57,7 +57,7 @@ private:
     std::string kind_;
     mutable std::mutex mutex_;
     std::optional<std::string> section_;
-    std::weak_ptr<ListElementSectionDelegate> delegate_;
+    std::weak_ptr<AsynchronousDatasourceElementDelegate> delegate_;
 };
 
 inline std::shared_ptr<TestElement> element(uint32_t id, std::string kind = "AggregateArticle",

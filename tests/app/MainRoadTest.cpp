@@ -1,6 +1,7 @@
 // The main road in-process against the demo servers, with the sync server's answers changed on the way: a
 // failed first sync offers a retry that succeeds, and an update cut off in the middle keeps the catalogue
-// usable and says what failed (as the application's text, never the server's).
+// usable and says what failed (as the application's text, never the server's). A language switch syncs the
+// other shop's catalogue.
 #include <gtest/gtest.h>
 #include <sstream>
 #include "DemoServer.h"
@@ -10,7 +11,9 @@
 #include "platform/Bundle.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UINavigationController.h"
 #include "shell/AppDelegate.h"
+#include "shell/SyncFlow.h"
 #include "shell/SyncProcessor.h"
 #include "support/TempDir.h"
 
@@ -63,6 +66,54 @@ TEST(MainRoadTest, AFailedFirstSyncIsRetriedAndACutUpdateKeepsTheCatalogue) {
     int result = runDriven(run, out, err);
     EXPECT_EQ(result, 0) << err.str() << out.str();
     EXPECT_GE(server.requestCount(), 3u);
+    server.stop();
+    SyncProcessor::resetInstance();
+    Bundle::setMainBundlePath("");
+}
+
+// The shop in use, by its name in the selectable shops.
+std::string shopInUse() {
+    auto services = SyncFlowServices::shared();
+    if (!services) return "(none)";
+    auto shop = services->selectableShopForId(services->shopId());
+    return shop ? shop->name : "(none)";
+}
+
+TEST(MainRoadTest, ALanguageSwitchSyncsTheOtherShopsCatalogue) {
+    testsupport::TempDataDirectory data;
+    Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+    registerApplicationClasses();
+    auto projectHooks = installProjectHooks(std::weak_ptr<config::ConfigHost>());
+    demo::DemoServer server(demo::DemoCatalogue::builtIn());
+    int port = server.start(0);
+    ASSERT_GT(port, 0);
+
+    DrivenRun run;
+    run.script = std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/app/data/road-language.txt";
+    run.port = uint16_t(port);
+    run.extend = [](Driver& driver) {
+        // The information tab's screens are not built yet: a plain screen stands in for the one whose language
+        // entry starts the flow, and the flow is started as that entry starts it.
+        driver.registerCommand("change-shop", "change-shop", [](Driver& d, const Driver::Arguments&) {
+            auto navigation = AppDelegate::shared()->navigator().topNavigationController();
+            if (!navigation) throw DriverError("no navigation controller to show the shop choice in");
+            navigation->pushViewController(std::make_shared<UIViewController>(), false);
+            SyncProcessor::instance()->startWithTransitionType(SyncProcessor::kStartShopChange, navigation);
+            d.settle();
+        });
+        driver.registerCondition("alert", [] { return UIAlertBase::topAlert() != nullptr; });
+        driver.registerCommand("expect-shop", "expect-shop NAME", [](Driver&, const Driver::Arguments& a) {
+            if (shopInUse() != a.at(0)) throw DriverError("the shop in use is " + shopInUse());
+        });
+        driver.registerCommand("expect-catalogue", "expect-catalogue", [](Driver&, const Driver::Arguments&) {
+            auto access = AppDelegate::shared()->ra();
+            if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
+                throw DriverError("no complete catalogue");
+            if (!access->loadDepartmentSynchronous(100)) throw DriverError("the catalogue does not load");
+        });
+    };
+    std::ostringstream out, err;
+    EXPECT_EQ(runDriven(run, out, err), 0) << err.str() << out.str();
     server.stop();
     SyncProcessor::resetInstance();
     Bundle::setMainBundlePath("");

@@ -32,6 +32,10 @@ has first 'placeholder="Benutzername" label="username"'
 has first 'UIButton (170 215 130 36) text="Anmelden"'
 # The sync screens themselves pass too quickly against the local server for their trees to be checked here
 # (MainRoadTest and the sync screen's own tests check them); the scripts wait for their notifications.
+# The main tabs, with the catalogue tab's configured title, after the first sync and at the second start.
+has first 'UITabBar (0 499 320 49)'
+has first 'text="Katalog"'
+has second 'text="Katalog"'
 # The second start goes straight on.
 if grep -q 'text="Choose a shop"' "$out/second.log"; then fail "the second start showed the shop list again"; fi
 for f in 1-shops 2-login 3-sync 4-tabs 5-second-start 6-update 7-after-update; do

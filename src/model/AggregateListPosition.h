@@ -61,6 +61,7 @@ public:
     void updatedPrice(const RecordPtr<RPrice>& price, AggregateObject& member) override;
     void updatedStock(const RecordPtr<RStock>& stock, AggregateObject& member) override;
     void updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& member) override;
+    using IconListener::loadIconError;  // a member's icon error is not passed on
     void updatedPackaging(const RecordPtr<RPackaging>& packaging, AggregateObject& member) override;
 
     // The list's own icon (any thread; handed to the main thread).

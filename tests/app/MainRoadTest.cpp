@@ -1,8 +1,9 @@
 // The main road in-process against the demo servers, with the sync server's answers changed on the way: a
 // failed first sync offers a retry that succeeds, and an update cut off in the middle keeps the catalogue
-// usable and says what failed (as the application's text, never the server's). A language switch syncs the
-// other shop's catalogue.
+// usable and says what failed (as the application's text, never the server's). A first sync shows its
+// progress, and a language switch syncs the other shop's catalogue.
 #include <gtest/gtest.h>
+#include <functional>
 #include <sstream>
 #include "DemoServer.h"
 #include "DrivenRun.h"
@@ -12,9 +13,11 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
 #include "shell/AppDelegate.h"
 #include "shell/SyncFlow.h"
 #include "shell/SyncProcessor.h"
+#include "toolkit/ZDRProgressView.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -79,7 +82,7 @@ std::string shopInUse() {
     return shop ? shop->name : "(none)";
 }
 
-TEST(MainRoadTest, ALanguageSwitchSyncsTheOtherShopsCatalogue) {
+TEST(MainRoadTest, TheFirstSyncShowsProgressAndALanguageSwitchSyncsTheOtherShop) {
     testsupport::TempDataDirectory data;
     Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
     registerApplicationClasses();
@@ -91,7 +94,24 @@ TEST(MainRoadTest, ALanguageSwitchSyncsTheOtherShopsCatalogue) {
     DrivenRun run;
     run.script = std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/app/data/road-language.txt";
     run.port = uint16_t(port);
-    run.extend = [](Driver& driver) {
+    run.extend = [&server](Driver& driver) {
+        // A slow answer, so that the sync screen can be looked at while it shows its progress.
+        driver.registerCommand("server", "server drip|normal", [&server](Driver&, const Driver::Arguments& a) {
+            demo::ServerOptions options;
+            if (a.at(0) == "drip") options.transport = demo::Transport::Drip;
+            server.setOptions(options);
+        });
+        driver.registerCommand("expect-progress", "expect-progress", [](Driver&, const Driver::Arguments&) {
+            std::function<bool(const UIView&)> showsProgress = [&](const UIView& view) {
+                if (view.isHidden()) return false;
+                if (dynamic_cast<const ZDRProgressView*>(&view)) return true;
+                for (const auto& child : view.subviews())
+                    if (showsProgress(*child)) return true;
+                return false;
+            };
+            auto window = UIWindow::keyWindow();
+            if (!window || !showsProgress(*window)) throw DriverError("no progress bar is shown");
+        });
         // The information tab's screens are not built yet: a plain screen stands in for the one whose language
         // entry starts the flow, and the flow is started as that entry starts it.
         driver.registerCommand("change-shop", "change-shop", [](Driver& d, const Driver::Arguments&) {

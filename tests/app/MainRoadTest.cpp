@@ -3,7 +3,6 @@
 // usable and says what failed (as the application's text, never the server's). A first sync shows its
 // progress, and a language switch syncs the other shop's catalogue.
 #include <gtest/gtest.h>
-#include <functional>
 #include <sstream>
 #include "DemoServer.h"
 #include "DrivenRun.h"
@@ -24,27 +23,59 @@ using namespace platform;
 
 namespace {
 
-TEST(MainRoadTest, AFailedFirstSyncIsRetriedAndACutUpdateKeepsTheCatalogue) {
-    testsupport::TempDataDirectory data;
-    Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
-    registerApplicationClasses();
-    auto projectHooks = installProjectHooks(std::weak_ptr<config::ConfigHost>());
-    demo::DemoServer server(demo::DemoCatalogue::builtIn());
-    int port = server.start(0);
-    ASSERT_GT(port, 0);
+// The shop in use, by its name in the selectable shops.
+std::string shopInUse() {
+    auto services = SyncFlowServices::shared();
+    if (!services) return "(none)";
+    auto shop = services->selectableShopForId(services->shopId());
+    return shop ? shop->name : "(none)";
+}
 
-    DrivenRun run;
-    run.script = std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/app/data/road-retry.txt";
-    run.port = uint16_t(port);
-    run.extend = [&server](Driver& driver) {
-        driver.registerCommand("server", "server status N | server cut BYTES", [&server](Driver&, const Driver::Arguments& a) {
-            if (a.size() != 2) throw DriverError("usage: server status N | server cut BYTES");
+bool showsProgress(const UIView& view) {
+    if (view.isHidden()) return false;
+    if (dynamic_cast<const ZDRProgressView*>(&view)) return true;
+    for (const auto& child : view.subviews())
+        if (showsProgress(*child)) return true;
+    return false;
+}
+
+// The application over a temporary data directory and the demo bundle, against a demo sync server whose answers
+// a driver script can change, with the checks the road's scripts use.
+class MainRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+        registerApplicationClasses();
+        projectHooks = installProjectHooks(std::weak_ptr<config::ConfigHost>());
+        port = server.start(0);
+        ASSERT_GT(port, 0);
+    }
+    void TearDown() override {
+        server.stop();
+        SyncProcessor::resetInstance();
+        Bundle::setMainBundlePath("");
+    }
+
+    // Runs tests/app/data/<script>; the answer is the driver's exit status, its output goes to `out`.
+    int drive(const std::string& script) {
+        DrivenRun run;
+        run.script = std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/app/data/" + script;
+        run.port = uint16_t(port);
+        run.extend = [this](Driver& driver) { registerRoadCommands(driver); };
+        return runDriven(run, out, out);
+    }
+
+    void registerRoadCommands(Driver& driver) {
+        driver.registerCommand("server", "server status N | cut BYTES | drip | normal", [this](Driver&, const Driver::Arguments& a) {
             demo::ServerOptions options;
-            if (a[0] == "status") {
-                options.httpStatus = std::stoi(a[1]);
-            } else {
+            if (a.at(0) == "status") {
+                options.httpStatus = std::stoi(a.at(1));
+            } else if (a.at(0) == "cut") {
                 options.transport = demo::Transport::CutAfter;
-                options.cutAfter = size_t(std::stoul(a[1]));
+                options.cutAfter = size_t(std::stoul(a.at(1)));
+            } else if (a.at(0) == "drip") {
+                // A slow answer, so that the sync screen can be looked at while it shows its progress.
+                options.transport = demo::Transport::Drip;
             }
             server.setOptions(options);
         });
@@ -61,56 +92,14 @@ TEST(MainRoadTest, AFailedFirstSyncIsRetriedAndACutUpdateKeepsTheCatalogue) {
             auto access = delegate ? delegate->ra() : nullptr;
             if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
                 throw DriverError("no complete catalogue");
-            if (!access->loadDepartmentSynchronous(100))
-                throw DriverError("the catalogue does not load");
-        });
-    };
-    std::ostringstream out, err;
-    int result = runDriven(run, out, err);
-    EXPECT_EQ(result, 0) << err.str() << out.str();
-    EXPECT_GE(server.requestCount(), 3u);
-    server.stop();
-    SyncProcessor::resetInstance();
-    Bundle::setMainBundlePath("");
-}
-
-// The shop in use, by its name in the selectable shops.
-std::string shopInUse() {
-    auto services = SyncFlowServices::shared();
-    if (!services) return "(none)";
-    auto shop = services->selectableShopForId(services->shopId());
-    return shop ? shop->name : "(none)";
-}
-
-TEST(MainRoadTest, TheFirstSyncShowsProgressAndALanguageSwitchSyncsTheOtherShop) {
-    testsupport::TempDataDirectory data;
-    Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
-    registerApplicationClasses();
-    auto projectHooks = installProjectHooks(std::weak_ptr<config::ConfigHost>());
-    demo::DemoServer server(demo::DemoCatalogue::builtIn());
-    int port = server.start(0);
-    ASSERT_GT(port, 0);
-
-    DrivenRun run;
-    run.script = std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/app/data/road-language.txt";
-    run.port = uint16_t(port);
-    run.extend = [&server](Driver& driver) {
-        // A slow answer, so that the sync screen can be looked at while it shows its progress.
-        driver.registerCommand("server", "server drip|normal", [&server](Driver&, const Driver::Arguments& a) {
-            demo::ServerOptions options;
-            if (a.at(0) == "drip") options.transport = demo::Transport::Drip;
-            server.setOptions(options);
+            if (!access->loadDepartmentSynchronous(100)) throw DriverError("the catalogue does not load");
         });
         driver.registerCommand("expect-progress", "expect-progress", [](Driver&, const Driver::Arguments&) {
-            std::function<bool(const UIView&)> showsProgress = [&](const UIView& view) {
-                if (view.isHidden()) return false;
-                if (dynamic_cast<const ZDRProgressView*>(&view)) return true;
-                for (const auto& child : view.subviews())
-                    if (showsProgress(*child)) return true;
-                return false;
-            };
             auto window = UIWindow::keyWindow();
             if (!window || !showsProgress(*window)) throw DriverError("no progress bar is shown");
+        });
+        driver.registerCommand("expect-shop", "expect-shop NAME", [](Driver&, const Driver::Arguments& a) {
+            if (shopInUse() != a.at(0)) throw DriverError("the shop in use is " + shopInUse());
         });
         // The information tab's screens are not built yet: a plain screen stands in for the one whose language
         // entry starts the flow, and the flow is started as that entry starts it.
@@ -121,22 +110,22 @@ TEST(MainRoadTest, TheFirstSyncShowsProgressAndALanguageSwitchSyncsTheOtherShop)
             SyncProcessor::instance()->startWithTransitionType(SyncProcessor::kStartShopChange, navigation);
             d.settle();
         });
-        driver.registerCondition("alert", [] { return UIAlertBase::topAlert() != nullptr; });
-        driver.registerCommand("expect-shop", "expect-shop NAME", [](Driver&, const Driver::Arguments& a) {
-            if (shopInUse() != a.at(0)) throw DriverError("the shop in use is " + shopInUse());
-        });
-        driver.registerCommand("expect-catalogue", "expect-catalogue", [](Driver&, const Driver::Arguments&) {
-            auto access = AppDelegate::shared()->ra();
-            if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
-                throw DriverError("no complete catalogue");
-            if (!access->loadDepartmentSynchronous(100)) throw DriverError("the catalogue does not load");
-        });
-    };
-    std::ostringstream out, err;
-    EXPECT_EQ(runDriven(run, out, err), 0) << err.str() << out.str();
-    server.stop();
-    SyncProcessor::resetInstance();
-    Bundle::setMainBundlePath("");
+    }
+
+    testsupport::TempDataDirectory data;
+    std::shared_ptr<config::ProjectManager> projectHooks;
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    int port = 0;
+    std::ostringstream out;
+};
+
+TEST_F(MainRoadTest, AFailedFirstSyncIsRetriedAndACutUpdateKeepsTheCatalogue) {
+    EXPECT_EQ(drive("road-retry.txt"), 0) << out.str();
+    EXPECT_GE(server.requestCount(), 3u);
+}
+
+TEST_F(MainRoadTest, TheFirstSyncShowsProgressAndALanguageSwitchSyncsTheOtherShop) {
+    EXPECT_EQ(drive("road-language.txt"), 0) << out.str();
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ std::shared_ptr<UIButton> emptyNavBarButton() {
     return button;
 }
 
+// The item's images of the normal, highlighted and selected states on the button.
+void setStateImages(UIButton& button, const platform::UIImagePtr& normal, const std::string& name,
+                    const std::optional<std::string>& title, const platform::UIFontPtr& font) {
+    button.setImage(normal, platform::UIControlStateNormal);
+    for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected})
+        button.setImage(ZDRConfiguredButtonUtil::imageForItem(name, title, state, font), state);
+}
+
 }  // namespace
 
 double ZDRConfiguredButtonUtil::toolbarHeight() {
@@ -135,11 +143,7 @@ std::shared_ptr<UIButton> ZDRConfiguredButtonUtil::setImagesForControlStates(con
     auto frame = button->frame();
     frame.size.width = std::max(size.width, kMinimumWidth);
     button->setFrame(frame);
-    button->setImage(normal, platform::UIControlStateNormal);
-    button->setImage(imageForItem(name, title, platform::UIControlStateHighlighted, font),
-                     platform::UIControlStateHighlighted);
-    button->setImage(imageForItem(name, title, platform::UIControlStateSelected, font),
-                     platform::UIControlStateSelected);
+    setStateImages(*button, normal, name, title, font);
     button->setAdjustsImageWhenHighlighted(false);
     return button;
 }
@@ -152,11 +156,7 @@ std::shared_ptr<UIButton> ZDRConfiguredButtonUtil::setImagesForControlStates(con
     auto frame = button->frame();
     frame.size.width = std::max(normal ? normal->size().width : 0.0, kMinimumWidth);
     button->setFrame(frame);
-    button->setImage(normal, platform::UIControlStateNormal);
-    button->setImage(imageForItem(name, title, platform::UIControlStateHighlighted, font),
-                     platform::UIControlStateHighlighted);
-    button->setImage(imageForItem(name, title, platform::UIControlStateSelected, font),
-                     platform::UIControlStateSelected);
+    setStateImages(*button, normal, name, title, font);
     return button;
 }
 

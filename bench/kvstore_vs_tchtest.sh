@@ -9,6 +9,10 @@
 # tchtest writes 8-byte keys with 8-byte values; ours are 16-byte keys with 100-byte values, so those ratios
 # include the larger records (and the 4-byte write time before each value). The *TchtestShape lines write
 # tchtest's own records through our record code, for a like-for-like figure.
+#
+# The last column divides by tchtest at Tokyo Cabinet's default 1 MiB mapping, the tuning the store had before
+# it mapped 64 MiB. tchtest's small records gain more from the larger mapping than ours do, so the same-tuning
+# ratio says how close we are to the library, the 1 MiB one whether the store got faster.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -29,17 +33,22 @@ tc_time() { awk '/^time:/ {print $2 * 1000}'; }
 tc_write=$(tchtest write -nl -xm 67108864 "$work/tc.tch" "$records" 65535 2 8 | tc_time)
 tc_read=$(tchtest read -nl -rnd -xm 67108864 "$work/tc.tch" | tc_time)
 rm -f "$work/tc.tch"*
+tc_write_1m=$(tchtest write -nl -xm 1048576 "$work/tc.tch" "$records" 65535 2 8 | tc_time)
+tc_read_1m=$(tchtest read -nl -rnd -xm 1048576 "$work/tc.tch" | tc_time)
+rm -f "$work/tc.tch"*
 
 # CSV: name,iterations,real_time,cpu_time,time_unit,...; times in milliseconds.
 KVBENCH_RECORDS=$records KVBENCH_DIR="$work/ours" "$bench" --benchmark_format=csv 2>/dev/null \
   | awk -F, '/^"BM_/ {gsub(/"/, "", $1); sub(/\/.*/, "", $1); print $1, $3}' > "$work/ours.txt"
 
-printf '%-32s %12s %14s %10s\n' "operation ($records records)" "time (ms)" "tchtest (ms)" "ratio"
+printf '%-32s %12s %14s %10s %16s %10s\n' "operation ($records records)" "time (ms)" "tchtest (ms)" "ratio" \
+  "tchtest 1 MiB" "ratio"
 while read -r name ms; do
   case $name in
-    *Put*) tc=$tc_write ;;
-    *Get*) tc=$tc_read ;;
+    *Put*) tc=$tc_write tc1=$tc_write_1m ;;
+    *Get*) tc=$tc_read tc1=$tc_read_1m ;;
     *) continue ;;
   esac
-  awk -v n="$name" -v a="$ms" -v b="$tc" 'BEGIN { printf "%-32s %12.0f %14.0f %10.2f\n", n, a, b, a / b }'
+  awk -v n="$name" -v a="$ms" -v b="$tc" -v c="$tc1" \
+    'BEGIN { printf "%-32s %12.0f %14.0f %10.2f %16.0f %10.2f\n", n, a, b, a / b, c, a / c }'
 done < "$work/ours.txt"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
+#include "platform/ui/UIBarItems.h"
 
 using platform::CGRectMake;
 
@@ -32,6 +33,23 @@ CustomPopoverBackgroundView::CustomPopoverBackgroundView(const platform::CGRect&
     arrow_ = std::make_shared<platform::UIImageView>(platform::CGRectZero);
     addSubview(background_);
     addSubview(arrow_);
+}
+
+void CustomPopoverBackgroundView::setCustomButtonAppearance() {
+    ConfigLook look;
+    // Buttons keep 10 points at either end, back buttons 13 on the arrow side; the middle stretches.
+    auto set = [&look](const char* name, const platform::UIEdgeInsets& caps, auto setter) {
+        if (auto image = look.image(kScopeShop, name)) setter(image->resizableImageWithCapInsets(caps));
+    };
+    const auto button = platform::UIEdgeInsetsMake(0, 10, 0, 10), back = platform::UIEdgeInsetsMake(0, 13, 0, 10);
+    using Item = platform::UIBarButtonItem;
+    set("barButtonBg", button, [](platform::UIImagePtr i) { Item::setAppearanceBackgroundImage(std::move(i), false); });
+    set("barButtonBgPressed", button,
+        [](platform::UIImagePtr i) { Item::setAppearanceBackgroundImage(std::move(i), true); });
+    set("barButtonBgBack", back,
+        [](platform::UIImagePtr i) { Item::setAppearanceBackButtonBackgroundImage(std::move(i), false); });
+    set("barButtonBgBackPressed", back,
+        [](platform::UIImagePtr i) { Item::setAppearanceBackButtonBackgroundImage(std::move(i), true); });
 }
 
 void CustomPopoverBackgroundView::setArrowOffset(double offset) {

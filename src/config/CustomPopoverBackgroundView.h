@@ -30,6 +30,10 @@ public:
     // The background and the arrow by the direction: the arrow centred on its side, moved by the offset and kept
     // 5 points from either end; any other direction shows the background over the whole view.
     void layoutSubviews() override;
+    // The bar-button pictures of the whole application, from the shop strings "barButtonBg",
+    // "barButtonBgPressed", "barButtonBgBack" and "barButtonBgBackPressed"; a picture that does not exist
+    // leaves its setting as it was. Called by whoever sets up a popover with this background.
+    static void setCustomButtonAppearance();
     std::string className() const override { return "CustomPopoverBackgroundView"; }
 
 private:

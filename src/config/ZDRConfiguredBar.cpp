@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "config/ConfigLook.h"
+#include "config/CustomPopoverBackgroundView.h"
 #include "config/ViewHost.h"
 #include "config/ZDRConfiguredButtonUtil.h"
 #include "config/ZDRShopConfig.h"
@@ -595,8 +596,8 @@ void ZDRConfiguredBar::showPopover(UIButton* sender) {
         popover_ = std::make_shared<platform::UIPopoverController>(nav);
         popover_->setDelegate(self());
         if (ConfigLook().boolean(kScopeShop, "useCustomPopoverBackground")) {
-            // The platform's bar buttons have no appearance proxy here; the frame alone takes the configured look.
             popover_->setPopoverBackgroundViewClass("CustomPopoverBackgroundView");
+            CustomPopoverBackgroundView::setCustomButtonAppearance();
         }
     }
     popover_->setContentViewController(nav);

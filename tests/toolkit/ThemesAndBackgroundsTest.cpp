@@ -6,6 +6,7 @@
 #include "config/ThemeHelper.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UIWindow.h"
 
@@ -21,6 +22,7 @@ class ThemesAndBackgroundsTest : public toolkittest::ToolkitTest {
 protected:
     void TearDown() override {
         BackgroundView::setRandomSource(nullptr);
+        UIBarButtonItem::resetAppearance();
         toolkittest::ToolkitTest::TearDown();
     }
     std::shared_ptr<BackgroundView> background(const std::string& prefix) {
@@ -236,6 +238,70 @@ TEST_F(ThemesAndBackgroundsTest, PopoverArrowPlacement) {
     config::registerConfigClasses();
     EXPECT_TRUE(std::dynamic_pointer_cast<CustomPopoverBackgroundView>(
         ClassRegistry::shared().create("CustomPopoverBackgroundView")));
+}
+
+TEST_F(ThemesAndBackgroundsTest, ConfiguredBarButtonPictures) {
+    // "barButtonBgPressed" names no picture: the pressed state keeps what it had.
+    loadBody(R"(<string name="barButtonBg" value="basket.png"/><string name="barButtonBgPressed" value="missing.png"/>
+                <string name="barButtonBgBack" value="shop.png"/><string name="barButtonBgBackPressed" value="basket.png"/>)");
+    auto earlier = UIImage::imageNamed("shop.png");
+    UIBarButtonItem::setAppearanceBackgroundImage(earlier, true);
+    config::CustomPopoverBackgroundView::setCustomButtonAppearance();
+
+    struct Case {
+        const char* what;
+        UIImagePtr image;
+        const char* picture;  // by name; none for the earlier setting
+        UIEdgeInsets caps;
+    };
+    const Case cases[] = {
+        {"button", UIBarButtonItem::appearanceBackgroundImage(false), "basket.png", UIEdgeInsetsMake(0, 10, 0, 10)},
+        {"button pressed", UIBarButtonItem::appearanceBackgroundImage(true), nullptr, UIEdgeInsets{}},
+        {"back", UIBarButtonItem::appearanceBackButtonBackgroundImage(false), "shop.png", UIEdgeInsetsMake(0, 13, 0, 10)},
+        {"back pressed", UIBarButtonItem::appearanceBackButtonBackgroundImage(true), "basket.png",
+         UIEdgeInsetsMake(0, 13, 0, 10)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.image) << c.what;
+        if (!c.picture) {
+            EXPECT_EQ(c.image, earlier) << c.what;
+            continue;
+        }
+        EXPECT_EQ(c.image->pngData(), UIImage::imageNamed(c.picture)->pngData()) << c.what;
+        EXPECT_EQ(c.image->capInsets(), c.caps) << c.what;
+    }
+
+    // A bar made now shows them behind its bordered buttons and its back button; a plain item stays bare.
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+    auto below = std::make_shared<UINavigationItem>();
+    below->setTitle("Shop");
+    auto top = std::make_shared<UINavigationItem>();
+    top->setTitle("Basket");
+    top->setRightBarButtonItems({std::make_shared<UIBarButtonItem>("Edit", UIBarButtonItemStyle::Bordered),
+                                 std::make_shared<UIBarButtonItem>("Info", UIBarButtonItemStyle::Plain)});
+    bar->setItems({below, top}, false);
+    bar->layoutIfNeeded();
+    auto back = bar->backButtonView();
+    ASSERT_TRUE(back && back->backgroundImageView());
+    EXPECT_EQ(back->backgroundImageView()->image(), UIBarButtonItem::appearanceBackButtonBackgroundImage(false));
+    std::shared_ptr<UIBarButtonView> edit, info;
+    for (auto& view : bar->buttonViews()) (view->item()->title() == "Edit" ? edit : info) = view;
+    ASSERT_TRUE(edit && info);
+    ASSERT_TRUE(edit->backgroundImageView());
+    EXPECT_FALSE(info->backgroundImageView());
+    // Pressing shows the pressed picture until the touch ends.
+    UITouchSet touches;
+    back->touchesBegan(touches, nullptr);
+    EXPECT_EQ(back->backgroundImageView()->image(), UIBarButtonItem::appearanceBackButtonBackgroundImage(true));
+    back->touchesCancelled(touches, nullptr);
+    EXPECT_EQ(back->backgroundImageView()->image(), UIBarButtonItem::appearanceBackButtonBackgroundImage(false));
+
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 44));
+    window->addSubview(bar);
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(toolkittest::pictureDir() + "/bar-button-pictures.png"));
 }
 
 }  // namespace

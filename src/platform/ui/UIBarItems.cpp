@@ -18,6 +18,34 @@ UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem item, Action action)
 
 UIBarButtonItem::UIBarButtonItem(std::shared_ptr<UIView> customView) : customView_(std::move(customView)) {}
 
+namespace {
+struct BarButtonAppearance {
+    std::shared_ptr<const UIImage> background[2], backButtonBackground[2];
+};
+BarButtonAppearance& barButtonAppearance() {
+    static BarButtonAppearance appearance;
+    return appearance;
+}
+}  // namespace
+
+void UIBarButtonItem::setAppearanceBackgroundImage(std::shared_ptr<const UIImage> image, bool highlighted) {
+    barButtonAppearance().background[highlighted] = std::move(image);
+}
+
+std::shared_ptr<const UIImage> UIBarButtonItem::appearanceBackgroundImage(bool highlighted) {
+    return barButtonAppearance().background[highlighted];
+}
+
+void UIBarButtonItem::setAppearanceBackButtonBackgroundImage(std::shared_ptr<const UIImage> image, bool highlighted) {
+    barButtonAppearance().backButtonBackground[highlighted] = std::move(image);
+}
+
+std::shared_ptr<const UIImage> UIBarButtonItem::appearanceBackButtonBackgroundImage(bool highlighted) {
+    return barButtonAppearance().backButtonBackground[highlighted];
+}
+
+void UIBarButtonItem::resetAppearance() { barButtonAppearance() = {}; }
+
 bool UIBarButtonItem::press() {
     if (!isEnabled() || !action_) return false;
     auto keep = action_;  // the action may replace itself

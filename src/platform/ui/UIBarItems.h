@@ -68,6 +68,16 @@ public:
     std::shared_ptr<UIView> view() const { return view_.lock(); }
     void setView(const std::shared_ptr<UIView>& view) { view_ = view; }
 
+    // The application-wide look of bordered items and back buttons: background pictures for the normal and the
+    // highlighted (pressed) state. Without one, a button is drawn in its bar's tint. Buttons made after a
+    // change take it.
+    static void setAppearanceBackgroundImage(std::shared_ptr<const UIImage> image, bool highlighted);
+    static std::shared_ptr<const UIImage> appearanceBackgroundImage(bool highlighted);
+    static void setAppearanceBackButtonBackgroundImage(std::shared_ptr<const UIImage> image, bool highlighted);
+    static std::shared_ptr<const UIImage> appearanceBackButtonBackgroundImage(bool highlighted);
+    // Back to no pictures.
+    static void resetAppearance();
+
 private:
     UIBarButtonItemStyle style_ = UIBarButtonItemStyle::Plain;
     UIBarButtonSystemItem systemItem_ = UIBarButtonSystemItem::None;

@@ -8,6 +8,16 @@ namespace {
 constexpr double kMargin = 5;
 constexpr double kButtonPadding = 10;
 UIFontPtr buttonFont() { return UIFont::boldSystemFontOfSize(12); }
+
+// The application's background picture for the button, by state; none for plain items and spaces.
+std::shared_ptr<const UIImage> appearanceImage(const UIBarButtonItem* item, bool back, bool highlighted) {
+    if (!item || (item->style() == UIBarButtonItemStyle::Plain && !back)) return nullptr;
+    if (item->systemItem() == UIBarButtonSystemItem::FlexibleSpace ||
+        item->systemItem() == UIBarButtonSystemItem::FixedSpace)
+        return nullptr;
+    return back ? UIBarButtonItem::appearanceBackButtonBackgroundImage(highlighted)
+                : UIBarButtonItem::appearanceBackgroundImage(highlighted);
+}
 }  // namespace
 
 UIColorPtr defaultBarColor() { return UIColor::colorWithRed(0.43, 0.52, 0.64); }
@@ -28,8 +38,13 @@ UIBarButtonView::UIBarButtonView(std::shared_ptr<UIBarButtonItem> item, bool isB
     label_->setTextAlignment(NSTextAlignment::Center);
     label_->setTextColor(defaultBarTextColor());
     if (item_) label_->setText(back_ ? "< " + item_->title() : item_->title());
+    if (auto image = appearanceImage(item_.get(), back_, false)) {
+        background_ = std::make_shared<UIImageView>(image);
+        addSubview(background_);
+    } else {
+        layer()->setCornerRadius(4);
+    }
     addSubview(label_);
-    layer()->setCornerRadius(4);
 }
 
 double UIBarButtonView::preferredWidth() const {
@@ -47,7 +62,7 @@ void UIBarButtonView::setTint(const UIColorPtr& tint) {
                            item_->systemItem() == UIBarButtonSystemItem::FixedSpace);
     if (!label_ || space) return;
     auto colour = item_ && item_->tintColor() ? item_->tintColor() : tint;
-    if (item_ && item_->style() == UIBarButtonItemStyle::Plain && !back_) {
+    if ((item_ && item_->style() == UIBarButtonItemStyle::Plain && !back_) || background_) {
         setBackgroundColor(UIColor::clearColor());
     } else {
         setBackgroundColor(colour ? colour : UIColor::colorWithWhite(0, 0.2));
@@ -57,6 +72,7 @@ void UIBarButtonView::setTint(const UIColorPtr& tint) {
 }
 
 void UIBarButtonView::layoutSubviews() {
+    if (background_) background_->setFrame(bounds());
     if (label_) label_->setFrame(bounds());
     if (item_ && item_->customView()) {
         auto size = item_->customView()->frame().size;
@@ -72,7 +88,17 @@ void UIBarButtonView::press() {
     if (item_) item_->press();
 }
 
+void UIBarButtonView::touchesBegan(const UITouchSet&, const UIEvent*) {
+    if (!background_) return;
+    if (auto pressed = appearanceImage(item_.get(), back_, true)) background_->setImage(pressed);
+}
+
+void UIBarButtonView::touchesCancelled(const UITouchSet&, const UIEvent*) {
+    if (background_) background_->setImage(appearanceImage(item_.get(), back_, false));
+}
+
 void UIBarButtonView::touchesEnded(const UITouchSet& touches, const UIEvent*) {
+    if (background_) background_->setImage(appearanceImage(item_.get(), back_, false));
     for (auto& t : touches)
         if (pointInside(t->locationInView(this), nullptr)) {
             press();

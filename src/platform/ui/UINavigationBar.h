@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIView.h"
 
@@ -20,7 +21,12 @@ public:
     const std::shared_ptr<UILabel>& label() const { return label_; }
     void setTint(const UIColorPtr& tint);
     void layoutSubviews() override;
+    void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
+    void touchesCancelled(const UITouchSet& touches, const UIEvent* event) override;
+    // The application's background picture behind a bordered button or back button, when one is set: the
+    // highlighted one while a touch is down.
+    const std::shared_ptr<UIImageView>& backgroundImageView() const { return background_; }
     // Set on back buttons: what a press does instead of the item's action.
     void setBackHandler(std::function<void()> handler) { backHandler_ = std::move(handler); }
     void press();
@@ -28,6 +34,7 @@ public:
 private:
     std::shared_ptr<UIBarButtonItem> item_;
     std::shared_ptr<UILabel> label_;
+    std::shared_ptr<UIImageView> background_;
     bool back_ = false;
     std::function<void()> backHandler_;
 };

@@ -1,5 +1,6 @@
 #include "custom/CustomClasses.h"
 #include "custom/CustomLanguageViewController.h"
+#include "custom/CustomShopNavigator.h"
 #include "custom/CustomSyncProcessor.h"
 #include "custom/CustomSyncViewController.h"
 #include "custom/ProjectManagerImpl.h"
@@ -11,4 +12,5 @@ void registerCustomClasses() {
     registry.add<CustomSyncViewController>("CustomSyncViewController", "SyncViewController");
     registry.add<CustomLanguageViewController>("CustomLanguageViewController", "LanguageViewController");
     registry.add<CustomSyncProcessor>("CustomSyncProcessor", "SyncProcessor");
+    registry.add<CustomShopNavigator>("CustomShopNavigator", "ShopNavigator");
 }

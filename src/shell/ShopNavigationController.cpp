@@ -8,7 +8,7 @@
 #include "model/RShop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
-#include "shell/AggregateDepartmentRoute.h"
+#include "shell/AggregateRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/RoutedObjects.h"
 #include "shell/ShopNavigator.h"

@@ -6,7 +6,9 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "shell/AggregateRoutes.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/ZDRTableViewDelegate.h"
 
 using platform::NavigatorQuery;
 using platform::URLMapKind;
@@ -93,7 +95,12 @@ std::string firstAvailable(const char* custom, const char* generic) {
 }  // namespace
 
 ShopNavigator::ShopNavigator(platform::URLNavigator* navigator)
-    : navigator_(navigator ? navigator : &platform::URLNavigator::shared()) {}
+    : navigator_(navigator ? navigator : &platform::URLNavigator::shared()),
+      aggregateFactory_(std::make_shared<AggregateRoutes>()) {}
+
+void ShopNavigator::setNavigator(platform::URLNavigator* navigator) {
+    navigator_ = navigator ? navigator : &platform::URLNavigator::shared();
+}
 
 ShopNavigator::~ShopNavigator() { cancelAsynchronousOperations(); }
 
@@ -148,36 +155,38 @@ std::string ShopNavigator::navBarClass() {
 
 std::optional<ShopNavigator::Navigation> ShopNavigator::navigationForObject(const std::shared_ptr<platform::Object>& object,
                                                                             const NavigatorQuery& query) {
-    if (!object) return std::nullopt;
+    // Model objects are read through their adapters; the queries carry the model objects again.
+    auto routed = AggregateRoutes::routed(object);
+    if (!routed) return std::nullopt;
     bool fromScanner = query.count("fromScannerSearch") > 0;
-    if (std::dynamic_pointer_cast<RoutedConfiguratorObject>(object)) {
+    if (std::dynamic_pointer_cast<RoutedConfiguratorObject>(routed)) {
         NavigatorQuery copy = query;
-        copy["configuratorObject"] = Value(object);
+        copy["configuratorObject"] = routedQueryValue(routed);
         return Navigation{ZDRURL::URL("configurator"), std::move(copy)};
     }
-    if (auto department = std::dynamic_pointer_cast<RoutedDepartment>(object)) {
+    if (auto department = std::dynamic_pointer_cast<RoutedDepartment>(routed)) {
         std::string path = (fromScanner ? "search/department/" : "catalog/department/") + department->identifier();
         return Navigation{ZDRURL::URL(path), query};
     }
-    if (auto article = std::dynamic_pointer_cast<RoutedArticle>(object)) {
+    if (auto article = std::dynamic_pointer_cast<RoutedArticle>(routed)) {
         std::string path = (fromScanner ? "search/article/detail/" : "catalog/article/detail/") + article->identifier();
         return Navigation{ZDRURL::URL(path), query};
     }
-    if (auto suggestion = std::dynamic_pointer_cast<RoutedSuggestion>(object))
+    if (auto suggestion = std::dynamic_pointer_cast<RoutedSuggestion>(routed))
         return Navigation{ZDRURL::URL("catalog/article/detail/" + suggestion->identifier()), query};
-    if (auto position = std::dynamic_pointer_cast<RoutedArticlePosition>(object))
+    if (auto position = std::dynamic_pointer_cast<RoutedArticlePosition>(routed))
         return Navigation{ZDRURL::URL("catalog/article/detail/" + std::to_string(position->articleId())), query};
-    if (auto teaser = std::dynamic_pointer_cast<RoutedDepartmentTeaser>(object)) {
+    if (auto teaser = std::dynamic_pointer_cast<RoutedDepartmentTeaser>(routed)) {
         auto department = teaser->aggregateDepartment();
         if (!department) return std::nullopt;
         auto config = shopConfig();
         bool showCase = config && config->getBoolean(config::kScopeCatalog, "showCase");
         NavigatorQuery copy = query;
-        copy["department"] = Value(std::static_pointer_cast<platform::Object>(department));
+        copy["department"] = routedQueryValue(department);
         copy["departmentStyle"] = Value(showCase && !department->hasChildren() ? 2 : 1);
         return navigationForObject(department, copy);
     }
-    if (auto teaser = std::dynamic_pointer_cast<RoutedTeaser>(object)) {
+    if (auto teaser = std::dynamic_pointer_cast<RoutedTeaser>(routed)) {
         if (auto articleId = teaser->articleId())
             return Navigation{ZDRURL::URL("catalog/article/detail/" + std::to_string(*articleId)), query};
         if (auto url = teaser->url()) {
@@ -201,7 +210,7 @@ std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForDepa
     auto it = query.find("department");
     std::shared_ptr<RoutedDepartment> department;
     if (it != query.end() && it->second.isObject())
-        department = std::dynamic_pointer_cast<RoutedDepartment>(it->second.object());
+        department = std::dynamic_pointer_cast<RoutedDepartment>(AggregateRoutes::routed(it->second.object()));
     return viewControllerForAggregateDepartment(department, query, false);
 }
 
@@ -236,7 +245,7 @@ std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForAggr
     }
     // The screen takes the aggregate from the query's "department".
     NavigatorQuery withDepartment = query;
-    withDepartment["department"] = Value(std::static_pointer_cast<platform::Object>(department));
+    withDepartment["department"] = routedQueryValue(department);
     if (!controller->initWithNavigatorSelector("initWithDepartment:query:", {}, withDepartment))
         SC_LOG_WNG(className + " has no initialiser initWithDepartment:query:");
     return controller;
@@ -250,13 +259,13 @@ void ShopNavigator::openAction(const std::string& url, NavigatorQuery query, con
 void ShopNavigator::openDepartment(const std::shared_ptr<RoutedDepartment>& department, const std::string& parentURL) {
     if (!department) return;
     openAction(ZDRURL::URL("catalog/department/" + department->identifier()),
-               {{"department", Value(std::static_pointer_cast<platform::Object>(department))}}, parentURL);
+               {{"department", routedQueryValue(department)}}, parentURL);
 }
 
 void ShopNavigator::openArticleDetail(const std::shared_ptr<RoutedArticle>& article, const std::string& parentURL) {
     if (!article) return;
     openAction(ZDRURL::URL("catalog/article/detail/" + article->identifier()),
-               {{"article", Value(std::static_pointer_cast<platform::Object>(article))}}, parentURL);
+               {{"article", routedQueryValue(article)}}, parentURL);
 }
 
 void ShopNavigator::openArticleZoomifyImage(const std::shared_ptr<RoutedArticle>& article, const std::string& parentURL) {
@@ -327,7 +336,11 @@ void ShopNavigator::openForId(std::shared_ptr<RoutedAggregate> aggregate, const 
         if (it == pending_.end()) return;
         Pending pending = std::move(it->second);
         pending_.erase(it);
-        if (!pending.aggregate->isLoaded()) return;
+        if (!pending.aggregate->isLoaded()) {
+            SC_LOG_WNG(std::string(pending.article ? "article " : "department ") + pending.aggregate->identifier() +
+                       " could not be loaded to open it");
+            return;
+        }
         if (pending.article)
             openArticleDetail(std::static_pointer_cast<RoutedArticle>(pending.aggregate), pending.parentURL);
         else
@@ -339,6 +352,29 @@ void ShopNavigator::cancelAsynchronousOperations() {
     auto pending = std::move(pending_);
     pending_.clear();
     for (auto& [key, entry] : pending) entry.aggregate->cancelRecordRequest();
+}
+
+namespace {
+
+class RouterTableSelection : public TableSelectionNavigator {
+public:
+    explicit RouterTableSelection(platform::URLNavigator& navigator) : navigator_(navigator) {}
+    void navigateToObject(const std::shared_ptr<platform::UIViewController>&, const DatasourceElementPtr& element,
+                          const NavigatorQuery& query, bool animated) override {
+        ShopNavigator::navigateWithNavigator(navigator_, element, query, animated);
+    }
+    std::shared_ptr<platform::UIViewController> controllerForPath(const std::string& path) override {
+        return navigator_.controllerForURL(ZDRURL::URL(path));
+    }
+
+private:
+    platform::URLNavigator& navigator_;
+};
+
+}  // namespace
+
+std::shared_ptr<TableSelectionNavigator> ShopNavigator::tableSelectionNavigator(platform::URLNavigator& navigator) {
+    return std::make_shared<RouterTableSelection>(navigator);
 }
 
 std::optional<std::string> ShopNavigator::missingScreen(const platform::URLMap& map, const std::string& url) {

@@ -8,6 +8,8 @@
 #include "platform/ui/URLNavigator.h"
 #include "shell/RoutedObjects.h"
 
+class TableSelectionNavigator;
+
 // The URL router: fills a URL navigator's map with every screen of the system (fifty entries in a fixed order,
 // after the "*" fallback to the web-page screen that the application delegate registers first), hands out the
 // URLs of the tab roots, turns model objects into URLs and opens them, and chooses the department screen class
@@ -19,8 +21,9 @@
 // not available.
 //
 // Open by id loads an aggregate and opens its screen once the record is there. The router keeps each such
-// aggregate with its load listener until the screen is opened or cancelAsynchronousOperations (sent before
-// the interface is rebuilt, and on destruction) releases it; an aggregate is never kept without a listener.
+// aggregate with its load listener until the load ends (the screen is opened, or a failed load is logged) or
+// cancelAsynchronousOperations (sent before the interface is rebuilt, and on destruction) drops the listener
+// and releases it; an aggregate is never kept without a listener.
 //
 // One router lives as long as the application delegate. Main thread only.
 class ShopNavigator : public platform::Object {
@@ -32,6 +35,9 @@ public:
     ShopNavigator& operator=(const ShopNavigator&) = delete;
 
     platform::URLNavigator& navigator() const { return *navigator_; }
+    // The navigator the open operations use; none: the application's. A router made by name (the customer's,
+    // through the class registry) starts on the application's navigator and is handed its owner's here.
+    void setNavigator(platform::URLNavigator* navigator);
 
     // Registers the router's entries in the map, in their fixed order. A second map (the tablet's second
     // navigator) gets the same entries.
@@ -64,7 +70,9 @@ public:
     static std::string navBarClass();
 
     // The URL and query under which an object opens; none for an object the router does not open (an unknown
-    // kind, a department teaser without department, a teaser of another kind).
+    // kind, a department teaser without department, a teaser of another kind). The object is a routed one or a
+    // model object (an aggregate), which is read through its adapter (AggregateRoutes); queries carry model
+    // objects, never adapters.
     struct Navigation {
         std::string url;
         platform::NavigatorQuery query;
@@ -100,7 +108,8 @@ public:
     // "latitudeDelta" 0.004385, "longitudeDelta" 0.004705, "title" (name), "subtitle" (address).
     static platform::Value locationForStore(const std::shared_ptr<RoutedStore>& store);
 
-    // Open by id: loads the aggregate and opens its screen once loaded (see the class comment).
+    // Open by id: loads the aggregate and opens its screen once loaded (see the class comment). The model's
+    // aggregates (AggregateRoutes) unless another factory is set; none: open by id opens nothing.
     void setAggregateFactory(std::shared_ptr<RoutedAggregateFactory> factory) { aggregateFactory_ = std::move(factory); }
     void openDepartmentForId(uint32_t id, const std::string& parentURL);
     void openArticleDetailForId(uint32_t id, const std::string& parentURL);
@@ -108,6 +117,10 @@ public:
     void cancelAsynchronousOperations();
     // How many open-by-id loads are waiting.
     size_t pendingOpenCount() const { return pending_.size(); }
+
+    // How the lists open a selected element: through navigateWithNavigator on the navigator, their URL paths
+    // made into application URLs. The application installs it with ZDRTableViewDelegate::setNavigator.
+    static std::shared_ptr<TableSelectionNavigator> tableSelectionNavigator(platform::URLNavigator& navigator);
 
     // The screen class that the URL's entry names and the class registry does not have; none when the URL
     // opens a class that is there, an object's method, or nothing at all.

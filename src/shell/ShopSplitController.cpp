@@ -6,7 +6,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableView.h"
-#include "shell/AggregateDepartmentRoute.h"
+#include "shell/AggregateRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRNavigationBar.h"

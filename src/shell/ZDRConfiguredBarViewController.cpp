@@ -7,7 +7,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/URLNavigator.h"
-#include "shell/AggregateDepartmentRoute.h"
+#include "shell/AggregateRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/RoutedObjects.h"
 #include "shell/ScrollViewControllerIPad.h"

@@ -433,6 +433,7 @@ TEST_F(ShopNavigatorTest, OpenByIdReleasesItsAggregates) {
     // Without a factory nothing is loaded and the log says so.
     testsupport::LogCapture log;
     ShopNavigator plain(&navigator);
+    plain.setAggregateFactory(nullptr);
     plain.openArticleDetailForId(1, "");
     EXPECT_TRUE(log.contains("no aggregates to open article 1"));
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "shell/AggregateRoutes.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ShopSplitController.h"
 #include "shell/ZDRNavigationBar.h"
@@ -66,7 +67,7 @@ protected:
     static std::string departmentOf(const std::shared_ptr<UIViewController>& c) {
         auto screen = recording(c);
         if (!screen || !screen->query.count("department")) return "none";
-        auto routed = std::dynamic_pointer_cast<RoutedDepartment>(screen->query.at("department").object());
+        auto routed = std::dynamic_pointer_cast<RoutedDepartment>(AggregateRoutes::routed(screen->query.at("department").object()));
         return routed ? routed->identifier() : "none";
     }
 

@@ -280,6 +280,9 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
     ASSERT_TRUE(back);
     EXPECT_EQ(back->identifier(), 40u);
     EXPECT_EQ(back->articleIds(), info.articleIds());
+    // A name its one-byte length cannot hold is refused by the store, not cut; what was stored stays.
+    EXPECT_FALSE(a.ra->storeDocumentInfoSynchronously(RDocumentInfo(40, std::string(256, 'n')), 40));
+    EXPECT_EQ(a.ra->loadDocumentInfoSynchronously(40)->name(), info.name());
     a.ra->shutDown();
 }
 

@@ -4,7 +4,10 @@
 #include "model/RAddress.h"
 #include "model/RArticle.h"
 #include "model/RArticleDetail.h"
+#include "model/RConfigurationProfile.h"
 #include "model/RDepartment.h"
+#include "model/RDocument.h"
+#include "model/RDocumentInfo.h"
 #include "model/RIdList.h"
 #include "model/RImage.h"
 #include "model/RPaymentMethod.h"
@@ -13,6 +16,8 @@
 #include "model/RRawRecord.h"
 #include "model/RShop.h"
 #include "model/RStockFull.h"
+#include "model/RSupplier.h"
+#include "model/RTiledImageProperties.h"
 #include "model/RUser.h"
 #include "model/ShoppingList.h"
 #include "model/User.h"
@@ -24,17 +29,12 @@
 //
 // Decoded so far (their headers above): RShop and RPackaging, RArticle, RPrice, RStock (the common start of
 // the stock records; the table's "RStockFull" is the per-warehouse stock record),
-// RArticleDetail and RDepartmentDetail (a content page), RDepartment, RImage, the local user profile User (the engine's named file "user"), and the user side: the
-// remote user RUser, RAddress, RPaymentMethod (with RCreditCard) and RPhysicalStore.
+// RArticleDetail and RDepartmentDetail (a content page), RDepartment, RImage, the local user profile User (the
+// engine's named file "user"), the user side: the remote user RUser, RAddress, RPaymentMethod (with
+// RCreditCard) and RPhysicalStore; and the content records: RDocument, RDocumentInfo, RSupplier, RInformation,
+// RTiledImageProperties and the configurator's RConfigurationProfile and RConfigurationArticleGroup.
 using RShopConfigurations = RRawRecord;
-using RDocument = RRawRecord;
-using RInformation = RRawRecord;
-using RDocumentInfo = RRawRecord;
-using RSupplier = RRawRecord;
 using RTiledImage = RRawRecord;
-using RTiledImageProperties = RRawRecord;
-using RConfigurationProfile = RRawRecord;
-using RConfigurationArticleGroup = RRawRecord;
 // A favourite is stored as its (article) position record.
 using RFavoriteArticle = Position;
 using RRemoteArticleSearchResult = RRawRecord;

@@ -149,9 +149,9 @@ TEST_F(AggregateTeaserTest, AConfiguratorIsItsDepartmentUnderAnotherView) {
     });
     EXPECT_EQ(configurator->name(), "Kitchens");
 
-    // The web address image: without the bundle image it holds no picture.
+    // The web address image: the demo bundle's "info_image.png".
     RURLImage urlImage;
-    EXPECT_EQ(urlImage.image(), nullptr);
+    EXPECT_NE(urlImage.image(), nullptr);
 }
 
 TEST_F(AggregateTeaserTest, AListPositionRelaysItsMembersAndDescribesThem) {

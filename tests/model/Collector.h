@@ -48,6 +48,12 @@ public:
     static std::string text(const std::shared_ptr<const RShop>& r) {
         return r ? r->currency(0) + "|" + std::to_string(r->warehouses().size()) + " warehouses" : "-";
     }
+    static std::string text(const std::shared_ptr<const RSupplier>& r) {
+        return r ? r->name() + "|" + std::to_string(r->departmenIds().size()) + " departments" : "-";
+    }
+    static std::string text(const std::shared_ptr<const RDocument>& r) {
+        return r ? std::to_string(r->length()) + " bytes" : "-";
+    }
     static std::string code(const platform::ErrorPtr& e) { return e ? std::to_string(e->code()) : "none"; }
 
     void setArticle(const RecordPtr<RArticle>& r, uint32_t id, bool f) override { single("article", r, id, f); }

@@ -19,10 +19,7 @@ using namespace modeltest;
 
 namespace {
 
-// A record with the given text as its bytes.
-RRawRecord record(const std::string& text) { return RRawRecord(ZDRData::copyOf(std::string_view(text))); }
 ZDRData id(const std::string& text) { return ZDRData::copyOf(std::string_view(text)); }
-std::string text(const std::shared_ptr<RRawRecord>& r) { return r ? std::string(r->bytes().view()) : "-"; }
 // Basket lines are real positions: "position <quantity>".
 std::string text(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
 // Orders are real orders: their name is their text.
@@ -49,6 +46,10 @@ RAddress address(const std::string& town) {
 std::string text(const std::shared_ptr<RAddress>& a) { return a && a->postalAddress() ? a->postalAddress()->town : "-"; }
 RPaymentMethod method(const std::string& info) { return RPaymentMethod("VIS", info, ZDRData()); }
 std::string text(const std::shared_ptr<RPaymentMethod>& m) { return m ? m->info().value_or("") : "-"; }
+// A document info by its name and the identifier the resource access gave back.
+std::string text(const std::shared_ptr<RDocumentInfo>& i) {
+    return i ? i->name().value_or("-") + " " + std::to_string(i->identifier()) : "-";
+}
 template <class T>
 std::vector<std::string> texts(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
     std::vector<std::string> out;
@@ -116,7 +117,7 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
         ASSERT_TRUE(ra.storeOrderSynchronouslyWithId(id("order-3"), order("middle order", 2000)));
         ASSERT_TRUE(ra.storeAddressSynchronouslyWithId(id("addr-1"), address("Main Street 1")));
         ASSERT_TRUE(ra.storePaymentMethodSynchronouslyWithId(id("card-1"), method("Card Holder Name, **** 4242, 12/29")));
-        ASSERT_TRUE(ra.storeDocumentInfoSynchronously(record("document info"), 77));
+        ASSERT_TRUE(ra.storeDocumentInfoSynchronously(RDocumentInfo(77, "document info"), 77));
         ASSERT_TRUE(ra.saveString("greeting", "hello"));
         ASSERT_TRUE(ra.saveData("blob", id("\x01\x02")));
         ra.shutDown();
@@ -150,7 +151,7 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
     EXPECT_EQ(texts(ra.loadAllAddressesSynchronously()), std::vector<std::string>{"Main Street 1"});
     EXPECT_EQ(text(ra.loadPaymentMethodSynchronouslyWithId(id("card-1"))), "Card Holder Name, **** 4242, 12/29");
     EXPECT_EQ(texts(ra.loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"Card Holder Name, **** 4242, 12/29"});
-    EXPECT_EQ(text(ra.loadDocumentInfoSynchronously(77)), "document info");
+    EXPECT_EQ(text(ra.loadDocumentInfoSynchronously(77)), "document info 77");
     EXPECT_EQ(ra.loadString("greeting"), "hello");
     EXPECT_EQ(ra.loadData("blob"), id("\x01\x02"));
 
@@ -329,12 +330,12 @@ public:
     std::shared_ptr<ResourceAccess> access;
     std::shared_ptr<ResourceAccess> ra() override { return access; }
 };
-// Told the document infos that arrive (their bytes, while the table names the raw record for them).
+// Told the names of the document infos that arrive.
 class DocumentInfoTold : public DocumentInfoListener {
 public:
     std::vector<std::string> names;
     void updatedDocumentInfo(const RecordPtr<RDocumentInfo>& info, AggregateObject&) override {
-        names.push_back(std::string(info->bytes().view()));
+        names.push_back(info->name().value_or("-"));
     }
     void loadDocumentInfoError(const platform::ErrorPtr&, AggregateObject&) override { names.push_back("error"); }
 };
@@ -343,7 +344,7 @@ public:
 TEST_F(LocalDataTest, ADocumentInfosAggregateLoadsItByItsNumberOnce) {
     platform::RunLoop::main();
     auto a = shop.open();
-    ASSERT_TRUE(a.ra->storeDocumentInfoSynchronously(record("Data sheet"), 5));
+    ASSERT_TRUE(a.ra->storeDocumentInfoSynchronously(RDocumentInfo(5, "Data sheet"), 5));
     auto services = std::make_shared<DocumentInfoServices>();
     services->access = a.ra;
     ScopedModelServices scoped(services);

@@ -11,11 +11,14 @@
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "model/RArticle.h"
 #include "model/RArticleDetail.h"
+#include "model/RConfigurationProfile.h"
 #include "model/RDepartment.h"
+#include "model/RDocument.h"
 #include "model/RImage.h"
 #include "model/RPrice.h"
 #include "model/RShop.h"
 #include "model/RStock.h"
+#include "model/RSupplier.h"
 #include "model/Shop.h"
 #include "platform/DeviceProfile.h"
 #include "support/VectorWriter.h"
@@ -324,6 +327,11 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
         {"PACKAGING", [](ZDRReader& r) { RPackaging packaging(r); }},
         {"ICON", [](ZDRReader& r) { RImage image(r); }},
         {"IMAGE", [](ZDRReader& r) { RImage image(r); }},
+        {"DOCUMENT", [](ZDRReader& r) { RDocument document(r); }},
+        {"INFORMATION", [](ZDRReader& r) { RInformation information(r); }},
+        {"SUPPLIER", [](ZDRReader& r) { RSupplier supplier(r); }},
+        {"CONFIGURATIONPROFILE", [](ZDRReader& r) { RConfigurationProfile profile(r); }},
+        {"CONFIGURATIONARTICLEGROUP", [](ZDRReader& r) { RConfigurationArticleGroup group(r); }},
     };
     std::istringstream manifest(demoFile("manifest.txt"));
     std::string line, resource;
@@ -354,6 +362,11 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
     EXPECT_EQ(decoded["STOCK"], 2 * int(demo::kDemoArticleCount));
     EXPECT_GE(decoded["DEPARTMENT"], 2 * 5);
     EXPECT_EQ(decoded["ICON"], 8);
+    EXPECT_EQ(decoded["DOCUMENT"], 5);
+    EXPECT_EQ(decoded["INFORMATION"], 2 * 3);
+    EXPECT_EQ(decoded["SUPPLIER"], 2 * 3);
+    EXPECT_EQ(decoded["CONFIGURATIONPROFILE"], 2);
+    EXPECT_EQ(decoded["CONFIGURATIONARTICLEGROUP"], 2 * 2);
 
     // Every price type is there, and the shop's record as the demo shows it.
     std::set<int> types;

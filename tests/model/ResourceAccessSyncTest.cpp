@@ -107,7 +107,7 @@ TEST_F(ResourceAccessSyncTest, AsynchronousLoadsReachTheirReceivers) {
     EXPECT_TRUE(contains(calls, "price 7 type 3 2499"));
     EXPECT_TRUE(contains(calls, "department 101 Garden|7 articles"));
     EXPECT_TRUE(contains(calls, "department 200 Ferrum Tools|13 articles"));
-    EXPECT_TRUE(contains(calls, "supplier 2 Supplier 2"));
+    EXPECT_TRUE(contains(calls, "supplier 2 Greenleaf|1 departments"));
     EXPECT_TRUE(contains(calls, "bulk articles: 1=Cordless Drill 18 V|4000001|Ferrum Tools "
                                 "2=Impact Driver|4000002|Ferrum Tools no follow-up"));
     EXPECT_TRUE(contains(calls, "stores 3"));
@@ -151,12 +151,13 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
     a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("nothing"), c);
     ASSERT_TRUE(c->waitFor(7));
     EXPECT_EQ(c->calls().back(), "remote 'nothing' error 100000");
-    EXPECT_TRUE(contains(calls, "document 2 %PDF-1.4 document 2" + std::string(2000, '.')));
+    auto pdfSize = std::filesystem::file_size(demo::demoCatalogueDirectory() + "/shared/document-2.pdf");
+    EXPECT_TRUE(contains(calls, "document 2 " + std::to_string(pdfSize) + " bytes"));
     auto progress = c->progress();
     EXPECT_EQ(progress.id, 2u);
     EXPECT_EQ(progress.loaded, progress.total);
     EXPECT_FLOAT_EQ(progress.progress, 1.0f);
-    EXPECT_GT(progress.total, 2000u);
+    EXPECT_EQ(progress.total, pdfSize);
     a.ra->shutDown();
 }
 

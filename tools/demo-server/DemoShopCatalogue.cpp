@@ -39,21 +39,16 @@ std::string physicalStoreRecord(uint32_t n) {
     return out;
 }
 
-// The resources whose records the generator does not make yet: short texts in place of their layouts.
+// The resources whose records the generator does not make: the stores in their layout, short texts for the
+// others.
 void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
-    for (const char* name : {"INFORMATION", "SUPPLIER", "DEPARTMENTDETAIL", "PHYSICALSTORE", "CONFIGURATIONPROFILE",
-                             "CONFIGURATIONARTICLEGROUP", "LONGTAIL"})
-        c.addResource(shop, name, KeyKind::Ident32);
+    for (const char* name : {"DEPARTMENTDETAIL", "PHYSICALSTORE", "LONGTAIL"}) c.addResource(shop, name, KeyKind::Ident32);
     c.addResource(shop, "REMOTESEARCH", KeyKind::Ident);
     const uint64_t stamp = 10;
     for (uint32_t s = 1; s <= 3; ++s) {
         std::string id = std::to_string(s);
-        c.putRecord(shop, "SUPPLIER", ZDRIdent32::make(s), {{"", "Supplier " + id}}, stamp);
-        c.putRecord(shop, "INFORMATION", ZDRIdent32::make(s), {{"", "Information " + id}}, stamp);
         c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(s), {{"", physicalStoreRecord(s)}}, stamp);
         c.putRecord(shop, "DEPARTMENTDETAIL", ZDRIdent32::make(100 + s), {{"", "Department detail " + id}}, stamp);
-        c.putRecord(shop, "CONFIGURATIONPROFILE", ZDRIdent32::make(s), {{"", "Profile " + id}}, stamp);
-        c.putRecord(shop, "CONFIGURATIONARTICLEGROUP", ZDRIdent32::make(s), {{"", "Group " + id}}, stamp);
         c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(s), {{"", "longtail " + id}}, stamp);
     }
     c.putRecord(shop, "REMOTESEARCH", ZDRIdent::make("drill"), {{"", "1;2;3"}}, stamp);
@@ -96,10 +91,6 @@ void addDemoShop(DemoCatalogue& c) {
     c.putRecord(kDemoSharedDomainId, "SHOPCONFIGURATIONS", ZDRIdent32::make(0), {{"", configurations}}, 5);
     std::string error;
     if (!c.addDirectory(demoCatalogueDirectory(), &error)) throw std::runtime_error("demo catalogue: " + error);
-    c.addResource(kDemoSharedDomainId, "DOCUMENT", KeyKind::Ident32WithArgs).clear = true;
-    for (uint32_t i = 1; i <= 5; ++i)
-        c.putRecord(kDemoSharedDomainId, "DOCUMENT", ZDRIdent32WithArgs::make(i),
-                    {{"", "%PDF-1.4 document " + std::to_string(i) + std::string(2000, '.')}}, 5);
     addPlaceholderResources(c, kDemoShopId);
     addPlaceholderResources(c, kDemoSecondShopId);
 }

@@ -10,11 +10,11 @@ namespace demo {
 // search, tiles). Resource names are those the client registers ("ARTICLE", "STOCK", ...).
 //
 // The catalogue records (shop, articles, prices, stocks, departments, supplier departments, packagings,
-// article details, icons and images) are those of the manifest directory that
-// tools/demo-server/catalogue/make_catalogue.py generates from demo-catalogue.json, in the layouts the client
-// decodes. The shop configurations record is written here in its real layout; the records of the other
-// resources (information, suppliers, stores, documents, ...) carry short texts ("Supplier 2") in place of
-// their binary layouts.
+// article details, icons, images, documents, information pages, suppliers, configuration profiles and
+// article groups) are those of the manifest directory that tools/demo-server/catalogue/make_catalogue.py
+// generates from demo-catalogue.json, in the layouts the client decodes. The shop configurations record and the
+// physical stores are written here in their real layouts; the records of the other resources (department
+// details, longtail, remote search) carry short texts ("Department detail 2") in place of their layouts.
 inline constexpr uint32_t kDemoConfigurationDomainId = 0;
 inline constexpr uint32_t kDemoSharedDomainId = 900;
 inline constexpr uint32_t kDemoShopId = 1;

@@ -6,9 +6,11 @@ It is written apart from the client's own record writers, so that syncing the de
 client's decoders against bytes that the client did not make. The output is committed, so neither the build
 nor the demo server needs Python; a test runs this script with --check to keep the two in step.
 
-    python3 tools/demo-server/catalogue/make_catalogue.py            # rewrites generated/
-    python3 tools/demo-server/catalogue/make_catalogue.py --check    # exit 1 when generated/ is out of date
-    python3 tools/demo-server/catalogue/make_catalogue.py --out DIR  # writes elsewhere
+    python3 tools/demo-server/catalogue/make_catalogue.py            # rewrites generated/ and the info image
+    python3 tools/demo-server/catalogue/make_catalogue.py --check    # exit 1 when either is out of date
+    python3 tools/demo-server/catalogue/make_catalogue.py --out DIR  # writes the catalogue elsewhere
+
+It also makes the demo bundle's data/demo/info_image.png, the picture that stands for a web address.
 """
 import datetime
 import json
@@ -22,6 +24,8 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, "demo-catalogue.json")
 OUT = os.path.join(HERE, "generated")
+# The demo application bundle's picture for web addresses, made here too so that --check covers it.
+INFO_IMAGE = os.path.join(HERE, "..", "..", "..", "data", "demo", "info_image.png")
 
 SHARED_DOMAIN = 900
 STAMP_SHARED = 5
@@ -183,6 +187,158 @@ def shop_record(shop, catalogue, roots):
     return out
 
 
+# ---- content pages: a type byte, the optional id and title, then the body (groups of cells, a rich-text tree,
+# or a 4-byte-length text). Rich text is written as nested lists in the source: ["p", "text", ["br"], ...].
+TAGS = {"body": 0, "h1": 1, "h2": 2, "li": 3, "p": 4, "strong": 6, "sub": 7, "sup": 8, "ul": 9, "br": 10}
+PCDATA = 5
+
+
+def rich_text(node):
+    if isinstance(node, str):
+        return u8(PCDATA) + s4(node)
+    name, children = node[0], node[1:]
+    if name == "br":
+        return u8(TAGS["br"])
+    return u8(TAGS[name]) + u32(len(children)) + b"".join(rich_text(c) for c in children)
+
+
+def action(a, documents):
+    kind = a["type"]
+    if kind == "articles":
+        return u8(0) + s1(a["title"]) + count8(a["articles"]) + b"".join(u32(i) for i in a["articles"])
+    if kind == "email":
+        return u8(1) + s1(a["address"])
+    if kind == "documents":
+        # Each listed document with its name and byte size, as the documents screen shows them before loading.
+        out = u8(2) + count8(a["documents"])
+        for doc_id in a["documents"]:
+            out += u32(doc_id) + opt_s1(documents[doc_id]["title"]) + opt_u32(len(documents[doc_id]["pdf"]))
+        return out
+    if kind == "information":
+        return u8(3) + u32(a["information"])
+    if kind == "telephone":
+        return u8(6) + s1(a["number"])
+    if kind == "url":
+        return u8(7) + s1(a["url"])
+    raise ValueError("unknown action type " + kind)
+
+
+def cell(c, documents):
+    kinds = {"html": 0, "image": 1, "keyValue": 2, "text": 3}
+    kind = kinds[c["type"]]
+    out = u8(kind) + opt_s1(c.get("id"))
+    out += flag(False) if "action" not in c else flag(True) + action(c["action"], documents)
+    out += flag(False)  # visible everywhere
+    if kind == 0:
+        out += rich_text(c["html"])
+    elif kind == 1:
+        out += u32(c["image"])
+    elif kind == 2:
+        value = c.get("value")
+        out += s1(c["key"])
+        out += flag(False) if value is None else flag(True) + count8(value) + b"".join(rich_text(v) for v in value)
+        out += opt_u32(c.get("icon"))
+    else:
+        out += opt_s1(c.get("title")) + s4(c["text"])
+    return out
+
+
+def page(p, documents):
+    """A page record with its type byte."""
+    kinds = {"cells": 0, "html": 1, "text": 2}
+    kind = kinds[p["type"]]
+    out = u8(kind) + opt_s1(p.get("id")) + opt_s1(p.get("title"))
+    if kind == 0:
+        out += count8(p["groups"])
+        for g in p["groups"]:
+            out += opt_s1(g.get("id")) + opt_s1(g.get("name")) + count8(g["cells"])
+            out += b"".join(cell(c, documents) for c in g["cells"])
+    elif kind == 1:
+        out += rich_text(p["html"])
+    else:
+        out += s4(p["text"])
+    return out
+
+
+def supplier_record(s, documents):
+    out = s1(s["name"])
+    out += flag(False) if "page" not in s else flag(True) + page(s["page"], documents)
+    return out + u32(len(s["departments"])) + b"".join(u32(d) for d in s["departments"])
+
+
+def information_record(info, documents):
+    return page(info["page"], documents)
+
+
+# ---- the configurator: no type bytes, u32 counts
+def configuration_article(a):
+    return u32(a["article"]) + opt_u32(a.get("icon")) + opt_s1(a.get("name")) + opt_s1(a.get("description"))
+
+
+def configuration_position(p):
+    out = s1(p["name"]) + u32(p["min"]) + u32(p["max"]) + u32(p["default"])
+    out += u32(len(p["groups"])) + b"".join(u32(g) for g in p["groups"])
+    out += u32(len(p["articles"])) + b"".join(configuration_article(a) for a in p["articles"])
+    return out
+
+
+def configuration_definition(d):
+    out = u32(d["id"]) + opt_u32(d.get("parent")) + s1(d["name"])
+    out += u32(len(d["positions"])) + b"".join(configuration_position(p) for p in d["positions"])
+    return out + flag(False)  # no customer fields
+
+
+def configuration_group(g):
+    out = u32(g["id"]) + s1(g["name"])
+    out += u32(len(g["groups"])) + b"".join(configuration_group(c) for c in g["groups"])
+    out += u32(len(g["definitions"])) + b"".join(configuration_definition(d) for d in g["definitions"])
+    return out
+
+
+def configuration_profile_record(p):
+    out = s1(p["name"])
+    out += u32(len(p["definitions"])) + b"".join(configuration_definition(d) for d in p["definitions"])
+    out += u32(len(p["groups"])) + b"".join(configuration_group(g) for g in p["groups"])
+    return out
+
+
+def configuration_article_group_record(g):
+    out = s1(g["name"])
+    out += u32(len(g["articles"])) + b"".join(configuration_article(a) for a in g["articles"])
+    out += u32(len(g["groups"])) + b"".join(u32(i) for i in g["groups"])
+    return out + flag(False)  # no customer fields
+
+
+# ---- documents: a one-page PDF (the record is the file itself), offsets counted here
+def pdf(title, lines):
+    def escaped(text):
+        return text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
+
+    text = ["BT", "/F1 18 Tf", "56 780 Td", "(%s) Tj" % escaped(title), "/F1 11 Tf", "0 -30 Td"]
+    for line in lines:
+        text += ["(%s) Tj" % escaped(line), "0 -16 Td"]
+    text.append("ET")
+    content = "\n".join(text).encode("latin-1")
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+        b"/Resources << /Font << /F1 5 0 R >> >> >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    ]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
 # ---- pictures: a small PNG of one colour with a lighter diagonal band, written with zlib alone
 def png(width, height, colour):
     r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
@@ -200,6 +356,57 @@ def png(width, height, colour):
     header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
             chunk(b"IEND", b""))
+
+
+def png_rgba(width, height, pixels):
+    """A PNG of 8-bit RGBA pixels, given row by row as (r, g, b, a) tuples."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixels[y * width + x])
+
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + struct.pack(">I", zlib.crc32(kind + payload))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
+            chunk(b"IEND", b""))
+
+
+def info_image(size=64, colour="#2980b9"):
+    """The picture that stands for a web address in the demo bundle: a white "i" on a round coloured badge,
+    transparent around it, its edges smoothed by sampling each pixel 4 x 4 times."""
+    r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
+    centre, radius = size / 2, size / 2 - 1
+
+    def inside_badge(x, y):
+        return (x - centre) ** 2 + (y - centre) ** 2 <= radius ** 2
+
+    def inside_letter(x, y):
+        dot = (x - centre) ** 2 + (y - size * 0.28) ** 2 <= (size * 0.08) ** 2
+        stem = abs(x - centre) <= size * 0.07 and size * 0.42 <= y <= size * 0.76
+        return dot or stem
+
+    samples = 4
+    pixels = []
+    for py in range(size):
+        for px in range(size):
+            badge = letter = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    x, y = px + (sx + 0.5) / samples, py + (sy + 0.5) / samples
+                    if inside_badge(x, y):
+                        badge += 1
+                        letter += inside_letter(x, y)
+            n = samples * samples
+            if badge == 0:
+                pixels.append((0, 0, 0, 0))
+                continue
+            # Within the badge: the colour mixed with white by the letter's share.
+            mix = letter / badge
+            pixels.append(tuple(int(round(c + (255 - c) * mix)) for c in (r, g, b)) + (int(round(255 * badge / n)),))
+    return png_rgba(size, size, pixels)
 
 
 # ---- the catalogue
@@ -252,7 +459,7 @@ def generate(catalogue, out):
             children.setdefault(d["parent"], []).append(d["id"])
     roots = [d["id"] for d in departments if "parent" not in d]
 
-    # Shared domain: icons (a 50 x 50 default and a 100 x 100 variant) and article images.
+    # Shared domain: icons (a 50 x 50 default and a 100 x 100 variant), article images and data sheets.
     w.line("domain %d" % SHARED_DOMAIN)
     w.line("resource ICON ident32args clear")
     for icon in catalogue["icons"]:
@@ -263,10 +470,16 @@ def generate(catalogue, out):
     for image in catalogue["images"]:
         f = w.file("shared/image-%d.png" % image["id"], png(image["width"], image["height"], image["colour"]))
         w.line("record %d %d %s" % (image["id"], STAMP_SHARED, f))
+    # Data sheets (PDF files): shared by the shops, fetched on demand.
+    documents = {d["id"]: dict(d, pdf=pdf(d["title"], d["lines"])) for d in catalogue["documents"]}
+    w.line("resource DOCUMENT ident32args clear")
+    for doc_id, d in documents.items():
+        w.line("record %d %d %s" % (doc_id, STAMP_SHARED, w.file("shared/document-%d.pdf" % doc_id, d["pdf"])))
 
     # Records that are the same in every shop.
     common = {"ARTICLE": [], "ARTICLEDETAIL": [], "STOCK": [], "DEPARTMENT": [], "SUPPLIERDEPARTMENT": [],
-              "PACKAGING": []}
+              "PACKAGING": [], "SUPPLIER": [], "INFORMATION": [], "CONFIGURATIONPROFILE": [],
+              "CONFIGURATIONARTICLEGROUP": []}
     for a in articles:
         common["ARTICLE"].append((a["id"], w.file("common/article-%d.bin" % a["id"], article_record(a, defaults))))
         common["ARTICLEDETAIL"].append(
@@ -293,6 +506,20 @@ def generate(catalogue, out):
     for p in catalogue["packagings"]:
         common["PACKAGING"].append((p["id"], w.file("common/packaging-%d.bin" % p["id"], packaging_record(p))))
 
+    # Content records, the same in every shop.
+    for s in catalogue["suppliers"]:
+        common["SUPPLIER"].append((s["id"], w.file("common/supplier-%d.bin" % s["id"], supplier_record(s, documents))))
+    for info in catalogue["informations"]:
+        record = information_record(info, documents)
+        common["INFORMATION"].append((info["id"], w.file("common/information-%d.bin" % info["id"], record)))
+    for p in catalogue["configurationProfiles"]:
+        record = configuration_profile_record(p)
+        common["CONFIGURATIONPROFILE"].append((p["id"], w.file("common/configurationprofile-%d.bin" % p["id"], record)))
+    for g in catalogue["configurationArticleGroups"]:
+        record = configuration_article_group_record(g)
+        common["CONFIGURATIONARTICLEGROUP"].append(
+            (g["id"], w.file("common/configurationarticlegroup-%d.bin" % g["id"], record)))
+
     for shop in catalogue["shops"]:
         sid = shop["id"]
         w.line("domain %d" % sid)
@@ -304,7 +531,8 @@ def generate(catalogue, out):
         for a in articles:
             f = w.file("shop-%d/price-%d.bin" % (sid, a["id"]), price_record(a["price"], vat, factor))
             w.line("record %d %d %s" % (a["id"], STAMP_SHOP, f))
-        for resource in ("ARTICLE", "STOCK", "SUPPLIERDEPARTMENT", "DEPARTMENT", "PACKAGING", "ARTICLEDETAIL"):
+        for resource in ("ARTICLE", "STOCK", "SUPPLIERDEPARTMENT", "DEPARTMENT", "PACKAGING", "ARTICLEDETAIL",
+                         "INFORMATION", "SUPPLIER", "CONFIGURATIONPROFILE", "CONFIGURATIONARTICLEGROUP"):
             w.line("resource %s ident32%s" % (resource, " clear" if resource == "ARTICLEDETAIL" else ""))
             for key, f in common[resource]:
                 w.line("record %d %d %s" % (key, STAMP_SHOP, f))
@@ -332,12 +560,23 @@ def main(argv):
             if not same_tree(tmp, OUT):
                 print("generated/ is out of date: run " + os.path.relpath(__file__), file=sys.stderr)
                 return 1
+        try:
+            with open(INFO_IMAGE, "rb") as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current != info_image():
+            print("data/demo/info_image.png is out of date: run " + os.path.relpath(__file__), file=sys.stderr)
+            return 1
         return 0
     out = argv[argv.index("--out") + 1] if "--out" in argv else OUT
     if os.path.isdir(out):
         shutil.rmtree(out)
     os.makedirs(out)
     generate(catalogue, out)
+    if out == OUT:
+        with open(INFO_IMAGE, "wb") as f:
+            f.write(info_image())
     return 0
 
 

@@ -1,0 +1,302 @@
+// The content records as the resource table reads them: each class name gives its decoded class (no longer the
+// raw bytes), over the demo catalogue's records, which tools/demo-server/catalogue/make_catalogue.py writes apart
+// from our own writers; a sync of the demo shop delivers them decoded, and a cut record is an error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+
+#include "ModelTestSupport.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "model/AggregateTeaser.h"
+#include "model/RecordClasses.h"
+#include "model/Receivers.h"
+#include "platform/Bundle.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/CGPDFDocument.h"
+#include "support/TempDir.h"
+
+using namespace modeltest;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes demoBytes(const std::string& relative) {
+    std::ifstream in(demo::demoCatalogueDirectory() + "/" + relative, std::ios::binary);
+    EXPECT_TRUE(in.good()) << relative;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void le32(Bytes& v, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+}
+
+std::string ids(const std::vector<uint32_t>& list) {
+    std::string out;
+    for (uint32_t id : list) out += (out.empty() ? "" : " ") + std::to_string(id);
+    return out;
+}
+
+std::string pageText(const RPagePtr& page) {
+    if (!page) return "no page";
+    const char* kinds[] = {"cells", "html", "text"};
+    std::string out = page->title().value_or("-") + " (" + kinds[page->pageType() % 3] + ")";
+    if (auto cells = std::dynamic_pointer_cast<const RCellPage>(page)) {
+        for (const auto& group : cells->cellGroups())
+            out += " " + group->name().value_or("-") + ":" + std::to_string(group->cells().size());
+    }
+    return out;
+}
+
+// One line of what a test checks of each decoded class; "wrong class" when the table gave another.
+std::string describe(const ZDRObjectPtr& object) {
+    if (auto s = std::dynamic_pointer_cast<const RSupplier>(object))
+        return "supplier " + s->name() + ", " + pageText(s->page()) + ", departments " + ids(s->departmenIds());
+    if (auto i = std::dynamic_pointer_cast<const RInformation>(object)) return "information " + pageText(i->page());
+    if (auto d = std::dynamic_pointer_cast<const RDocument>(object))
+        return "document " + std::string(d->blob().view().substr(0, 8)) + ", " + std::to_string(d->length()) + " bytes";
+    if (auto i = std::dynamic_pointer_cast<const RDocumentInfo>(object))
+        return "document info " + i->name().value_or("-") + ", " + (i->size() ? std::to_string(*i->size()) : "-") +
+               " bytes, articles " + ids(i->articleIds());
+    if (auto t = std::dynamic_pointer_cast<const RTiledImageProperties>(object))
+        return "tiles " + std::to_string(t->width()) + " x " + std::to_string(t->height()) + " by " +
+               std::to_string(t->tileSize());
+    if (auto p = std::dynamic_pointer_cast<const RConfigurationProfile>(object)) {
+        std::string out = "profile " + p->name() + ":";
+        for (const auto& d : p->configurationDefinitions()) {
+            out += " " + d->name() + " [";
+            for (const auto& position : d->configurationPositions())
+                out += " " + position->name() + " " + std::to_string(position->minOccurs()) + ".." +
+                       std::to_string(position->maxOccurs());
+            out += " ]";
+        }
+        // The groups as a path to the deepest definition.
+        for (auto groups = p->configurationGroups(); !groups.empty(); groups = groups[0]->configurationGroups()) {
+            out += " > " + groups[0]->name();
+            for (const auto& d : groups[0]->configuratioDefinitions())
+                out += " (" + d->name() + " of " + d->parentId()->identifier() + ")";
+        }
+        return out;
+    }
+    if (auto g = std::dynamic_pointer_cast<const RConfigurationArticleGroup>(object)) {
+        std::string out = "article group " + g->name() + ":";
+        for (const auto& a : g->configurationArticles())
+            out += " " + a->articleId()->identifier() + " " + a->name().value_or("-") + " (" +
+                   a->description().value_or("-") + ")";
+        return out + ", groups " + ids(g->configurationArticleGroupsIds());
+    }
+    return "wrong class";
+}
+
+struct DecodeCase {
+    const char* className;
+    Bytes bytes;
+    std::string expected;
+    // A document is every byte to the end: cut, it is a shorter document. Every other record cut short is
+    // broken.
+    bool cutIsBroken = true;
+};
+
+Bytes documentInfoBytes() {
+    Bytes v{1, 10};
+    for (char c : std::string("Data sheet")) v.push_back(uint8_t(c));
+    v.push_back(1);
+    le32(v, 829);
+    v.push_back(2);
+    le32(v, 1);
+    le32(v, 34);
+    return v;
+}
+
+Bytes tiledImagePropertiesBytes() {
+    std::string xml = R"(<IMAGE_PROPERTIES WIDTH="2048" HEIGHT="1536" NUMTILES="63" TILESIZE="256" />)";
+    Bytes v;
+    le32(v, uint32_t(xml.size()));
+    v.insert(v.end(), xml.begin(), xml.end());
+    return v;
+}
+
+TEST(ContentRecordClassesTest, TheTableReadsEachContentRecordIntoItsClass) {
+    RecordClasses::resetToDefaults();
+    std::vector<DecodeCase> cases{
+        {"RSupplier", demoBytes("common/supplier-1.bin"),
+         "supplier Ferrum Tools, Ferrum Tools (text), departments 200"},
+        {"RSupplier", demoBytes("common/supplier-3.bin"), "supplier Lumina, no page, departments 202"},
+        {"RInformation", demoBytes("common/information-1.bin"), "information About us (html)"},
+        {"RInformation", demoBytes("common/information-3.bin"), "information Service (cells) Contact:3 More:3"},
+        {"RDocument", demoBytes("shared/document-1.pdf"),
+         "document %PDF-1.4, " + std::to_string(demoBytes("shared/document-1.pdf").size()) + " bytes", false},
+        {"RDocumentInfo", documentInfoBytes(), "document info Data sheet, 829 bytes, articles 1 34"},
+        {"RTiledImageProperties", tiledImagePropertiesBytes(), "tiles 2048 x 1536 by 256"},
+        {"RConfigurationProfile", demoBytes("common/configurationprofile-1.bin"),
+         "profile Cordless drill kit: Drill kit [ Drill 1..1 Batteries 0..3 Accessories 0..5 ]"
+         " > Workshop > Drilling (Drill kit XL of 10)"},
+        {"RConfigurationArticleGroup", demoBytes("common/configurationarticlegroup-1.bin"),
+         "article group Batteries: 35 Spare Battery 18 V (4.0 Ah), groups "},
+        {"RConfigurationArticleGroup", demoBytes("common/configurationarticlegroup-2.bin"),
+         "article group Drill bits: 34 - (-), groups 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        auto clazz = RecordClasses::valueClass(c.className);
+        ZDRInMemoryBuffer whole{std::span<const uint8_t>(c.bytes)};
+        EXPECT_EQ(describe(clazz->readObject(whole)), c.expected);
+        EXPECT_EQ(whole.length(), 0u);  // read to its end, nothing left over
+        for (size_t cut = 0; cut < c.bytes.size(); ++cut) {
+            Bytes part(c.bytes.begin(), c.bytes.begin() + long(cut));
+            ZDRInMemoryBuffer buffer{std::span<const uint8_t>(part)};
+            if (c.cutIsBroken) {
+                EXPECT_THROW(clazz->readObject(buffer), ZDRReaderException) << "cut at " << cut;
+            } else {
+                auto document = std::dynamic_pointer_cast<const RDocument>(clazz->readObject(buffer));
+                ASSERT_TRUE(document);
+                EXPECT_EQ(document->length(), cut);
+            }
+        }
+    }
+}
+
+// What the resource access delivers, one line per call, noted under a lock (the engine calls on its threads).
+class ContentReceiver : public SupplierReceiver,
+                        public DocumentReceiver,
+                        public ConfigurationProfileReceiver,
+                        public BulkConfigurationArticleGroupReceiver {
+public:
+    void setSupplier(const RecordPtr<RSupplier>& r, uint32_t, bool) override { note(describe(cast(r))); }
+    void loadSupplierError(const platform::ErrorPtr& e, uint32_t id) override { error("supplier", e, id); }
+    void setDocument(const RecordPtr<RDocument>& r, uint32_t, bool) override {
+        std::lock_guard lock(mutex_);
+        document = r;
+        lines_.push_back(describe(cast(r)));
+    }
+    void loadDocumentError(const platform::ErrorPtr& e, uint32_t id) override { error("document", e, id); }
+    void setDocumentProgress(float, uint32_t, uint32_t, uint32_t) override {}
+    void loadDocumentCancelled(uint32_t) override {}
+    void setConfigurationProfile(const RecordPtr<RConfigurationProfile>& r, uint32_t, bool) override {
+        note(describe(cast(r)));
+    }
+    void loadConfigurationProfileError(const platform::ErrorPtr& e, uint32_t id) override { error("profile", e, id); }
+    void setBulkConfigurationArticleGroups(const RecordsById<RConfigurationArticleGroup>& groups,
+                                           const ErrorsById& errors, const FollowUpIds&) override {
+        std::string line = "groups";
+        for (const auto& [id, group] : groups) line += " " + std::to_string(id) + "=" + (group ? group->name() : "-");
+        for (const auto& [id, e] : errors)
+            line += " " + std::to_string(id) + " error " + (e ? std::to_string(e->code()) : "none");
+        note(line);
+    }
+
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    RecordPtr<RDocument> document;
+
+private:
+    template <class T>
+    static ZDRObjectPtr cast(const RecordPtr<T>& r) {
+        return std::const_pointer_cast<T>(r);
+    }
+    void note(std::string line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+    void error(const char* what, const platform::ErrorPtr& e, uint32_t id) {
+        note(std::string(what) + " " + std::to_string(id) + " error " + (e ? e->domain() : "none"));
+    }
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+class ContentRecordsSyncTest : public ::testing::Test {
+protected:
+    ModelEnvironment env;
+    DemoShop shop;
+    NotificationLog log;
+};
+
+TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecordAsAnError) {
+    // An article group whose record the server cuts short.
+    auto cut = demoBytes("common/configurationarticlegroup-1.bin");
+    cut.resize(cut.size() - 3);
+    shop.server.withCatalogue([&](demo::DemoCatalogue& c) {
+        c.putRecord(demo::kDemoShopId, "CONFIGURATIONARTICLEGROUP", ZDRIdent32::make(9),
+                    {{"", std::string(cut.begin(), cut.end())}}, 11);
+    });
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    ASSERT_TRUE(a.ra->syncWithShopId(demo::kDemoShopId));
+    ASSERT_TRUE(log.waitForEnd());
+
+    auto suppliers = a.ra->loadAllSuppliersSynchronous();
+    ASSERT_TRUE(suppliers);
+    std::vector<std::string> names;
+    for (const auto& [key, object] : *suppliers) names.push_back(describe(object));
+    EXPECT_EQ(names, (std::vector<std::string>{"supplier Ferrum Tools, Ferrum Tools (text), departments 200",
+                                               "supplier Greenleaf, Greenleaf (html), departments 201",
+                                               "supplier Lumina, no page, departments 202"}));
+    auto informations = a.ra->loadAllInformationsSynchronous();
+    ASSERT_TRUE(informations);
+    names.clear();
+    for (const auto& [key, object] : *informations) names.push_back(describe(object));
+    EXPECT_EQ(names, (std::vector<std::string>{"information About us (html)", "information Delivery and returns (text)",
+                                               "information Service (cells) Contact:3 More:3"}));
+
+    auto receiver = std::make_shared<ContentReceiver>();
+    a.ra->loadSupplier(2, receiver);
+    a.ra->loadConfigurationProfile(ZDRIdent32::make(1), receiver);
+    a.ra->loadBulkConfigurationArticleGroups({1, 2, 9}, receiver);
+    a.ra->loadDocument(1, receiver);  // fetched from the resource server
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return receiver->lines().size() >= 4; }, std::chrono::seconds(20)));
+    auto lines = receiver->lines();
+    std::sort(lines.begin(), lines.end());
+    auto pdfSize = std::to_string(demoBytes("shared/document-1.pdf").size());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "document %PDF-1.4, " + pdfSize + " bytes",
+                         "groups 1=Batteries 2=Drill bits 9 error 100100",
+                         "profile Cordless drill kit: Drill kit [ Drill 1..1 Batteries 0..3 Accessories 0..5 ]"
+                         " > Workshop > Drilling (Drill kit XL of 10)",
+                         "supplier Greenleaf, Greenleaf (html), departments 201",
+                     }));
+    // The data sheet is a PDF that the platform opens.
+    ASSERT_TRUE(receiver->document);
+    const auto& blob = receiver->document->blob();
+    auto pdf = platform::CGPDFDocument::createWithData(Bytes(blob.data(), blob.data() + blob.size()));
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->numberOfPages(), 1u);
+
+    // A document info is stored with at most 255 articles; the 256th is refused and the stored one stays whole.
+    RDocumentInfo info(40, std::string("Cordless Drill 18 V: data sheet"));
+    for (uint32_t id = 1; id <= RDocumentInfo::kMaxArticleIds; ++id) ASSERT_TRUE(info.addArticleId(id));
+    platform::ErrorPtr refused;
+    EXPECT_FALSE(info.addArticleId(1000, &refused));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), RDocumentInfo::kErrorTooManyArticles);
+    ASSERT_TRUE(a.ra->storeDocumentInfoSynchronously(info, 40));
+    auto back = a.ra->loadDocumentInfoSynchronously(40);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->identifier(), 40u);
+    EXPECT_EQ(back->articleIds(), info.articleIds());
+    // A name its one-byte length cannot hold is refused by the store, not cut; what was stored stays.
+    EXPECT_FALSE(a.ra->storeDocumentInfoSynchronously(RDocumentInfo(40, std::string(256, 'n')), 40));
+    EXPECT_EQ(a.ra->loadDocumentInfoSynchronously(40)->name(), info.name());
+    a.ra->shutDown();
+}
+
+TEST(ContentRecordClassesTest, TheDemoBundleHasThePictureForWebAddresses) {
+    platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+    RURLImage found;
+    ASSERT_TRUE(found.image());
+    EXPECT_EQ(found.mimeTypeWithIdentifier(""), "image/png");
+    EXPECT_EQ(found.image()->bitmap().width, 64);
+    // Without it (another bundle) the record holds no picture.
+    testsupport::TempDir empty("shopclient-bundle");
+    platform::Bundle::setMainBundlePath(empty.path());
+    EXPECT_EQ(RURLImage().image(), nullptr);
+    platform::Bundle::setMainBundlePath("");
+}
+
+}  // namespace

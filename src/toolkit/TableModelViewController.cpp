@@ -53,6 +53,12 @@ const std::shared_ptr<platform::UISearchBar>& TableModelViewController::searchBa
     return searchBar_;
 }
 
+const std::shared_ptr<config::ObservingDispatcher>& TableModelViewController::dispatcher() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!dispatcher_) dispatcher_ = std::make_shared<config::ObservingDispatcher>();
+    return dispatcher_;
+}
+
 const std::shared_ptr<platform::UISearchDisplayController>& TableModelViewController::searchDisplayController() {
     SC_ASSERT_MAIN_THREAD();
     if (!searchDisplayController_)
@@ -120,6 +126,7 @@ void TableModelViewController::viewDidUnload() {
     SC_ASSERT_MAIN_THREAD();
     searchResultsTableView_.reset();
     searchOverlay_.reset();
+    dispatcher_.reset();
     stopObservingLoginState();
     platform::UIViewController::viewDidUnload();
 }

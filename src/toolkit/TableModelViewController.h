@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 #include "platform/ui/UIControl.h"
+#include "config/ObservingDispatcher.h"
 #include "model/RUser.h"
 #include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UISearchBar.h"
@@ -52,6 +53,8 @@ public:
     const std::shared_ptr<SearchDatasource>& searchDatasource();
     // The results table of the search data source (the one the screen made when search is enabled).
     std::shared_ptr<platform::UITableView> searchResultsTableView() override { return searchResultsTableView_; }
+    // The binding of data objects to configured views, for subclasses; made on first use, dropped with the view.
+    const std::shared_ptr<config::ObservingDispatcher>& dispatcher();
     // Whether the screen is registered as login-state listener.
     bool isObservingLoginState() const { return observing_; }
 
@@ -101,6 +104,7 @@ private:
     std::shared_ptr<platform::UISearchBar> searchBar_;
     std::shared_ptr<platform::UISearchDisplayController> searchDisplayController_;
     std::shared_ptr<SearchDatasource> searchDatasource_;
+    std::shared_ptr<config::ObservingDispatcher> dispatcher_;
     bool observing_ = false;
     std::weak_ptr<RUser> observedUser_;
 };

@@ -182,8 +182,11 @@ TEST_F(TableModelScreenTest, LoginChangesAndANewCurrencyRedrawTheCellsAtTheNextA
         EXPECT_FALSE(screen->needsRefresh()) << step.what;
     }
     EXPECT_EQ(screen->userChanges, 2);
-    // Once the screen is gone, the remote user tells nobody.
+    // Once the view is gone, the remote user tells nobody, and the dispatcher goes with the view.
+    auto dispatcher = screen->dispatcher();
+    EXPECT_EQ(screen->dispatcher(), dispatcher);
     screen->viewDidUnload();
+    EXPECT_NE(screen->dispatcher(), dispatcher);
     EXPECT_FALSE(screen->isObservingLoginState());
     services->remote->notifyUserLoginStateChanged(true);
     EXPECT_EQ(screen->userChanges, 2);

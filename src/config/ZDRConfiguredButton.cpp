@@ -6,6 +6,7 @@
 #include "config/ViewHost.h"
 #include "config/ZDRConfigurationElement.h"
 #include "config/ZDRConfiguredImageView.h"
+#include "config/ZDRConfiguredScroller.h"
 #include "config/ZDRElementConfiguration.h"
 #include "foundation/ZDRFormat.h"
 #include "platform/ui/URLNavigator.h"
@@ -156,10 +157,17 @@ void ZDRConfiguredButton::targetSelector() {
     if (dataObject)
         if (auto position = dataObject->positionWithNumber(number)) query["position"] = platform::Value(position);
     if (auto parent = superview()) {
-        // The view the add-to-basket animation starts from: the first image among the siblings.
+        // The view the add-to-basket animation starts from: the first image among the siblings, or the image
+        // view of a scroller, given the scroller's image first.
         for (auto& sibling : parent->subviews()) {
             if (dynamic_cast<ZDRConfiguredImageView*>(sibling.get())) {
                 query["animationView"] = platform::Value(std::static_pointer_cast<platform::Object>(sibling));
+                break;
+            }
+            if (auto scroller = dynamic_cast<ZDRConfiguredScroller*>(sibling.get())) {
+                auto imageView = scroller->imageView();
+                imageView->setImage(scroller->imageForState(platform::UIControlStateNormal));
+                query["animationView"] = platform::Value(std::static_pointer_cast<platform::Object>(imageView));
                 break;
             }
         }

@@ -4,6 +4,7 @@
 #include "config/ZDRConfiguredButton.h"
 #include "config/ZDRConfiguredImageView.h"
 #include "config/ZDRConfiguredLabel.h"
+#include "config/ZDRConfiguredScroller.h"
 #include "config/ZDRElementConfiguration.h"
 
 namespace config {
@@ -50,6 +51,8 @@ std::shared_ptr<ZDRConfiguredSubViewProtocol> ZDRConfiguredViewFactory::viewForC
         return std::make_shared<ZDRConfiguredPropertyFlags>(configuration);
     if (type == typeid(ZDRElementConfigurationBadge)) return std::make_shared<ZDRConfiguredBadge>(configuration);
     if (type == typeid(ZDRElementConfigurationButton)) return std::make_shared<ZDRConfiguredButton>(configuration);
+    if (type == typeid(ZDRElementConfigurationScroller))
+        return std::make_shared<ZDRConfiguredScroller>(configuration);
     if (type == typeid(ZDRElementConfigurationRebateBanner))
         return std::make_shared<ZDRConfiguredRebateBanner>(configuration);
     if (type == typeid(ZDRElementConfigurationPrice)) return std::make_shared<ZDRConfiguredPrice>(configuration);

@@ -79,7 +79,7 @@ public:
 void fillBackground(platform::CGContext& context, const platform::CGRect& rect, const platform::UIColorPtr& color);
 
 // Makes the element view of a configuration element, by the exact class of its element configuration; none for
-// a plain ZDRElementConfiguration (and for the image scroller, which needs the toolkit's image screen).
+// a plain ZDRElementConfiguration.
 class ZDRConfiguredViewFactory {
 public:
     static std::shared_ptr<ZDRConfiguredSubViewProtocol> viewForConfiguration(const ZDRConfigurationElement& element);

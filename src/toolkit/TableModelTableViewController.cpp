@@ -1,6 +1,9 @@
 #include "toolkit/TableModelTableViewController.h"
 #include <algorithm>
-#include <mutex>
+#include "config/BackgroundView.h"
+#include "config/ZDRConfiguredViewFactory.h"
+#include "model/ModelServices.h"
+#include "model/User.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIWindow.h"
@@ -9,21 +12,11 @@
 #include "toolkit/ShadowedTableView.h"
 
 namespace {
-std::mutex& currencyMutex() {
-    static std::mutex m;
-    return m;
-}
-std::function<uint32_t()>& currencySource() {
-    static std::function<uint32_t()> s;
-    return s;
-}
+// The local user's currency index (of the installed ModelServices); 0 without a user.
 uint32_t currentCurrencyIndex() {
-    std::function<uint32_t()> source;
-    {
-        std::lock_guard lock(currencyMutex());
-        source = currencySource();
-    }
-    return source ? source() : 0;
+    auto services = ModelServices::shared();
+    auto user = services ? services->lUser() : nullptr;
+    return user ? user->currencyIndex() : 0;
 }
 }  // namespace
 
@@ -34,11 +27,6 @@ TableModelTableViewController::~TableModelTableViewController() {
         tableView_->setDataSource(nullptr);
         tableView_->setTableDelegate(nullptr);
     }
-}
-
-void TableModelTableViewController::setCurrencyIndexSource(std::function<uint32_t()> source) {
-    std::lock_guard lock(currencyMutex());
-    currencySource() = std::move(source);
 }
 
 std::shared_ptr<ZDRTableViewDataSource> TableModelTableViewController::tableViewDataSource() {
@@ -79,9 +67,16 @@ const std::shared_ptr<platform::UITableView>& TableModelTableViewController::tab
 void TableModelTableViewController::loadView() {
     SC_ASSERT_MAIN_THREAD();
     TableModelViewController::loadView();
+    auto bounds = view()->bounds();
+    auto background = std::make_shared<config::BackgroundView>(bounds, backgroundPrefix());
+    background->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+    view()->addSubview(background);
     auto& table = tableView();
-    table->setFrame(view()->bounds());
+    table->setFrame(bounds);
     view()->addSubview(table);
+    // Light indicators on a dark background.
+    if (ListShopConfig::getBoolean(config::kScopeShop, "backgroundIsDark"))
+        table->setIndicatorStyle(platform::UIScrollViewIndicatorStyle::White);
 }
 
 void TableModelTableViewController::viewDidUnload() {
@@ -126,7 +121,11 @@ void TableModelTableViewController::refresh() {
     if (needsRefresh() && tableView_) {
         std::vector<NSIndexPath> reload;
         for (auto& cell : tableView_->visibleCells()) {
-            if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) {
+            if (auto element = dynamic_cast<config::ZDRConfiguredSubViewProtocol*>(cell.get())) {
+                element->setNeedsReload();
+            } else if (auto container = dynamic_cast<config::ZDRConfiguredContainerViewProtocol*>(cell.get())) {
+                container->refresh();
+            } else if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) {
                 async->setNeedsRefresh();
             } else if (auto path = tableView_->indexPathForCell(*cell)) {
                 reload.push_back(*path);

@@ -18,7 +18,10 @@
 // deletions in the old rows and the insertions in the new ones, so that a batch of several removals from one
 // section deletes the right rows. A batch that begins or ends while the screen is not visible (view not
 // loaded, not in a window, table without superview) leaves the table alone and reloads it at the end; a batch
-// fed off the main thread does the same through a reload posted to the main thread. Main thread only.
+// fed off the main thread does the same through a reload posted to the main thread.
+//
+// The view: the themed background of backgroundPrefix() under the table; with the shop flag "backgroundIsDark"
+// the table's scroll indicators are white. Main thread only.
 class TableModelTableViewController : public TableModelViewController {
 public:
     explicit TableModelTableViewController(platform::UITableViewStyle style = platform::UITableViewStyle::Plain);
@@ -43,10 +46,9 @@ public:
     void rowUpdated(const NSIndexPath& path) override;
     void refresh() override;
 
-    // True, and remembered, when the local user's currency index differs from the one the cells show.
+    // True, and remembered, when the local user's currency index (of the installed ModelServices; 0 without a
+    // user) differs from the one the cells show; so a first appearance with index 0 redraws nothing.
     bool shouldReloadTable();
-    // Where the currency index comes from (the shell installs the local user's); 0 without one.
-    static void setCurrencyIndexSource(std::function<uint32_t()> source);
 
     // The results controller's messages.
     void controllerWillChangeContent(ZDRAsyncFetchedResultsController&) override;

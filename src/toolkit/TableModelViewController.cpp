@@ -1,11 +1,31 @@
 #include "toolkit/TableModelViewController.h"
 #include "foundation/ZDRLocalization.h"
+#include "model/ModelServices.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ThreadChecker.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRTableViewDataSource.h"
 
 TableModelViewController::TableModelViewController() = default;
+
+TableModelViewController::~TableModelViewController() { stopObservingLoginState(); }
+
+void TableModelViewController::observeLoginState() {
+    if (observing_) return;
+    auto services = ModelServices::shared();
+    auto user = services ? services->rUser() : nullptr;
+    if (!user) return;  // not loaded yet: the next appearance tries again
+    user->addUserLoginStateListener(std::dynamic_pointer_cast<UserLoginStateListener>(shared_from_this()));
+    observedUser_ = user;
+    observing_ = true;
+}
+
+void TableModelViewController::stopObservingLoginState() {
+    if (!observing_) return;
+    if (auto user = observedUser_.lock()) user->removeUserLoginStateListener(this);
+    observedUser_.reset();
+    observing_ = false;
+}
 
 void TableModelViewController::initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) {}
 
@@ -33,9 +53,41 @@ const std::shared_ptr<platform::UISearchBar>& TableModelViewController::searchBa
     return searchBar_;
 }
 
+const std::shared_ptr<config::ObservingDispatcher>& TableModelViewController::dispatcher() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!dispatcher_) dispatcher_ = std::make_shared<config::ObservingDispatcher>();
+    return dispatcher_;
+}
+
+const std::shared_ptr<platform::UISearchDisplayController>& TableModelViewController::searchDisplayController() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!searchDisplayController_)
+        searchDisplayController_ = platform::UISearchDisplayController::make(
+            searchBar(), std::static_pointer_cast<platform::UIViewController>(shared_from_this()));
+    return searchDisplayController_;
+}
+
+const std::shared_ptr<SearchDatasource>& TableModelViewController::searchDatasource() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!searchDatasource_) {
+        auto source = std::dynamic_pointer_cast<SearchDatasource>(
+            platform::ClassRegistry::shared().createOverridden("SearchDatasource"));
+        if (!source) source = std::make_shared<SearchDatasource>();
+        source->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(shared_from_this()));
+        searchDatasource_ = source;
+        auto& display = searchDisplayController();
+        display->searchBar()->setDelegate(source);
+        display->setDelegate(source);
+        display->setSearchResultsDataSource(source);
+        display->setSearchResultsDelegate(source);
+    }
+    return searchDatasource_;
+}
+
 void TableModelViewController::viewDidLoad() {
     SC_ASSERT_MAIN_THREAD();
     platform::UIViewController::viewDidLoad();
+    observeLoginState();
     // A mutable list fills its controller itself; a controller that holds elements already (reused) keeps them.
     if (!datasource::isKindOf(*this, "MutableListViewController")) {
         auto& controller = fetchedResultsController();
@@ -51,6 +103,8 @@ void TableModelViewController::viewDidLoad() {
         table->setFrame(bounds);
         table->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
         table->setHidden(true);
+        table->setDataSource(searchDatasource());
+        table->setTableDelegate(searchDatasource());
         searchResultsTableView_ = table;
         view()->addSubview(table);
 
@@ -72,11 +126,14 @@ void TableModelViewController::viewDidUnload() {
     SC_ASSERT_MAIN_THREAD();
     searchResultsTableView_.reset();
     searchOverlay_.reset();
+    dispatcher_.reset();
+    stopObservingLoginState();
     platform::UIViewController::viewDidUnload();
 }
 
 void TableModelViewController::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     platform::UIViewController::viewWillAppear(animated);
+    observeLoginState();
     refresh();
 }

@@ -23,6 +23,8 @@
 #include "toolkit/ZDRTableHeaderView.h"
 #include "toolkit/ZDRThumbScrollView.h"
 #include "toolkit/ZDRWebView.h"
+#include "toolkit/ScrollerAggregateImage.h"
+#include "toolkit/SearchDatasource.h"
 
 void registerToolkitClasses() {
     // The configuration's themes and backgrounds draw through the toolkit from now on.
@@ -55,4 +57,8 @@ void registerToolkitClasses() {
     registry.add<ZDRTableHeaderView>("ZDRTableHeaderView", "UIView");
     registry.add<UILabelStrikeThrough>("UILabelStrikeThrough", "UILabel");
     registry.add<ToggleImage>("ToggleImage", "UIView");
+    // The configured image scroller's images are the model's image aggregates; list screens make their search
+    // data source by name, so the catalogue's search can take its place.
+    ScrollerAggregateImage::install();
+    registry.add<SearchDatasource>("SearchDatasource");
 }

@@ -5,6 +5,9 @@
 #include <thread>
 #include "ListScreenSupport.h"
 #include "foundation/ZDRLocalization.h"
+#include "model/ModelServices.h"
+#include "model/RUser.h"
+#include "model/User.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "toolkit/ShadowedTableView.h"
@@ -122,31 +125,80 @@ TEST_F(TableModelScreenTest, RemovalsRedrawEveryVisibleCellAndInsertsDoNot) {
     EXPECT_TRUE(cellsMatch(*screen));
 }
 
-TEST_F(TableModelScreenTest, LoginAndCurrencyChangesRedrawTheCellsAtTheNextAppearance) {
-    uint32_t currency = 0;
-    TableModelTableViewController::setCurrencyIndexSource([&] { return currency; });
-    auto screen = show(false, {element(1)});
+// The users the screen reads: a local user whose currency index a test sets, a remote user whose login
+// changes it announces.
+class UserServices : public ModelServices {
+public:
+    std::shared_ptr<User> local = std::make_shared<User>();
+    std::shared_ptr<RUser> remote = std::make_shared<RUser>();
+    std::shared_ptr<User> lUser() override { return local; }
+    std::shared_ptr<RUser> rUser() override { return remote; }
+};
+
+// A list screen that counts the login-state changes it hears and the search steps it is told.
+class CountingScreen : public ListScreen {
+public:
+    void userStateDidChange() override {
+        ++userChanges;
+        ListScreen::userStateDidChange();
+    }
+    void searchWillStart() override { ++searchStarts; }
+    void searchDidEnd() override { ++searchEnds; }
+    int userChanges = 0, searchStarts = 0, searchEnds = 0;
+};
+
+TEST_F(TableModelScreenTest, LoginChangesAndANewCurrencyRedrawTheCellsAtTheNextAppearance) {
+    auto services = std::make_shared<UserServices>();
+    ScopedModelServices scoped{services};
+    auto screen = std::make_shared<CountingScreen>();
+    screen->setObjectList({element(1)});
+    window->setRootViewController(screen);
+    settle();
+    EXPECT_TRUE(screen->isObservingLoginState());
+    screen->viewDidLoad();  // registered once, however often the view loads
     auto cell = cellAt(*screen->tableView(), 0, 0);
-    int updates = cell->updates;
-    // Unchanged currency, no login change: nothing.
-    screen->viewWillAppear(false);
-    EXPECT_EQ(cell->updates, updates);
-    // A login change while hidden: the cell is refreshed when the screen appears again.
-    screen->userLoginStateChanged();
-    EXPECT_TRUE(screen->needsRefresh());
-    EXPECT_EQ(cell->updates, updates);
-    screen->viewWillAppear(false);
-    EXPECT_EQ(cell->updates, updates + 1);
-    EXPECT_FALSE(screen->needsRefresh());
-    // A changed currency asks the cells to redraw once.
-    turn();
-    currency = 2;
-    EXPECT_TRUE(screen->shouldReloadTable());
-    EXPECT_FALSE(screen->shouldReloadTable());
-    currency = 3;
-    screen->viewWillAppear(false);
-    EXPECT_TRUE(cell->contentDrawingView()->needsDisplay());
-    TableModelTableViewController::setCurrencyIndexSource(nullptr);
+    ASSERT_TRUE(cell);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool redraws;
+    };
+    const Step steps[] = {
+        {"first appearance, currency index 0", [] {}, false},
+        {"login while hidden", [&] { services->remote->notifyUserLoginStateChanged(true); }, true},
+        {"nothing new", [] {}, false},
+        {"another currency", [&] { services->local->setCurrencyIndex(2); }, true},
+        {"the same currency again", [&] { services->local->setCurrencyIndex(2); }, false},
+        {"logout", [&] { services->remote->notifyUserLoginStateChanged(false); }, true},
+    };
+    for (const auto& step : steps) {
+        platform::UIView::runUpdatePass();
+        int updates = cell->updates;
+        step.change();
+        EXPECT_EQ(cell->updates, updates) << step.what << ": nothing happens before the screen appears";
+        screen->viewWillAppear(false);
+        bool redrawn = cell->updates != updates || cell->contentDrawingView()->needsDisplay();
+        EXPECT_EQ(redrawn, step.redraws) << step.what;
+        EXPECT_FALSE(screen->needsRefresh()) << step.what;
+    }
+    EXPECT_EQ(screen->userChanges, 2);
+    // Once the view is gone, the remote user tells nobody, and the dispatcher goes with the view.
+    auto dispatcher = screen->dispatcher();
+    EXPECT_EQ(screen->dispatcher(), dispatcher);
+    screen->viewDidUnload();
+    EXPECT_NE(screen->dispatcher(), dispatcher);
+    EXPECT_FALSE(screen->isObservingLoginState());
+    services->remote->notifyUserLoginStateChanged(true);
+    EXPECT_EQ(screen->userChanges, 2);
+}
+
+TEST_F(TableModelScreenTest, ADarkBackgroundGivesTheTableWhiteScrollIndicators) {
+    for (bool dark : {false, true}) {
+        ScopedListConfig look(dark ? R"(<boolean name="backgroundIsDark" value="true"/>)" : "");
+        auto screen = show(false);
+        EXPECT_EQ(screen->tableView()->indicatorStyle(), dark ? platform::UIScrollViewIndicatorStyle::White
+                                                              : platform::UIScrollViewIndicatorStyle::Default);
+    }
 }
 
 TEST_F(TableModelScreenTest, SearchViewsExistOnlyWhenSearchIsEnabled) {
@@ -163,6 +215,31 @@ TEST_F(TableModelScreenTest, SearchViewsExistOnlyWhenSearchIsEnabled) {
     EXPECT_TRUE(searching->searchOverlay()->isHidden());
     EXPECT_DOUBLE_EQ(searching->searchOverlay()->alpha(), 0.5);
     EXPECT_EQ(searching->searchBar()->frame(), platform::CGRectMake(0, 0, 70, 44));
+}
+
+// The search data source is made once, owned by the screen, and is the delegate of every part of the search.
+TEST_F(TableModelScreenTest, TheSearchDataSourceRunsTheSearchViewsForTheScreen) {
+    auto screen = std::make_shared<CountingScreen>();
+    screen->setSearchEnabled(true);
+    window->setRootViewController(screen);
+    settle();
+    auto source = screen->searchDatasource();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(screen->searchDatasource(), source);
+    EXPECT_EQ(source->searchDatasourceDelegate(), screen);
+    EXPECT_EQ(source->resourceIds(), (std::vector<uint32_t>{4, 1}));
+    auto& display = screen->searchDisplayController();
+    EXPECT_EQ(display->searchBar(), screen->searchBar());
+    EXPECT_EQ(screen->searchBar()->delegate(), source);
+    EXPECT_EQ(display->delegate(), source);
+    EXPECT_EQ(display->searchResultsDataSource(), source);
+    EXPECT_EQ(display->searchResultsDelegate(), source);
+    EXPECT_EQ(screen->searchResultsTableView()->dataSource(), source);
+    display->setActive(true);
+    EXPECT_GE(screen->searchStarts, 1);
+    EXPECT_EQ(screen->searchBar()->placeholder(), ZDRLocalization::sharedLocalization().localizedStringForKey("search_hint"));
+    display->setActive(false);
+    EXPECT_GE(screen->searchEnds, 1);
 }
 
 TEST_F(TableModelScreenTest, TheShadowedTableIsUsedWhenConfigured) {

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/Clock.h"
+#include "platform/ui/CALayer.h"
+#include "platform/ui/CGContext.h"
 #include "platform/ui/UIGestureRecognizer.h"
 
 namespace platform {
@@ -25,7 +27,131 @@ UIScrollView::UIScrollView(const CGRect& frame) : UIView(frame) {
     addGestureRecognizer(pinch_);
 }
 
-UIScrollView::~UIScrollView() { cancelPending(); }
+// Draws the indicators of its scroll view over the content when the layer tree is pictured. It has no size of
+// its own and sits at the origin, so it draws in the scroll view's bounds coordinates (content coordinates);
+// the geometry is read at drawing time, so it always follows the offset and the sizes.
+class UIScrollView::IndicatorLayer : public CALayer {
+public:
+    explicit IndicatorLayer(const UIScrollView* owner) : owner_(owner) {}
+    void forgetOwner() { owner_ = nullptr; }
+
+protected:
+    void drawOwnLook(CGContext& c) override {
+        if (!owner_) return;
+        auto fill = owner_->scrollIndicatorColor();
+        bool rim = owner_->indicatorStyle() == UIScrollViewIndicatorStyle::Default;
+        for (CGRect r : {owner_->verticalScrollIndicatorFrame(), owner_->horizontalScrollIndicatorFrame()}) {
+            if (CGRectIsEmpty(r)) continue;
+            double radius = std::min(r.size.width, r.size.height) / 2;
+            c.saveGState();
+            c.setFillColor(fill);
+            c.beginPath();
+            addRoundedRectToPath(c, r, radius);
+            c.fillPath();
+            if (rim) {
+                c.setStrokeColor(UIColor::colorWithWhite(1, 0.5));
+                c.setLineWidth(0.5);
+                c.beginPath();
+                addRoundedRectToPath(c, r, radius);
+                c.strokePath();
+            }
+            c.restoreGState();
+        }
+    }
+
+private:
+    const UIScrollView* owner_;
+};
+
+UIScrollView::~UIScrollView() {
+    cancelPending();
+    if (flashTask_) RunLoop::main()->cancel(flashTask_);
+    if (indicatorLayer_) {
+        indicatorLayer_->forgetOwner();
+        indicatorLayer_->removeFromSuperlayer();
+    }
+}
+
+// The indicator layer reads the style when it is pictured, so nothing needs redrawing.
+void UIScrollView::setIndicatorStyle(UIScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
+
+UIColorPtr UIScrollView::scrollIndicatorColor() const {
+    switch (indicatorStyle_) {
+        case UIScrollViewIndicatorStyle::White: return UIColor::colorWithWhite(1, 0.5);
+        case UIScrollViewIndicatorStyle::Black: return UIColor::colorWithWhite(0, 0.5);
+        case UIScrollViewIndicatorStyle::Default: break;
+    }
+    return UIColor::colorWithWhite(0, 0.35);
+}
+
+void UIScrollView::flashScrollIndicators() {
+    ++indicatorFlashes_;
+    flashing_ = true;
+    if (flashTask_) RunLoop::main()->cancel(flashTask_);
+    flashTask_ = RunLoop::main()->postDelayed(
+        [this] {
+            flashTask_ = 0;
+            flashing_ = false;
+            updateScrollIndicators();
+        },
+        Clock::fromSeconds(kIndicatorFlashDuration), this);
+    updateScrollIndicators();
+}
+
+void UIScrollView::updateScrollIndicators() {
+    bool shown = flashing_ || dragging_ || decelerating_;
+    if (shown && !indicatorLayer_) {
+        indicatorLayer_ = std::make_shared<IndicatorLayer>(this);
+        // Above every subview's layer, whatever is added later.
+        indicatorLayer_->setZPosition(1e9);
+        layer()->addSublayer(indicatorLayer_);
+    } else if (!shown && indicatorLayer_) {
+        indicatorLayer_->forgetOwner();
+        indicatorLayer_->removeFromSuperlayer();
+        indicatorLayer_.reset();
+    }
+}
+
+namespace {
+// Where an indicator runs along one axis: the track (the view's extent less the insets, the indicator inset at
+// both ends and, when both show, room for the other one at the far end) and the part of it the visible content
+// takes.
+struct Span {
+    double start = 0, length = 0;
+};
+Span indicatorSpan(double offset, double view, double content, double insetBefore, double insetAfter,
+                   double reserve) {
+    double track = view - insetBefore - insetAfter - 2 * UIScrollView::kIndicatorInset - reserve;
+    if (track <= 0 || content <= 0) return {};
+    double length = std::max(UIScrollView::kMinimumIndicatorLength, std::min(track, track * view / content));
+    double range = content - view;
+    double fraction = range > 0 ? std::clamp(offset / range, 0.0, 1.0) : 0;
+    return {insetBefore + UIScrollView::kIndicatorInset + (track - length) * fraction, length};
+}
+}  // namespace
+
+CGRect UIScrollView::verticalScrollIndicatorFrame() const {
+    CGRect b = bounds();
+    if (!indicatorLayer_ || !showsVertical_ || contentSize_.height <= b.size.height) return CGRectZero;
+    bool both = showsHorizontal_ && contentSize_.width > b.size.width;
+    Span s = indicatorSpan(b.origin.y, b.size.height, contentSize_.height, indicatorInsets_.top,
+                           indicatorInsets_.bottom, both ? kIndicatorThickness + kIndicatorInset : 0);
+    if (s.length <= 0) return CGRectZero;
+    return CGRectMake(b.origin.x + b.size.width - indicatorInsets_.right - kIndicatorInset - kIndicatorThickness,
+                      b.origin.y + s.start, kIndicatorThickness, s.length);
+}
+
+CGRect UIScrollView::horizontalScrollIndicatorFrame() const {
+    CGRect b = bounds();
+    if (!indicatorLayer_ || !showsHorizontal_ || contentSize_.width <= b.size.width) return CGRectZero;
+    bool both = showsVertical_ && contentSize_.height > b.size.height;
+    Span s = indicatorSpan(b.origin.x, b.size.width, contentSize_.width, indicatorInsets_.left,
+                           indicatorInsets_.right, both ? kIndicatorThickness + kIndicatorInset : 0);
+    if (s.length <= 0) return CGRectZero;
+    return CGRectMake(b.origin.x + s.start,
+                      b.origin.y + b.size.height - indicatorInsets_.bottom - kIndicatorInset - kIndicatorThickness,
+                      s.length, kIndicatorThickness);
+}
 
 void UIScrollView::cancelPending() {
     if (pending_) RunLoop::main()->cancel(pending_);
@@ -125,6 +251,7 @@ void UIScrollView::handlePan() {
         if (decelerating_) finishDeceleration();
         tracking_ = dragging_ = true;
         dragStartOffset_ = contentOffset();
+        updateScrollIndicators();
         if (auto d = delegate()) d->scrollViewWillBeginDragging(*this);
     }
     if (state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed) {
@@ -170,7 +297,7 @@ void UIScrollView::handlePan() {
     if (auto d = delegate()) d->scrollViewWillEndDragging(*this, velocity, &target);
     bool decelerate = target != current;
     if (auto d = delegate()) d->scrollViewDidEndDragging(*this, decelerate);
-    if (!decelerate) return;
+    if (!decelerate) return updateScrollIndicators();
     decelerating_ = true;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(*this);
     applyOffset(target);
@@ -185,6 +312,7 @@ void UIScrollView::handlePan() {
 void UIScrollView::finishDeceleration() {
     if (!decelerating_) return;
     decelerating_ = false;
+    updateScrollIndicators();
     if (auto d = delegate()) d->scrollViewDidEndDecelerating(*this);
 }
 

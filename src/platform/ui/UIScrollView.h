@@ -5,9 +5,14 @@
 
 namespace platform {
 
+class CALayer;
 class UIScrollView;
 class UIPanGestureRecognizer;
 class UIPinchGestureRecognizer;
+
+// The look of the scroll indicators: dark with a light rim (shows on any background), black, or white (for dark
+// backgrounds).
+enum class UIScrollViewIndicatorStyle { Default, Black, White };
 
 // The scroll view's delegate. Every message is optional: the defaults do nothing (and viewForZoomingInScrollView
 // answers none, which turns zooming off).
@@ -39,6 +44,11 @@ public:
 // always within the edges), and the did-end-decelerating message arrives on a later turn of the main loop after
 // kDecelerationDuration on its clock, like the animations of this layer. Animated offset changes likewise report
 // did-end-scrolling-animation later.
+//
+// Scroll indicators are drawn over the content (a layer above every subview's) while the content is dragged or
+// glides, and for kIndicatorFlashDuration after flashScrollIndicators(), on the main loop's clock; a direction
+// shows one only when its content is larger than the view and its shows...ScrollIndicator flag is on. Their
+// length is the visible part of the content, never below kMinimumIndicatorLength.
 //
 // Zooming scales the delegate's view for zooming by a transform: the content size becomes that view's size times
 // the zoom scale (clamped to minimum and maximum), set in code or by a two-finger pinch. Main thread only.
@@ -94,8 +104,21 @@ public:
     void setDecelerationRate(double rate) { decelerationRate_ = rate; }
     static constexpr double kDecelerationRateNormal = 0.998;
     static constexpr double kDecelerationRateFast = 0.99;
-    void flashScrollIndicators() { ++indicatorFlashes_; }
+    UIScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
+    void setIndicatorStyle(UIScrollViewIndicatorStyle style);
+    // Shows the indicators for a moment.
+    void flashScrollIndicators();
     int indicatorFlashes() const { return indicatorFlashes_; }
+    // Whether the indicators are on screen now, and where (in the view's bounds; empty: that one is not shown).
+    bool areScrollIndicatorsShown() const { return indicatorLayer_ != nullptr; }
+    CGRect verticalScrollIndicatorFrame() const;
+    CGRect horizontalScrollIndicatorFrame() const;
+    // The fill of the indicators in the current style.
+    UIColorPtr scrollIndicatorColor() const;
+    static constexpr double kIndicatorFlashDuration = 1.0;
+    static constexpr double kIndicatorThickness = 2.5;
+    static constexpr double kIndicatorInset = 2.5;
+    static constexpr double kMinimumIndicatorLength = 7;
 
     bool isTracking() const { return tracking_; }
     bool isDragging() const { return dragging_; }
@@ -138,6 +161,9 @@ private:
     void applyOffset(CGPoint offset);
     void finishDeceleration();
     void cancelPending();
+    // Adds the indicator layer when the indicators should show, removes it when not.
+    void updateScrollIndicators();
+    class IndicatorLayer;
 
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     CGSize contentSize_;
@@ -148,6 +174,10 @@ private:
     bool delaysContentTouches_ = true, canCancelContentTouches_ = true;
     double decelerationRate_ = kDecelerationRateNormal;
     int indicatorFlashes_ = 0;
+    UIScrollViewIndicatorStyle indicatorStyle_ = UIScrollViewIndicatorStyle::Default;
+    bool flashing_ = false;
+    RunLoop::TaskId flashTask_ = 0;
+    std::shared_ptr<IndicatorLayer> indicatorLayer_;
     bool tracking_ = false, dragging_ = false, decelerating_ = false, zooming_ = false;
     double minimumZoomScale_ = 1, maximumZoomScale_ = 1, zoomScale_ = 1;
     bool bouncesZoom_ = true;

@@ -116,6 +116,47 @@ TEST_F(ScrollViewTest, PagingComesToRestOnAPage) {
     EXPECT_EQ(scroll->contentOffset(), CGPointMake(320, 0));
 }
 
+TEST_F(ScrollViewTest, IndicatorsShowWhileScrollingAndForAMomentAfterAFlash) {
+    EXPECT_FALSE(scroll->areScrollIndicatorsShown());
+    auto touch = window->touchDown({160, 300});
+    advance(0.05);
+    window->touchMove(touch, {160, 250});
+    EXPECT_TRUE(scroll->areScrollIndicatorsShown());
+    window->touchCancel(touch);
+    EXPECT_FALSE(scroll->areScrollIndicatorsShown());
+
+    scroll->flashScrollIndicators();
+    EXPECT_TRUE(scroll->areScrollIndicatorsShown());
+    // Content 1000 high in a view 400 high: the track is 395 long (2.5 free at each end), the indicator 158.
+    struct Step {
+        double offset, y;
+    };
+    for (Step s : {Step{0, 2.5}, Step{300, 300 + 121}, Step{600, 600 + 239.5}}) {
+        scroll->setContentOffset({0, s.offset});
+        EXPECT_EQ(scroll->verticalScrollIndicatorFrame(), CGRectMake(315, s.y, 2.5, 158)) << s.offset;
+    }
+    EXPECT_EQ(scroll->horizontalScrollIndicatorFrame(), CGRectZero);  // the content is as wide as the view
+    advance(UIScrollView::kIndicatorFlashDuration);
+    EXPECT_FALSE(scroll->areScrollIndicatorsShown());
+    EXPECT_EQ(scroll->verticalScrollIndicatorFrame(), CGRectZero);
+}
+
+TEST_F(ScrollViewTest, TheWhiteIndicatorStyleDrawsALightIndicatorOverTheContent) {
+    auto content = std::make_shared<UIView>(CGRectMake(0, 0, 320, 1000));
+    content->setBackgroundColor(UIColor::blackColor());
+    scroll->addSubview(content);
+    scroll->flashScrollIndicators();
+    auto brightness = [&](UIScrollViewIndicatorStyle style) {
+        scroll->setIndicatorStyle(style);
+        UIView::runUpdatePass();
+        auto image = scroll->snapshotImage(1);
+        return image->bitmap().rgbaAt(316, 80).r;
+    };
+    EXPECT_LT(brightness(UIScrollViewIndicatorStyle::Black), 10);
+    EXPECT_GT(brightness(UIScrollViewIndicatorStyle::White), 100);
+    EXPECT_TRUE(scroll->snapshotImage(1)->writePNG(std::string(SHOPCLIENT_BINARY_DIR) + "/scroll-indicator-white.png"));
+}
+
 TEST_F(ScrollViewTest, ZoomScalesTheViewForZoomingWithinTheLimits) {
     log->zoomView = std::make_shared<UIView>(CGRectMake(0, 0, 320, 400));
     scroll->addSubview(log->zoomView);

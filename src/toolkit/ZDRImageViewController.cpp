@@ -69,7 +69,15 @@ void ZDRImageViewController::setImageLoader(std::shared_ptr<AsyncImageLoader> lo
 
 void ZDRImageViewController::setFrame(const CGRect& frame) { view()->setFrame(frame); }
 
-void ZDRImageViewController::hide() { dismissViewController(true); }
+void ZDRImageViewController::hide() {
+    if (presentingViewController()) {
+        dismissViewController(true);
+        return;
+    }
+    // Shown as a plain view over a list (a configured scroller puts it there): nothing would dismiss it, so the
+    // close button hides the view, which the scroller shows again on its next toggle.
+    if (isViewLoaded()) view()->setHidden(true);
+}
 
 void ZDRImageViewController::changePage() {
     if (!outerScrollView_ || !pageControl_) return;

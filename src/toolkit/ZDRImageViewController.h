@@ -50,7 +50,7 @@ public:
 
     // Frames the controller's view (the configured scroller places it so).
     void setFrame(const platform::CGRect& frame);
-    // The close button's action: dismisses the viewer, animated.
+    // The close button's action: dismisses the viewer, animated; a viewer that was not presented hides its view.
     void hide();
     // The page control's action: scrolls the pager to the page control's page, animated.
     void changePage();

@@ -151,6 +151,12 @@ TEST_F(ConfiguredScrollerTest, ShowsTheFirstImageOpensTheViewerWithAllImagesAndR
     EXPECT_EQ(viewer->view()->frame(), root->bounds());
     EXPECT_EQ(viewer->imageIds(), (std::vector<uint32_t>{7, 8, 9}));
     EXPECT_TRUE(platform::URLNavigator::shared().openedURLs().empty());
+    // Nothing presented it, so its close button hides it, and the next touch shows it again.
+    ASSERT_TRUE(viewer->closeButtonView());
+    viewer->closeButtonView()->sendActionsForControlEvents(platform::UIControlEventTouchUpInside);
+    EXPECT_TRUE(viewer->view()->isHidden());
+    scroller->sendActionsForControlEvents(platform::UIControlEventTouchUpInside);
+    EXPECT_FALSE(viewer->view()->isHidden());
 
     auto old = made[0];
     scroller->reset();

@@ -217,11 +217,56 @@ std::optional<std::string> AggregateArticlePosition::cartIconKey() {
     return cartIconKey_;
 }
 
-// --- price lines, copies
+// --- price lines, copies, key-value reading
 
-const std::vector<std::string>& AggregateArticlePosition::priceLinesWithKeyPath(std::string_view keyPath) {
+std::optional<std::vector<std::string>> AggregateArticlePosition::priceLinesWithKeyPath(const std::string& keyPath) {
     updatePriceLines(keyPath);
     return priceLines_;
+}
+
+int AggregateArticlePosition::typeForPropertyKey(const std::string& key) const {
+    return RArticle::propertyType(key).value_or(-1);
+}
+
+std::shared_ptr<const ModelRecord> AggregateArticlePosition::heldRecord(uint32_t resourceId) const {
+    if (resourceId == kResourceArticle) return heldArticle();
+    if (resourceId == kResourceIcon) return icon_;
+    if (resourceId == kResourceImage) return image_;
+    return AggregatePosition::heldRecord(resourceId);
+}
+
+std::shared_ptr<const ModelRecord> AggregateArticlePosition::readIcon() const {
+    return readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->icon() : icon_;
+}
+
+std::shared_ptr<const ModelRecord> AggregateArticlePosition::readImage() const {
+    return readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->image() : image_;
+}
+
+platform::Value AggregateArticlePosition::valueForKey(std::string_view key) const {
+    auto article = heldArticle();
+    if (key == "articleId") return articleId();
+    if (key == "name") return article ? platform::Value(article->name()) : platform::Value();
+    if (key == "number") return position()->number();
+    if (key == "quantityStep") return quantityStep();
+    if (key == "maximumPerOrder") return maximumPerOrder();
+    if (key == "maxQuantity") return maxQuantity();
+    if (key == "amount") return amount();
+    if (key == "quantityInBasket" || key == "basketQuantity") return quantityInBasket();
+    if (key == "cartIconKey" || key == "basketIcon") {
+        auto iconKey = readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->cartIconKey() : cartIconKey_;
+        return iconKey ? platform::Value(*iconKey) : platform::Value();
+    }
+    if (key == "properties") return article ? article->valueForKey("properties") : platform::Value();
+    if (key == "imageIds") {
+        auto detail = heldRecord(kResourceArticleDetail);
+        return detail ? static_cast<const RArticleDetail&>(*detail).valueForKey("imageIds") : platform::Value();
+    }
+    if (key == "rebate") {
+        auto price = heldRecord(kResourcePrice);
+        return price ? static_cast<const RPrice&>(*price).rebatePercent() : 0u;
+    }
+    return AggregatePosition::valueForKey(key);
 }
 
 void AggregateArticlePosition::updatePriceLines(std::string_view keyPath) {

@@ -32,3 +32,12 @@ void AggregateImage::loadImageError(const platform::ErrorPtr& error, uint32_t) {
         imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
     });
 }
+
+std::shared_ptr<const ModelRecord> AggregateImage::heldRecord(uint32_t resourceId) const {
+    if (resourceId == kResourceImage) return imageSlot_->peek();
+    return AggregateObject::heldRecord(resourceId);
+}
+
+std::shared_ptr<const ModelRecord> AggregateImage::readImage() const {
+    return readingMayLoad() ? const_cast<AggregateImage*>(this)->image() : imageSlot_->peek();
+}

@@ -7,6 +7,9 @@
 // id. Its key is the image id with the size arguments (pixels for the screen's scale), so two sizes of one
 // image are two aggregates with loads of their own.
 //
+// Key-value reading: "image" is the image record once it arrived (reading it on the main thread starts the
+// load as image() does).
+//
 // Made by make(); main thread only (results are handed to the main run loop before they are kept).
 class AggregateImage : public AggregateObject, public ImageReceiver {
 public:
@@ -25,6 +28,10 @@ public:
     void loadImageError(const platform::ErrorPtr& error, uint32_t id) override;
 
     AggregateImage(ZDRIdentPtr ident, ZDRIdentArgs args);  // use make()
+
+protected:
+    std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
+    std::shared_ptr<const ModelRecord> readImage() const override;
 
 private:
     void reset() override;

@@ -345,11 +345,11 @@ std::shared_ptr<const ModelRecord> AggregateArticle::heldRecord(uint32_t resourc
 }
 
 std::shared_ptr<const ModelRecord> AggregateArticle::readIcon() const {
-    return readingMayLoad() ? const_cast<AggregateArticle*>(this)->icon() : icon_;
+    return const_cast<AggregateArticle*>(this)->icon();
 }
 
 std::shared_ptr<const ModelRecord> AggregateArticle::readImage() const {
-    return readingMayLoad() ? const_cast<AggregateArticle*>(this)->image() : image_;
+    return const_cast<AggregateArticle*>(this)->image();
 }
 
 platform::Value AggregateArticle::valueForKey(std::string_view key) const {
@@ -373,8 +373,7 @@ platform::Value AggregateArticle::valueForKey(std::string_view key) const {
     if (key == "quantityInBasket" || key == "basketQuantity") return quantityInBasket();
     if (key == "cartIconKey" || key == "basketIcon") {
         // The key is worked out (and kept) on the main thread, where the aggregate's state lives.
-        if (readingMayLoad()) return const_cast<AggregateArticle*>(this)->cartIconKey();
-        return cartIconKey_ ? platform::Value(*cartIconKey_) : platform::Value();
+        return readingMayLoad() ? platform::Value(const_cast<AggregateArticle*>(this)->cartIconKey()) : platform::Value();
     }
     if (key == "properties") return article ? article->valueForKey("properties") : platform::Value();
     if (key == "imageIds") {

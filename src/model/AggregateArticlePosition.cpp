@@ -236,11 +236,11 @@ std::shared_ptr<const ModelRecord> AggregateArticlePosition::heldRecord(uint32_t
 }
 
 std::shared_ptr<const ModelRecord> AggregateArticlePosition::readIcon() const {
-    return readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->icon() : icon_;
+    return const_cast<AggregateArticlePosition*>(this)->icon();
 }
 
 std::shared_ptr<const ModelRecord> AggregateArticlePosition::readImage() const {
-    return readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->image() : image_;
+    return const_cast<AggregateArticlePosition*>(this)->image();
 }
 
 platform::Value AggregateArticlePosition::valueForKey(std::string_view key) const {
@@ -254,7 +254,7 @@ platform::Value AggregateArticlePosition::valueForKey(std::string_view key) cons
     if (key == "amount") return amount();
     if (key == "quantityInBasket" || key == "basketQuantity") return quantityInBasket();
     if (key == "cartIconKey" || key == "basketIcon") {
-        auto iconKey = readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->cartIconKey() : cartIconKey_;
+        auto iconKey = readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->cartIconKey() : std::nullopt;
         return iconKey ? platform::Value(*iconKey) : platform::Value();
     }
     if (key == "properties") return article ? article->valueForKey("properties") : platform::Value();

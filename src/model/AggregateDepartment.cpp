@@ -335,7 +335,7 @@ std::shared_ptr<const ModelRecord> AggregateDepartment::heldRecord(uint32_t reso
 }
 
 std::shared_ptr<const ModelRecord> AggregateDepartment::readIcon() const {
-    return readingMayLoad() ? const_cast<AggregateDepartment*>(this)->icon() : icon_;
+    return const_cast<AggregateDepartment*>(this)->icon();
 }
 
 platform::Value AggregateDepartment::valueForKey(std::string_view key) const {

@@ -39,5 +39,5 @@ std::shared_ptr<const ModelRecord> AggregateImage::heldRecord(uint32_t resourceI
 }
 
 std::shared_ptr<const ModelRecord> AggregateImage::readImage() const {
-    return readingMayLoad() ? const_cast<AggregateImage*>(this)->image() : imageSlot_->peek();
+    return const_cast<AggregateImage*>(this)->image();
 }

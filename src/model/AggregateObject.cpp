@@ -304,8 +304,9 @@ platform::Value AggregateObject::valueForKey(std::string_view key) const {
     if (key == "isLocked" || key == "isLockedObj") return isLocked();
     // The lists ask whether a record has arrived by reading it: the record once held, none while it is not
     // (without starting a load). An aggregate that holds no such record reads as not loaded.
-    if (key == "icon") return recordValue(readIcon());
-    if (key == "image") return recordValue(readImage());
+    // The icon and image live in the aggregate's main-thread state: elsewhere they read as none.
+    if (key == "icon") return readingMayLoad() ? recordValue(readIcon()) : platform::Value();
+    if (key == "image") return readingMayLoad() ? recordValue(readImage()) : platform::Value();
     static const std::pair<std::string_view, uint32_t> recordKeys[] = {
         {"article", kResourceArticle}, {"articleDetail", kResourceArticleDetail}, {"price", kResourcePrice},
         {"stock", kResourceStock},     {"packaging", kResourcePackaging},         {"department", kResourceDepartment}};

@@ -174,8 +174,10 @@ public:
     // "stock", "packaging", "department", "icon", "image"): the record once it has arrived, none before (a
     // record of a class without key-value reading reads as true). So "price.price" reads into the price record,
     // and an image element whose key path is "icon" shows the icon record (an image holder). Reading starts no
-    // load, except that "icon" and "image" on the main thread start what the aggregate's own icon and image
-    // getters start lazily (readIcon, readImage). Subclasses answer their own keys and hand the rest here.
+    // load, except that "icon" and "image" start what the aggregate's own icon and image getters start lazily
+    // (readIcon, readImage). Like the getters, reading is for the main thread: elsewhere only the records in
+    // slots (which lock themselves) are answered, and the icon, the image and the cart icon key read as none.
+    // Subclasses answer their own keys and hand the rest here.
     platform::Value valueForKey(std::string_view key) const override;
 
     // A record as a key-value value: none without a record, true for a record that reads no keys.
@@ -186,12 +188,11 @@ protected:
 
     // The record of the resource that the aggregate holds, without starting anything: the slot map's.
     virtual std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const;
-    // What "icon" and "image" read: the held record here; an aggregate whose getter loads it lazily starts
-    // that load when readingMayLoad().
+    // What "icon" and "image" read (on the main thread only): the held record here; an aggregate whose getter
+    // loads it lazily answers through that getter.
     virtual std::shared_ptr<const ModelRecord> readIcon() const;
     virtual std::shared_ptr<const ModelRecord> readImage() const;
-    // Key-value reading runs the lazy getters on the main thread only (where the aggregate's state lives);
-    // elsewhere it answers what is held.
+    // Whether key-value reading runs on the main thread, where the aggregate's state lives.
     static bool readingMayLoad();
 
     // Runs the task on the main thread: at once when called there, else as a task of the main run loop that

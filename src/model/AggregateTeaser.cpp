@@ -134,7 +134,7 @@ std::shared_ptr<const ModelRecord> AggregateTeaser::heldRecord(uint32_t resource
 }
 
 std::shared_ptr<const ModelRecord> AggregateTeaser::readIcon() const {
-    return readingMayLoad() ? const_cast<AggregateTeaser*>(this)->image() : image_;
+    return const_cast<AggregateTeaser*>(this)->image();
 }
 
 platform::Value AggregateTeaser::valueForKey(std::string_view key) const {

@@ -73,7 +73,7 @@ TEST_F(AggregateKeyValueTest, TheIconKeyAsksOnceAndThenGivesTheImageHolder) {
     ASSERT_EQ(loads->count(), 1u);
     EXPECT_EQ(loads->calls()[0].substr(0, 3), "18 ");
 
-    // Off the main thread the key answers what is held and asks for nothing.
+    // Off the main thread (where the aggregate's state does not live) the key reads as none and asks for nothing.
     auto other = AggregateArticle::make(8, article("Washer", 1, 255, std::nullopt, 502));
     loads->clear();
     bool none = false;

@@ -41,3 +41,8 @@ std::shared_ptr<const ModelRecord> AggregateImage::heldRecord(uint32_t resourceI
 std::shared_ptr<const ModelRecord> AggregateImage::readImage() const {
     return const_cast<AggregateImage*>(this)->image();
 }
+
+platform::UIImagePtr AggregateImage::configuredImage() const {
+    auto record = imageSlot_->peekAs<RImage>();
+    return record ? record->image() : nullptr;
+}

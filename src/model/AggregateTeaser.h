@@ -16,7 +16,7 @@
 // and "icon" are the image record (reading them on the main thread asks for the tile's image as image()
 // does). Made by make(); main thread only (answers are handed to the main run loop before they are kept and
 // told to the icon listeners).
-class AggregateTeaser : public AggregateObject, public IconReceiver {
+class AggregateTeaser : public AggregateObject, public IconReceiver, public config::ConfiguredImageHolder {
 public:
     // The size of the teaser tile's image, in points.
     static constexpr float kImageWidth = 135.0f;
@@ -41,6 +41,8 @@ public:
     bool isObjectNull() const override;
     std::string viewClassName() const override { return "Teaser"; }
     platform::Value valueForKey(std::string_view key) const override;
+    // An image holder: the picture of the image held (none while it holds none; asks for nothing).
+    platform::UIImagePtr configuredImage() const override { return image_ ? image_->image() : nullptr; }
 
     void setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) override;
     void loadIconError(const platform::ErrorPtr& error, uint32_t id) override;

@@ -5,6 +5,7 @@
 #include "AggregateTestSupport.h"
 #include "config/ConfiguredDataObject.h"
 #include "foundation/ZDRFileUtil.h"
+#include "model/AggregateImage.h"
 #include "model/AggregateLongtailArticle.h"
 #include "model/ResourceIds.h"
 #include "platform/Exception.h"
@@ -89,6 +90,18 @@ TEST_F(AggregateKeyValueTest, TheIconKeyAsksOnceAndThenGivesTheImageHolder) {
     ASSERT_NE(holder, nullptr);
     ASSERT_NE(holder->configuredImage(), nullptr);
     EXPECT_EQ(holder->configuredImage(), icon->image());
+}
+
+// An image aggregate is an image holder itself, with no picture until its image arrived.
+TEST_F(AggregateKeyValueTest, AnImageAggregateHoldsItsPicture) {
+    auto aggregate = AggregateImage::make(12, 100, 100);
+    config::ConfiguredImageHolder& holder = *aggregate;
+    EXPECT_EQ(holder.configuredImage(), nullptr);
+    auto image = pngRecord();
+    deliverFromStoreThread([&] { aggregate->setImage(image, 12, false); });
+    ASSERT_NE(holder.configuredImage(), nullptr);
+    EXPECT_EQ(holder.configuredImage(), image->image());
+    EXPECT_EQ(configuredValue(aggregate.get(), "image").object().get(), static_cast<const platform::Object*>(image.get()));
 }
 
 TEST_F(AggregateKeyValueTest, TheConfiguredCellsInterface) {

@@ -376,8 +376,11 @@ platform::Value AggregateArticle::valueForKey(std::string_view key) const {
         return readingMayLoad() ? platform::Value(const_cast<AggregateArticle*>(this)->cartIconKey()) : platform::Value();
     }
     if (key == "properties") return article ? article->valueForKey("properties") : platform::Value();
-    if (key == "imageIds") {
-        auto detail = detailSlot_ ? detailSlot_->peekAs<RArticleDetail>() : nullptr;
+    if (key == "articleDetail" || key == "imageIds") {
+        // The detail loads on demand, as its getter does (on the main thread).
+        auto detail = readingMayLoad() ? const_cast<AggregateArticle*>(this)->articleDetail()
+                                       : (detailSlot_ ? detailSlot_->peekAs<RArticleDetail>() : nullptr);
+        if (key == "articleDetail") return recordValue(detail);
         return detail ? detail->valueForKey("imageIds") : platform::Value();
     }
     if (key == "rebate") {

@@ -19,8 +19,8 @@
 // "deliveryState", "quantityStep", "maximumPerOrder", "maxQuantity", "amount", "quantityInBasket" (and
 // "basketQuantity"), "cartIconKey" (and "basketIcon", the image name a basket button takes from it),
 // "properties" (the article's property dictionary), "imageIds" (of the detail, once held) and "rebate" (the
-// percentage off of the price, 0 without one). Reading "icon" or "image" on the main thread starts what the
-// icon() and image() getters start; nothing else read starts a load.
+// percentage off of the price, 0 without one). Reading "icon", "image", "articleDetail" or "imageIds" on the main
+// thread starts what the icon(), image() and articleDetail() getters start; nothing else read starts a load.
 //
 // Made by make(); main thread only (results of loads are handed to the main run loop before they are kept).
 class AggregateArticle : public AggregateObject,

@@ -258,9 +258,12 @@ platform::Value AggregateArticlePosition::valueForKey(std::string_view key) cons
         return iconKey ? platform::Value(*iconKey) : platform::Value();
     }
     if (key == "properties") return article ? article->valueForKey("properties") : platform::Value();
-    if (key == "imageIds") {
-        auto detail = heldRecord(kResourceArticleDetail);
-        return detail ? static_cast<const RArticleDetail&>(*detail).valueForKey("imageIds") : platform::Value();
+    if (key == "articleDetail" || key == "imageIds") {
+        // The detail loads on demand, as its getter does (on the main thread).
+        auto detail = readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->articleDetail()
+                                       : std::static_pointer_cast<const RArticleDetail>(heldRecord(kResourceArticleDetail));
+        if (key == "articleDetail") return recordValue(detail);
+        return detail ? detail->valueForKey("imageIds") : platform::Value();
     }
     if (key == "rebate") {
         auto price = heldRecord(kResourcePrice);

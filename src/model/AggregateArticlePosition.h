@@ -21,8 +21,8 @@
 // As a configured cell's data object it answers, besides the base's record keys: "articleId", "name",
 // "number" (the position's quantity), "quantityStep", "maximumPerOrder", "maxQuantity", "amount",
 // "quantityInBasket" (and "basketQuantity"), "cartIconKey" (and "basketIcon"), "properties", "imageIds" and
-// "rebate", as the article aggregate does. Reading "icon" or "image" on the main thread starts what icon()
-// and image() start; nothing else read starts a load.
+// "rebate", as the article aggregate does. Reading "icon", "image", "articleDetail" or "imageIds" on the main
+// thread starts what icon(), image() and articleDetail() start; nothing else read starts a load.
 //
 // Made by make(); main thread only. Answers of the engine arrive on its store thread and are handed to the
 // main run loop before they are kept and told to the listeners, once per answer.

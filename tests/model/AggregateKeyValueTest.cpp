@@ -7,6 +7,7 @@
 #include "foundation/ZDRFileUtil.h"
 #include "model/AggregateImage.h"
 #include "model/AggregateLongtailArticle.h"
+#include "model/RArticleDetail.h"
 #include "model/ResourceIds.h"
 #include "platform/Exception.h"
 
@@ -33,8 +34,22 @@ TEST_F(AggregateKeyValueTest, KeyPathsReadThroughTheAggregateIntoItsRecordsAndSt
     auto aggregate = AggregateArticle::make(42);
     loads->clear();
     for (const char* path : {"article", "article.name", "name", "price", "price.price", "stock.deliveryStateId",
-                             "imageIds", "properties"})
+                             "properties"})
         EXPECT_TRUE(configuredValue(aggregate.get(), path).isNone()) << path;
+    EXPECT_EQ(loads->count(), 0u);
+    // The detail loads on demand, as its getter does: reading its image ids asks for it once.
+    EXPECT_TRUE(configuredValue(aggregate.get(), "imageIds").isNone());
+    EXPECT_TRUE(configuredValue(aggregate.get(), "articleDetail.imageIds").isNone());
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"5 42"}));
+    deliverFromStoreThread([&] {
+        aggregate->setArticleDetail(std::make_shared<const RArticleDetail>(std::vector<uint32_t>{70, 71},
+                                                                           std::vector<RCellGroupPtr>{},
+                                                                           std::vector<std::string>{}, std::nullopt,
+                                                                           std::nullopt),
+                                    42, false);
+    });
+    EXPECT_EQ(configuredValue(aggregate.get(), "imageIds"), platform::Value(platform::Value::Array{70, 71}));
+    loads->clear();
 
     deliverFromStoreThread([&] { aggregate->setArticle(article("Bolt", 6), 42, false); });
     deliverFromStoreThread([&] { aggregate->setPrice(RPrice::makeRebate(0, 900, 1200, std::nullopt), 42, false); });

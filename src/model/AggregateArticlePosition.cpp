@@ -246,7 +246,10 @@ std::shared_ptr<const ModelRecord> AggregateArticlePosition::readImage() const {
 platform::Value AggregateArticlePosition::valueForKey(std::string_view key) const {
     auto article = heldArticle();
     if (key == "articleId") return articleId();
-    if (key == "name") return article ? platform::Value(article->name()) : platform::Value();
+    if (key == "name") {
+        auto text = name();  // a suggestion's position names itself after the suggestion
+        return text ? platform::Value(*text) : platform::Value();
+    }
     if (key == "number") return position()->number();
     if (key == "quantityStep") return quantityStep();
     if (key == "maximumPerOrder") return maximumPerOrder();

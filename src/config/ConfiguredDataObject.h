@@ -14,6 +14,9 @@ namespace config {
 // platform::Object, and the configured views find it with a dynamic cast. An object without it is still
 // drawn from its key paths; it just has no identity of its own (the dispatcher then keys it by its address),
 // takes no icon size, gives no price lines and has no basket icon to refresh.
+//
+// The aggregates have methods of their own named like some of these (a position's quantity step, an article
+// position's copy with another quantity); the names that would clash carry the "configured" prefix here.
 class ConfiguredDataObject {
 public:
     virtual ~ConfiguredDataObject() = default;
@@ -29,9 +32,9 @@ public:
     // The type of an article property: 0 boolean, 2 text, 3 integer, other none (-1 when unknown).
     virtual int typeForPropertyKey(const std::string&) const { return -1; }
     // The quantity step of the article's basket quantities, when the object is an article.
-    virtual std::optional<uint32_t> quantityStep() const { return std::nullopt; }
+    virtual std::optional<uint32_t> configuredQuantityStep() const { return std::nullopt; }
     // A new basket position for the object with the quantity; none when the object makes no positions.
-    virtual std::shared_ptr<platform::Object> positionWithNumber(uint32_t) { return nullptr; }
+    virtual std::shared_ptr<platform::Object> configuredPositionWithNumber(uint32_t) { return nullptr; }
 };
 
 // A value that carries an image (an image record, an object with an image): what an image element shows when

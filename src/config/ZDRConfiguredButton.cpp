@@ -153,9 +153,9 @@ void ZDRConfiguredButton::targetSelector() {
     auto b = buttonConfiguration(configuration_.get());
     platform::NavigatorQuery query;
     auto dataObject = dynamic_cast<ConfiguredDataObject*>(data.get());
-    uint32_t number = dataObject && dataObject->quantityStep() ? *dataObject->quantityStep() : 1;
+    uint32_t number = dataObject && dataObject->configuredQuantityStep() ? *dataObject->configuredQuantityStep() : 1;
     if (dataObject)
-        if (auto position = dataObject->positionWithNumber(number)) query["position"] = platform::Value(position);
+        if (auto position = dataObject->configuredPositionWithNumber(number)) query["position"] = platform::Value(position);
     if (auto parent = superview()) {
         // The view the add-to-basket animation starts from: the first image among the siblings, or the image
         // view of a scroller, given the scroller's image first.

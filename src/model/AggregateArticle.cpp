@@ -6,6 +6,7 @@
 #include "model/BasketQuantities.h"
 #include "model/ModelServices.h"
 #include "model/RArticle.h"
+#include "model/RArticleDetail.h"
 #include "model/RDepartment.h"
 #include "model/RImage.h"
 #include "model/RPrice.h"
@@ -317,11 +318,76 @@ std::string AggregateArticle::cartIconKey() {
     return cartIconKey_.value_or(kCartUnknown);
 }
 
-// --- price lines
+// --- price lines, positions, key-value reading
 
-const std::vector<std::string>& AggregateArticle::priceLinesWithKeyPath(std::string_view keyPath) {
+std::optional<std::vector<std::string>> AggregateArticle::priceLinesWithKeyPath(const std::string& keyPath) {
     updatePriceLines(keyPath);
     return priceLines_;
+}
+
+std::shared_ptr<ArticlePosition> AggregateArticle::positionWithNumber(uint32_t number) const {
+    return std::make_shared<ArticlePosition>(articleId_, number);
+}
+
+int AggregateArticle::typeForPropertyKey(const std::string& key) const { return RArticle::propertyType(key).value_or(-1); }
+
+std::shared_ptr<const ModelRecord> AggregateArticle::heldRecord(uint32_t resourceId) const {
+    switch (resourceId) {
+    case kResourceArticle: return articleSlot_ ? articleSlot_->peek() : nullptr;
+    case kResourceArticleDetail: return detailSlot_ ? detailSlot_->peek() : nullptr;
+    case kResourcePrice: return priceSlot_ ? priceSlot_->peek() : nullptr;
+    case kResourceStock: return stockSlot_ ? stockSlot_->peek() : nullptr;
+    case kResourcePackaging: return packagingSlot_ ? packagingSlot_->peek() : nullptr;
+    case kResourceIcon: return icon_;
+    case kResourceImage: return image_;
+    default: return AggregateObject::heldRecord(resourceId);
+    }
+}
+
+std::shared_ptr<const ModelRecord> AggregateArticle::readIcon() const {
+    return const_cast<AggregateArticle*>(this)->icon();
+}
+
+std::shared_ptr<const ModelRecord> AggregateArticle::readImage() const {
+    return const_cast<AggregateArticle*>(this)->image();
+}
+
+platform::Value AggregateArticle::valueForKey(std::string_view key) const {
+    auto article = articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr;
+    if (key == "articleId") return articleId_;
+    if (key == "name") {
+        if (!article) return {};
+        return trimmedName(article->name()).empty() ? article->description() : article->name();
+    }
+    if (key == "deliveryState") {
+        auto stock = stockSlot_ ? stockSlot_->peekAs<RStock>() : nullptr;
+        uint32_t id = stock ? stock->deliveryStateId() : 0;
+        auto shop = aggregates::currentShop();
+        if (!shop || id >= shop->deliveryStates().size()) return "UNKNOWN";
+        return shop->deliveryStates()[id].name().value_or("");
+    }
+    if (key == "quantityStep") return quantityStep();
+    if (key == "maximumPerOrder") return maximumPerOrder();
+    if (key == "maxQuantity") return maxQuantity();
+    if (key == "amount") return amount_;
+    if (key == "quantityInBasket" || key == "basketQuantity") return quantityInBasket();
+    if (key == "cartIconKey" || key == "basketIcon") {
+        // The key is worked out (and kept) on the main thread, where the aggregate's state lives.
+        return readingMayLoad() ? platform::Value(const_cast<AggregateArticle*>(this)->cartIconKey()) : platform::Value();
+    }
+    if (key == "properties") return article ? article->valueForKey("properties") : platform::Value();
+    if (key == "articleDetail" || key == "imageIds") {
+        // The detail loads on demand, as its getter does (on the main thread).
+        auto detail = readingMayLoad() ? const_cast<AggregateArticle*>(this)->articleDetail()
+                                       : (detailSlot_ ? detailSlot_->peekAs<RArticleDetail>() : nullptr);
+        if (key == "articleDetail") return recordValue(detail);
+        return detail ? detail->valueForKey("imageIds") : platform::Value();
+    }
+    if (key == "rebate") {
+        auto price = priceSlot_ ? priceSlot_->peekAs<RPrice>() : nullptr;
+        return price ? price->rebatePercent() : 0u;
+    }
+    return AggregateObject::valueForKey(key);
 }
 
 void AggregateArticle::updatePriceLines(std::string_view keyPath) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 #include "model/AggregateObject.h"
+#include "model/ArticlePosition.h"
 #include "model/RStock.h"
 
 // The aggregate of one article: the article (resource 1), its detail (5), price (2), stock (3) and packaging
@@ -13,6 +14,13 @@
 // one is delivered to it. On top of the records it answers what the screens show of an article: its name and
 // delivery state, the quantity rules of the quantity picker, how many lie in the basket, the key of the cart
 // icon, and the price lines.
+//
+// As a configured cell's data object it answers, besides the base's record keys: "articleId", "name",
+// "deliveryState", "quantityStep", "maximumPerOrder", "maxQuantity", "amount", "quantityInBasket" (and
+// "basketQuantity"), "cartIconKey" (and "basketIcon", the image name a basket button takes from it),
+// "properties" (the article's property dictionary), "imageIds" (of the detail, once held) and "rebate" (the
+// percentage off of the price, 0 without one). Reading "icon", "image", "articleDetail" or "imageIds" on the main
+// thread starts what the icon(), image() and articleDetail() getters start; nothing else read starts a load.
 //
 // Made by make(); main thread only (results of loads are handed to the main run loop before they are kept).
 class AggregateArticle : public AggregateObject,
@@ -62,13 +70,25 @@ public:
 
     // The key of the add-to-basket control's state icon (see refreshCartIconKey).
     std::string cartIconKey();
-    void setNeedsCartIconRefresh() { cartIconRefresh_ = true; }
+    void setNeedsCartIconRefresh() override { cartIconRefresh_ = true; }
     bool needsCartIconRefresh() const { return cartIconRefresh_; }
     void refreshCartIconKey();
 
-    // The lines a price cell shows for the price at the key path; the same list object on every call.
-    const std::vector<std::string>& priceLinesWithKeyPath(std::string_view keyPath);
+    // The lines a price cell shows for the price at the key path, built anew on every call (and kept as
+    // priceLines()); an empty list without a price.
+    std::optional<std::vector<std::string>> priceLinesWithKeyPath(const std::string& keyPath) override;
     void updatePriceLines(std::string_view keyPath);
+    const std::vector<std::string>& priceLines() const { return priceLines_; }
+    // A new basket position of this article with the quantity.
+    std::shared_ptr<ArticlePosition> positionWithNumber(uint32_t number) const;
+
+    // Configured data object: the article's property types, its quantity step, its positions.
+    int typeForPropertyKey(const std::string& key) const override;
+    std::optional<uint32_t> configuredQuantityStep() const override { return quantityStep(); }
+    std::shared_ptr<platform::Object> configuredPositionWithNumber(uint32_t number) override {
+        return positionWithNumber(number);
+    }
+    platform::Value valueForKey(std::string_view key) const override;
 
     std::string viewClassName() const override { return "Article"; }
     std::shared_ptr<const RPrice> priceRecord() override { return price(); }
@@ -133,9 +153,15 @@ public:
 
     explicit AggregateArticle(uint32_t articleId);  // use make()
 
-private:
+protected:
     void reset() override;
     void resetSmall(bool withStock);
+    std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
+    std::shared_ptr<const ModelRecord> readIcon() const override;
+    std::shared_ptr<const ModelRecord> readImage() const override;
+    std::shared_ptr<AggregateSlot> articleSlot_, detailSlot_, priceSlot_, stockSlot_, packagingSlot_;
+
+private:
     // The packaging slot's key, once the article is known.
     void keyPackaging(const RArticle& article);
     void startImageLoad(const RArticleDetail& detail);
@@ -143,7 +169,6 @@ private:
     const char* cartIconOutcome() const;
 
     uint32_t articleId_;
-    std::shared_ptr<AggregateSlot> articleSlot_, detailSlot_, priceSlot_, stockSlot_, packagingSlot_;
     RecordPtr<RDepartment> parentDepartment_;
     RecordPtr<RImage> icon_, image_;
     int32_t amount_ = 1;

@@ -217,11 +217,62 @@ std::optional<std::string> AggregateArticlePosition::cartIconKey() {
     return cartIconKey_;
 }
 
-// --- price lines, copies
+// --- price lines, copies, key-value reading
 
-const std::vector<std::string>& AggregateArticlePosition::priceLinesWithKeyPath(std::string_view keyPath) {
+std::optional<std::vector<std::string>> AggregateArticlePosition::priceLinesWithKeyPath(const std::string& keyPath) {
     updatePriceLines(keyPath);
     return priceLines_;
+}
+
+int AggregateArticlePosition::typeForPropertyKey(const std::string& key) const {
+    return RArticle::propertyType(key).value_or(-1);
+}
+
+std::shared_ptr<const ModelRecord> AggregateArticlePosition::heldRecord(uint32_t resourceId) const {
+    if (resourceId == kResourceArticle) return heldArticle();
+    if (resourceId == kResourceIcon) return icon_;
+    if (resourceId == kResourceImage) return image_;
+    return AggregatePosition::heldRecord(resourceId);
+}
+
+std::shared_ptr<const ModelRecord> AggregateArticlePosition::readIcon() const {
+    return const_cast<AggregateArticlePosition*>(this)->icon();
+}
+
+std::shared_ptr<const ModelRecord> AggregateArticlePosition::readImage() const {
+    return const_cast<AggregateArticlePosition*>(this)->image();
+}
+
+platform::Value AggregateArticlePosition::valueForKey(std::string_view key) const {
+    auto article = heldArticle();
+    if (key == "articleId") return articleId();
+    if (key == "name") {
+        auto text = name();  // a suggestion's position names itself after the suggestion
+        return text ? platform::Value(*text) : platform::Value();
+    }
+    if (key == "number") return position()->number();
+    if (key == "quantityStep") return quantityStep();
+    if (key == "maximumPerOrder") return maximumPerOrder();
+    if (key == "maxQuantity") return maxQuantity();
+    if (key == "amount") return amount();
+    if (key == "quantityInBasket" || key == "basketQuantity") return quantityInBasket();
+    if (key == "cartIconKey" || key == "basketIcon") {
+        auto iconKey = readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->cartIconKey() : std::nullopt;
+        return iconKey ? platform::Value(*iconKey) : platform::Value();
+    }
+    if (key == "properties") return article ? article->valueForKey("properties") : platform::Value();
+    if (key == "articleDetail" || key == "imageIds") {
+        // The detail loads on demand, as its getter does (on the main thread).
+        auto detail = readingMayLoad() ? const_cast<AggregateArticlePosition*>(this)->articleDetail()
+                                       : std::static_pointer_cast<const RArticleDetail>(heldRecord(kResourceArticleDetail));
+        if (key == "articleDetail") return recordValue(detail);
+        return detail ? detail->valueForKey("imageIds") : platform::Value();
+    }
+    if (key == "rebate") {
+        auto price = heldRecord(kResourcePrice);
+        return price ? static_cast<const RPrice&>(*price).rebatePercent() : 0u;
+    }
+    return AggregatePosition::valueForKey(key);
 }
 
 void AggregateArticlePosition::updatePriceLines(std::string_view keyPath) {

@@ -18,6 +18,12 @@
 // asks for it). The icon is asked for once per period without an icon: repeated reads while it is on its way,
 // or after its load failed, send nothing more (reset() starts a new period).
 //
+// As a configured cell's data object it answers, besides the base's record keys: "articleId", "name",
+// "number" (the position's quantity), "quantityStep", "maximumPerOrder", "maxQuantity", "amount",
+// "quantityInBasket" (and "basketQuantity"), "cartIconKey" (and "basketIcon"), "properties", "imageIds" and
+// "rebate", as the article aggregate does. Reading "icon", "image", "articleDetail" or "imageIds" on the main
+// thread starts what icon(), image() and articleDetail() start; nothing else read starts a load.
+//
 // Made by make(); main thread only. Answers of the engine arrive on its store thread and are handed to the
 // main run loop before they are kept and told to the listeners, once per answer.
 class AggregateArticlePosition : public AggregatePosition,
@@ -68,12 +74,18 @@ public:
     std::optional<std::string> cartIconKey();
     void refreshCartIconKey();
 
-    const std::vector<std::string>& priceLinesWithKeyPath(std::string_view keyPath);
+    // Built anew on every call (and kept as priceLines()); an empty list without a price.
+    std::optional<std::vector<std::string>> priceLinesWithKeyPath(const std::string& keyPath) override;
     void updatePriceLines(std::string_view keyPath);
     const std::vector<std::string>& priceLines() const { return priceLines_; }
 
     std::shared_ptr<AggregatePosition> aggregatePosition() const override;
     std::shared_ptr<Position> positionWithNumber(uint32_t number) const;
+    std::shared_ptr<platform::Object> configuredPositionWithNumber(uint32_t number) override {
+        return positionWithNumber(number);
+    }
+    int typeForPropertyKey(const std::string& key) const override;
+    platform::Value valueForKey(std::string_view key) const override;
     std::string viewClassName() const override { return "ArticlePosition"; }
     std::shared_ptr<const RPrice> priceRecord() override { return price(); }
     // The article's key for every slot.
@@ -108,6 +120,9 @@ protected:
     void resetSmall();
     // The article held, without starting anything.
     virtual RecordPtr<RArticle> heldArticle() const;
+    std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
+    std::shared_ptr<const ModelRecord> readIcon() const override;
+    std::shared_ptr<const ModelRecord> readImage() const override;
     void keyPackaging(const RArticle& article);
     std::shared_ptr<AggregateSlot> articleSlot_, detailSlot_, priceSlot_, stockSlot_, packagingSlot_;
 

@@ -321,3 +321,27 @@ void AggregateDepartment::loadLongtailError(const platform::ErrorPtr& error, uin
         longtailListeners_.notifyListeners([&](LongtailListener& l) { l.loadLongtailError(error, *this); });
     });
 }
+
+// --- key-value reading
+
+std::shared_ptr<const ModelRecord> AggregateDepartment::heldRecord(uint32_t resourceId) const {
+    switch (resourceId) {
+    case kResourceDepartment: return departmentSlot_ ? departmentSlot_->peek() : nullptr;
+    case kResourceDepartmentDetail: return detailSlot_ ? detailSlot_->peek() : nullptr;
+    case kResourceIcon:
+    case kResourceImage: return icon_;
+    default: return AggregateObject::heldRecord(resourceId);
+    }
+}
+
+std::shared_ptr<const ModelRecord> AggregateDepartment::readIcon() const {
+    return const_cast<AggregateDepartment*>(this)->icon();
+}
+
+platform::Value AggregateDepartment::valueForKey(std::string_view key) const {
+    if (key == "name" || key == "articleCount") {
+        auto department = departmentSlot_ ? departmentSlot_->peekAs<RDepartment>() : nullptr;
+        return department ? department->valueForKey(key) : platform::Value();
+    }
+    return AggregateObject::valueForKey(key);
+}

@@ -21,6 +21,10 @@ class AggregateArticle;
 // and each child aggregate is made once per opening and kept across batches (a later copy of its records is
 // handed to it), so no batch starts loads of its own.
 //
+// Key-value reading adds "name" and "articleCount" (of the record, once held); "department" is the record,
+// so "department.childrenIds" reads its children's ids. Reading "icon" or "image" on the main thread starts
+// what icon() starts.
+//
 // Made by make(); main thread only (results are handed to the main run loop before they are kept).
 class AggregateDepartment : public AggregateObject,
                             public DepartmentReceiver,
@@ -62,6 +66,7 @@ public:
     bool shouldOverrideImage() const { return shouldOverrideImage_; }
     void setShouldOverrideImage(bool on) { shouldOverrideImage_ = on; }
     std::string viewClassName() const override { return "Department"; }
+    platform::Value valueForKey(std::string_view key) const override;
 
     void addDepartmentListener(const std::shared_ptr<DepartmentListener>& l) { departmentListeners_.addListener(l); }
     void removeDepartmentListener(const std::shared_ptr<DepartmentListener>& l) { departmentListeners_.removeListener(l); }
@@ -93,6 +98,11 @@ public:
     static void setTeaserAggregates(TeaserAggregates factory);
 
     explicit AggregateDepartment(ZDRIdentPtr ident);  // use make()
+
+protected:
+    std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
+    std::shared_ptr<const ModelRecord> readIcon() const override;
+    std::shared_ptr<const ModelRecord> readImage() const override { return readIcon(); }
 
 private:
     void reset() override;

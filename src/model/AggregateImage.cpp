@@ -32,3 +32,17 @@ void AggregateImage::loadImageError(const platform::ErrorPtr& error, uint32_t) {
         imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
     });
 }
+
+std::shared_ptr<const ModelRecord> AggregateImage::heldRecord(uint32_t resourceId) const {
+    if (resourceId == kResourceImage) return imageSlot_->peek();
+    return AggregateObject::heldRecord(resourceId);
+}
+
+std::shared_ptr<const ModelRecord> AggregateImage::readImage() const {
+    return const_cast<AggregateImage*>(this)->image();
+}
+
+platform::UIImagePtr AggregateImage::configuredImage() const {
+    auto record = imageSlot_->peekAs<RImage>();
+    return record ? record->image() : nullptr;
+}

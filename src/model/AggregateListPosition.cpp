@@ -35,6 +35,10 @@ std::shared_ptr<AggregateListPosition> AggregateListPosition::make(std::shared_p
     return aggregate;
 }
 
+AggregateListPosition::~AggregateListPosition() {
+    for (const auto& member : members_) removeListenersFromAggregate(*member);
+}
+
 std::shared_ptr<ListPosition> AggregateListPosition::listPosition() const {
     return std::static_pointer_cast<ListPosition>(position());
 }
@@ -46,6 +50,15 @@ void AggregateListPosition::addListenersToAggregate(AggregateArticlePosition& me
     member.addStockListener(self);
     member.addIconListener(self);
     member.addPackagingListener(self);
+}
+
+void AggregateListPosition::removeListenersFromAggregate(AggregateArticlePosition& member) {
+    // Called as this aggregate goes away: its entries are already dead, and removing by address sweeps them.
+    member.removeArticleListener(static_cast<const ArticleListener*>(this));
+    member.removePriceListener(static_cast<const PriceListener*>(this));
+    member.removeStockListener(static_cast<const StockListener*>(this));
+    member.removeIconListener(static_cast<const IconListener*>(this));
+    member.removePackagingListener(static_cast<const PackagingListener*>(this));
 }
 
 uint32_t AggregateListPosition::quantityInBasket() const {
@@ -89,6 +102,19 @@ std::string AggregateListPosition::cellDescription() const {
 }
 
 std::shared_ptr<AggregatePosition> AggregateListPosition::aggregatePosition() const { return make(listPosition()); }
+
+std::shared_ptr<const ModelRecord> AggregateListPosition::heldRecord(uint32_t resourceId) const {
+    if (resourceId == kResourceIcon || resourceId == kResourceImage) return icon_;
+    return AggregatePosition::heldRecord(resourceId);
+}
+
+platform::Value AggregateListPosition::valueForKey(std::string_view key) const {
+    if (key == "cellDescription" || key == "name") return cellDescription();
+    if (key == "quantityInBasket" || key == "basketQuantity") return quantityInBasket();
+    if (key == "number") return position()->number();
+    if (key == "price") return members_.empty() ? platform::Value() : members_.front()->valueForKey("price");
+    return AggregatePosition::valueForKey(key);
+}
 
 std::shared_ptr<Position> AggregateListPosition::positionWithNumber(uint32_t number) const {
     return position()->positionWithNumber(number);

@@ -17,8 +17,12 @@ public:
 // whose changes it relays as updatedPosition, the list's icon (the icon of the shop's second department) and
 // the text of its cell. Members that are not article positions have no aggregate.
 //
+// Key-value reading adds "cellDescription" (also as "name"), "quantityInBasket" (and "basketQuantity") and
+// "price" (the first member's); "icon" and "image" are the list's icon once it arrived.
+//
 // Made by make(); main thread only (the members hand their answers to the main run loop). The members hold
-// this aggregate weakly as their listener, so it goes away with its last owner.
+// this aggregate weakly as their listener, so it goes away with its last owner, and it then takes itself out
+// of their listener lists (a member may live on in another list screen).
 class AggregateListPosition : public AggregatePosition,
                               public IconReceiver,
                               public ArticleListener,
@@ -28,6 +32,9 @@ class AggregateListPosition : public AggregatePosition,
                               public PackagingListener {
 public:
     static std::shared_ptr<AggregateListPosition> make(std::shared_ptr<ListPosition> position);
+    ~AggregateListPosition() override;
+    AggregateListPosition(const AggregateListPosition&) = delete;
+    AggregateListPosition& operator=(const AggregateListPosition&) = delete;
 
     std::shared_ptr<ListPosition> listPosition() const;
     const std::vector<std::shared_ptr<AggregateArticlePosition>>& aggregatePositions() const { return members_; }
@@ -53,6 +60,10 @@ public:
 
     std::shared_ptr<AggregatePosition> aggregatePosition() const override;
     std::shared_ptr<Position> positionWithNumber(uint32_t number) const;
+    std::shared_ptr<platform::Object> configuredPositionWithNumber(uint32_t number) override {
+        return positionWithNumber(number);
+    }
+    platform::Value valueForKey(std::string_view key) const override;
     std::string viewClassName() const override { return "ListPosition"; }
     std::shared_ptr<const RPrice> priceRecord() override { return price(); }
 
@@ -70,8 +81,12 @@ public:
 
     explicit AggregateListPosition(std::shared_ptr<ListPosition> position);  // use make()
 
+protected:
+    std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
+
 private:
     void addListenersToAggregate(AggregateArticlePosition& member);
+    void removeListenersFromAggregate(AggregateArticlePosition& member);
     void tellPositionListeners(AggregateObject& member);
 
     std::vector<std::shared_ptr<AggregateArticlePosition>> members_;

@@ -74,7 +74,7 @@ void AggregateLongtail::resetArticleIds(const std::vector<uint32_t>& articleIds)
     std::vector<uint32_t> distinct;
     for (uint32_t id : articleIds) {
         if (articleForArticleId_.contains(id)) continue;
-        auto article = std::make_shared<AggregateLongtailArticle>(id);
+        auto article = AggregateLongtailArticle::make(id);
         objectList_.push_back(article);
         articleForArticleId_.emplace(id, std::move(article));
         distinct.push_back(id);

@@ -1,18 +1,19 @@
 #pragma once
 #include <cstdint>
-#include "model/Receivers.h"
+#include <memory>
+#include "model/AggregateArticle.h"
 
-// One article of a longtail: what the loader's bulk answers brought for its id. It starts no load of its own
-// (the loader's three bulk loads fill it), so a longtail of n articles costs three requests, never n more.
-// Fed and read on the main thread only.
-class AggregateLongtailArticle : public ArticleReceiver, public PriceReceiver, public StockReceiver {
+// One article of a longtail: an article aggregate whose article, price and stock come from the loader's bulk
+// answers. Those three slots never start a load of their own (reading them before the answer gives none), so
+// a longtail of n articles costs three requests, never n more; the rest (detail, packaging once the article is
+// known, icon, image) loads on demand as for any article. It also keeps the last error and the follow-up flag
+// of each bulk kind, for the loader and its list.
+//
+// Made by make(); fed and read on the main thread only.
+class AggregateLongtailArticle : public AggregateArticle {
 public:
-    explicit AggregateLongtailArticle(uint32_t articleId) : articleId_(articleId) {}
+    static std::shared_ptr<AggregateLongtailArticle> make(uint32_t articleId);
 
-    uint32_t articleId() const { return articleId_; }
-    const RecordPtr<RArticle>& article() const { return article_; }
-    const RecordPtr<RPrice>& price() const { return price_; }
-    const RecordPtr<RStock>& stock() const { return stock_; }
     // The last error of each kind, none once a record of that kind arrived after it.
     const platform::ErrorPtr& articleError() const { return articleError_; }
     const platform::ErrorPtr& priceError() const { return priceError_; }
@@ -29,11 +30,13 @@ public:
     void setStock(const RecordPtr<RStock>& stock, uint32_t id, bool hasFollowUp) override;
     void loadStockError(const platform::ErrorPtr& error, uint32_t id) override;
 
+    explicit AggregateLongtailArticle(uint32_t articleId) : AggregateArticle(articleId) {}  // use make()
+
+protected:
+    // Slots for every record; the bulk-fed ones blocked from loading, none read.
+    void reset() override;
+
 private:
-    uint32_t articleId_;
-    RecordPtr<RArticle> article_;
-    RecordPtr<RPrice> price_;
-    RecordPtr<RStock> stock_;
     platform::ErrorPtr articleError_, priceError_, stockError_;
     bool articleFollowUp_ = false, priceFollowUp_ = false, stockFollowUp_ = false;
 };

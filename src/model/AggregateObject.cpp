@@ -2,6 +2,7 @@
 #include <cstdio>
 #include "model/AggregateUtil.h"
 #include "model/ModelServices.h"
+#include "model/RPrice.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 #include "platform/ClassRegistry.h"
@@ -256,8 +257,41 @@ std::shared_ptr<const RPrice> AggregateObject::priceAtKeyPath(std::string_view k
         return total ? std::shared_ptr<const RPrice>(price, total) : nullptr;
     }
     if (rest == "singlePrice") return price->singlePrice();
+    // Any other key of the price record that reads as a price ("salesPrice").
+    try {
+        auto value = price->valueForKeyPath(rest);
+        if (value.isObject()) return std::dynamic_pointer_cast<const RPrice>(value.object());
+    } catch (const std::exception& e) {
+        if (!platform::Object::isUnknownKey(e)) throw;
+    }
     return nullptr;
 }
+
+size_t AggregateObject::listenerEntryCount() const {
+    return articleListeners_.entryCount() + articleDetailListeners_.entryCount() + priceListeners_.entryCount() +
+           stockListeners_.entryCount() + iconListeners_.entryCount() + imageListeners_.entryCount() +
+           packagingListeners_.entryCount();
+}
+
+platform::Value AggregateObject::recordValue(const std::shared_ptr<const ModelRecord>& record) {
+    if (!record) return {};
+    auto* object = dynamic_cast<const platform::Object*>(record.get());
+    if (!object) return true;
+    // Records are shared constant objects; a value only reads them (key-value reading is const), and it
+    // keeps the record's own address, so the same record reads as the same object.
+    return platform::Value(std::shared_ptr<platform::Object>(std::const_pointer_cast<ModelRecord>(record),
+                                                             const_cast<platform::Object*>(object)));
+}
+
+std::shared_ptr<const ModelRecord> AggregateObject::heldRecord(uint32_t resourceId) const {
+    auto slot = instanceVariableWithResourceId(resourceId);
+    return slot ? slot->peek() : nullptr;
+}
+
+std::shared_ptr<const ModelRecord> AggregateObject::readIcon() const { return heldRecord(kResourceIcon); }
+std::shared_ptr<const ModelRecord> AggregateObject::readImage() const { return heldRecord(kResourceImage); }
+
+bool AggregateObject::readingMayLoad() { return platform::RunLoop::isMainThread(); }
 
 platform::Value AggregateObject::valueForKey(std::string_view key) const {
     if (key == "ident") return ident_->description();
@@ -268,15 +302,15 @@ platform::Value AggregateObject::valueForKey(std::string_view key) const {
     if (key == "status") return status();
     if (key == "isObjectNull") return isObjectNull();
     if (key == "isLocked" || key == "isLockedObj") return isLocked();
-    // The lists ask whether a record has arrived by reading it: true when the slot holds it, none while it
-    // does not (without starting a load). An aggregate without such a slot reads as not loaded.
+    // The lists ask whether a record has arrived by reading it: the record once held, none while it is not
+    // (without starting a load). An aggregate that holds no such record reads as not loaded.
+    // The icon and image live in the aggregate's main-thread state: elsewhere they read as none.
+    if (key == "icon") return readingMayLoad() ? recordValue(readIcon()) : platform::Value();
+    if (key == "image") return readingMayLoad() ? recordValue(readImage()) : platform::Value();
     static const std::pair<std::string_view, uint32_t> recordKeys[] = {
-        {"article", kResourceArticle}, {"price", kResourcePrice},   {"stock", kResourceStock},
-        {"department", kResourceDepartment}, {"image", kResourceImage}, {"icon", kResourceIcon}};
-    for (const auto& [name, resourceId] : recordKeys) {
-        if (key != name) continue;
-        auto slot = instanceVariableWithResourceId(resourceId);
-        return slot && slot->peek() ? platform::Value(true) : platform::Value();
-    }
+        {"article", kResourceArticle}, {"articleDetail", kResourceArticleDetail}, {"price", kResourcePrice},
+        {"stock", kResourceStock},     {"packaging", kResourcePackaging},         {"department", kResourceDepartment}};
+    for (const auto& [name, resourceId] : recordKeys)
+        if (key == name) return recordValue(heldRecord(resourceId));
     return platform::Object::valueForKey(key);
 }

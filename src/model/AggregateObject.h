@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "config/ConfiguredDataObject.h"
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRListeners.h"
 #include "model/AggregateListeners.h"
@@ -95,7 +96,9 @@ private:
 // alive by the loads it has running.
 //
 // Every aggregate is a list element: the fetched-results controller and the table screens take it as it is.
-class AggregateObject : public AsynchronousDatasourceElement {
+// It is also the data object of the configured cells (config::ConfiguredDataObject): the cells read it by key
+// path, through its records, which answer key-value reading of their own ("article.name", "price.price").
+class AggregateObject : public AsynchronousDatasourceElement, public config::ConfiguredDataObject {
 public:
     ~AggregateObject() override;
 
@@ -113,6 +116,15 @@ public:
 
     void addArticleListener(const std::shared_ptr<ArticleListener>& l) { articleListeners_.addListener(l); }
     void removeArticleListener(const std::shared_ptr<ArticleListener>& l) { articleListeners_.removeListener(l); }
+    // By address, for a listener that is going away (its own shared pointer is gone by then): its entries and
+    // every other entry whose listener has gone are swept.
+    void removeArticleListener(const ArticleListener* l) { articleListeners_.removeListener(l); }
+    void removePriceListener(const PriceListener* l) { priceListeners_.removeListener(l); }
+    void removeStockListener(const StockListener* l) { stockListeners_.removeListener(l); }
+    void removeIconListener(const IconListener* l) { iconListeners_.removeListener(l); }
+    void removePackagingListener(const PackagingListener* l) { packagingListeners_.removeListener(l); }
+    // Entries of the seven listener lists, gone listeners not yet swept included.
+    size_t listenerEntryCount() const;
     void addArticleDetailListener(const std::shared_ptr<ArticleDetailListener>& l) { articleDetailListeners_.addListener(l); }
     void removeArticleDetailListener(const std::shared_ptr<ArticleDetailListener>& l) { articleDetailListeners_.removeListener(l); }
     void addPriceListener(const std::shared_ptr<PriceListener>& l) { priceListeners_.addListener(l); }
@@ -143,6 +155,9 @@ public:
     static bool invisibleQtyStep();
     std::pair<float, float> size() const { return size_; }
     void setSize(std::pair<float, float> size) { size_ = size; }
+    void setSize(platform::CGSize size) override { size_ = {float(size.width), float(size.height)}; }
+    // The aggregate's identity for the configured cells: its key's description.
+    std::string configuredIdent() const override { return ident_->description(); }
     std::string description() const;
 
     // For the price rules: the price record at a key path of the aggregate ("price", "price.totalPrice",
@@ -154,10 +169,31 @@ public:
     // The quantity of the position the aggregate stands for; none when it stands for no position.
     virtual std::optional<uint32_t> positionNumber() const { return std::nullopt; }
 
+    // Key-value reading. The base answers "ident", "sectionName", "status", "isObjectNull", "isLocked"
+    // ("isLockedObj"), and the records by the names of their resources ("article", "articleDetail", "price",
+    // "stock", "packaging", "department", "icon", "image"): the record once it has arrived, none before (a
+    // record of a class without key-value reading reads as true). So "price.price" reads into the price record,
+    // and an image element whose key path is "icon" shows the icon record (an image holder). Reading starts no
+    // load, except that "icon" and "image" start what the aggregate's own icon and image getters start lazily
+    // (readIcon, readImage). Like the getters, reading is for the main thread: elsewhere only the records in
+    // slots (which lock themselves) are answered, and the icon, the image and the cart icon key read as none.
+    // Subclasses answer their own keys and hand the rest here.
     platform::Value valueForKey(std::string_view key) const override;
+
+    // A record as a key-value value: none without a record, true for a record that reads no keys.
+    static platform::Value recordValue(const std::shared_ptr<const ModelRecord>& record);
 
 protected:
     explicit AggregateObject(ZDRIdentPtr ident);
+
+    // The record of the resource that the aggregate holds, without starting anything: the slot map's.
+    virtual std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const;
+    // What "icon" and "image" read (on the main thread only): the held record here; an aggregate whose getter
+    // loads it lazily answers through that getter.
+    virtual std::shared_ptr<const ModelRecord> readIcon() const;
+    virtual std::shared_ptr<const ModelRecord> readImage() const;
+    // Whether key-value reading runs on the main thread, where the aggregate's state lives.
+    static bool readingMayLoad();
 
     // Runs the task on the main thread: at once when called there, else as a task of the main run loop that
     // keeps the aggregate alive until it has run.

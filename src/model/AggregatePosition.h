@@ -53,6 +53,8 @@ public:
     void setSaveList(const std::shared_ptr<MutablePositionList>& list) { saveList_ = list; }
     bool needsCartIconRefresh() const { return needsCartIconRefresh_; }
     void setNeedsCartIconRefresh(bool needed) { needsCartIconRefresh_ = needed; }
+    // The configured basket button asks for this before it reloads.
+    void setNeedsCartIconRefresh() override { needsCartIconRefresh_ = true; }
 
     const std::optional<uint32_t>& checkoutNumber() const { return checkoutNumber_; }
     void setCheckoutNumber(std::optional<uint32_t> number) { checkoutNumber_ = number; }

@@ -125,3 +125,22 @@ void installTeaserAggregates() {
         return children;
     });
 }
+
+// --- key-value reading
+
+std::shared_ptr<const ModelRecord> AggregateTeaser::heldRecord(uint32_t resourceId) const {
+    if (resourceId == kResourceIcon || resourceId == kResourceImage) return image_;
+    return AggregateObject::heldRecord(resourceId);
+}
+
+std::shared_ptr<const ModelRecord> AggregateTeaser::readIcon() const {
+    return const_cast<AggregateTeaser*>(this)->image();
+}
+
+platform::Value AggregateTeaser::valueForKey(std::string_view key) const {
+    if (key == "name") return teaser_ ? platform::Value(teaser_->name()) : platform::Value();
+    if (key == "teaser")
+        return teaser_ ? platform::Value(std::static_pointer_cast<platform::Object>(std::const_pointer_cast<RTeaser>(teaser_)))
+                       : platform::Value();
+    return AggregateObject::valueForKey(key);
+}

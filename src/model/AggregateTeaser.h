@@ -12,9 +12,11 @@
 // stands first among its department's children (installTeaserAggregates), where the teaser grid shows it.
 //
 // The image is asked for again only with other size arguments (or with none: then at the aggregate's size);
-// until an answer comes the image is an empty record. Made by make(); main thread only (answers are handed
-// to the main run loop before they are kept and told to the icon listeners).
-class AggregateTeaser : public AggregateObject, public IconReceiver {
+// until an answer comes the image is an empty record. Key-value reading adds "name" and "teaser"; "image"
+// and "icon" are the image record (reading them on the main thread asks for the tile's image as image()
+// does). Made by make(); main thread only (answers are handed to the main run loop before they are kept and
+// told to the icon listeners).
+class AggregateTeaser : public AggregateObject, public IconReceiver, public config::ConfiguredImageHolder {
 public:
     // The size of the teaser tile's image, in points.
     static constexpr float kImageWidth = 135.0f;
@@ -38,11 +40,19 @@ public:
     // True while the image holds no picture (asking goes through image(), so it starts the tile's load).
     bool isObjectNull() const override;
     std::string viewClassName() const override { return "Teaser"; }
+    platform::Value valueForKey(std::string_view key) const override;
+    // An image holder: the picture of the image held (none while it holds none; asks for nothing).
+    platform::UIImagePtr configuredImage() const override { return image_ ? image_->image() : nullptr; }
 
     void setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) override;
     void loadIconError(const platform::ErrorPtr& error, uint32_t id) override;
 
     explicit AggregateTeaser(RTeaserPtr teaser);  // use make()
+
+protected:
+    std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
+    std::shared_ptr<const ModelRecord> readIcon() const override;
+    std::shared_ptr<const ModelRecord> readImage() const override { return readIcon(); }
 
 private:
     RTeaserPtr teaser_;

@@ -51,7 +51,7 @@ std::shared_ptr<Position> ArticlePosition::positionWithNumber(uint32_t number) c
 
 std::shared_ptr<AggregatePosition> ArticlePosition::aggregatePosition() const {
     // The aggregate works on this very position (a quantity it takes over shows in the list holding it).
-    auto self = std::const_pointer_cast<Position>(weak_from_this().lock());
+    auto self = std::const_pointer_cast<Position>(std::static_pointer_cast<const Position>(weak_from_this().lock()));
     if (!self)
         throw platform::Exception(platform::kInvalidArgumentException,
                                   "An aggregate needs a position held by a shared pointer.");

@@ -35,7 +35,7 @@ std::shared_ptr<Position> ListPosition::positionWithNumber(uint32_t number) cons
 }
 
 std::shared_ptr<AggregatePosition> ListPosition::aggregatePosition() const {
-    auto self = std::const_pointer_cast<Position>(weak_from_this().lock());
+    auto self = std::const_pointer_cast<Position>(std::static_pointer_cast<const Position>(weak_from_this().lock()));
     if (!self)
         throw platform::Exception(platform::kInvalidArgumentException,
                                   "An aggregate needs a position held by a shared pointer.");

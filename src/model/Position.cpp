@@ -129,6 +129,16 @@ std::shared_ptr<AggregatePosition> Position::aggregatePosition() const { unrecog
 ZDRData Position::dataForIdent() const { unrecognizedSelector("dataForIdent"); }
 std::shared_ptr<webservice::types_Position> Position::soapPosition() const { unrecognizedSelector("soapPosition"); }
 
+platform::Value Position::valueForKey(std::string_view key) const {
+    if (key == "ident") return ident_ ? platform::Value(ident_->identifier()) : platform::Value();
+    if (key == "number") return number_;
+    if (key == "articleId") {
+        auto id = positionArticleId();
+        return id ? platform::Value(*id) : platform::Value();
+    }
+    return platform::Object::valueForKey(key);
+}
+
 std::string Position::description() const {
     char head[64];
     std::snprintf(head, sizeof head, "<Position: %p>", static_cast<const void*>(this));

@@ -8,6 +8,7 @@
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRListeners.h"
 #include "model/ModelRecord.h"
+#include "platform/Object.h"
 
 class AggregatePosition;
 class ZDRReader;
@@ -57,7 +58,10 @@ public:
 // (ZDRWriterException), never cut.
 //
 // A position is used on one thread at a time (the main thread, or the engine's store thread that reads it).
-class Position : public ZDRObject, public ModelRecord, public std::enable_shared_from_this<Position> {
+//
+// Key-value reading: "ident" (the key's identifier), "number", and "articleId" for a kind that stands for one
+// article.
+class Position : public ZDRObject, public ModelRecord, public platform::Object {
 public:
     static constexpr uint8_t kArticlePositionKind = 0;
     static constexpr uint8_t kListPositionKind = 1;
@@ -125,6 +129,7 @@ public:
 
     // "<Position: 0x...> ident=<identifier> number=<n>".
     virtual std::string description() const;
+    platform::Value valueForKey(std::string_view key) const override;
 
     // The kind byte and the quantity; the kinds append their fields.
     void writeToWriter(ZDRWriter& writer) const override;

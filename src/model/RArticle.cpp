@@ -193,3 +193,46 @@ uint16_t RArticleSearchIndexer::addSearchStringFromData(const ZDRData& data, uin
     }
     return uint16_t(n);
 }
+
+namespace {
+platform::Value optionalValue(const std::optional<std::string>& v) { return v ? platform::Value(*v) : platform::Value(); }
+platform::Value optionalValue(std::optional<uint32_t> v) { return v ? platform::Value(*v) : platform::Value(); }
+}  // namespace
+
+platform::Value RArticle::valueForKey(std::string_view key) const {
+    if (key == "name") return name_;
+    if (key == "number") return number_;
+    if (key == "description") return description_;
+    if (key == "supplier") return supplier_;
+    if (key == "unit") return unit_;
+    if (key == "gtin") return optionalValue(gtin_);
+    if (key == "supplierArticleNumber") return optionalValue(supplierArticleNumber_);
+    if (key == "iconId") return optionalValue(iconId_);
+    if (key == "packagingId") return optionalValue(packagingId_);
+    if (key == "parentId") return optionalValue(parentId_);
+    if (key == "sortOrder") return sortOrder_;
+    if (key == "quantityStep") return quantityStep();
+    if (key == "maximumPerOrder") return maximumPerOrder();
+    if (key == "asText") return asText();
+    if (key == "properties") {
+        platform::Value::Dictionary properties;
+        for (const auto& [name, value] : properties_)
+            properties[name] = std::visit(
+                [](const auto& v) -> platform::Value {
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, uint8_t>) return int(v);
+                    else return v;
+                },
+                value);
+        return properties;
+    }
+    return platform::Object::valueForKey(key);
+}
+
+std::optional<int> RArticle::propertyType(const std::string& key) {
+    auto provider = config();
+    if (!provider) return std::nullopt;
+    for (const auto& [name, type] : provider->properties())
+        if (name == key) return type;
+    return std::nullopt;
+}

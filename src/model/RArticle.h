@@ -8,6 +8,7 @@
 #include "engine/search/ZDRSearchIndexer.h"
 #include "model/ModelRecord.h"
 #include "model/RecordContext.h"
+#include "platform/Object.h"
 
 // The process-wide provider of the article's dynamic properties: their names in the configured order, each
 // with the type of its value in the record (0 BOOL, 1 float, 2 string with a 2-byte length, 3 byte; other
@@ -21,8 +22,9 @@ public:
 using RArticleProperty = std::variant<bool, float, std::string, uint8_t>;
 
 // One synced article (resource 1). Read-only in the application; writeToWriter writes the same layout back
-// (the store and the tests use it).
-class RArticle : public ModelRecord {
+// (the store and the tests use it). Key-value reading answers its fields by their names, "properties" as a
+// dictionary from property name to value, and "quantityStep" and "maximumPerOrder" for the default warehouse.
+class RArticle : public ModelRecord, public platform::Object {
 public:
     explicit RArticle(ZDRReader& reader);
     RArticle() = default;
@@ -55,6 +57,10 @@ public:
     static bool hasCustomArticleFieldsClass();
 
     void writeToWriter(ZDRWriter& writer) const override;
+    platform::Value valueForKey(std::string_view key) const override;
+    // The type of a dynamic property by the configured provider (0 BOOL, 1 float, 2 string, 3 byte); none for
+    // a key the provider does not name (or without a provider).
+    static std::optional<int> propertyType(const std::string& key);
 
     // For writers of synthetic records (demo catalogue, tests).
     struct Fields {

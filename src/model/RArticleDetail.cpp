@@ -51,3 +51,11 @@ void RArticleDetail::writeToWriter(ZDRWriter& writer) const {
 void RDepartmentDetail::writeToWriter(ZDRWriter& writer) const {
     if (page_) RPageFactory::writePage(writer, *page_);
 }
+
+platform::Value RArticleDetail::valueForKey(std::string_view key) const {
+    if (key == "imageIds") return platform::Value::Array(imageIds_.begin(), imageIds_.end());
+    if (key == "imageTilingURLs") return platform::Value::Array(tilingURLs_.begin(), tilingURLs_.end());
+    if (key == "rebatePoints") return rebatePoints_ ? platform::Value(*rebatePoints_) : platform::Value();
+    if (key == "articleURL") return articleURL_ ? platform::Value(*articleURL_) : platform::Value();
+    return platform::Object::valueForKey(key);
+}

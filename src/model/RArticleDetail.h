@@ -7,12 +7,14 @@
 #include "foundation/ZDRIdent.h"
 #include "model/ModelRecord.h"
 #include "model/RPage.h"
+#include "platform/Object.h"
 
 class ImageReceiver;
 
 // The extra data of an article's detail screen (resource 5): its image ids, cell groups, the image tiling URLs,
 // rebate points and the article's web address. Read-only; writeToWriter writes the same layout back.
-class RArticleDetail : public ModelRecord {
+// Key-value reading: "imageIds" and "imageTilingURLs" (arrays), "rebatePoints", "articleURL".
+class RArticleDetail : public ModelRecord, public platform::Object {
 public:
     explicit RArticleDetail(ZDRReader& reader);
     RArticleDetail(std::vector<uint32_t> imageIds, std::vector<RCellGroupPtr> cellGroups,
@@ -33,6 +35,7 @@ public:
     void loadImagesWithArgs(const ZDRIdentArgs& args, const std::shared_ptr<ImageReceiver>& receiver) const;
 
     void writeToWriter(ZDRWriter& writer) const override;
+    platform::Value valueForKey(std::string_view key) const override;
 
 private:
     std::vector<uint32_t> imageIds_;

@@ -86,3 +86,18 @@ uint16_t RDepartmentSearchIndexer::addSearchStringFromData(const ZDRData& data, 
     return uint16_t(normalizeSearchText(reinterpret_cast<const char*>(data.data()) + 1, data[0],
                                         reinterpret_cast<char*>(buffer)));
 }
+
+platform::Value RDepartment::valueForKey(std::string_view key) const {
+    auto ids = [](const std::vector<uint32_t>& list) { return platform::Value::Array(list.begin(), list.end()); };
+    if (key == "name") return name();
+    if (key == "nameHyphenated") return nameHyphenated();
+    if (key == "parentId") return parentId_ ? platform::Value(*parentId_) : platform::Value();
+    if (key == "articleIds") return ids(articleIds_);
+    if (key == "childrenIds") return ids(childrenIds_);
+    if (key == "iconId") return iconId_ ? platform::Value(*iconId_) : platform::Value();
+    if (key == "style") return style();
+    if (key == "articleCount") return articleCount();
+    if (key == "isVisible") return isVisible();
+    if (key == "teaserCount") return teaserCount_;
+    return platform::Object::valueForKey(key);
+}

@@ -6,9 +6,12 @@
 #include "foundation/ZDRData.h"
 #include "model/ModelRecord.h"
 #include "model/RecordContext.h"
+#include "platform/Object.h"
 
-// One department of the catalogue or supplier tree (resources 4 and 29).
-class RDepartment : public ModelRecord {
+// One department of the catalogue or supplier tree (resources 4 and 29). Key-value reading answers its fields
+// by their names ("childrenIds" and "articleIds" as arrays; "articleCount" and "isVisible" for the remote
+// user's preferred warehouse).
+class RDepartment : public ModelRecord, public platform::Object {
 public:
     explicit RDepartment(ZDRReader& reader);
     // A synthetic department showing the given articles (a search result): no parent, children, icon or
@@ -37,6 +40,7 @@ public:
     static bool hasCustomDepartmentFieldsClass();
 
     void writeToWriter(ZDRWriter& writer) const override;
+    platform::Value valueForKey(std::string_view key) const override;
 
     // For writers of synthetic records.
     void setParentId(std::optional<uint32_t> id) { parentId_ = id; }

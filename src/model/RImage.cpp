@@ -36,3 +36,12 @@ std::optional<std::string> RImage::mimeTypeWithIdentifier(const std::string&) co
 void RImage::writeHTTPData(ZDRHTTPOutput& output) const { output.write(bytes_.data(), bytes_.size()); }
 
 void RImage::writeToWriter(ZDRWriter& writer) const { writer.writeBytes(bytes_.data(), bytes_.size()); }
+
+platform::Value RImage::valueForKey(std::string_view key) const {
+    if (key == "width" || key == "height") {
+        image();  // decoded first: the size is known from then on
+        auto [width, height] = size();
+        return key == "width" ? width : height;
+    }
+    return platform::Object::valueForKey(key);
+}

@@ -6,13 +6,18 @@
 #include "engine/http/ZDRHTTPServable.h"
 #include "foundation/ZDRData.h"
 #include "model/ModelRecord.h"
+#include "config/ConfiguredDataObject.h"
+#include "platform/Object.h"
 #include "platform/ui/UIImage.h"
 
 // Image and icon bytes (resources 7 and 18): every byte of the record, no length prefix, written back
 // unchanged, servable by the local HTTP server. The image is decoded (PNG or JPEG, by the platform's UIImage)
 // once, on first use, at the main screen's scale, under the record's lock: records are shared between
 // threads, and concurrent callers get the one decoded image.
-class RImage : public ModelRecord, public ZDRHTTPServable {
+//
+// It is what an image element of a configured cell shows when its key path reaches an image record (an
+// aggregate's "icon" or "image"); key-value reading answers "width" and "height" (see size).
+class RImage : public ModelRecord, public ZDRHTTPServable, public platform::Object, public config::ConfiguredImageHolder {
 public:
     explicit RImage(ZDRReader& reader);
     explicit RImage(ZDRData bytes) : bytes_(std::move(bytes)) {}
@@ -29,6 +34,9 @@ public:
     std::optional<std::string> mimeTypeWithIdentifier(const std::string& identifier) const override;
     void writeHTTPData(ZDRHTTPOutput& output) const override;
     void writeToWriter(ZDRWriter& writer) const override;
+
+    platform::UIImagePtr configuredImage() const override { return image(); }
+    platform::Value valueForKey(std::string_view key) const override;
 
 private:
     ZDRData bytes_;

@@ -214,3 +214,34 @@ void RPrice::registerStandardFieldClasses() {
     auto& registry = platform::ClassRegistry::shared();
     if (!registry.hasClass(kRebateFieldsClass)) registry.add<CustomRRebatePriceFields>(kRebateFieldsClass);
 }
+
+std::shared_ptr<const RPrice> RPrice::totalPriceRecord() const {
+    if (!isWarehouse()) return std::static_pointer_cast<const RPrice>(weak_from_this().lock());
+    return warehousePriceAtIndex(RecordContext::warehouseChoice().preferredWarehouseIndex);
+}
+
+uint32_t RPrice::rebatePercent() const {
+    const RPrice* total = totalPrice();
+    if (!total || total->oldPrice() <= total->price()) return 0;
+    return uint32_t(uint64_t(total->oldPrice() - total->price()) * 100 / total->oldPrice());
+}
+
+platform::Value RPrice::valueForKey(std::string_view key) const {
+    auto record = [](std::shared_ptr<const RPrice> price) {
+        // Records are shared constant objects; the value only reads them.
+        return price ? platform::Value(std::static_pointer_cast<platform::Object>(std::const_pointer_cast<RPrice>(price)))
+                     : platform::Value();
+    };
+    if (key == "priceType") return type_;
+    if (key == "vat") return vat_;
+    if (key == "price") return price_;
+    if (key == "oldPrice") return oldPrice_;
+    if (key == "isPromotion") return isPromotion();
+    if (key == "isRebate") return isRebate();
+    if (key == "isScale") return isScale();
+    if (key == "isWarehouse") return isWarehouse();
+    if (key == "totalPrice" || key == "rebatePrice" || key == "salesPrice") return record(totalPriceRecord());
+    if (key == "singlePrice") return record(singlePrice());
+    if (key == "rebate") return rebatePercent();
+    return platform::Object::valueForKey(key);
+}

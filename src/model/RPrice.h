@@ -7,6 +7,7 @@
 #include "foundation/ZDRData.h"
 #include "model/ModelRecord.h"
 #include "model/RecordContext.h"
+#include "platform/Object.h"
 
 // One step of a scale price: from `limit` pieces on, `price` applies.
 class RScalePrice {
@@ -38,7 +39,11 @@ private:
 // warehouse price nests complete price records, at most kMaxRecordNesting deep. The derived flags, the
 // scale steps and the single price are made on first use under the record's lock, since records are shared
 // between threads once read.
-class RPrice : public ModelRecord {
+//
+// Key-value reading answers the fields by their names and the flags ("isRebate", ...); "totalPrice",
+// "rebatePrice" and "salesPrice" (the name shop configurations use for the price the customer pays) are the
+// effective price record, "singlePrice" the plain copy, "rebate" the percentage off (see rebatePercent).
+class RPrice : public ModelRecord, public platform::Object {
 public:
     enum Type : uint8_t { kPlain = 0, kPromotion = 1, kRebate = 2, kScale = 3, kWarehouse = 4 };
 
@@ -81,6 +86,12 @@ public:
 
     const std::vector<RScalePrice>& scalePrices() const;
     std::shared_ptr<const RPrice> singlePrice() const;
+    // The effective price as a shared record: this record when it is owned by a shared pointer, or the
+    // warehouse entry; none when there is none.
+    std::shared_ptr<const RPrice> totalPriceRecord() const;
+    // Whole percent by which the effective price lies below its old price (rounded down); 0 without an old
+    // price above the price.
+    uint32_t rebatePercent() const;
 
     static bool hasCustomPriceFieldsClass();
     static bool hasCustomRebatePriceFieldsClass();
@@ -88,6 +99,7 @@ public:
     static void registerStandardFieldClasses();
 
     void writeToWriter(ZDRWriter& writer) const override;
+    platform::Value valueForKey(std::string_view key) const override;
 
 private:
     RPrice() = default;

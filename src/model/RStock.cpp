@@ -2,6 +2,7 @@
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
 #include "model/RShop.h"
+#include "model/RecordContext.h"
 
 int16_t StockTotal::figure() const {
     if (unlimited) return RStock::kUnlimited;
@@ -26,3 +27,20 @@ uint8_t RStock::deliveryStateNumber(const RShop* shop) const {
 }
 
 void RStock::writeToWriter(ZDRWriter& writer) const { writer.writeUInt(deliveryStateId_); }
+
+platform::Value RStock::valueForKey(std::string_view key) const {
+    if (key == "deliveryStateId") return deliveryStateId_;
+    if (key == "deliveryStateNumber") return deliveryStateNumber();
+    if (key == "deliveryState") {
+        auto shop = RecordContext::shop();
+        if (!shop) return {};
+        for (const auto& state : shop->deliveryStates())
+            if (state.identifier() == deliveryStateId_) return state.name() ? platform::Value(*state.name()) : platform::Value();
+        return {};
+    }
+    if (key == "isLocked") return isLocked();
+    if (key == "warehouseCount") return warehouseCount();
+    if (key == "stockForAllWarehouses") return stockForAllWarehouses();
+    if (key == "orderedForAllWarehouses") return orderedForAllWarehouses();
+    return platform::Object::valueForKey(key);
+}

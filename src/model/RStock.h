@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include "model/ModelRecord.h"
+#include "platform/Object.h"
 
 class RShop;
 
@@ -20,8 +21,10 @@ struct StockTotal {
 };
 
 // The common start of the stock records: the delivery state id. The per-warehouse stock records build on it;
-// the base answers as for an unlimited stock.
-class RStock : public ModelRecord {
+// the base answers as for an unlimited stock. Key-value reading: "deliveryStateId", "deliveryStateNumber",
+// "deliveryState" (the name of the current shop's delivery state with that id, none when the shop has no such
+// state), "isLocked", "warehouseCount", "stockForAllWarehouses" and "orderedForAllWarehouses".
+class RStock : public ModelRecord, public platform::Object {
 public:
     static constexpr int16_t kNoValue = 32766;
     static constexpr int16_t kUnlimited = 32767;
@@ -46,6 +49,7 @@ public:
     virtual int16_t orderedForAllWarehouses() const { return orderedTotal().figure(); }
 
     void writeToWriter(ZDRWriter& writer) const override;
+    platform::Value valueForKey(std::string_view key) const override;
 
 private:
     uint32_t deliveryStateId_ = 0;

@@ -99,7 +99,7 @@ TEST_F(AggregateDemoCatalogueTest, AnArticleFillsItsSlotsAndTellsEachRecordOnce)
     EXPECT_FALSE(told->offMain);
     EXPECT_FALSE(aggregate->name().empty());
     EXPECT_EQ(aggregate->amount(), int32_t(aggregate->quantityStep()));
-    EXPECT_FALSE(aggregate->priceLinesWithKeyPath("price.totalPrice").empty());
+    EXPECT_FALSE(aggregate->priceLinesWithKeyPath("price.totalPrice").value_or(std::vector<std::string>{}).empty());
     EXPECT_NE(aggregate->cartIconKey(), "unknown");
 }
 
@@ -180,5 +180,5 @@ TEST_F(AggregateDemoCatalogueTest, AnArticlePositionFillsItsFiveSlotsAndTellsEac
     EXPECT_NE(aggregate->packaging(), nullptr);
     EXPECT_EQ(aggregate->name(), aggregate->article()->name());
     EXPECT_TRUE(aggregate->cartIconKey().has_value());
-    EXPECT_FALSE(aggregate->priceLinesWithKeyPath("price.totalPrice").empty());
+    EXPECT_FALSE(aggregate->priceLinesWithKeyPath("price.totalPrice").value_or(std::vector<std::string>{}).empty());
 }

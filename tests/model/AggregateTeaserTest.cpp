@@ -86,7 +86,7 @@ TEST_F(AggregateTeaserTest, ATeaserAsksForItsImageOncePerSizeAndTellsItsIconList
     ASSERT_EQ(loads->count(), 1u);
     EXPECT_EQ(loads->calls()[0].substr(0, 7), "18 801_");
     // No arguments: the aggregate's size, asked for on every call.
-    teaser->setSize({10, 10});
+    teaser->setSize(std::pair<float, float>{10, 10});
     teaser->iconWithArgs(std::nullopt);
     teaser->iconWithArgs(std::nullopt);
     EXPECT_EQ(loads->count(), 3u);
@@ -195,10 +195,25 @@ TEST_F(AggregateTeaserTest, AListPositionRelaysItsMembersAndDescribesThem) {
     EXPECT_EQ(fromPosition->aggregatePositions().size(), 3u);
 }
 
+// A member may outlive its list position (another list holds it): the list position leaves the member's
+// listener lists as it goes, instead of leaving dead entries behind.
+TEST_F(AggregateTeaserTest, AListPositionLeavesItsMembersListenerListsWhenItGoes) {
+    auto list = std::make_shared<ListPosition>(ArticlePosition::identForArticleId(902), 1);
+    list->positions()->push_back(std::make_shared<ArticlePosition>(5u, 1));
+    auto aggregate = AggregateListPosition::make(list);
+    auto member = aggregate->aggregatePositions().front();
+    EXPECT_EQ(member->listenerEntryCount(), 5u);  // article, price, stock, icon, packaging
+    aggregate.reset();
+    EXPECT_EQ(member->listenerEntryCount(), 0u);
+    deliverFromStoreThread([&] { member->setArticle(article("Washer"), 5, false); });
+    EXPECT_EQ(member->name(), "Washer");
+}
+
 TEST_F(AggregateTeaserTest, ASuggestionPositionNamesItselfAfterTheSuggestion) {
     auto suggestion = std::make_shared<const RSuggestion>(77, "Winter tyres", 0x00FF8000u, 5);
     auto aggregate = AggregateSuggestionPosition::make(suggestion);
     EXPECT_EQ(aggregate->name(), "Winter tyres");
+    EXPECT_EQ(aggregate->valueForKey("name"), platform::Value("Winter tyres"));  // what a configured cell shows
     EXPECT_EQ(aggregate->position()->number(), 1u);
     EXPECT_EQ(aggregate->articleId(), 77u);
     // No resource access here: no article; price and stock load as usual, the article slot is not used.

@@ -3,6 +3,7 @@
 #include "model/ModelServices.h"
 #include "model/RPerson.h"
 #include "model/RUser.h"
+#include "shell/AppDelegate.h"
 
 // Hands the remote user's login-state changes to one bar (kept weakly).
 class ConfiguredBarServices::Relay : public UserLoginStateListener {
@@ -25,6 +26,16 @@ std::shared_ptr<RUser> barRemoteUser() {
     return services ? services->rUser() : nullptr;
 }
 }  // namespace
+
+bool ConfiguredBarServices::loggedIn() {
+    auto delegate = AppDelegate::shared();
+    return delegate && delegate->loggedIn();
+}
+
+void ConfiguredBarServices::setBasketAnimationEndPoint(platform::CGPoint point) {
+    endPoint_ = point;
+    if (auto delegate = AppDelegate::shared()) delegate->setBasketAnimationEndPoint(point);
+}
 
 std::string ConfiguredBarServices::basketTotal() {
     auto services = ModelServices::shared();

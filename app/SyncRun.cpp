@@ -63,10 +63,10 @@ private:
 };
 
 uint32_t chooseShop(AppDelegate& delegate) {
+    auto model = delegate.shopConfigurationModel();
+    model->updateIfRequired();  // the selectable shops of the stored (seeded or last loaded) record
     uint32_t shop = delegate.shopId();
     if (shop != User::kNoShop) return shop;
-    auto model = delegate.shopConfigurationModel();
-    model->updateIfRequired();  // the selectable shops of the stored (seeded) record
     shop = model->shopIdFromSelectableShops();
     if (shop != User::kNoShop) return shop;
     auto shops = model->selectableShops();

@@ -149,6 +149,10 @@ public:
     // Loads the remote user on the calling thread and keeps it (a new one when none is stored; a held one is
     // updated in place), then tells the consignments-and-buildings listeners, on the calling thread.
     void loadRUser();
+    // The remote user for those who cannot do with none (a login or logout, a listener registering): a load in
+    // flight is waited for, and with none held it is loaded here, so that nothing is lost on a user that was
+    // still loading. Main thread.
+    std::shared_ptr<RUser> loadedRUser();
     void setLUser(std::shared_ptr<User> user);
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
@@ -342,9 +346,6 @@ protected:
 private:
     // The remote user held now, without starting a load (any thread).
     std::shared_ptr<RUser> heldRUser();
-    // The remote user for a login or logout: a load in flight is waited for, and with none held it is loaded
-    // here, so that a login is never lost on a user that was still loading.
-    std::shared_ptr<RUser> loadedRUser();
     void waitForRUserLoad();
     // Launch step 3: the bar, tab bar and segmented-control appearance, only with the shop's colour.
     void applyAppearance(const config::Color& tint);

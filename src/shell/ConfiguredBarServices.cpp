@@ -55,7 +55,9 @@ std::optional<int> ConfiguredBarServices::personPrefixIndex() {
 }
 
 void ConfiguredBarServices::addLoginStateObserver(const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) {
-    auto user = barRemoteUser();
+    // A bar made while the remote user still loads registers once it is there, so it hears every login.
+    auto delegate = AppDelegate::shared();
+    auto user = delegate ? delegate->loadedRUser() : barRemoteUser();
     if (!observer || !user) return;
     auto relay = std::make_shared<Relay>(observer);
     user->addUserLoginStateListener(relay);

@@ -38,7 +38,7 @@ protected:
 TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
     std::ostringstream first;
     ASSERT_EQ(sync(first), 0) << first.str();
-    EXPECT_NE(first.str().find("full sync"), std::string::npos) << first.str();
+    EXPECT_NE(first.str().find("shop 1 (Demo-Shop)\nfull sync\n"), std::string::npos) << first.str();
     EXPECT_NE(first.str().find("sync finished: shop"), std::string::npos) << first.str();
     EXPECT_EQ(first.str().find("departments: 0 stored"), std::string::npos) << first.str();
     EXPECT_EQ(first.str().find("articles: 0 stored"), std::string::npos) << first.str();
@@ -48,7 +48,8 @@ TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
 
     std::ostringstream second;
     ASSERT_EQ(sync(second), 0) << second.str();
-    EXPECT_NE(second.str().find("update\nserver sends 0 changes"), std::string::npos) << second.str();
+    // The same shop again, brought up to date from where the first run ended.
+    EXPECT_NE(second.str().find("shop 1 (Demo-Shop)\nupdate\n"), std::string::npos) << second.str();
 
     server.stop();
     std::ostringstream down;

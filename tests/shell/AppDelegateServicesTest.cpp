@@ -90,11 +90,21 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
     EXPECT_FALSE(User::environment()->loggedIn());
 }
 
-// A login right after launch, while the remote user may still be loading in the background, reaches it.
+struct BarObserver : config::ConfiguredBarLoginObserver {
+    std::vector<bool> states;
+    void userLoginStateChanged(bool loggedIn) override { states.push_back(loggedIn); }
+};
+
+// A login right after launch, while the remote user may still be loading in the background, reaches it and
+// a configured bar that registered in the meantime.
 TEST_F(AppDelegateServicesTest, LoginBeforeTheRemoteUserHasLoadedReachesIt) {
     auto app = launch();
     app->rUser();  // starts the background load
+    auto bar = std::make_shared<BarObserver>();
+    config::ConfiguredBarHost::current()->addLoginStateObserver(bar);
     app->didLoginAccountType(1, "kim", "kim-pass", false, ZDRData::copyOf(std::string("W2")));
+    EXPECT_EQ(bar->states, std::vector<bool>{true});
+    config::ConfiguredBarHost::current()->removeLoginStateObserver(bar.get());
     auto remote = app->rUser();
     ASSERT_TRUE(remote);
     ASSERT_TRUE(remote->defaultWarehouseId());

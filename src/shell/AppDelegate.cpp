@@ -185,6 +185,8 @@ void AppDelegate::installHosts() {
     });
     config::ZDRElementCondition::setApplicationObjectProvider(
         [weakSelf]() -> std::shared_ptr<platform::Object> { return weakSelf.lock(); });
+    // The remembered login is read now, so that the engine's threads see it from the start.
+    loggedIn();
 }
 
 void AppDelegate::uninstallHosts() {

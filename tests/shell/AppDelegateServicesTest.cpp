@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include "ShellFixture.h"
 #include "config/ConfiguredBarHost.h"
 #include "config/ProjectManager.h"
@@ -118,6 +119,16 @@ TEST_F(AppDelegateServicesTest, LoginBeforeTheRemoteUserHasLoadedReachesIt) {
     EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "password"));
     terminate();
     EXPECT_TRUE(RecordContext::warehouseChoice().defaultWarehouseId.empty());
+}
+
+// Price visibility is decided on the engine's threads too: they see a remembered login from launch on.
+TEST_F(AppDelegateServicesTest, TheRememberedLoginIsSeenOnOtherThreadsFromLaunch) {
+    launch()->didLoginUsername("kim", "kim-pass");
+    terminate();
+    launch();
+    bool seen = false;
+    std::thread([&] { seen = User::environment()->loggedIn(); }).join();
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndRemovedAtTermination) {

@@ -32,7 +32,6 @@
 #include "platform/ThreadChecker.h"
 #include "platform/UserDefaults.h"
 #include "platform/Locale.h"
-#include "platform/ui/StandIns.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"

@@ -45,6 +45,7 @@
 #include "shell/CommonProcessor.h"
 #include "shell/CrashReportDelegate.h"
 #include "shell/TextTemplateEngine.h"
+#include "shell/ZDRNavigationBar.h"
 #include "shell/ShopConfigurationModel.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRURL.h"
@@ -184,6 +185,13 @@ void AppDelegate::installHosts() {
     });
     config::ZDRElementCondition::setApplicationObjectProvider(
         [weakSelf]() -> std::shared_ptr<platform::Object> { return weakSelf.lock(); });
+    // The tablet navigation bar's fly-to end points are kept here, as the tab bars' are.
+    ZDRNavigationBar::setAnimationEndPointSink([weakSelf](platform::CGPoint basket, platform::CGPoint account) {
+        if (auto delegate = weakSelf.lock()) {
+            delegate->setBasketAnimationEndPoint(basket);
+            delegate->setAccountAnimationEndPoint(account);
+        }
+    });
     // The remembered login is read now, so that the engine's threads see it from the start.
     loggedIn();
 }
@@ -195,6 +203,7 @@ void AppDelegate::uninstallHosts() {
         RecordContext::setWarehouseChoiceSource(nullptr);
         RecordContext::setShopSource(nullptr);
         config::ZDRElementCondition::setApplicationObjectProvider(nullptr);
+        ZDRNavigationBar::setAnimationEndPointSink(nullptr);
     }
     viewHost_.reset();
     contentActionHost_.reset();

@@ -27,6 +27,7 @@
 #include "shell/CrashReportDelegate.h"
 #include "shell/ShopNavigator.h"
 #include "shell/TextTemplateEngine.h"
+#include "shell/ZDRNavigationBar.h"
 
 using namespace platform;
 
@@ -153,6 +154,11 @@ TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndR
     RunLoop::runUntil([&] { return answer >= 0; });
     EXPECT_EQ(answer, 1);
     EXPECT_TRUE(actions->openURL("tel:0800"));
+
+    // The tablet navigation bar's fly-to end points reach the delegate.
+    auto bar = ZDRNavigationBar::make();
+    EXPECT_GT(app->basketAnimationEndPoint().x, 0);
+    EXPECT_EQ(app->accountAnimationEndPoint(), app->basketAnimationEndPoint());
 
     terminate();
     EXPECT_FALSE(config::ViewHost::current());

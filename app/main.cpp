@@ -2,9 +2,10 @@
 //
 //   shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-]
 //
-// Prints the platform facts it sees, then brings the demo catalogue up to date from the sync server named by
-// the bundle's application configuration and prints what was synced. --sync-port moves the loopback service
-// addresses to port N (scripts/run starts the demo server on a free port); --no-sync stops after the facts.
+// Prints the platform facts it sees, then launches the application through its delegate, brings the selected
+// (or the device language's) shop's catalogue up to date from the sync server named by the bundle's application
+// configuration and prints what was synced. --sync-port moves the loopback service addresses to port N
+// (scripts/run starts the demo server on a free port); --no-sync stops after the facts.
 // --drive runs the driver's commands from the script file (or standard input for "-") on the main loop after
 // the facts, instead of the sync, with the application launched through its delegate, and exits with the
 // script's result (the README's "Driving the screens").
@@ -14,7 +15,7 @@
 #include <iostream>
 #include <string>
 #include "Startup.h"
-#include "ZDRSyncDemo.h"
+#include "SyncRun.h"
 #include "config/ZDRApplicationConfig.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
@@ -97,19 +98,8 @@ int main(int argc, char** argv) {
     }
     if (!sync) return 0;
 
-    applicationConfig->setLoopbackPort(uint16_t(syncPort));
-    if (auto error = applicationConfig->updateLocalConfig()) {
-        std::fprintf(stderr, "shopclient: %s\n", error->description().c_str());
-        return 1;
-    }
-    auto syncURL = applicationConfig->syncurl();
-    if (!syncURL) {
-        std::fprintf(stderr, "shopclient: the application configuration names no sync server\n");
-        return 1;
-    }
-    std::printf("sync server: %s\n", syncURL->c_str());
-    std::printf("login service: %s\ncheckout service: %s\n", applicationConfig->loginurl().value_or("(none)").c_str(),
-                applicationConfig->checkouturl().value_or("(none)").c_str());
     std::fflush(stdout);
-    return runSyncDemo(*syncURL, std::cout);
+    SyncRun run;
+    run.port = uint16_t(syncPort);
+    return runSync(run, std::cout, std::cerr);
 }

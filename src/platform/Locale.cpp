@@ -202,6 +202,16 @@ void NumberFormatter::setCurrencyCode(const std::string& code) {
     impl_->format->setCurrency(iso.getTerminatedBuffer(), status);
 }
 
+void NumberFormatter::setCurrencySymbol(const std::string& symbol) {
+    auto* decimal = dynamic_cast<icu::DecimalFormat*>(impl_->format.get());
+    if (!decimal) return;
+    icu::DecimalFormatSymbols symbols(*decimal->getDecimalFormatSymbols());
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(symbol);
+    symbols.setSymbol(icu::DecimalFormatSymbols::kCurrencySymbol, text);
+    symbols.setSymbol(icu::DecimalFormatSymbols::kIntlCurrencySymbol, text);
+    decimal->setDecimalFormatSymbols(symbols);
+}
+
 std::string NumberFormatter::format(double number) const {
     icu::UnicodeString out;
     impl_->format->format(number, out);

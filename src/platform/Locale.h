@@ -61,6 +61,8 @@ public:
     void setUsesGroupingSeparator(bool on);
     // ISO 4217 code ("CHF", "EUR"); the locale's own currency by default.
     void setCurrencyCode(const std::string& code);
+    // The text shown for the currency (the local and the international symbol); "" shows none.
+    void setCurrencySymbol(const std::string& symbol);
 
     std::string format(double number) const;
     std::string format(int64_t number) const;

@@ -10,7 +10,11 @@
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRKeyChainUtil.h"
 #include "foundation/ZDRWriter.h"
+#include "config/ZDRElementCondition.h"
 #include "model/Basket.h"
+#include "model/ContentActionHost.h"
+#include "model/MutablePositionList.h"
+#include "model/RecordContext.h"
 #include "model/FavoriteList.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessConfigDelegate.h"
@@ -27,11 +31,21 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ThreadChecker.h"
 #include "platform/UserDefaults.h"
+#include "platform/Locale.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UISegmentedControl.h"
+#include "platform/ui/UITabBarController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "shell/AppContentActionHost.h"
+#include "shell/AppViewHost.h"
 #include "shell/CommonProcessor.h"
+#include "shell/CrashReportDelegate.h"
+#include "shell/TextTemplateEngine.h"
+#include "shell/ZDRNavigationBar.h"
 #include "shell/ShopConfigurationModel.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRURL.h"
@@ -65,40 +79,50 @@ AppDelegate::AppDelegate(platform::URLNavigator* navigator)
     : navigator_(navigator ? navigator : &platform::URLNavigator::shared()) {}
 
 AppDelegate::~AppDelegate() {
-    if (rUserLoad_.valid()) rUserLoad_.wait();
+    waitForRUserLoad();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
 }
 
 std::shared_ptr<AppDelegate> AppDelegate::shared() { return installed().lock(); }
 
+platform::Value AppDelegate::valueForKey(std::string_view key) const {
+    // Reading an accessor may make its object (as a call would): the delegate's state is not changed otherwise.
+    auto& self = const_cast<AppDelegate&>(*this);
+    if (key == "loggedIn") return self.loggedIn();
+    if (key == "shopId") return int64_t(self.shopId());
+    if (key == "language") return self.language();
+    if (key == "jumpBarEnabled") return int64_t(jumpBarEnabled_);
+    if (key == "syncVersion") return int64_t(self.syncVersion());
+    if (key == "isBidiSynchronized") return self.isBidiSynchronized();
+    if (key == "showArticleNameItem") return self.showArticleNameItem();
+    if (key == "showPriceItem") return self.showPriceItem();
+    if (key == "hasPendingOrder") return self.pendingOrder() != nullptr;
+    return KeyValueObservable::valueForKey(key);
+}
+
 // ---- Launch
 
 bool AppDelegate::applicationDidFinishLaunching() {
     SC_ASSERT_MAIN_THREAD();
-    auto self = std::dynamic_pointer_cast<AppDelegate>(shared_from_this());
-    installed() = self;
-    ModelServices::setShared(self);
+    auto me = self();
+    installed() = me;
+    ModelServices::setShared(me);
 
     // The first configuration call builds the lower layers: local user, resource access, domains.
     bool tinted = false;
     auto tint = config()->getColor(config::kScopeShop, "navigationBarTint", &tinted);
     step("config");
+    installHosts();
     if (tinted) {
-        // The navigation bars the navigator makes get the shop's tint.
-        auto color = platform::UIColor::colorWithRed(tint.red, tint.green, tint.blue, tint.alpha);
-        navigator_->setNavigationControllerFactory([color] {
-            auto navigation = std::make_shared<platform::UINavigationController>();
-            navigation->navigationBar()->setTintColor(color);
-            return navigation;
-        });
+        applyAppearance(tint);
         step("appearance");
     }
     window_ = std::make_shared<platform::UIWindow>(platform::UIScreen::mainScreen()->bounds());
     window_->setBackgroundColor(platform::UIColor::whiteColor());
     step("window");
     navigator_->setWindow(window_);
-    navigator_->setRootContainer(self);
-    navigator_->setDelegate(self);
+    navigator_->setRootContainer(me);
+    navigator_->setDelegate(me);
     step("navigator");
     backgroundView_ = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, 1024, 1024));
     backgroundView_->setBackgroundColor(platform::UIColor::whiteColor());
@@ -108,14 +132,93 @@ bool AppDelegate::applicationDidFinishLaunching() {
     step("urlMap");
     window_->makeKeyAndVisible();
     step("keyAndVisible");
+    jumpBarEnabled_ = 0;
+    // The six listener lists, in the order login, consignments and buildings, shopping lists, pending order,
+    // addresses, payment methods (the user-side lists hold them).
+    userLists();
+    step("listenerLists");
     loadUI();
     step("loadUI");
+    crashReportDelegate_ = std::dynamic_pointer_cast<CrashReportDelegate>(
+        platform::ClassRegistry::shared().createOverridden("CrashReportDelegate"));
+    if (!crashReportDelegate_) crashReportDelegate_ = std::make_shared<CrashReportDelegate>(projectManager());
+    step(crashReportDelegate_->started() ? "crashReporting" : "crashReporting off");
     return true;
 }
 
+void AppDelegate::applyAppearance(const config::Color& tint) {
+    auto color = platform::UIColor::colorWithRed(tint.red, tint.green, tint.blue, tint.alpha);
+    // The navigation bars the navigator makes: the shop's colour as bar tint.
+    navigator_->setNavigationControllerFactory([color] {
+        auto navigation = std::make_shared<platform::UINavigationController>();
+        navigation->navigationBar()->setTintColor(color);
+        return navigation;
+    });
+    appearanceApplied_ = true;
+    auto& tabBar = platform::UITabBar::appearance();
+    tabBar.barTintColor = platform::UIColor::blackColor();
+    tabBar.tintColor = platform::UIColor::colorWithRed(0, 0.643, 0.737, 1.0);
+    auto& segmented = platform::UISegmentedControl::appearance();
+    segmented.normalTextColor = platform::UIColor::whiteColor();
+    segmented.normalFont = platform::UIFont::systemFontOfSize(17);
+    segmented.tintColor = color;
+}
+
+void AppDelegate::installHosts() {
+    auto me = self();
+    std::weak_ptr<AppDelegate> weakSelf = me;
+    viewHost_ = std::make_shared<AppViewHost>(weakSelf);
+    config::ViewHost::setCurrent(viewHost_);
+    contentActionHost_ = std::make_shared<AppContentActionHost>(*navigator_);
+    ContentActionHost::setShared(contentActionHost_);
+    // Records read the warehouse choice and the shop on the engine's threads: only what is held is handed
+    // out there, nothing is loaded.
+    if (makeResourceAccessConfig()) RecordContext::setSyncProtocolVersion(syncVersion());
+    RecordContext::setWarehouseChoiceSource([weakSelf] {
+        auto delegate = weakSelf.lock();
+        auto user = delegate ? delegate->heldRUser() : nullptr;
+        return user ? user->warehouseChoice() : RecordContext::WarehouseChoice{};
+    });
+    RecordContext::setShopSource([weakSelf]() -> std::shared_ptr<const RShop> {
+        auto delegate = weakSelf.lock();
+        return delegate ? delegate->rshop() : nullptr;
+    });
+    config::ZDRElementCondition::setApplicationObjectProvider(
+        [weakSelf]() -> std::shared_ptr<platform::Object> { return weakSelf.lock(); });
+    // The tablet navigation bar's fly-to end points are kept here, as the tab bars' are.
+    ZDRNavigationBar::setAnimationEndPointSink([weakSelf](platform::CGPoint basket, platform::CGPoint account) {
+        if (auto delegate = weakSelf.lock()) {
+            delegate->setBasketAnimationEndPoint(basket);
+            delegate->setAccountAnimationEndPoint(account);
+        }
+    });
+    // The remembered login is read now, so that the engine's threads see it from the start.
+    loggedIn();
+}
+
+void AppDelegate::uninstallHosts() {
+    if (viewHost_ && config::ViewHost::current() == viewHost_) config::ViewHost::setCurrent({});
+    if (contentActionHost_ && ContentActionHost::shared() == contentActionHost_) ContentActionHost::setShared(nullptr);
+    if (viewHost_) {
+        RecordContext::setWarehouseChoiceSource(nullptr);
+        RecordContext::setShopSource(nullptr);
+        config::ZDRElementCondition::setApplicationObjectProvider(nullptr);
+        ZDRNavigationBar::setAnimationEndPointSink(nullptr);
+    }
+    viewHost_.reset();
+    contentActionHost_.reset();
+    // The appearance belongs to the application's run.
+    if (appearanceApplied_) {
+        platform::UITabBar::resetAppearance();
+        platform::UISegmentedControl::resetAppearance();
+        appearanceApplied_ = false;
+    }
+}
+
 void AppDelegate::applicationWillTerminate() {
-    if (rUserLoad_.valid()) rUserLoad_.wait();
+    waitForRUserLoad();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
+    uninstallHosts();
     if (ModelServices::shared().get() == static_cast<ModelServices*>(this)) ModelServices::setShared(nullptr);
     if (installed().lock().get() == this) installed().reset();
     std::shared_ptr<ResourceAccess> access;
@@ -127,6 +230,7 @@ void AppDelegate::applicationWillTerminate() {
     if (access) access->shutDown();
     User::setEnvironment(nullptr);
     if (exitAlertView_) exitAlertView_->setDelegate(nullptr);
+    if (rateQuestionAlertView_) rateQuestionAlertView_->setDelegate(nullptr);
 }
 
 void AppDelegate::applicationWillResignActive() {
@@ -263,8 +367,18 @@ void AppDelegate::loadLUser() {
         std::lock_guard guard(self->mutex_);
         return self->config_ && self->config_->getBoolean(config::kScopeCatalog, name);
     };
-    environment->loggedIn = [] { return false; };
-    environment->pricePermissionLevel = [] { return 0; };
+    // The profile may ask on the engine's threads (price visibility): there the state last known on the
+    // main thread answers.
+    environment->loggedIn = [weakSelf] {
+        auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
+        if (!self) return false;
+        return platform::RunLoop::isMainThread() ? self->loggedIn() : self->loggedInState();
+    };
+    environment->pricePermissionLevel = [weakSelf] {
+        auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
+        auto user = self ? self->heldRUser() : nullptr;
+        return user ? int(user->pricePermissionLevel()) : 0;
+    };
     environment->storedFormatVersion = [] { return storedSerializationVersion(); };
     environment->fallbackShopConfig = applicationConfig()->fallbackShopConfig().value_or("");
     User::setEnvironment(environment);
@@ -296,14 +410,35 @@ std::string AppDelegate::syncMessageFromError(const platform::Error*) {
 }
 
 std::shared_ptr<RUser> AppDelegate::rUser() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(valuesMutex_);
     if (!rUser_ && (!rUserLoad_.valid() ||
                     rUserLoad_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
         // One load at a time; callers get null until it has finished. The delegate waits for the load before
         // it goes away, so the load may use it.
-        rUserLoad_ = std::async(std::launch::async, [this] { loadRUser(); });
+        rUserLoad_ = std::async(std::launch::async, [this] { loadRUser(); }).share();
     }
     return rUser_;
+}
+
+std::shared_ptr<RUser> AppDelegate::heldRUser() {
+    std::lock_guard lock(valuesMutex_);
+    return rUser_;
+}
+
+void AppDelegate::waitForRUserLoad() {
+    std::shared_future<void> load;
+    {
+        std::lock_guard lock(valuesMutex_);
+        load = rUserLoad_;
+    }
+    if (load.valid()) load.wait();
+}
+
+std::shared_ptr<RUser> AppDelegate::loadedRUser() {
+    waitForRUserLoad();
+    if (auto user = heldRUser()) return user;
+    loadRUser();
+    return heldRUser();
 }
 
 void AppDelegate::loadRUser() {
@@ -315,20 +450,40 @@ void AppDelegate::loadRUser() {
     }
     auto loaded = access ? access->loadUserSynchronously() : nullptr;
     if (!loaded) loaded = std::make_shared<RUser>();
-    std::lock_guard lock(mutex_);
-    // A held remote user stays the same object, so references to it stay valid.
-    if (rUser_)
-        rUser_->updateWithRUser(*loaded);
-    else
-        rUser_ = loaded;
+    std::shared_ptr<RUser> held;
+    {
+        std::lock_guard lock(valuesMutex_);
+        held = rUser_;
+        if (!held) rUser_ = loaded;
+    }
+    // A held remote user stays the same object, so references to it stay valid. Its change notifications run
+    // outside the lock.
+    if (held) held->updateWithRUser(*loaded);
+    notifyConsignmentsAndBuildingsDidChange();
+}
+
+void AppDelegate::resetRUser() {
+    SC_ASSERT_MAIN_THREAD();
+    waitForRUserLoad();
+    if (auto access = ra()) {
+        access->deleteUserSynchronously();
+        access->storeUserSynchronously(RUser());
+    }
+    loadRUser();
 }
 
 std::shared_ptr<const RShop> AppDelegate::rshop() {
-    std::lock_guard lock(mutex_);
-    if (!rshop_) {
-        auto access = ra();
-        if (access) rshop_ = access->loadShop();
+    {
+        std::lock_guard lock(valuesMutex_);
+        if (rshop_) return rshop_;
     }
+    // Loaded on the main thread only: the engine's threads ask while they deliver records and must not wait
+    // for the engine.
+    if (!platform::RunLoop::isMainThread()) return nullptr;
+    auto access = ra();
+    auto loaded = access ? access->loadShop() : nullptr;
+    std::lock_guard lock(valuesMutex_);
+    if (!rshop_) rshop_ = loaded;
     return rshop_;
 }
 
@@ -367,9 +522,88 @@ uint32_t AppDelegate::shopId() {
     return user ? user->selectedShopId() : User::kNoShop;
 }
 
+uint32_t AppDelegate::syncVersion() {
+    auto resourceConfig = makeResourceAccessConfig();
+    return resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
+}
+
+bool AppDelegate::showArticleNameItem() {
+    return config()->getBoolean(config::kScopeCatalog, "showArticleNameItemInArticleDetail");
+}
+
+bool AppDelegate::showPriceItem() { return config()->getBoolean(config::kScopeCatalog, "showPriceItemInArticleDetail"); }
+
 void AppDelegate::didReceiveMemoryWarning() {
+    SC_ASSERT_MAIN_THREAD();
+    templateEngine_.reset();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
     shopNavigator_.reset();
+    numberFormatter_.reset();
+}
+
+std::shared_ptr<platform::NumberFormatter> AppDelegate::numberFormatter() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!numberFormatter_) {
+        numberFormatter_ = std::make_shared<platform::NumberFormatter>(platform::NumberFormatter::Style::Decimal);
+        numberFormatter_->setMinimumFractionDigits(2);
+        numberFormatter_->setMaximumFractionDigits(2);
+    }
+    return numberFormatter_;
+}
+
+std::shared_ptr<platform::NumberFormatter> AppDelegate::formatter() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!formatter_) {
+        formatter_ = std::make_shared<platform::NumberFormatter>(platform::NumberFormatter::Style::Currency);
+        formatter_->setUsesGroupingSeparator(false);
+        formatter_->setCurrencySymbol("");
+    }
+    return formatter_;
+}
+
+std::shared_ptr<TextTemplateEngine> AppDelegate::templateEngine() {
+    if (!templateEngine_) templateEngine_ = std::make_shared<TextTemplateEngine>();
+    return templateEngine_;
+}
+
+std::shared_ptr<ZDRDeviceHardware> AppDelegate::deviceHardware() {
+    std::lock_guard lock(mutex_);
+    if (!deviceHardware_) deviceHardware_ = std::make_shared<ZDRDeviceHardware>();
+    return deviceHardware_;
+}
+
+std::shared_ptr<config::ControllerFactory> AppDelegate::controllerFactory() {
+    std::lock_guard lock(mutex_);
+    if (!controllerFactory_)
+        controllerFactory_ = config::ControllerFactory::make(std::dynamic_pointer_cast<config::ControllerFactoryDelegate>(self()));
+    return controllerFactory_;
+}
+
+uint32_t AppDelegate::rootDepartmentIdForControllerFactory(config::ControllerFactory&) {
+    auto shop = rshop();
+    return shop ? shop->rootDepartment().value_or(0) : 0;
+}
+
+ZDRObjectsByKey AppDelegate::informations() {
+    if (!informations_) updateInformations();
+    return informations_.value_or(ZDRObjectsByKey());
+}
+
+void AppDelegate::updateInformations() {
+    auto access = ra();
+    auto loaded = access ? access->loadAllInformationsSynchronous() : std::nullopt;
+    if (loaded) informations_ = std::move(loaded);
+}
+
+void AppDelegate::displayRateQuestion() {
+    SC_ASSERT_MAIN_THREAD();
+    auto defaults = platform::UserDefaults::standard();
+    if (defaults->boolForKey("rateQuestionDisplayed")) return;
+    defaults->setBool(true, "rateQuestionDisplayed");
+    rateQuestionAlertView_ = std::make_shared<platform::UIAlertView>(
+        "Test", "Rate?", std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(self()), "No",
+        std::vector<std::string>{"Yes"});
+    rateQuestionAlertView_->show();
 }
 
 // ---- Shop and language
@@ -411,50 +645,71 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
     SC_ASSERT_MAIN_THREAD();
     uint32_t selected = shopId();
     if (!config()->getBoolean(config::kScopeShop, "doNotLogoutAfterShopIdChange") && selected != User::kNoShop &&
-        selected != syncedShopId)
+        selected != syncedShopId) {
         didLogout();
+    } else if (isBidiSynchronized()) {
+        loadAddresses();
+        loadRUser();
+        loadShoppingLists();
+        loadOrders();
+        loadPaymentMethods();
+    }
     if (syncedShopId != shopId()) setSelectedShopId(syncedShopId);
     updateRShop();
+    if (auto b = basket()) b->reload();
+    if (informations_) updateInformations();
+    if (auto user = heldRUser()) user->invalidatePreferredWarehouseIndex();
+    updateSyncExpirationDate();
 }
 
 void AppDelegate::updateRShop() {
     auto access = ra();
     auto loaded = access ? access->loadShop() : nullptr;
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(valuesMutex_);
     if (loaded) rshop_ = loaded;
 }
 
 void AppDelegate::didLogout() {
+    SC_ASSERT_MAIN_THREAD();
     setUsername(std::nullopt);
     setPassword(std::nullopt);
     if (auto user = lUser()) user->didLogout();
-    std::shared_ptr<RUser> remote;
-    {
-        std::lock_guard lock(mutex_);
-        remote = rUser_;
+    // Tells the remote user's login-state listeners NO.
+    if (auto remote = loadedRUser()) remote->didLogout();
+    if (isBidiSynchronized()) {
+        if (auto access = ra()) access->deleteUserDomain();
+        loadShoppingLists();
+        loadOrders();
+        loadAddresses();
+        loadPaymentMethods();
+        if (auto b = basket()) b->reload();
+    } else {
+        clearShoppingLists();
+        clearOrders();
+        clearAddresses();
+        clearPaymentMethods();
+        if (auto b = basket()) b->emptyList();
     }
-    if (remote) remote->didLogout();
-    if (auto lists = userLists()) {
-        lists->clearShoppingLists();
-        lists->clearOrders();
-        lists->clearAddresses();
-        lists->clearPaymentMethods();
-    }
-    if (auto b = basket()) b->emptyList();
+    notifyDidLogout();
+}
+
+void AppDelegate::didLoginAccountType(int32_t accountType, const std::optional<std::string>& username,
+                                      const std::optional<std::string>& password, bool remember,
+                                      const std::optional<ZDRData>& warehouseId) {
+    SC_ASSERT_MAIN_THREAD();
+    // The remember flag first, so the password goes into the key chain only when asked.
+    setRememberPassword(remember);
+    setUsername(username);
+    setPassword(password);
+    if (auto user = lUser()) user->didLoginAccountType(accountType);
+    // Tells the remote user's login-state listeners YES.
+    if (auto remote = loadedRUser()) remote->didLoginWarehouseId(warehouseId);
+    notifyDidLogin();
 }
 
 void AppDelegate::didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) {
-    // The remember flag first, so the password goes into the key chain.
-    setRememberPassword(true);
-    setUsername(username);
-    setPassword(password);
-    if (auto user = lUser()) user->didLoginAccountType(0);
-    std::shared_ptr<RUser> remote;
-    {
-        std::lock_guard lock(mutex_);
-        remote = rUser_;
-    }
-    if (remote) remote->didLoginWarehouseId(remote->defaultWarehouseId());
+    auto remote = loadedRUser();
+    didLoginAccountType(0, username, password, true, remote ? remote->defaultWarehouseId() : std::nullopt);
 }
 
 // ---- Services of the shell
@@ -502,6 +757,64 @@ std::shared_ptr<UserLists> AppDelegate::userLists() {
     if (!userLists_) userLists_ = std::make_shared<UserLists>();
     return userLists_;
 }
+
+// ---- User-side lists and the six listener lists, kept by the UserLists
+
+void AppDelegate::loadShoppingLists() { userLists()->loadShoppingLists(); }
+UserListServices::List<ShoppingList> AppDelegate::shoppingLists() { return userLists()->shoppingLists(); }
+void AppDelegate::clearShoppingLists() { userLists()->clearShoppingLists(); }
+void AppDelegate::updateShoppingLists(List<ShoppingList> lists) { userLists()->updateShoppingLists(std::move(lists)); }
+void AppDelegate::storeShoppingList(const std::shared_ptr<ShoppingList>& list) { userLists()->storeShoppingList(list); }
+void AppDelegate::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) { userLists()->deleteShoppingList(list); }
+void AppDelegate::loadOrders() { userLists()->loadOrders(); }
+UserListServices::List<Order> AppDelegate::orders() { return userLists()->orders(); }
+void AppDelegate::clearOrders() { userLists()->clearOrders(); }
+void AppDelegate::updateOrders(List<Order> orders) { userLists()->updateOrders(std::move(orders)); }
+void AppDelegate::storeOrder(const std::shared_ptr<Order>& order) { userLists()->storeOrder(order); }
+void AppDelegate::deleteOrder(const std::shared_ptr<Order>& order) { userLists()->deleteOrder(order); }
+std::shared_ptr<Order> AppDelegate::findPendingOrder() { return userLists()->findPendingOrder(); }
+std::shared_ptr<Order> AppDelegate::pendingOrder() { return userLists()->pendingOrder(); }
+void AppDelegate::loadAddresses() { userLists()->loadAddresses(); }
+UserListServices::List<RAddress> AppDelegate::addresses() { return userLists()->addresses(); }
+void AppDelegate::clearAddresses() { userLists()->clearAddresses(); }
+void AppDelegate::updateAddresses(List<RAddress> addresses) { userLists()->updateAddresses(std::move(addresses)); }
+void AppDelegate::storeAddress(const std::shared_ptr<RAddress>& address) { userLists()->storeAddress(address); }
+void AppDelegate::deleteAddress(const std::shared_ptr<RAddress>& address) { userLists()->deleteAddress(address); }
+void AppDelegate::loadPaymentMethods() { userLists()->loadPaymentMethods(); }
+UserListServices::List<RPaymentMethod> AppDelegate::paymentMethods() { return userLists()->paymentMethods(); }
+void AppDelegate::clearPaymentMethods() { userLists()->clearPaymentMethods(); }
+void AppDelegate::updatePaymentMethods(List<RPaymentMethod> methods) { userLists()->updatePaymentMethods(std::move(methods)); }
+void AppDelegate::storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) { userLists()->storePaymentMethod(method); }
+void AppDelegate::deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) { userLists()->deletePaymentMethod(method); }
+std::shared_ptr<RAddress> AppDelegate::addressForId(const std::optional<ZDRData>& id) { return userLists()->addressForId(id); }
+std::shared_ptr<RPaymentMethod> AppDelegate::paymentMethodForId(const std::optional<ZDRData>& id) {
+    return userLists()->paymentMethodForId(id);
+}
+std::shared_ptr<RAddress> AppDelegate::defaultDeliveryAddress() { return userLists()->defaultDeliveryAddress(); }
+std::shared_ptr<RAddress> AppDelegate::defaultInvoiceAddress() { return userLists()->defaultInvoiceAddress(); }
+std::shared_ptr<RPaymentMethod> AppDelegate::defaultPaymentMethod() { return userLists()->defaultPaymentMethod(); }
+bool AppDelegate::hasExtraDeliveryAddress() { return userLists()->hasExtraDeliveryAddress(); }
+
+void AppDelegate::addLoginListener(const std::shared_ptr<LoginListener>& l) { userLists()->addLoginListener(l); }
+void AppDelegate::removeLoginListener(const LoginListener* l) { userLists()->removeLoginListener(l); }
+void AppDelegate::addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& l) {
+    userLists()->addConsignmentsAndBuildingsListener(l);
+}
+void AppDelegate::removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* l) {
+    userLists()->removeConsignmentsAndBuildingsListener(l);
+}
+void AppDelegate::addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& l) { userLists()->addShoppingListsListener(l); }
+void AppDelegate::removeShoppingListsListener(const ShoppingListsListener* l) { userLists()->removeShoppingListsListener(l); }
+void AppDelegate::addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& l) { userLists()->addPendingOrderListener(l); }
+void AppDelegate::removePendingOrderListener(const PendingOrderListener* l) { userLists()->removePendingOrderListener(l); }
+void AppDelegate::addAddressesListener(const std::shared_ptr<AddressesListener>& l) { userLists()->addAddressesListener(l); }
+void AppDelegate::removeAddressesListener(const AddressesListener* l) { userLists()->removeAddressesListener(l); }
+void AppDelegate::addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& l) { userLists()->addPaymentMethodsListener(l); }
+void AppDelegate::removePaymentMethodsListener(const PaymentMethodsListener* l) { userLists()->removePaymentMethodsListener(l); }
+void AppDelegate::notifyDidLogin() { userLists()->notifyDidLogin(); }
+void AppDelegate::notifyDidLogout() { userLists()->notifyDidLogout(); }
+// Called on the thread of the remote user's load; the listener lists may be told from any thread.
+void AppDelegate::notifyConsignmentsAndBuildingsDidChange() { userLists()->notifyConsignmentsAndBuildingsDidChange(); }
 
 // ---- Store preparation
 
@@ -557,7 +870,7 @@ void AppDelegate::setLUser(std::shared_ptr<User> user) {
 }
 
 void AppDelegate::setRUser(std::shared_ptr<RUser> user) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(valuesMutex_);
     rUser_ = std::move(user);
 }
 
@@ -626,12 +939,7 @@ int AppDelegate::prepareResourceAccess() {
                 // ended yet (which would make the outcome depend on timing).
                 carry = true;
                 loadRUser();
-                std::shared_ptr<RUser> remote;
-                {
-                    std::lock_guard lock(mutex_);
-                    remote = rUser_;
-                }
-                if (remote) {
+                if (auto remote = heldRUser()) {
                     oldUsername = remote->migrationUsername();
                     oldPassword = remote->migrationPassword();
                 }
@@ -658,7 +966,7 @@ void AppDelegate::resetResourceAccess(bool alsoDocumentResources) {
     SC_ASSERT_MAIN_THREAD();
     // The engine goes first, completely: no store thread may still write (or recreate) a file of the folders
     // deleted below. A remote-user load in flight ends before.
-    if (rUserLoad_.valid()) rUserLoad_.wait();
+    waitForRUserLoad();
     std::shared_ptr<ResourceAccess> old;
     {
         std::lock_guard lock(mutex_);
@@ -704,6 +1012,7 @@ void AppDelegate::resetResourceAccess(bool alsoDocumentResources) {
         lists = userLists_;
         currentBasket = basket_;
     }
+    // The lists are read again only when somebody has them (the listener lists live with them).
     if (lists) {
         lists->loadShoppingLists();
         lists->loadOrders();
@@ -818,7 +1127,18 @@ void AppDelegate::applicationWillEnterForeground() {
     }
 }
 
-void AppDelegate::alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long) {
+void AppDelegate::alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) {
+    if (rateQuestionAlertView_.get() == &alert) {
+        rateQuestionAlertView_.reset();
+        if (index != 1) return;
+        auto bundle = platform::Bundle::main();
+        auto page = bundle ? bundle->objectForInfoDictionaryKey("ApplicationStorePageURL").toString() : std::string();
+        if (page.empty())
+            platform::log::write(platform::LogLevel::Info, "rating: no application page configured");
+        else
+            platform::UIApplication::shared().openURL(page);
+        return;
+    }
     if (exitAlertView_.get() != &alert) return;
     exitAlertView_.reset();
     std::weak_ptr<platform::Object> weakSelf = weak_from_this();
@@ -895,7 +1215,11 @@ bool AppDelegate::loggedIn() {
 }
 
 void AppDelegate::updateLoggedIn() {
-    loggedIn_ = username_ && password_ && !username_->empty() && !password_->empty();
+    bool now = username_ && password_ && !username_->empty() && !password_->empty();
+    if (now == loggedIn_) return;
+    loggedIn_ = now;
+    loggedInState_ = now;
+    didChangeValueForKeyPath("loggedIn");
 }
 
 void AppDelegate::setLastUsername(std::optional<std::string> username) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -7,22 +8,30 @@
 #include <string>
 #include <vector>
 #include "config/ConfigHost.h"
+#include "config/ConfigValues.h"
+#include "config/ProjectManager.h"
+#include "engine/storage/ZDRStorage.h"
 #include "engine/sync/ZDRSync.h"
 #include "model/ModelServices.h"
 #include "model/Shop.h"
-#include "platform/Object.h"
+#include "model/UserListServices.h"
+#include "platform/KeyValueObserving.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/URLNavigator.h"
 
 namespace platform {
+class NumberFormatter;
 class UIView;
 class UIWindow;
 }  // namespace platform
 class ShopNavigator;
-namespace config {
-class ProjectManager;
-}
 class ShopConfigurationModel;
+class AppContentActionHost;
+class AppViewHost;
+class CrashReportDelegate;
+class MutablePositionList;
+class TextTemplateEngine;
+class ZDRDeviceHardware;
 class FavoriteList;
 class UserLists;
 class ResourceManagerBinding;
@@ -39,13 +48,25 @@ class ResourceManagerBinding;
 //
 // It also prepares the stores at every start of the interface (format check, reset, seeding, credentials carried
 // over), keeps the remembered login in the key chain, and owns the shop configuration model, the basket, the
-// favourites and the user-side lists.
+// favourites and the user-side lists with their six listener lists (it is the model's UserListServices; the
+// families are kept by a UserLists it makes at launch and forwards to).
 //
-// Main thread, except the ModelServices calls (any thread: the objects they answer are made under a lock) and
-// the remote user's background load.
-class AppDelegate : public platform::Object,
+// Launch also installs what the lower libraries read of the application: the looks' ViewHost, the content
+// actions' host, the records' warehouse choice and shop (RecordContext), the local user's environment and the
+// object that configured conditions read with useAppDelegate (this delegate, by key: "loggedIn", "shopId",
+// ...). Termination takes them back.
+//
+// "loggedIn" is observable (key-value observing on the main thread): it changes with the remembered login,
+// and a login or logout tells the login listeners, the local user and the remote user (whose login-state
+// listeners, the configured bar among them, hear it).
+//
+// Main thread, except the ModelServices calls (any thread: the objects they answer are made under a lock, and
+// off the main thread nothing is loaded synchronously) and the remote user's background load.
+class AppDelegate : public platform::KeyValueObservable,
                     public ModelServices,
+                    public UserListServices,
                     public config::ConfigHost,
+                    public config::ControllerFactoryDelegate,
                     public platform::URLNavigatorRootContainer,
                     public platform::URLNavigatorDelegate,
                     public platform::UIAlertViewDelegate {
@@ -56,6 +77,11 @@ public:
 
     // The delegate installed for the process (null before launch).
     static std::shared_ptr<AppDelegate> shared();
+    std::string className() const override { return "AppDelegate"; }
+    // The accessors that configured conditions read by name: "loggedIn", "shopId", "language",
+    // "jumpBarEnabled", "syncVersion", "isBidiSynchronized", "showArticleNameItem", "showPriceItem",
+    // "hasPendingOrder"; other keys are unknown.
+    platform::Value valueForKey(std::string_view key) const override;
 
     // ---- Life cycle
     // The launch sequence; installs this delegate as the model's services. Returns true.
@@ -83,6 +109,16 @@ public:
     platform::CGPoint accountAnimationEndPoint() const { return accountAnimationEndPoint_; }
     void setAccountAnimationEndPoint(platform::CGPoint point) { accountAnimationEndPoint_ = point; }
     platform::URLNavigator& navigator() const { return *navigator_; }
+    // Set to 0 at launch; nothing else reads or writes it.
+    int32_t jumpBarEnabled() const { return jumpBarEnabled_; }
+    void setJumpBarEnabled(int32_t enabled) { jumpBarEnabled_ = enabled; }
+    // The target list of a save-to-list action (set by the screens that offer one).
+    std::shared_ptr<MutablePositionList> saveList() const { return saveList_; }
+    void setSaveList(std::shared_ptr<MutablePositionList> list) { saveList_ = std::move(list); }
+    // The crash-report starter, made last at launch.
+    std::shared_ptr<CrashReportDelegate> crashReportDelegate() const { return crashReportDelegate_; }
+    // A usage checkpoint; any text is accepted and nothing is kept.
+    void passCheckpoint(const std::string& text) { (void)text; }
     // Puts the background into the window and opens the start URL "dummyRoot".
     void loadUI();
     // Cancels the router's loads, forgets every controller, keeps request overlays, and loads the UI again.
@@ -104,12 +140,44 @@ public:
     std::shared_ptr<ShopNavigator> shopNavigator();
     // The selected shop's id; User::kNoShop when none.
     uint32_t shopId();
-    // Loads the remote user on the calling thread and keeps it (a new one when none is stored).
+    // The sync protocol version and whether user data sync both ways, of the resource configuration class
+    // "ResourceAccessConfigImpl" (0 and false without it).
+    uint32_t syncVersion();
+    // The catalog-scope flags "showArticleNameItemInArticleDetail" and "showPriceItemInArticleDetail".
+    bool showArticleNameItem();
+    bool showPriceItem();
+    // Loads the remote user on the calling thread and keeps it (a new one when none is stored; a held one is
+    // updated in place), then tells the consignments-and-buildings listeners, on the calling thread.
     void loadRUser();
+    // The remote user for those who cannot do with none (a login or logout, a listener registering): a load in
+    // flight is waited for, and with none held it is loaded here, so that nothing is lost on a user that was
+    // still loading. Main thread.
+    std::shared_ptr<RUser> loadedRUser();
     void setLUser(std::shared_ptr<User> user);
     void setRUser(std::shared_ptr<RUser> user);
-    // Releases the router (made again on next use).
+    // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
+    void resetRUser();
+    // Releases the text-template engine, the router and the decimal formatter (made again on next use).
     void didReceiveMemoryWarning();
+
+    // Decimal style with exactly two fraction digits; made on first use. Main thread.
+    std::shared_ptr<platform::NumberFormatter> numberFormatter();
+    // Currency style without grouping and without currency text; made on first use. Main thread.
+    std::shared_ptr<platform::NumberFormatter> formatter();
+    std::shared_ptr<TextTemplateEngine> templateEngine();
+    std::shared_ptr<ZDRDeviceHardware> deviceHardware();
+    // "CustomControllerFactory" when registered, else the generic factory, with this delegate as its delegate.
+    std::shared_ptr<config::ControllerFactory> controllerFactory();
+    uint32_t rootDepartmentIdForControllerFactory(config::ControllerFactory& factory) override;
+    // Every information record of the current shop, loaded on first use; updateInformations loads them again
+    // and keeps the old ones when the load gives nothing.
+    ZDRObjectsByKey informations();
+    void updateInformations();
+    // Once per installation (the user-defaults flag "rateQuestionDisplayed", set before showing): the rating
+    // question; its second button opens the application's page (the Info.plist address
+    // "ApplicationStorePageURL"; without one nothing opens).
+    void displayRateQuestion();
+    const std::shared_ptr<platform::UIAlertView>& rateQuestionAlertView() const { return rateQuestionAlertView_; }
 
     // The selectable shops and the data domains (made on first use through the class registry, so a customer
     // class may take its place).
@@ -118,8 +186,58 @@ public:
     std::shared_ptr<config::ProjectManager> projectManager();
     std::shared_ptr<Basket> basket() override;
     std::shared_ptr<FavoriteList> favoriteList();
-    // The shopping lists, orders, addresses and payment methods.
+    // The shopping lists, orders, addresses and payment methods, with the six listener lists (made at launch,
+    // or on first use before).
     std::shared_ptr<UserLists> userLists();
+
+    // ---- UserListServices: forwarded to userLists().
+    void loadShoppingLists() override;
+    List<ShoppingList> shoppingLists() override;
+    void clearShoppingLists() override;
+    void updateShoppingLists(List<ShoppingList> serverLists) override;
+    void storeShoppingList(const std::shared_ptr<ShoppingList>& list) override;
+    void deleteShoppingList(const std::shared_ptr<ShoppingList>& list) override;
+    void loadOrders() override;
+    List<Order> orders() override;
+    void clearOrders() override;
+    void updateOrders(List<Order> orders) override;
+    void storeOrder(const std::shared_ptr<Order>& order) override;
+    void deleteOrder(const std::shared_ptr<Order>& order) override;
+    std::shared_ptr<Order> findPendingOrder() override;
+    std::shared_ptr<Order> pendingOrder() override;
+    void loadAddresses() override;
+    List<RAddress> addresses() override;
+    void clearAddresses() override;
+    void updateAddresses(List<RAddress> addresses) override;
+    void storeAddress(const std::shared_ptr<RAddress>& address) override;
+    void deleteAddress(const std::shared_ptr<RAddress>& address) override;
+    void loadPaymentMethods() override;
+    List<RPaymentMethod> paymentMethods() override;
+    void clearPaymentMethods() override;
+    void updatePaymentMethods(List<RPaymentMethod> methods) override;
+    void storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) override;
+    void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) override;
+    std::shared_ptr<RAddress> addressForId(const std::optional<ZDRData>& id) override;
+    std::shared_ptr<RPaymentMethod> paymentMethodForId(const std::optional<ZDRData>& id) override;
+    std::shared_ptr<RAddress> defaultDeliveryAddress() override;
+    std::shared_ptr<RAddress> defaultInvoiceAddress() override;
+    std::shared_ptr<RPaymentMethod> defaultPaymentMethod() override;
+    bool hasExtraDeliveryAddress() override;
+    void addLoginListener(const std::shared_ptr<LoginListener>& listener) override;
+    void removeLoginListener(const LoginListener* listener) override;
+    void addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) override;
+    void removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* listener) override;
+    void addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) override;
+    void removeShoppingListsListener(const ShoppingListsListener* listener) override;
+    void addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) override;
+    void removePendingOrderListener(const PendingOrderListener* listener) override;
+    void addAddressesListener(const std::shared_ptr<AddressesListener>& listener) override;
+    void removeAddressesListener(const AddressesListener* listener) override;
+    void addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) override;
+    void removePaymentMethodsListener(const PaymentMethodsListener* listener) override;
+    void notifyDidLogin() override;
+    void notifyDidLogout() override;
+    void notifyConsignmentsAndBuildingsDidChange() override;
 
     // ---- Store preparation, reset and credentials
     // Where the start-up goes after the stores were prepared.
@@ -173,12 +291,21 @@ public:
     void setPassword(std::optional<std::string> password);
     bool rememberPassword();
     void setRememberPassword(bool remember);
-    // A user name and a password are held and neither is empty.
+    // A user name and a password are held and neither is empty (read from the key chain on the first call).
+    // A change is reported to the observers of "loggedIn". Main thread; other threads get the last state
+    // known on the main thread (loggedInState).
     bool loggedIn();
+    bool loggedInState() const { return loggedInState_.load(); }
     // The user name last typed at login, for 300 seconds.
     void setLastUsername(std::optional<std::string> username);
     std::optional<std::string> lastUsername() const;
-    // Records a login with remember-password on.
+    // Records a login: the remember flag, then the user name and the password (so that the password is kept
+    // in the key chain only when asked); the local user hears the account type and the remote user the
+    // warehouse (its login-state listeners hear YES); then the login listeners hear didLogin.
+    void didLoginAccountType(int32_t accountType, const std::optional<std::string>& username,
+                             const std::optional<std::string>& password, bool rememberPassword,
+                             const std::optional<ZDRData>& warehouseId);
+    // The same with account type 0, remember-password on and the remote user's default warehouse.
     void didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password);
 
     // ---- Shop and language
@@ -194,8 +321,10 @@ public:
     void syncDidFinishSuccessfullyWithShopId(uint32_t shopId);
     // Loads the shop record again; the old one stays when the load gives nothing.
     void updateRShop();
-    // Records a logout: the remembered login is cleared, the local and the remote user are told, the lists
-    // are cleared and the basket emptied.
+    // Records a logout: the remembered login is cleared, the local and the remote user are told (its
+    // login-state listeners hear NO); when user data sync both ways the user domain is deleted and the lists
+    // and the basket read again, else the lists are cleared and the basket emptied; then the login listeners
+    // hear didLogout.
     void didLogout();
     // "de" and "ch" give "de_CH"; without a country the language alone.
     static std::string localeIdentifierForShop(const Shop& shop);
@@ -215,12 +344,21 @@ protected:
     virtual ZDRSyncInfo lastSyncInfo();
 
 private:
+    // The remote user held now, without starting a load (any thread).
+    std::shared_ptr<RUser> heldRUser();
+    void waitForRUserLoad();
+    // Launch step 3: the bar, tab bar and segmented-control appearance, only with the shop's colour.
+    void applyAppearance(const config::Color& tint);
+    // What the lower libraries read of the application (see the class comment), and their removal.
+    void installHosts();
+    void uninstallHosts();
     void initResourceAccess();
     // The stored user from the resource access, else a new one; kept.
     void loadLUser();
     std::optional<Shop> selectableShop(uint32_t shopId);
     void updateLoggedIn();
     void step(std::string name) { launchSteps_.push_back(std::move(name)); }
+    std::shared_ptr<AppDelegate> self() { return std::dynamic_pointer_cast<AppDelegate>(shared_from_this()); }
 
     platform::URLNavigator* navigator_;
     std::vector<std::string> launchSteps_;
@@ -236,9 +374,6 @@ private:
     std::shared_ptr<config::ZDRShopConfig> config_;
     std::shared_ptr<config::ZDRApplicationConfig> applicationConfig_;
     std::shared_ptr<User> lUser_;
-    std::shared_ptr<RUser> rUser_;
-    std::shared_ptr<const RShop> rshop_;
-    std::future<void> rUserLoad_;  // the one remote-user load in flight
     bool resetting_ = false;  // the stores are being rebuilt
     std::shared_ptr<ShopConfigurationModel> shopConfigurationModel_;
     std::shared_ptr<config::ProjectManager> projectManager_;
@@ -247,6 +382,18 @@ private:
     std::shared_ptr<Basket> basket_;
     std::shared_ptr<FavoriteList> favoriteList_;
     std::shared_ptr<UserLists> userLists_;
+    std::shared_ptr<config::ControllerFactory> controllerFactory_;
+    std::shared_ptr<ZDRDeviceHardware> deviceHardware_;
+    std::optional<ZDRObjectsByKey> informations_;
+
+    // Guarded by valuesMutex_, which is never held while anything loads or runs: the engine's threads read
+    // these through the records' warehouse choice and shop.
+    std::mutex valuesMutex_;
+    std::shared_ptr<RUser> rUser_;
+    std::shared_ptr<const RShop> rshop_;
+    std::shared_future<void> rUserLoad_;  // the one remote-user load in flight
+
+    std::atomic<bool> loggedInState_{false};
 
     // Main thread only.
     std::optional<std::string> username_, password_;
@@ -258,6 +405,15 @@ private:
     std::optional<std::string> lastUsername_;
     double lastUsernameTime_ = 0;
     std::shared_ptr<platform::UIAlertView> exitAlertView_;
+    std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
+    int32_t jumpBarEnabled_ = 0;
+    bool appearanceApplied_ = false;
+    std::shared_ptr<MutablePositionList> saveList_;
+    std::shared_ptr<platform::NumberFormatter> numberFormatter_, formatter_;
+    std::shared_ptr<TextTemplateEngine> templateEngine_;
+    std::shared_ptr<AppViewHost> viewHost_;
+    std::shared_ptr<AppContentActionHost> contentActionHost_;
+    std::shared_ptr<CrashReportDelegate> crashReportDelegate_;
 
     std::shared_ptr<ShopNavigator> shopNavigator_;
 };

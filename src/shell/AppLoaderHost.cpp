@@ -75,9 +75,8 @@ void AppLoaderHost::cancelSync() {
 
 void AppLoaderHost::syncDidFinishSuccessfullyWithShopId(uint32_t shopId) {
     auto delegate = AppDelegate::shared();
-    if (!delegate) return;
-    delegate->syncDidFinishSuccessfullyWithShopId(shopId);
-    delegate->updateSyncExpirationDate();
+    // The delegate also moves the catalogue's expiry on.
+    if (delegate) delegate->syncDidFinishSuccessfullyWithShopId(shopId);
 }
 
 namespace {

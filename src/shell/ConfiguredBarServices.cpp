@@ -3,6 +3,7 @@
 #include "model/ModelServices.h"
 #include "model/RPerson.h"
 #include "model/RUser.h"
+#include "shell/AppDelegate.h"
 
 // Hands the remote user's login-state changes to one bar (kept weakly).
 class ConfiguredBarServices::Relay : public UserLoginStateListener {
@@ -26,6 +27,16 @@ std::shared_ptr<RUser> barRemoteUser() {
 }
 }  // namespace
 
+bool ConfiguredBarServices::loggedIn() {
+    auto delegate = AppDelegate::shared();
+    return delegate && delegate->loggedIn();
+}
+
+void ConfiguredBarServices::setBasketAnimationEndPoint(platform::CGPoint point) {
+    endPoint_ = point;
+    if (auto delegate = AppDelegate::shared()) delegate->setBasketAnimationEndPoint(point);
+}
+
 std::string ConfiguredBarServices::basketTotal() {
     auto services = ModelServices::shared();
     auto basket = services ? services->basket() : nullptr;
@@ -44,7 +55,9 @@ std::optional<int> ConfiguredBarServices::personPrefixIndex() {
 }
 
 void ConfiguredBarServices::addLoginStateObserver(const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) {
-    auto user = barRemoteUser();
+    // A bar made while the remote user still loads registers once it is there, so it hears every login.
+    auto delegate = AppDelegate::shared();
+    auto user = delegate ? delegate->loadedRUser() : barRemoteUser();
     if (!observer || !user) return;
     auto relay = std::make_shared<Relay>(observer);
     user->addUserLoginStateListener(relay);

@@ -2,6 +2,7 @@
 #include "platform/ClassRegistry.h"
 #include "config/ConfiguredBarHost.h"
 #include "shell/AppDelegate.h"
+#include "shell/CrashReportDelegate.h"
 #include "shell/CustomizableTabBarController.h"
 #include "shell/ShopNavigationController.h"
 #include "shell/TabBarController.h"
@@ -22,6 +23,7 @@
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
     registry.add<AppDelegate>("AppDelegate");
+    registry.add<CrashReportDelegate>("CrashReportDelegate");
     registry.add<ShopNavigator>("ShopNavigator");
     registry.add<TabBarController>("TabBarController", "UITabBarController");
     registry.add<CustomizableTabBarController>("CustomizableTabBarController", "ZDRTabBarController");

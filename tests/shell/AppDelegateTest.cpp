@@ -47,7 +47,8 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
     auto first = launch();
     // The first configuration call builds the resource access and the local user below it.
     const std::vector<std::string> fresh = {"resourceAccess", "localUser new", "shopConfig", "config", "appearance", "window",
-                                            "navigator", "background", "urlMap", "keyAndVisible", "loadUI"};
+                                            "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
+                                            "loadUI", "crashReporting off"};
     EXPECT_EQ(first->launchSteps(), fresh);
     EXPECT_EQ(ModelServices::shared(), first);
     EXPECT_EQ(AppDelegate::shared(), first);
@@ -70,7 +71,8 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
 
     auto second = launch();
     const std::vector<std::string> existing = {"resourceAccess", "localUser stored", "shopConfig", "config", "appearance", "window",
-                                               "navigator", "background", "urlMap", "keyAndVisible", "loadUI"};
+                                               "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
+                                               "loadUI", "crashReporting off"};
     EXPECT_EQ(second->launchSteps(), existing);
     EXPECT_EQ(second->shopId(), 7u);
 }

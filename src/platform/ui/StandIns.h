@@ -197,6 +197,14 @@ class CrashReporter {
 public:
     static CrashReporter& shared();
     void start(std::string appKey) { appKey_ = std::move(appKey), started_ = true; }
+    // The reporter with beta updates: configured with the beta and the live application identifiers, then
+    // started (nothing is sent anywhere; the identifiers are kept for a test to see).
+    void configure(std::string betaIdentifier, std::string liveIdentifier) {
+        betaIdentifier_ = std::move(betaIdentifier), liveIdentifier_ = std::move(liveIdentifier);
+    }
+    void start() { start(liveIdentifier_); }
+    const std::string& betaIdentifier() const { return betaIdentifier_; }
+    const std::string& liveIdentifier() const { return liveIdentifier_; }
     bool isStarted() const { return started_; }
     void log(std::string line) { lines_.push_back(std::move(line)); }
     void setUserValue(const std::string& key, std::string value) { values_[key] = std::move(value); }
@@ -209,6 +217,7 @@ public:
 
 private:
     std::string appKey_;
+    std::string betaIdentifier_, liveIdentifier_;
     bool started_ = false;
     std::vector<std::string> lines_;
     std::map<std::string, std::string> values_;

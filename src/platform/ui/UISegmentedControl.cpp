@@ -109,8 +109,17 @@ void UISegmentedControl::setSegmentedControlStyle(UISegmentedControlStyle style)
 }
 
 UIColorPtr UISegmentedControl::tintColor() const {
-    return tint_ ? tint_ : UIColor::colorWithRed(0.02, 0.45, 0.93);
+    if (tint_) return tint_;
+    if (auto shared = appearance().tintColor) return shared;
+    return UIColor::colorWithRed(0.02, 0.45, 0.93);
 }
+
+UISegmentedControlAppearance& UISegmentedControl::appearance() {
+    static UISegmentedControlAppearance shared;
+    return shared;
+}
+
+void UISegmentedControl::resetAppearance() { appearance() = UISegmentedControlAppearance(); }
 
 void UISegmentedControl::setTintColor(UIColorPtr color) {
     tint_ = std::move(color);
@@ -191,6 +200,11 @@ void UISegmentedControl::drawRect(const CGRect&) {
     bool bar = style_ == UISegmentedControlStyle::Bar;
     UIColorPtr tint = tintColor();
     UIColorPtr border = bar ? tint : UIColor::colorWithWhite(0.55);
+    // The appearance's normal-state text: its colour for segments that are not lit (which then lie on the
+    // tint, as on a bar, so that light text stays readable) and its font for every title.
+    const auto& shared = appearance();
+    UIColorPtr normalInk = shared.normalTextColor;
+    bool onTint = bar || normalInk;
     c->saveGState();
     roundedRect(*c, b, bar ? 4 : 8);
     c->clip();
@@ -198,20 +212,21 @@ void UISegmentedControl::drawRect(const CGRect&) {
         const auto& s = segments_[size_t(i)];
         CGRect r = rectForSegment(i);
         bool lit = i == selected_ || i == touched_;
-        c->setFillColor(lit ? tint : (bar ? tint->colorWithAlphaComponent(0.6) : UIColor::whiteColor()));
+        c->setFillColor(lit ? tint : (onTint ? tint->colorWithAlphaComponent(0.6) : UIColor::whiteColor()));
         c->fillRect(r);
         if (i > 0) {
             c->setFillColor(border);
             c->fillRect(CGRectMake(r.origin.x, r.origin.y, 1, r.size.height));
         }
         UIColorPtr ink = lit || bar ? UIColor::whiteColor() : UIColor::colorWithWhite(0.3);
+        if (!lit && normalInk) ink = normalInk;
         if (!s.enabled || !isEnabled()) ink = ink->colorWithAlphaComponent(0.4);
         if (s.image) {
             CGSize is = s.image->size();
             s.image->drawInRect(*c, CGRectMake(CGRectGetMidX(r) - is.width / 2, CGRectGetMidY(r) - is.height / 2,
                                                is.width, is.height));
         } else {
-            auto font = UIFont::boldSystemFontOfSize(bar ? 12 : 13);
+            auto font = shared.normalFont ? shared.normalFont : UIFont::boldSystemFontOfSize(bar ? 12 : 13);
             double h = font->lineHeight();
             c->setFillColor(ink);
             c->drawText(s.title, CGRectMake(r.origin.x + 4, CGRectGetMidY(r) - h / 2, r.size.width - 8, h), font,

@@ -2,11 +2,21 @@
 #include <string>
 #include <vector>
 #include "platform/ui/UIControl.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 
 namespace platform {
 
 enum class UISegmentedControlStyle : int { Plain = 0, Bordered = 1, Bar = 2, Bezeled = 3 };
+
+// What every segmented control takes when it sets nothing of its own, as the application sets it once at
+// launch: the tint and the title text of the normal state (colour and font). Unset entries keep the control's
+// own look. Read when a control draws, so a change shows at the next draw. Main thread only.
+struct UISegmentedControlAppearance {
+    UIColorPtr tintColor;
+    UIColorPtr normalTextColor;
+    UIFontPtr normalFont;
+};
 
 // A row of segments (titles or images). Lifting a touch inside a segment selects it and sends value-changed when
 // the selection changed; a momentary control shows the touched segment only while it is touched and keeps no
@@ -39,8 +49,12 @@ public:
     void setMomentary(bool momentary) { momentary_ = momentary; }
     UISegmentedControlStyle segmentedControlStyle() const { return style_; }
     void setSegmentedControlStyle(UISegmentedControlStyle style);
+    // The control's own tint, else the appearance's, else the platform's blue.
     UIColorPtr tintColor() const;
     void setTintColor(UIColorPtr color);
+    // The shared appearance; resetAppearance() clears it (tests).
+    static UISegmentedControlAppearance& appearance();
+    static void resetAppearance();
 
     // The segment under a point of the control's coordinates (kNoSegment outside).
     long segmentAtPoint(CGPoint point) const;

@@ -20,9 +20,20 @@ UITabBarButton::UITabBarButton(std::shared_ptr<UITabBarItem> item, std::function
     addSubview(label_);
 }
 
+namespace {
+UIColorPtr selectedItemColor() {
+    auto tint = UITabBar::appearance().tintColor;
+    return tint ? tint : UIColor::whiteColor();
+}
+UIColorPtr barColor() {
+    auto tint = UITabBar::appearance().barTintColor;
+    return tint ? tint : UIColor::colorWithWhite(0.1);
+}
+}  // namespace
+
 void UITabBarButton::setSelected(bool selected) {
     selected_ = selected;
-    label_->setTextColor(selected ? UIColor::whiteColor() : UIColor::lightGrayColor());
+    label_->setTextColor(selected ? selectedItemColor() : UIColor::lightGrayColor());
     setBackgroundColor(selected ? UIColor::colorWithWhite(1, 0.15) : UIColor::clearColor());
     setNeedsDisplay();
 }
@@ -44,7 +55,8 @@ void UITabBarButton::drawRect(const CGRect&) {
         context->drawImage(icon, image);
         return;
     }
-    context->setFillColor(selected_ ? UIColor::colorWithRed(0.2, 0.6, 1) : UIColor::grayColor());
+    auto tint = UITabBar::appearance().tintColor;
+    context->setFillColor(selected_ ? (tint ? tint : UIColor::colorWithRed(0.2, 0.6, 1)) : UIColor::grayColor());
     context->fillRect(icon);
 }
 
@@ -56,8 +68,15 @@ void UITabBarButton::touchesEnded(const UITouchSet& touches, const UIEvent*) {
         }
 }
 
+UITabBarAppearance& UITabBar::appearance() {
+    static UITabBarAppearance shared;
+    return shared;
+}
+
+void UITabBar::resetAppearance() { appearance() = UITabBarAppearance(); }
+
 UITabBar::UITabBar(const CGRect& frame) : UIView(frame) {
-    setBackgroundColor(UIColor::colorWithWhite(0.1));
+    setBackgroundColor(barColor());
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
 }
 
@@ -89,7 +108,7 @@ void UITabBar::setSelectedIndex(long index) {
 
 void UITabBar::setTintColor(UIColorPtr tint) {
     tint_ = std::move(tint);
-    setBackgroundColor(tint_ ? tint_ : UIColor::colorWithWhite(0.1));
+    setBackgroundColor(tint_ ? tint_ : barColor());
 }
 
 void UITabBar::layoutSubviews() {

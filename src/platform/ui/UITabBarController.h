@@ -12,6 +12,15 @@ namespace platform {
 
 class URLNavigator;
 
+// What every tab bar takes when it sets nothing of its own, as the application sets it once at launch: the
+// bar's colour and the colour of the selected item (its title and the icon drawn without an image). Unset
+// entries keep the platform's look. Read when a bar is made and when a button is selected or drawn. Main
+// thread only.
+struct UITabBarAppearance {
+    UIColorPtr barTintColor;
+    UIColorPtr tintColor;
+};
+
 // One button of a tab bar.
 class UITabBarButton : public UIView {
 public:
@@ -39,10 +48,14 @@ public:
     std::shared_ptr<UITabBarItem> selectedItem() const;
     void setSelectedIndex(long index);
     const std::vector<std::shared_ptr<UITabBarButton>>& buttons() const { return buttons_; }
+    // The bar's own colour (none: the appearance's bar tint, else a dark grey).
     const UIColorPtr& tintColor() const { return tint_; }
     void setTintColor(UIColorPtr tint);
     void layoutSubviews() override;
     static constexpr double kHeight = 49;
+    // The shared appearance; resetAppearance() clears it (tests).
+    static UITabBarAppearance& appearance();
+    static void resetAppearance();
 
 private:
     std::vector<std::shared_ptr<UITabBarItem>> items_;

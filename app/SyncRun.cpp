@@ -1,0 +1,137 @@
+#include "SyncRun.h"
+#include <condition_variable>
+#include <mutex>
+#include <ostream>
+#include "config/ZDRApplicationConfig.h"
+#include "engine/ZDRResourceManager.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceIds.h"
+#include "model/SyncNotifications.h"
+#include "model/User.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopConfigurationModel.h"
+
+namespace {
+
+// What the resource access reports of the sync, from the sync's own threads.
+class SyncWatch {
+public:
+    explicit SyncWatch(std::ostream& out) : out_(out) {
+        using namespace SyncNotification;
+        auto& center = platform::NotificationCenter::defaultCenter();
+        tokens_.push_back(center.addObserver(kWillSync, nullptr, [this](const platform::Notification& n) {
+            std::lock_guard lock(mutex_);
+            out_ << (n.userInfo[kSyncTypeKey].toInt(0) == 1 ? "full sync" : "update") << "\n";
+        }));
+        tokens_.push_back(center.addObserver(kDoesSync, nullptr, [this](const platform::Notification& n) {
+            std::lock_guard lock(mutex_);
+            out_ << "server sends " << n.userInfo[kChangeCountKey].toInt(0) << " changes\n";
+        }));
+        tokens_.push_back(center.addObserver(kSyncFinished, nullptr, [this](const platform::Notification&) { end(nullptr); }));
+        tokens_.push_back(center.addObserver(kSyncFailed, nullptr, [this](const platform::Notification& n) {
+            auto error = n.userInfo[kErrorKey].error();
+            end(error ? error : platform::makeError("sync", 0, "the sync failed"));
+        }));
+    }
+    ~SyncWatch() {
+        for (auto& token : tokens_) platform::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    bool wait(std::chrono::seconds timeout) {
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, timeout, [this] { return done_; });
+    }
+    platform::ErrorPtr error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+private:
+    void end(platform::ErrorPtr error) {
+        std::lock_guard lock(mutex_);
+        error_ = std::move(error);
+        done_ = true;
+        ended_.notify_all();
+    }
+    std::ostream& out_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    platform::ErrorPtr error_;
+    std::vector<platform::ObserverToken> tokens_;
+};
+
+uint32_t chooseShop(AppDelegate& delegate) {
+    auto model = delegate.shopConfigurationModel();
+    model->updateIfRequired();  // the selectable shops of the stored (seeded or last loaded) record
+    uint32_t shop = delegate.shopId();
+    if (shop != User::kNoShop) return shop;
+    shop = model->shopIdFromSelectableShops();
+    if (shop != User::kNoShop) return shop;
+    auto shops = model->selectableShops();
+    return shops.empty() ? User::kNoShop : shops.front().shopId;
+}
+
+}  // namespace
+
+int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
+    auto delegate = std::make_shared<AppDelegate>(&platform::URLNavigator::shared());
+    auto config = delegate->applicationConfig();
+    config->setLoopbackPort(run.port);
+    if (auto error = config->updateLocalConfig()) {
+        err << "shopclient: " << error->description() << "\n";
+        return 1;
+    }
+    auto syncURL = config->syncurl();
+    if (!syncURL) {
+        err << "shopclient: the application configuration names no sync server\n";
+        return 1;
+    }
+    out << "sync server: " << *syncURL << "\n"
+        << "login service: " << config->loginurl().value_or("(none)") << "\n"
+        << "checkout service: " << config->checkouturl().value_or("(none)") << "\n";
+
+    delegate->applicationDidFinishLaunching();
+    // What the start-up flow does first: the stores checked, migrated or seeded.
+    delegate->prepareResourceAccess();
+    int result = 1;
+    uint32_t shop = chooseShop(*delegate);
+    auto access = delegate->ra();
+    if (shop == User::kNoShop || !access) {
+        out << "no shop to sync\n";
+    } else {
+        delegate->setSelectedShopId(shop);
+        access->updateDomainsWithShopId(shop);
+        auto selectable = delegate->shopConfigurationModel()->selectableShopForId(shop);
+        out << "shop " << shop << (selectable ? " (" + selectable->name + ")" : std::string()) << "\n";
+        SyncWatch watch(out);
+        if (!access->syncWithShopId(shop)) {
+            out << "sync could not start\n";
+        } else {
+            if (!watch.wait(run.timeout)) {
+                out << "sync took too long: cancelled\n";
+                access->cancelSync();
+                watch.wait(std::chrono::seconds(10));
+            }
+            if (auto error = watch.error()) {
+                out << "sync failed: " << error->description() << "\n";
+            } else {
+                delegate->syncDidFinishSuccessfullyWithShopId(shop);
+                out << "sync finished: shop " << shop << "\n";
+                auto manager = access->resourceManager();
+                const std::pair<uint32_t, const char*> kinds[] = {
+                    {kResourceDepartment, "departments"}, {kResourceArticle, "articles"}, {kResourcePrice, "prices"},
+                    {kResourceStock, "stocks"}};
+                for (const auto& [id, name] : kinds) {
+                    auto all = manager ? manager->storage()->loadAllDataSynchronously(id, access->domainIdForResourceId(id))
+                                       : std::nullopt;
+                    out << "  " << name << ": " << (all ? all->size() : 0) << " stored\n";
+                }
+                result = 0;
+            }
+        }
+    }
+    delegate->applicationWillTerminate();
+    return result;
+}

@@ -1,0 +1,52 @@
+#include "shell/AppContentActionHost.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/ZDRURL.h"
+
+void AppContentActionHost::openPath(const std::string& path, const platform::Value::Dictionary& query,
+                                    const std::shared_ptr<platform::UINavigationController>& navigationController) {
+    SC_ASSERT_MAIN_THREAD();
+    std::string url = ZDRURL::URL(path);
+    if (navigationController) {
+        if (auto controller = navigator_.controllerForURL(url, query))
+            navigationController->pushViewController(controller, true);
+        else
+            platform::log::write(platform::LogLevel::Warning, "content action: no screen for " + url);
+        return;
+    }
+    navigator_.openURLAction(platform::URLAction(url, true).applyQuery(query));
+}
+
+namespace {
+// Keeps the answer until the alert is dismissed.
+class ConfirmDelegate : public platform::UIAlertViewDelegate {
+public:
+    explicit ConfirmDelegate(std::function<void(int)> answer) : answer_(std::move(answer)) {}
+    void alertViewDidDismissWithButtonIndex(platform::UIAlertView&, long index) override {
+        auto answer = std::move(answer_);
+        answer_ = nullptr;
+        auto keep = std::move(self_);  // this object lives until the call returns
+        if (answer) answer(int(index));
+    }
+    std::shared_ptr<ConfirmDelegate> self_;
+
+private:
+    std::function<void(int)> answer_;
+};
+}  // namespace
+
+void AppContentActionHost::confirm(const std::string& title, const std::string& cancelTitle,
+                                   const std::string& confirmTitle, std::function<void(int)> answer) {
+    SC_ASSERT_MAIN_THREAD();
+    auto delegate = std::make_shared<ConfirmDelegate>(std::move(answer));
+    delegate->self_ = delegate;
+    auto alert = std::make_shared<platform::UIAlertView>(title, "", delegate, cancelTitle,
+                                                         std::vector<std::string>{confirmTitle});
+    alert->show();
+}
+
+bool AppContentActionHost::openURL(const std::string& url) { return platform::UIApplication::shared().openURL(url); }

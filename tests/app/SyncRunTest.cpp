@@ -1,0 +1,60 @@
+// The sync job: launched through the application delegate over a fresh data directory, it seeds the stores,
+// chooses the shop and syncs its catalogue; the next run syncs only the changes; a server that is gone is a
+// failure with its message.
+#include <gtest/gtest.h>
+#include <sstream>
+#include "DemoServer.h"
+#include "Startup.h"
+#include "SyncRun.h"
+#include "model/ModelServices.h"
+#include "platform/Bundle.h"
+#include "shell/AppDelegate.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class SyncRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+        registerApplicationClasses();
+        port = server.start(0);
+        ASSERT_GT(port, 0);
+    }
+    void TearDown() override {
+        server.stop();
+        platform::Bundle::setMainBundlePath("");
+    }
+    int sync(std::ostringstream& out) {
+        SyncRun run;
+        run.port = uint16_t(port);
+        return runSync(run, out, out);
+    }
+    testsupport::TempDataDirectory data{"shopclient-syncrun"};
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    int port = 0;
+};
+
+TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
+    std::ostringstream first;
+    ASSERT_EQ(sync(first), 0) << first.str();
+    EXPECT_NE(first.str().find("shop 1 (Demo-Shop)\nfull sync\n"), std::string::npos) << first.str();
+    EXPECT_NE(first.str().find("sync finished: shop"), std::string::npos) << first.str();
+    EXPECT_EQ(first.str().find("departments: 0 stored"), std::string::npos) << first.str();
+    EXPECT_EQ(first.str().find("articles: 0 stored"), std::string::npos) << first.str();
+    // The delegate was launched and has gone again.
+    EXPECT_EQ(AppDelegate::shared(), nullptr);
+    EXPECT_EQ(ModelServices::shared(), nullptr);
+
+    std::ostringstream second;
+    ASSERT_EQ(sync(second), 0) << second.str();
+    // The same shop again, brought up to date from where the first run ended.
+    EXPECT_NE(second.str().find("shop 1 (Demo-Shop)\nupdate\n"), std::string::npos) << second.str();
+
+    server.stop();
+    std::ostringstream down;
+    EXPECT_EQ(sync(down), 1);
+    EXPECT_NE(down.str().find("sync failed"), std::string::npos) << down.str();
+}
+
+}  // namespace

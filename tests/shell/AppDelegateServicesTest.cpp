@@ -1,0 +1,323 @@
+// The application delegate's services beyond launch: login and logout reaching the listener lists, the remote
+// user and the observers of "loggedIn"; the hosts it installs for the lower libraries; the shop's appearance
+// with and without its tint colour; crash reporting on and off; the formatters and small accessors.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include "ShellFixture.h"
+#include "config/ConfiguredBarHost.h"
+#include "config/ProjectManager.h"
+#include "config/ViewHost.h"
+#include "config/ZDRShopConfig.h"
+#include "model/ContentActionHost.h"
+#include "model/RUser.h"
+#include "model/RecordContext.h"
+#include "model/User.h"
+#include "platform/Locale.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/StandIns.h"
+#include "platform/ui/UISegmentedControl.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UIWindow.h"
+#include "shell/AppContentActionHost.h"
+#include "shell/CrashReportDelegate.h"
+#include "shell/ShopNavigator.h"
+#include "shell/TextTemplateEngine.h"
+#include "shell/ZDRNavigationBar.h"
+
+using namespace platform;
+
+namespace {
+
+class AppDelegateServicesTest : public shelltest::DelegateFixture {
+protected:
+    void TearDown() override {
+        DelegateFixture::TearDown();
+        UITabBar::resetAppearance();
+        UISegmentedControl::resetAppearance();
+        CrashReporter::shared().reset();
+    }
+};
+
+struct Recorder : LoginListener, ConsignmentsAndBuildingsListener, UserLoginStateListener {
+    std::vector<std::string> events;
+    void didLogin() override { events.push_back("didLogin"); }
+    void didLogout() override { events.push_back("didLogout"); }
+    void consignmentsAndBuildingsDidChange() override { events.push_back("consignments"); }
+    void userLoginStateChanged(bool loggedIn) override { events.push_back(loggedIn ? "remote YES" : "remote NO"); }
+};
+
+TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTheObserversOfLoggedIn) {
+    auto app = launch();
+    auto recorder = std::make_shared<Recorder>();
+    app->addLoginListener(recorder);
+    app->addConsignmentsAndBuildingsListener(recorder);
+    // The listener lists are the model's user-side lists of the installed services.
+    EXPECT_EQ(UserListServices::shared(), std::dynamic_pointer_cast<UserListServices>(app));
+    app->loadRUser();
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"consignments"});
+    auto remote = app->rUser();
+    ASSERT_TRUE(remote);
+    remote->addUserLoginStateListener(recorder);
+    recorder->events.clear();
+
+    std::vector<bool> observed;
+    app->addObserver("loggedIn", "test", [&](const std::string&, const KeyValueObservable& object, const std::string&) {
+        observed.push_back(object.valueForKey("loggedIn").toBool());
+    });
+    auto bar = config::ConfiguredBarHost::current();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(app->loggedIn());
+    EXPECT_FALSE(bar->loggedIn());
+
+    app->didLoginUsername("kim", "kim-pass");
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"remote YES", "didLogin"}));
+    EXPECT_EQ(observed, std::vector<bool>{true});
+    EXPECT_TRUE(bar->loggedIn());
+    EXPECT_TRUE(User::environment()->loggedIn());
+    EXPECT_TRUE(app->valueForKeyPath("loggedIn").toBool());
+    // The same login again changes nothing that is observed.
+    app->setUsername(std::string("kim"));
+    EXPECT_EQ(observed.size(), 1u);
+
+    recorder->events.clear();
+    app->didLogout();
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"remote NO", "didLogout"}));
+    EXPECT_EQ(observed, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(bar->loggedIn());
+    EXPECT_FALSE(User::environment()->loggedIn());
+}
+
+struct BarObserver : config::ConfiguredBarLoginObserver {
+    std::vector<bool> states;
+    void userLoginStateChanged(bool loggedIn) override { states.push_back(loggedIn); }
+};
+
+// A login right after launch, while the remote user may still be loading in the background, reaches it and
+// a configured bar that registered in the meantime.
+TEST_F(AppDelegateServicesTest, LoginBeforeTheRemoteUserHasLoadedReachesIt) {
+    auto app = launch();
+    app->rUser();  // starts the background load
+    auto bar = std::make_shared<BarObserver>();
+    config::ConfiguredBarHost::current()->addLoginStateObserver(bar);
+    app->didLoginAccountType(1, "kim", "kim-pass", false, ZDRData::copyOf(std::string("W2")));
+    EXPECT_EQ(bar->states, std::vector<bool>{true});
+    config::ConfiguredBarHost::current()->removeLoginStateObserver(bar.get());
+    auto remote = app->rUser();
+    ASSERT_TRUE(remote);
+    ASSERT_TRUE(remote->defaultWarehouseId());
+    EXPECT_EQ(remote->defaultWarehouseId()->view(), "W2");
+    EXPECT_EQ(app->lUser()->accountType(), 1);
+    // The records read that choice (the shop has no warehouse list yet: no preferred index).
+    EXPECT_EQ(RecordContext::warehouseChoice().defaultWarehouseId.view(), "W2");
+    EXPECT_EQ(RecordContext::warehouseChoice().preferredWarehouseIndex, UINT32_MAX);
+    // Without remember-password the password is held but not kept.
+    EXPECT_TRUE(app->loggedIn());
+    EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "password"));
+    terminate();
+    EXPECT_TRUE(RecordContext::warehouseChoice().defaultWarehouseId.empty());
+}
+
+// Price visibility is decided on the engine's threads too: they see a remembered login from launch on.
+TEST_F(AppDelegateServicesTest, TheRememberedLoginIsSeenOnOtherThreadsFromLaunch) {
+    launch()->didLoginUsername("kim", "kim-pass");
+    terminate();
+    launch();
+    bool seen = false;
+    std::thread([&] { seen = User::environment()->loggedIn(); }).join();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndRemovedAtTermination) {
+    auto app = launch();
+    auto view = config::ViewHost::current();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->shopConfig(), app->config());
+    EXPECT_EQ(view->shopId(), app->shopId());
+    EXPECT_FALSE(view->hasPendingOrder());
+    EXPECT_EQ(view->applicationURL("shop"), "shopclient://shop");
+
+    auto actions = ContentActionHost::shared();
+    ASSERT_TRUE(std::dynamic_pointer_cast<AppContentActionHost>(actions));
+    actions->openPath("info/overview", {}, nullptr);
+    EXPECT_EQ(app->navigator().openedURLs().back().url, "shopclient://info/overview");
+    int answer = -1;
+    actions->confirm("Call?", "No", "Yes", [&](int index) { answer = index; });
+    auto alerts = UIAlertBase::shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Call?");
+    EXPECT_TRUE(alerts[0]->pressButton(1));
+    RunLoop::runUntil([&] { return answer >= 0; });
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(actions->openURL("tel:0800"));
+
+    // The tablet navigation bar's fly-to end points reach the delegate.
+    auto bar = ZDRNavigationBar::make();
+    EXPECT_GT(app->basketAnimationEndPoint().x, 0);
+    EXPECT_EQ(app->accountAnimationEndPoint(), app->basketAnimationEndPoint());
+
+    terminate();
+    EXPECT_FALSE(config::ViewHost::current());
+    EXPECT_FALSE(std::dynamic_pointer_cast<AppContentActionHost>(ContentActionHost::shared()));
+}
+
+// Writes a tab bar and a segmented control as they look now.
+void drawBars(const std::string& name) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 120));
+    window->setBackgroundColor(UIColor::colorWithRed(0, 84 / 255.0, 147 / 255.0));
+    auto bar = std::make_shared<UITabBar>(CGRectMake(0, 71, 320, UITabBar::kHeight));
+    bar->setItems({std::make_shared<UITabBarItem>("Shop", nullptr, 0), std::make_shared<UITabBarItem>("Search", nullptr, 1)},
+                  nullptr);
+    bar->setSelectedIndex(0);
+    window->addSubview(bar);
+    auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"List", "Grid"});
+    segments->setFrame(CGRectMake(60, 14, 200, 36));
+    segments->setSelectedSegmentIndex(1);
+    window->addSubview(segments);
+    UIView::runUpdatePass();
+    auto dir = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/shell";
+    std::filesystem::create_directories(dir);
+    auto picture = window->snapshotImage(1);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(dir + "/" + name));
+}
+
+TEST_F(AppDelegateServicesTest, TheShopTintSetsTheTabBarAndSegmentedControlAppearance) {
+    auto app = launch();
+    bool found = false;
+    auto tint = app->config()->getColor(config::kScopeShop, "navigationBarTint", &found);
+    ASSERT_TRUE(found);
+    const auto& tabBar = UITabBar::appearance();
+    ASSERT_TRUE(tabBar.barTintColor && tabBar.tintColor);
+    EXPECT_TRUE(tabBar.barTintColor->isEqual(*UIColor::blackColor()));
+    EXPECT_TRUE(tabBar.tintColor->isEqual(*UIColor::colorWithRed(0, 0.643, 0.737, 1)));
+    const auto& segmented = UISegmentedControl::appearance();
+    ASSERT_TRUE(segmented.tintColor && segmented.normalTextColor && segmented.normalFont);
+    EXPECT_TRUE(segmented.tintColor->isEqual(*UIColor::colorWithRed(tint.red, tint.green, tint.blue, tint.alpha)));
+    EXPECT_TRUE(segmented.normalTextColor->isEqual(*UIColor::whiteColor()));
+    EXPECT_EQ(segmented.normalFont->pointSize(), 17);
+    // Bars made now take it: the tab bar black, the segmented control the shop's colour.
+    UITabBar bar;
+    EXPECT_TRUE(bar.backgroundColor()->isEqual(*UIColor::blackColor()));
+    EXPECT_TRUE(UISegmentedControl().tintColor()->isEqual(*segmented.tintColor));
+    drawBars("appearance-tinted.png");
+}
+
+TEST_F(AppDelegateServicesTest, WithoutTheShopTintNoAppearanceChanges) {
+    // The demo bundle with the tint taken out of both configuration files.
+    testsupport::TempDir bundle("shopclient-untinted");
+    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                          std::filesystem::copy_options::recursive);
+    for (const char* file : {"/demoBase.xml", "/demoShop.xml"}) {
+        std::ifstream in(bundle.path() + file);
+        std::string text((std::istreambuf_iterator<char>(in)), {}), kept, line;
+        std::istringstream lines(text);
+        while (std::getline(lines, line))
+            if (line.find("navigationBarTint") == std::string::npos) kept += line + "\n";
+        std::ofstream(bundle.path() + file) << kept;
+    }
+    Bundle::setMainBundlePath(bundle.path());
+    auto app = launch();
+    Bundle::setMainBundlePath("");
+    auto steps = app->launchSteps();
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "appearance"), steps.end());
+    EXPECT_FALSE(UITabBar::appearance().barTintColor || UITabBar::appearance().tintColor);
+    EXPECT_FALSE(UISegmentedControl::appearance().tintColor || UISegmentedControl::appearance().normalTextColor ||
+                 UISegmentedControl::appearance().normalFont);
+    drawBars("appearance-plain.png");
+}
+
+// Project hooks with the identifiers a test gives.
+class Hooks : public config::ProjectManager {
+public:
+    Hooks(std::optional<std::string> beta, std::optional<std::string> live) : beta_(std::move(beta)), live_(std::move(live)) {}
+    std::optional<std::string> crashReportBetaIdentifier() override { return beta_; }
+    std::optional<std::string> crashReportLiveIdentifier() override { return live_; }
+
+private:
+    std::optional<std::string> beta_, live_;
+};
+
+TEST_F(AppDelegateServicesTest, CrashReportingStartsOnlyWithBothIdentifiers) {
+    struct Case {
+        std::optional<std::string> beta, live;
+        bool started;
+    };
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    const Case cases[] = {{id, id, true}, {id, std::nullopt, false}, {std::nullopt, id, false},
+                          {std::nullopt, std::nullopt, false}, {std::string(), id, false}};
+    for (const auto& c : cases) {
+        CrashReporter::shared().reset();
+        CrashReportDelegate starter(std::make_shared<Hooks>(c.beta, c.live));
+        EXPECT_EQ(starter.started(), c.started) << c.beta.value_or("-") << " / " << c.live.value_or("-");
+        EXPECT_EQ(CrashReporter::shared().isStarted(), c.started);
+        if (c.started) {
+            EXPECT_EQ(CrashReporter::shared().betaIdentifier(), id);
+            EXPECT_EQ(CrashReporter::shared().liveIdentifier(), id);
+        }
+        EXPECT_FALSE(starter.customDeviceIdentifierForUpdateManager());
+    }
+    // At launch with the generic hooks (no identifiers) reporting stays off.
+    CrashReporter::shared().reset();
+    auto app = launch();
+    ASSERT_TRUE(app->crashReportDelegate());
+    EXPECT_FALSE(app->crashReportDelegate()->started());
+    EXPECT_EQ(app->launchSteps().back(), "crashReporting off");
+    EXPECT_FALSE(CrashReporter::shared().isStarted());
+}
+
+TEST_F(AppDelegateServicesTest, FormattersTemplatesAndSmallAccessors) {
+    auto app = launch();
+    auto decimal = app->numberFormatter();
+    std::string pi = decimal->format(3.14159), two = decimal->format(2.0);
+    EXPECT_EQ(pi.substr(pi.size() - 3), decimal->decimalSeparator() + "14") << pi;
+    EXPECT_EQ(two.substr(two.size() - 3), decimal->decimalSeparator() + "00") << two;
+    std::string money = app->formatter()->format(1234567.5);
+    for (char c : money) EXPECT_FALSE(std::isalpha(static_cast<unsigned char>(c))) << money;
+    EXPECT_EQ(money.find(app->formatter()->groupingSeparator()), std::string::npos) << money;
+    EXPECT_NE(money.find("1234567"), std::string::npos) << money;
+
+    EXPECT_EQ(app->templateEngine()->render("Hello {{ name }}!{{missing}} {{", {{"name", "Kim"}}), "Hello Kim! {{");
+    EXPECT_EQ(app->controllerFactory()->delegate(), std::dynamic_pointer_cast<config::ControllerFactoryDelegate>(app));
+    EXPECT_EQ(app->rootDepartmentIdForControllerFactory(*app->controllerFactory()), 0u);  // no shop record yet
+    EXPECT_TRUE(app->deviceHardware());
+    EXPECT_EQ(app->jumpBarEnabled(), 0);
+    EXPECT_EQ(app->syncVersion(), 20u);
+    EXPECT_FALSE(app->isBidiSynchronized());
+    EXPECT_TRUE(app->informations().empty());
+
+    // A memory warning lets the template engine, the router and the decimal formatter go; the rest stays.
+    auto engine = app->templateEngine();
+    auto router = app->shopNavigator();
+    auto currency = app->formatter();
+    app->didReceiveMemoryWarning();
+    EXPECT_NE(app->templateEngine(), engine);
+    EXPECT_NE(app->shopNavigator(), router);
+    EXPECT_NE(app->numberFormatter(), decimal);
+    EXPECT_EQ(app->formatter(), currency);
+
+    // The remote user reset keeps the object everybody holds, emptied.
+    app->loadRUser();
+    auto remote = app->rUser();
+    ASSERT_TRUE(remote);
+    remote->setName(std::string("Kim"));
+    app->resetRUser();
+    EXPECT_EQ(app->rUser(), remote);
+    EXPECT_FALSE(remote->name());
+
+    // The rating question is asked once per installation.
+    app->displayRateQuestion();
+    auto question = app->rateQuestionAlertView();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title(), "Test");
+    EXPECT_TRUE(question->pressButton(1));
+    RunLoop::runUntil([&] { return !app->rateQuestionAlertView(); });
+    app->displayRateQuestion();
+    EXPECT_FALSE(app->rateQuestionAlertView());
+}
+
+}  // namespace

@@ -1,21 +1,22 @@
 #include "shell/AppDelegate.h"
 #include <cctype>
+#include <filesystem>
+#include "config/BackgroundView.h"
 #include "config/ProjectManager.h"
 #include "config/ZDRApplicationConfig.h"
+#include "config/ZDRElementCondition.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
-#include "foundation/ZDRLocalization.h"
-#include "foundation/ZDRStringAdditions.h"
-#include <filesystem>
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRKeyChainUtil.h"
+#include "foundation/ZDRLocalization.h"
+#include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRWriter.h"
-#include "config/ZDRElementCondition.h"
 #include "model/Basket.h"
 #include "model/ContentActionHost.h"
+#include "model/FavoriteList.h"
 #include "model/MutablePositionList.h"
 #include "model/RecordContext.h"
-#include "model/FavoriteList.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessConfigDelegate.h"
 #include "model/ResourceIds.h"
@@ -23,32 +24,33 @@
 #include "model/User.h"
 #include "model/UserLists.h"
 #include "platform/Bundle.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Clock.h"
 #include "platform/Directories.h"
-#include "platform/RunLoop.h"
-#include "platform/ClassRegistry.h"
+#include "platform/Locale.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/UserDefaults.h"
-#include "platform/Locale.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
-#include "platform/ui/UISegmentedControl.h"
-#include "platform/ui/UITabBarController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UISegmentedControl.h"
+#include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
 #include "shell/AppContentActionHost.h"
 #include "shell/AppViewHost.h"
 #include "shell/CommonProcessor.h"
 #include "shell/CrashReportDelegate.h"
-#include "shell/TextTemplateEngine.h"
-#include "shell/ZDRNavigationBar.h"
 #include "shell/ShopConfigurationModel.h"
 #include "shell/ShopNavigator.h"
+#include "shell/TextTemplateEngine.h"
+#include "shell/ZDRNavigationBar.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/ZDRTableViewDelegate.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 
 namespace {
@@ -124,11 +126,14 @@ bool AppDelegate::applicationDidFinishLaunching() {
     navigator_->setRootContainer(me);
     navigator_->setDelegate(me);
     step("navigator");
-    backgroundView_ = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, 1024, 1024));
-    backgroundView_->setBackgroundColor(platform::UIColor::whiteColor());
+    backgroundView_ = std::make_shared<config::BackgroundView>(window_->bounds(), "app");
+    backgroundView_->setBackgroundColor(platform::UIColor::colorWithRed(1, 1, 1, 1));
+    backgroundView_->setFrame(platform::CGRectMake(0, 0, 1024, 1024));
     step("background");
     navigator_->urlMap().fromPush("*", "WebViewController");
     shopNavigator()->addToURLMap(navigator_->urlMap());
+    // A row selected in a list opens its element through the router.
+    ZDRTableViewDelegate::setNavigator(ShopNavigator::tableSelectionNavigator(*navigator_));
     step("urlMap");
     window_->makeKeyAndVisible();
     step("keyAndVisible");
@@ -218,6 +223,7 @@ void AppDelegate::uninstallHosts() {
 void AppDelegate::applicationWillTerminate() {
     waitForRUserLoad();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
+    ZDRTableViewDelegate::setNavigator(nullptr);
     uninstallHosts();
     if (ModelServices::shared().get() == static_cast<ModelServices*>(this)) ModelServices::setShared(nullptr);
     if (installed().lock().get() == this) installed().reset();
@@ -267,7 +273,12 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
 
 void AppDelegate::loadUI() {
     if (window_ && backgroundView_) window_->addSubview(backgroundView_);
+    updateBackground();
     navigator_->openURL(ZDRURL::URL("dummyRoot"), false);
+}
+
+void AppDelegate::updateBackground() {
+    if (backgroundView_) backgroundView_->updatePrefix("app");
 }
 
 void AppDelegate::reloadUI() {
@@ -512,6 +523,8 @@ std::shared_ptr<ShopNavigator> AppDelegate::shopNavigator() {
         auto& registry = platform::ClassRegistry::shared();
         if (registry.hasClass("CustomShopNavigator"))
             shopNavigator_ = registry.createAs<ShopNavigator>("CustomShopNavigator");
+        // The registry makes the customer's router on the shared navigator; it opens screens on this one.
+        if (shopNavigator_) shopNavigator_->setNavigator(navigator_);
         if (!shopNavigator_) shopNavigator_ = std::make_shared<ShopNavigator>(navigator_);
     }
     return shopNavigator_;
@@ -655,6 +668,7 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
         loadPaymentMethods();
     }
     if (syncedShopId != shopId()) setSelectedShopId(syncedShopId);
+    updateBackground();
     updateRShop();
     if (auto b = basket()) b->reload();
     if (informations_) updateInformations();

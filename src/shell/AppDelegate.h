@@ -24,6 +24,9 @@ class NumberFormatter;
 class UIView;
 class UIWindow;
 }  // namespace platform
+namespace config {
+class BackgroundView;
+}  // namespace config
 class ShopNavigator;
 class ShopConfigurationModel;
 class AppContentActionHost;
@@ -121,6 +124,9 @@ public:
     void passCheckpoint(const std::string& text) { (void)text; }
     // Puts the background into the window and opens the start URL "dummyRoot".
     void loadUI();
+    // Builds the themed application background again (key prefix "app"): after a sync or a change of shop the
+    // configuration may name another one.
+    void updateBackground();
     // Cancels the router's loads, forgets every controller, keeps request overlays, and loads the UI again.
     void reloadUI();
 
@@ -365,7 +371,7 @@ private:
     platform::CGPoint basketAnimationEndPoint_;
     platform::CGPoint accountAnimationEndPoint_;
     std::shared_ptr<platform::UIWindow> window_;
-    std::shared_ptr<platform::UIView> backgroundView_;
+    std::shared_ptr<config::BackgroundView> backgroundView_;
     std::function<std::optional<Shop>(uint32_t)> selectableShops_;
 
     // Guarded by mutex_ (ModelServices answers from any thread).

@@ -121,6 +121,7 @@ TEST(CustomShopNavigatorChoice, DelegateTakesTheCustomerRouterWhenRegistered) {
     EXPECT_EQ(router->className(), "CustomShopNavigator");
     EXPECT_TRUE(std::dynamic_pointer_cast<CustomShopNavigator>(router));
     EXPECT_EQ(delegate->shopNavigator(), router);  // one for the delegate's life
+    EXPECT_EQ(&router->navigator(), &navigator) << "it opens screens on the delegate's navigator";
 
     ClassRegistry::shared().unregisterClass("CustomShopNavigator");
     auto generic = std::make_shared<AppDelegate>(&navigator);

@@ -28,6 +28,7 @@
 #include "shell/ShopNavigator.h"
 #include "shell/TextTemplateEngine.h"
 #include "shell/ZDRNavigationBar.h"
+#include "toolkit/ZDRTableViewDelegate.h"
 
 using namespace platform;
 
@@ -140,6 +141,8 @@ TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndR
     EXPECT_EQ(view->shopId(), app->shopId());
     EXPECT_FALSE(view->hasPendingOrder());
     EXPECT_EQ(view->applicationURL("shop"), "shopclient://shop");
+    EXPECT_TRUE(ZDRTableViewDelegate::navigator()) << "rows selected in lists open through the router";
+    EXPECT_EQ(&app->shopNavigator()->navigator(), &app->navigator());
 
     auto actions = ContentActionHost::shared();
     ASSERT_TRUE(std::dynamic_pointer_cast<AppContentActionHost>(actions));
@@ -162,6 +165,7 @@ TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndR
 
     terminate();
     EXPECT_FALSE(config::ViewHost::current());
+    EXPECT_FALSE(ZDRTableViewDelegate::navigator());
     EXPECT_FALSE(std::dynamic_pointer_cast<AppContentActionHost>(ContentActionHost::shared()));
 }
 

@@ -2,6 +2,7 @@
 // shop and language switch, and screens that are not there yet.
 #include <gtest/gtest.h>
 #include "ShellFixture.h"
+#include "config/BackgroundView.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/User.h"
@@ -190,6 +191,10 @@ TEST_F(AppDelegateTest, ReloadUIKeepsRequestOverlaysAndTheRouterIsMadeAgainAfter
     EXPECT_FALSE(other->superview());
     EXPECT_EQ(delegate->navigator().openedURLs().size(), opened + 1);
     EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://dummyRoot");
+    // The themed background ("app" keys of the configuration) is back, behind everything.
+    auto background = std::dynamic_pointer_cast<config::BackgroundView>(delegate->window()->subviews().front());
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->frame(), CGRectMake(0, 0, 1024, 1024));
 }
 
 }  // namespace

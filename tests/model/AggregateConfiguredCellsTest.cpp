@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "AggregateTestSupport.h"
+#include "DemoCatalogueSupport.h"
 #include "ModelTestSupport.h"
 #include "config/ObservingDispatcher.h"
 #include "config/ViewHost.h"
@@ -50,19 +51,12 @@ public:
     void loadIconError(const ErrorPtr&, AggregateObject&) override {}
 };
 
-class AggregateConfiguredCellsTest : public ::testing::Test {
+class AggregateConfiguredCellsTest : public ::testing::Test, protected SyncedDemoCatalogue {
 protected:
     void SetUp() override {
         RunLoop::main();
-        access = shop.open(nullptr, demo::kDemoShopId);
-        log.clear();
-        ASSERT_TRUE(access.ra->syncWithShopId(demo::kDemoShopId));
-        ASSERT_TRUE(log.waitForEnd());
-        services->access = access.ra;
-        services->shop = access.ra->loadShop();
-        ASSERT_NE(services->shop, nullptr);
+        syncDemoCatalogue();
         RecordContext::setShopSource([shop = services->shop] { return shop; });
-        AggregateLoads::setShared(nullptr);  // the resource access
 
         Bundle::setMainBundlePath(demoBundle());
         ZDRLocalization::sharedLocalization().setBundle(Bundle::bundleWithPath(demoBundle()));
@@ -118,17 +112,6 @@ protected:
         return nullptr;
     }
 
-    ModelEnvironment env;
-    DemoShop shop;
-    NotificationLog log;
-    DemoShop::Access access;
-    class Services : public aggregatetest::TestServices {
-    public:
-        std::shared_ptr<ResourceAccess> access;
-        std::shared_ptr<ResourceAccess> ra() override { return access; }
-    };
-    std::shared_ptr<Services> services = std::make_shared<Services>();
-    ScopedModelServices scoped{services};
     std::shared_ptr<Host> host = std::make_shared<Host>();
     std::shared_ptr<config::ObservingDispatcher> dispatcher = std::make_shared<config::ObservingDispatcher>();
 };

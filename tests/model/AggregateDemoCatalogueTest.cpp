@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AggregateTestSupport.h"
+#include "DemoCatalogueSupport.h"
 #include "ModelTestSupport.h"
 #include "model/AggregateArticlePosition.h"
 #include "model/AggregateDepartment.h"
@@ -28,18 +29,11 @@ public:
     void updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject&) override { check(), ++departments; }
 };
 
-class AggregateDemoCatalogueTest : public ::testing::Test {
+class AggregateDemoCatalogueTest : public ::testing::Test, protected SyncedDemoCatalogue {
 protected:
     void SetUp() override {
         platform::RunLoop::main();
-        access = shop.open(nullptr, demo::kDemoShopId);
-        log.clear();
-        ASSERT_TRUE(access.ra->syncWithShopId(demo::kDemoShopId));
-        ASSERT_TRUE(log.waitForEnd());
-        services->access = access.ra;
-        services->shop = access.ra->loadShop();
-        ASSERT_NE(services->shop, nullptr);
-        AggregateLoads::setShared(nullptr);  // the resource access
+        syncDemoCatalogue();
     }
     void TearDown() override {
         AggregateUtil::resetKeptValues();
@@ -62,19 +56,6 @@ protected:
         }
         return nullptr;
     }
-
-    class Services : public aggregatetest::TestServices {
-    public:
-        std::shared_ptr<ResourceAccess> access;
-        std::shared_ptr<ResourceAccess> ra() override { return access; }
-    };
-
-    ModelEnvironment env;
-    DemoShop shop;
-    NotificationLog log;
-    DemoShop::Access access;
-    std::shared_ptr<Services> services = std::make_shared<Services>();
-    ScopedModelServices scoped{services};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include "../model/AggregateTestSupport.h"
+#include "../model/DemoCatalogueSupport.h"
 #include "../model/ModelTestSupport.h"
 #include "ListScreenSupport.h"
 #include "model/AggregateDepartment.h"
@@ -28,20 +29,13 @@ void registerAggregateCells() {
         }, "UITableViewCell");
 }
 
-class AggregateListTest : public uitest::ControllerTest {
+class AggregateListTest : public uitest::ControllerTest, protected SyncedDemoCatalogue {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
         registerToolkitClasses();
         registerAggregateCells();
-        access = shop.open(nullptr, demo::kDemoShopId);
-        log.clear();
-        ASSERT_TRUE(access.ra->syncWithShopId(demo::kDemoShopId));
-        ASSERT_TRUE(log.waitForEnd());
-        services->access = access.ra;
-        services->shop = access.ra->loadShop();
-        ASSERT_NE(services->shop, nullptr);
-        AggregateLoads::setShared(nullptr);  // the resource access
+        syncDemoCatalogue();
     }
     void TearDown() override {
         TestCell::text = nullptr;
@@ -49,19 +43,6 @@ protected:
         if (access.ra) access.ra->shutDown();
         ControllerTest::TearDown();
     }
-
-    class Services : public aggregatetest::TestServices {
-    public:
-        std::shared_ptr<ResourceAccess> access;
-        std::shared_ptr<ResourceAccess> ra() override { return access; }
-    };
-
-    ModelEnvironment env;
-    DemoShop shop;
-    NotificationLog log;
-    DemoShop::Access access;
-    std::shared_ptr<Services> services = std::make_shared<Services>();
-    ScopedModelServices scoped{services};
 };
 
 TEST_F(AggregateListTest, AggregatesAreListElements) {

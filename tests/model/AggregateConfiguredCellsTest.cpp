@@ -167,6 +167,15 @@ TEST_F(AggregateConfiguredCellsTest, DemoCellsShowSyncedAggregates) {
     };
     EXPECT_TRUE(banner(*rebateCell));
     EXPECT_FALSE(banner(*plainCell));
+    // So does the struck-through old price.
+    auto oldPrice = [](config::ZDRConfiguredContainerView& cell) {
+        for (auto* price : elementViews<config::ZDRConfiguredPrice>(cell))
+            if (price->configuration()->keyPath() == "price.rebatePrice")
+                return price->configurationElement()->condition()->conditionValue();
+        return true;
+    };
+    EXPECT_TRUE(oldPrice(*rebateCell));
+    EXPECT_FALSE(oldPrice(*plainCell));
 
     // The image elements show the aggregates' icon records.
     auto icon = elementViews<config::ZDRConfiguredImageView>(*rebateCell).at(0)->currentImage();

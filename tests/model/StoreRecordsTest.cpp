@@ -92,7 +92,8 @@ TEST_F(PhysicalStoreTest, RecordsAndTheirLocation) {
     ZDRInMemoryBuffer unknownPage{std::span<const uint8_t>(bytes)};
     EXPECT_THROW(RPhysicalStore{unknownPage}, ZDRReaderException);
     RPhysicalStore::setPageReader(nullptr);
-    ZDRInMemoryBuffer noReader{std::span<const uint8_t>(fixture("store"))};
+    auto whole = fixture("store");  // the buffer reads the bytes where they are: they must outlive it
+    ZDRInMemoryBuffer noReader{std::span<const uint8_t>(whole)};
     EXPECT_THROW(RPhysicalStore{noReader}, ZDRReaderException);
 }
 

@@ -31,6 +31,30 @@ std::string routeIdentifier(const AggregateObject& aggregate) {
     return aggregate.ident() ? aggregate.ident()->identifier() : std::string();
 }
 
+// The department and article adapters ask for their record alike: the router's callback runs at once when the
+// record is there; else a listener of the aggregate's kind, kept until the load ends or the request is
+// cancelled, runs it, and `load` starts the load unless it runs already.
+template <class Listener, class Listen, class Load>
+void requestThrough(std::shared_ptr<Listener>& listener, bool loaded, std::function<void()> done, Listen listen,
+                    Load load) {
+    if (loaded) {
+        if (done) done();
+        return;
+    }
+    listener = std::make_shared<Listener>();
+    listener->arm(std::move(done));
+    listen(listener);
+    load();
+}
+
+template <class Listener, class Unlisten>
+void stopListening(std::shared_ptr<Listener>& listener, Unlisten unlisten) {
+    if (!listener) return;
+    listener->disarm();
+    unlisten(listener);
+    listener.reset();
+}
+
 }  // namespace
 
 // --- departments
@@ -52,21 +76,13 @@ bool AggregateDepartmentRoute::isLoaded() const { return department_->department
 
 void AggregateDepartmentRoute::requestRecord(std::function<void()> loaded) {
     cancelRecordRequest();
-    if (isLoaded()) {
-        if (loaded) loaded();
-        return;
-    }
-    listener_ = std::make_shared<Listener>();
-    listener_->arm(std::move(loaded));
-    department_->addDepartmentListener(listener_);
-    department_->department();  // starts the load unless it runs already
+    requestThrough(
+        listener_, isLoaded(), std::move(loaded), [this](const auto& l) { department_->addDepartmentListener(l); },
+        [this] { department_->department(); });
 }
 
 void AggregateDepartmentRoute::cancelRecordRequest() {
-    if (!listener_) return;
-    listener_->disarm();
-    department_->removeDepartmentListener(listener_);
-    listener_.reset();
+    stopListening(listener_, [this](const auto& l) { department_->removeDepartmentListener(l); });
 }
 
 std::optional<int64_t> AggregateDepartmentRoute::style() const {
@@ -107,21 +123,13 @@ bool AggregateArticleRoute::isLoaded() const { return article_->article() != nul
 
 void AggregateArticleRoute::requestRecord(std::function<void()> loaded) {
     cancelRecordRequest();
-    if (isLoaded()) {
-        if (loaded) loaded();
-        return;
-    }
-    listener_ = std::make_shared<Listener>();
-    listener_->arm(std::move(loaded));
-    article_->addArticleListener(listener_);
-    article_->article();  // starts the load unless it runs already
+    requestThrough(
+        listener_, isLoaded(), std::move(loaded), [this](const auto& l) { article_->addArticleListener(l); },
+        [this] { article_->article(); });
 }
 
 void AggregateArticleRoute::cancelRecordRequest() {
-    if (!listener_) return;
-    listener_->disarm();
-    article_->removeArticleListener(listener_);
-    listener_.reset();
+    stopListening(listener_, [this](const auto& l) { article_->removeArticleListener(l); });
 }
 
 std::vector<std::string> AggregateArticleRoute::imageTilingURLs() const {

@@ -14,14 +14,7 @@
 
 void registerApplicationClasses() {
     SC_ASSERT_MAIN_THREAD();
-    platform::registerPlatformClasses();
-    registerFoundationClasses();
-    registerEngineClasses();
-    config::registerConfigClasses();
-    webservice::registerWebserviceClasses();
-    registerModelClasses();
-    registerToolkitClasses();
-    registerShellClasses();
+    registerClassesUpToShell();
     registerCustomClasses();
 }
 

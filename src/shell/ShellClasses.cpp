@@ -1,4 +1,11 @@
 #include "shell/ShellClasses.h"
+#include "config/ConfigClasses.h"
+#include "engine/EngineClasses.h"
+#include "foundation/FoundationClasses.h"
+#include "model/ModelClasses.h"
+#include "platform/PlatformClasses.h"
+#include "toolkit/ToolkitClasses.h"
+#include "webservice/WebserviceClasses.h"
 #include "platform/ClassRegistry.h"
 #include "config/ConfiguredBarHost.h"
 #include "shell/AppDelegate.h"
@@ -42,4 +49,15 @@ void registerShellClasses() {
     registry.add<AppStartModel>("AppStartModel");
     registry.add<DummyRootViewController>("DummyRootViewController");
     registry.add<AppStartPreparationViewController>("AppStartPreparationViewController", "DummyRootViewController");
+}
+
+void registerClassesUpToShell() {
+    platform::registerPlatformClasses();
+    registerFoundationClasses();
+    registerEngineClasses();
+    config::registerConfigClasses();
+    webservice::registerWebserviceClasses();
+    registerModelClasses();
+    registerToolkitClasses();
+    registerShellClasses();
 }

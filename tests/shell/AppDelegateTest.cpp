@@ -23,7 +23,7 @@ namespace {
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shelltest::registerClassesUpToShell();
+        registerClassesUpToShell();
         platform::UserDefaults::resetStandard();
     }
     void TearDown() override {

@@ -26,18 +26,6 @@
 
 namespace shelltest {
 
-// The classes of every library the shell stands on and of the shell itself, as start-up registers them.
-inline void registerClassesUpToShell() {
-    platform::registerPlatformClasses();
-    registerFoundationClasses();
-    registerEngineClasses();
-    config::registerConfigClasses();
-    webservice::registerWebserviceClasses();
-    registerModelClasses();
-    registerToolkitClasses();
-    registerShellClasses();
-}
-
 // A delegate whose sync state a test sets.
 class TestAppDelegate : public AppDelegate {
 public:

@@ -7,6 +7,7 @@
 #include "model/ModelClasses.h"
 #include "platform/PlatformClasses.h"
 #include "platform/ThreadChecker.h"
+#include "screens/ScreensClasses.h"
 #include "shell/ShellClasses.h"
 #include "toolkit/ToolkitClasses.h"
 #include "webservice/SOAPFault.h"
@@ -14,7 +15,7 @@
 
 void registerApplicationClasses() {
     SC_ASSERT_MAIN_THREAD();
-    registerClassesUpToShell();
+    registerClassesUpToScreens();
     registerCustomClasses();
 }
 

@@ -4,7 +4,9 @@
 #  - a library under src/ includes a header of a library above it (order: SHOPCLIENT_LAYERS below, the order in
 #    which the top-level CMakeLists adds them), or a test program of a library includes one above its library;
 #  - a folder inside a library includes a header of a folder above it (order: <lib>_FOLDERS below; "." is the
-#    library's root folder, files in folders not listed are not checked inside their library).
+#    library's root folder, files in folders not listed are not checked inside their library), or of a peer
+#    folder: folders joined by "|" in that list stand side by side and reach each other only through a folder
+#    below them (or the router).
 # Only quoted includes whose first path element names a library are looked at; system and third-party headers
 # are not ours to order.
 
@@ -16,8 +18,7 @@ endif()
 if(LAYERS)
   string(REPLACE "," ";" SHOPCLIENT_LAYERS "${LAYERS}")
 else()
-  set(SHOPCLIENT_LAYERS platform foundation engine config webservice model toolkit shell
-      catalog checkout account info diagnostics custom)
+  set(SHOPCLIENT_LAYERS platform foundation engine config webservice model toolkit shell screens custom)
 endif()
 
 # Inside a library, from the bottom up. Each folder may include its own headers and those of folders before it.
@@ -29,8 +30,26 @@ set(engine_FOLDERS core actors http storage sync search .)
 # platform: the core below the SOAP base types. (The UI layer, ui/, is not ordered yet: the platform's one
 # registration function at the root registers its view classes.)
 set(platform_FOLDERS . soap)
+# screens: common/ (route argument types, shared screen parts) below the five areas, which are peers; the root
+# registers them all.
+set(screens_FOLDERS common "catalog|checkout|account|info|diagnostics" .)
 
 set(violations "")
+
+# The rank of `folder` in the folder list `folders` (entries may join peers with "|"), or -1.
+function(folder_rank folders folder out)
+  set(rank 0)
+  foreach(entry IN LISTS folders)
+    string(REPLACE "|" ";" peers "${entry}")
+    list(FIND peers "${folder}" found)
+    if(found GREATER_EQUAL 0)
+      set(${out} ${rank} PARENT_SCOPE)
+      return()
+    endif()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  set(${out} -1 PARENT_SCOPE)
+endfunction()
 
 function(layer_rank name out)
   list(FIND SHOPCLIENT_LAYERS "${name}" rank)
@@ -53,7 +72,7 @@ function(check_tree dir lib check_folders)
     endif()
     set(folder_rank -1)
     if(check_folders AND folders)
-      list(FIND folders "${folder}" folder_rank)
+      folder_rank("${folders}" "${folder}" folder_rank)
     endif()
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS lines)
@@ -80,10 +99,13 @@ function(check_tree dir lib check_folders)
         else()
           string(REGEX REPLACE "/.*" "" target_folder "${target_folder}")
         endif()
-        list(FIND folders "${target_folder}" target_folder_rank)
+        folder_rank("${folders}" "${target_folder}" target_folder_rank)
         if(target_folder_rank GREATER folder_rank)
           set_property(GLOBAL APPEND PROPERTY layer_violations
                        "${shown}: ${lib}/${folder} includes \"${header}\" of ${lib}/${target_folder}, a folder above it")
+        elseif(target_folder_rank EQUAL folder_rank AND NOT target_folder STREQUAL folder)
+          set_property(GLOBAL APPEND PROPERTY layer_violations
+                       "${shown}: ${lib}/${folder} includes \"${header}\" of ${lib}/${target_folder}, a peer folder")
         endif()
       endif()
     endforeach()

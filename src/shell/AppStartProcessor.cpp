@@ -3,6 +3,7 @@
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/ResourceAccess.h"
+#include "model/UserLists.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"

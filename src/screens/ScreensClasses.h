@@ -1,0 +1,7 @@
+#pragma once
+
+// Registers the classes of every screens folder: common/ first, then the five peer folders.
+void registerScreensClasses();
+
+// The classes of every library up to the screens, in start-up order (up to the shell, then the screens).
+void registerClassesUpToScreens();

@@ -1,0 +1,3 @@
+#include "screens/account/AccountScreens.h"
+
+void registerAccountScreens() {}

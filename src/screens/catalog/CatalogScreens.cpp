@@ -1,0 +1,3 @@
+#include "screens/catalog/CatalogScreens.h"
+
+void registerCatalogScreens() {}

@@ -1,0 +1,3 @@
+#include "screens/checkout/CheckoutScreens.h"
+
+void registerCheckoutScreens() {}

@@ -1,0 +1,3 @@
+#include "screens/common/CommonScreens.h"
+
+void registerCommonScreens() {}

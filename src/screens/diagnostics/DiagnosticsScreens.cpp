@@ -1,0 +1,3 @@
+#include "screens/diagnostics/DiagnosticsScreens.h"
+
+void registerDiagnosticsScreens() {}

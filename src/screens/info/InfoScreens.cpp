@@ -1,0 +1,3 @@
+#include "screens/info/InfoScreens.h"
+
+void registerInfoScreens() {}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Registers the classes of the screens in this folder that are created by name (the router's map, the
+// "Custom…" replacements). Called once at start-up, from registerScreensClasses().
+void registerInfoScreens();

@@ -59,8 +59,8 @@ public:
         }
     }
 
-    // Notification through an interface I that a listener may or may not implement (the optional methods of
-    // the design): with forced notification off, listeners that are no I are skipped; with it on, such a
+    // Notification through an interface I that a listener may or may not implement (optional listener
+    // methods): with forced notification off, listeners that are no I are skipped; with it on, such a
     // listener is a programming error and raises, as a call of a method the listener lacks would.
     template <class I>
     void notifyListenersAs(const std::function<void(I&)>& call) const {

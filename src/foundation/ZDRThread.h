@@ -83,7 +83,7 @@ private:
     const std::shared_ptr<ZDROneTimeEvent> ended_;
 };
 
-// Perform helpers of the design (selectors become callables that hold what they need).
+// Perform helpers (what were selectors become callables that hold what they need).
 // Runs the task on a new background thread of its own; returns at once.
 void performSelectorInBackground(std::function<void()> task, const std::string& name = "bg_perform");
 // Queues the task on the main thread's loop without waiting; on the main thread it still runs later.

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-// Small UTF-8 / UTF-16 helpers of the foundation (the strings of the design count UTF-16 units).
+// Small UTF-8 / UTF-16 helpers of the foundation (the records' strings count UTF-16 units).
 namespace ZDRUnicode {
 
 // Decodes one code point at `i` and moves `i` past it. A byte that does not start a well-formed sequence

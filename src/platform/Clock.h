@@ -42,7 +42,7 @@ public:
     static std::shared_ptr<Clock> defaultClock();
     static void setDefaultClock(std::shared_ptr<Clock> clock);
 
-    // Seconds as the design gives them (64-bit floating point) to a clock duration; negative gives zero.
+    // Seconds as the system keeps them (64-bit floating point) to a clock duration; negative gives zero.
     static Duration fromSeconds(double seconds);
     static double toSeconds(Duration d) { return std::chrono::duration<double>(d).count(); }
 };

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// An error as the design sends it to delegates and receivers: a domain, a code, a message (the localised
+// An error as the system sends it to delegates and receivers: a domain, a code, a message (the localised
 // description), optional user info and an optional underlying error.
 class Error {
 public:

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The design's exceptions ("ZDRReaderException", "ZDRWriterException", ...): a name and a reason.
+// The system's exceptions ("ZDRReaderException", "ZDRWriterException", ...): a name and a reason.
 // Exceptions mark programming errors and broken records; errors meant for delegates are `Error` values.
 class Exception : public std::exception {
 public:

@@ -13,7 +13,7 @@ namespace platform {
 class Object;
 class Error;
 
-// The untyped value of the design: configuration entries, key-value reading, notification user info, JSON.
+// The system's one untyped value: configuration entries, key-value reading, notification user info, JSON.
 // Arrays and dictionaries are shared and immutable once wrapped, so copies are cheap.
 class Value {
 public:

@@ -24,7 +24,7 @@ class ZDRTabBarView;
 // (tabs of the bar not shown), setSelectedIndex / previousSelectedIndex, hideTabBar / showTabBar, tintColor,
 // and the navigator's container interface (a tab controller that shows the screens opened into it).
 //
-// Defined where the design leaves it open: an index that is not below the number of controllers selects
+// Edge cases, decided here: an index that is not below the number of controllers selects
 // nothing; a controller that is not one of the tabs is never selected (the navigator's addSubcontroller hands
 // it to the selected tab instead); a touch on a tab index outside the bar does nothing; with every tab hidden
 // the bar shows no tab while the selected screen stays shown.

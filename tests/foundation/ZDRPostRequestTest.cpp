@@ -31,7 +31,7 @@ TEST(ZDRMultipartPostRequest, BuildsTheBodyPartByPart) {
     EXPECT_EQ(single.url, "https://shop.example/upload");
     EXPECT_EQ(single.timeout, std::chrono::milliseconds(12500));
     EXPECT_EQ(headerOf(single, "Content-type"), "multipart/form-data; charset=utf-8; boundary=0xKhTmLbOuNdArY");
-    EXPECT_EQ(headerOf(single, "Cache-Control"), "<none>");  // no header beyond what the design names
+    EXPECT_EQ(headerOf(single, "Cache-Control"), "<none>");  // no header beyond the ones the server expects
 
     builder->appendDataParam("file", {0x00, 0xff});
     builder->appendNumberParam("n", platform::Value(42));

@@ -63,7 +63,7 @@ struct LayoutCase {
     std::vector<std::pair<double, double>> frames;
 };
 
-// The bar's layout, with the worked numbers of the design and the cases it leaves open: every tab hidden, no
+// The bar's layout, with worked numbers and the edge cases: every tab hidden, no
 // tab at all, and a bar without width.
 TEST_F(TabBarTest, TabLayoutsWithHiddenTabs) {
     const double w3 = (320.0 - 8) / 3;  // 104

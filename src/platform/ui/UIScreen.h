@@ -24,7 +24,7 @@ enum class UIUserInterfaceIdiom : int { Phone = 0, Pad = 1 };
 
 // The screen, read from the device profile in force (DeviceProfile::current(), which tests set): a phone of
 // 320 × 480 or 320 × 568 points at scale 2, or a tablet of 768 × 1024. Its bounds are in portrait whatever the
-// orientation, as on the platform of the design; the status bar's orientation and height are kept here too.
+// orientation, as on a phone; the status bar's orientation and height are kept here too.
 // Main thread only.
 class UIScreen {
 public:

@@ -85,6 +85,8 @@ protected:
         loadBody(body);
         ListShopConfig::set(host->config);
     }
+    // Moves the manual clock on and runs what became due on the main loop.
+    void advance(double seconds) { platform::RunLoop::main()->runFor(platform::Clock::fromSeconds(seconds)); }
     // A key window of the screen's size.
     std::shared_ptr<platform::UIWindow> makeWindow() {
         window = std::make_shared<platform::UIWindow>(platform::UIScreen::mainScreen()->bounds());

@@ -68,6 +68,7 @@ protected:
         ZDRSinglePicker::resetShared();
     }
     void TearDown() override {
+        advance(1);  // flights in the air land
         ZDRSinglePicker::resetShared();
         platform::UIAlertBase::dismissAllSilently();
         ListShopConfig::set(nullptr);

@@ -79,7 +79,10 @@ CGSize UIPickerView::rowSizeForComponent(long component) const {
 }
 
 CGRect UIPickerView::rectForComponent(long component) const {
-    double x = 9;
+    // The wheels are centred together; the margins are at least 9 points.
+    double total = 0;
+    for (long c = 0; c < numberOfComponents(); ++c) total += rowSizeForComponent(c).width;
+    double x = std::max(9.0, (bounds().size.width - total) / 2);
     for (long c = 0; c < component; ++c) x += rowSizeForComponent(c).width;
     return CGRectMake(x, 0, rowSizeForComponent(component).width, bounds().size.height);
 }

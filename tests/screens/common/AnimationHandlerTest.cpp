@@ -42,7 +42,14 @@ TEST_F(AnimationHandlerTest, APictureFliesAsItsTileAndEndsAQuarterAtTheTarget) {
     auto start = CALayerAnimations::presentation(*tile->layer());
     EXPECT_EQ(start.position.x, 100);
     EXPECT_EQ(start.position.y, 300);
-    advance(0.39);
+    advance(0.2);
+    // Halfway, pictured at the clock: the tile high on its curve, shrunk by half of the quarter.
+    auto half = CALayerAnimations::presentation(*tile->layer());
+    EXPECT_LT(half.position.y, 300 + (half.position.x - 100) * 160 / 180 - 40);  // well above the straight line
+    EXPECT_NEAR(half.boundsSize.width, 37.5, 0.01);
+    window->setBackgroundColor(UIColor::whiteColor());
+    ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/fly-halfway.png"));
+    advance(0.19);
     auto almost = CALayerAnimations::presentation(*tile->layer());
     EXPECT_NEAR(almost.position.x, 280, 8);
     EXPECT_NEAR(almost.boundsSize.width, 15 + 45 * 0.025, 0.01);  // 60 shrinking to 15

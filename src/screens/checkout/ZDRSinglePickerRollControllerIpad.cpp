@@ -76,6 +76,7 @@ void ZDRSinglePickerRollControllerIpad::showPicker() {
         if (!ownPopover_) {
             auto self = std::static_pointer_cast<UIViewController>(shared_from_this());
             ownPopover_ = std::make_shared<UIPopoverController>(self);
+            ownPopover_->setDelegate(std::dynamic_pointer_cast<UIPopoverControllerDelegate>(self));
             if (ListShopConfig::getBoolean(config::kScopeShop, "useCustomPopoverBackground") &&
                 ClassRegistry::shared().hasClass("CustomPopoverBackgroundView"))
                 ownPopover_->setPopoverBackgroundViewClass("CustomPopoverBackgroundView");
@@ -120,6 +121,12 @@ void ZDRSinglePickerRollControllerIpad::hidePicker() {
         view()->removeFromSuperview();
         if (shown) endAppearanceTransition();
     }
+}
+
+void ZDRSinglePickerRollControllerIpad::popoverControllerDidDismissPopover(UIPopoverController&) {
+    if (observingOrientation_) NotificationCenter::defaultCenter().removeObserver(this);
+    observingOrientation_ = false;
+    endUse();
 }
 
 bool ZDRSinglePickerRollControllerIpad::isShown() const {

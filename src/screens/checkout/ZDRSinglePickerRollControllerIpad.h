@@ -6,8 +6,10 @@ class ZDRButton;
 
 // The tablet's quantity picker: in a popover of its own pointing at the near view (320 points wide), or, when
 // the caller's screen already is in a popover, over that screen inside it. The add/apply button sits below the
-// wheel. A coming change of the status-bar orientation dismisses it. Main thread only.
-class ZDRSinglePickerRollControllerIpad : public ZDRSinglePickerRollController {
+// wheel. A change of the status-bar orientation dismisses it. A touch outside its own popover closes the popover
+// through the platform; the popup delegate is not told, but the use ends (its settings go back to their
+// defaults) as with every other way out. Main thread only.
+class ZDRSinglePickerRollControllerIpad : public ZDRSinglePickerRollController, public platform::UIPopoverControllerDelegate {
 public:
     ~ZDRSinglePickerRollControllerIpad() override;
     double pickerHeight() override;
@@ -24,6 +26,7 @@ public:
     void loadView() override;
     void viewDidAppear(bool animated) override;
     void orientationChanged() { hidePicker(); }
+    void popoverControllerDidDismissPopover(platform::UIPopoverController& popover) override;
 
     const std::shared_ptr<ZDRButton>& okButton() const { return okButton_; }
     const std::shared_ptr<platform::UIPopoverController>& ownPopoverController() const { return ownPopover_; }

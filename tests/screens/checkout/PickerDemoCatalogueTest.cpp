@@ -231,6 +231,20 @@ TEST_F(PickerDemoCatalogueTest, TheTabletShowsThePickerInAPopover) {
     single->saveObject();
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_EQ(delegate->basket()->quantityForIdent(position->ident()), 2 * article->quantityStep());
+
+    // A touch outside closes the popover: nothing is saved and the use's settings are not left behind.
+    single->setSaveList(delegate->basket());
+    single->setSaveSamePosition(true);
+    single->createDataSourceWithObject(std::make_shared<ZDRPickerArticleObject>(article), position, false);
+    single->setPresentingView(window);
+    single->setNearView(near);
+    single->addQtyForContext(kPickerContextBasket);
+    ASSERT_TRUE(popover->isPopoverVisible());
+    EXPECT_TRUE(popover->touchOutside({10, 900}));
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_FALSE(single->saveSamePosition());
+    EXPECT_EQ(single->saveList(), nullptr);
+    EXPECT_EQ(delegate->basket()->quantityForIdent(position->ident()), 2 * article->quantityStep());
     near->removeFromSuperview();
 }
 

@@ -1,27 +1,44 @@
 #include "screens/common/ZDRSinglePickerDatasourceObject.h"
+#include <type_traits>
 #include "model/AggregateArticle.h"
 #include "model/AggregatePosition.h"
 
-std::string ZDRPickerArticleObject::name() { return article_ ? article_->name() : std::string(); }
-RecordPtr<RStock> ZDRPickerArticleObject::stock() { return article_ ? article_->stock() : nullptr; }
-int32_t ZDRPickerArticleObject::quantityStep() { return article_ ? int32_t(article_->quantityStep()) : 1; }
-int32_t ZDRPickerArticleObject::maxQuantity() { return article_ ? article_->maxQuantity() : 0; }
-std::optional<int32_t> ZDRPickerArticleObject::maximumPerOrder() {
-    return article_ ? std::optional<int32_t>(int32_t(article_->maximumPerOrder())) : std::nullopt;
-}
-int32_t ZDRPickerArticleObject::amount() { return article_ ? article_->amount() : 0; }
-void ZDRPickerArticleObject::setAmount(int32_t amount) {
-    if (article_) article_->setAmount(amount);
+template <class Aggregate>
+std::string ZDRPickerAggregateObject<Aggregate>::name() {
+    if (!aggregate_) return {};
+    if constexpr (std::is_same_v<Aggregate, AggregatePosition>) return aggregate_->name().value_or("");
+    else return aggregate_->name();
 }
 
-std::string ZDRPickerPositionObject::name() { return position_ ? position_->name().value_or("") : std::string(); }
-RecordPtr<RStock> ZDRPickerPositionObject::stock() { return position_ ? position_->stock() : nullptr; }
-int32_t ZDRPickerPositionObject::quantityStep() { return position_ ? position_->quantityStep() : 1; }
-int32_t ZDRPickerPositionObject::maxQuantity() { return position_ ? position_->maxQuantity() : 0; }
-std::optional<int32_t> ZDRPickerPositionObject::maximumPerOrder() {
-    return position_ ? std::optional<int32_t>(int32_t(position_->maximumPerOrder())) : std::nullopt;
+template <class Aggregate>
+RecordPtr<RStock> ZDRPickerAggregateObject<Aggregate>::stock() {
+    return aggregate_ ? aggregate_->stock() : nullptr;
 }
-int32_t ZDRPickerPositionObject::amount() { return position_ ? position_->amount() : 0; }
-void ZDRPickerPositionObject::setAmount(int32_t amount) {
-    if (position_) position_->setAmount(amount);
+
+template <class Aggregate>
+int32_t ZDRPickerAggregateObject<Aggregate>::quantityStep() {
+    return aggregate_ ? int32_t(aggregate_->quantityStep()) : 1;
 }
+
+template <class Aggregate>
+int32_t ZDRPickerAggregateObject<Aggregate>::maxQuantity() {
+    return aggregate_ ? aggregate_->maxQuantity() : 0;
+}
+
+template <class Aggregate>
+std::optional<int32_t> ZDRPickerAggregateObject<Aggregate>::maximumPerOrder() {
+    return aggregate_ ? std::optional<int32_t>(int32_t(aggregate_->maximumPerOrder())) : std::nullopt;
+}
+
+template <class Aggregate>
+int32_t ZDRPickerAggregateObject<Aggregate>::amount() {
+    return aggregate_ ? aggregate_->amount() : 0;
+}
+
+template <class Aggregate>
+void ZDRPickerAggregateObject<Aggregate>::setAmount(int32_t amount) {
+    if (aggregate_) aggregate_->setAmount(amount);
+}
+
+template class ZDRPickerAggregateObject<AggregateArticle>;
+template class ZDRPickerAggregateObject<AggregatePosition>;

@@ -25,11 +25,13 @@ public:
     virtual void setAmount(int32_t amount) = 0;
 };
 
-// An article aggregate as the picker's object.
-class ZDRPickerArticleObject : public ZDRSinglePickerDatasourceObject {
+// An article aggregate (ZDRPickerArticleObject) or a position aggregate (ZDRPickerPositionObject, a basket or list
+// line) as the picker's object; each answer is the aggregate's own.
+template <class Aggregate>
+class ZDRPickerAggregateObject : public ZDRSinglePickerDatasourceObject {
 public:
-    explicit ZDRPickerArticleObject(std::shared_ptr<AggregateArticle> article) : article_(std::move(article)) {}
-    const std::shared_ptr<AggregateArticle>& article() const { return article_; }
+    explicit ZDRPickerAggregateObject(std::shared_ptr<Aggregate> aggregate) : aggregate_(std::move(aggregate)) {}
+    const std::shared_ptr<Aggregate>& aggregate() const { return aggregate_; }
     std::string name() override;
     RecordPtr<RStock> stock() override;
     int32_t quantityStep() override;
@@ -39,22 +41,10 @@ public:
     void setAmount(int32_t amount) override;
 
 private:
-    std::shared_ptr<AggregateArticle> article_;
+    std::shared_ptr<Aggregate> aggregate_;
 };
 
-// A position aggregate (a basket or list line) as the picker's object.
-class ZDRPickerPositionObject : public ZDRSinglePickerDatasourceObject {
-public:
-    explicit ZDRPickerPositionObject(std::shared_ptr<AggregatePosition> position) : position_(std::move(position)) {}
-    const std::shared_ptr<AggregatePosition>& position() const { return position_; }
-    std::string name() override;
-    RecordPtr<RStock> stock() override;
-    int32_t quantityStep() override;
-    int32_t maxQuantity() override;
-    std::optional<int32_t> maximumPerOrder() override;
-    int32_t amount() override;
-    void setAmount(int32_t amount) override;
-
-private:
-    std::shared_ptr<AggregatePosition> position_;
-};
+extern template class ZDRPickerAggregateObject<AggregateArticle>;
+extern template class ZDRPickerAggregateObject<AggregatePosition>;
+using ZDRPickerArticleObject = ZDRPickerAggregateObject<AggregateArticle>;
+using ZDRPickerPositionObject = ZDRPickerAggregateObject<AggregatePosition>;

@@ -211,12 +211,16 @@ TEST_F(PickerDemoCatalogueTest, TheTabletShowsThePickerInAPopover) {
     window->addSubview(near);
 
     auto position = article->positionWithNumber(article->quantityStep());
-    single->setSaveList(delegate->basket());
-    single->setSaveSamePosition(false);
-    single->createDataSourceWithObject(std::make_shared<ZDRPickerArticleObject>(article), position, false);
-    single->setPresentingView(window);
-    single->setNearView(near);
-    single->addQtyForContext(kPickerContextBasket);
+    // The basket's quantity button on the tablet: the popover points at the button.
+    auto open = [&](bool same) {
+        single->setSaveList(delegate->basket());
+        single->setSaveSamePosition(same);
+        single->createDataSourceWithObject(std::make_shared<ZDRPickerArticleObject>(article), position, false);
+        single->setPresentingView(window);
+        single->setNearView(near);
+        single->addQtyForContext(kPickerContextBasket);
+    };
+    open(false);
     ASSERT_TRUE(single->isShown());
     auto popover = std::dynamic_pointer_cast<ZDRSinglePickerRollControllerIpad>(single)->ownPopoverController();
     ASSERT_NE(popover, nullptr);
@@ -233,12 +237,7 @@ TEST_F(PickerDemoCatalogueTest, TheTabletShowsThePickerInAPopover) {
     EXPECT_EQ(delegate->basket()->quantityForIdent(position->ident()), 2 * article->quantityStep());
 
     // A touch outside closes the popover: nothing is saved and the use's settings are not left behind.
-    single->setSaveList(delegate->basket());
-    single->setSaveSamePosition(true);
-    single->createDataSourceWithObject(std::make_shared<ZDRPickerArticleObject>(article), position, false);
-    single->setPresentingView(window);
-    single->setNearView(near);
-    single->addQtyForContext(kPickerContextBasket);
+    open(true);
     ASSERT_TRUE(popover->isPopoverVisible());
     EXPECT_TRUE(popover->touchOutside({10, 900}));
     EXPECT_FALSE(popover->isPopoverVisible());

@@ -458,6 +458,10 @@ void ZDRSinglePickerRollController::loadView() {
         }, UIControlEventEditingChanged);
         numFieldButton_ = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(numField_));
         auto icon = UIImage::imageNamed("numpad.png");
+        if (icon && icon->size().height > 0) {
+            CGSize size = icon->size();
+            icon = icon->resizedImage({size.width * 20 / size.height, 20}, CGInterpolationQuality::High);
+        }
         toggleButton_ = std::make_shared<UIBarButtonItem>(icon ? "" : "123", UIBarButtonItemStyle::Bordered,
                                                           [weak](UIBarButtonItem&) {
                                                               if (auto picker = weak.lock()) picker->toggle();

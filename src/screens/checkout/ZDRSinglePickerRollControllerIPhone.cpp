@@ -1,6 +1,8 @@
 #include "screens/checkout/ZDRSinglePickerRollControllerIPhone.h"
 #include <cmath>
 #include "foundation/ZDRLocalization.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScreen.h"
@@ -51,6 +53,26 @@ void ZDRSinglePickerRollControllerIPhone::hidePicker() {
     ZDRSinglePickerRollController::hidePicker();
     if (isViewLoaded()) view()->removeFromSuperview();
     if (shown) endAppearanceTransition();
+}
+
+ZDRSinglePickerRollControllerIPhone::~ZDRSinglePickerRollControllerIPhone() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void ZDRSinglePickerRollControllerIPhone::viewWillAppear(bool animated) {
+    ZDRSinglePickerRollController::viewWillAppear(animated);
+    std::weak_ptr<ZDRSinglePickerRollControllerIPhone> weak =
+        std::static_pointer_cast<ZDRSinglePickerRollControllerIPhone>(shared_from_this());
+    NotificationCenter::defaultCenter().removeObserver(this);
+    NotificationCenter::defaultCenter().addObserver(this, UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
+                                                    [weak](const Notification&) {
+                                                        if (auto picker = weak.lock()) picker->hidePicker();
+                                                    });
+}
+
+void ZDRSinglePickerRollControllerIPhone::viewWillDisappear(bool animated) {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    ZDRSinglePickerRollController::viewWillDisappear(animated);
 }
 
 bool ZDRSinglePickerRollControllerIPhone::isShown() const {

@@ -4,6 +4,8 @@
 #include "screens/ScreensTestSupport.h"
 #include "model/ArticlePosition.h"
 #include "model/MutablePositionList.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -270,6 +272,24 @@ TEST_F(PickerContextsTest, TheKeypadTypesAQuantity) {
     EXPECT_TRUE(picker->isOkButtonEnabled());
     picker->saveObject();
     EXPECT_EQ(held(l), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+// A turn of the phone's status bar dismisses the picker without saving.
+TEST_F(PickerContextsTest, TurningThePhoneDismissesThePicker) {
+    auto l = listHolding(2);
+    tap(l, true, kPickerContextBasket);
+    ASSERT_TRUE(picker->isShown());
+    platform::NotificationCenter::defaultCenter().post(platform::UIApplicationDidChangeStatusBarOrientationNotification);
+    EXPECT_FALSE(picker->isShown());
+    EXPECT_EQ(held(l), 2u);
+    // Not shown, it no longer listens.
+    tap(l, false, kPickerContextCatalogueCell);
+    platform::NotificationCenter::defaultCenter().post(platform::UIApplicationDidChangeStatusBarOrientationNotification);
+    EXPECT_EQ(held(l), 3u);
 }
 
 }  // namespace

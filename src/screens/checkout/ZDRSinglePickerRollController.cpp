@@ -9,6 +9,7 @@
 #include "model/MutablePositionList.h"
 #include "model/RUser.h"
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIButton.h"
@@ -83,6 +84,7 @@ std::shared_ptr<MutablePositionList> ZDRSinglePickerRollController::targetList()
 // ---- A tap on an add or quantity button
 
 void ZDRSinglePickerRollController::addQtyForContext(int32_t context) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto strategy = ZDRAdditions::allocZDRAs<ZDRSinglePickerRollControllerStrategy>("ZDRSinglePickerRollControllerStrategy")) {
         strategy->initWithContext(context);
         strategy->applyAddQtyStrategyToSinglePickerRollController(*this);
@@ -154,6 +156,7 @@ void ZDRSinglePickerRollController::showNotStored(const std::string& reason) {
 // ---- The add or apply button
 
 void ZDRSinglePickerRollController::saveObject() {
+    SC_ASSERT_MAIN_THREAD();
     if (!datasource_ || !datasource_->position()) {
         hidePicker();
         return;
@@ -185,12 +188,14 @@ void ZDRSinglePickerRollController::saveObject() {
 bool ZDRSinglePickerRollController::isShown() const { return isViewLoaded() && !const_cast<ZDRSinglePickerRollController*>(this)->view()->isHidden(); }
 
 void ZDRSinglePickerRollController::showPicker() {
+    SC_ASSERT_MAIN_THREAD();
     view()->setHidden(false);
     oldValue_ = value_ = datasource_ ? datasource_->amount() : 0;
     setPickerMode(kWheelMode);
 }
 
 void ZDRSinglePickerRollController::hidePicker() {
+    SC_ASSERT_MAIN_THREAD();
     if (isViewLoaded()) view()->setHidden(true);
     if (numField_ && numField_->isFirstResponder()) numField_->resignFirstResponder();
     auto delegate = popupDelegate_.lock();

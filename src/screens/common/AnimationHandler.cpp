@@ -2,6 +2,7 @@
 #include <cmath>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIScreen.h"
@@ -102,6 +103,7 @@ UIImagePtr AnimationHandler::documentImage() {
 
 std::shared_ptr<UIView> AnimationHandler::animateToTargetWithImage(const UIImagePtr& image, CGPoint start, CGPoint target,
                                                                    std::shared_ptr<CAAnimation> addAnimation) {
+    SC_ASSERT_MAIN_THREAD();
     auto window = host_.window ? host_.window() : nullptr;
     if (!window) return nullptr;
     auto path = CAKeyframeAnimation::animationWithKeyPath("position");

@@ -552,6 +552,24 @@ void AppDelegate::didReceiveMemoryWarning() {
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
     shopNavigator_.reset();
     numberFormatter_.reset();
+    animationHandler_.reset();
+}
+
+namespace {
+std::function<std::shared_ptr<AnimationHandler>()>& animationHandlerMaker() {
+    static std::function<std::shared_ptr<AnimationHandler>()> maker;
+    return maker;
+}
+}  // namespace
+
+void AppDelegate::setAnimationHandlerMaker(std::function<std::shared_ptr<AnimationHandler>()> maker) {
+    animationHandlerMaker() = std::move(maker);
+}
+
+std::shared_ptr<AnimationHandler> AppDelegate::animationHandler() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!animationHandler_ && animationHandlerMaker()) animationHandler_ = animationHandlerMaker()();
+    return animationHandler_;
 }
 
 std::shared_ptr<platform::NumberFormatter> AppDelegate::numberFormatter() {

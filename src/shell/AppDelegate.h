@@ -38,6 +38,7 @@ class ZDRDeviceHardware;
 class FavoriteList;
 class UserLists;
 class ResourceManagerBinding;
+class AnimationHandler;  // the screens library's; made through the maker it installs
 
 // The one object that lives as long as the process. It launches the interface (window, navigator, URL map,
 // start screen), creates the long-lived services on first use and hands them out (it is the model's
@@ -118,6 +119,10 @@ public:
     // The target list of a save-to-list action (set by the screens that offer one).
     std::shared_ptr<MutablePositionList> saveList() const { return saveList_; }
     void setSaveList(std::shared_ptr<MutablePositionList> list) { saveList_ = std::move(list); }
+    // The shared fly-to-target animation handler, made on first use by the maker the screens library installs
+    // when it registers its classes (none without a maker); released on a memory warning. Main thread.
+    std::shared_ptr<AnimationHandler> animationHandler();
+    static void setAnimationHandlerMaker(std::function<std::shared_ptr<AnimationHandler>()> maker);
     // The crash-report starter, made last at launch.
     std::shared_ptr<CrashReportDelegate> crashReportDelegate() const { return crashReportDelegate_; }
     // A usage checkpoint; any text is accepted and nothing is kept.
@@ -415,6 +420,7 @@ private:
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;
     std::shared_ptr<MutablePositionList> saveList_;
+    std::shared_ptr<AnimationHandler> animationHandler_;
     std::shared_ptr<platform::NumberFormatter> numberFormatter_, formatter_;
     std::shared_ptr<TextTemplateEngine> templateEngine_;
     std::shared_ptr<AppViewHost> viewHost_;

@@ -1,6 +1,7 @@
 #include "platform/ui/CALayer.h"
 #include <algorithm>
 #include <cmath>
+#include "platform/ui/CAAnimation.h"
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIImage.h"
@@ -144,7 +145,7 @@ void CALayer::renderContentsInContext(CGContext& c) {
 void CALayer::renderInContext(CGContext& c) {
     if (hidden_ || opacity_ <= 0) return;
     c.saveGState();
-    c.concatCTM(transformToSuperlayer());
+    c.concatCTM(CALayerAnimations::presentationTransformToSuperlayer(*this));
     renderContentsInContext(c);
     c.restoreGState();
 }

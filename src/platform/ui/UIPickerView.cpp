@@ -79,7 +79,10 @@ CGSize UIPickerView::rowSizeForComponent(long component) const {
 }
 
 CGRect UIPickerView::rectForComponent(long component) const {
-    double x = 9;
+    // The wheels are centred together; the margins are at least 9 points.
+    double total = 0;
+    for (long c = 0; c < numberOfComponents(); ++c) total += rowSizeForComponent(c).width;
+    double x = std::max(9.0, (bounds().size.width - total) / 2);
     for (long c = 0; c < component; ++c) x += rowSizeForComponent(c).width;
     return CGRectMake(x, 0, rowSizeForComponent(component).width, bounds().size.height);
 }
@@ -96,22 +99,35 @@ std::shared_ptr<UIView> UIPickerView::viewForRow(long row, long component) const
 }
 
 void UIPickerView::layoutSubviews() {
-    // The selected row of each wheel shows its view, when the delegate gives views.
+    // The rows in sight of each wheel (the selected one and two on either side) show their views, when the
+    // delegate gives views; the rows away from the band are drawn faded over them.
     for (auto& v : rowViews_)
         if (v) v->removeFromSuperview();
-    rowViews_.assign(size_t(numberOfComponents()), nullptr);
+    rowViews_.clear();
     auto d = delegate();
     if (!d) return;
     for (long c = 0; c < numberOfComponents(); ++c) {
-        if (rows_[size_t(c)] == 0) continue;
-        auto v = d->viewForRow(*this, selected_[size_t(c)], c, nullptr);
-        if (!v) continue;
         CGRect comp = rectForComponent(c);
         CGSize row = rowSizeForComponent(c);
-        v->setFrame(CGRectMake(comp.origin.x, CGRectGetMidY(bounds()) - row.height / 2, row.width, row.height));
-        addSubview(v);
-        rowViews_[size_t(c)] = v;
+        for (long offset = -kRowsInSight; offset <= kRowsInSight; ++offset) {
+            long r = selected_[size_t(c)] + offset;
+            if (r < 0 || r >= rows_[size_t(c)]) continue;
+            auto v = d->viewForRow(*this, r, c, nullptr);
+            if (!v) continue;
+            double y = CGRectGetMidY(bounds()) + double(offset) * row.height - row.height / 2;
+            v->setFrame(CGRectMake(comp.origin.x, y, row.width, row.height));
+            if (offset != 0) v->setAlpha(0.55);
+            v->setTag(kRowViewTag + r);
+            addSubview(v);
+            rowViews_.push_back(v);
+        }
     }
+}
+
+std::shared_ptr<UIView> UIPickerView::viewShownForRow(long row) const {
+    for (auto& v : rowViews_)
+        if (v && v->tag() == kRowViewTag + row) return v;
+    return nullptr;
 }
 
 void UIPickerView::touchesEnded(const UITouchSet& touches, const UIEvent*) {
@@ -139,10 +155,9 @@ void UIPickerView::drawRect(const CGRect&) {
         c->setFillColor(UIColor::whiteColor());
         c->fillRect(r);
         double rowHeight = rowSizeForComponent(comp).height;
-        for (long offset = -2; offset <= 2; ++offset) {
+        for (long offset = -kRowsInSight; offset <= kRowsInSight; ++offset) {
             long row = selected_[size_t(comp)] + offset;
             if (row < 0 || row >= rows_[size_t(comp)]) continue;
-            if (offset == 0 && rowViews_.size() > size_t(comp) && rowViews_[size_t(comp)]) continue;
             double y = mid + double(offset) * rowHeight - font->lineHeight() / 2;
             c->setFillColor(offset == 0 ? UIColor::blackColor() : UIColor::colorWithWhite(0.55));
             c->drawText(titleForRow(row, comp), CGRectMake(r.origin.x + 8, y, r.size.width - 16, font->lineHeight()), font,

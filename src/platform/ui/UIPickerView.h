@@ -61,7 +61,13 @@ public:
     std::shared_ptr<UIView> viewForRow(long row, long component) const;
     CGRect rectForComponent(long component) const;
 
+    // The view shown for the row, while the row is in sight (see layoutSubviews); none otherwise.
+    std::shared_ptr<UIView> viewShownForRow(long row) const;
+
     static constexpr double kHeight = 216, kRowHeight = 44;
+    static constexpr long kRowsInSight = 2;
+    // Row views carry this tag plus their row.
+    static constexpr long kRowViewTag = 0x7000000;
     CGSize sizeThatFits(CGSize size) const override { return {size.width > 0 ? size.width : 320, kHeight}; }
     void layoutSubviews() override;
     void drawRect(const CGRect& rect) override;
@@ -74,7 +80,7 @@ private:
     bool showsIndicator_ = false;
     std::vector<long> rows_;      // per component
     std::vector<long> selected_;  // per component
-    std::vector<std::shared_ptr<UIView>> rowViews_;  // the selected rows' views, per component
+    std::vector<std::shared_ptr<UIView>> rowViews_;  // the views of the rows in sight
 };
 
 enum class UIDatePickerMode : int { Time = 0, Date = 1, DateAndTime = 2, CountDownTimer = 3 };

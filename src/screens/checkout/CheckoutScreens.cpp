@@ -1,3 +1,15 @@
 #include "screens/checkout/CheckoutScreens.h"
+#include "platform/ClassRegistry.h"
+#include "screens/checkout/ZDRSinglePickerRollControllerIPhone.h"
+#include "screens/checkout/ZDRSinglePickerRollControllerIpad.h"
+#include "screens/checkout/ZDRSinglePickerRollControllerStrategy.h"
+#include "screens/common/ZDRSinglePicker.h"
 
-void registerCheckoutScreens() {}
+void registerCheckoutScreens() {
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<ZDRSinglePickerRollControllerStrategy>("ZDRSinglePickerRollControllerStrategy");
+    registry.add<ZDRSinglePickerRollControllerIPhone>("ZDRSinglePickerRollControllerIPhone");
+    registry.add<ZDRSinglePickerRollControllerIpad>("ZDRSinglePickerRollControllerIpad");
+    // Every list, the article detail and the scanner reach the picker through common/.
+    ZDRSinglePicker::setMaker([] { return std::static_pointer_cast<ZDRSinglePicker>(ZDRSinglePickerRollController::makeForDevice()); });
+}

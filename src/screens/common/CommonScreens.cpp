@@ -1,3 +1,8 @@
 #include "screens/common/CommonScreens.h"
+#include "screens/common/AnimationHandler.h"
+#include "shell/AppDelegate.h"
 
-void registerCommonScreens() {}
+void registerCommonScreens() {
+    // The application delegate hands out the shared fly-to-target handler.
+    AppDelegate::setAnimationHandlerMaker([] { return AnimationHandler::make(); });
+}

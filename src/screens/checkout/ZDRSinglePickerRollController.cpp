@@ -1,0 +1,508 @@
+#include "screens/checkout/ZDRSinglePickerRollController.h"
+#include <algorithm>
+#include <cmath>
+#include "foundation/ZDRDevice.h"
+#include "foundation/ZDRLocalization.h"
+#include "foundation/ZDRObjectAdditions.h"
+#include "model/Basket.h"
+#include "model/ModelServices.h"
+#include "model/MutablePositionList.h"
+#include "model/RUser.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+#include "screens/checkout/ZDRSinglePickerRollControllerStrategy.h"
+#include "screens/common/AnimationHandler.h"
+#include "toolkit/ListShopConfig.h"
+
+using namespace platform;
+
+namespace {
+// The keypad's buttons in reading order: 1 2 3 / 4 5 6 / 7 8 9 / (nothing) 0 (delete).
+constexpr int kPadTags[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 12};
+constexpr int kPadNothing = 10, kPadDelete = 12;
+constexpr int kWheelMode = 1, kKeypadMode = 0;
+
+bool shopFlag(int scope, const char* name) { return ListShopConfig::getBoolean(scope, name); }
+}  // namespace
+
+ZDRSinglePickerRollController::ZDRSinglePickerRollController() {
+    animationHandler_ = AnimationHandler::make();
+    saveSamePosition_ = shopFlag(config::kScopeShop, "pickerSaveSamePosition");
+}
+
+ZDRSinglePickerRollController::~ZDRSinglePickerRollController() = default;
+
+std::shared_ptr<ZDRSinglePickerRollController> ZDRSinglePickerRollController::makeForDevice() {
+    return ZDRAdditions::allocZDRAs<ZDRSinglePickerRollController>(ZDRDeviceHardware::isIpad() ? "ZDRSinglePickerRollControllerIpad"
+                                                                                  : "ZDRSinglePickerRollControllerIPhone");
+}
+
+// ---- Setting up a use
+
+void ZDRSinglePickerRollController::setSaveSamePosition(bool same) {
+    if (same == saveSamePosition_) return;
+    saveSamePosition_ = same;
+    if (datasource_) datasource_->setSaveSamePosition(same);
+    updateToolBarItems();
+}
+
+void ZDRSinglePickerRollController::createDataSourceWithObject(std::shared_ptr<ZDRSinglePickerDatasourceObject> object,
+                                                               PositionPtr position, bool editListMode) {
+    datasource_ = std::make_shared<ZDRPickerDatasource>(std::move(object), std::move(position));
+    datasource_->setEditListMode(editListMode);
+    datasource_->setSaveSamePosition(saveSamePosition_);
+    updateToolBarItems();
+}
+
+void ZDRSinglePickerRollController::endUse() {
+    saveList_.reset();
+    animationView_.reset();
+    presentingView_.reset();
+    nearView_.reset();
+    popupDelegate_.reset();
+    bool shopDefault = shopFlag(config::kScopeShop, "pickerSaveSamePosition");
+    if (shopDefault != saveSamePosition_) {
+        saveSamePosition_ = shopDefault;
+        updateToolBarItems();
+    }
+}
+
+std::shared_ptr<MutablePositionList> ZDRSinglePickerRollController::targetList() const {
+    if (saveList_) return saveList_;
+    auto services = ModelServices::shared();
+    return services ? services->basket() : nullptr;
+}
+
+// ---- A tap on an add or quantity button
+
+void ZDRSinglePickerRollController::addQtyForContext(int32_t context) {
+    SC_ASSERT_MAIN_THREAD();
+    if (auto strategy = ZDRAdditions::allocZDRAs<ZDRSinglePickerRollControllerStrategy>("ZDRSinglePickerRollControllerStrategy")) {
+        strategy->initWithContext(context);
+        strategy->applyAddQtyStrategyToSinglePickerRollController(*this);
+    }
+    lastOutcome_ = Outcome::Ignored;
+    auto list = targetList();
+    auto position = datasource_ ? datasource_->position() : nullptr;
+    if (!position) {
+        endUse();
+        return;
+    }
+    if (auto stock = datasource_->stock()) {
+        // Not known at the user's warehouse: the tap does nothing.
+        if (uint16_t(stock->stockAtIndex(datasource_->preferredWarehouseIndex())) == uint16_t(RStock::kNoValue)) {
+            endUse();
+            return;
+        }
+    }
+    int64_t q = list ? list->quantityForIdent(position->ident()) : 0;
+    int64_t s = datasource_->quantityStep();  // at least 1
+    int64_t n = (q + s - 1) / s;
+    int64_t m = datasource_->maxQuantity() / s;
+    if ((addLimit_ >= n || alwaysAdd_) && n < m) {
+        if (!list) {
+            showNotStored(ZDRLocalizedString("quantity_not_saved_no_list"));
+            endUse();
+            return;
+        }
+        list->increasePositionQuantityWithPosition(position->positionWithNumber(uint32_t(s)));
+        int64_t after = list->quantityForIdent(position->ident());
+        if (after > q) {
+            lastOutcome_ = Outcome::QuickAdded;
+            flyAnimationView();
+        } else {
+            showNotStored(ZDRLocalizedString("quantity_not_saved_store"));
+        }
+        endUse();
+        return;
+    }
+    if (saveSamePosition_) datasource_->setAmount(int32_t(q));
+    else if (datasource_->amount() == 0) datasource_->setAmount(int32_t(s));
+    // Any text editing in the window ends.
+    if (auto responder = UIResponder::currentFirstResponder()) responder->resignFirstResponder();
+    if (datasource_->numberOfRows() > 0) {
+        lastOutcome_ = Outcome::WheelShown;
+        showPicker();
+        return;
+    }
+    lastOutcome_ = Outcome::MaximumReached;
+    auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("max_per_order_reached"), "", nullptr, ZDRLocalizedString("ok"));
+    alert->show();
+    endUse();
+}
+
+void ZDRSinglePickerRollController::flyAnimationView() {
+    if (!animationView_) return;
+    auto view = std::move(animationView_);
+    animationView_.reset();
+    if (animationHandler_) animationHandler_->animateAddToBasketWithImage(view->image(), std::static_pointer_cast<UIView>(view));
+}
+
+void ZDRSinglePickerRollController::showNotStored(const std::string& reason) {
+    lastOutcome_ = Outcome::NotStored;
+    SC_LOG_WNG("The quantity was not stored: " + reason);
+    auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_not_saved"), reason, nullptr, ZDRLocalizedString("ok"));
+    alert->show();
+}
+
+// ---- The add or apply button
+
+void ZDRSinglePickerRollController::saveObject() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!datasource_ || !datasource_->position()) {
+        hidePicker();
+        return;
+    }
+    if (numField_ && pickerView_ && pickerView_->isHidden()) updatePickerFromTextField();
+    datasource_->setAmount(value_);
+    auto changed = datasource_->position()->positionWithNumber(uint32_t(std::max(0, value_)));
+    // A save goes where the tap counted: the save list, else the basket.
+    auto list = targetList();
+    if (!list) {
+        showNotStored(ZDRLocalizedString("quantity_not_saved_no_list"));
+        hidePicker();
+        return;
+    }
+    if (value_ < 1) list->deletePositionWithIdent(changed->ident());
+    else list->updatePositionQuantityWithPosition(changed);
+    uint32_t expected = value_ < 1 ? 0 : Position::clampedNumber(uint32_t(value_));
+    if (list->quantityForIdent(changed->ident()) != expected) {
+        showNotStored(ZDRLocalizedString("quantity_not_saved_store"));
+    } else {
+        lastOutcome_ = value_ < 1 ? Outcome::Deleted : Outcome::Saved;
+        if (value_ >= 1 && (oldValue_ < value_ || !saveSamePosition_)) flyAnimationView();
+    }
+    hidePicker();
+}
+
+// ---- Show and dismiss
+
+bool ZDRSinglePickerRollController::isShown() const { return isViewLoaded() && !const_cast<ZDRSinglePickerRollController*>(this)->view()->isHidden(); }
+
+void ZDRSinglePickerRollController::showPicker() {
+    SC_ASSERT_MAIN_THREAD();
+    view()->setHidden(false);
+    oldValue_ = value_ = datasource_ ? datasource_->amount() : 0;
+    setPickerMode(kWheelMode);
+}
+
+void ZDRSinglePickerRollController::hidePicker() {
+    SC_ASSERT_MAIN_THREAD();
+    if (isViewLoaded()) view()->setHidden(true);
+    if (numField_ && numField_->isFirstResponder()) numField_->resignFirstResponder();
+    auto delegate = popupDelegate_.lock();
+    popupDelegate_.reset();
+    if (delegate) delegate->singlePickerDismissed();
+    endUse();
+}
+
+void ZDRSinglePickerRollController::tellPopupDelegateShown() {
+    if (auto delegate = popupDelegate_.lock()) delegate->willShowSinglePicker(*this);
+}
+
+double ZDRSinglePickerRollController::pickerTop() { return view()->bounds().size.height - pickerHeight(); }
+
+double ZDRSinglePickerRollController::toolbarHeight() const {
+    if (ZDRDeviceHardware::isIpad()) return 44;
+    auto o = UIScreen::mainScreen()->statusBarOrientation();
+    return o == UIInterfaceOrientation::LandscapeLeft || o == UIInterfaceOrientation::LandscapeRight ? 33 : 44;
+}
+
+// ---- Wheel
+
+std::shared_ptr<UIPickerView> ZDRSinglePickerRollController::pickerView() {
+    if (!pickerView_) {
+        pickerView_ = std::make_shared<UIPickerView>();
+        pickerView_->setBackgroundColor(UIColor::whiteColor());
+        pickerView_->setShowsSelectionIndicator(true);
+        auto self = std::dynamic_pointer_cast<ZDRSinglePickerRollController>(shared_from_this());
+        pickerView_->setDelegate(std::static_pointer_cast<UIPickerViewDelegate>(self));
+        pickerView_->setDataSource(std::static_pointer_cast<UIPickerViewDataSource>(self));
+    }
+    return pickerView_;
+}
+
+long ZDRSinglePickerRollController::numberOfRowsInComponent(UIPickerView&, long) {
+    return datasource_ ? long(std::min(datasource_->numberOfRows(), kMaxWheelRows)) : 0;
+}
+
+std::shared_ptr<UIView> ZDRSinglePickerRollController::viewForRow(UIPickerView&, long row, long,
+                                                                  const std::shared_ptr<UIView>& reusing) {
+    if (!datasource_) return nullptr;
+    auto label = std::dynamic_pointer_cast<UILabel>(reusing);
+    if (!label) label = std::make_shared<UILabel>(CGRectMake(0, 0, 80, 32));
+    label->setTextAlignment(NSTextAlignment::Center);
+    label->setBackgroundColor(UIColor::clearColor());
+    if (auto font = ListShopConfig::getFont(config::kScopeShop, "pickerLabelFont")) label->setFont(font);
+    label->setTextColor(datasource_->colorForRow(row));
+    label->setText(datasource_->textForRow(row));
+    return label;
+}
+
+std::optional<double> ZDRSinglePickerRollController::widthForComponent(UIPickerView& picker, long) {
+    return picker.bounds().size.width / 2;
+}
+
+void ZDRSinglePickerRollController::didSelectRow(UIPickerView&, long row, long) {
+    if (datasource_) value_ = int32_t(datasource_->quantityForRow(row));
+}
+
+void ZDRSinglePickerRollController::selectRow(int64_t row, bool animated) {
+    auto wheel = pickerView();
+    long rows = wheel->numberOfRowsInComponent(0);
+    long clamped = rows > 0 ? long(std::clamp<int64_t>(row, 0, rows - 1)) : 0;
+    wheel->selectRow(clamped, 0, animated);
+    didSelectRow(*wheel, clamped, 0);
+}
+
+int64_t ZDRSinglePickerRollController::selectedRow() const {
+    return pickerView_ ? pickerView_->selectedRowInComponent(0) : -1;
+}
+
+void ZDRSinglePickerRollController::reloadData() {
+    if (!datasource_) return;
+    if (titleLabel_) titleLabel_->setText(datasource_->name());
+    if (saveSamePosition_) {
+        setOkButtonText(ZDRLocalizedString("apply"));
+    } else {
+        setOkButtonText(ZDRLocalizedString("add"));
+        datasource_->setSaveSamePosition(false);
+    }
+    int64_t rows = datasource_->numberOfRows();
+    int64_t r = std::min<int64_t>(datasource_->rowForQuantity(datasource_->amount()), kMaxWheelRows - 1);
+    int64_t last = rows <= kMaxWheelRows ? rows - 1 : kMaxWheelRows - 1;
+    selectedRow_ = std::max<int64_t>(0, r < last ? r : last);
+    datasource_->setIndex(int32_t(datasource_->dataIndex(selectedRow_)));
+    auto wheel = pickerView();
+    wheel->reloadAllComponents();
+    wheel->selectRow(long(selectedRow_), 0, false);
+    if (numField_ && !numField_->isHidden()) numField_->setText(datasource_->textForRow(selectedRow_));
+}
+
+// ---- Trash, keypad
+
+void ZDRSinglePickerRollController::setDelete() {
+    if (numField_ && !numField_->isHidden() && datasource_) numField_->setText(datasource_->textForRow(0));
+    selectRow(0, true);
+}
+
+void ZDRSinglePickerRollController::toggle() {
+    if (!numField_) return;
+    UIView::beginAnimations("toggle");
+    if (numField_->isFirstResponder() || !numField_->isHidden()) {
+        setPickerMode(kWheelMode);
+        updatePickerFromTextField();
+        numField_->resignFirstResponder();
+        numField_->setText("");
+    } else {
+        setPickerMode(kKeypadMode);
+        numField_->becomeFirstResponder();
+        if (datasource_) numField_->setText(datasource_->textForRow(selectedRow()));
+    }
+    UIView::commitAnimations();
+}
+
+void ZDRSinglePickerRollController::setPickerMode(int mode) {
+    pickerView()->setHidden(mode == kKeypadMode);
+    if (numField_) numField_->setHidden(mode != kKeypadMode);
+    if (mode == kKeypadMode && !numberPad_) makeNumberPad();
+    if (numberPad_) numberPad_->setHidden(mode != kKeypadMode);
+}
+
+void ZDRSinglePickerRollController::makeNumberPad() {
+    if (!pickerGroup_) return;
+    numberPad_ = std::make_shared<UIView>(pickerView()->frame());
+    numberPad_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    numberPad_->setBackgroundColor(UIColor::colorWithWhite(0.2));
+    auto self = std::static_pointer_cast<ZDRSinglePickerRollController>(shared_from_this());
+    std::weak_ptr<ZDRSinglePickerRollController> weak = self;
+    for (int tag : kPadTags) {
+        auto button = std::make_shared<UIButton>();
+        button->setTag(tag);
+        std::string title = tag == kPadDelete ? "⌫" : tag == kPadNothing ? "" : std::to_string(tag);
+        button->setTitle(title, UIControlStateNormal);
+        button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+        button->setBackgroundColor(UIColor::colorWithWhite(tag == kPadNothing || tag == kPadDelete ? 0.75 : 0.95));
+        button->layer()->setBorderWidth(0.5);
+        button->layer()->setBorderColor(UIColor::colorWithWhite(0.5));
+        button->addTarget(this, [weak, tag](UIControl&, const UIEvent*) {
+            if (auto picker = weak.lock()) picker->numberPadPressed(tag);
+        }, UIControlEventTouchUpInside);
+        numberPad_->addSubview(button);
+        numberPadButtons_.push_back(button);
+    }
+    pickerGroup_->addSubview(numberPad_);
+    layoutNumPad();
+}
+
+void ZDRSinglePickerRollController::layoutNumPad() {
+    if (!numberPad_) return;
+    numberPad_->setFrame(pickerView()->frame());
+    CGSize size = numberPad_->bounds().size;
+    double rowHeight = std::floor(size.height / 4);
+    double outer = std::floor(size.width / 3);
+    double middle = size.width - 2 * outer;
+    for (size_t i = 0; i < numberPadButtons_.size(); ++i) {
+        size_t row = i / 3, column = i % 3;
+        double x = column == 0 ? 0 : column == 1 ? outer : outer + middle;
+        double w = column == 1 ? middle : outer;
+        numberPadButtons_[i]->setFrame(CGRectMake(x, double(row) * rowHeight, w, rowHeight));
+    }
+}
+
+void ZDRSinglePickerRollController::numberPadPressed(int tag) {
+    if (!numField_ || tag == kPadNothing) return;
+    std::string text = numField_->text();
+    if (tag == kPadDelete) {
+        // Whole characters: the "delete" row's text may be more than one byte long.
+        if (text.size() <= 1) text.clear();
+        else {
+            size_t cut = text.size() - 1;
+            while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut;
+            text.erase(cut);
+        }
+    } else {
+        text += std::to_string(tag);
+    }
+    numField_->setText(text);
+    textFieldChanged();
+}
+
+bool ZDRSinglePickerRollController::shouldOkButtonBeEnabledForText(const std::string& text) const {
+    if (text.empty()) return false;
+    if (saveSamePosition_) return true;
+    return std::strtoll(text.c_str(), nullptr, 10) != 0;
+}
+
+void ZDRSinglePickerRollController::textFieldChanged() {
+    if (numField_) setOkButtonEnabled(shouldOkButtonBeEnabledForText(numField_->text()));
+}
+
+void ZDRSinglePickerRollController::updatePickerFromTextField() {
+    if (!numField_ || !datasource_) return;
+    selectRow(datasource_->rowForText(numField_->text()), true);
+}
+
+bool ZDRSinglePickerRollController::textFieldShouldReturn(UITextField& field) {
+    field.resignFirstResponder();
+    return false;
+}
+
+// ---- Views
+
+std::shared_ptr<UIBarButtonItem> ZDRSinglePickerRollController::flexibleSpace() const {
+    return std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace);
+}
+
+void ZDRSinglePickerRollController::loadView() {
+    auto root = std::make_shared<UIView>(UIScreen::mainScreen()->bounds());
+    root->setBackgroundColor(UIColor::clearColor());
+    setView(root);
+    std::weak_ptr<ZDRSinglePickerRollController> weak =
+        std::static_pointer_cast<ZDRSinglePickerRollController>(shared_from_this());
+
+    grayOverlay_ = std::make_shared<UIButton>();
+    grayOverlay_->setBackgroundColor(UIColor::blackColor());
+    grayOverlay_->setAlpha(0.6);
+    grayOverlay_->setOpaque(false);
+    grayOverlay_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    grayOverlay_->addTarget(this, [weak](UIControl&, const UIEvent*) {
+        if (auto picker = weak.lock()) picker->hidePicker();  // nothing is saved
+    }, UIControlEventTouchUpInside);
+    root->addSubview(grayOverlay_);
+
+    pickerGroup_ = std::make_shared<UIView>();
+    pickerGroup_->setBackgroundColor(UIColor::blackColor());
+    pickerGroup_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    root->addSubview(pickerGroup_);
+
+    if (!shopFlag(config::kScopeShop, "pickerHideTitle")) {
+        topbar_ = std::make_shared<UIView>();
+        topbar_->setBackgroundColor(UIColor::blackColor());
+        topbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        titleLabel_ = std::make_shared<UILabel>();
+        titleLabel_->setTextColor(UIColor::whiteColor());
+        titleLabel_->setBackgroundColor(UIColor::clearColor());
+        titleLabel_->setTextAlignment(NSTextAlignment::Center);
+        titleLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        if (auto font = ListShopConfig::getFont(config::kScopeShop, "mainViewFontBold")) titleLabel_->setFont(font);
+        topbar_->addSubview(titleLabel_);
+        pickerGroup_->addSubview(topbar_);
+    }
+
+    toolbar_ = std::make_shared<UIToolbar>();
+    toolbar_->setTintColor(ListShopConfig::getColor(config::kScopeShop, "navigationBarTint"));
+    toolbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    pickerGroup_->addSubview(toolbar_);
+
+    deleteButton_ = std::make_shared<UIBarButtonItem>(ZDRLocalizedString("delete"), UIBarButtonItemStyle::Bordered,
+                                                      [weak](UIBarButtonItem&) {
+                                                          if (auto picker = weak.lock()) picker->setDelete();
+                                                      });
+    if (shopFlag(config::kScopeCatalog, "qtyChangeShowAmountField")) {
+        numField_ = std::make_shared<UITextField>(CGRectMake(0, 0, 70, 30));
+        numField_->setBorderStyle(UITextBorderStyle::RoundedRect);
+        numField_->setPlaceholder(ZDRLocalizedString("quantity"));
+        numField_->setAdjustsFontSizeToFitWidth(true);
+        numField_->setMinimumFontSize(ListShopConfig::get() ? ListShopConfig::get()->getInteger(config::kScopeCatalog, "minFontSize") : 0);
+        numField_->traits().keyboardType = UIKeyboardType::NumberPad;
+        numField_->traits().returnKeyType = UIReturnKeyType::Done;
+        numField_->setInputView(std::make_shared<UIView>());  // the keypad is ours
+        numField_->setHidden(true);
+        numField_->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(weak.lock()));
+        numField_->addTarget(this, [weak](UIControl&, const UIEvent*) {
+            if (auto picker = weak.lock()) picker->textFieldChanged();
+        }, UIControlEventEditingChanged);
+        numFieldButton_ = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(numField_));
+        auto icon = UIImage::imageNamed("numpad.png");
+        if (icon && icon->size().height > 0) {
+            CGSize size = icon->size();
+            icon = icon->resizedImage({size.width * 20 / size.height, 20}, CGInterpolationQuality::High);
+        }
+        toggleButton_ = std::make_shared<UIBarButtonItem>(icon ? "" : "123", UIBarButtonItemStyle::Bordered,
+                                                          [weak](UIBarButtonItem&) {
+                                                              if (auto picker = weak.lock()) picker->toggle();
+                                                          });
+        if (icon) toggleButton_->setImage(icon);
+    }
+    pickerGroup_->addSubview(pickerView());
+}
+
+void ZDRSinglePickerRollController::viewDidLoad() {
+    if (ZDRDeviceHardware::isIpad()) setContentSizeForViewInPopover({320, pickerHeight()});
+    updateToolBarItems();
+}
+
+void ZDRSinglePickerRollController::viewWillAppear(bool) {
+    layoutPicker();
+    if (numField_ && pickerView_ && !pickerView_->isHidden()) numField_->resignFirstResponder();
+}
+
+void ZDRSinglePickerRollController::viewDidAppear(bool) {
+    if (numField_ && pickerView_ && !pickerView_->isHidden()) numField_->resignFirstResponder();
+    reloadData();
+}
+
+void ZDRSinglePickerRollController::layoutPicker() {
+    CGSize size = view()->bounds().size;
+    double h = pickerHeight();
+    grayOverlay_->setFrame(CGRectMake(0, 0, size.width, size.height - h));
+    pickerGroup_->setFrame(CGRectMake(0, size.height - h, size.width, h));
+    double y = 0;
+    if (topbar_) {
+        topbar_->setFrame(CGRectMake(0, 0, size.width, kTitleHeight));
+        titleLabel_->setFrame(topbar_->bounds());
+        y = kTitleHeight;
+    }
+    toolbar_->setFrame(CGRectMake(0, y, size.width, toolbarHeight()));
+    pickerView()->setFrame(CGRectMake(0, y + toolbarHeight(), size.width, kWheelHeight));
+    layoutNumPad();
+}

@@ -16,7 +16,9 @@
 #include "platform/ui/UIScreen.h"
 #include "shell/FlowScreenLook.h"
 #include "shell/SyncFlow.h"
+#include "shell/TabIcons.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRButton.h"
 #include "toolkit/ZDRImageAdditions.h"
 #include "toolkit/ZDRProgressView.h"
 #include "toolkit/ZDRSplashScreen.h"
@@ -189,10 +191,9 @@ void SyncViewController::loadView() {
     navigationItem()->setLeftBarButtonItem(nullptr);
 
     if (flag("syncNavigationbarHide")) {
-        cancelBtn_ = UIButton::buttonWithType(UIButtonType::RoundedRect);
-        cancelBtn_->setTitle(localized("cancel"), UIControlStateNormal);
-        if (auto f = font("mainViewFontBold")) cancelBtn_->titleLabel()->setFont(f);
-        cancelBtn_->sizeToFit();
+        // The application's button, sized to its text; the tint it is given becomes the configured bar tint.
+        cancelBtn_ = ZDRButton::make(font("mainViewFontBold"), localized("cancel"));
+        cancelBtn_->setTintColor(color("navigationTint"));
         cancelBtn_->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
         cancelBtn_->addTarget(this, [weak](UIControl&, const UIEvent*) {
             if (auto self = weak.lock()) self->cancel();
@@ -561,30 +562,7 @@ void SyncViewController::alertViewDidDismissWithButtonIndex(UIAlertView& alert, 
 
 // ---- Tab icons
 
-std::string SyncViewController::iconImageName() {
-    bool present = false;
-    std::string name = text("syncTabIcon", &present);
-    return present ? name : "tabbar_sync.pdf";
-}
-
-UIImagePtr SyncViewController::tabIcon() {
-    std::string name = iconImageName();
-    if (name.find(".pdf") == std::string::npos) return UIImage::imageNamed(name);
-    return ZDRAdditions::imageForPDF(name, CGSizeMake(35, 35));
-}
-
-namespace {
-UIImagePtr syncTabStateIcon(const char* key) {
-    bool present = false;
-    std::string suffix = text(key, &present);
-    if (!present) return SyncViewController::tabIcon();
-    // The icon name is a format with one argument, the state's suffix.
-    std::string name = SyncViewController::iconImageName();
-    auto at = name.find("%@");
-    if (at != std::string::npos) name.replace(at, 2, suffix);
-    return UIImage::imageNamed(name);
-}
-}  // namespace
-
-UIImagePtr SyncViewController::tabIconOn() { return syncTabStateIcon("controlStateSelected"); }
-UIImagePtr SyncViewController::tabIconOff() { return syncTabStateIcon("controlStateNormal"); }
+std::string SyncViewController::iconImageName() { return TabIcons::iconImageName("syncTabIcon", "tabbar_sync.pdf"); }
+UIImagePtr SyncViewController::tabIcon() { return TabIcons::tabIcon(iconImageName()); }
+UIImagePtr SyncViewController::tabIconOn() { return TabIcons::tabIconOn(iconImageName()); }
+UIImagePtr SyncViewController::tabIconOff() { return TabIcons::tabIconOff(iconImageName()); }

@@ -31,6 +31,32 @@ using namespace flowlook;
 namespace {
 constexpr double kMaxSyncLabelHeight = 70;
 bool isPhone() { return !isTablet(); }
+
+// The toolbar under the sync screen: a label, a fixed space and the progress bar, which takes the width the
+// toolbar leaves beside the label (its width less 30 and the label's) whenever the toolbar lays out, so it
+// follows the view's width however wide the view was when it was built.
+class ProgressToolbar : public UIToolbar {
+public:
+    using UIToolbar::UIToolbar;
+    void setProgress(std::shared_ptr<UIView> progress, std::shared_ptr<UIView> label) {
+        progress_ = std::move(progress);
+        label_ = std::move(label);
+        fitProgress();
+    }
+    void layoutSubviews() override {
+        fitProgress();
+        UIToolbar::layoutSubviews();
+    }
+
+private:
+    void fitProgress() {
+        if (!progress_ || !label_) return;
+        CGRect frame = progress_->frame();
+        frame.size.width = std::max(0.0, bounds().size.width - 30 - label_->frame().size.width);
+        progress_->setFrame(frame);
+    }
+    std::shared_ptr<UIView> progress_, label_;
+};
 }  // namespace
 
 SyncViewController::SyncViewController() {
@@ -158,7 +184,7 @@ void SyncViewController::loadView() {
         }
     } else {
         double height = toolbarHeight();
-        toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, 0, bounds.size.width, height));
+        toolbar_ = std::make_shared<ProgressToolbar>(CGRectMake(0, 0, bounds.size.width, height));
         toolbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
         toolbar_->setTintColor(color("navigationTint"));
         toolbar_->setBarStyle(UIBarStyle::Black);
@@ -171,9 +197,10 @@ void SyncViewController::loadView() {
             std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(label)),
             std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FixedSpace)};
         if (progressView_) {
-            CGRect frame = progressView_->frame();
-            frame.size.width = bounds.size.width - 30 - label->frame().size.width;
-            progressView_->setFrame(frame);
+            // In the toolbar the bar is as wide as the toolbar leaves beside the label, at every layout (the
+            // toolbar follows the view's width); it does not resize itself with its bar item as well.
+            progressView_->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
+            static_cast<ProgressToolbar&>(*toolbar_).setProgress(progressView_, label);
             items.push_back(std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(progressView_)));
         }
         toolbar_->setItems(std::move(items));

@@ -5,6 +5,7 @@
 #include "model/ModelServices.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
+#include "toolkit/MainThread.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIWindow.h"
 #include "toolkit/AsyncTableViewCell.h"
@@ -149,7 +150,7 @@ void TableModelTableViewController::refresh() {
 // ---- Batches
 
 void TableModelTableViewController::controllerWillChangeContent(ZDRAsyncFetchedResultsController&) {
-    if (!platform::RunLoop::isMainThread()) return;
+    if (!toolkit::onMainThread()) return;
     if (batchDepth_++ > 0) return;
     batchApplies_ = isTableVisible();
     batchBroken_ = false;
@@ -217,7 +218,7 @@ void TableModelTableViewController::controllerDidChangeObject(ZDRAsyncFetchedRes
                                                               const DatasourceElementPtr&,
                                                               const std::optional<NSIndexPath>& oldPath, int type,
                                                               const std::optional<NSIndexPath>& newPath) {
-    if (!platform::RunLoop::isMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
+    if (!toolkit::onMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
     switch (type) {
         case kFetchedResultsChangeInsert:
             if (newPath) insertRow(*newPath);
@@ -235,7 +236,7 @@ void TableModelTableViewController::controllerDidChangeObject(ZDRAsyncFetchedRes
 
 void TableModelTableViewController::controllerDidChangeSection(ZDRAsyncFetchedResultsController&,
                                                                const std::shared_ptr<Section>&, long index, int type) {
-    if (!platform::RunLoop::isMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
+    if (!toolkit::onMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
     auto& sections = batch_.sections;
     if (type == kFetchedResultsChangeInsert) {
         if (index < 0 || index > long(sections.size())) {
@@ -254,7 +255,7 @@ void TableModelTableViewController::controllerDidChangeSection(ZDRAsyncFetchedRe
 }
 
 void TableModelTableViewController::controllerDidChangeContent(ZDRAsyncFetchedResultsController&, int type) {
-    if (!platform::RunLoop::isMainThread()) {
+    if (!toolkit::onMainThread()) {
         // Fed off the main thread: the table follows with a full reload there. Only a weak reference is taken
         // here, so that this thread never holds the screen last.
         platform::RunLoop::main()->post([weak = weak_from_this()] {

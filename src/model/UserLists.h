@@ -36,6 +36,11 @@ public:
 
     explicit UserLists(Environment environment = Environment::fromModelServices());
 
+    // Plain replacements of a family held in memory: nothing is stored, nobody is told.
+    void setShoppingLists(List<ShoppingList> lists) { shoppingLists_ = std::move(lists); }
+    void setAddresses(List<RAddress> addresses) { addresses_ = std::move(addresses); }
+    void setPaymentMethods(List<RPaymentMethod> methods) { paymentMethods_ = std::move(methods); }
+
     void loadShoppingLists() override;
     List<ShoppingList> shoppingLists() override;
     void clearShoppingLists() override;

@@ -51,6 +51,8 @@
 #include "shell/ZDRNavigationBar.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ZDRTableViewDelegate.h"
+#include "toolkit/ZDRViewAdditions.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 
 namespace {
@@ -58,6 +60,11 @@ namespace {
 std::weak_ptr<AppDelegate>& installed() {
     static std::weak_ptr<AppDelegate> delegate;
     return delegate;
+}
+
+ScreenServiceFactories& screenServiceFactories() {
+    static ScreenServiceFactories factories;
+    return factories;
 }
 
 // The paths another program may open: screens that only show content. The start-up, the sync, the account
@@ -109,6 +116,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     auto me = self();
     installed() = me;
     ModelServices::setShared(me);
+    ZDRAdditions::installConditionalCenterSuppression();
+    step("centerSuppression");
 
     // The first configuration call builds the lower layers: local user, resource access, domains.
     bool tinted = false;
@@ -132,8 +141,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     step("background");
     navigator_->urlMap().fromPush("*", "WebViewController");
     shopNavigator()->addToURLMap(navigator_->urlMap());
-    // A row selected in a list opens its element through the router.
+    // A row selected in a list opens its element through the router. The map's entries and the screens that
+    // look for the tab bar find the router and the tab bar's URL through the delegate.
     ZDRTableViewDelegate::setNavigator(ShopNavigator::tableSelectionNavigator(*navigator_));
+    std::weak_ptr<AppDelegate> weakSelf = me;
+    ShopNavigator::setRouterSource([weakSelf]() -> std::shared_ptr<ShopNavigator> {
+        auto delegate = weakSelf.lock();
+        return delegate ? delegate->shopNavigator() : nullptr;
+    });
+    ZDRAdditions::setTabBarURLSource(&ShopNavigator::tabBarURLPath);
     step("urlMap");
     window_->makeKeyAndVisible();
     step("keyAndVisible");
@@ -224,6 +240,9 @@ void AppDelegate::applicationWillTerminate() {
     waitForRUserLoad();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
     ZDRTableViewDelegate::setNavigator(nullptr);
+    ShopNavigator::setRouterSource(nullptr);
+    ZDRAdditions::setTabBarURLSource(nullptr);
+    ZDRAdditions::uninstallConditionalCenterSuppression();
     uninstallHosts();
     if (ModelServices::shared().get() == static_cast<ModelServices*>(this)) ModelServices::setShared(nullptr);
     if (installed().lock().get() == this) installed().reset();
@@ -284,6 +303,7 @@ void AppDelegate::updateBackground() {
 void AppDelegate::reloadUI() {
     SC_ASSERT_MAIN_THREAD();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
+    if (auto basket = activeBasketViewController()) basket->setActive(false);
     navigator_->removeAllViewControllers();
     if (window_) {
         // A waiting overlay of a running request stays.
@@ -292,6 +312,44 @@ void AppDelegate::reloadUI() {
             if (!std::dynamic_pointer_cast<webservice::AsyncLoaderGlassPane>(view)) view->removeFromSuperview();
     }
     loadUI();
+}
+
+platform::URLNavigator& AppDelegate::getNavigatorForController(const platform::UIViewController&) const {
+    return *navigator_;
+}
+
+// ---- What the screens plug in
+
+void AppDelegate::setScreenServiceFactories(ScreenServiceFactories factories) {
+    screenServiceFactories() = std::move(factories);
+}
+
+std::shared_ptr<PhysicalStoreSource> AppDelegate::physicalStoreDatasource() {
+    SC_ASSERT_MAIN_THREAD();
+    const auto& make = screenServiceFactories().physicalStoreDatasource;
+    if (!physicalStoreDatasource_ && make) physicalStoreDatasource_ = make(ra());
+    return physicalStoreDatasource_;
+}
+
+std::shared_ptr<DepartmentIconLookup> AppDelegate::departmentIconOverride() {
+    SC_ASSERT_MAIN_THREAD();
+    const auto& make = screenServiceFactories().departmentIconOverride;
+    if (!departmentIconOverride_ && make) departmentIconOverride_ = make(shopId());
+    return departmentIconOverride_;
+}
+
+std::shared_ptr<SharingCenter> AppDelegate::socialSharingCenter() {
+    SC_ASSERT_MAIN_THREAD();
+    const auto& make = screenServiceFactories().socialSharingCenter;
+    if (socialSharingCenter_ || !make) return socialSharingCenter_;
+    socialSharingCenter_ = make();
+    if (!socialSharingCenter_) return nullptr;
+    auto& registry = platform::ClassRegistry::shared();
+    bool named = false;
+    std::string composerClass = config()->getString(config::kScopeShop, "socialMessageComposerClassName", &named);
+    if (!named || !registry.hasClass(composerClass)) composerClass = "SocialMessageComposerDefault";
+    socialSharingCenter_->setMessageComposer(registry.create(composerClass));
+    return socialSharingCenter_;
 }
 
 void AppDelegate::navigatorSetRootViewController(platform::URLNavigator&,
@@ -686,6 +744,8 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
         loadPaymentMethods();
     }
     if (syncedShopId != shopId()) setSelectedShopId(syncedShopId);
+    if (auto stores = physicalStoreDatasource()) stores->reload();
+    departmentIconOverride_.reset();
     updateBackground();
     updateRShop();
     if (auto b = basket()) b->reload();
@@ -792,6 +852,9 @@ std::shared_ptr<UserLists> AppDelegate::userLists() {
 
 // ---- User-side lists and the six listener lists, kept by the UserLists
 
+void AppDelegate::setShoppingLists(List<ShoppingList> lists) { userLists()->setShoppingLists(std::move(lists)); }
+void AppDelegate::setAddresses(List<RAddress> addresses) { userLists()->setAddresses(std::move(addresses)); }
+void AppDelegate::setPaymentMethods(List<RPaymentMethod> methods) { userLists()->setPaymentMethods(std::move(methods)); }
 void AppDelegate::loadShoppingLists() { userLists()->loadShoppingLists(); }
 UserListServices::List<ShoppingList> AppDelegate::shoppingLists() { return userLists()->shoppingLists(); }
 void AppDelegate::clearShoppingLists() { userLists()->clearShoppingLists(); }
@@ -929,6 +992,7 @@ void AppDelegate::updateSerializationVersion() {
 //   other          |                                                           | reset, logged out       | 2
 //
 // The sync state is usable when it is "reset" (never synchronised) or was written by this sync protocol.
+// Expired means "syncExpirationDate" is absent or past (isSyncExpired).
 int AppDelegate::prepareResourceAccess() {
     SC_ASSERT_MAIN_THREAD();
     migrateStorageFromDocumentsToCachesDirectory();
@@ -1120,9 +1184,6 @@ void AppDelegate::migrateStorageFromDocumentsToCachesDirectory() {
 }
 
 bool AppDelegate::isSyncExpired() {
-    bool configured = false;
-    config()->getInteger(config::kScopeShop, "secondsUntilSyncExpires", &configured);
-    if (!configured) return false;  // no expiry configured: the catalogue never expires
     auto stored = platform::UserDefaults::standard()->objectForKey(kSyncExpirationKey);
     return stored.isNone() || stored.toDouble(0) < nowSinceReferenceDate();
 }

@@ -18,6 +18,7 @@
 #include "platform/KeyValueObserving.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/URLNavigator.h"
+#include "shell/DelegateScreenServices.h"
 
 namespace platform {
 class NumberFormatter;
@@ -132,8 +133,27 @@ public:
     // Builds the themed application background again (key prefix "app"): after a sync or a change of shop the
     // configuration may name another one.
     void updateBackground();
-    // Cancels the router's loads, forgets every controller, keeps request overlays, and loads the UI again.
+    // Cancels the router's loads, switches the basket screen off, forgets every controller, keeps request
+    // overlays, and loads the UI again.
     void reloadUI();
+    // The navigator that opens the screens of any controller: the application's.
+    platform::URLNavigator& getNavigatorForController(const platform::UIViewController& controller) const;
+
+    // ---- What the screens plug in (DelegateScreenServices.h)
+    // The factories of the screens' services, for every delegate of the process.
+    static void setScreenServiceFactories(ScreenServiceFactories factories);
+    // The basket screen showing now, held weakly (it registers itself).
+    std::shared_ptr<ActiveBasketScreen> activeBasketViewController() const { return activeBasketViewController_.lock(); }
+    void setActiveBasketViewController(const std::shared_ptr<ActiveBasketScreen>& screen) {
+        activeBasketViewController_ = screen;
+    }
+    // Made on first use over the resource access; read again after each successful sync.
+    std::shared_ptr<PhysicalStoreSource> physicalStoreDatasource();
+    // Made on first use for the current shop; dropped after each successful sync.
+    std::shared_ptr<DepartmentIconLookup> departmentIconOverride();
+    // Made on first use, then given its message composer: a new object of the class named by the shop string
+    // "socialMessageComposerClassName", else of "SocialMessageComposerDefault" (none when neither is there).
+    std::shared_ptr<SharingCenter> socialSharingCenter();
 
     // ---- Services (created on first use)
     std::shared_ptr<ResourceAccess> ra() override;
@@ -168,7 +188,8 @@ public:
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
     void resetRUser();
-    // Releases the text-template engine, the router and the decimal formatter (made again on next use).
+    // Releases the text-template engine, the router and the decimal formatter (made again on next use). The
+    // URL map keeps no router: its entries ask shopNavigator() for the one of the moment.
     void didReceiveMemoryWarning();
 
     // Decimal style with exactly two fraction digits; made on first use. Main thread.
@@ -200,6 +221,11 @@ public:
     // The shopping lists, orders, addresses and payment methods, with the six listener lists (made at launch,
     // or on first use before).
     std::shared_ptr<UserLists> userLists();
+
+    // Plain replacements of the lists held in memory (nothing is stored, nobody is told).
+    void setShoppingLists(List<ShoppingList> lists);
+    void setAddresses(List<RAddress> addresses);
+    void setPaymentMethods(List<RPaymentMethod> methods);
 
     // ---- UserListServices: forwarded to userLists().
     void loadShoppingLists() override;
@@ -278,8 +304,8 @@ public:
     static uint32_t serializationVersionMajor();
     static uint32_t serializationVersionMinor();
     static void updateSerializationVersion();
-    // The catalogue has expired: the shop configures "secondsUntilSyncExpires" and "syncExpirationDate" is
-    // absent or past. Without that setting the catalogue never expires.
+    // The catalogue has expired: "syncExpirationDate" is absent or past. A catalogue never synced, or synced
+    // while the shop set no "secondsUntilSyncExpires", has no date and so counts as expired.
     bool isSyncExpired();
     // After a successful sync: now plus "secondsUntilSyncExpires" as "syncExpirationDate"; without the setting
     // the key is removed (no expiry).
@@ -428,4 +454,8 @@ private:
     std::shared_ptr<CrashReportDelegate> crashReportDelegate_;
 
     std::shared_ptr<ShopNavigator> shopNavigator_;
+    std::weak_ptr<ActiveBasketScreen> activeBasketViewController_;
+    std::shared_ptr<PhysicalStoreSource> physicalStoreDatasource_;
+    std::shared_ptr<DepartmentIconLookup> departmentIconOverride_;
+    std::shared_ptr<SharingCenter> socialSharingCenter_;
 };

@@ -3,6 +3,7 @@
 #include "config/ThemeHelper.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
+#include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -23,6 +24,7 @@ LanguageViewController::LanguageViewController() {
 }
 
 void LanguageViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery& query) {
+    openedByNavigator_ = true;
     setHidesBottomBarWhenPushed(false);
     auto hides = query.find("hidesBottomBar");
     if (hides != query.end()) setHidesBottomBarWhenPushed(hides->second.toBool(false));
@@ -110,9 +112,10 @@ void LanguageViewController::viewWillAppear(bool animated) {
 void LanguageViewController::viewDidDisappear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     UIViewController::viewDidDisappear(animated);
-    // Leaving while the flow still waits for the choice ends the flow.
+    // Leaving while the flow still waits for this screen's choice ends the flow. A screen of the information
+    // menu is no step of the flow: the flow it started covers it in the shop-choice state.
     auto flow = SyncFlow::current();
-    if (flow && flow->state() == SyncFlow::kStateShopChoice) flow->abort();
+    if (!openedByNavigator_ && flow && flow->state() == SyncFlow::kStateShopChoice) flow->abort();
 }
 
 long LanguageViewController::numberOfRowsInSection(UITableView&, long) { return long(shops_.size()); }
@@ -154,9 +157,8 @@ void LanguageViewController::didSelectRowAtIndexPath(UITableView& table, const N
     uint32_t current = SyncFlowServices::shared()->shopId();
     if (shopId_ != kNoShopId && shopId_ != current && current != kNoShopId) {
         showChangeLanguageConfirmForShopId(shopId_);
-    } else if (auto flow = SyncFlow::current()) {
-        flow->setShopId(shopId_);
-        flow->nextWithTransitionType(1);
+    } else {
+        handOverChoice();
     }
     table.deselectRowAtIndexPath(path, true);
     table.reloadData();
@@ -179,10 +181,23 @@ void LanguageViewController::alertViewDidDismissWithButtonIndex(UIAlertView& ale
     if (changeLanguageAlertView_.get() != &alert) return;
     changeLanguageAlertView_.reset();
     if (index != 1) return;
-    if (auto flow = SyncFlow::current()) {
-        flow->setShopId(shopId_);
-        flow->nextWithTransitionType(1);
+    handOverChoice();
+}
+
+void LanguageViewController::handOverChoice() {
+    auto flow = SyncFlow::current();
+    if (!flow) return;
+    if (flow->state() == kNoShopId) {
+        // No flow runs (the information menu's screen): the shop choice flow starts now on this screen's
+        // navigation stack and takes the choice made here, so the chosen shop is synced at once.
+        flow->startWithTransitionType(kShopChoiceStartType, navigationController());
+        if (flow->state() == kNoShopId) {
+            SC_LOG_WNG("the shop choice could not start the sync flow");
+            return;
+        }
     }
+    flow->setShopId(shopId_);
+    flow->nextWithTransitionType(1);
 }
 
 void LanguageViewController::backButtonPressed() {

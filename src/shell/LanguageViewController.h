@@ -12,14 +12,18 @@
 // The shop and language choice: lists the selectable shops by name (each is a shop in one language), marks
 // the one in use and hands the choice to the sync flow, which switches language and shop and syncs. Choosing
 // another shop while one is in use asks first. Reached in the sync flow (the customer's form, by class name)
-// and from the information menu ("info/lang"). The list is read once, when the view loads; leaving the
-// screen while the flow still waits for the choice ends the flow. Main thread only.
+// and from the information menu ("info/lang"), where no flow runs: the choice then starts the flow's shop
+// choice (type 8) on the screen's navigation stack and hands the choice on, so the chosen shop is synced at
+// once. The list is read once, when the view loads; leaving the flow's screen while the flow still waits for
+// the choice ends the flow. Main thread only.
 class LanguageViewController : public platform::UIViewController,
                                public platform::UITableViewDataSource,
                                public platform::UITableViewDelegate,
                                public platform::UIAlertViewDelegate {
 public:
     static constexpr int kBackgroundTag = 345;
+    // The flow's start type of a shop choice.
+    static constexpr uint32_t kShopChoiceStartType = 8;
 
     LanguageViewController();
     // "hidesBottomBar" (a boolean number) in the query decides whether the tab bar hides when pushed.
@@ -71,7 +75,11 @@ protected:
     std::shared_ptr<platform::UITableView> table_;
 
 private:
+    // The choice goes to the running flow, or starts one.
+    void handOverChoice();
+
     std::shared_ptr<platform::UIAlertView> changeLanguageAlertView_;
+    bool openedByNavigator_ = false;
     std::vector<Shop> shops_;
     uint32_t shopId_ = 0xFFFFFFFFu;
 };

@@ -69,6 +69,9 @@ void LoginViewController::doLoadView() {
     passField_ = passFieldWithFrame(CGRectMake(x, y + 39, w, 30));
     cancelButton_ = cancelButtonWithFrame(CGRectMake(x, y + 91, 130 * s, 36));
     loginButton_ = loginButtonWithFrame(CGRectMake(x + 150 * s, y + 91, 130 * s, 36));
+    auto titleColor = buttonTitleColor();
+    cancelButton_->setNormalTitleColor(titleColor);
+    loginButton_->setNormalTitleColor(titleColor);
     for (const std::shared_ptr<UIView>& v : {std::static_pointer_cast<UIView>(loginField_), std::static_pointer_cast<UIView>(passField_),
                                              std::static_pointer_cast<UIView>(cancelButton_), std::static_pointer_cast<UIView>(loginButton_)})
         container->addSubview(v);
@@ -123,22 +126,16 @@ std::shared_ptr<UITextField> LoginViewController::passFieldWithFrame(const CGRec
 }
 
 namespace {
-std::shared_ptr<UIButton> loginFormButton(const CGRect& frame, const std::string& title, const char* tint, const char* textColor) {
-    auto b = UIButton::buttonWithType(UIButtonType::RoundedRect);
-    b->setFrame(frame);
-    b->setTitle(title, UIControlStateNormal);
-    if (auto f = ListShopConfig::getFont(kShop, "mainViewFontBold")) b->titleLabel()->setFont(f);
-    // The tint colour is the drawn button's business; the platform button keeps its own look.
-    (void)tint;
-    bool coloured = false;
-    auto text = ListShopConfig::getColor(kShop, textColor, &coloured);
-    if (coloured) b->setTitleColor(text, UIControlStateNormal);
+// The application's button in the configured font; the tint it is given becomes the configured bar tint.
+std::shared_ptr<ZDRButton> loginFormButton(const CGRect& frame, const std::string& title, const char* tint) {
+    auto b = std::make_shared<ZDRButton>(frame, ListShopConfig::getFont(kShop, "mainViewFontBold"), title);
+    b->setTintColor(ListShopConfig::getColor(kShop, tint));
     return b;
 }
 }  // namespace
 
-std::shared_ptr<UIButton> LoginViewController::cancelButtonWithFrame(const CGRect& frame) {
-    auto b = loginFormButton(frame, localized("button_cancel"), "cancelButtonColor", "cancelButtonTextColor");
+std::shared_ptr<ZDRButton> LoginViewController::cancelButtonWithFrame(const CGRect& frame) {
+    auto b = loginFormButton(frame, localized("button_cancel"), "cancelButtonColor");
     std::weak_ptr<LoginViewController> weak = std::static_pointer_cast<LoginViewController>(selfPtr());
     b->addTarget(this, [weak](UIControl&, const UIEvent*) {
         if (auto self = weak.lock()) self->cancelButtonPressed();
@@ -146,13 +143,23 @@ std::shared_ptr<UIButton> LoginViewController::cancelButtonWithFrame(const CGRec
     return b;
 }
 
-std::shared_ptr<UIButton> LoginViewController::loginButtonWithFrame(const CGRect& frame) {
-    auto b = loginFormButton(frame, localized("button_login"), "loginButtonColor", "loginButtonTextColor");
+std::shared_ptr<ZDRButton> LoginViewController::loginButtonWithFrame(const CGRect& frame) {
+    auto b = loginFormButton(frame, localized("button_login"), "loginButtonColor");
     std::weak_ptr<LoginViewController> weak = std::static_pointer_cast<LoginViewController>(selfPtr());
     b->addTarget(this, [weak](UIControl&, const UIEvent*) {
         if (auto self = weak.lock()) self->login();
     }, UIControlEventTouchUpInside);
     return b;
+}
+
+platform::UIColorPtr LoginViewController::buttonTitleColor() {
+    // The screen's buttons share one title colour: the login button's when configured, else the cancel
+    // button's (the later setting holds for both).
+    bool present = false;
+    auto login = ListShopConfig::getColor(kShop, "loginButtonTextColor", &present);
+    if (present) return login;
+    auto cancel = ListShopConfig::getColor(kShop, "cancelButtonTextColor", &present);
+    return present ? cancel : nullptr;
 }
 
 std::shared_ptr<UIToolbar> LoginViewController::toolbar(const CGRect& frame) {

@@ -2,18 +2,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 #include "shell/SyncFlow.h"
+#include "toolkit/ZDRButton.h"
 #include "webservice/AsyncLoader.h"
 
 // The generic login step of a flow: a background picture, a user name and a password field, a cancel and a
-// login button. Logging in sends a login request for the model's shop; on success the application records
-// the login and the flow moves on (transition 1); cancelling moves it on with transition 2. A failed request
-// re-enables the login button and keeps the texts; the loader shows its own error alert. Nothing is checked
-// before sending: the server decides. The model and the processor are not owned. Main thread only.
+// login button (the application's ZDRButton, so both take the configured bar tint; their title colour is the
+// configured "loginButtonTextColor", else "cancelButtonTextColor"). Logging in sends a login request for the
+// model's shop; on success the application records the login and the flow moves on (transition 1);
+// cancelling moves it on with transition 2. A failed request re-enables the login button and keeps the texts;
+// the loader shows its own error alert. Nothing is checked before sending: the server decides. The model and
+// the processor are not owned. Main thread only.
 class LoginViewController : public platform::UIViewController,
                             public platform::UITextFieldDelegate,
                             public webservice::ResponseHandler {
@@ -34,8 +36,10 @@ public:
     std::shared_ptr<platform::UIView> backgroundViewWithFrame(const platform::CGRect& frame, platform::UIImagePtr image);
     std::shared_ptr<platform::UITextField> loginFieldWithFrame(const platform::CGRect& frame);
     std::shared_ptr<platform::UITextField> passFieldWithFrame(const platform::CGRect& frame);
-    std::shared_ptr<platform::UIButton> cancelButtonWithFrame(const platform::CGRect& frame);
-    std::shared_ptr<platform::UIButton> loginButtonWithFrame(const platform::CGRect& frame);
+    std::shared_ptr<ZDRButton> cancelButtonWithFrame(const platform::CGRect& frame);
+    std::shared_ptr<ZDRButton> loginButtonWithFrame(const platform::CGRect& frame);
+    // The title colour of both buttons; none: the shared appearance's.
+    static platform::UIColorPtr buttonTitleColor();
     std::shared_ptr<platform::UIToolbar> toolbar(const platform::CGRect& frame);
 
     bool textFieldShouldReturn(platform::UITextField& field) override;
@@ -52,8 +56,8 @@ public:
 
     const std::shared_ptr<platform::UITextField>& loginField() const { return loginField_; }
     const std::shared_ptr<platform::UITextField>& passField() const { return passField_; }
-    const std::shared_ptr<platform::UIButton>& cancelButton() const { return cancelButton_; }
-    const std::shared_ptr<platform::UIButton>& loginButton() const { return loginButton_; }
+    const std::shared_ptr<ZDRButton>& cancelButton() const { return cancelButton_; }
+    const std::shared_ptr<ZDRButton>& loginButton() const { return loginButton_; }
     const std::shared_ptr<webservice::AsyncLoader>& loginRequestLoader() const { return loginRequestLoader_; }
     const platform::CGRect& containerFrame() const { return containerFrame_; }
 
@@ -65,6 +69,6 @@ protected:
     std::weak_ptr<FlowProcessor> processor_;
     platform::CGRect containerFrame_{};
     std::shared_ptr<platform::UITextField> loginField_, passField_;
-    std::shared_ptr<platform::UIButton> cancelButton_, loginButton_;
+    std::shared_ptr<ZDRButton> cancelButton_, loginButton_;
     std::shared_ptr<webservice::AsyncLoader> loginRequestLoader_;
 };

@@ -26,6 +26,7 @@
 #include "shell/LoginViewController.h"
 #include "shell/SyncProcessor.h"
 #include "shell/SyncViewController.h"
+#include "shell/SyncViewControllerTabPlaceholder.h"
 
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
@@ -40,6 +41,7 @@ void registerShellClasses() {
     registry.add<ZDRNavigationController>("ZDRNavigationController");
     // The screens of the shop, login and sync flow.
     registry.add<SyncViewController>("SyncViewController", "UIViewController");
+    registry.add<SyncViewControllerTabPlaceholder>("SyncViewControllerTabPlaceholder", "UIViewController");
     registry.add<LanguageViewController>("LanguageViewController", "UIViewController");
     registry.add<LoginViewController>("LoginViewController", "UIViewController");
     registry.add<SyncProcessor>("SyncProcessor");

@@ -104,20 +104,38 @@ void ShopNavigator::setNavigator(platform::URLNavigator* navigator) {
 
 ShopNavigator::~ShopNavigator() { cancelAsynchronousOperations(); }
 
+namespace {
+std::function<std::shared_ptr<ShopNavigator>()>& routerSource() {
+    static std::function<std::shared_ptr<ShopNavigator>()> source;
+    return source;
+}
+}  // namespace
+
+void ShopNavigator::setRouterSource(std::function<std::shared_ptr<ShopNavigator>()> source) {
+    routerSource() = std::move(source);
+}
+
+std::shared_ptr<ShopNavigator> ShopNavigator::currentRouter(const std::weak_ptr<ShopNavigator>& filledBy) {
+    if (auto router = filledBy.lock()) return router;
+    const auto& source = routerSource();
+    return source ? source() : nullptr;
+}
+
 void ShopNavigator::addToURLMap(platform::URLMap& map) {
-    // The department patterns' target is this router, which the map keeps (a router that is not held by a
-    // shared pointer cannot be kept: its department entries open nothing).
-    std::shared_ptr<ShopNavigator> self = std::dynamic_pointer_cast<ShopNavigator>(weak_from_this().lock());
+    // The department patterns' target is the router. The map holds it weakly: a router let go (after a memory
+    // warning) is replaced by the application's router of the moment, never kept alive by its entries.
+    std::weak_ptr<ShopNavigator> weak = std::dynamic_pointer_cast<ShopNavigator>(weak_from_this().lock());
     for (const auto& entry : kEntries) {
         std::string path = entry.path;
         int transition = entry.kind == URLMapKind::ModalWithTransition ? kModalTransition : 0;
         std::string url = ZDRURL::URL(path);
         if (entry.className && *entry.className == '\0') {
             map.from(url, entry.kind,
-                     [self](const std::vector<std::string>& arguments, const NavigatorQuery& query)
+                     [weak](const std::vector<std::string>& arguments, const NavigatorQuery& query)
                          -> std::shared_ptr<platform::UIViewController> {
-                         if (!self) return nullptr;
-                         return self->viewControllerForDepartment(arguments.empty() ? std::string() : arguments[0], query);
+                         auto router = currentRouter(weak);
+                         if (!router) return nullptr;
+                         return router->viewControllerForDepartment(arguments.empty() ? std::string() : arguments[0], query);
                      },
                      transition);
             continue;

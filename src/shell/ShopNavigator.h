@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,7 +26,8 @@ class TableSelectionNavigator;
 // cancelAsynchronousOperations (sent before the interface is rebuilt, and on destruction) drops the listener
 // and releases it; an aggregate is never kept without a listener.
 //
-// One router lives as long as the application delegate. Main thread only.
+// The application delegate keeps one router (a memory warning lets it go; the next use makes another). Main
+// thread only.
 class ShopNavigator : public platform::Object {
 public:
     // The router opens on `navigator` (the application's navigator by default).
@@ -40,8 +42,14 @@ public:
     void setNavigator(platform::URLNavigator* navigator);
 
     // Registers the router's entries in the map, in their fixed order. A second map (the tablet's second
-    // navigator) gets the same entries.
+    // navigator) gets the same entries. The department entries hold the router weakly; once it is gone they
+    // ask the router source.
     virtual void addToURLMap(platform::URLMap& map);
+    // Where the map's entries find the router once the one that filled them is gone: the application's router
+    // of the moment (the delegate installs it at launch and removes it at termination).
+    static void setRouterSource(std::function<std::shared_ptr<ShopNavigator>()> source);
+    // The router that filled the entries while it lives, else the source's; none without either.
+    static std::shared_ptr<ShopNavigator> currentRouter(const std::weak_ptr<ShopNavigator>& filledBy);
 
     // Full URLs of the tab roots and other fixed places.
     static std::string tabBarURLPath();

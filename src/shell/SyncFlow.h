@@ -7,6 +7,10 @@
 #include <vector>
 #include "model/Shop.h"
 
+namespace platform {
+class UINavigationController;
+}
+
 // What the screens of the shop, login and sync flow (shop and language choice, login, sync) ask of the
 // flow's processor and of the application around them. The sync processor is the processor; the application
 // delegate stands behind the services (AppDelegateSyncFlowServices). Tests install their own. Main thread only.
@@ -33,10 +37,14 @@ public:
     virtual uint32_t state() = 0;
 };
 
-// The sync flow as its screens see it: a flow with the shop it works on.
+// The sync flow as its screens see it: a flow with the shop it works on, which screens outside the flow (the
+// sync tab, the shop choice of the information menu) start.
 class SyncFlow : public FlowProcessor, public LoginModel {
 public:
     virtual void setShopId(uint32_t shopId) = 0;
+    // Starts the flow of the type (6: a sync, 8: a shop choice on the navigation controller given); nothing
+    // while a flow runs.
+    virtual void startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigation) = 0;
 
     static constexpr uint32_t kStateShopChoice = 1;
     static constexpr uint32_t kStateLogin = 3;

@@ -16,7 +16,9 @@
 #include "platform/ui/UIScreen.h"
 #include "shell/FlowScreenLook.h"
 #include "shell/SyncFlow.h"
+#include "shell/TabIcons.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRButton.h"
 #include "toolkit/ZDRImageAdditions.h"
 #include "toolkit/ZDRProgressView.h"
 #include "toolkit/ZDRSplashScreen.h"
@@ -29,6 +31,32 @@ using namespace flowlook;
 namespace {
 constexpr double kMaxSyncLabelHeight = 70;
 bool isPhone() { return !isTablet(); }
+
+// The toolbar under the sync screen: a label, a fixed space and the progress bar, which takes the width the
+// toolbar leaves beside the label (its width less 30 and the label's) whenever the toolbar lays out, so it
+// follows the view's width however wide the view was when it was built.
+class ProgressToolbar : public UIToolbar {
+public:
+    using UIToolbar::UIToolbar;
+    void setProgress(std::shared_ptr<UIView> progress, std::shared_ptr<UIView> label) {
+        progress_ = std::move(progress);
+        label_ = std::move(label);
+        fitProgress();
+    }
+    void layoutSubviews() override {
+        fitProgress();
+        UIToolbar::layoutSubviews();
+    }
+
+private:
+    void fitProgress() {
+        if (!progress_ || !label_) return;
+        CGRect frame = progress_->frame();
+        frame.size.width = std::max(0.0, bounds().size.width - 30 - label_->frame().size.width);
+        progress_->setFrame(frame);
+    }
+    std::shared_ptr<UIView> progress_, label_;
+};
 }  // namespace
 
 SyncViewController::SyncViewController() {
@@ -156,7 +184,7 @@ void SyncViewController::loadView() {
         }
     } else {
         double height = toolbarHeight();
-        toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, 0, bounds.size.width, height));
+        toolbar_ = std::make_shared<ProgressToolbar>(CGRectMake(0, 0, bounds.size.width, height));
         toolbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
         toolbar_->setTintColor(color("navigationTint"));
         toolbar_->setBarStyle(UIBarStyle::Black);
@@ -169,9 +197,10 @@ void SyncViewController::loadView() {
             std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(label)),
             std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FixedSpace)};
         if (progressView_) {
-            CGRect frame = progressView_->frame();
-            frame.size.width = bounds.size.width - 30 - label->frame().size.width;
-            progressView_->setFrame(frame);
+            // In the toolbar the bar is as wide as the toolbar leaves beside the label, at every layout (the
+            // toolbar follows the view's width); it does not resize itself with its bar item as well.
+            progressView_->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
+            static_cast<ProgressToolbar&>(*toolbar_).setProgress(progressView_, label);
             items.push_back(std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(progressView_)));
         }
         toolbar_->setItems(std::move(items));
@@ -189,10 +218,9 @@ void SyncViewController::loadView() {
     navigationItem()->setLeftBarButtonItem(nullptr);
 
     if (flag("syncNavigationbarHide")) {
-        cancelBtn_ = UIButton::buttonWithType(UIButtonType::RoundedRect);
-        cancelBtn_->setTitle(localized("cancel"), UIControlStateNormal);
-        if (auto f = font("mainViewFontBold")) cancelBtn_->titleLabel()->setFont(f);
-        cancelBtn_->sizeToFit();
+        // The application's button, sized to its text; the tint it is given becomes the configured bar tint.
+        cancelBtn_ = ZDRButton::make(font("mainViewFontBold"), localized("cancel"));
+        cancelBtn_->setTintColor(color("navigationTint"));
         cancelBtn_->setAutoresizingMask(UIViewAutoresizingFlexibleTopMargin);
         cancelBtn_->addTarget(this, [weak](UIControl&, const UIEvent*) {
             if (auto self = weak.lock()) self->cancel();
@@ -561,30 +589,7 @@ void SyncViewController::alertViewDidDismissWithButtonIndex(UIAlertView& alert, 
 
 // ---- Tab icons
 
-std::string SyncViewController::iconImageName() {
-    bool present = false;
-    std::string name = text("syncTabIcon", &present);
-    return present ? name : "tabbar_sync.pdf";
-}
-
-UIImagePtr SyncViewController::tabIcon() {
-    std::string name = iconImageName();
-    if (name.find(".pdf") == std::string::npos) return UIImage::imageNamed(name);
-    return ZDRAdditions::imageForPDF(name, CGSizeMake(35, 35));
-}
-
-namespace {
-UIImagePtr syncTabStateIcon(const char* key) {
-    bool present = false;
-    std::string suffix = text(key, &present);
-    if (!present) return SyncViewController::tabIcon();
-    // The icon name is a format with one argument, the state's suffix.
-    std::string name = SyncViewController::iconImageName();
-    auto at = name.find("%@");
-    if (at != std::string::npos) name.replace(at, 2, suffix);
-    return UIImage::imageNamed(name);
-}
-}  // namespace
-
-UIImagePtr SyncViewController::tabIconOn() { return syncTabStateIcon("controlStateSelected"); }
-UIImagePtr SyncViewController::tabIconOff() { return syncTabStateIcon("controlStateNormal"); }
+std::string SyncViewController::iconImageName() { return TabIcons::iconImageName("syncTabIcon", "tabbar_sync.pdf"); }
+UIImagePtr SyncViewController::tabIcon() { return TabIcons::tabIcon(iconImageName()); }
+UIImagePtr SyncViewController::tabIconOn() { return TabIcons::tabIconOn(iconImageName()); }
+UIImagePtr SyncViewController::tabIconOff() { return TabIcons::tabIconOff(iconImageName()); }

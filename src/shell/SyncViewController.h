@@ -6,11 +6,11 @@
 #include "platform/ui/StandIns.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
-#include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIProgressView.h"
 #include "platform/ui/UIViewController.h"
+#include "toolkit/ZDRButton.h"
 #include "webservice/AsyncLoader.h"
 
 class ZDRSplashScreen;
@@ -87,7 +87,7 @@ public:
     const std::shared_ptr<platform::UILabel>& textView() const { return textView_; }
     const std::shared_ptr<platform::UIProgressView>& progressView() const { return progressView_; }
     const std::shared_ptr<platform::UIBarButtonItem>& cancelButton() const { return cancelButton_; }
-    const std::shared_ptr<platform::UIButton>& cancelBtn() const { return cancelBtn_; }
+    const std::shared_ptr<ZDRButton>& cancelBtn() const { return cancelBtn_; }
     const std::shared_ptr<platform::UIActivityIndicatorView>& activityView() const { return activityView_; }
     const std::shared_ptr<ZDRSplashScreen>& splashScreen() const { return splashScreen_; }
     const std::shared_ptr<platform::UIToolbar>& toolbar() const { return toolbar_; }
@@ -131,7 +131,7 @@ private:
     std::shared_ptr<platform::UIProgressView> progressView_;
     std::shared_ptr<platform::UIToolbar> toolbar_;
     std::shared_ptr<platform::UIBarButtonItem> cancelButton_;
-    std::shared_ptr<platform::UIButton> cancelBtn_;
+    std::shared_ptr<ZDRButton> cancelBtn_;
     bool syncButtonBottomRight_ = false;
     std::shared_ptr<platform::UIActivityIndicatorView> activityView_;
     std::shared_ptr<ZDRSplashScreen> splashScreen_;

@@ -5,6 +5,7 @@
 #include "model/ModelServices.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
+#include "toolkit/MainThread.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIWindow.h"
 #include "toolkit/AsyncTableViewCell.h"
@@ -98,6 +99,16 @@ void TableModelTableViewController::viewWillAppear(bool animated) {
         for (auto& cell : table->visibleCells()) redrawCell(*cell);
 }
 
+std::shared_ptr<config::ZDRConfigurationContainer> TableModelTableViewController::cellConfiguration() {
+    return cellConfigurationWithName(cellConfigurationName());
+}
+
+std::shared_ptr<config::ZDRConfigurationContainer> TableModelTableViewController::cellConfigurationWithName(
+    const std::string& name) {
+    SC_ASSERT_MAIN_THREAD();
+    return cellConfigurations_.configurationWithName(name);
+}
+
 bool TableModelTableViewController::shouldReloadTable() {
     uint32_t index = currentCurrencyIndex();
     if (index == currencyIndex_) return false;
@@ -139,21 +150,39 @@ void TableModelTableViewController::refresh() {
 // ---- Batches
 
 void TableModelTableViewController::controllerWillChangeContent(ZDRAsyncFetchedResultsController&) {
-    if (!platform::RunLoop::isMainThread()) return;
+    if (!toolkit::onMainThread()) return;
     if (batchDepth_++ > 0) return;
     batchApplies_ = isTableVisible();
     batchBroken_ = false;
     batch_ = Batch{};
     if (!batchApplies_) return;
-    // The rows the table shows now.
-    long sections = tableView_->numberOfSections();
-    for (long s = 0; s < sections; ++s) {
-        SectionToken section{s, {}};
-        long rows = tableView_->numberOfRowsInSection(s);
-        section.rows.reserve(size_t(rows));
-        for (long r = 0; r < rows; ++r) section.rows.push_back(RowToken{r});
+    // The rows the table shows now. When they are not what the controller holds (a change fed from an engine
+    // thread whose reload is still on its way), the batch cannot be told as changes: it ends in a reload.
+    auto counts = tableRowCounts();
+    if (counts != fetchedResultsController()->rowCounts()) {
+        batchApplies_ = false;
+        return;
+    }
+    for (size_t s = 0; s < counts.size(); ++s) {
+        SectionToken section{long(s), {}};
+        section.rows.reserve(size_t(counts[s]));
+        for (long r = 0; r < counts[s]; ++r) section.rows.push_back(RowToken{r});
         batch_.sections.push_back(std::move(section));
     }
+}
+
+std::vector<long> TableModelTableViewController::tableRowCounts() const {
+    std::vector<long> counts;
+    if (!tableView_) return counts;
+    long sections = tableView_->numberOfSections();
+    for (long s = 0; s < sections; ++s) counts.push_back(tableView_->numberOfRowsInSection(s));
+    return counts;
+}
+
+std::vector<long> TableModelTableViewController::batchRowCounts() const {
+    std::vector<long> counts;
+    for (const auto& section : batch_.sections) counts.push_back(long(section.rows.size()));
+    return counts;
 }
 
 void TableModelTableViewController::insertRow(const NSIndexPath& path) {
@@ -189,7 +218,7 @@ void TableModelTableViewController::controllerDidChangeObject(ZDRAsyncFetchedRes
                                                               const DatasourceElementPtr&,
                                                               const std::optional<NSIndexPath>& oldPath, int type,
                                                               const std::optional<NSIndexPath>& newPath) {
-    if (!platform::RunLoop::isMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
+    if (!toolkit::onMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
     switch (type) {
         case kFetchedResultsChangeInsert:
             if (newPath) insertRow(*newPath);
@@ -207,7 +236,7 @@ void TableModelTableViewController::controllerDidChangeObject(ZDRAsyncFetchedRes
 
 void TableModelTableViewController::controllerDidChangeSection(ZDRAsyncFetchedResultsController&,
                                                                const std::shared_ptr<Section>&, long index, int type) {
-    if (!platform::RunLoop::isMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
+    if (!toolkit::onMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
     auto& sections = batch_.sections;
     if (type == kFetchedResultsChangeInsert) {
         if (index < 0 || index > long(sections.size())) {
@@ -226,12 +255,11 @@ void TableModelTableViewController::controllerDidChangeSection(ZDRAsyncFetchedRe
 }
 
 void TableModelTableViewController::controllerDidChangeContent(ZDRAsyncFetchedResultsController&, int type) {
-    if (!platform::RunLoop::isMainThread()) {
-        // Fed off the main thread: the table follows with a full reload there.
-        std::weak_ptr<TableModelTableViewController> weak =
-            std::static_pointer_cast<TableModelTableViewController>(shared_from_this());
-        platform::RunLoop::main()->post([weak] {
-            if (auto self = weak.lock()) self->reloadAfterBatch();
+    if (!toolkit::onMainThread()) {
+        // Fed off the main thread: the table follows with a full reload there. Only a weak reference is taken
+        // here, so that this thread never holds the screen last.
+        platform::RunLoop::main()->post([weak = weak_from_this()] {
+            if (auto self = std::static_pointer_cast<TableModelTableViewController>(weak.lock())) self->reloadAfterBatch();
         });
         return;
     }
@@ -241,8 +269,11 @@ void TableModelTableViewController::controllerDidChangeContent(ZDRAsyncFetchedRe
         return;
     }
     if (--batchDepth_ > 0) return;
-    if (batchApplies_ && !batchBroken_ && isTableVisible()) applyBatch(type);
-    else reloadAfterBatch();
+    // The rows the batch leaves must be the controller's, else the table would refuse the update.
+    if (batchApplies_ && !batchBroken_ && isTableVisible() && batchRowCounts() == fetchedResultsController()->rowCounts())
+        applyBatch(type);
+    else
+        reloadAfterBatch();
     batch_ = Batch{};
 }
 

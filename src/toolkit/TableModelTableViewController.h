@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <vector>
+#include "toolkit/CellConfigurationCache.h"
 #include "toolkit/TableModelViewController.h"
 #include "toolkit/ZDRTableViewDataSource.h"
 #include "toolkit/ZDRTableViewDelegate.h"
@@ -37,6 +38,10 @@ public:
     virtual std::shared_ptr<ZDRTableViewDataSource> tableViewDataSource();
     virtual std::shared_ptr<ZDRTableViewDelegate> tableViewDelegate();
     virtual std::string cellConfigurationName() const { return "ArticlePositionCell"; }
+    // The configuration named by cellConfigurationName, and any named one: built once from the shop
+    // configuration and kept by name for the screen's life.
+    std::shared_ptr<config::ZDRConfigurationContainer> cellConfiguration();
+    std::shared_ptr<config::ZDRConfigurationContainer> cellConfigurationWithName(const std::string& name);
     // A new cell of the class named by the reuse identifier (through the class-override lookup), none when there
     // is no such class.
     std::shared_ptr<platform::UITableViewCell> cellForConfig(const std::string& reuseIdentifier,
@@ -84,11 +89,16 @@ private:
     void deleteRow(const NSIndexPath& path);
     void applyBatch(int type);
     void reloadAfterBatch();
+    // The table's row counts now, section by section.
+    std::vector<long> tableRowCounts() const;
+    // The counts the batch leaves the table with.
+    std::vector<long> batchRowCounts() const;
 
     platform::UITableViewStyle style_;
     std::shared_ptr<platform::UITableView> tableView_;
     std::shared_ptr<ZDRTableViewDataSource> dataSource_;
     std::shared_ptr<ZDRTableViewDelegate> delegate_;
+    CellConfigurationCache cellConfigurations_;
     uint32_t currencyIndex_ = 0;
     int batchDepth_ = 0;
     bool batchApplies_ = false;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include "platform/RunLoop.h"
+#include "toolkit/MainThread.h"
 #include "toolkit/ListShopConfig.h"
 
 namespace {
@@ -44,22 +45,35 @@ void ZDRAsyncFetchedResultsController::setUpInvocation() {
 
 // ---- Reports
 
+// The delegate (a screen) is held for the length of a message. Off the main thread that hold may be the last
+// one, when the main thread let the screen go meanwhile: the screen is then released on the main loop, where
+// its destructor may touch its views.
+template <class Call>
+void ZDRAsyncFetchedResultsController::tellDelegate(Call&& call) {
+    auto d = delegate();
+    if (!d) return;
+    call(*d);
+    if (!toolkit::onMainThread()) platform::RunLoop::main()->post([held = std::move(d)] {});
+}
+
 void ZDRAsyncFetchedResultsController::willChangeContent() {
-    if (auto d = delegate()) d->controllerWillChangeContent(*this);
+    tellDelegate([&](ZDRAsyncFetchedResultsControllerDelegate& d) { d.controllerWillChangeContent(*this); });
 }
 
 void ZDRAsyncFetchedResultsController::didChangeSection(const std::shared_ptr<Section>& section, long index, int type) {
-    if (auto d = delegate()) d->controllerDidChangeSection(*this, section, index, type);
+    tellDelegate([&](ZDRAsyncFetchedResultsControllerDelegate& d) { d.controllerDidChangeSection(*this, section, index, type); });
 }
 
 void ZDRAsyncFetchedResultsController::didChangeObject(const DatasourceElementPtr& element,
                                                        const std::optional<NSIndexPath>& oldPath, int type,
                                                        const std::optional<NSIndexPath>& newPath) {
-    if (auto d = delegate()) d->controllerDidChangeObject(*this, element, oldPath, type, newPath);
+    tellDelegate([&](ZDRAsyncFetchedResultsControllerDelegate& d) {
+        d.controllerDidChangeObject(*this, element, oldPath, type, newPath);
+    });
 }
 
 void ZDRAsyncFetchedResultsController::didChangeContent(int type) {
-    if (auto d = delegate()) d->controllerDidChangeContent(*this, type);
+    tellDelegate([&](ZDRAsyncFetchedResultsControllerDelegate& d) { d.controllerDidChangeContent(*this, type); });
 }
 
 // ---- Adding
@@ -116,7 +130,9 @@ void ZDRAsyncFetchedResultsController::addObject(const DatasourceElementPtr& ele
             long row = long(section->rows().size()) - 1;
             auto key = element->ident();
             objectSection_[key] = section;
-            objects_[key] = element;
+            auto& held = objects_[key];
+            held.element = element;
+            ++held.rows;
             didChangeObject(element, std::nullopt, kFetchedResultsChangeInsert, NSIndexPath::indexPathForRow(row, sectionIndex));
         }
     }
@@ -127,7 +143,7 @@ void ZDRAsyncFetchedResultsController::addObjectList(const std::vector<Datasourc
     if (list.empty()) return;
     willChangeContent();
     for (const auto& element : list) addObject(element, true);
-    if (platform::RunLoop::isMainThread()) {
+    if (toolkit::onMainThread()) {
         didChangeContent(kFetchedResultsChangeInsert);
     } else {
         std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
@@ -148,6 +164,7 @@ long ZDRAsyncFetchedResultsController::indexOfSection(const Section* section) co
 
 std::optional<NSIndexPath> ZDRAsyncFetchedResultsController::indexPathForObject(const DatasourceElementPtr& element) const {
     if (!element) return std::nullopt;
+    std::lock_guard guard(lock_);
     auto it = objectSection_.find(element->ident());
     if (it == objectSection_.end()) return std::nullopt;
     auto section = it->second.lock();
@@ -161,6 +178,7 @@ std::optional<NSIndexPath> ZDRAsyncFetchedResultsController::indexPathForObject(
 }
 
 DatasourceElementPtr ZDRAsyncFetchedResultsController::objectAtIndexPath(const NSIndexPath& path) const {
+    std::lock_guard guard(lock_);
     if (path.section < 0 || path.section >= long(sections_.size())) return nullptr;
     const auto& rows = sections_[size_t(path.section)]->rows();
     if (path.row < 0 || path.row >= long(rows.size())) return nullptr;
@@ -168,13 +186,26 @@ DatasourceElementPtr ZDRAsyncFetchedResultsController::objectAtIndexPath(const N
 }
 
 std::string ZDRAsyncFetchedResultsController::sectionNameForIndex(long section) const {
+    std::lock_guard guard(lock_);
     return sections_.at(size_t(section))->name();
 }
 
-long ZDRAsyncFetchedResultsController::numberOfSections() const { return long(sections_.size()); }
+long ZDRAsyncFetchedResultsController::numberOfSections() const {
+    std::lock_guard guard(lock_);
+    return long(sections_.size());
+}
 
 long ZDRAsyncFetchedResultsController::numberOfRowsInSection(long section) const {
+    std::lock_guard guard(lock_);
     return long(sections_.at(size_t(section))->numberOfObjects());
+}
+
+std::vector<long> ZDRAsyncFetchedResultsController::rowCounts() const {
+    std::lock_guard guard(lock_);
+    std::vector<long> counts;
+    counts.reserve(sections_.size());
+    for (const auto& s : sections_) counts.push_back(long(s->numberOfObjects()));
+    return counts;
 }
 
 std::vector<DatasourceElementPtr> ZDRAsyncFetchedResultsController::objects() const {
@@ -220,7 +251,11 @@ void ZDRAsyncFetchedResultsController::removeObject(const DatasourceElementPtr& 
             sectionIndexTitles_.erase(section->name());
             didChangeSection(section, path->section, kFetchedResultsChangeDelete);
         }
-        objects_.erase(element->ident());
+        // The key stays held while another row of it is left (the same element added twice).
+        if (auto held = objects_.find(element->ident()); held != objects_.end() && --held->second.rows <= 0) {
+            objects_.erase(held);
+            objectSection_.erase(element->ident());
+        }
     }
     if (!inBatch) didChangeContent(kFetchedResultsChangeDelete);
 }
@@ -232,7 +267,7 @@ void ZDRAsyncFetchedResultsController::removeObjectList(const std::vector<Dataso
         // Would any held element remain (by identity)?
         bool remains = false;
         for (const auto& [key, held] : objects_) {
-            if (std::find(list.begin(), list.end(), held) == list.end()) {
+            if (std::find(list.begin(), list.end(), held.element) == list.end()) {
                 remains = true;
                 break;
             }
@@ -276,7 +311,7 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChange(const std::optional<
     // A report without a new name carries no old name on to the re-filing either: the element is only queued
     // for addition (where a grouped controller leaves it out for want of a name).
     bool hasOldName = newName.has_value() && oldName.has_value();
-    if (platform::RunLoop::isMainThread()) {
+    if (toolkit::onMainThread()) {
         sectionNameDidChangeOnMain(element, hasOldName);
         return;
     }

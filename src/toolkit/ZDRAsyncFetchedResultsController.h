@@ -48,11 +48,15 @@ public:
 // Grouped: one section per section name (new sections placed by sectionSortOrder: 0 append, 1 ascending, 2
 // descending by their sortable names); ungrouped: one section, "no_section".
 //
+// Rows are counted per element: an element added twice has two rows, and its key stays held until both are
+// removed again.
+//
 // Threads: adds and removals may come from any thread. One re-entrant lock guards the sections; the delegate is
 // called while it is held, on the caller's thread (the end of a list added off the main thread comes later on
-// the main thread). The reads without a lock of their own (numberOfSections, numberOfRowsInSection,
-// objectAtIndexPath, indexPathForObject, sectionNameForIndex) and removeAllObjects belong to the main thread,
-// where the screens feed their controllers. Renaming batches run on the main thread, throttled to one per 0.5 s.
+// the main thread). The reads take the lock too, so a table on the main thread may read while an engine thread
+// feeds. The delegate (a screen) is held only for the length of each message; when that hold was taken off the
+// main thread it is let go on the main loop, so a screen is never destroyed on an engine thread. Renaming
+// batches run on the main thread, throttled to one per 0.5 s.
 class ZDRAsyncFetchedResultsController : public platform::Object, public AsynchronousDatasourceElementDelegate {
 public:
     // Plain initialisation: grouped only when the shop configuration holds "suppressSectionHeadersGlobal" as NO.
@@ -78,6 +82,8 @@ public:
     std::string sectionNameForIndex(long section) const;
     long numberOfSections() const;
     long numberOfRowsInSection(long section) const;
+    // The row count of every section, taken at one moment.
+    std::vector<long> rowCounts() const;
     // The section name the controller files the element under; none: not filed.
     std::optional<std::string> objectSectionName(const DatasourceElementPtr& element);
     std::string sectionIndexTitleForSectionName(const std::string& name);
@@ -115,12 +121,19 @@ protected:
 
 private:
     void setUpInvocation();
+    // Calls the delegate when there is one (see the class comment for where it is let go).
+    template <class Call>
+    void tellDelegate(Call&& call);
     void sectionNameDidChangeOnMain(const DatasourceElementPtr& element, bool hasOldName);
     long indexOfSection(const Section* section) const;
 
     mutable std::recursive_mutex lock_;
     std::vector<std::shared_ptr<Section>> sections_;
-    std::unordered_map<ZDRIdentPtr, DatasourceElementPtr, ZDRIdentHash, ZDRIdentEqual> objects_;
+    struct Held {
+        DatasourceElementPtr element;  // the one added last under the key
+        long rows = 0;                 // rows of the key in the sections
+    };
+    std::unordered_map<ZDRIdentPtr, Held, ZDRIdentHash, ZDRIdentEqual> objects_;
     std::weak_ptr<ZDRAsyncFetchedResultsControllerDelegate> delegate_;
     bool grouped_ = false;
     std::map<std::string, std::shared_ptr<Section>> sectionIndexTitles_;

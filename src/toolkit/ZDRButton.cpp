@@ -109,6 +109,19 @@ void ZDRButton::layoutSubviews() {
     setSegmentedControlStyle(platform::UISegmentedControlStyle::Bar);
 }
 
+void ZDRButton::drawRect(const CGRect& rect) {
+    if (!normalTitleColor_) {
+        UISegmentedControl::drawRect(rect);
+        return;
+    }
+    // The screen's own title colour holds for this control's drawing only.
+    auto& shared = appearance();
+    auto saved = shared.normalTextColor;
+    shared.normalTextColor = normalTitleColor_;
+    UISegmentedControl::drawRect(rect);
+    shared.normalTextColor = saved;
+}
+
 // The segmented control's own tracking is not run: it would send the touch events a second time.
 void ZDRButton::touchesBegan(const platform::UITouchSet& touches, const platform::UIEvent* event) {
     if (!isEnabled() || touches.empty()) return;

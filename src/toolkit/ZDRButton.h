@@ -46,6 +46,11 @@ public:
     // The argument is ignored: the tint becomes the configured "navigationBarTint".
     void setTintColor(const platform::UIColorPtr& ignored);
     void setTextColor(const platform::UIColorPtr&) {}
+    // The title colour of the normal state that the screen holding the button gives its segmented controls
+    // (as an appearance contained in that screen); drawing takes it in place of the shared appearance's. None:
+    // the shared appearance's.
+    void setNormalTitleColor(platform::UIColorPtr color) { normalTitleColor_ = std::move(color); setNeedsDisplay(); }
+    const platform::UIColorPtr& normalTitleColor() const { return normalTitleColor_; }
     void setShadowColor(const platform::UIColorPtr&) {}
     void setShadowOffset(platform::CGSize) {}
 
@@ -55,6 +60,7 @@ public:
     static std::string printOrientation(unsigned orientation);
 
     void layoutSubviews() override;
+    void drawRect(const platform::CGRect& rect) override;
     void touchesBegan(const platform::UITouchSet& touches, const platform::UIEvent* event) override;
     void touchesMoved(const platform::UITouchSet& touches, const platform::UIEvent* event) override;
     void touchesEnded(const platform::UITouchSet& touches, const platform::UIEvent* event) override;
@@ -65,4 +71,5 @@ private:
     platform::UIInterfaceOrientation currentOrientation_ = platform::UIInterfaceOrientation::Portrait;
     double portraitHeight_ = 0;
     bool touching_ = false;
+    platform::UIColorPtr normalTitleColor_;
 };

@@ -162,25 +162,33 @@ platform::UIEdgeInsets titleInsets(platform::UITableView& table) {
     return platform::UIEdgeInsetsMake(0, title + cellsMarginLeft(table), 0, title + cellsMarginRight(table));
 }
 
+// Stepping passes over empty sections: a row of an empty section is no row the table can show or scroll to.
 std::optional<platform::NSIndexPath> nextIndexPath(platform::UITableView& table, const platform::NSIndexPath& path,
                                                    bool wrap) {
     if (path.row + 1 < table.numberOfRowsInSection(path.section)) return platform::NSIndexPath{path.section, path.row + 1};
-    if (path.section + 1 < table.numberOfSections()) return platform::NSIndexPath{path.section + 1, 0};
-    if (wrap) return platform::NSIndexPath{0, 0};
+    long sections = table.numberOfSections();
+    for (long s = path.section + 1; s < sections; ++s)
+        if (table.numberOfRowsInSection(s) > 0) return platform::NSIndexPath{s, 0};
+    if (!wrap) return std::nullopt;
+    for (long s = 0; s < sections; ++s)
+        if (table.numberOfRowsInSection(s) > 0) return platform::NSIndexPath{s, 0};
     return std::nullopt;
 }
 
 std::optional<platform::NSIndexPath> previousIndexPath(platform::UITableView& table, const platform::NSIndexPath& path,
                                                        bool wrap) {
     if (path.row > 0) return platform::NSIndexPath{path.section, path.row - 1};
-    if (path.section > 0) {
-        long section = path.section - 1;
-        return platform::NSIndexPath{section, table.numberOfRowsInSection(section) - 1};
-    }
+    auto lastRowOf = [&](long s) -> std::optional<platform::NSIndexPath> {
+        long rows = table.numberOfRowsInSection(s);
+        if (rows <= 0) return std::nullopt;
+        return platform::NSIndexPath{s, rows - 1};
+    };
+    for (long s = path.section - 1; s >= 0; --s)
+        if (auto last = lastRowOf(s)) return last;
     if (!wrap) return std::nullopt;
-    long last = table.numberOfSections() - 1;
-    if (last < 0) return std::nullopt;
-    return platform::NSIndexPath{last, table.numberOfRowsInSection(last) - 1};
+    for (long s = table.numberOfSections() - 1; s >= 0; --s)
+        if (auto last = lastRowOf(s)) return last;
+    return std::nullopt;
 }
 
 }  // namespace ZDRAdditions

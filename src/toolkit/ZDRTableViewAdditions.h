@@ -46,12 +46,12 @@ double cellsMarginsTotal(platform::UITableView& table);
 // The extra inset of section titles by the table's width (0 for a plain table).
 double marginForSectionTitle(const platform::UITableView& table);
 platform::UIEdgeInsets titleInsets(platform::UITableView& table);
-// The next row, on into the next section; past the last section the first row of section 0 when wrapping,
-// else none. Empty sections are not skipped.
+// The next row, on into the next section that has rows; past the last the first row of the table when
+// wrapping, else none. Empty sections are passed over (none when the table has no row).
 std::optional<platform::NSIndexPath> nextIndexPath(platform::UITableView& table, const platform::NSIndexPath& path,
                                                    bool wrap = true);
-// The previous row, back into the last row of the section before; before the first section the last row of
-// the last section when wrapping, else none.
+// The previous row, back into the last row of the section before that has rows; before the first the last row
+// of the table when wrapping, else none. Empty sections are passed over.
 std::optional<platform::NSIndexPath> previousIndexPath(platform::UITableView& table, const platform::NSIndexPath& path,
                                                        bool wrap = true);
 

@@ -54,10 +54,13 @@ std::string ZDRTableViewDataSource::cellIdentifierForAsynchronousDatasourceEleme
 }
 
 std::shared_ptr<platform::UITableViewCell> ZDRTableViewDataSource::cellForAsynchronousDatasourceElement(
-    platform::UITableView&, const DatasourceElementPtr& element, const NSIndexPath& path,
+    platform::UITableView& table, const DatasourceElementPtr& element, const NSIndexPath& path,
     const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) {
     std::string className = cellClassNameForAsynchronousDatasourceElement(element);
-    std::shared_ptr<platform::UITableViewCell> cell = cellForConfig(className, delegate);
+    std::shared_ptr<platform::UITableViewCell> cell = table.dequeueReusableCellWithIdentifier(
+        cellIdentifierForAsynchronousDatasourceElement(element));
+    if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) async->setDelegate(delegate);
+    if (!cell) cell = cellForConfig(className, delegate);
     if (!cell) {
         cell = std::make_shared<platform::UITableViewCell>();
         std::string format = ZDRLocalization::sharedLocalization().localizedStringForKey("expected_other_class");
@@ -79,6 +82,14 @@ std::shared_ptr<platform::UITableViewCell> ZDRTableViewDataSource::cellForConfig
     }
     if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) async->setDelegate(delegate);
     return cell;
+}
+
+std::shared_ptr<config::ZDRConfigurationContainer> ZDRTableViewDataSource::cellConfiguration() {
+    return cellConfigurationWithName(cellConfigurationName());
+}
+
+std::shared_ptr<config::ZDRConfigurationContainer> ZDRTableViewDataSource::cellConfigurationWithName(const std::string& name) {
+    return cellConfigurations_.configurationWithName(name);
 }
 
 bool ZDRTableViewDataSource::shouldUpdateViews(const DatasourceElementPtr& element) const {

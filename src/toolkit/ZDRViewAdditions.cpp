@@ -1,4 +1,5 @@
 #include "toolkit/ZDRViewAdditions.h"
+#include <atomic>
 #include <cmath>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
@@ -143,6 +144,23 @@ bool setCenterCustom(UIView& view, CGPoint center) {
     bool screenSized = (own.width == screen.width && own.height == screen.height) ||
                        (own.height == screen.width && own.width == screen.height);
     if (inWindow && !ownMiddle && screenSized) return false;
+    view.setCenter(center);
+    return true;
+}
+
+namespace {
+std::atomic<bool>& centerSuppression() {
+    static std::atomic<bool> installed{false};
+    return installed;
+}
+}  // namespace
+
+void installConditionalCenterSuppression() { centerSuppression() = true; }
+bool isConditionalCenterSuppressionInstalled() { return centerSuppression(); }
+void uninstallConditionalCenterSuppression() { centerSuppression() = false; }
+
+bool setContainerCenter(UIView& view, CGPoint center) {
+    if (isConditionalCenterSuppressionInstalled()) return setCenterCustom(view, center);
     view.setCenter(center);
     return true;
 }

@@ -72,9 +72,19 @@ void hideTabbar(platform::UINavigationController& navigation, bool hide);
 
 // The re-centre rule for full-screen containers: a view directly in a window, as large as the screen (either
 // way round), keeps its centre unless the new centre is its own middle; any other view is re-centred. Answers
-// whether the centre was applied. The UI layer has no container that re-centres itself wrongly, so nothing
-// installs this rule behind the views' backs; a container that needs it calls it.
+// whether the centre was applied.
 bool setCenterCustom(platform::UIView& view, platform::CGPoint center);
+// Conditional centre suppression, installed once by the application as the first step of its launch: from
+// then on every re-centre of a navigation container's view made through setContainerCenter passes through
+// setCenterCustom. The UI layer itself never re-centres a container behind the application's back, so the
+// rule acts where the application's own code moves one.
+void installConditionalCenterSuppression();
+bool isConditionalCenterSuppressionInstalled();
+// Removes it again (the end of the application's run, tests).
+void uninstallConditionalCenterSuppression();
+// Re-centres a navigation container's view: through setCenterCustom once the suppression is installed, else
+// as asked. Answers whether the centre was applied.
+bool setContainerCenter(platform::UIView& view, platform::CGPoint center);
 
 // Every navigation controller that the navigator makes from now on takes the configured tints: its bar
 // "navigationTint" of the shop scope, its toolbar "navigationTint" of the account scope (read when it is made).

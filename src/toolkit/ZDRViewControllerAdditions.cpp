@@ -48,8 +48,21 @@ void forcePopoverSize(platform::UIViewController& controller) {
     controller.setContentSizeForViewInPopover(size);
 }
 
+namespace {
+std::function<std::string()>& tabBarURLSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+}  // namespace
+
+void setTabBarURLSource(std::function<std::string()> source) { tabBarURLSource() = std::move(source); }
+
 std::shared_ptr<ZDRTabBarController> customTabBarController() {
-    return std::dynamic_pointer_cast<ZDRTabBarController>(platform::URLNavigator::shared().rootViewController());
+    auto& navigator = platform::URLNavigator::shared();
+    if (auto tabs = std::dynamic_pointer_cast<ZDRTabBarController>(navigator.rootViewController())) return tabs;
+    const auto& source = tabBarURLSource();
+    if (!source) return nullptr;
+    return std::dynamic_pointer_cast<ZDRTabBarController>(navigator.openURLAction(platform::URLAction(source(), false)));
 }
 
 std::shared_ptr<platform::UIViewController> presentingViewController() {

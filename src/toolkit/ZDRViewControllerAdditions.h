@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include "platform/ui/Geometry.h"
@@ -24,8 +25,12 @@ bool isModal(const platform::UIViewController& controller);
 bool isVisible(platform::UIViewController& controller);
 // Makes an enclosing popover take the controller's size again.
 void forcePopoverSize(platform::UIViewController& controller);
-// The URL navigator's root when it is the drawn tab controller, else none. A question only: it opens nothing.
+// The URL navigator's root when it is the drawn tab controller. Otherwise the tab bar's URL is opened (not
+// animated) and the controller it gives is answered when it is the drawn tab controller; none else (also when
+// no tab bar URL is installed).
 std::shared_ptr<ZDRTabBarController> customTabBarController();
+// Where the tab bar's application URL comes from (the router installs it at launch; none removes it).
+void setTabBarURLSource(std::function<std::string()> source);
 // The URL navigator's top controller followed down what it presents to the last one.
 std::shared_ptr<platform::UIViewController> presentingViewController();
 // The form-sheet frame around the controller or one of its parents, or none.

@@ -29,7 +29,7 @@ has first 'text="Boutique de démonstration"'
 has first 'text="Choose a shop"'
 # The login form in the shop's language, with what was typed.
 has first 'placeholder="Benutzername" label="username"'
-has first 'UIButton (170 215 130 36) text="Anmelden"'
+has first 'ZDRButton (170 215 130 36)'
 # The sync screens themselves pass too quickly against the local server for their trees to be checked here
 # (MainRoadTest and the sync screen's own tests check them); the scripts wait for their notifications.
 # The main tabs, with the catalogue tab's configured title, after the first sync and at the second start.

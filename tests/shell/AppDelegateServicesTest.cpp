@@ -16,7 +16,9 @@
 #include "model/ContentActionHost.h"
 #include "model/RUser.h"
 #include "model/RecordContext.h"
+#include "model/ShoppingList.h"
 #include "model/User.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Locale.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/StandIns.h"
@@ -213,18 +215,8 @@ TEST_F(AppDelegateServicesTest, TheShopTintSetsTheTabBarAndSegmentedControlAppea
 
 TEST_F(AppDelegateServicesTest, WithoutTheShopTintNoAppearanceChanges) {
     // The demo bundle with the tint taken out of both configuration files.
-    testsupport::TempDir bundle("shopclient-untinted");
-    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
-                          std::filesystem::copy_options::recursive);
-    for (const char* file : {"/demoBase.xml", "/demoShop.xml"}) {
-        std::ifstream in(bundle.path() + file);
-        std::string text((std::istreambuf_iterator<char>(in)), {}), kept, line;
-        std::istringstream lines(text);
-        while (std::getline(lines, line))
-            if (line.find("navigationBarTint") == std::string::npos) kept += line + "\n";
-        std::ofstream(bundle.path() + file) << kept;
-    }
-    Bundle::setMainBundlePath(bundle.path());
+    auto bundle = demoBundleWithout("navigationBarTint");
+    Bundle::setMainBundlePath(bundle->path());
     auto app = launch();
     Bundle::setMainBundlePath("");
     auto steps = app->launchSteps();
@@ -322,6 +314,106 @@ TEST_F(AppDelegateServicesTest, FormattersTemplatesAndSmallAccessors) {
     RunLoop::runUntil([&] { return !app->rateQuestionAlertView(); });
     app->displayRateQuestion();
     EXPECT_FALSE(app->rateQuestionAlertView());
+}
+
+// Stand-ins for the screens' services: what the delegate asked of them.
+struct StandInBasket : ActiveBasketScreen {
+    std::vector<bool> activeCalls;
+    void setActive(bool active) override { activeCalls.push_back(active); }
+};
+struct StandInStores : PhysicalStoreSource {
+    int reloads = 0;
+    void reload() override { ++reloads; }
+};
+struct StandInIcons : DepartmentIconLookup {
+    explicit StandInIcons(uint32_t shop) : shopId(shop) {}
+    uint32_t shopId;
+};
+struct StandInSharing : SharingCenter {
+    std::shared_ptr<platform::Object> composer;
+    void setMessageComposer(std::shared_ptr<platform::Object> c) override { composer = std::move(c); }
+};
+class StandInComposer : public platform::Object {
+public:
+    std::string className() const override { return "SocialMessageComposerDefault"; }
+};
+
+// The hooks the screens plug into, with stand-in screens: the weak basket screen switched off by reloadUI, the
+// stores read again and the department icons dropped after a successful sync, the sharing centre made with
+// its composer, the plain list setters and the navigator for any controller.
+TEST_F(AppDelegateServicesTest, TheHooksTheScreensPlugInto) {
+    int storeSources = 0, iconLookups = 0;
+    auto stores = std::make_shared<StandInStores>();
+    ScreenServiceFactories factories;
+    factories.physicalStoreDatasource = [&](const std::shared_ptr<ResourceAccess>& access) {
+        ++storeSources;
+        EXPECT_TRUE(access);
+        return stores;
+    };
+    factories.departmentIconOverride = [&](uint32_t shop) {
+        ++iconLookups;
+        return std::make_shared<StandInIcons>(shop);
+    };
+    factories.socialSharingCenter = [] { return std::make_shared<StandInSharing>(); };
+    AppDelegate::setScreenServiceFactories(factories);
+    ClassRegistry::shared().add<StandInComposer>("SocialMessageComposerDefault");
+    auto app = launch();
+
+    auto basket = std::make_shared<StandInBasket>();
+    app->setActiveBasketViewController(basket);
+    EXPECT_EQ(app->activeBasketViewController(), basket);
+    app->reloadUI();
+    EXPECT_EQ(basket->activeCalls, std::vector<bool>{false});
+    basket.reset();  // held weakly: gone with the screen
+    EXPECT_FALSE(app->activeBasketViewController());
+    app->reloadUI();
+
+    auto icons = app->departmentIconOverride();
+    ASSERT_TRUE(icons);
+    EXPECT_EQ(app->departmentIconOverride(), icons);
+    EXPECT_EQ(app->physicalStoreDatasource(), stores);
+    app->syncDidFinishSuccessfullyWithShopId(app->shopId());
+    EXPECT_EQ(stores->reloads, 1);
+    EXPECT_EQ(storeSources, 1);  // made once, read again
+    auto after = app->departmentIconOverride();
+    EXPECT_NE(after, icons);  // dropped, a new one made on use
+    EXPECT_EQ(iconLookups, 2);
+    EXPECT_EQ(std::static_pointer_cast<StandInIcons>(after)->shopId, app->shopId());
+
+    auto sharing = std::dynamic_pointer_cast<StandInSharing>(app->socialSharingCenter());
+    ASSERT_TRUE(sharing);
+    ASSERT_TRUE(sharing->composer);
+    EXPECT_EQ(sharing->composer->className(), "SocialMessageComposerDefault");
+    EXPECT_EQ(app->socialSharingCenter(), sharing);
+
+    auto list = std::make_shared<ShoppingList>();
+    app->setShoppingLists({list});
+    EXPECT_EQ(app->shoppingLists(), std::vector<std::shared_ptr<ShoppingList>>{list});
+    app->setAddresses({});
+    EXPECT_TRUE(app->addresses().empty());
+    app->setPaymentMethods({});
+    EXPECT_TRUE(app->paymentMethods().empty());
+
+    EXPECT_EQ(&app->getNavigatorForController(UIViewController()), &app->navigator());
+
+    terminate();
+    AppDelegate::setScreenServiceFactories({});
+    ClassRegistry::shared().unregisterClass("SocialMessageComposerDefault");
+}
+
+// After a memory warning the router is let go: the URL map does not keep it, and its department entries reach
+// the delegate's router of the moment.
+TEST_F(AppDelegateServicesTest, TheRouterAfterAMemoryWarning) {
+    auto app = launch();
+    std::weak_ptr<ShopNavigator> old = app->shopNavigator();
+    EXPECT_EQ(ShopNavigator::currentRouter(old), old.lock());
+    app->didReceiveMemoryWarning();
+    EXPECT_TRUE(old.expired());
+    auto current = ShopNavigator::currentRouter(old);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current, app->shopNavigator());
+    terminate();
+    EXPECT_FALSE(ShopNavigator::currentRouter(old));
 }
 
 }  // namespace

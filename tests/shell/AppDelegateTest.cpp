@@ -15,6 +15,7 @@
 #include "support/LogCapture.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 #include "support/TempDir.h"
+#include "toolkit/ZDRViewAdditions.h"
 
 using namespace platform;
 
@@ -47,10 +48,11 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
     testsupport::LogCapture log;
     auto first = launch();
     // The first configuration call builds the resource access and the local user below it.
-    const std::vector<std::string> fresh = {"resourceAccess", "localUser new", "shopConfig", "config", "appearance", "window",
+    const std::vector<std::string> fresh = {"centerSuppression", "resourceAccess", "localUser new", "shopConfig", "config", "appearance", "window",
                                             "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
                                             "loadUI", "crashReporting off"};
     EXPECT_EQ(first->launchSteps(), fresh);
+    EXPECT_TRUE(ZDRAdditions::isConditionalCenterSuppressionInstalled());
     EXPECT_EQ(ModelServices::shared(), first);
     EXPECT_EQ(AppDelegate::shared(), first);
     EXPECT_EQ(first->config()->shopConfig(), "demoShop");
@@ -69,9 +71,10 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
     AppDelegate::updateSerializationVersion();
     first->applicationWillTerminate();
     EXPECT_EQ(ModelServices::shared(), nullptr);
+    EXPECT_FALSE(ZDRAdditions::isConditionalCenterSuppressionInstalled());
 
     auto second = launch();
-    const std::vector<std::string> existing = {"resourceAccess", "localUser stored", "shopConfig", "config", "appearance", "window",
+    const std::vector<std::string> existing = {"centerSuppression", "resourceAccess", "localUser stored", "shopConfig", "config", "appearance", "window",
                                                "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
                                                "loadUI", "crashReporting off"};
     EXPECT_EQ(second->launchSteps(), existing);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include "config/ConfigClasses.h"
 #include "engine/EngineClasses.h"
 #include "foundation/FoundationClasses.h"
@@ -69,6 +70,21 @@ protected:
         std::ofstream(path) << "x";
     }
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+    // A copy of the demo bundle whose two shop configuration files lack every line naming `entry`.
+    static std::unique_ptr<testsupport::TempDir> demoBundleWithout(const std::string& entry) {
+        auto bundle = std::make_unique<testsupport::TempDir>("shopclient-bundle");
+        std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle->path(),
+                              std::filesystem::copy_options::recursive);
+        for (const char* file : {"/demoBase.xml", "/demoShop.xml"}) {
+            std::ifstream in(bundle->path() + file);
+            std::string text((std::istreambuf_iterator<char>(in)), {}), kept, line;
+            std::istringstream lines(text);
+            while (std::getline(lines, line))
+                if (line.find(entry) == std::string::npos) kept += line + "\n";
+            std::ofstream(bundle->path() + file) << kept;
+        }
+        return bundle;
+    }
 
     testsupport::TempDataDirectory data{"shopclient-shell"};
     std::vector<std::unique_ptr<platform::URLNavigator>> navigators;

@@ -88,6 +88,29 @@ TEST_F(ShopChoiceAndLoginTest, AnotherShopWhileOneIsInUseIsConfirmedFirst) {
     EXPECT_EQ(flow.flow->moves.back(), "abort");
 }
 
+// From the information menu ("info/lang") no flow runs: the choice starts the shop choice flow (type 8) on the
+// screen's navigation stack and hands it the chosen shop at once; leaving the screen for the flow does not end it.
+TEST_F(ShopChoiceAndLoginTest, AChoiceFromTheInformationMenuStartsTheFlowWithIt) {
+    flow.flow->state_ = kNoShopId;
+    flow.services->currentShop = 7;
+    auto screen = std::make_shared<LanguageViewController>();
+    screen->initWithNavigatorURL("shop://info/lang", {{"hidesBottomBar", Value(false)}});
+    EXPECT_FALSE(screen->hidesBottomBarWhenPushed());
+    show(screen);
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(flow.flow->moves.empty());  // nothing before the answer
+    alert->pressButton(1);
+    settle();
+    EXPECT_EQ(flow.flow->moves, (std::vector<std::string>{"start 8 on navigation", "shop 8", "next 1"}));
+    EXPECT_EQ(flow.flow->startedOn, navigation);
+    window->setRootViewController(nullptr);
+    navigation.reset();
+    settle();
+    EXPECT_NE(flow.flow->moves.back(), "abort");
+}
+
 TEST_F(ShopChoiceAndLoginTest, TheLoginFormSendsWhatWasTypedAndMovesTheFlowOn) {
     flow.services->lastUsername_ = "kim";
     loaders.host->loginURL_ = "http://127.0.0.1:1/soap/login";

@@ -364,6 +364,29 @@ TEST_F(ShopNavigatorTest, DepartmentURLOpensTheStyleScreenWithTheAggregate) {
     EXPECT_EQ(navigator.openedURLs().back().url, "shop://catalog/department/12");
 }
 
+// The department entries hold the router weakly: once it is let go (a memory warning) they open with the router
+// that the router source answers (the application's of the moment), and with none nothing opens.
+TEST_F(ShopNavigatorTest, DepartmentEntriesFindTheRouterOfTheMomentOnceTheirsIsGone) {
+    ScopedScreens screens({"DepartmentShowcaseViewController"});
+    struct SourceGuard {
+        ~SourceGuard() { ShopNavigator::setRouterSource(nullptr); }
+    } guard;
+    std::weak_ptr<ShopNavigator> filled = router;
+    router.reset();
+    EXPECT_TRUE(filled.expired());  // the map does not keep it
+    auto department = std::make_shared<FakeDepartment>("12", 2);
+    NavigatorQuery query{{"department", Value(std::static_pointer_cast<Object>(department))}};
+    ShopNavigator::navigateWithNavigator(navigator, department, query, false);
+    EXPECT_FALSE(top());
+    auto replacement = std::make_shared<ShopNavigator>(&navigator);
+    ShopNavigator::setRouterSource([replacement] { return replacement; });
+    ShopNavigator::navigateWithNavigator(navigator, department, query, false);
+    auto screen = top();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->madeWith, "initWithDepartment:query:");
+    EXPECT_EQ(screen->query.at("department").object(), department);
+}
+
 TEST_F(ShopNavigatorTest, OpenOperationsMakeTheirURLAndQuery) {
     ScopedScreens screens({"DepartmentTableController", "ArticleDetailViewController", "ZoomifyViewController", "PageViewController",
                            "LocationViewController"});

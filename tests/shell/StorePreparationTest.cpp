@@ -12,6 +12,7 @@
 #include "support/VectorWriter.h"
 
 using namespace shelltest;
+using platform::Bundle;
 using platform::UserDefaults;
 
 namespace {
@@ -215,15 +216,44 @@ TEST_F(StorePreparationTest, Credentials) {
     EXPECT_EQ(again->lastUsername(), "carl");
 }
 
-TEST_F(StorePreparationTest, ExpiryFollowsTheConfiguredSeconds) {
-    auto app = launch();
-    auto defaults = UserDefaults::standard();
-    app->updateSyncExpirationDate();  // the demo shop configures a day
-    double stored = defaults->doubleForKey("syncExpirationDate");
-    EXPECT_NEAR(stored, nowSinceReference() + 86400, 60);
-    EXPECT_FALSE(app->isSyncExpired());
-    defaults->setDouble(nowSinceReference() - 1, "syncExpirationDate");
-    EXPECT_TRUE(app->isSyncExpired());
+// The catalogue expires when "syncExpirationDate" is absent or past; a sync stores now plus the configured
+// seconds, or, without the setting, removes the date (so the catalogue counts as expired again).
+TEST_F(StorePreparationTest, ExpiryTable) {
+    struct Case {
+        const char* name;
+        bool secondsConfigured;          // the demo shop's day, or no setting
+        std::optional<double> dateFromNow;  // the stored date, none: absent
+        bool synced;                     // updateSyncExpirationDate after a sync
+        bool expired;
+    };
+    const Case cases[] = {
+        {"never synced, no date", true, std::nullopt, false, true},
+        {"date past", true, -1, false, true},
+        {"date ahead", true, 3600, false, false},
+        {"synced with a day configured", true, -1, true, false},
+        {"no setting, no date", false, std::nullopt, false, true},
+        {"no setting, date ahead", false, 3600, false, false},
+        {"synced without the setting", false, 3600, true, true},
+    };
+    auto unconfigured = demoBundleWithout("secondsUntilSyncExpires");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.secondsConfigured) Bundle::setMainBundlePath(unconfigured->path());
+        auto app = launch();
+        Bundle::setMainBundlePath("");
+        auto defaults = UserDefaults::standard();
+        if (c.dateFromNow) defaults->setDouble(nowSinceReference() + *c.dateFromNow, "syncExpirationDate");
+        else defaults->removeObjectForKey("syncExpirationDate");
+        if (c.synced) app->updateSyncExpirationDate();
+        EXPECT_EQ(app->isSyncExpired(), c.expired);
+        if (c.synced && c.secondsConfigured) {
+            EXPECT_NEAR(defaults->doubleForKey("syncExpirationDate"), nowSinceReference() + 86400, 60);
+        }
+        if (c.synced && !c.secondsConfigured) {
+            EXPECT_TRUE(defaults->objectForKey("syncExpirationDate").isNone());
+        }
+        terminate();
+    }
 }
 
 // A reset request found on return to the foreground shows the alert; its button restarts the interface, whose

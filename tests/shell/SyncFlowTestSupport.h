@@ -58,6 +58,15 @@ struct FakeFlow : SyncFlow {
     void abortWithTransitionType(uint32_t type) override { moves.push_back("abort " + std::to_string(type)); }
     void abort() override { moves.push_back("abort"); }
     uint32_t state() override { return state_; }
+    // Records the type and whether a navigation controller was given; a shop choice (8) or a sync (6) moves
+    // an idle flow into its first state.
+    void startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigation) override {
+        moves.push_back("start " + std::to_string(type) + (navigation ? " on navigation" : ""));
+        startedOn = std::move(navigation);
+        if (state_ == kNoShopId && type == 8) state_ = kStateShopChoice;
+        if (state_ == kNoShopId && type == 6) state_ = kStateSync;
+    }
+    std::shared_ptr<platform::UINavigationController> startedOn;
 };
 
 // Installs the doubles for a scope.

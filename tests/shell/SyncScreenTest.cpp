@@ -209,6 +209,27 @@ TEST_F(SyncScreenTest, OrientationsFollowTheConfiguration) {
     EXPECT_FALSE(s->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeRight));
 }
 
+// The progress bar in the toolbar takes the width the toolbar leaves beside its label, laid out with the view:
+// whatever width the view had when it was built, the bar ends inside the screen and follows a wider view.
+TEST_F(SyncScreenTest, TheProgressBarIsLaidOutWithTheView) {
+    auto s = show();
+    UIView::runUpdatePass();
+    auto bar = s->progressView();
+    ASSERT_TRUE(bar);
+    auto within = [&] { return bar->convertRectToView(bar->bounds(), s->view().get()); };
+    double width = s->view()->bounds().size.width;
+    EXPECT_EQ(width, 320);
+    EXPECT_LE(CGRectGetMaxX(within()), width);
+    EXPECT_GT(within().size.width, width / 2);
+    double before = within().size.width;
+    CGRect wide = s->view()->frame();
+    wide.size.width = 480;
+    s->view()->setFrame(wide);
+    UIView::runUpdatePass();
+    EXPECT_LE(CGRectGetMaxX(within()), 480);
+    EXPECT_DOUBLE_EQ(within().size.width, before + 160);
+}
+
 TEST_F(SyncScreenTest, PictureOfAnUpdate) {
     platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
     configure("<color name=\"navigationTint\" red=\"0\" green=\"84\" blue=\"147\"/>"

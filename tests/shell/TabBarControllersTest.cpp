@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 #include "ShellTestSupport.h"
+#include "SyncFlowTestSupport.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ui/UITabBarController.h"
+#include "shell/SyncViewControllerTabPlaceholder.h"
 #include "model/AggregateDepartment.h"
 #include "platform/Bundle.h"
 #include "platform/ui/UIImage.h"
@@ -318,6 +323,50 @@ TEST_F(TabBarControllersTest, ShopTabIconsFromTheConfiguration) {
     EXPECT_EQ(normal->size(), UIImage::imageNamed("shop.png")->size());
     EXPECT_FALSE(ShopNavigationController::tabIconOn());
     Bundle::setMainBundlePath("");
+}
+
+// The sync tab: choosing it switches back to the first tab and then starts the sync flow (type 6), in the
+// drawn tab bar (where the tab is built now) and in the platform's.
+TEST_F(TabBarControllersTest, TheSyncTabSwitchesToTheFirstTabAndStartsASync) {
+    synctest::ScopedFlow flow;
+    flow.flow->state_ = kNoShopId;  // no flow runs
+    ClassRegistry::shared().add<SyncViewControllerTabPlaceholder>("SyncViewControllerTabPlaceholder", "UIViewController");
+    navigator.urlMap().removeURL("shop://sync/tab");
+    navigator.urlMap().fromShared("shop://sync/tab", "SyncViewControllerTabPlaceholder");
+
+    configure(entry("tabs", "shop,sync"));
+    auto drawn = drawnTabs();
+    RunLoop::main()->runPending();
+    ASSERT_EQ(drawn->viewControllers().size(), 2u);
+    ASSERT_EQ(drawn->tabBar()->tabs().size(), 2u);
+    EXPECT_EQ(drawn->tabBar()->tabs()[1]->title(), ZDRLocalizedString("sync"));
+    auto placeholder = std::dynamic_pointer_cast<SyncViewControllerTabPlaceholder>(
+        std::dynamic_pointer_cast<UINavigationController>(drawn->viewControllers()[1])->topViewController());
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(drawn->selectedIndex(), 0u);
+    drawn->tabBarDidSelectTabAtIndex(*drawn->tabBar(), 1);
+    RunLoop::main()->runPending();
+    EXPECT_EQ(drawn->selectedIndex(), 0u);
+    EXPECT_FALSE(placeholder->readyForSync());
+    EXPECT_EQ(flow.flow->moves, (std::vector<std::string>{"start 6"}));
+    navigator.removeAllViewControllers();
+    window->setRootViewController(nullptr);
+
+    flow.flow->state_ = kNoShopId;
+    flow.flow->moves.clear();
+    auto platformTabs = std::make_shared<UITabBarController>();
+    auto first = std::make_shared<UIViewController>();
+    auto sync = std::make_shared<SyncViewControllerTabPlaceholder>();
+    sync->initWithNavigatorURL("shop://sync/tab", {});
+    platformTabs->setViewControllers({first, UINavigationController::withRoot(sync)});
+    window->setRootViewController(platformTabs);
+    RunLoop::main()->runPending();
+    platformTabs->setSelectedIndex(1);
+    RunLoop::main()->runPending();
+    EXPECT_EQ(platformTabs->selectedIndex(), 0);
+    EXPECT_EQ(flow.flow->moves, (std::vector<std::string>{"start 6"}));
+    window->setRootViewController(nullptr);
+    ClassRegistry::shared().unregisterClass("SyncViewControllerTabPlaceholder");
 }
 
 }  // namespace

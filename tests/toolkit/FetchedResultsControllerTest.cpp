@@ -115,6 +115,33 @@ TEST_F(FetchedResultsControllerTest, TheSameElementTwiceGivesTwoRowsAndIsFoundFi
     EXPECT_EQ(c->objectAtIndexPath(NSIndexPath::indexPathForRow(0, 1)), nullptr);
 }
 
+// Rows are counted per element: an element added twice keeps its key while one row of it is left, so a later
+// removal (alone or in a list) takes the last row too.
+TEST_F(FetchedResultsControllerTest, AnElementAddedTwiceLeavesWithItsLastRow) {
+    struct Case {
+        const char* name;
+        bool others;      // another element stays in the list
+        bool listRemoval;  // the second removal is a list
+    };
+    for (const auto& c : {Case{"alone, list", false, true}, Case{"alone, single", false, false},
+                          Case{"with others, list", true, true}, Case{"with others, single", true, false}}) {
+        SCOPED_TRACE(c.name);
+        auto controller = make(false);
+        auto e = element(5);
+        if (c.others) controller->addObject(element(1));
+        controller->addObject(e);
+        controller->addObject(e);
+        controller->removeObject(e);
+        EXPECT_EQ(controller->objects().size(), c.others ? 2u : 1u);
+        EXPECT_EQ(controller->heldObjectCount(), c.others ? 2u : 1u);
+        if (c.listRemoval) controller->removeObjectList({e});
+        else controller->removeObject(e);
+        EXPECT_EQ(rowsOf(*controller), c.others ? std::vector<std::string>{"no_section:1"} : std::vector<std::string>{});
+        EXPECT_EQ(controller->heldObjectCount(), c.others ? 1u : 0u);
+        EXPECT_FALSE(controller->indexPathForObject(e));
+    }
+}
+
 TEST_F(FetchedResultsControllerTest, ReplacingWithAnEmptyListRemovesEverythingInOneBatch) {
     auto c = make(false);
     c->addObjectList({element(1), element(2)});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <random>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "model/ModelServices.h"
 #include "model/RUser.h"
 #include "model/User.h"
+#include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "toolkit/ShadowedTableView.h"
@@ -383,6 +385,119 @@ TEST_F(TableModelScreenTest, RandomBatchesFromAnEngineThreadKeepTheTableConsiste
         window->setRootViewController(nullptr);
         turn();
     }
+}
+
+// Two threads: a list fed from an engine thread while the main thread lets its screen go. The engine thread
+// holds the screen while it tells it a change; the screen must still be destroyed on the main thread.
+TEST_F(TableModelScreenTest, AScreenLetGoWhileAnEngineThreadFeedsItGoesOnTheMainThread) {
+    class HeldScreen : public ListScreen {
+    public:
+        ~HeldScreen() override { *destroyedOn = std::this_thread::get_id(); }
+        void controllerWillChangeContent(ZDRAsyncFetchedResultsController& c) override {
+            if (!platform::RunLoop::isMainThread()) {
+                *inside = true;
+                while (!*letGo) std::this_thread::yield();
+            }
+            ListScreen::controllerWillChangeContent(c);
+        }
+        std::shared_ptr<std::atomic<bool>> inside = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<std::atomic<bool>> letGo = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<std::thread::id> destroyedOn = std::make_shared<std::thread::id>();
+    };
+    auto screen = std::make_shared<HeldScreen>();
+    screen->setObjectList({element(1)});
+    window->setRootViewController(screen);
+    settle();
+    window->setRootViewController(nullptr);
+    settle();
+    auto controller = screen->fetchedResultsController();
+    auto inside = screen->inside;
+    auto letGo = screen->letGo;
+    auto destroyedOn = screen->destroyedOn;
+    std::thread engine([controller] { controller->addObject(element(2)); });
+    while (!*inside) std::this_thread::yield();
+    screen.reset();  // the engine thread holds the screen now, and only it
+    *letGo = true;
+    engine.join();
+    EXPECT_EQ(*destroyedOn, std::thread::id());  // not yet: the main loop lets it go
+    settle();
+    EXPECT_EQ(*destroyedOn, std::this_thread::get_id());
+    EXPECT_EQ(controller->objects().size(), 2u);
+}
+
+// Two threads: an engine thread changes the list, and before the reload it posted has run the main thread
+// changes it again. The table's rows are not the controller's at the batch's start: the screen reloads instead
+// of handing the table an update that fails its check (and throws to whoever fed the list).
+TEST_F(TableModelScreenTest, AnEngineChangeFollowedByAMainBatchReloadsTheTable) {
+    struct Step {
+        const char* name;
+        std::function<void(ZDRAsyncFetchedResultsController&)> engine, main;
+    };
+    const Step steps[] = {
+        {"engine removes, main adds", [](auto& c) { c.removeObject(element(1)); }, [](auto& c) { c.addObject(element(7)); }},
+        {"engine adds, main removes", [](auto& c) { c.addObject(element(8)); }, [](auto& c) { c.removeObject(element(2)); }},
+        {"engine adds a list, main adds a list", [](auto& c) { c.addObjectList({element(8), element(9)}); },
+         [](auto& c) { c.addObjectList({element(7)}); }},
+        {"engine removes all, main adds", [](auto& c) { c.removeAllObjects(); }, [](auto& c) { c.addObject(element(7)); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        auto screen = show(false, {element(1), element(2), element(3)});
+        auto controller = screen->fetchedResultsController();
+        std::thread engine([&] { step.engine(*controller); });
+        engine.join();
+        EXPECT_NO_THROW(step.main(*controller));  // before the posted reload
+        settle();
+        EXPECT_TRUE(cellsMatch(*screen));
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
+// Cells are taken from the table's reuse queue: scrolling through 600 rows makes no more cells than fit on the
+// screen, and the queue holds no more than those.
+TEST_F(TableModelScreenTest, ALongScrollReusesABoundedSetOfCells) {
+    std::vector<DatasourceElementPtr> list;
+    for (uint32_t i = 0; i < 600; ++i) list.push_back(element(i));
+    auto made = std::make_shared<int>(0);
+    platform::ClassRegistry::shared().registerClass("TestCell", [made] {
+        ++*made;
+        return std::static_pointer_cast<platform::Object>(std::make_shared<TestCell>());
+    }, "UITableViewCell");
+    auto screen = show(false, list);
+    auto table = screen->tableView();
+    size_t visible = table->indexPathsForVisibleRows().size();
+    ASSERT_GT(visible, 5u);
+    size_t mostQueued = 0;
+    for (double y = 0; y + table->bounds().size.height <= table->contentSize().height; y += 30) {
+        table->setContentOffset(platform::CGPointMake(0, y));
+        table->layoutIfNeeded();
+        mostQueued = std::max(mostQueued, table->reuseQueueSize("TestCell"));
+    }
+    EXPECT_TRUE(cellsMatch(*screen));
+    EXPECT_LE(size_t(*made), visible + 2);
+    EXPECT_LE(mostQueued, visible + 2);
+    // A reused cell shows its new element only.
+    auto last = cellAt(*table, 0, 599);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->boundId(), 599);
+    registerTestCell();
+}
+
+// The named cell configurations are built once and then handed out again, by the screen and by its data
+// source each; the data source has its dispatcher from the start.
+TEST_F(TableModelScreenTest, CellConfigurationsAreCachedByName) {
+    auto screen = show(false, {element(1)});
+    auto configuration = screen->cellConfiguration();
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(screen->cellConfigurationWithName("ArticlePositionCell"), configuration);
+    EXPECT_NE(screen->cellConfigurationWithName("ArticleCell"), configuration);
+    EXPECT_EQ(screen->cellConfigurationWithName("ArticleCell"), screen->cellConfigurationWithName("ArticleCell"));
+    auto source = screen->tableViewDataSoure();
+    ASSERT_TRUE(source->cellConfiguration());
+    EXPECT_EQ(source->cellConfiguration(), source->cellConfigurationWithName("ArticlePositionCell"));
+    ASSERT_TRUE(source->dispatcher());
+    EXPECT_EQ(source->dispatcher(), screen->tableViewDataSoure()->dispatcher());
 }
 
 }  // namespace

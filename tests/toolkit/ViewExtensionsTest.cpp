@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ToolkitTestSupport.h"
+#include "platform/ClassRegistry.h"
 #include "config/ConfigClasses.h"
 #include "config/CustomPopoverBackgroundView.h"
 #include "platform/ui/UIAlertView.h"
@@ -13,6 +14,8 @@
 #include "platform/ui/UIWebView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
+#include "platform/ui/UISearchBar.h"
+#include "toolkit/ZDRNonHidingSearchController.h"
 #include "toolkit/ZDRTabBarController.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 #include "toolkit/ZDRViewAdditions.h"
@@ -131,21 +134,34 @@ TEST_F(ViewExtensionsTest, CellMarginsAndSectionTitleMargins) {
     EXPECT_EQ(ZDRAdditions::marginForSectionTitle(plain), 0);
 }
 
-TEST_F(ViewExtensionsTest, SteppingThroughIndexPaths) {
+TEST_F(ViewExtensionsTest, SteppingThroughIndexPathsPassesOverEmptySections) {
     auto source = std::make_shared<Sections>();
-    source->counts = {2, 0, 1};
+    source->counts = {0, 2, 0, 1, 0};
     UITableView table(CGRectMake(0, 0, 320, 400));
     table.setDataSource(source);
     table.reloadData();
     using P = std::optional<NSIndexPath>;
-    EXPECT_EQ(ZDRAdditions::nextIndexPath(table, {0, 0}), P(NSIndexPath{0, 1}));
-    EXPECT_EQ(ZDRAdditions::nextIndexPath(table, {0, 1}), P(NSIndexPath{1, 0}));  // empty sections are not skipped
-    EXPECT_EQ(ZDRAdditions::nextIndexPath(table, {2, 0}, true), P(NSIndexPath{0, 0}));
-    EXPECT_EQ(ZDRAdditions::nextIndexPath(table, {2, 0}, false), std::nullopt);
-    EXPECT_EQ(ZDRAdditions::previousIndexPath(table, {0, 0}, true), P(NSIndexPath{2, 0}));
-    EXPECT_EQ(ZDRAdditions::previousIndexPath(table, {0, 0}, false), std::nullopt);
-    EXPECT_EQ(ZDRAdditions::previousIndexPath(table, {2, 0}), P(NSIndexPath{1, -1}));
-    EXPECT_EQ(ZDRAdditions::previousIndexPath(table, {0, 1}), P(NSIndexPath{0, 0}));
+    struct Step {
+        bool next;
+        NSIndexPath from;
+        bool wrap;
+        P expected;
+    };
+    const Step steps[] = {
+        {true, {1, 0}, true, NSIndexPath{1, 1}},   {true, {1, 1}, true, NSIndexPath{3, 0}},
+        {true, {3, 0}, true, NSIndexPath{1, 0}},   {true, {3, 0}, false, std::nullopt},
+        {false, {1, 1}, true, NSIndexPath{1, 0}},  {false, {3, 0}, true, NSIndexPath{1, 1}},
+        {false, {1, 0}, true, NSIndexPath{3, 0}},  {false, {1, 0}, false, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        auto got = step.next ? ZDRAdditions::nextIndexPath(table, step.from, step.wrap)
+                             : ZDRAdditions::previousIndexPath(table, step.from, step.wrap);
+        EXPECT_EQ(got, step.expected) << (step.next ? "next from " : "previous from ") << step.from << " wrap " << step.wrap;
+    }
+    source->counts = {0, 0};
+    table.reloadData();
+    EXPECT_EQ(ZDRAdditions::nextIndexPath(table, {0, 0}), std::nullopt);
+    EXPECT_EQ(ZDRAdditions::previousIndexPath(table, {1, 0}), std::nullopt);
 }
 
 TEST_F(ViewExtensionsTest, CellAccessoriesAndZebraRows) {
@@ -193,17 +209,37 @@ TEST_F(ViewExtensionsTest, ControllerPresentationQuestions) {
     EXPECT_FALSE(ZDRAdditions::isModal(*pushed));
     EXPECT_FALSE(ZDRAdditions::isVisible(*pushed));
 
-    // The tab controller is only looked for: with another root nothing is opened.
-    URLNavigator::shared().setRootViewController(navigation);
-    size_t opened = URLNavigator::shared().openedURLs().size();
+    // With another root and no tab bar URL installed nothing is opened.
+    auto& navigator = URLNavigator::shared();
+    navigator.setRootViewController(navigation);
+    size_t opened = navigator.openedURLs().size();
     EXPECT_FALSE(ZDRAdditions::customTabBarController());
-    EXPECT_EQ(URLNavigator::shared().openedURLs().size(), opened);
-    EXPECT_EQ(URLNavigator::shared().rootViewController(), navigation);
-    URLNavigator::shared().setRootViewController(std::make_shared<UITabBarController>());
-    EXPECT_FALSE(ZDRAdditions::customTabBarController());
+    EXPECT_EQ(navigator.openedURLs().size(), opened);
+    EXPECT_EQ(navigator.rootViewController(), navigation);
     auto tabs = std::make_shared<ZDRTabBarController>();
-    URLNavigator::shared().setRootViewController(tabs);
+    navigator.setRootViewController(tabs);
     EXPECT_EQ(ZDRAdditions::customTabBarController(), tabs);
+    // With the tab bar URL the drawn tab controller is opened once and answered; a URL that gives another kind
+    // of controller answers none.
+    navigator.urlMap().fromModal("test://tabBar", "ZDRTabBarController");
+    platform::ClassRegistry::shared().add<UIViewController>("PlainTestController");
+    navigator.urlMap().fromModal("test://platformTabs", "PlainTestController");
+    ZDRAdditions::setTabBarURLSource([] { return std::string("test://tabBar"); });
+    navigator.setRootViewController(navigation);
+    opened = navigator.openedURLs().size();
+    auto openedTabs = ZDRAdditions::customTabBarController();
+    ASSERT_TRUE(openedTabs);
+    EXPECT_EQ(navigator.openedURLs().size(), opened + 1);
+    EXPECT_EQ(navigator.openedURLs().back().url, "test://tabBar");
+    EXPECT_EQ(ZDRAdditions::customTabBarController(), openedTabs);  // now the root: not opened again
+    EXPECT_EQ(navigator.openedURLs().size(), opened + 1);
+    ZDRAdditions::setTabBarURLSource([] { return std::string("test://platformTabs"); });
+    navigator.setRootViewController(navigation);
+    EXPECT_FALSE(ZDRAdditions::customTabBarController());
+    ZDRAdditions::setTabBarURLSource(nullptr);
+    navigator.urlMap().removeURL("test://tabBar");
+    navigator.urlMap().removeURL("test://platformTabs");
+    platform::ClassRegistry::shared().unregisterClass("PlainTestController");
 
     // Hiding the tab bar re-pushes the top controller only when the flag changes.
     ZDRAdditions::setTabBarHidden(*pushed, false);
@@ -262,6 +298,31 @@ TEST_F(ViewExtensionsTest, ActionSheetAnchors) {
     turn();
 }
 
+// The non-hiding search keeps the contents' navigation bar while it is active, and moves the first responder
+// with its state; switching to the state it is in does nothing.
+TEST_F(ViewExtensionsTest, TheNonHidingSearchKeepsTheNavigationBar) {
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto contents = std::make_shared<UIViewController>();
+    auto navigation = UINavigationController::withRoot(contents);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+    contents->view()->addSubview(bar);
+    auto search = ZDRNonHidingSearchController::make(bar, contents);
+    search->setActive(true, false);
+    EXPECT_TRUE(search->isActive());
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(bar->isFirstResponderOrEditing());
+    search->setActive(true, false);
+    EXPECT_TRUE(search->isActive());
+    search->setActive(false, false);
+    EXPECT_FALSE(search->isActive());
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_FALSE(bar->isFirstResponderOrEditing());
+    window->setRootViewController(nullptr);
+    turn();
+}
+
 TEST_F(ViewExtensionsTest, RecentreRuleAndNavigationTint) {
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     auto container = std::make_shared<UIView>(CGRectMake(0, 0, 320, 480));
@@ -273,6 +334,15 @@ TEST_F(ViewExtensionsTest, RecentreRuleAndNavigationTint) {
     window->addSubview(smaller);
     EXPECT_TRUE(ZDRAdditions::setCenterCustom(*smaller, {160, 250}));
     EXPECT_EQ(smaller->center(), CGPointMake(160, 250));
+    // A container re-centred through the suppression: as asked until it is installed, by the rule after.
+    EXPECT_FALSE(ZDRAdditions::isConditionalCenterSuppressionInstalled());
+    EXPECT_TRUE(ZDRAdditions::setContainerCenter(*container, {160, 250}));
+    EXPECT_EQ(container->center(), CGPointMake(160, 250));
+    container->setCenter({160, 240});
+    ZDRAdditions::installConditionalCenterSuppression();
+    EXPECT_FALSE(ZDRAdditions::setContainerCenter(*container, {160, 250}));
+    EXPECT_EQ(container->center(), CGPointMake(160, 240));
+    ZDRAdditions::uninstallConditionalCenterSuppression();
 
     loadConfig("demoShop");
     ZDRAdditions::installNavigationTint(URLNavigator::shared());

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include "platform/Object.h"
+
+class ResourceAccess;
+
+// What the application delegate hands out and plugs into, of classes that the screens define: the basket screen
+// showing now, the physical stores, the department icons of the current shop and the sharing centre. The
+// shell declares them here; the screens library installs the factories when it registers its classes
+// (AppDelegate::setScreenServiceFactories), and tests install stand-ins. Until then the accessors answer none.
+// Main thread only.
+
+// The basket screen that is showing; the delegate keeps it weakly and switches it off when the interface is
+// torn down.
+class ActiveBasketScreen {
+public:
+    virtual ~ActiveBasketScreen() = default;
+    virtual void setActive(bool active) = 0;
+};
+
+// The physical stores; read again after every successful sync.
+class PhysicalStoreSource {
+public:
+    virtual ~PhysicalStoreSource() = default;
+    virtual void reload() = 0;
+};
+
+// The department icons of one shop; made for the current shop on first use and dropped after every
+// successful sync (a new one is made on next use).
+class DepartmentIconLookup {
+public:
+    virtual ~DepartmentIconLookup() = default;
+};
+
+// E-mail and text-message sharing; made once, with its message composer.
+class SharingCenter {
+public:
+    virtual ~SharingCenter() = default;
+    virtual void setMessageComposer(std::shared_ptr<platform::Object> composer) = 0;
+};
+
+struct ScreenServiceFactories {
+    std::function<std::shared_ptr<PhysicalStoreSource>(const std::shared_ptr<ResourceAccess>&)> physicalStoreDatasource;
+    std::function<std::shared_ptr<DepartmentIconLookup>(uint32_t shopId)> departmentIconOverride;
+    std::function<std::shared_ptr<SharingCenter>()> socialSharingCenter;
+};

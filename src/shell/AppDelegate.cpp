@@ -62,7 +62,7 @@ std::weak_ptr<AppDelegate>& installed() {
     return delegate;
 }
 
-ScreenServiceFactories& screenServiceFactories() {
+ScreenServiceFactories& installedScreenServiceFactories() {
     static ScreenServiceFactories factories;
     return factories;
 }
@@ -320,27 +320,29 @@ platform::URLNavigator& AppDelegate::getNavigatorForController(const platform::U
 
 // ---- What the screens plug in
 
+ScreenServiceFactories& AppDelegate::screenServiceFactories() { return installedScreenServiceFactories(); }
+
 void AppDelegate::setScreenServiceFactories(ScreenServiceFactories factories) {
-    screenServiceFactories() = std::move(factories);
+    installedScreenServiceFactories() = std::move(factories);
 }
 
 std::shared_ptr<PhysicalStoreSource> AppDelegate::physicalStoreDatasource() {
     SC_ASSERT_MAIN_THREAD();
-    const auto& make = screenServiceFactories().physicalStoreDatasource;
+    const auto& make = installedScreenServiceFactories().physicalStoreDatasource;
     if (!physicalStoreDatasource_ && make) physicalStoreDatasource_ = make(ra());
     return physicalStoreDatasource_;
 }
 
 std::shared_ptr<DepartmentIconLookup> AppDelegate::departmentIconOverride() {
     SC_ASSERT_MAIN_THREAD();
-    const auto& make = screenServiceFactories().departmentIconOverride;
+    const auto& make = installedScreenServiceFactories().departmentIconOverride;
     if (!departmentIconOverride_ && make) departmentIconOverride_ = make(shopId());
     return departmentIconOverride_;
 }
 
 std::shared_ptr<SharingCenter> AppDelegate::socialSharingCenter() {
     SC_ASSERT_MAIN_THREAD();
-    const auto& make = screenServiceFactories().socialSharingCenter;
+    const auto& make = installedScreenServiceFactories().socialSharingCenter;
     if (socialSharingCenter_ || !make) return socialSharingCenter_;
     socialSharingCenter_ = make();
     if (!socialSharingCenter_) return nullptr;
@@ -613,20 +615,10 @@ void AppDelegate::didReceiveMemoryWarning() {
     animationHandler_.reset();
 }
 
-namespace {
-std::function<std::shared_ptr<AnimationHandler>()>& animationHandlerMaker() {
-    static std::function<std::shared_ptr<AnimationHandler>()> maker;
-    return maker;
-}
-}  // namespace
-
-void AppDelegate::setAnimationHandlerMaker(std::function<std::shared_ptr<AnimationHandler>()> maker) {
-    animationHandlerMaker() = std::move(maker);
-}
-
 std::shared_ptr<AnimationHandler> AppDelegate::animationHandler() {
     SC_ASSERT_MAIN_THREAD();
-    if (!animationHandler_ && animationHandlerMaker()) animationHandler_ = animationHandlerMaker()();
+    const auto& make = installedScreenServiceFactories().animationHandler;
+    if (!animationHandler_ && make) animationHandler_ = make();
     return animationHandler_;
 }
 

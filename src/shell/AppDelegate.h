@@ -39,7 +39,6 @@ class ZDRDeviceHardware;
 class FavoriteList;
 class UserLists;
 class ResourceManagerBinding;
-class AnimationHandler;  // the screens library's; made through the maker it installs
 
 // The one object that lives as long as the process. It launches the interface (window, navigator, URL map,
 // start screen), creates the long-lived services on first use and hands them out (it is the model's
@@ -120,10 +119,9 @@ public:
     // The target list of a save-to-list action (set by the screens that offer one).
     std::shared_ptr<MutablePositionList> saveList() const { return saveList_; }
     void setSaveList(std::shared_ptr<MutablePositionList> list) { saveList_ = std::move(list); }
-    // The shared fly-to-target animation handler, made on first use by the maker the screens library installs
-    // when it registers its classes (none without a maker); released on a memory warning. Main thread.
+    // The shared fly-to-target animation handler, made on first use by the screens' factory (none without
+    // one); released on a memory warning. Main thread.
     std::shared_ptr<AnimationHandler> animationHandler();
-    static void setAnimationHandlerMaker(std::function<std::shared_ptr<AnimationHandler>()> maker);
     // The crash-report starter, made last at launch.
     std::shared_ptr<CrashReportDelegate> crashReportDelegate() const { return crashReportDelegate_; }
     // A usage checkpoint; any text is accepted and nothing is kept.
@@ -140,7 +138,9 @@ public:
     platform::URLNavigator& getNavigatorForController(const platform::UIViewController& controller) const;
 
     // ---- What the screens plug in (DelegateScreenServices.h)
-    // The factories of the screens' services, for every delegate of the process.
+    // The factories of the screens' services, for every delegate of the process: the screens library fills in
+    // its fields as it registers its classes.
+    static ScreenServiceFactories& screenServiceFactories();
     static void setScreenServiceFactories(ScreenServiceFactories factories);
     // The basket screen showing now, held weakly (it registers itself).
     std::shared_ptr<ActiveBasketScreen> activeBasketViewController() const { return activeBasketViewController_.lock(); }

@@ -4,12 +4,14 @@
 #include <memory>
 #include "platform/Object.h"
 
+class AnimationHandler;  // the screens library's fly-to-target handler
 class ResourceAccess;
 
 // What the application delegate hands out and plugs into, of classes that the screens define: the basket screen
-// showing now, the physical stores, the department icons of the current shop and the sharing centre. The
+// showing now, the physical stores, the department icons of the current shop, the sharing centre and the
+// fly-to-target animation handler. The
 // shell declares them here; the screens library installs the factories when it registers its classes
-// (AppDelegate::setScreenServiceFactories), and tests install stand-ins. Until then the accessors answer none.
+// (AppDelegate::screenServiceFactories(), one field each), and tests install stand-ins. Until then the accessors answer none.
 // Main thread only.
 
 // The basket screen that is showing; the delegate keeps it weakly and switches it off when the interface is
@@ -45,4 +47,5 @@ struct ScreenServiceFactories {
     std::function<std::shared_ptr<PhysicalStoreSource>(const std::shared_ptr<ResourceAccess>&)> physicalStoreDatasource;
     std::function<std::shared_ptr<DepartmentIconLookup>(uint32_t shopId)> departmentIconOverride;
     std::function<std::shared_ptr<SharingCenter>()> socialSharingCenter;
+    std::function<std::shared_ptr<AnimationHandler>()> animationHandler;
 };

@@ -4,5 +4,5 @@
 
 void registerCommonScreens() {
     // The application delegate hands out the shared fly-to-target handler.
-    AppDelegate::setAnimationHandlerMaker([] { return AnimationHandler::make(); });
+    AppDelegate::screenServiceFactories().animationHandler = [] { return AnimationHandler::make(); };
 }

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Kills the application with SIGKILL at points spread over a first sync, then starts it again on the same
+# data directory: every such start must run and finish its sync. Prints what the restarts found and repaired.
+#
+#   tools/kill-sweep.sh [KILLS] [BUILD_DIR]      (defaults: 100, build)
+#
+# Needs the shopclient and demo-server targets built. Each start is bounded by a time-out (START_TIMEOUT,
+# default 120 s), so the sweep ends. The data directories stay in the printed folder for inspection when a
+# restart failed; otherwise they are removed.
+set -u
+kills=${1:-100}
+build=${2:-build}
+client=$build/app/shopclient
+server=$build/tools/demo-server/demo-server
+limit=${START_TIMEOUT:-120}
+[ -x "$client" ] && [ -x "$server" ] || { echo "kill-sweep: build the shopclient and demo-server targets first" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kill-sweep.XXXXXX")
+"$server" --port 0 >"$work/server.out" 2>/dev/null &
+serverPid=$!
+trap 'kill "$serverPid" 2>/dev/null; wait "$serverPid" 2>/dev/null' EXIT
+port=
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.out")
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || { echo "kill-sweep: the demo server did not report its port" >&2; exit 2; }
+
+now_ms() { date +%s%3N; }
+run_client() {  # home, log
+  SHOPCLIENT_HOME=$1 timeout "$limit" "$client" --sync-port "$port" >"$2" 2>&1
+}
+
+# A clean first sync gives the span the kills are spread over.
+started=$(now_ms)
+run_client "$work/clean" "$work/clean.log" || { echo "kill-sweep: a clean first sync failed ($work/clean.log)" >&2; exit 2; }
+span=$(( $(now_ms) - started ))
+echo "clean first sync: ${span} ms; $kills kills spread over it"
+
+failed=0 repaired=0 marked=0 notKilled=0
+sweepStart=$(now_ms)
+for i in $(seq 1 "$kills"); do
+  home=$work/home-$i
+  delay=$(( span * i / (kills + 1) ))
+  SHOPCLIENT_HOME=$home "$client" --sync-port "$port" >"$home.killed.log" 2>&1 &
+  pid=$!
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  if kill -9 "$pid" 2>/dev/null; then :; else notKilled=$((notKilled + 1)); fi
+  wait "$pid" 2>/dev/null
+  run_client "$home" "$home.restart.log"
+  rc=$?
+  if [ "$rc" -eq 0 ]; then
+    [ -n "$(find "$home" -name '*.damaged-*' -print -quit)" ] && repaired=$((repaired + 1))
+    [ -n "$(find "$home" -name '*.full' -print -quit)" ] && marked=$((marked + 1))
+    rm -rf "$home" "$home.killed.log" "$home.restart.log"
+  else
+    failed=$((failed + 1))
+    echo "  kill $i after ${delay} ms: the next start failed (exit $rc), see $home.restart.log"
+  fi
+done
+elapsed=$(( $(now_ms) - sweepStart ))
+echo "kills: $kills (ended before the kill: $notKilled); restarts failed: $failed; restarts that set damaged files aside: $repaired; still marked for a full sync after the restart: $marked; ${elapsed} ms"
+[ "$failed" -eq 0 ] && rm -rf "$work"
+[ "$failed" -eq 0 ]

@@ -6,7 +6,7 @@
 #
 # Needs the shopclient and demo-server targets built. Each start is bounded by a time-out (START_TIMEOUT,
 # default 120 s), so the sweep ends. The data directories stay in the printed folder for inspection when a
-# restart failed; otherwise they are removed.
+# restart failed (or with KEEP_HOMES=1); otherwise they are removed.
 set -u
 kills=${1:-100}
 build=${2:-build}
@@ -53,7 +53,7 @@ for i in $(seq 1 "$kills"); do
   if [ "$rc" -eq 0 ]; then
     [ -n "$(find "$home" -name '*.damaged-*' -print -quit)" ] && repaired=$((repaired + 1))
     [ -n "$(find "$home" -name '*.full' -print -quit)" ] && marked=$((marked + 1))
-    rm -rf "$home" "$home.killed.log" "$home.restart.log"
+    [ "${KEEP_HOMES:-0}" = 1 ] || rm -rf "$home" "$home.killed.log" "$home.restart.log"
   else
     failed=$((failed + 1))
     echo "  kill $i after ${delay} ms: the next start failed (exit $rc), see $home.restart.log"
@@ -61,5 +61,5 @@ for i in $(seq 1 "$kills"); do
 done
 elapsed=$(( $(now_ms) - sweepStart ))
 echo "kills: $kills (ended before the kill: $notKilled); restarts failed: $failed; restarts that set damaged files aside: $repaired; still marked for a full sync after the restart: $marked; ${elapsed} ms"
-[ "$failed" -eq 0 ] && rm -rf "$work"
+if [ "$failed" -eq 0 ] && [ "${KEEP_HOMES:-0}" != 1 ]; then rm -rf "$work"; else echo "data directories: $work"; fi
 [ "$failed" -eq 0 ]

@@ -38,15 +38,24 @@ run_client "$work/clean" "$work/clean.log" || { echo "kill-sweep: a clean first 
 span=$(( $(now_ms) - started ))
 echo "clean first sync: ${span} ms; $kills kills spread over it"
 
-failed=0 repaired=0 marked=0 notKilled=0
+failed=0 repaired=0 marked=0 killed=0 attempts=0
 sweepStart=$(now_ms)
-for i in $(seq 1 "$kills"); do
-  home=$work/home-$i
-  delay=$(( span * i / (kills + 1) ))
+# Kill points spread evenly over the span (a golden-ratio sequence); a start that ended before its kill point
+# does not count, so the sweep goes on until it has killed KILLS running starts (at most twice as many tries).
+while [ "$killed" -lt "$kills" ] && [ "$attempts" -lt $((2 * kills)) ]; do
+  attempts=$((attempts + 1))
+  home=$work/home-$attempts
+  delay=$(( span * 95 / 100 * ((attempts * 618034) % 1000000) / 1000000 ))
   SHOPCLIENT_HOME=$home "$client" --sync-port "$port" >"$home.killed.log" 2>&1 &
   pid=$!
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  if kill -9 "$pid" 2>/dev/null; then :; else notKilled=$((notKilled + 1)); fi
+  if kill -9 "$pid" 2>/dev/null; then
+    killed=$((killed + 1))
+  else
+    wait "$pid" 2>/dev/null
+    rm -rf "$home" "$home.killed.log"
+    continue
+  fi
   wait "$pid" 2>/dev/null
   run_client "$home" "$home.restart.log"
   rc=$?
@@ -56,10 +65,10 @@ for i in $(seq 1 "$kills"); do
     [ "${KEEP_HOMES:-0}" = 1 ] || rm -rf "$home" "$home.killed.log" "$home.restart.log"
   else
     failed=$((failed + 1))
-    echo "  kill $i after ${delay} ms: the next start failed (exit $rc), see $home.restart.log"
+    echo "  kill after ${delay} ms ($home): the next start failed (exit $rc), see $home.restart.log"
   fi
 done
 elapsed=$(( $(now_ms) - sweepStart ))
-echo "kills: $kills (ended before the kill: $notKilled); restarts failed: $failed; restarts that set damaged files aside: $repaired; still marked for a full sync after the restart: $marked; ${elapsed} ms"
+echo "kills: $killed of $attempts starts (the others ended before their kill point); restarts failed: $failed; restarts that set damaged files aside: $repaired; still marked for a full sync after the restart: $marked; ${elapsed} ms"
 if [ "$failed" -eq 0 ] && [ "${KEEP_HOMES:-0}" != 1 ]; then rm -rf "$work"; else echo "data directories: $work"; fi
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] && [ "$killed" -eq "$kills" ]

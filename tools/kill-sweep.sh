@@ -16,16 +16,9 @@ limit=${START_TIMEOUT:-120}
 [ -x "$client" ] && [ -x "$server" ] || { echo "kill-sweep: build the shopclient and demo-server targets first" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kill-sweep.XXXXXX")
-"$server" --port 0 >"$work/server.out" 2>/dev/null &
-serverPid=$!
-trap 'kill "$serverPid" 2>/dev/null; wait "$serverPid" 2>/dev/null' EXIT
-port=
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/server.out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "kill-sweep: the demo server did not report its port" >&2; exit 2; }
+. "$(dirname "$0")/demo-server/start.sh"
+start_demo_server "$server" "$work/server.out" || { echo "kill-sweep: the demo server did not start" >&2; exit 2; }
+port=$demo_server_port
 
 now_ms() { date +%s%3N; }
 run_client() {  # home, log

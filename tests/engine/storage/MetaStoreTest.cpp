@@ -62,7 +62,8 @@ protected:
     template <class C>
     std::shared_ptr<C> run(std::shared_ptr<C> command) {
         meta->send(command);
-        auto back = main->results.next();
+        // Generous: a loaded machine may take seconds over 20,000 records; a failing test still ends.
+        auto back = main->results.next(std::chrono::seconds(30));
         EXPECT_EQ(back, command);
         return command;
     }
@@ -265,7 +266,7 @@ TEST_F(MetaStoreTest, QuittingDuringAPruneEndsPromptly) {
     stored(aged, ids);
     clock->setSecondsSince1970(100000);
     meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
-    ASSERT_TRUE(main->requests.next());  // the deletions have started
+    ASSERT_TRUE(main->requests.next(std::chrono::seconds(30)));  // the deletions have started
     stop();  // returns, and the store is gone, within the bound of stop()
 }
 

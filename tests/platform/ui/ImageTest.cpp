@@ -195,14 +195,19 @@ TEST_F(ImageTest, ImagesThatLieAboutTheirSizeAreRefusedBeforeDecoding) {
 
 TEST_F(ImageTest, EveryKindOfPngDecodesAsCairoReadsIt) {
     // Colour types, bit depths, palettes with transparency and interlacing (fixtures written by
-    // data/make_png_kinds.py); cairo's own reader is the reference.
+    // data/make_png_kinds.py) and the demo bundle's pictures; cairo's own reader is the reference.
+    std::vector<std::string> paths;
     for (const char* name : {"kinds-rgb8.png", "kinds-rgb16.png", "kinds-rgba16.png", "kinds-gray8.png",
                              "kinds-gray1.png", "kinds-grayalpha8.png", "kinds-palette-trns.png",
-                             "kinds-rgba8-interlaced.png", "rgba-3x2.png"}) {
-        SCOPED_TRACE(name);
-        auto image = UIImage::imageWithData(readAll(dataPath(name)));
+                             "kinds-rgba8-interlaced.png", "rgba-3x2.png"})
+        paths.push_back(dataPath(name));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo"))
+        if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        auto image = UIImage::imageWithData(readAll(path));
         ASSERT_TRUE(image);
-        cairo_surface_t* reference = cairo_image_surface_create_from_png(dataPath(name).c_str());
+        cairo_surface_t* reference = cairo_image_surface_create_from_png(path.c_str());
         ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
         const int width = cairo_image_surface_get_width(reference), height = cairo_image_surface_get_height(reference);
         ASSERT_EQ(image->bitmap().width, width);

@@ -329,6 +329,10 @@ void HttpConnection::run() {
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         const bool idleTimeout = request_.timeout > Clock::Duration::zero();
+        const bool hasDeadline = request_.deadline > Clock::Duration::zero();
+        const SteadyTime deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<SteadyTime::duration>(hasDeadline ? request_.deadline : Clock::Duration::zero());
         if (idleTimeout) {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(request_.timeout).count();
             curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::clamp<int64_t>(ms, 1, LONG_MAX)));
@@ -366,6 +370,15 @@ void HttpConnection::run() {
             }
             if (done || cancelled_ || t.failed) break;
             int slice = 100;
+            if (hasDeadline) {
+                auto left = deadline - std::chrono::steady_clock::now();
+                if (left <= SteadyTime::duration::zero()) {
+                    t.fail(HttpErrorCode::TimedOut, "The request took longer than its deadline.");
+                    break;
+                }
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+                slice = int(std::clamp<int64_t>(ms + 1, 1, slice));
+            }
             if (idleTimeout) {
                 auto idle = std::chrono::steady_clock::now() - t.lastActivity;
                 if (idle >= request_.timeout) {
@@ -373,7 +386,7 @@ void HttpConnection::run() {
                     break;
                 }
                 auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(request_.timeout - idle);
-                slice = int(std::clamp<int64_t>(remaining.count() + 1, 1, 100));
+                slice = int(std::clamp<int64_t>(remaining.count() + 1, 1, slice));
             }
             curl_multi_poll(multi, nullptr, 0, slice, nullptr);
         }

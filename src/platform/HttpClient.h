@@ -43,6 +43,10 @@ struct HttpRequest {
     // Idle time-out: the request fails when connecting takes this long or no data moves for this long, so a
     // large answer that keeps arriving never times out. Zero or less: no idle time-out.
     Clock::Duration timeout = std::chrono::seconds(60);
+    // Deadline over the whole exchange (connecting, sending, every byte of the answer): a server that keeps
+    // the connection busy with a byte now and then still ends the request when it is reached. Zero or less:
+    // none.
+    Clock::Duration deadline = Clock::Duration::zero();
     bool followRedirects = true;
 };
 

@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include "platform/AtomicFile.h"
 #include "platform/Directories.h"
 #include "platform/Log.h"
@@ -261,20 +262,50 @@ KeyChainStatus KeyChain::save(const Items& items) const {
     return KeyChainStatus::Success;
 }
 
-KeyChainStatus KeyChain::startOver() const {
+KeyChainStatus KeyChain::startOver(const std::string& why) const {
     // The store and its key go aside as a pair (replacing an earlier pair), so that whoever looks into the
     // damage later has both; neither is ever read again by the application.
     for (const char* name : {"keychain.db", "keychain.key"}) {
         std::string path = directory_ + "/" + name;
-        if (::rename(path.c_str(), (path + ".damaged").c_str()) != 0 && errno != ENOENT) {
-            warn("cannot move the damaged " + path + " aside: " + std::strerror(errno));
+        std::string aside = path + ".damaged";
+        bool moved = ::rename(path.c_str(), aside.c_str()) == 0 || errno == ENOENT;
+        if (!moved && (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST)) {
+            // A directory on one side of the rename: the earlier pair goes first.
+            std::error_code ec;
+            std::filesystem::remove_all(aside, ec);
+            moved = ::rename(path.c_str(), aside.c_str()) == 0;
+        }
+        if (!moved) {
+            log::write(LogLevel::Error, "key chain: " + path + " " + why + " and cannot be moved aside (" +
+                                            std::strerror(errno) + "): nothing can be kept in the key chain, the "
+                                            "installation id and the remembered login hold for this run only");
             return KeyChainStatus::IOError;
         }
     }
-    log::write(LogLevel::Error, "key chain: " + directory_ + "/keychain.db is damaged or its key is lost; it was "
-                                "moved aside (keychain.db.damaged, keychain.key.damaged) and a new, empty key "
-                                "chain started: its items are lost");
+    log::write(LogLevel::Error, "key chain: " + directory_ + "/keychain.db " + why + "; it was moved aside "
+                                "(keychain.db.damaged, keychain.key.damaged) and a new, empty key chain started: "
+                                "its items are lost");
     return KeyChainStatus::Success;
+}
+
+bool KeyChain::unreadable() const {
+    for (const char* name : {"keychain.db", "keychain.key"}) {
+        std::string path = directory_ + "/" + name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        int error = 0;
+        if (fd < 0) {
+            error = errno;
+        } else {
+            char byte;
+            if (::read(fd, &byte, 1) < 0) error = errno;
+            ::close(fd);
+        }
+        // Missing is an empty key chain; a lack of descriptors or memory passes.
+        if (error != 0 && error != ENOENT && error != EMFILE && error != ENFILE && error != ENOMEM &&
+            error != EINTR && error != EAGAIN)
+            return true;
+    }
+    return false;
 }
 
 template <class Change>
@@ -285,10 +316,14 @@ KeyChainStatus KeyChain::modify(Change change) {
     Items items;
     KeyChainStatus loaded = load(items);
     // A damaged store would fail every write for ever (and the installation id would change on every run):
-    // the first write after the damage starts a new store. Reads only report it.
+    // the first write after the damage starts a new store. A store or key that cannot be read at all (no
+    // permission, a directory in its place) is the same to us. Reads only report it.
     if (loaded == KeyChainStatus::CorruptStore) {
         items.list.clear();
-        loaded = startOver();
+        loaded = startOver("is damaged or its key is lost");
+    } else if (loaded == KeyChainStatus::IOError && unreadable()) {
+        items.list.clear();
+        loaded = startOver("or its key cannot be read");
     }
     if (loaded != KeyChainStatus::Success) return loaded;
     if (auto status = change(items); status != KeyChainStatus::Success) return status;

@@ -56,7 +56,11 @@ struct KeyChainChanges {
 // A store that cannot be decrypted or read (damaged, or its key lost or damaged) is reported as CorruptStore
 // by find. The next add, update or remove moves the store and its key aside ("keychain.db.damaged",
 // "keychain.key.damaged"), logs it and starts a new, empty store with a new key, so that what is stored from
-// then on stays; the old items are lost. An I/O error never does this.
+// then on stays; the old items are lost. A store or key file that exists but cannot be read at all (no
+// permission, a directory in its place) is reported as IOError by find and treated the same way by the next
+// write: otherwise nothing could ever be stored again (a new installation id on every run). A passing
+// shortage (descriptors, memory) never does this; nor does a directory that cannot be written, which stays an
+// IOError and is logged as such.
 class KeyChain {
 public:
     explicit KeyChain(std::string directory);
@@ -82,8 +86,11 @@ private:
     template <class Change>
     KeyChainStatus modify(Change change);
     KeyChainStatus key(std::vector<uint8_t>& key, bool create) const;
-    // Moves a damaged store and its key aside (under the file lock).
-    KeyChainStatus startOver() const;
+    // Moves a damaged store and its key aside (under the file lock); `why` goes into the log line.
+    KeyChainStatus startOver(const std::string& why) const;
+    // The store or its key exists but cannot be read (no permission, not a file), for a reason that will not
+    // pass by itself.
+    bool unreadable() const;
 
     std::string directory_;
     mutable std::mutex mutex_;

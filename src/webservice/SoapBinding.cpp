@@ -328,8 +328,11 @@ platform::HttpRequest SoapBinding::requestForBody(const std::string& body, const
     std::string url = address().value_or("");
     request.url = url;
     double timeout = defaultTimeout();
+    // The time-out bounds the whole call, not only the quiet spells: a server that drips a byte now and then
+    // would otherwise keep a call (and the screen waiting for it) going for ever.
     request.timeout = std::chrono::duration_cast<platform::Clock::Duration>(
         std::chrono::duration<double>(std::isfinite(timeout) && timeout > 0 ? timeout : 0.0));
+    request.deadline = request.timeout;
     request.followRedirects = true;
     request.body.assign(body.begin(), body.end());
 
@@ -402,6 +405,12 @@ void SoapBindingOperation::cancel() {
 }
 
 void SoapBindingOperation::connect(platform::HttpRequest request) {
+    // One deadline for the call: a second request (an answered challenge) gets what is left of it.
+    if (request.deadline > platform::Clock::Duration::zero()) {
+        auto now = std::chrono::steady_clock::now();
+        if (!deadlineAt_) deadlineAt_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(request.deadline);
+        request.deadline = std::max<platform::Clock::Duration>(*deadlineAt_ - now, std::chrono::milliseconds(1));
+    }
     request_ = request;
     uint64_t generation = ++generation_;
     auto self = std::static_pointer_cast<SoapBindingOperation>(shared_from_this());
@@ -422,7 +431,11 @@ void SoapBindingOperation::connect(platform::HttpRequest request) {
         if (current()) self->didFailWithError(error);
     };
     responseData_.clear();
-    connection_ = platform::HttpConnection::start(std::move(request), std::move(handlers), platform::RunLoop::current());
+    // A reply beyond what the reader accepts is refused while it arrives, not after it has all been read.
+    platform::HttpLimits limits;
+    limits.maxBodyBytes = soapReplyLimits().maxBytes;
+    connection_ = platform::HttpConnection::start(std::move(request), std::move(handlers), platform::RunLoop::current(),
+                                                  limits);
 }
 
 void SoapBindingOperation::log(const std::string& line) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -205,6 +206,8 @@ private:
     std::shared_ptr<platform::HttpConnection> connection_;
     platform::HttpRequest request_;  // the request of the call, kept for an answered challenge
     uint64_t generation_ = 0;         // callbacks of an abandoned connection are ignored
+    // When the call must have ended (the binding's time-out after its first request); none without time-out.
+    std::optional<std::chrono::steady_clock::time_point> deadlineAt_;
     bool challenged_ = false;
     bool cancelled_ = false;
     bool finished_ = false;

@@ -6,17 +6,9 @@
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 out=$4
 rm -rf "$out"; mkdir -p "$out"
-portfile="$out/port"
-"$server_bin" --port 0 >"$portfile" 2>/dev/null &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
-port=
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$portfile")
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "road: the demo server did not start" >&2; exit 1; }
+. "$src/tools/demo-server/start.sh"
+start_demo_server "$server_bin" "$out/port" || { echo "road: the demo server did not start" >&2; exit 1; }
+port=$demo_server_port
 export ROAD_OUT=$out SHOPCLIENT_HOME=$out/home
 "$app" --sync-port "$port" --drive "$src/tests/app/data/road-first.txt" >"$out/first.log" 2>&1 || { cat "$out/first.log"; exit 1; }
 "$app" --sync-port "$port" --drive "$src/tests/app/data/road-second.txt" >"$out/second.log" 2>&1 || { cat "$out/second.log"; exit 1; }

@@ -74,6 +74,13 @@ private:
             send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" + chunk("part;"));
             waitForRelease();
             send(fd, chunk("more;") + chunk("more;") + "0\r\n\r\n");
+        } else if (p == "/drip") {
+            // A byte now and then: never idle, never done.
+            send(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+            for (int i = 0; i < 500 && !release; ++i) {
+                std::this_thread::sleep_for(20ms);
+                if (::send(fd, "1\r\nx\r\n", 6, MSG_NOSIGNAL) != 6) return;
+            }
         } else if (p == "/big") {
             respond(fd, 200, bigBody());
         } else if (p == "/headers") {
@@ -238,12 +245,14 @@ TEST(HttpClientTest, FailuresCarryAClearCode) {
         HttpLimits limits;
         Clock::Duration timeout;
         HttpErrorCode code;
+        Clock::Duration deadline = Clock::Duration::zero();
     };
     const Case cases[] = {
         {"server closes early", server.url("/early"), {}, 10s, HttpErrorCode::ConnectionLost},
         {"nobody listening", "http://127.0.0.1:" + std::to_string(freePort()) + "/", {}, 10s,
          HttpErrorCode::CannotConnect},
         {"time-out", server.url("/slow"), {}, 150ms, HttpErrorCode::TimedOut},
+        {"deadline while bytes still drip in", server.url("/drip"), {}, 10s, HttpErrorCode::TimedOut, 150ms},
         {"declared body too large", server.url("/big"), smallBody, 10s, HttpErrorCode::ResponseTooLarge},
         {"chunked body too large", server.url("/chunked"), smallBody, 10s, HttpErrorCode::ResponseTooLarge},
         {"header too large", server.url("/headers"), smallHeader, 10s, HttpErrorCode::ResponseTooLarge},
@@ -253,6 +262,7 @@ TEST(HttpClientTest, FailuresCarryAClearCode) {
     for (const auto& c : cases) {
         HttpRequest r = get(c.url);
         r.timeout = c.timeout;
+        r.deadline = c.deadline;
         auto o = fetch(r, c.limits);
         ASSERT_TRUE(o.error) << c.name;
         EXPECT_EQ(o.error->domain(), kHttpErrorDomain) << c.name;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include "platform/KeyChain.h"
@@ -144,6 +146,46 @@ TEST_F(KeyChainTest, DamagedStoreOrKeyIsReportedThenMovedAsideByTheNextWrite) {
         EXPECT_EQ(KeyChain(dir.string()).find("s", "b"), KeyChainStatus::Success) << row.what;
         EXPECT_EQ(fs::status(dir / "keychain.key").permissions() & fs::perms::all,
                   fs::perms::owner_read | fs::perms::owner_write) << row.what;
+    }
+}
+
+TEST_F(KeyChainTest, AnUnreadableStoreOrKeyIsSetAsideOnceByTheNextWrite) {
+    // Mended fault: a store file that could not be read failed every write, so every run made a new
+    // installation id while the sync reported success. Now the next write sets it aside, once.
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+        bool needsNonRoot;
+    } rows[] = {
+        {"a directory in place of the store", [](const fs::path& d) {
+             fs::remove(d / "keychain.db");
+             fs::create_directories(d / "keychain.db" / "inside");
+         }, false},
+        {"a directory in place of the key", [](const fs::path& d) {
+             fs::remove(d / "keychain.key");
+             fs::create_directories(d / "keychain.key");
+         }, false},
+        {"no permission to read the store", [](const fs::path& d) {
+             fs::permissions(d / "keychain.db", fs::perms::none);
+         }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.needsNonRoot && ::geteuid() == 0) continue;  // root reads any file
+        fs::remove_all(dir);
+        ASSERT_EQ(KeyChain(dir.string()).add(item("s", "id", "first")), KeyChainStatus::Success);
+        row.damage(dir);
+        EXPECT_EQ(KeyChain(dir.string()).find("s", "id"), KeyChainStatus::IOError);
+        testsupport::LogCapture log;
+        EXPECT_EQ(KeyChain(dir.string()).add(item("s", "id", "second")), KeyChainStatus::Success);
+        EXPECT_TRUE(log.contains("cannot be read; it was moved aside"));
+        // What was stored then stays: later runs find it, nothing is set aside again.
+        for (int run = 0; run < 2; ++run) {
+            KeyChainItem found;
+            ASSERT_EQ(KeyChain(dir.string()).find("s", "id", &found), KeyChainStatus::Success);
+            EXPECT_EQ(found.value, bytes("second"));
+        }
+        EXPECT_TRUE(fs::exists(dir / "keychain.db.damaged"));
     }
 }
 

@@ -1,7 +1,9 @@
 // The login and checkout bindings against the demo SOAP services on loopback, and against a raw test server
 // where a reply must be exactly so.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <regex>
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
@@ -597,6 +599,71 @@ TEST(SoapBindingRaw, TheReplyBodyIsReadByLocalNameAndTheFaultByTheBodysPrefix) {
     ASSERT_TRUE(recorder->waitForEnd());
     std::lock_guard lock(mutex);
     EXPECT_EQ(seenCookie, "route=a7; lang=de");
+}
+
+TEST(SoapBindingRaw, ADrippingReplyEndsAtTheCallsDeadline) {
+    // Mended fault: the time-out was only an idle time-out, so a server sending a byte now and then kept a
+    // login spinning for ever. A byte every 50 ms here, and a time-out of 0.3 s for the whole call.
+    std::atomic<bool> stop{false};
+    testsupport::RawHttpServer server([&](int fd, const testsupport::RawHttpServer::Request&) {
+        testsupport::RawHttpServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<");
+        for (int i = 0; i < 200 && !stop; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (::send(fd, " ", 1, MSG_NOSIGNAL) != 1) return;
+        }
+    });
+    auto binding = LoginBinding::makeWithAddress(server.url("/login"));
+    binding->setDefaultTimeout(0.3);
+    auto recorder = std::make_shared<Recorder>();
+    auto started = std::chrono::steady_clock::now();
+    binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
+    ASSERT_TRUE(recorder->waitForEnd());
+    auto took = std::chrono::steady_clock::now() - started;
+    stop = true;
+    auto error = recorder->response->error();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->domain(), platform::kHttpErrorDomain);
+    EXPECT_EQ(error->code(), long(platform::HttpErrorCode::TimedOut));
+    EXPECT_LT(took, std::chrono::seconds(3));  // the drip alone would go on for 10 s
+    EXPECT_EQ(recorder->calls, 1);
+}
+
+TEST(SoapBindingRaw, AReplyBeyondTheLimitIsRefusedWhileItArrives) {
+    // Mended fault: replies were read whole (the HTTP client's limit was 1 GiB) before the reader's 8 MB
+    // limit refused them. Now the client stops reading at the limit, whether the length was announced or not.
+    std::atomic<uint64_t> sent{0};
+    std::atomic<bool> announce{false};
+    testsupport::RawHttpServer server([&](int fd, const testsupport::RawHttpServer::Request&) {
+        const uint64_t total = 200ull << 20;
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n";
+        if (announce) head += "Content-Length: " + std::to_string(total) + "\r\n";
+        testsupport::RawHttpServer::send(fd, head + "\r\n");
+        const std::string block(1 << 20, ' ');
+        for (uint64_t done = 0; done < total; done += block.size()) {
+            size_t off = 0;
+            while (off < block.size()) {
+                ssize_t n = ::send(fd, block.data() + off, block.size() - off, MSG_NOSIGNAL);
+                if (n <= 0) return;
+                off += size_t(n);
+                sent += uint64_t(n);
+            }
+        }
+    });
+    for (bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "length announced" : "length not announced");
+        announce = announced;
+        sent = 0;
+        auto binding = LoginBinding::makeWithAddress(server.url("/login"));
+        auto recorder = std::make_shared<Recorder>();
+        auto operation = binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
+        ASSERT_TRUE(recorder->waitForEnd());
+        auto error = recorder->response->error();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain(), platform::kHttpErrorDomain);
+        EXPECT_EQ(error->code(), long(platform::HttpErrorCode::ResponseTooLarge));
+        EXPECT_LE(operation->responseData().size(), size_t(8) << 20);
+        EXPECT_LT(sent.load(), uint64_t(64) << 20);  // what the socket buffers took besides the 8 MB
+    }
 }
 
 TEST(SoapBindingValues, HostHeaderCarriesThePort) {

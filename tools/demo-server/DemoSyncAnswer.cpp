@@ -48,7 +48,11 @@ Selection select(const CatalogueDomain* domain, const RequestedResource& request
     if (domain->forceFull) stamp = 0;
     s.resource = domain->resource(requested.name);
     if (!s.resource) return s;
-    s.clear = s.resource->clear;
+    // A resource that is sent whole (with the clear flag) is sent again only when something of it changed after
+    // the stamp: an update sync with nothing changed receives nothing.
+    bool changed = stamp == 0;
+    for (auto& record : s.resource->records) changed = changed || record.stamp > stamp;
+    s.clear = s.resource->clear && changed;
     bool everything = stamp == 0 || s.clear;
     for (auto& record : s.resource->records) {
         if (record.deleted) {

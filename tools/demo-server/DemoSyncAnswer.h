@@ -63,7 +63,8 @@ struct AnswerOptions {
 
 // The answer to a request: for every requested domain, in request order, every requested resource in
 // request order; a first sync (stamp 0) gets every live record (sync type 1), a later one what changed
-// after its stamp, deletions included (type 0). A resource marked clear is sent whole with the clear flag.
+// after its stamp, deletions included (type 0). A resource marked clear is sent whole with the clear flag
+// when it is new to the client or something of it changed after the stamp; otherwise nothing of it.
 std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatalogue& catalogue,
                                      const AnswerOptions& options);
 

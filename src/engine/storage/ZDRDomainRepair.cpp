@@ -11,6 +11,7 @@
 
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRHashDatabase.h"
 #include "foundation/ZDRFileUtil.h"
 #include "platform/Log.h"
 
@@ -123,5 +124,17 @@ std::optional<std::string> hashDatabaseDamage(const std::string& path) {
 }
 
 bool isDamageCode(int code) { return code == TCEMETA || code == TCERHEAD || code == TCEREAD; }
+
+bool isDamageOpenError(const std::string& error) {
+    for (int code : {TCEMETA, TCERHEAD, TCEREAD})
+        if (error.find(ZDRHashDatabase::messageForCode(code)) != std::string::npos) return true;
+    return false;
+}
+
+void setDatabaseAside(const std::string& path, const std::string& reason) {
+    moveAside(path, reason);
+    std::error_code ec;
+    if (std::filesystem::exists(path + ".wal", ec)) moveAside(path + ".wal", reason);
+}
 
 }  // namespace ZDRDomainRepair

@@ -34,5 +34,9 @@ std::optional<std::string> hashDatabaseDamage(const std::string& path);
 // Whether an error code of the library says that the file's contents are damaged (bad meta data, a bad
 // record header, a read beyond the end).
 bool isDamageCode(int code);
+// Whether a failed opening ("db open error: <the library's text>") failed on damage.
+bool isDamageOpenError(const std::string& error);
+// Moves a damaged database file aside, with its transaction log when there is one (moveAside).
+void setDatabaseAside(const std::string& path, const std::string& reason);
 
 }  // namespace ZDRDomainRepair

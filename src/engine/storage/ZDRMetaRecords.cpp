@@ -99,17 +99,33 @@ std::optional<uint32_t> minimumAccessTimeToKeep(std::vector<uint32_t> times, uin
 
 }  // namespace metarecord
 
-ZDRMetaVersion::ZDRMetaVersion(ZDRHashDatabase* db) : db_(db) {
-    if (!db_) return;
-    if (auto record = db_->get("version")) {
-        if (auto v = metarecord::u64From(record->view())) version_ = *v;
-        else SC_LOG_ERR("Damaged version record in meta.dat (" + std::to_string(record->size()) + " bytes)");
+ZDRMetaVersion::ZDRMetaVersion(ZDRHashDatabase* db, uint64_t start) : db_(db) {
+    if (db_) {
+        if (auto record = db_->get("version")) {
+            if (auto v = metarecord::u64From(record->view())) {
+                version_ = *v;
+            } else {
+                damagedRecord_ = true;
+                SC_LOG_ERR("Damaged version record in meta.dat (" + std::to_string(record->size()) + " bytes)");
+            }
+        }
     }
+    raiseTo(start);
+}
+
+void ZDRMetaVersion::write() {
+    if (db_ && !db_->put("version", metarecord::u64Value(version_)))
+        SC_LOG_ERR("Cannot write the version counter: " + db_->errorMessage());
 }
 
 uint64_t ZDRMetaVersion::increment() {
     ++version_;
-    if (db_ && !db_->put("version", metarecord::u64Value(version_)))
-        SC_LOG_ERR("Cannot write the version counter: " + db_->errorMessage());
+    write();
     return version_;
+}
+
+void ZDRMetaVersion::raiseTo(uint64_t version) {
+    if (version <= version_) return;
+    version_ = version;
+    write();
 }

@@ -72,11 +72,21 @@ std::optional<uint32_t> minimumAccessTimeToKeep(std::vector<uint32_t> times, uin
 // the counter never decreases and survives restarts.
 class ZDRMetaVersion {
 public:
-    explicit ZDRMetaVersion(ZDRHashDatabase* db);  // null: counts in memory only
+    // null: counts in memory only. `start`: the least value to count from (a counter carried over from a
+    // damaged file); written when the file holds less.
+    explicit ZDRMetaVersion(ZDRHashDatabase* db, uint64_t start = 0);
     uint64_t version() const { return version_; }
     uint64_t increment();
+    // Raises the counter to at least `version` (the largest version found in a domain's records), so that no
+    // later change takes a value already used. Written only when it grows.
+    void raiseTo(uint64_t version);
+    // The file held a "version" record that is not 8 bytes: it is damaged.
+    bool foundDamagedRecord() const { return damagedRecord_; }
 
 private:
+    void write();
+
     ZDRHashDatabase* db_;
     uint64_t version_ = 0;
+    bool damagedRecord_ = false;
 };

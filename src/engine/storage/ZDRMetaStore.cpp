@@ -1,8 +1,10 @@
 #include "engine/storage/ZDRMetaStore.h"
 
+#include <filesystem>
 #include <set>
 
 #include "engine/core/ZDRResource.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRStoreKeys.h"
@@ -43,20 +45,99 @@ ZDRMetaStore::ZDRMetaStore(std::weak_ptr<ZDRMultiDelegateActor> store,
                            std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::string metaFilePath,
                            std::shared_ptr<platform::Clock> clock)
     : ZDRSingleDelegateActor("StoreMeta", 1, std::weak_ptr<ZDRActorProtocol>(store)), store_(std::move(store)),
-      pathConfig_(std::move(pathConfig)), clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {
+      pathConfig_(std::move(pathConfig)), metaFilePath_(std::move(metaFilePath)),
+      clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {
+    openMetaFile(0, true);
+}
+
+void ZDRMetaStore::openMetaFile(uint64_t carried, bool retry) {
+    version_.reset();
+    metaDB_.reset();
     std::string error;
     try {
-        if (metaFilePath.empty())
-            metaFilePath = pathConfig_->resourcesDirPathInDirectory(kDocumentsDirectory) + "meta.dat";
-        if (ZDRHashDatabase::open(metaFilePath, ZDRHashDatabaseTuning::metaStore(1), metaDB_, &error) !=
-            ZDRHashDatabase::OpenResult::Opened && error.empty())
+        if (metaFilePath_.empty())
+            metaFilePath_ = pathConfig_->resourcesDirPathInDirectory(kDocumentsDirectory) + "meta.dat";
+        if (openDatabase(metaFilePath_, ZDRHashDatabaseTuning::metaStore(1), std::nullopt, MetaType::Meta, metaDB_,
+                         error) != ZDRHashDatabase::OpenResult::Opened && error.empty())
             error = "cannot create dirs";
     } catch (const std::exception& e) {
         error = e.what();
     }
     // Without the file counting goes on in memory: orders recorded now are good for this run only.
     if (!error.empty()) SC_LOG_ERR("Cannot open meta.dat: " + error);
-    version_ = std::make_unique<ZDRMetaVersion>(metaDB_ && metaDB_->isOpen() ? metaDB_.get() : nullptr);
+    bool open = metaDB_ && metaDB_->isOpen();
+    version_ = std::make_unique<ZDRMetaVersion>(open ? metaDB_.get() : nullptr, carried);
+    if (open && retry &&
+        (version_->foundDamagedRecord() || ZDRDomainRepair::isDamageCode(metaDB_->errorCode()))) {
+        uint64_t counted = std::max(version_->version(), carried);
+        version_.reset();
+        metaDB_.reset();
+        setAside(metaFilePath_, std::nullopt, MetaType::Meta, "the version record cannot be read");
+        openMetaFile(counted, false);
+    }
+}
+
+void ZDRMetaStore::setAside(const std::string& path, std::optional<uint32_t> domainId, MetaType type,
+                            const std::string& reason) {
+    ZDRDomainRepair::setDatabaseAside(path, reason);
+    if (!domainId) {
+        SC_LOG_ERR("meta.dat was damaged: the version counter goes on from the largest version the domains "
+                   "have recorded");
+        return;
+    }
+    if (type == MetaType::Changes)
+        SC_LOG_ERR("Local changes of domain " + std::to_string(int32_t(*domainId)) + " recorded in " + path +
+                   " and not yet sent to the server are lost");
+    ZDRDomainRepair::markForFullSync(*pathConfig_, *domainId,
+                                     std::string("meta file ") + path + " was damaged");
+}
+
+ZDRHashDatabase::OpenResult ZDRMetaStore::openDatabase(const std::string& path, const ZDRHashDatabaseTuning& tuning,
+                                                       std::optional<uint32_t> domainId, MetaType type,
+                                                       std::unique_ptr<ZDRHashDatabase>& db, std::string& error) {
+    // The library trusts a file's header: a cut-off file gives SIGBUS, a zeroed one an absurd allocation.
+    if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) setAside(path, domainId, type, *damage);
+    auto opened = ZDRHashDatabase::open(path, tuning, db, &error);
+    if (opened == ZDRHashDatabase::OpenResult::Failed && ZDRDomainRepair::isDamageOpenError(error)) {
+        setAside(path, domainId, type, error);
+        error.clear();
+        opened = ZDRHashDatabase::open(path, tuning, db, &error);
+    }
+    return opened;
+}
+
+void ZDRMetaStore::raiseVersionFrom(ZDRHashDatabase& db) {
+    uint64_t largest = 0;
+    for (const auto& key : allKeys(db)) {
+        auto record = db.get(key);
+        auto value = record ? metarecord::typedVersionFrom(record->view()) : std::nullopt;
+        if (value) largest = std::max(largest, value->version);
+    }
+    if (largest > version_->version()) {
+        SC_LOG_WNG("The version counter was behind " + db.path() + "; it goes on from " + std::to_string(largest));
+        version_->raiseTo(largest);
+    }
+}
+
+void ZDRMetaStore::checkDamage() {
+    std::vector<uint64_t> damaged;
+    for (const auto& [id, db] : dbs_)
+        if (db->isOpen() && ZDRDomainRepair::isDamageCode(db->errorCode())) damaged.push_back(id);
+    for (uint64_t id : damaged) {
+        auto it = dbs_.find(id);
+        std::string path = it->second->path();
+        std::string reason = "library error " + it->second->errorMessage();
+        dbs_.erase(it);  // closed before it is moved
+        setAside(path, uint32_t(id >> 32), MetaType(uint32_t(id)), reason);
+    }
+    if (metaDB_ && metaDB_->isOpen() && ZDRDomainRepair::isDamageCode(metaDB_->errorCode())) {
+        std::string reason = "library error " + metaDB_->errorMessage();
+        uint64_t counted = version_->version();
+        version_.reset();
+        metaDB_.reset();
+        setAside(metaFilePath_, std::nullopt, MetaType::Meta, reason);
+        openMetaFile(counted, true);
+    }
 }
 
 ZDRMetaStore::~ZDRMetaStore() = default;
@@ -66,20 +147,30 @@ void ZDRMetaStore::quit() {
     ZDRSingleDelegateActor::quit();
 }
 
+std::string ZDRMetaStore::pathFor(uint32_t domainId, MetaType type) const {
+    return pathConfig_->resourcesFilePathForDomainWithFormat(domainId, std::string(metaTypeName(type)) + ".dat");
+}
+
 ZDRHashDatabase* ZDRMetaStore::database(uint32_t domainId, MetaType type) {
     uint64_t id = (uint64_t(domainId) << 32) | uint32_t(type);
     if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
-    std::string path =
-        pathConfig_->resourcesFilePathForDomainWithFormat(domainId, std::string(metaTypeName(type)) + ".dat");
+    std::string path = pathFor(domainId, type);
     std::unique_ptr<ZDRHashDatabase> db;
     std::string error;
-    switch (ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::metaStore(32768), db, &error)) {
+    switch (openDatabase(path, ZDRHashDatabaseTuning::metaStore(32768), domainId, type, db, error)) {
         case ZDRHashDatabase::OpenResult::Opened: break;
         case ZDRHashDatabase::OpenResult::CannotCreateDirectories: SC_LOG_WNG("meta db cannot create dirs"); break;
         case ZDRHashDatabase::OpenResult::Failed: SC_LOG_WNG(error); return nullptr;
     }
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));
+    if (raw->isOpen() && (type == MetaType::Changes || type == MetaType::Order)) {
+        // Versions are compared across the two files of a domain: the counter must be ahead of both.
+        raiseVersionFrom(*raw);
+        MetaType sibling = type == MetaType::Changes ? MetaType::Order : MetaType::Changes;
+        std::error_code ec;
+        if (std::filesystem::exists(pathFor(domainId, sibling), ec)) database(domainId, sibling);
+    }
     return raw;
 }
 
@@ -104,6 +195,12 @@ void ZDRMetaStore::process(const std::shared_ptr<ZDRMessage>& message) {
 }
 
 bool ZDRMetaStore::doProcess(ZDRStorageCommand& command) {
+    bool back = doProcessCommand(command);
+    checkDamage();
+    return back;
+}
+
+bool ZDRMetaStore::doProcessCommand(ZDRStorageCommand& command) {
     const ZDRResource* resource = command.resource().get();
     switch (command.type()) {
         case kZDRStorageCommandLoad: {
@@ -510,11 +607,13 @@ void ZDRMetaStore::deleteStores(ZDRStorageCommand& base) {
     const uint32_t domainId = command.domainId();
     const auto& list = command.resources();
     if (!list) {
-        for (MetaType type : {MetaType::Access, MetaType::Changes, MetaType::Order}) {
+        constexpr MetaType types[] = {MetaType::Access, MetaType::Changes, MetaType::Order};
+        for (MetaType type : types) {
             dbs_.erase((uint64_t(domainId) << 32) | uint32_t(type));  // closes the cached handle
             if (ZDRHashDatabase* db = database(domainId, type)) db->vanish();
-            dbs_.erase((uint64_t(domainId) << 32) | uint32_t(type));
         }
+        // Opening one file may have opened its sibling: none stays open, the directories go next.
+        for (MetaType type : types) dbs_.erase((uint64_t(domainId) << 32) | uint32_t(type));
         return command.ackOK();
     }
     ZDRHashDatabase* access = database(domainId, MetaType::Access);

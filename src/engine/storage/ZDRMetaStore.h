@@ -30,6 +30,14 @@ class ZDRResource;
 //
 // Pruning reads "access.dat" here, on the store's own thread, and hands the deletions to a background thread
 // that sends them to the main store as ordinary delete commands; it stops when the store quits.
+//
+// Damaged files. Each file is checked before the library opens it (ZDRDomainRepair::hashDatabaseDamage), and
+// after every command the library's error codes are looked at. A damaged file is moved aside and an empty
+// one takes its place. A domain file's domain is marked for a full sync, which stores every object again and
+// so rebuilds the access times and the creation records of what the server holds; what a damaged "changes"
+// file recorded (local changes not yet uploaded) is lost, and the log says so. The version counter never goes
+// back: opening a domain's "changes" or "order" file raises it above every version recorded there, so a
+// damaged "meta.dat" is rebuilt from the domains' records.
 class ZDRMetaStore : public ZDRSingleDelegateActor {
 public:
     // metaFilePath: "meta.dat"; empty for "<documents>//resources/meta.dat".
@@ -53,6 +61,20 @@ protected:
 
 private:
     ZDRHashDatabase* database(uint32_t domainId, MetaType type);
+    std::string pathFor(uint32_t domainId, MetaType type) const;
+    // Opens a file, setting it aside first when it is damaged (domainId: none for "meta.dat").
+    ZDRHashDatabase::OpenResult openDatabase(const std::string& path, const ZDRHashDatabaseTuning& tuning,
+                                             std::optional<uint32_t> domainId, MetaType type,
+                                             std::unique_ptr<ZDRHashDatabase>& db, std::string& error);
+    void setAside(const std::string& path, std::optional<uint32_t> domainId, MetaType type,
+                  const std::string& reason);
+    // (Re)opens "meta.dat"; the counter goes on from at least `carried`. With `retry`, a file whose version
+    // record cannot be read is set aside and opened once more.
+    void openMetaFile(uint64_t carried, bool retry);
+    void raiseVersionFrom(ZDRHashDatabase& db);
+    // Sets aside every open file whose library reported damage during the last command.
+    void checkDamage();
+    bool doProcessCommand(ZDRStorageCommand& command);
     std::optional<std::string> metaKey(const ZDRResource& resource, const ZDRIdent& key);
     ZDRIdentPtr keyFromMetaKey(const ZDRResource& resource, std::string_view metaKey);
 
@@ -77,6 +99,7 @@ private:
 
     const std::weak_ptr<ZDRMultiDelegateActor> store_;
     const std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
+    std::string metaFilePath_;
     std::unordered_map<uint64_t, std::unique_ptr<ZDRHashDatabase>> dbs_;
     std::map<uint32_t, uint64_t> commitVersions_;
     std::map<uint32_t, std::map<uint32_t, std::vector<ZDRIdentPtr>>> commitDeletes_;

@@ -1,10 +1,15 @@
 #include "platform/ui/UIImage.h"
 #include <cairo.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -17,22 +22,13 @@ namespace platform {
 
 namespace {
 
-struct ReadCursor {
-    const std::vector<uint8_t>* bytes;
-    size_t at = 0;
-};
-
-cairo_status_t readChunk(void* closure, unsigned char* data, unsigned int length) {
-    auto* c = static_cast<ReadCursor*>(closure);
-    if (c->at + length > c->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, c->bytes->data() + c->at, length);
-    c->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
-
 cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::vector<uint8_t>*>(closure)->insert(static_cast<std::vector<uint8_t>*>(closure)->end(), data,
-                                                        data + length);
+    auto* out = static_cast<std::vector<uint8_t>*>(closure);
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        return CAIRO_STATUS_NO_MEMORY;  // never an exception through cairo
+    }
     return CAIRO_STATUS_SUCCESS;
 }
 
@@ -53,16 +49,110 @@ Bitmap fromSurface(cairo_surface_t* s) {
     return b;
 }
 
-std::optional<Bitmap> decodePng(const std::vector<uint8_t>& bytes) {
-    ReadCursor cursor{&bytes};
-    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readChunk, &cursor);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return std::nullopt;
+// The largest image decoded, in pixels (width × height).
+std::atomic<uint64_t> maxDecodedPixelsSetting{UIImage::kDefaultMaxDecodedPixels};
+
+enum class Decoded { Ok, Damaged, TooLarge };
+
+// Images come from the shop's server: the size in the header is checked before a single pixel is allocated.
+bool withinPixelLimit(uint64_t width, uint64_t height, const char* kind, size_t byteCount) {
+    uint64_t limit = maxDecodedPixelsSetting.load();
+    if (width == 0 || height == 0 || width <= limit / height) return true;
+    log::write(LogLevel::Warning, std::string("image: refused a ") + kind + " that says it is " +
+                                      std::to_string(width) + " x " + std::to_string(height) + " pixels (" +
+                                      std::to_string(byteCount) + " bytes): more than the limit of " +
+                                      std::to_string(limit) + " pixels");
+    return false;
+}
+
+// cairo's premultiplication, so that decoded pixels are those cairo would give.
+uint32_t premultiplied(uint32_t pixel) {
+    uint32_t a = pixel >> 24;
+    if (a == 0xFF) return pixel;
+    if (a == 0) return 0;
+    auto mul = [a](uint32_t c) {
+        uint32_t t = c * a + 0x80;
+        return ((t >> 8) + t) >> 8;
+    };
+    return (a << 24) | (mul((pixel >> 16) & 0xFF) << 16) | (mul((pixel >> 8) & 0xFF) << 8) | mul(pixel & 0xFF);
+}
+
+// What lives across libpng's jumps: only plain data and storage owned by the caller.
+struct PngRead {
+    const std::vector<uint8_t>* bytes = nullptr;
+    size_t at = 0;
+    char error[200] = {};
+    std::vector<png_bytep> rows;
+};
+
+void pngReadData(png_structp png, png_bytep out, png_size_t length) {
+    auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
+    if (length > read->bytes->size() - read->at) png_error(png, "the data ends early");
+    std::memcpy(out, read->bytes->data() + read->at, length);
+    read->at += length;
+}
+
+void pngFail(png_structp png, png_const_charp message) {
+    auto* read = static_cast<PngRead*>(png_get_error_ptr(png));
+    std::snprintf(read->error, sizeof read->error, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void pngQuiet(png_structp, png_const_charp) {}
+
+// Decodes straight into the bitmap's pixels: one allocation of the image's size, no copy.
+Decoded decodePngInto(const std::vector<uint8_t>& bytes, Bitmap& out, PngRead& read) {
+    read.bytes = &bytes;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, pngFail, pngQuiet);
+    if (!png) return Decoded::Damaged;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return Decoded::Damaged;
     }
-    Bitmap b = fromSurface(s);
-    cairo_surface_destroy(s);
-    return b;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Decoded::Damaged;
+    }
+    png_set_read_fn(png, &read, pngReadData);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!withinPixelLimit(width, height, "PNG", bytes.size())) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Decoded::TooLarge;
+    }
+    const int colorType = png_get_color_type(png, info);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
+    if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    // 32-bit native-endian ARGB: B, G, R, A in memory on a little-endian machine.
+    if constexpr (std::endian::native == std::endian::little) png_set_bgr(png);
+    else png_set_swap_alpha(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
+    bool allocated = true;
+    try {
+        out.pixels.resize(size_t(width) * height);
+        read.rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        allocated = false;  // the jump goes after the handler: never out of it
+    }
+    if (!allocated) png_error(png, "not enough memory for the image");
+    out.width = int(width);
+    out.height = int(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        read.rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t(y) * width);
+    png_read_image(png, read.rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (alpha)
+        for (uint32_t& pixel : out.pixels) pixel = premultiplied(pixel);
+    return Decoded::Ok;
 }
 
 struct JpegError {
@@ -79,28 +169,41 @@ void jpegFail(j_common_ptr info) {
 
 void jpegQuiet(j_common_ptr, int) {}
 
-// Only plain data lives across the jump: the output buffer is handed in by the caller.
-bool decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::string& error) {
+// Only plain data lives across the jump: the output and the row buffer are handed in by the caller.
+Decoded decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::vector<unsigned char>& row,
+                       std::string& error) {
     jpeg_decompress_struct info;
     JpegError err;
-    std::vector<unsigned char> row;  // made before the jump point, so a jump never skips its destructor
     info.err = jpeg_std_error(&err.mgr);
     err.mgr.error_exit = jpegFail;
     err.mgr.emit_message = jpegQuiet;
     if (setjmp(err.jump)) {
         error = err.message;
         jpeg_destroy_decompress(&info);
-        return false;
+        return Decoded::Damaged;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
+    if (!withinPixelLimit(info.image_width, info.image_height, "JPEG", bytes.size())) {
+        jpeg_destroy_decompress(&info);
+        return Decoded::TooLarge;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
+    bool allocated = true;
+    try {
+        out.pixels.assign(static_cast<size_t>(info.output_width) * info.output_height, 0);
+        row.resize(static_cast<size_t>(info.output_width) * 3);
+    } catch (const std::bad_alloc&) {
+        allocated = false;  // the jump goes after the handler: never out of it
+    }
+    if (!allocated) {
+        std::snprintf(err.message, sizeof err.message, "not enough memory for the image");
+        std::longjmp(err.jump, 1);
+    }
     out.width = static_cast<int>(info.output_width);
     out.height = static_cast<int>(info.output_height);
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
-    row.resize(static_cast<size_t>(out.width) * 3);
     while (info.output_scanline < info.output_height) {
         unsigned char* rows[1] = {row.data()};
         size_t y = info.output_scanline;
@@ -111,7 +214,7 @@ bool decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::string&
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return true;
+    return Decoded::Ok;
 }
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
@@ -146,17 +249,38 @@ UIImagePtr UIImage::imageWithBitmap(Bitmap bitmap, double scale) {
     return image;
 }
 
+void UIImage::setMaxDecodedPixels(uint64_t pixels) { maxDecodedPixelsSetting = pixels; }
+uint64_t UIImage::maxDecodedPixels() { return maxDecodedPixelsSetting.load(); }
+
 UIImagePtr UIImage::imageWithData(const std::vector<uint8_t>& bytes, double scale) {
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
-        if (auto b = decodePng(bytes)) return imageWithBitmap(std::move(*b), scale);
-        log::write(LogLevel::Warning, "image: damaged PNG data (" + std::to_string(bytes.size()) + " bytes)");
-        return nullptr;
-    }
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
-        Bitmap b;
-        std::string error;
-        if (decodeJpegInto(bytes, b, error)) return imageWithBitmap(std::move(b), scale);
-        log::write(LogLevel::Warning, "image: damaged JPEG data: " + error);
+    try {
+        if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
+            Bitmap b;
+            PngRead read;
+            switch (decodePngInto(bytes, b, read)) {
+                case Decoded::Ok: return imageWithBitmap(std::move(b), scale);
+                case Decoded::TooLarge: return nullptr;
+                case Decoded::Damaged: break;
+            }
+            log::write(LogLevel::Warning, "image: damaged PNG data (" + std::to_string(bytes.size()) +
+                                              " bytes): " + read.error);
+            return nullptr;
+        }
+        if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+            Bitmap b;
+            std::vector<unsigned char> row;
+            std::string error;
+            switch (decodeJpegInto(bytes, b, row, error)) {
+                case Decoded::Ok: return imageWithBitmap(std::move(b), scale);
+                case Decoded::TooLarge: return nullptr;
+                case Decoded::Damaged: break;
+            }
+            log::write(LogLevel::Warning, "image: damaged JPEG data: " + error);
+            return nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+        // A picture the memory cannot hold is a picture missing, never the end of the application.
+        log::write(LogLevel::Warning, "image: not enough memory to decode " + std::to_string(bytes.size()) + " bytes");
         return nullptr;
     }
     log::write(LogLevel::Warning, "image: data is neither PNG nor JPEG (" + std::to_string(bytes.size()) + " bytes)");
@@ -288,16 +412,26 @@ std::vector<uint8_t> UIImage::pngData() const {
     cairo_surface_t* s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bitmap_->pixels.data())), CAIRO_FORMAT_ARGB32,
         bitmap_->width, bitmap_->height, bitmap_->width * 4);
-    cairo_surface_write_to_png_stream(s, writeChunk, &out);
+    cairo_status_t status = cairo_surface_status(s);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(s, writeChunk, &out);
     cairo_surface_destroy(s);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        log::write(LogLevel::Warning, "image: cannot write a PNG of " + std::to_string(bitmap_->width) + " x " +
+                                          std::to_string(bitmap_->height) + " pixels: " +
+                                          cairo_status_to_string(status));
+        return {};
+    }
     return out;
 }
 
 bool UIImage::writePNG(const std::string& path) const {
     auto bytes = pngData();
+    if (bytes.empty()) return false;  // logged: nothing to write is a failure, not an empty file
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    out.close();
+    if (out.fail()) log::write(LogLevel::Warning, "image: cannot write " + path);
+    return !out.fail();
 }
 
 }  // namespace platform

@@ -30,8 +30,16 @@ struct Bitmap {
 // their size when the image is drawn larger; the middle stretches).
 class UIImage {
 public:
-    // PNG or JPEG bytes; none when the bytes are neither or are damaged (logged, never thrown).
+    // PNG or JPEG bytes, decoded once straight into the bitmap; none (logged, never thrown) when the bytes are
+    // neither or are damaged, when the header's size is above maxDecodedPixels() (refused before anything is
+    // allocated), or when memory runs out.
     static UIImagePtr imageWithData(const std::vector<uint8_t>& bytes, double scale = 1);
+    // The largest image decoded, width × height in pixels. The default holds the largest picture the screens
+    // draw (the tablet's 1536 × 2048 pixels, zoomed twice in the image viewer) with margin: 4096 × 4096, a
+    // 64 MiB bitmap. From any thread.
+    static constexpr uint64_t kDefaultMaxDecodedPixels = 4096ull * 4096ull;
+    static void setMaxDecodedPixels(uint64_t pixels);
+    static uint64_t maxDecodedPixels();
     // A file; the scale is 2 when the name (without extension) ends in "@2x".
     static UIImagePtr imageWithContentsOfFile(const std::string& path);
     // An image of the main bundle by name. A name without extension means ".png"; at screen scale 2 the "@2x"
@@ -66,7 +74,9 @@ public:
     // The same into a given context.
     void drawInRect(CGContext& context, const CGRect& rect) const;
 
+    // The PNG bytes; empty (logged) when cairo cannot write the bitmap (wider or higher than it draws, memory).
     std::vector<uint8_t> pngData() const;
+    // False (logged) when nothing or not everything was written.
     bool writePNG(const std::string& path) const;
 
 private:

@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
 
 #include "StoreTestSupport.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRMetaStore.h"
+#include "foundation/ZDRFileUtil.h"
+#include "support/LogCapture.h"
 
 using namespace storagetest;
 
@@ -55,7 +62,8 @@ protected:
     template <class C>
     std::shared_ptr<C> run(std::shared_ptr<C> command) {
         meta->send(command);
-        auto back = main->results.next();
+        // Generous: a loaded machine may take seconds over 20,000 records; a failing test still ends.
+        auto back = main->results.next(std::chrono::seconds(30));
         EXPECT_EQ(back, command);
         return command;
     }
@@ -258,6 +266,88 @@ TEST_F(MetaStoreTest, QuittingDuringAPruneEndsPromptly) {
     stored(aged, ids);
     clock->setSecondsSince1970(100000);
     meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
-    ASSERT_TRUE(main->requests.next());  // the deletions have started
+    ASSERT_TRUE(main->requests.next(std::chrono::seconds(30)));  // the deletions have started
     stop();  // returns, and the store is gone, within the bound of stop()
+}
+
+TEST_F(MetaStoreTest, DamagedFilesAreSetAsideAndTheNextStartRuns) {
+    // Mended faults: the meta files were opened without a check, so a cut-off file gave SIGBUS on every start,
+    // a zeroed one the library's fatal out-of-memory exit and garbage an open error on every start. Now each
+    // damaged file is moved aside and made anew; a domain file's domain is marked for a full sync; the
+    // version counter never goes back.
+    namespace fs = std::filesystem;
+    std::mt19937 random(7);
+    struct File {
+        const char* name;
+        std::string path;
+        bool domainFile;
+    };
+    const File files[] = {
+        {"meta", dir / "docs/meta.dat", false},
+        {"access", paths->resourcesFilePathForDomainWithFormat(kDomain, "access.dat"), true},
+        {"changes", paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat"), true},
+        {"order", paths->resourcesFilePathForDomainWithFormat(kDomain, "order.dat"), true},
+    };
+    struct Damage {
+        const char* name;
+        std::function<void(const std::string&)> apply;
+    };
+    const Damage damages[] = {
+        {"cut in half", [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+        {"zeroed", [](const std::string& path) {
+             auto size = fs::file_size(path);
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(size, '\0');
+         }},
+        {"garbage after the header", [&](const std::string& path) {
+             std::string bytes(fs::file_size(path) - 256, '\0');
+             for (char& c : bytes) c = char(random());
+             std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(256);
+             f.write(bytes.data(), std::streamsize(bytes.size()));
+         }},
+    };
+    auto setAsideBeside = [](const std::string& path) {
+        int count = 0;
+        for (auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+            count += entry.path().filename().string().rfind(fs::path(path).filename().string() + ".damaged-", 0) == 0;
+        return count;
+    };
+    for (const auto& file : files) {
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(file.name) + ", " + damage.name);
+            stop();
+            fs::remove_all(std::string(dir / "docs"));
+            fs::remove_all(fs::path(files[1].path).parent_path());
+            ZDRFileUtil::deleteFileAtPath(paths->syncStatePathForDomain(kDomain) + ".full");
+            start();
+            stored(limited, {1, 2});
+            stored(ordered, {1, 2, 3});
+            deleted(ordered, 3);
+            settle();
+            const uint64_t before = meta->version();
+            stop();
+            damage.apply(file.path);
+
+            testsupport::LogCapture log;
+            start();
+            // Every file is read: the access times, the creation order and the changes.
+            copy(std::make_shared<ZDRStorageCommandLoad>(ZDRIdent32::make(1), kDomain, limited));
+            settle();
+            auto modified = run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain));
+            EXPECT_TRUE(modified->isAckedOK());
+            settle();
+
+            EXPECT_EQ(setAsideBeside(file.path), 1);
+            EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain).has_value(), file.domainFile);
+            EXPECT_EQ(log.contains("not yet sent to the server are lost"), std::string(file.name) == "changes");
+            EXPECT_GE(meta->version(), before);  // never back: carried on from the domain's records
+            // The store works on: a new local object takes a version after every earlier one.
+            stored(ordered, {9});
+            EXPECT_EQ(state(ordered, 9), "Lu");
+            EXPECT_GT(meta->version(), before);
+            if (std::string(file.name) != "order") {
+                EXPECT_EQ(sortedKeys(ordered, {9, 2, 1}), (std::vector<uint32_t>{1, 2, 9}));
+            }
+        }
+    }
 }

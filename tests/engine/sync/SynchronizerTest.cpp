@@ -91,6 +91,7 @@ TEST_F(SynchronizerTest, DiffSyncSendsChangesDeletionsAndClears) {
         c.putRecord(1, "article", ZDRIdent32::make(2), {{"", "a2'"}}, 20);
         c.deleteRecord(1, "article", *ZDRIdent32::make(1), 21);
         c.domain(1).resource("price")->clear = true;
+        c.domain(1).resource("price")->records[0].stamp = 20;  // sent whole because it changed after the stamp
     });
     auto run = sync("", 12);
     std::vector<std::string> expected = {

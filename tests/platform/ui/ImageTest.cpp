@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +114,129 @@ TEST_F(ImageTest, DecodesJpegAndRefusesBrokenData) {
     // Every cut of a JPEG either decodes (libjpeg pads a short scan) or is refused; none crashes.
     auto jpeg = jpegOf(16, 8, 1, 2, 3);
     for (size_t cut = 0; cut < jpeg.size(); cut += 7) UIImage::imageWithData({jpeg.begin(), jpeg.begin() + cut});
+}
+
+// The bytes of a PNG or JPEG whose header says it is width × height pixels (the data stays that of a tiny
+// image). PNG: the IHDR fields and their CRC; JPEG: the SOF0 frame's fields.
+std::vector<uint8_t> lyingAbout(std::vector<uint8_t> bytes, uint32_t width, uint32_t height) {
+    auto put16 = [&](size_t at, uint32_t v) {
+        bytes[at] = uint8_t(v >> 8);
+        bytes[at + 1] = uint8_t(v);
+    };
+    if (bytes[0] == 0x89) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[16 + i] = uint8_t(width >> (24 - 8 * i));
+            bytes[20 + i] = uint8_t(height >> (24 - 8 * i));
+        }
+        uint32_t crc = 0xFFFFFFFFu;  // over the chunk type and data, as every PNG chunk
+        for (size_t i = 12; i < 29; ++i) {
+            crc ^= bytes[i];
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xFFFFFFFFu;
+        for (int i = 0; i < 4; ++i) bytes[29 + i] = uint8_t(crc >> (24 - 8 * i));
+        return bytes;
+    }
+    for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+            put16(i + 5, height);
+            put16(i + 7, width);
+            break;
+        }
+    }
+    return bytes;
+}
+
+long maxResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+TEST_F(ImageTest, ImagesThatLieAboutTheirSizeAreRefusedBeforeDecoding) {
+    // Mended faults: a 977-byte JPEG saying 20000 x 20000 decoded to a 1.5 GB bitmap, one saying 65500 x 65500
+    // ended the process with bad_alloc, and a PNG was decoded by cairo and then copied, twice its size.
+    auto png = readAll(dataPath("rgba-3x2.png"));
+    auto jpeg = jpegOf(16, 8, 10, 20, 30);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"PNG of 16000 x 16000", lyingAbout(png, 16000, 16000)},
+        {"PNG of 65500 x 65500", lyingAbout(png, 65500, 65500)},
+        {"PNG of 2^31-1 x 2^31-1", lyingAbout(png, 0x7FFFFFFF, 0x7FFFFFFF)},
+        {"JPEG of 20000 x 20000", lyingAbout(jpeg, 20000, 20000)},
+        {"JPEG of 65500 x 65500", lyingAbout(jpeg, 65500, 65500)},
+        {"JPEG of 65500 x 1000", lyingAbout(jpeg, 65500, 1000)},
+    };
+    const long before = maxResidentKilobytes();
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UIImage::imageWithData(c.bytes), nullptr);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(maxResidentKilobytes() - before, 64 * 1024);  // nothing of the sizes the headers claim
+
+    // The limit is a setting: at it an image decodes, above it it is refused.
+    struct Limit {
+        uint64_t pixels;
+        bool pngDecodes, jpegDecodes;  // the PNG has 6 pixels, the JPEG 128
+    };
+    for (const Limit& limit : {Limit{6, true, false}, Limit{5, false, false}, Limit{128, true, true}}) {
+        SCOPED_TRACE(limit.pixels);
+        UIImage::setMaxDecodedPixels(limit.pixels);
+        EXPECT_EQ(UIImage::imageWithData(png) != nullptr, limit.pngDecodes);
+        EXPECT_EQ(UIImage::imageWithData(jpeg) != nullptr, limit.jpegDecodes);
+    }
+    UIImage::setMaxDecodedPixels(UIImage::kDefaultMaxDecodedPixels);
+}
+
+TEST_F(ImageTest, EveryKindOfPngDecodesAsCairoReadsIt) {
+    // Colour types, bit depths, palettes with transparency and interlacing (fixtures written by
+    // data/make_png_kinds.py) and the demo bundle's pictures; cairo's own reader is the reference.
+    std::vector<std::string> paths;
+    for (const char* name : {"kinds-rgb8.png", "kinds-rgb16.png", "kinds-rgba16.png", "kinds-gray8.png",
+                             "kinds-gray1.png", "kinds-grayalpha8.png", "kinds-palette-trns.png",
+                             "kinds-rgba8-interlaced.png", "rgba-3x2.png"})
+        paths.push_back(dataPath(name));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo"))
+        if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        auto image = UIImage::imageWithData(readAll(path));
+        ASSERT_TRUE(image);
+        cairo_surface_t* reference = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(reference), CAIRO_STATUS_SUCCESS);
+        const int width = cairo_image_surface_get_width(reference), height = cairo_image_surface_get_height(reference);
+        ASSERT_EQ(image->bitmap().width, width);
+        ASSERT_EQ(image->bitmap().height, height);
+        const bool opaque = cairo_image_surface_get_format(reference) == CAIRO_FORMAT_RGB24;
+        const auto* data = cairo_image_surface_get_data(reference);
+        const int stride = cairo_image_surface_get_stride(reference);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint32_t expected = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+                if (opaque) expected |= 0xFF000000u;
+                ASSERT_EQ(image->bitmap().pixels[size_t(y) * width + x], expected) << x << "," << y;
+            }
+        }
+        cairo_surface_destroy(reference);
+    }
+}
+
+TEST_F(ImageTest, WritingAPngReportsFailureWhenNothingWasWritten) {
+    // Mended fault: a bitmap wider than cairo draws gave 0 bytes, reported as success.
+    testsupport::TempDir dir;
+    auto wide = UIImage::imageWithBitmap(solid(40000, 1, 0xFF102030u));
+    EXPECT_TRUE(wide->pngData().empty());
+    EXPECT_FALSE(wide->writePNG(dir.path() + "/wide.png"));
+    auto small = UIImage::imageWithBitmap(solid(4, 4, 0xFF102030u));
+    EXPECT_FALSE(small->writePNG(dir.path() + "/no-such-dir/small.png"));
+    ASSERT_TRUE(small->writePNG(dir.path() + "/small.png"));
+    EXPECT_EQ(UIImage::imageWithContentsOfFile(dir.path() + "/small.png")->bitmap().pixels,
+              small->bitmap().pixels);
 }
 
 TEST_F(ImageTest, BundleImagesPreferTheScaleOfTheScreen) {

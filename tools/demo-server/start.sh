@@ -1,0 +1,18 @@
+# Sourced by the scripts that drive the application against the demo server:
+#   . tools/demo-server/start.sh; start_demo_server DEMO_SERVER_BINARY OUTPUT_FILE
+# starts the server on a free loopback port, sets $demo_server_pid and $demo_server_port, and stops the server
+# when the calling shell exits (this sets its EXIT trap). Answers non-zero when the server did not start.
+start_demo_server() {
+  "$1" --port 0 >"$2" 2>/dev/null &
+  demo_server_pid=$!
+  trap 'kill "$demo_server_pid" 2>/dev/null || true; wait "$demo_server_pid" 2>/dev/null || true' EXIT
+  demo_server_port=
+  for _ in $(seq 1 100); do
+    # The server prints "listening on 127.0.0.1:<port>" first.
+    demo_server_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$2")
+    [ -n "$demo_server_port" ] && return 0
+    kill -0 "$demo_server_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}

@@ -110,6 +110,9 @@ void LanguageViewController::viewWillAppear(bool animated) {
 void LanguageViewController::viewDidDisappear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     UIViewController::viewDidDisappear(animated);
+    // Choosing a shop switches to its language before its login is shown: the title (the back button there)
+    // follows.
+    setTitle(localized("shop_selection"));
     // Leaving while the flow still waits for the choice ends the flow.
     auto flow = SyncFlow::current();
     if (flow && flow->state() == SyncFlow::kStateShopChoice) flow->abort();

@@ -1,5 +1,6 @@
 #include "platform/ui/UINavigationBar.h"
 #include <algorithm>
+#include <cmath>
 #include "platform/ui/TextMeasurer.h"
 
 namespace platform {

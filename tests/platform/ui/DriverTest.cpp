@@ -140,7 +140,7 @@ TEST_F(DriverTest, SecureFieldsPrintTheirBullets) {
 // The picture is checked, not the tree: a text in the colour of its ground fails, whatever its view says.
 TEST_F(DriverTest, LegibleTextsStandOutFromTheirGround) {
     TextMeasurer::setCurrent(nullptr);  // drawn as in a real picture
-    ASSERT_EQ(run("window 200 100\nadd view frame=0,0,200,50 background=#ffffff tag=5\n"
+    ASSERT_EQ(run("window 200 100\nadd view frame=0,0,200,50 \"background=#ffffff\" tag=5\n"
                   "add label text=Readable frame=10,10,180,30 in=5\nexpect legible\n"),
               0)
         << err.str();

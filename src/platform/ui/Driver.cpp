@@ -663,15 +663,16 @@ void Driver::registerBuiltins() {
         else if (a[0] == "delete") input->deleteBackward();
         else throw DriverError("usage: key return|delete");
     });
-    registerCommand("expect", "expect text|label|tag VALUE  (a visible view)  or  expect legible  (every text stands out "
-                              "from its ground in the picture of the window)",
+    registerCommand("expect", "expect text|label|tag VALUE  (a visible view)  or  expect legible  (every text of the "
+                              "window stands out from its ground in its picture; not checked under an alert)",
                     [](Driver& d, const Arguments& a) {
         if (a.size() == 1 && a[0] == "legible") {
             d.settle();
             auto window = d.window();
             auto picture = UIAlertBase::snapshotWithShownAlerts(*window);
             if (!picture) throw DriverError("cannot draw the window");
-            auto illegible = illegibleTexts(*window, *picture);
+            // Under an alert the window is dimmed and partly covered: what is read then is the alert.
+            auto illegible = UIAlertBase::topAlert() ? std::vector<std::string>() : illegibleTexts(*window, *picture);
             if (illegible.empty()) return;
             std::string list;
             for (const auto& text : illegible) list += "\n  " + text;

@@ -1,11 +1,37 @@
 #include "DrivenRun.h"
-#include <iostream>
+#include <ostream>
 #include "config/ZDRApplicationConfig.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppLoaderHost.h"
 #include "shell/SyncProcessor.h"
+#include "webservice/AsyncLoaderGlassPane.h"
+
+namespace {
+
+// What keeps the application from having settled, empty when it has: a waiting overlay up or fading, a screen
+// on its way in or out, the sync flow running (a sync runs inside it). The start-up flow's own states stay
+// after it has opened the interface; its one wait, for the shop list, runs under the waiting overlay.
+std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
+    using namespace platform;
+    auto overlay = webservice::AsyncLoaderGlassPane::existingInstance();
+    if (overlay && overlay->outermostAsyncLoader()) return "a request runs under the waiting overlay";
+    if (overlay && overlay->superview() && !overlay->isHidden() && overlay->alpha() >= 0.01) return "the waiting overlay is up";
+    for (auto controller = navigator.rootViewController(); controller;) {
+        if (controller->appearanceState() == UIAppearanceState::Appearing ||
+            controller->appearanceState() == UIAppearanceState::Disappearing)
+            return controller->className() + " is on its way " +
+                   (controller->appearanceState() == UIAppearanceState::Appearing ? "in" : "out");
+        auto presented = controller->presentedViewController();
+        controller = presented ? presented : controller->topSubcontroller();
+    }
+    auto sync = SyncProcessor::instance();
+    if (sync && sync->state() != SyncProcessor::kNoState) return "the sync flow is in state " + std::to_string(sync->state());
+    return {};
+}
+
+}  // namespace
 
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     using namespace platform;
@@ -28,12 +54,9 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                if (auto processor = SyncProcessor::instance())
                                    processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
                            });
-    driver.registerCondition("idle", [] {
-        auto processor = SyncProcessor::instance();
-        return !processor || processor->state() == SyncProcessor::kNoState;
-    });
+    driver.registerCondition("idle", std::function<std::string()>([] { return applicationIsBusyWith(URLNavigator::shared()); }));
     if (run.extend) run.extend(driver);
-    int result = run.script == "-" ? driver.run(std::cin, "stdin") : driver.runFile(run.script);
+    int result = run.script == "-" ? driver.runInput(0, "stdin") : driver.runFile(run.script);
     delegate->applicationWillTerminate();
     return result;
 }

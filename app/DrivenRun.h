@@ -13,8 +13,10 @@ class Driver;
 // loopback host moved to `port` (0 keeps them), then the script's commands on the main loop. Besides the
 // driver's own commands:
 //   sync                 starts the sync flow as the sync row of the account tab does (an update by hand)
-//   wait condition idle  the sync flow and the start-up have no screen of theirs up any more
-// `extend` may register more (tests). Answers the script's exit status. Main thread.
+//   wait condition idle  no waiting overlay, no screen on its way in or out, the start-up and sync flows
+//                        (and so any sync) ended
+// `extend` may register more (tests). Standard input is read while the main loop runs, so that the screens move
+// on while a person types. Answers the script's exit status. Main thread.
 struct DrivenRun {
     std::string script;  // a file, or "-" for standard input
     uint16_t port = 0;

@@ -46,7 +46,7 @@ std::string ProjectManager::messageFromAsyncLoaderError(const platform::Error* e
     if (error && error->domain() == kSoapErrorDomain) {
         const platform::Value& detail = error->userInfo()["detail"];
         if (detail.isString() && (detail.string() == "authenticationException" || detail.string() == "modelChangedException"))
-            if (auto fault = soapFaultString(error)) return *fault;
+            if (auto fault = soapFaultString(error)) return localized(*fault);  // the server's text, translated when the tables know it
     }
     if (error && error->domain() == kSynchronizerErrorDomain)
         if (auto h = host()) return h->syncMessageFromError(error);

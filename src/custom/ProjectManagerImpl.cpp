@@ -16,7 +16,8 @@ std::optional<std::string> ProjectManagerImpl::crashReportBetaIdentifier() { ret
 std::optional<std::string> ProjectManagerImpl::crashReportLiveIdentifier() { return crashReportIdentifierOf(host()); }
 
 std::string ProjectManagerImpl::messageFromAsyncLoaderError(const platform::Error* error) {
-    if (auto fault = soapFaultString(error)) return *fault;
+    // The server's text, in the shop's language when the language tables translate it.
+    if (auto fault = soapFaultString(error)) return localized(*fault);
     return localized("no_network_connection");
 }
 

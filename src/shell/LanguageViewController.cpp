@@ -112,6 +112,9 @@ void LanguageViewController::viewWillAppear(bool animated) {
 void LanguageViewController::viewDidDisappear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     UIViewController::viewDidDisappear(animated);
+    // Choosing a shop switches to its language before its login is shown: the title (the back button there)
+    // follows.
+    setTitle(localized("shop_selection"));
     // Leaving while the flow still waits for this screen's choice ends the flow. A screen of the information
     // menu is no step of the flow: the flow it started covers it in the shop-choice state.
     auto flow = SyncFlow::current();

@@ -102,20 +102,26 @@ bool ShopConfigurationModel::updateIfRequiredWithShopId(uint32_t shopId) {
     return true;
 }
 
-// Automatic choice: one shop is the choice; otherwise the device's language must be exactly its first preferred
-// language, and the shop's language and country must match the locale's (ignoring case), each unless the shop
-// flags "automaticallySelectedShopIsEqualToLanguage" / "...ToCountry" are present and NO.
+// Automatic choice: one shop is the choice; otherwise the shop's language must be the device's language and
+// its country the locale's (ignoring case), each unless the shop flags
+// "automaticallySelectedShopIsEqualToLanguage" / "...ToCountry" are present and NO.
+//
+// The device's language is the first preferred language, by its language part: Linux lists it with its region
+// ("fr-FR" from LANG=fr_FR.UTF-8) where the phone lists the bare language. The locale's country counts only
+// when the locale speaks that language: with LANGUAGE=fr over a C or English locale (which is en_US here) the
+// user reads French, and an American region format says nothing about which French shop is theirs.
 uint32_t ShopConfigurationModel::shopIdFromSelectableShops() const {
     auto shops = selectableShops();
     if (shops.empty()) return kNoDomainId;
     if (shops.size() == 1) return shops.front().shopId;
-    auto locale = platform::Locale::current();
-    std::string language = locale.languageCode(), country = locale.countryCode();
     auto preferred = platform::Locale::preferredLanguages();
-    if (preferred.empty() || language.empty() || preferred.front().empty() || country.empty() ||
-        language != preferred.front())
-        return kNoDomainId;
-    bool matchLanguage = true, matchCountry = true;
+    std::string language = preferred.empty() ? std::string() : preferred.front().substr(0, preferred.front().find('-'));
+    if (language.empty()) return kNoDomainId;
+    auto locale = platform::Locale::current();
+    bool localeSpeaksIt = equalsIgnoringCase(locale.languageCode(), language);
+    std::string country = localeSpeaksIt ? locale.countryCode() : std::string();
+    if (localeSpeaksIt && country.empty()) return kNoDomainId;
+    bool matchLanguage = true, matchCountry = localeSpeaksIt;
     auto services = ModelServices::shared();
     if (auto config = services ? services->config() : nullptr) {
         bool found = false;
@@ -123,7 +129,7 @@ uint32_t ShopConfigurationModel::shopIdFromSelectableShops() const {
         if (found) matchLanguage = value;
         found = false;
         value = config->getBoolean(config::kScopeShop, "automaticallySelectedShopIsEqualToCountry", &found);
-        if (found) matchCountry = value;
+        if (found) matchCountry = matchCountry && value;
     }
     for (const auto& shop : shops) {
         if (matchLanguage && !equalsIgnoringCase(shop.language, language)) continue;

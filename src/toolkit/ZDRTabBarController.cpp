@@ -99,7 +99,11 @@ void ZDRTabBarController::setTabURLs(const std::vector<std::string>& urls, platf
     std::vector<std::shared_ptr<UIViewController>> controllers;
     for (const auto& url : urls) {
         auto controller = nav.controllerForURL(url);
-        if (!controller) continue;
+        if (!controller) {
+            // Said once per tab bar, so that a bar with fewer tabs than configured is explained in the log.
+            SC_LOG_WNG("tab " + url + " left out: its screen cannot be made (not built yet)");
+            continue;
+        }
         controllers.push_back(rootControllerForController(controller, &nav));
     }
     setViewControllers(std::move(controllers));

@@ -9,6 +9,7 @@
 #include "Startup.h"
 #include "model/ResourceAccess.h"
 #include "platform/Bundle.h"
+#include "platform/Locale.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
@@ -45,6 +46,9 @@ class MainRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+        // An English-speaking device, whatever the machine's language: no demo shop is chosen by itself.
+        Locale::setCurrent(Locale("en_US"));
+        Locale::setPreferredLanguages({"en"});
         registerApplicationClasses();
         projectHooks = installProjectHooks(std::weak_ptr<config::ConfigHost>());
         port = server.start(0);
@@ -54,6 +58,8 @@ protected:
         server.stop();
         SyncProcessor::resetInstance();
         Bundle::setMainBundlePath("");
+        Locale::resetCurrent();
+        Locale::setPreferredLanguages({});
     }
 
     // Runs tests/app/data/<script>; the answer is the driver's exit status, its output goes to `out`.
@@ -66,7 +72,7 @@ protected:
     }
 
     void registerRoadCommands(Driver& driver) {
-        driver.registerCommand("server", "server status N | cut BYTES | drip | normal", [this](Driver&, const Driver::Arguments& a) {
+        driver.registerTestCommand("server", "server status N | cut BYTES | drip | normal", [this](Driver&, const Driver::Arguments& a) {
             demo::ServerOptions options;
             if (a.at(0) == "status") {
                 options.httpStatus = std::stoi(a.at(1));
@@ -79,31 +85,30 @@ protected:
             }
             server.setOptions(options);
         });
-        driver.registerCondition("alert", [] { return UIAlertBase::topAlert() != nullptr; });
-        driver.registerCommand("expect-alert", "expect-alert TITLE MESSAGE BUTTON", [](Driver&, const Driver::Arguments& a) {
+        driver.registerTestCommand("expect-alert", "expect-alert TITLE MESSAGE BUTTON", [](Driver&, const Driver::Arguments& a) {
             auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
             if (!alert) throw DriverError("no alert");
             if (alert->title() != a.at(0) || alert->message() != a.at(1) || alert->buttonTitles() != std::vector<std::string>{a.at(2)})
                 throw DriverError("the alert is \"" + alert->title() + "\" / \"" + alert->message() + "\" / " +
                                   alert->buttonTitleAtIndex(0));
         });
-        driver.registerCommand("expect-catalogue", "expect-catalogue", [](Driver&, const Driver::Arguments&) {
+        driver.registerTestCommand("expect-catalogue", "expect-catalogue", [](Driver&, const Driver::Arguments&) {
             auto delegate = AppDelegate::shared();
             auto access = delegate ? delegate->ra() : nullptr;
             if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
                 throw DriverError("no complete catalogue");
             if (!access->loadDepartmentSynchronous(100)) throw DriverError("the catalogue does not load");
         });
-        driver.registerCommand("expect-progress", "expect-progress", [](Driver&, const Driver::Arguments&) {
+        driver.registerTestCommand("expect-progress", "expect-progress", [](Driver&, const Driver::Arguments&) {
             auto window = UIWindow::keyWindow();
             if (!window || !showsProgress(*window)) throw DriverError("no progress bar is shown");
         });
-        driver.registerCommand("expect-shop", "expect-shop NAME", [](Driver&, const Driver::Arguments& a) {
+        driver.registerTestCommand("expect-shop", "expect-shop NAME", [](Driver&, const Driver::Arguments& a) {
             if (shopInUse() != a.at(0)) throw DriverError("the shop in use is " + shopInUse());
         });
         // The information tab's screens are not built yet: a plain screen stands in for the one whose language
         // entry starts the flow, and the flow is started as that entry starts it.
-        driver.registerCommand("change-shop", "change-shop", [](Driver& d, const Driver::Arguments&) {
+        driver.registerTestCommand("change-shop", "change-shop", [](Driver& d, const Driver::Arguments&) {
             auto navigation = AppDelegate::shared()->navigator().topNavigationController();
             if (!navigation) throw DriverError("no navigation controller to show the shop choice in");
             navigation->pushViewController(std::make_shared<UIViewController>(), false);

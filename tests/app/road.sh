@@ -10,6 +10,9 @@ rm -rf "$out"; mkdir -p "$out"
 start_demo_server "$server_bin" "$out/port" || { echo "road: the demo server did not start" >&2; exit 1; }
 port=$demo_server_port
 export ROAD_OUT=$out SHOPCLIENT_HOME=$out/home
+# An English-speaking device, whatever this machine's language (as scripts/run drives it).
+unset LC_ALL LC_MESSAGES LC_NUMERIC
+export LANG=en_US.UTF-8 LANGUAGE=en
 "$app" --sync-port "$port" --drive "$src/tests/app/data/road-first.txt" >"$out/first.log" 2>&1 || { cat "$out/first.log"; exit 1; }
 "$app" --sync-port "$port" --drive "$src/tests/app/data/road-second.txt" >"$out/second.log" 2>&1 || { cat "$out/second.log"; exit 1; }
 

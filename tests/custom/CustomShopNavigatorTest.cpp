@@ -72,7 +72,7 @@ TEST_F(CustomShopNavigatorTest, InformationAndTermsOpenContentPages) {
     driver.registerApplicationCommands(navigator);
     std::istringstream script("open shop://info/overview\n");
     EXPECT_EQ(driver.run(script, "script"), 1);
-    EXPECT_EQ(err.str(), "script:1: not available: shop://info/overview\n");
+    EXPECT_EQ(err.str(), "script:1: not available: shop://info/overview (the screen InfoPageViewController is not built yet)\n");
 }
 
 TEST_F(CustomShopNavigatorTest, DepartmentScreenByStyleDeviceAndRoot) {

@@ -67,6 +67,14 @@ TEST_F(ProjectManagerTest, MessagesOfRequestErrors) {
     EXPECT_EQ(host_->syncMessageCodes, std::vector<long>{4});
 }
 
+// A server that answers in one language only: its fault texts are translated by the shop's language tables.
+TEST_F(ProjectManagerTest, FaultTextsInTheShopsLanguage) {
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    auto error = soapError("authenticationException", "Wrong user name or password.");
+    EXPECT_EQ(generic_->messageFromAsyncLoaderError(error.get()), "Benutzername oder Passwort ist falsch.");
+    EXPECT_EQ(customer_->messageFromAsyncLoaderError(error.get()), "Benutzername oder Passwort ist falsch.");
+}
+
 TEST_F(ProjectManagerTest, TitleAndExceptionTest) {
     EXPECT_EQ(generic_->titleFromAsyncLoaderError(nullptr), "Error");
     // The language chosen inside the application decides, not the system's.

@@ -146,7 +146,14 @@ TEST_F(ShopConfigurationModelTest, AutomaticChoiceFromLanguageAndCountry) {
     } cases[] = {
         {"LanguageAndCountry", "de_CH", {"de"}, "", 1},
         {"OtherFirstPreferredLanguage", "de_CH", {"en"}, "", kNoDomainId},
-        {"RegionalPreferredLanguageIsNotTheLanguage", "de_CH", {"de-CH"}, "", kNoDomainId},
+        // Linux lists preferred languages with their region (LANG=de_CH.UTF-8): the language part counts.
+        {"RegionalPreferredLanguage", "de_CH", {"de-CH"}, "", 1},
+        {"OtherRegionalPreferredLanguage", "de_CH", {"en-US"}, "", kNoDomainId},
+        // LANGUAGE=fr over a locale of another language (a C locale is en_US): the preferred language decides
+        // alone, the other language's country is not compared.
+        {"PreferredLanguageOverAnotherLanguagesLocale", "en_US", {"fr"}, "", 2},
+        {"FrenchFromFranceWhereTheCountryIsIgnored", "fr_FR", {"fr-FR"},
+         R"(<boolean name="automaticallySelectedShopIsEqualToCountry" value="false"/>)", 2},
         {"NoCountryMatches", "de_AT", {"de"}, "", kNoDomainId},
         {"CountryIgnored", "de_AT", {"de"}, R"(<boolean name="automaticallySelectedShopIsEqualToCountry" value="false"/>)", 1},
         {"LanguageIgnored", "it_CH", {"it"}, R"(<boolean name="automaticallySelectedShopIsEqualToLanguage" value="false"/>)", 1},

@@ -474,7 +474,7 @@ TEST_F(ShopNavigatorTest, ScreenNotBuiltYetIsNotAvailable) {
     driver.registerApplicationCommands(navigator);
     std::istringstream script("open shop://favorites\n");
     EXPECT_EQ(driver.run(script, "script"), 1);
-    EXPECT_EQ(err.str(), "script:1: not available: shop://favorites\n");
+    EXPECT_EQ(err.str(), "script:1: not available: shop://favorites (the screen FavoriteListViewController is not built yet)\n");
     // A department without a screen class opens nothing either.
     std::istringstream department("open shop://catalog/department/3\n");
     EXPECT_EQ(driver.run(department, "script"), 1);

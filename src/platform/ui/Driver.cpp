@@ -1,11 +1,19 @@
 #include "platform/ui/Driver.h"
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include "platform/ClassRegistry.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/AddressBook.h"
@@ -34,6 +42,23 @@ double number(const std::string& word, const std::string& what) {
     } catch (const std::exception&) {
     }
     throw DriverError(what + " must be a number, not '" + word + "'");
+}
+
+// A whole number that fits a long (a tag, a count); an error naming what it is for otherwise, never a conversion
+// out of range.
+long wholeNumber(const std::string& word, const std::string& what) {
+    double value = number(word, what);
+    if (value != std::floor(value) || value < double(LONG_MIN) || value >= -double(LONG_MIN))
+        throw DriverError(what + " must be a whole number between " + std::to_string(LONG_MIN) + " and " +
+                          std::to_string(LONG_MAX) + ", not '" + word + "'");
+    return long(value);
+}
+
+// A span of time for a wait or a sleep: from none to a day.
+double seconds(const std::string& word, const std::string& what) {
+    double value = number(word, what);
+    if (value < 0 || value > 86400) throw DriverError(what + " must be between 0 and 86400 seconds, not '" + word + "'");
+    return value;
 }
 
 void expectArgs(const Driver::Arguments& args, size_t min, size_t max, const std::string& usage) {
@@ -70,6 +95,92 @@ std::shared_ptr<UITabBarController> shownTabController(const std::shared_ptr<UIV
     return nullptr;
 }
 
+// Relative luminance of a pixel (sRGB), 0 for black to 1 for white.
+double luminance(const Bitmap::RGBA& pixel) {
+    auto linear = [](int channel) {
+        double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(pixel.r) + 0.7152 * linear(pixel.g) + 0.0722 * linear(pixel.b);
+}
+
+double contrastRatio(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+
+// Whether the text drawn in the rectangle (window points) can be told from its ground: the most common colour
+// there is taken as the ground, and some pixels must stand out from it. Text the colour of its ground draws no
+// such pixel at all; anti-aliased text in any readable colour draws many.
+bool standsOut(const UIImage& picture, const CGRect& rect) {
+    const Bitmap& bitmap = picture.bitmap();
+    double scale = picture.scale() > 0 ? picture.scale() : 1;
+    int x0 = std::max(0, int(std::floor(rect.origin.x * scale))), y0 = std::max(0, int(std::floor(rect.origin.y * scale)));
+    int x1 = std::min(bitmap.width, int(std::ceil((rect.origin.x + rect.size.width) * scale)));
+    int y1 = std::min(bitmap.height, int(std::ceil((rect.origin.y + rect.size.height) * scale)));
+    if (x0 >= x1 || y0 >= y1) return true;  // nothing of it is in the picture
+    std::map<uint32_t, int> counts;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            auto p = bitmap.rgbaAt(x, y);
+            ++counts[uint32_t(p.r >> 3) << 10 | uint32_t(p.g >> 3) << 5 | uint32_t(p.b >> 3)];
+        }
+    uint32_t ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    double groundLuminance = luminance({int((ground >> 10) & 31) << 3 | 4, int((ground >> 5) & 31) << 3 | 4, int(ground & 31) << 3 | 4, 255});
+    constexpr double kMinimumContrast = 1.5;
+    constexpr int kMinimumPixels = 4;
+    int standing = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (contrastRatio(luminance(bitmap.rgbaAt(x, y)), groundLuminance) >= kMinimumContrast && ++standing >= kMinimumPixels)
+                return true;
+    return false;
+}
+
+// The texts of the window (labels, and what fields show) drawn so that they cannot be told from their ground,
+// described by class, frame and text.
+std::vector<std::string> illegibleTexts(const UIView& root, const UIImage& picture) {
+    std::vector<std::string> found;
+    std::function<void(const UIView&)> visit = [&](const UIView& view) {
+        if (!visible(view)) return;
+        std::string text;
+        if (auto label = dynamic_cast<const UILabel*>(&view)) text = label->text();
+        else if (auto field = dynamic_cast<const UITextField*>(&view)) text = field->displayedText();
+        bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
+        CGRect rect = view.convertRectToView(view.bounds(), nullptr);
+        if (!blank && !CGRectIsEmpty(rect) && !standsOut(picture, rect)) {
+            std::ostringstream os;
+            os << view.className() << " (" << rect.origin.x << " " << rect.origin.y << " " << rect.size.width << " "
+               << rect.size.height << ") " << quoted(text);
+            found.push_back(os.str());
+        }
+        for (const auto& sub : view.subviews()) visit(*sub);
+    };
+    visit(root);
+    return found;
+}
+
+// Keeps the warnings and errors logged while it lives (their text, without the level and function), passing
+// every line on to where it went before.
+class LogCapture {
+public:
+    explicit LogCapture(std::vector<std::string>& lines) {
+        // Taken out first, so that the new sink never reads it while it is being set.
+        previous_ = log::setSink(nullptr);
+        log::setSink([this, &lines](LogLevel level, const std::string& line) {
+            if (level >= LogLevel::Warning) {
+                size_t text = line.find("): ");
+                lines.push_back(text == std::string::npos ? line : line.substr(text + 3));
+            }
+            if (previous_) previous_(level, line);
+            else std::fprintf(stderr, "%s\n", line.c_str());
+        });
+    }
+    ~LogCapture() { log::setSink(std::move(previous_)); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+private:
+    log::Sink previous_;
+};
+
 std::string tabTitle(const std::shared_ptr<UIViewController>& tab) {
     if (!tab->title().empty()) return tab->title();
     auto item = tab->tabBarItem();
@@ -89,16 +200,25 @@ Driver::Driver(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
 Driver::~Driver() { NotificationCenter::defaultCenter().removeObserver(this); }
 
 void Driver::registerCommand(const std::string& name, std::string usage, Command command) {
-    commands_[name] = {std::move(usage), std::move(command)};
+    commands_[name] = {std::move(usage), std::move(command), false};
+}
+
+void Driver::registerTestCommand(const std::string& name, std::string usage, Command command) {
+    commands_[name] = {std::move(usage), std::move(command), true};
 }
 
 void Driver::registerCondition(const std::string& name, std::function<bool()> condition) {
-    conditions_[name] = std::move(condition);
+    conditions_[name] = {[condition = std::move(condition)] { return condition() ? std::string() : std::string("-"); }, false};
+}
+
+void Driver::registerCondition(const std::string& name, std::function<std::string()> pending) {
+    conditions_[name] = {std::move(pending), true};
 }
 
 std::string Driver::usage() const {
-    std::string text;
-    for (const auto& [name, entry] : commands_) text += entry.first + "\n";
+    std::string text, tests;
+    for (const auto& [name, entry] : commands_) (entry.testOnly ? tests : text) += entry.usage + "\n";
+    if (!tests.empty()) text += "test only (a test's server and checks):\n" + tests;
     return text;
 }
 
@@ -108,8 +228,10 @@ std::string expandEnvironment(const std::string& line) {
     for (size_t i = 0; i < line.size(); ++i) {
         size_t close;
         if (line.compare(i, 2, "${") == 0 && (close = line.find('}', i + 2)) != std::string::npos) {
-            const char* value = std::getenv(line.substr(i + 2, close - i - 2).c_str());
-            if (value) out += value;
+            std::string name = line.substr(i + 2, close - i - 2);
+            const char* value = std::getenv(name.c_str());
+            if (!value) throw DriverError("${" + name + "} is not set");
+            out += value;
             i = close;
         } else {
             out += line[i];
@@ -162,29 +284,63 @@ int Driver::runFile(const std::string& path) {
     return run(in, path);
 }
 
+bool Driver::runNumberedLine(const std::string& line, const std::string& name, size_t number) {
+    try {
+        runLine(line);
+        return true;
+    } catch (const std::exception& e) {
+        err_ << name << ":" << number << ": " << e.what() << "\n";
+        return false;
+    }
+}
+
 int Driver::run(std::istream& in, const std::string& name) {
     std::string line;
     size_t number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        try {
-            runLine(line);
-        } catch (const std::exception& e) {
-            err_ << name << ":" << number << ": " << e.what() << "\n";
+    while (std::getline(in, line))
+        if (!runNumberedLine(line, name, ++number)) return 1;
+    return 0;
+}
+
+int Driver::runInput(int fd, const std::string& name) {
+    auto loop = RunLoop::main();
+    std::string pending;
+    size_t number = 0;
+    bool ended = false;
+    for (;;) {
+        for (size_t newline; (newline = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            if (!runNumberedLine(line, name, ++number)) return 1;
+        }
+        if (ended) return pending.empty() || runNumberedLine(pending, name, ++number) ? 0 : 1;
+        pollfd input{fd, POLLIN, 0};
+        int ready = ::poll(&input, 1, 0);
+        if (ready < 0 && errno != EINTR) {
+            err_ << name << ": cannot read: " << std::strerror(errno) << "\n";
             return 1;
         }
+        if (ready <= 0) {
+            // Nothing typed yet: the screens go on meanwhile (loads arrive, animations end, timers fire).
+            loop->runFor(Clock::fromSeconds(0.02));
+            UIView::runUpdatePass();
+            continue;
+        }
+        char chunk[4096];
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) pending.append(chunk, size_t(got));
+        else if (got == 0 || (errno != EINTR && errno != EAGAIN)) ended = true;
     }
-    return 0;
 }
 
 void Driver::runLine(const std::string& line) {
     Arguments words = split(line);
     if (words.empty()) return;
     auto it = commands_.find(words.front());
-    if (it == commands_.end()) throw DriverError("unknown command '" + words.front() + "'");
+    if (it == commands_.end()) throw DriverError("unknown command '" + words.front() + "' (help lists the commands)");
     Arguments args(words.begin() + 1, words.end());
     settle();
-    it->second.second(*this, args);
+    it->second.command(*this, args);
     settle();
 }
 
@@ -214,7 +370,7 @@ void Driver::waitFor(const std::function<bool()>& predicate, double timeout, con
 std::string Driver::textOf(const UIView& view) {
     if (auto label = dynamic_cast<const UILabel*>(&view)) return label->text();
     if (auto button = dynamic_cast<const UIButton*>(&view)) return button->currentTitle();
-    if (auto field = dynamic_cast<const UITextField*>(&view)) return field->text();
+    if (auto field = dynamic_cast<const UITextField*>(&view)) return field->displayedText();
     if (auto text = dynamic_cast<const UITextView*>(&view)) return text->text();
     return {};
 }
@@ -309,7 +465,7 @@ void Driver::addView(const Arguments& args) {
             if (v.size() != 4) throw DriverError("frame=x,y,width,height");
             view->setFrame(CGRectMake(v[0], v[1], v[2], v[3]));
         } else if (key == "tag") {
-            view->setTag(long(number(value, "tag")));
+            view->setTag(wholeNumber(value, "tag"));
         } else if (key == "label") {
             view->setAccessibilityLabel(value);
         } else if (key == "in") {
@@ -354,7 +510,30 @@ void Driver::registerApplicationCommands(URLNavigator& navigator) {
     URLNavigator* nav = &navigator;
     registerCommand("open", "open URL  (an application URL)", [nav](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "open URL");
-        if (!nav->openURL(a[0])) throw DriverError("not available: " + a[0]);
+        const std::string& url = a[0];
+        auto match = nav->urlMap().match(url);
+        // Only the catch-all entry takes it: the application has no screen of its own for the URL.
+        if (!match.entry || match.entry->pattern == "*") {
+            if (!match.entry || !nav->openURL(url)) throw DriverError("no such route: " + url);
+            d.settle();
+            return;
+        }
+        std::vector<std::string> logged;
+        bool opened = false;
+        {
+            // What the route says while it fails (a factory names the screen class it could not make) goes into
+            // the error as well as the log.
+            LogCapture capture(logged);
+            opened = static_cast<bool>(nav->openURL(url));
+        }
+        if (!opened) {
+            std::string why;
+            if (!match.entry->className.empty() && !ClassRegistry::shared().hasClass(match.entry->className))
+                why = "the screen " + match.entry->className + " is not built yet";
+            else
+                for (const auto& line : logged) why += (why.empty() ? "" : "; ") + line;
+            throw DriverError("not available: " + url + (why.empty() ? "" : " (" + why + ")"));
+        }
         d.settle();
     });
     registerCommand("back", "back  (pops the top navigation stack, else dismisses what is presented)",
@@ -460,7 +639,15 @@ void Driver::registerBuiltins() {
             expectArgs(a, 2, 2, "tap text|label|tag VALUE");
             if (!d.find(a[0], a[1], &point)) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
         }
-        d.window()->tap(point);
+        auto window = d.window();
+        CGRect bounds = window->bounds();
+        if (!CGRectContainsPoint(bounds, point)) {
+            std::ostringstream where;
+            where << "the point " << point.x << " " << point.y << " is outside the window (" << bounds.size.width << " x "
+                  << bounds.size.height << ")";
+            throw DriverError(where.str());
+        }
+        window->tap(point);
     });
     registerCommand("type", "type TEXT  (into the first responder; \\n is the return key)", [](Driver&, const Arguments& a) {
         expectArgs(a, 1, 1, "type TEXT");
@@ -476,13 +663,34 @@ void Driver::registerBuiltins() {
         else if (a[0] == "delete") input->deleteBackward();
         else throw DriverError("usage: key return|delete");
     });
-    registerCommand("expect", "expect text|label|tag VALUE  (a visible view)", [](Driver& d, const Arguments& a) {
-        expectArgs(a, 2, 2, "expect text|label|tag VALUE");
+    registerCommand("expect", "expect text|label|tag VALUE  (a visible view)  or  expect legible  (every text of the "
+                              "window stands out from its ground in its picture; not checked under an alert)",
+                    [](Driver& d, const Arguments& a) {
+        if (a.size() == 1 && a[0] == "legible") {
+            d.settle();
+            auto window = d.window();
+            auto picture = UIAlertBase::snapshotWithShownAlerts(*window);
+            if (!picture) throw DriverError("cannot draw the window");
+            // Under an alert the window is dimmed and partly covered: what is read then is the alert.
+            auto illegible = UIAlertBase::topAlert() ? std::vector<std::string>() : illegibleTexts(*window, *picture);
+            if (illegible.empty()) return;
+            std::string list;
+            for (const auto& text : illegible) list += "\n  " + text;
+            throw DriverError("text drawn in the colour of its ground:" + list);
+        }
+        expectArgs(a, 2, 2, "expect text|label|tag VALUE  or  expect legible");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
     });
-    registerCommand("wait", "wait notification NAME|condition NAME|text VALUE [SECONDS]", [](Driver& d, const Arguments& a) {
-        expectArgs(a, 2, 3, "wait notification NAME|condition NAME|text VALUE [SECONDS]");
-        double timeout = a.size() == 3 ? number(a[2], "the time-out") : d.defaultTimeout_;
+    static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE [SECONDS]  or  wait alert [SECONDS]";
+    registerCommand("wait", waitUsage, [](Driver& d, const Arguments& a) {
+        if (!a.empty() && a[0] == "alert") {
+            expectArgs(a, 1, 2, waitUsage);
+            double timeout = a.size() == 2 ? seconds(a[1], "the time-out") : d.defaultTimeout_;
+            d.waitFor([] { return UIAlertBase::topAlert() != nullptr; }, timeout, "an alert");
+            return;
+        }
+        expectArgs(a, 2, 3, waitUsage);
+        double timeout = a.size() == 3 ? seconds(a[2], "the time-out") : d.defaultTimeout_;
         if (a[0] == "notification") {
             const std::string& name = a[1];
             d.waitFor(
@@ -496,19 +704,27 @@ void Driver::registerBuiltins() {
                 timeout, "the notification " + name);
         } else if (a[0] == "condition") {
             auto it = d.conditions_.find(a[1]);
-            if (it == d.conditions_.end()) throw DriverError("unknown condition '" + a[1] + "'");
-            d.waitFor(it->second, timeout, "the condition " + a[1]);
+            if (it == d.conditions_.end()) {
+                std::string known;
+                for (const auto& [name, condition] : d.conditions_) known += (known.empty() ? "" : ", ") + name;
+                throw DriverError("unknown condition '" + a[1] + "'; known: " + (known.empty() ? "none" : known));
+            }
+            std::string pending;
+            try {
+                d.waitFor([&] { return (pending = it->second.pending()).empty(); }, timeout, "the condition " + a[1]);
+            } catch (const DriverError& e) {
+                if (!it->second.explains) throw;
+                throw DriverError(std::string(e.what()) + " (still: " + pending + ")");
+            }
         } else if (a[0] == "text") {
             d.waitFor([&] { return d.find("text", a[1]) != nullptr; }, timeout, "the text " + quoted(a[1]));
         } else {
-            throw DriverError("usage: wait notification NAME|condition NAME|text VALUE [SECONDS]");
+            throw DriverError("usage: " + waitUsage);
         }
     });
     registerCommand("sleep", "sleep SECONDS  (the main loop runs meanwhile)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "sleep SECONDS");
-        double seconds = number(a[0], "the time");
-        if (seconds < 0) throw DriverError("the time must not be negative");
-        RunLoop::main()->runFor(Clock::fromSeconds(seconds));
+        RunLoop::main()->runFor(Clock::fromSeconds(seconds(a[0], "the time")));
         d.settle();
     });
     registerCommand("screenshot", "screenshot FILE.png  (the key window)", [](Driver& d, const Arguments& a) {

@@ -26,11 +26,16 @@ public:
 // layout, drawing, animations' completions and results from other threads arrive as they would.
 //
 // A line is words separated by blanks; a word with blanks goes in double quotes (\" \\ \n \t inside); '#'
-// starts a comment; ${NAME} is replaced by the environment variable (empty when unset). The built-in commands (usage()) find views in the key window by their text (a label's
-// text, a button's title, a field's text or placeholder, a segment's title), their accessibility label or their
-// tag, frontmost first, skipping hidden views. Commands that need the application (open a URL, go back, choose a
+// starts a comment; ${NAME} is replaced by the environment variable, and an unset one is an error (a path built
+// from it would silently point elsewhere). The built-in commands (usage()) find views in the key window by their
+// text (a label's text, a button's title, what a field shows or its placeholder, a segment's title), their
+// accessibility label or their tag, frontmost first, skipping hidden views. A secure field shows, prints and is
+// found by its bullets, never by what was typed. Commands that need the application (open a URL, go back, choose a
 // tab, press an alert button, scan a code) are hooks the application registers with registerCommand; a
 // command nobody registered is an error. Conditions for "wait condition" are registered the same way.
+//
+// Standard input is read with runInput, which lets the main loop run while no line has come, so that a person
+// typing commands sees the screens move on between them.
 //
 // "wait notification NAME" is satisfied by a notification posted since the previous wait for that name (so a
 // tap that posts at once cannot be missed) or by one posted within the time-out.
@@ -47,6 +52,8 @@ public:
     Driver& operator=(const Driver&) = delete;
 
     void registerCommand(const std::string& name, std::string usage, Command command);
+    // A command that only tests use (changing a test server, checking a test's state); help lists these apart.
+    void registerTestCommand(const std::string& name, std::string usage, Command command);
     // The commands that act on the application's controllers, which an application registers when it shows
     // its screens through the navigator: "open" (an application URL; a URL that opens nothing is an error
     // naming it as not available), "back" (pops the top navigation stack, else dismisses what is presented),
@@ -54,13 +61,18 @@ public:
     // index) and "scan" (an image file or a typed code, to the code reader running now).
     void registerApplicationCommands(URLNavigator& navigator);
     void registerCondition(const std::string& name, std::function<bool()> condition);
+    // A condition that says what it is still waiting for (empty when it holds); a wait that times out names it.
+    void registerCondition(const std::string& name, std::function<std::string()> pending);
     bool hasCommand(const std::string& name) const { return commands_.count(name) > 0; }
-    // One line per command: its usage.
+    // One line per command: its usage; the test-only commands follow under a heading of their own.
     std::string usage() const;
 
     // Runs the script; 0 when every command succeeded, else 1 after reporting the error.
     int runFile(const std::string& path);
     int run(std::istream& in, const std::string& name);
+    // Runs the commands read from a file descriptor (standard input), running the main loop while it waits for
+    // the next line; ends at the end of the input.
+    int runInput(int fd, const std::string& name);
     // Runs one line (throws DriverError).
     void runLine(const std::string& line);
 
@@ -86,10 +98,21 @@ public:
     static std::string textOf(const UIView& view);
 
 private:
+    struct Entry {
+        std::string usage;
+        Command command;
+        bool testOnly = false;
+    };
     void registerBuiltins();
     void addView(const Arguments& args);
-    std::map<std::string, std::pair<std::string, Command>> commands_;
-    std::map<std::string, std::function<bool()>> conditions_;
+    // Runs one line of a script and reports its error as "<name>:<number>: ..."; false on an error.
+    bool runNumberedLine(const std::string& line, const std::string& name, size_t number);
+    std::map<std::string, Entry> commands_;
+    struct Condition {
+        std::function<std::string()> pending;  // empty when it holds
+        bool explains = false;                 // whether what it answers says what is awaited
+    };
+    std::map<std::string, Condition> conditions_;
     std::shared_ptr<UIWindow> ownWindow_;
     // Notifications seen and not yet awaited, by name (posted from any thread).
     std::mutex seenMutex_;

@@ -1,5 +1,6 @@
 #include "platform/ui/UINavigationBar.h"
 #include <algorithm>
+#include <cmath>
 #include "platform/ui/TextMeasurer.h"
 
 namespace platform {
@@ -22,6 +23,25 @@ std::shared_ptr<const UIImage> appearanceImage(const UIBarButtonItem* item, bool
 
 UIColorPtr defaultBarColor() { return UIColor::colorWithRed(0.43, 0.52, 0.64); }
 UIColorPtr defaultBarTextColor() { return UIColor::whiteColor(); }
+
+namespace {
+// Perceived brightness of a colour, 0..1 (a pattern colour counts as dark).
+double brightness(const UIColorPtr& colour) {
+    auto c = colour->rgba();
+    return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+}
+}  // namespace
+
+UIColorPtr barTextColorFor(const UIColorPtr& barColour) {
+    if (!barColour || barColour->alpha() < 0.5 || brightness(barColour) < 0.6) return defaultBarTextColor();
+    static const UIColorPtr dark = UIColor::colorWithWhite(0.2);
+    return dark;
+}
+
+bool barTextNeedsColour(const UIColorPtr& text, const UIColorPtr& barColour) {
+    if (!text || !barColour) return false;
+    return std::abs(brightness(text) - brightness(barColour)) < 0.25;
+}
 
 // ---- UIBarButtonView
 
@@ -57,17 +77,26 @@ double UIBarButtonView::preferredWidth() const {
     return sizeWithFont(label_ ? label_->text() : item_->title(), buttonFont()).width + 2 * kButtonPadding;
 }
 
-void UIBarButtonView::setTint(const UIColorPtr& tint) {
+void UIBarButtonView::setTint(const UIColorPtr& tint, const UIColorPtr& barColour) {
     bool space = item_ && (item_->systemItem() == UIBarButtonSystemItem::FlexibleSpace ||
                            item_->systemItem() == UIBarButtonSystemItem::FixedSpace);
-    if (!label_ || space) return;
+    if (space) return;
+    if (!label_) {
+        // A label of the caller's on the bar keeps its colour unless it could not be read there.
+        auto custom = item_ ? std::dynamic_pointer_cast<UILabel>(item_->customView()) : nullptr;
+        if (custom && barTextNeedsColour(custom->textColor(), barColour)) custom->setTextColor(barTextColorFor(barColour));
+        return;
+    }
     auto colour = item_ && item_->tintColor() ? item_->tintColor() : tint;
     if ((item_ && item_->style() == UIBarButtonItemStyle::Plain && !back_) || background_) {
         setBackgroundColor(UIColor::clearColor());
+        // Drawn on the bar itself (or on the application's button picture, which is made for the bar).
+        label_->setTextColor(barTextColorFor(barColour));
     } else {
         setBackgroundColor(colour ? colour : UIColor::colorWithWhite(0, 0.2));
         layer()->setBorderWidth(1);
         layer()->setBorderColor(UIColor::colorWithWhite(0, 0.3));
+        label_->setTextColor(barTextColorFor(colour ? colour : barColour));
     }
 }
 
@@ -160,8 +189,9 @@ void UINavigationBar::setBarStyle(UIBarStyle style) {
 void UINavigationBar::updateColours() {
     if (tint_) setBackgroundColor(tint_);
     else setBackgroundColor(style_ == UIBarStyle::Black ? UIColor::blackColor() : defaultBarColor());
-    title_->setTextColor(defaultBarTextColor());
-    for (auto& b : buttons_) b->setTint(tint_);
+    // On a light tint the texts turn dark, so that they can be read on the bar.
+    title_->setTextColor(barTextColorFor(backgroundColor()));
+    for (auto& b : buttons_) b->setTint(tint_, backgroundColor());
 }
 
 void UINavigationBar::rebuild() {
@@ -175,9 +205,12 @@ void UINavigationBar::rebuild() {
     auto top = topItem();
     std::weak_ptr<UINavigationBar> weakSelf = std::static_pointer_cast<UINavigationBar>(shared_from_this());
     if (top) {
-        top->setChangeHandler([weakSelf] {
+        auto rebuildOnChange = [weakSelf] {
             if (auto self = weakSelf.lock()) self->rebuild();
-        });
+        };
+        top->setChangeHandler(rebuildOnChange);
+        // The back button shows the item below's title: it follows when that title changes (a language switch).
+        if (auto below = backItem()) below->setChangeHandler(rebuildOnChange);
         if (!top->leftBarButtonItems().empty()) {
             for (auto& item : top->leftBarButtonItems()) left_.push_back(std::make_shared<UIBarButtonView>(item));
         } else if (auto below = backItem(); below && !top->hidesBackButton()) {
@@ -254,7 +287,7 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bo
         if (!item) continue;
         items_.push_back(item);
         auto view = std::make_shared<UIBarButtonView>(item);
-        view->setTint(tint_);
+        view->setTint(tint_, backgroundColor());
         item->setView(view);
         buttons_.push_back(view);
         addSubview(view);
@@ -266,7 +299,7 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bo
 void UIToolbar::setTintColor(UIColorPtr tint) {
     tint_ = std::move(tint);
     setBackgroundColor(tint_ ? tint_ : defaultBarColor());
-    for (auto& b : buttons_) b->setTint(tint_);
+    for (auto& b : buttons_) b->setTint(tint_, backgroundColor());
 }
 
 void UIToolbar::layoutSubviews() {

@@ -19,7 +19,9 @@ public:
     // The width the item asks for: its own width, its custom view's, or its title's with a margin.
     double preferredWidth() const;
     const std::shared_ptr<UILabel>& label() const { return label_; }
-    void setTint(const UIColorPtr& tint);
+    // The bar's tint (none for the default) and the colour the bar is drawn in: a bordered button is filled
+    // with its item's tint or the bar's, and its title is drawn in a colour that can be read on that fill.
+    void setTint(const UIColorPtr& tint, const UIColorPtr& barColour);
     void layoutSubviews() override;
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
@@ -113,5 +115,10 @@ private:
 // The default colours of the bars.
 UIColorPtr defaultBarColor();
 UIColorPtr defaultBarTextColor();
+// The colour of texts drawn on a bar of that colour: white on dark and mid tones (the default), dark grey on a
+// light tint, as the platform does.
+UIColorPtr barTextColorFor(const UIColorPtr& barColour);
+// Whether a text colour is too close in brightness to the bar's for the text to be read.
+bool barTextNeedsColour(const UIColorPtr& text, const UIColorPtr& barColour);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/ui/UITabBarController.h"
 #include <algorithm>
+#include "platform/Log.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/URLNavigator.h"
 #include "platform/ThreadChecker.h"
@@ -304,7 +305,11 @@ void UITabBarController::setTabURLs(const std::vector<std::string>& urls, URLNav
     std::vector<std::shared_ptr<UIViewController>> controllers;
     for (auto& url : urls) {
         auto c = nav.controllerForURL(url);
-        if (!c) continue;
+        if (!c) {
+            // So that a bar with fewer tabs than it was given is explained in the log.
+            SC_LOG_WNG("tab " + url + " left out: its screen cannot be made (not built yet)");
+            continue;
+        }
         controllers.push_back(nav.rootControllerForController(c));
     }
     setViewControllers(std::move(controllers));

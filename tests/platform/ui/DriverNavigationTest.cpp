@@ -2,6 +2,7 @@
 #include <sstream>
 #include <string>
 #include "ControllerTestSupport.h"
+#include "platform/Log.h"
 #include "platform/ui/BarcodeReader.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UINavigationController.h"
@@ -32,6 +33,12 @@ protected:
                      return detail;
                  });
         map.from("shop://nothing", URLMapKind::Push, [](const auto&, const auto&) { return std::shared_ptr<UIViewController>(); });
+        map.from("shop://unbuilt", URLMapKind::Push, "NoSuchScreenController");
+        // A route whose factory says in the log which screen it could not make.
+        map.from("shop://department/(initWithId:)", URLMapKind::Push, [](const auto&, const auto&) {
+            SC_LOG_ERR("screen not available: DepartmentGridController (department 7)");
+            return std::shared_ptr<UIViewController>();
+        });
         driver.registerApplicationCommands(navigator);
     }
     void TearDown() override {
@@ -76,6 +83,10 @@ TEST_F(DriverNavigationTest, CommandsWithNothingToActOnAreErrors) {
         const char* error;
     } cases[] = {
         {"open shop://nothing\n", "script:1: not available: shop://nothing\n"},
+        {"open shop://nowhere/7\n", "script:1: no such route: shop://nowhere/7\n"},
+        {"open shop://unbuilt\n", "script:1: not available: shop://unbuilt (the screen NoSuchScreenController is not built yet)\n"},
+        {"open shop://department/7\n",
+         "script:1: not available: shop://department/7 (screen not available: DepartmentGridController (department 7))\n"},
         {"tab 0\n", "script:1: no tab bar is shown\n"},
         {"open shop://tabs\nback\n", "script:2: nothing to go back from\n"},
         {"open shop://tabs\ntab Orders\n", "script:2: no tab \"Orders\"\n"},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
@@ -54,11 +56,22 @@ TEST_F(DriverTest, ErrorsNameTheLineAndStop) {
         std::string error;
     } cases[] = {
         {"window 100 100\n\ntap text Nope\necho never\n", "script:3: no view with text \"Nope\"\n"},
-        {"open shop://article/1\n", "script:1: unknown command 'open'\n"},
+        {"open shop://article/1\n", "script:1: unknown command 'open' (help lists the commands)\n"},
         {"window 100 100\ntype x\n", "script:2: no first responder takes text\n"},
         {"window 100 100\nwait notification never 0.5\n", "script:2: timed out after 0.500000 s waiting for the notification never\n"},
         {"window 100 x\n", "script:1: height must be a number, not 'x'\n"},
         {"echo \"open\n", "script:1: unterminated quotes\n"},
+        // An unset variable would silently make another path ("/" instead of "$OUT/shot.png").
+        {"echo ${DRIVER_TEST_NEVER_SET}/shot.png\n", "script:1: ${DRIVER_TEST_NEVER_SET} is not set\n"},
+        {"window 100 100\ntap at 150 20\n", "script:2: the point 150 20 is outside the window (100 x 100)\n"},
+        {"window 100 100\nadd label tag=1e300\n",
+         "script:2: tag must be a whole number between -9223372036854775808 and 9223372036854775807, not '1e300'\n"},
+        {"window 100 100\nadd label tag=1.5\n",
+         "script:2: tag must be a whole number between -9223372036854775808 and 9223372036854775807, not '1.5'\n"},
+        {"sleep 1e300\n", "script:1: the time must be between 0 and 86400 seconds, not '1e300'\n"},
+        {"wait condition ready 1\n", "script:1: unknown condition 'ready'; known: none\n"},
+        {"window 100 100\nwait alert 0.5\n", "script:2: timed out after 0.500000 s waiting for an alert\n"},
+        {"frobnicate\n", "script:1: unknown command 'frobnicate' (help lists the commands)\n"},
     };
     for (const auto& c : cases) {
         err.str("");
@@ -79,6 +92,63 @@ TEST_F(DriverTest, ApplicationHooksAndConditions) {
     EXPECT_EQ(opened, (std::vector<std::string>{"shop://article/7"}));
     EXPECT_EQ(out.str(), "done\n");
     EXPECT_EQ(Driver::split("tap text \"two words\" # comment"), (Driver::Arguments{"tap", "text", "two words"}));
+    // An unknown condition lists the ones there are.
+    err.str("");
+    EXPECT_EQ(run("wait condition ready\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: unknown condition 'ready'; known: sync-finished\n");
+}
+
+TEST_F(DriverTest, HelpListsTheTestOnlyCommandsApart) {
+    driver.registerTestCommand("server", "server status N  (the test server's next answers)", [](Driver&, const Driver::Arguments&) {});
+    std::string help = driver.usage();
+    size_t heading = help.find("test only (a test's server and checks):\n");
+    ASSERT_NE(heading, std::string::npos) << help;
+    EXPECT_GT(help.find("server status N"), heading);
+    EXPECT_LT(help.find("tap text|label|tag VALUE"), heading);
+}
+
+// Standard input is read while the main loop runs: what the loop brings in meanwhile (here the next line
+// itself, written by a delayed task) arrives before the next line is needed.
+TEST_F(DriverTest, InputIsReadWhileTheMainLoopRuns) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::string first = "window 100 100\necho first\n";
+    ASSERT_EQ(write(pipeEnds[1], first.data(), first.size()), ssize_t(first.size()));
+    RunLoop::main()->postDelayed(
+        [&] {
+            std::string last = "echo typed later\necho no newline at the end";
+            EXPECT_EQ(write(pipeEnds[1], last.data(), last.size()), ssize_t(last.size()));
+            close(pipeEnds[1]);
+        },
+        Clock::fromSeconds(2));
+    EXPECT_EQ(driver.runInput(pipeEnds[0], "stdin"), 0) << err.str();
+    close(pipeEnds[0]);
+    EXPECT_EQ(out.str(), "first\ntyped later\nno newline at the end\n");
+}
+
+// A secure field shows bullets: the tree prints them, and the typed text is nowhere in what the driver prints.
+TEST_F(DriverTest, SecureFieldsPrintTheirBullets) {
+    ASSERT_EQ(run("window 200 100\nadd field secure=yes label=password frame=10,10,180,31\ntap label password\n"
+                  "type s3cret\ntree\n"),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("text=\"\u2022\u2022\u2022\u2022\u2022\u2022\" label=\"password\""), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("s3cret"), std::string::npos) << out.str();
+    EXPECT_EQ(run("expect text s3cret\n"), 1);
+}
+
+// The picture is checked, not the tree: a text in the colour of its ground fails, whatever its view says.
+TEST_F(DriverTest, LegibleTextsStandOutFromTheirGround) {
+    TextMeasurer::setCurrent(nullptr);  // drawn as in a real picture
+    ASSERT_EQ(run("window 200 100\nadd view frame=0,0,200,50 \"background=#ffffff\" tag=5\n"
+                  "add label text=Readable frame=10,10,180,30 in=5\nexpect legible\n"),
+              0)
+        << err.str();
+    auto label = std::dynamic_pointer_cast<UILabel>(driver.find("text", "Readable"));
+    ASSERT_TRUE(label);
+    label->setTextColor(UIColor::whiteColor());
+    EXPECT_EQ(run("expect legible\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: text drawn in the colour of its ground:\n  UILabel (10 10 180 30) \"Readable\"\n");
 }
 
 }  // namespace

@@ -124,9 +124,11 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
                     {kResourceDepartment, "departments"}, {kResourceArticle, "articles"}, {kResourcePrice, "prices"},
                     {kResourceStock, "stocks"}};
                 for (const auto& [id, name] : kinds) {
-                    auto all = manager ? manager->storage()->loadAllDataSynchronously(id, access->domainIdForResourceId(id))
-                                       : std::nullopt;
-                    out << "  " << name << ": " << (all ? all->size() : 0) << " stored\n";
+                    // Counted by their keys: the records themselves are not read.
+                    auto keys = manager ? manager->storage()->loadAllInstanceKeysSynchronously(
+                                              id, access->domainIdForResourceId(id))
+                                        : std::nullopt;
+                    out << "  " << name << ": " << (keys ? keys->size() : 0) << " stored\n";
                 }
                 result = 0;
             }

@@ -2,12 +2,10 @@
 #include <semaphore.h>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include "foundation/ZDRData.h"
 #include "platform/Log.h"
 
@@ -29,10 +27,20 @@ struct ZDRInMemoryBuffer::Semaphores {
 };
 
 namespace {
-constexpr int kSpins = 64;  // yields before the first sleep: a hand-over often takes only microseconds
-constexpr int kPolls = 20;
-constexpr auto kPollInterval = std::chrono::microseconds(400);
+// Looks before sleeping, without giving the CPU away: a hand-over often takes only microseconds. Yielding
+// instead would hand the CPU to whatever else runs there (on a loaded machine, for a whole time slice) and
+// sleeping in fixed steps would add their length to every hand-over; a side that has to wait longer parks
+// on its semaphore and is woken by the other side's next move.
+constexpr int kSpins = 256;
 constexpr uint32_t kCopyPiece = 65536;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
 }  // namespace
 
 void ZDRInMemoryBuffer::readerFail(const char* reason) { throw ZDRReaderException(reason); }
@@ -134,14 +142,9 @@ bool ZDRInMemoryBuffer::writerMayGoOn(uint32_t n) const {
 }
 
 void ZDRInMemoryBuffer::waitRead(uint32_t n) {
-    if (readerMayGoOn(n)) return;
     for (int i = 0; i < kSpins; ++i) {
-        std::this_thread::yield();
         if (readerMayGoOn(n)) return;
-    }
-    for (int i = 0; i < kPolls; ++i) {
-        std::this_thread::sleep_for(kPollInterval);
-        if (readerMayGoOn(n)) return;
+        cpuRelax();
     }
     rCritical_.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -152,14 +155,9 @@ void ZDRInMemoryBuffer::waitRead(uint32_t n) {
 }
 
 void ZDRInMemoryBuffer::waitWrite(uint32_t n) {
-    if (writerMayGoOn(n)) return;
     for (int i = 0; i < kSpins; ++i) {
-        std::this_thread::yield();
         if (writerMayGoOn(n)) return;
-    }
-    for (int i = 0; i < kPolls; ++i) {
-        std::this_thread::sleep_for(kPollInterval);
-        if (writerMayGoOn(n)) return;
+        cpuRelax();
     }
     wCritical_.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);

@@ -88,7 +88,15 @@ inline demo::DemoServer& server() {
 class Waiter : public ZDRSyncDelegate {
 public:
     void willSyncWithType(int, const std::vector<uint32_t>&, int) override {}
-    void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t) override {}
+    // The answer's head has been read: the server has made its answer and started sending it.
+    void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t) override {
+        std::lock_guard lock(mutex_);
+        answered_ = std::chrono::steady_clock::now();
+    }
+    std::chrono::steady_clock::time_point answered() {
+        std::lock_guard lock(mutex_);
+        return answered_;
+    }
     void setSyncProgress(float, const std::vector<uint32_t>&) override {}
     void syncDataAvailable(const std::vector<uint32_t>&) override {}
     void syncFinished(const std::vector<uint32_t>&) override { end(true); }
@@ -114,6 +122,7 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool ended_ = false, ok_ = false;
+    std::chrono::steady_clock::time_point answered_;
 };
 
 inline std::chrono::seconds syncTimeout() {
@@ -147,9 +156,19 @@ struct FacadeSync {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
-    // Starts the sync and waits for its end.
-    bool run(std::string& failure) {
+    // Starts the sync and waits for its end; `firstAnswer` gets the seconds until the answer's head was read
+    // (the demo server makes its whole answer before it sends the first byte).
+    bool run(std::string& failure, double* firstAnswer = nullptr) {
+        auto start = std::chrono::steady_clock::now();
         if (!sync_->syncDomains({domainId_})) return failure = "the sync did not start", false;
+        struct Note {
+            Waiter& waiter;
+            std::chrono::steady_clock::time_point start;
+            double* out;
+            ~Note() {
+                if (out) *out = std::chrono::duration<double>(waiter.answered() - start).count();
+            }
+        } note{*delegate_, start, firstAnswer};
         switch (delegate_->wait(syncTimeout())) {
             case Waiter::Outcome::Finished: return true;
             case Waiter::Outcome::Failed: return failure = "the sync failed", false;
@@ -236,16 +255,26 @@ inline double median(std::vector<double> seconds) {
     return seconds[seconds.size() / 2];
 }
 
-// Notes this benchmark's median and, when its anchor has run, prints the ratio to it.
+// Notes this benchmark's median and, when its anchor has run, prints the ratio to it. With the times until
+// the answer's head arrived (`answers`, one per iteration), also the median and ratio of what the client
+// spent after that ("client_s", "client_x_<anchor>"): the demo server makes its whole answer before it
+// sends anything, and that time is the server's.
 inline void report(benchmark::State& state, const std::string& name, const std::vector<double>& seconds,
-                   const std::string& anchor = "") {
+                   const std::string& anchor = "", const std::vector<double>& answers = {}) {
     if (seconds.empty()) return;
     double m = median(seconds);
     medians()[name] = m;
     state.counters["median_s"] = m;
-    if (anchor.empty()) return;
-    if (auto it = medians().find(anchor); it != medians().end() && it->second > 0)
-        state.counters["x_" + anchor] = m / it->second;
+    auto it = anchor.empty() ? medians().end() : medians().find(anchor);
+    const bool anchored = it != medians().end() && it->second > 0;
+    if (anchored) state.counters["x_" + anchor] = m / it->second;
+    if (answers.size() != seconds.size()) return;
+    std::vector<double> client;
+    for (size_t i = 0; i < seconds.size(); ++i) client.push_back(seconds[i] - answers[i]);
+    double c = median(client);
+    state.counters["answer_head_s"] = median(answers);
+    state.counters["client_s"] = c;
+    if (anchored) state.counters["client_x_" + anchor] = c / it->second;
 }
 
 }  // namespace syncbench

@@ -11,7 +11,9 @@
 //                                      file in the file store's layout
 //   BM_FullSyncArticlesAndDetails      the sync of both through the facade (a first sync of the catalogue)
 //
-// SYNCBENCH_TIMEOUT (seconds, default 300) bounds each sync; one that fails or does not end ends the
+// The facade syncs also print how long the demo server took to make its answer ("answer_head_s": it makes
+// the whole answer before sending its first byte) and the client's part after that ("client_s",
+// "client_x_<anchor>"). SYNCBENCH_TIMEOUT (seconds, default 300) bounds each sync; one that fails or does not end ends the
 // benchmark with its error.
 #include "SyncBenchSupport.h"
 
@@ -69,15 +71,15 @@ struct KVSync {
 void BM_FullSyncFromDemoServer(benchmark::State& state) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
     server();
-    std::vector<double> seconds;
+    std::vector<double> seconds, answers;
     for (auto _ : state) {
         std::string failure;
-        double s = 0;
+        double s = 0, firstAnswer = 0;
         size_t stored = 0;
         if (state.range(0)) {
             FacadeSync run(kArticlesDomain);
             auto start = std::chrono::steady_clock::now();
-            bool ok = run.run(failure);
+            bool ok = run.run(failure, &firstAnswer);
             s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (ok) stored = run.stored(kArticle);
         } else {
@@ -100,8 +102,9 @@ void BM_FullSyncFromDemoServer(benchmark::State& state) {
         }
         state.SetIterationTime(s);
         seconds.push_back(s);
+        if (firstAnswer > 0) answers.push_back(firstAnswer);
     }
-    report(state, state.range(0) ? "facade_sync" : "kv_sync", seconds, "bulk");
+    report(state, state.range(0) ? "facade_sync" : "kv_sync", seconds, "bulk", answers);
     state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FullSyncFromDemoServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -127,12 +130,13 @@ BENCHMARK(BM_BulkPutArticlesAndDetails)->Unit(benchmark::kMillisecond)->UseManua
 void BM_FullSyncArticlesAndDetails(benchmark::State& state) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
     server();
-    std::vector<double> seconds;
+    std::vector<double> seconds, answers;
     for (auto _ : state) {
         std::string failure;
         FacadeSync run(kCatalogueDomain);
         auto start = std::chrono::steady_clock::now();
-        bool ok = run.run(failure);
+        double firstAnswer = 0;
+        bool ok = run.run(failure, &firstAnswer);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (ok && (run.stored(kArticle) != kRecords || run.stored(kDetail) != kRecords)) failure = "records missing";
         if (!failure.empty()) {
@@ -141,8 +145,9 @@ void BM_FullSyncArticlesAndDetails(benchmark::State& state) {
         }
         state.SetIterationTime(s);
         seconds.push_back(s);
+        answers.push_back(firstAnswer);
     }
-    report(state, "sync_with_files", seconds, "bulk_with_files");
+    report(state, "sync_with_files", seconds, "bulk_with_files", answers);
 }
 BENCHMARK(BM_FullSyncArticlesAndDetails)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -10,6 +10,8 @@
 //                                    the busy loops
 //   BM_ArticleSyncWithBusyLoops      the sync of those articles through the facade, with the busy loops
 //
+// The syncs also print how long the demo server took to make its answer ("answer_head_s": it makes the whole
+// answer before sending its first byte) and the client's part after that ("client_s", "client_x_<anchor>").
 // Each sync is bounded (SYNCBENCH_TIMEOUT seconds, default 300): one that does not end is cancelled and the
 // benchmark ends with that error.
 #include "SyncBenchSupport.h"
@@ -82,16 +84,16 @@ void catalogueSync(benchmark::State& state, bool loaded, const char* name, const
         return;
     }
     server();
-    std::vector<double> seconds;
+    std::vector<double> seconds, answers;
     for (auto _ : state) {
         std::string failure;
-        double s = 0;
+        double s = 0, answer = 0;
         {
             FacadeSync run(kCatalogueDomain);
             std::optional<BusyLoops> busy;
             if (loaded) busy.emplace();
             auto start = std::chrono::steady_clock::now();
-            bool ok = run.run(failure);
+            bool ok = run.run(failure, &answer);
             s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             busy.reset();
             if (ok && (run.stored(kArticle) != kRecords || run.stored(kDetail) != kRecords)) failure = "records missing";
@@ -102,8 +104,9 @@ void catalogueSync(benchmark::State& state, bool loaded, const char* name, const
         }
         state.SetIterationTime(s);
         seconds.push_back(s);
+        answers.push_back(answer);
     }
-    report(state, name, seconds, anchor ? anchor : "");
+    report(state, name, seconds, anchor ? anchor : "", answers);
 }
 
 void BM_CatalogueSyncAlone(benchmark::State& state) { catalogueSync(state, false, "alone", nullptr); }
@@ -144,16 +147,16 @@ void BM_ArticleSyncWithBusyLoops(benchmark::State& state) {
         return;
     }
     server();
-    std::vector<double> seconds;
+    std::vector<double> seconds, answers;
     for (auto _ : state) {
         std::string failure;
-        double s = 0;
+        double s = 0, answer = 0;
         {
             FacadeSync run(kArticlesDomain);
             std::optional<BusyLoops> busy;
             busy.emplace();
             auto start = std::chrono::steady_clock::now();
-            bool ok = run.run(failure);
+            bool ok = run.run(failure, &answer);
             s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             busy.reset();
             if (ok && run.stored(kArticle) != kRecords) failure = "records missing";
@@ -164,8 +167,9 @@ void BM_ArticleSyncWithBusyLoops(benchmark::State& state) {
         }
         state.SetIterationTime(s);
         seconds.push_back(s);
+        answers.push_back(answer);
     }
-    report(state, "facade_sync_loaded", seconds, "bulk_loaded");
+    report(state, "facade_sync_loaded", seconds, "bulk_loaded", answers);
 }
 BENCHMARK(BM_ArticleSyncWithBusyLoops)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -104,6 +104,12 @@ private:
     uint32_t size_ = 1;  // S
     std::atomic<int32_t> rCritical_{0};
     std::atomic<int32_t> wCritical_{0};
+    // What a sleeping side waits for (bytes to read, room to write), and whether it has been woken since it
+    // last looked.
+    std::atomic<uint32_t> rWanted_{0};
+    std::atomic<uint32_t> wWanted_{0};
+    std::atomic<bool> rPosted_{false};
+    std::atomic<bool> wPosted_{false};
     std::unique_ptr<Semaphores> sems_;
     std::atomic<bool> closed_{false};
     bool freeWhenDone_ = false;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include "config/ZDRApplicationConfig.h"
 #include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRStorage.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 #include "model/SyncNotifications.h"
@@ -125,9 +126,9 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
                     {kResourceStock, "stocks"}};
                 for (const auto& [id, name] : kinds) {
                     // Counted by their keys: the records themselves are not read.
-                    auto keys = manager ? manager->storage()->loadAllInstanceKeysSynchronously(
-                                              id, access->domainIdForResourceId(id))
-                                        : std::nullopt;
+                    auto facade = manager ? manager->storageFacade() : nullptr;
+                    auto keys = facade ? facade->loadAllInstanceKeysSynchronously(id, access->domainIdForResourceId(id))
+                                       : std::nullopt;
                     out << "  " << name << ": " << (keys ? keys->size() : 0) << " stored\n";
                 }
                 result = 0;

@@ -130,6 +130,12 @@ inline std::chrono::seconds syncTimeout() {
     return std::chrono::seconds(value ? std::strtol(value, nullptr, 10) : 300);
 }
 
+// One timed iteration: its seconds, and (for a sync) the seconds until the answer's head arrived.
+struct Timed {
+    double seconds = 0;
+    double answerHead = -1;
+};
+
 // One full sync of a domain through the storage facade into a fresh data directory: answers the seconds it
 // took, or none after reporting the failure (a sync that fails or does not end in time).
 struct FacadeSync {
@@ -179,6 +185,8 @@ struct FacadeSync {
         }
         return false;
     }
+    // The sync, timed, and then a count of what each resource stored (`expected` of each).
+    Timed timed(std::string& failure, const std::vector<uint32_t>& resourceIds, size_t expected);
     // Counts what was stored, without reading the records.
     size_t stored(uint32_t resourceId) {
         auto keys = std::make_shared<ZDRStorageCommandLoadAllKeys>(domainId_, config_->resourceForId(resourceId));
@@ -194,6 +202,16 @@ struct FacadeSync {
     std::shared_ptr<ZDRSyncStorage> storage_;
     std::shared_ptr<ZDRSync> sync_;
 };
+
+inline Timed FacadeSync::timed(std::string& failure, const std::vector<uint32_t>& resourceIds, size_t expected) {
+    Timed t;
+    auto start = std::chrono::steady_clock::now();
+    bool ok = run(failure, &t.answerHead);
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (uint32_t id : resourceIds)
+        if (ok && stored(id) != expected) failure = "records missing";
+    return t;
+}
 
 // The anchor: the same records put straight into the stores, with no protocol, threads or batching: the
 // articles in one bulk store inside one transaction of the key-value store, the details (when `details`) as
@@ -275,6 +293,25 @@ inline void report(benchmark::State& state, const std::string& name, const std::
     state.counters["answer_head_s"] = median(answers);
     state.counters["client_s"] = c;
     if (anchored) state.counters["client_x_" + anchor] = c / it->second;
+}
+
+// Runs the benchmark's iterations, each made by `once` (which fills `failure` when it fails: the benchmark
+// then ends with that error), and reports them under `name` against `anchor`.
+template <class Once>
+void runIterations(benchmark::State& state, const std::string& name, const std::string& anchor, Once once) {
+    std::vector<double> seconds, answers;
+    for (auto _ : state) {
+        std::string failure;
+        Timed t = once(failure);
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        state.SetIterationTime(t.seconds);
+        seconds.push_back(t.seconds);
+        if (t.answerHead >= 0) answers.push_back(t.answerHead);
+    }
+    report(state, name, seconds, anchor, answers);
 }
 
 }  // namespace syncbench

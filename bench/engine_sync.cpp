@@ -13,8 +13,8 @@
 //
 // The facade syncs also print how long the demo server took to make its answer ("answer_head_s": it makes
 // the whole answer before sending its first byte) and the client's part after that ("client_s",
-// "client_x_<anchor>"). SYNCBENCH_TIMEOUT (seconds, default 300) bounds each sync; one that fails or does not end ends the
-// benchmark with its error.
+// "client_x_<anchor>"). SYNCBENCH_TIMEOUT (seconds, default 300) bounds each sync; one that fails or does
+// not end ends the benchmark with its error.
 #include "SyncBenchSupport.h"
 
 #include "engine/sync/ZDRKVSyncStorage.h"
@@ -25,86 +25,51 @@ namespace {
 
 void BM_StoreDirectlyInOneTransaction(benchmark::State& state) {
     const ZDRDataByKey data = articleRecords();
-    std::vector<double> seconds;
-    for (auto _ : state) {
-        std::string failure;
-        double s = bulkPut(data, {}, failure);
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-        state.SetIterationTime(s);
-        seconds.push_back(s);
-    }
-    report(state, "bulk", seconds);
+    runIterations(state, "bulk", "", [&](std::string& failure) { return Timed{bulkPut(data, {}, failure)}; });
     state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_StoreDirectlyInOneTransaction)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-// The key-value road (/0) keeps no facade: the sync's own storage of the key-value store.
-struct KVSync {
-    KVSync() {
-        dir = freshDirectory();
-        delegate = std::make_shared<Waiter>();
-        config = std::make_shared<ZDRCoreConfig>(0, 20, server().syncURL(), delegate,
-                                                 std::make_shared<ZDRCorePathConfig>(dir));
-        config->registerResource(articleResource());
-        config->registerDomain(std::make_shared<ZDRDomain>(kArticlesDomain, std::vector<uint32_t>{kArticle}));
-        storage = std::make_shared<ZDRKVSyncStorage>(config);
-        ZDRSyncSettings settings;
-        settings.pruneDelaySeconds = 0;
-        sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+// The key-value road (/0): the sync's own storage of the key-value store, no facade.
+Timed kvSync(std::string& failure) {
+    std::string dir = freshDirectory();
+    auto delegate = std::make_shared<Waiter>();
+    auto config = std::make_shared<ZDRCoreConfig>(0, 20, server().syncURL(), delegate,
+                                                  std::make_shared<ZDRCorePathConfig>(dir));
+    config->registerResource(articleResource());
+    config->registerDomain(std::make_shared<ZDRDomain>(kArticlesDomain, std::vector<uint32_t>{kArticle}));
+    auto storage = std::make_shared<ZDRKVSyncStorage>(config);
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    auto sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+
+    auto start = std::chrono::steady_clock::now();
+    bool started = sync->syncDomains({kArticlesDomain});
+    auto outcome = started ? delegate->wait(syncTimeout()) : Waiter::Outcome::Failed;
+    Timed t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+    if (outcome == Waiter::Outcome::TimedOut) {
+        sync->cancelAll();
+        delegate->waitForEnd();
     }
-    ~KVSync() {
-        sync.reset();
-        storage.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::string dir;
-    std::shared_ptr<Waiter> delegate;
-    std::shared_ptr<ZDRCoreConfig> config;
-    std::shared_ptr<ZDRSyncStorage> storage;
-    std::shared_ptr<ZDRSync> sync;
-};
+    if (outcome != Waiter::Outcome::Finished) failure = "the sync failed or did not end in time";
+    else if (auto all = storage->loadAllDataSynchronously(kArticle, kArticlesDomain); !all || all->size() != kRecords)
+        failure = "records missing";
+    sync.reset();
+    storage.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return t;
+}
 
 void BM_FullSyncFromDemoServer(benchmark::State& state) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
     server();
-    std::vector<double> seconds, answers;
-    for (auto _ : state) {
-        std::string failure;
-        double s = 0, firstAnswer = 0;
-        size_t stored = 0;
-        if (state.range(0)) {
-            FacadeSync run(kArticlesDomain);
-            auto start = std::chrono::steady_clock::now();
-            bool ok = run.run(failure, &firstAnswer);
-            s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (ok) stored = run.stored(kArticle);
-        } else {
-            KVSync run;
-            auto start = std::chrono::steady_clock::now();
-            bool started = run.sync->syncDomains({kArticlesDomain});
-            auto outcome = started ? run.delegate->wait(syncTimeout()) : Waiter::Outcome::Failed;
-            s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (outcome == Waiter::Outcome::TimedOut) {
-                run.sync->cancelAll();
-                run.delegate->waitForEnd();
-            }
-            if (outcome != Waiter::Outcome::Finished) failure = "the sync failed or did not end in time";
-            else if (auto all = run.storage->loadAllDataSynchronously(kArticle, kArticlesDomain)) stored = all->size();
-        }
-        if (failure.empty() && stored != kRecords) failure = "records missing";
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-        state.SetIterationTime(s);
-        seconds.push_back(s);
-        if (firstAnswer > 0) answers.push_back(firstAnswer);
-    }
-    report(state, state.range(0) ? "facade_sync" : "kv_sync", seconds, "bulk", answers);
+    const bool facade = state.range(0);
+    runIterations(state, facade ? "facade_sync" : "kv_sync", "bulk", [&](std::string& failure) {
+        if (!facade) return kvSync(failure);
+        FacadeSync run(kArticlesDomain);
+        return run.timed(failure, {kArticle}, kRecords);
+    });
     state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FullSyncFromDemoServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -112,42 +77,18 @@ BENCHMARK(BM_FullSyncFromDemoServer)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 void BM_BulkPutArticlesAndDetails(benchmark::State& state) {
     const ZDRDataByKey articles = articleRecords();
     const auto details = detailRecords();
-    std::vector<double> seconds;
-    for (auto _ : state) {
-        std::string failure;
-        double s = bulkPut(articles, details, failure);
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-        state.SetIterationTime(s);
-        seconds.push_back(s);
-    }
-    report(state, "bulk_with_files", seconds);
+    runIterations(state, "bulk_with_files", "",
+                  [&](std::string& failure) { return Timed{bulkPut(articles, details, failure)}; });
 }
 BENCHMARK(BM_BulkPutArticlesAndDetails)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_FullSyncArticlesAndDetails(benchmark::State& state) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
     server();
-    std::vector<double> seconds, answers;
-    for (auto _ : state) {
-        std::string failure;
+    runIterations(state, "sync_with_files", "bulk_with_files", [&](std::string& failure) {
         FacadeSync run(kCatalogueDomain);
-        auto start = std::chrono::steady_clock::now();
-        double firstAnswer = 0;
-        bool ok = run.run(failure, &firstAnswer);
-        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (ok && (run.stored(kArticle) != kRecords || run.stored(kDetail) != kRecords)) failure = "records missing";
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-        state.SetIterationTime(s);
-        seconds.push_back(s);
-        answers.push_back(firstAnswer);
-    }
-    report(state, "sync_with_files", seconds, "bulk_with_files", answers);
+        return run.timed(failure, {kArticle, kDetail}, kRecords);
+    });
 }
 BENCHMARK(BM_FullSyncArticlesAndDetails)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

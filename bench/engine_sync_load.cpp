@@ -20,6 +20,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace syncbench;
@@ -77,99 +78,41 @@ private:
     std::vector<std::thread> threads_;
 };
 
-void catalogueSync(benchmark::State& state, bool loaded, const char* name, const char* anchor) {
+// A facade sync of the domain on the two CPUs, with the busy loops when `loaded`.
+void pinnedSync(benchmark::State& state, uint32_t domainId, bool loaded, const char* name, const char* anchor) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
-    if (!pinProcess()) {
-        state.SkipWithError("cannot pin the process to two CPUs");
-        return;
-    }
+    if (!pinProcess()) return state.SkipWithError("cannot pin the process to two CPUs");
     server();
-    std::vector<double> seconds, answers;
-    for (auto _ : state) {
-        std::string failure;
-        double s = 0, answer = 0;
-        {
-            FacadeSync run(kCatalogueDomain);
-            std::optional<BusyLoops> busy;
-            if (loaded) busy.emplace();
-            auto start = std::chrono::steady_clock::now();
-            bool ok = run.run(failure, &answer);
-            s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            busy.reset();
-            if (ok && (run.stored(kArticle) != kRecords || run.stored(kDetail) != kRecords)) failure = "records missing";
-        }
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-        state.SetIterationTime(s);
-        seconds.push_back(s);
-        answers.push_back(answer);
-    }
-    report(state, name, seconds, anchor ? anchor : "", answers);
+    std::vector<uint32_t> resources{kArticle};
+    if (domainId == kCatalogueDomain) resources.push_back(kDetail);
+    runIterations(state, name, anchor, [&](std::string& failure) {
+        FacadeSync run(domainId);
+        std::optional<BusyLoops> busy;
+        if (loaded) busy.emplace();
+        return run.timed(failure, resources, kRecords);
+    });
 }
 
-void BM_CatalogueSyncAlone(benchmark::State& state) { catalogueSync(state, false, "alone", nullptr); }
+void BM_CatalogueSyncAlone(benchmark::State& state) { pinnedSync(state, kCatalogueDomain, false, "alone", ""); }
 BENCHMARK(BM_CatalogueSyncAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_CatalogueSyncWithBusyLoops(benchmark::State& state) { catalogueSync(state, true, "loaded", "alone"); }
+void BM_CatalogueSyncWithBusyLoops(benchmark::State& state) {
+    pinnedSync(state, kCatalogueDomain, true, "loaded", "alone");
+}
 BENCHMARK(BM_CatalogueSyncWithBusyLoops)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_BulkPutWithBusyLoops(benchmark::State& state) {
-    if (!pinProcess()) {
-        state.SkipWithError("cannot pin the process to two CPUs");
-        return;
-    }
+    if (!pinProcess()) return state.SkipWithError("cannot pin the process to two CPUs");
     const ZDRDataByKey data = articleRecords();
-    std::vector<double> seconds;
-    for (auto _ : state) {
-        std::string failure;
-        double s = 0;
-        {
-            BusyLoops busy;
-            s = bulkPut(data, {}, failure);
-        }
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-        state.SetIterationTime(s);
-        seconds.push_back(s);
-    }
-    report(state, "bulk_loaded", seconds);
+    runIterations(state, "bulk_loaded", "", [&](std::string& failure) {
+        BusyLoops busy;
+        return Timed{bulkPut(data, {}, failure)};
+    });
 }
 BENCHMARK(BM_BulkPutWithBusyLoops)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_ArticleSyncWithBusyLoops(benchmark::State& state) {
-    platform::log::setMinimumLevel(platform::LogLevel::Error);
-    if (!pinProcess()) {
-        state.SkipWithError("cannot pin the process to two CPUs");
-        return;
-    }
-    server();
-    std::vector<double> seconds, answers;
-    for (auto _ : state) {
-        std::string failure;
-        double s = 0, answer = 0;
-        {
-            FacadeSync run(kArticlesDomain);
-            std::optional<BusyLoops> busy;
-            busy.emplace();
-            auto start = std::chrono::steady_clock::now();
-            bool ok = run.run(failure, &answer);
-            s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            busy.reset();
-            if (ok && run.stored(kArticle) != kRecords) failure = "records missing";
-        }
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-        state.SetIterationTime(s);
-        seconds.push_back(s);
-        answers.push_back(answer);
-    }
-    report(state, "facade_sync_loaded", seconds, "bulk_loaded", answers);
+    pinnedSync(state, kArticlesDomain, true, "facade_sync_loaded", "bulk_loaded");
 }
 BENCHMARK(BM_ArticleSyncWithBusyLoops)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

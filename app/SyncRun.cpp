@@ -4,6 +4,7 @@
 #include <ostream>
 #include "config/ZDRApplicationConfig.h"
 #include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRStorage.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 #include "model/SyncNotifications.h"
@@ -124,9 +125,11 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
                     {kResourceDepartment, "departments"}, {kResourceArticle, "articles"}, {kResourcePrice, "prices"},
                     {kResourceStock, "stocks"}};
                 for (const auto& [id, name] : kinds) {
-                    auto all = manager ? manager->storage()->loadAllDataSynchronously(id, access->domainIdForResourceId(id))
+                    // Counted by their keys: the records themselves are not read.
+                    auto facade = manager ? manager->storageFacade() : nullptr;
+                    auto keys = facade ? facade->loadAllInstanceKeysSynchronously(id, access->domainIdForResourceId(id))
                                        : std::nullopt;
-                    out << "  " << name << ": " << (all ? all->size() : 0) << " stored\n";
+                    out << "  " << name << ": " << (keys ? keys->size() : 0) << " stored\n";
                 }
                 result = 0;
             }

@@ -1,154 +1,96 @@
-// Sync ingest: a full sync of 100,000 records of about 200 bytes from the demo sync server on loopback into
-// the key-value store (request, answer parsed while it arrives, bulk commands, transaction, state file),
-// against storing the same records straight into the key-value store in one transaction.
+// Sync ingest: full syncs of 100,000 records from the demo sync server on loopback (request, answer parsed
+// while it arrives, bulk commands, transaction, state file), each against the same records put straight into
+// the stores, measured before it in the same run. Each sync prints its median and its ratio to its anchor
+// ("x_<anchor>").
 //
-//   BM_FullSyncFromDemoServer/0   the whole sync road into the key-value store, fresh stores each iteration
-//   BM_FullSyncFromDemoServer/1   the same through the storage facade and its main store
-//   BM_StoreDirectlyInOneTransaction   the key-value store alone: begin, one bulk store, commit
+//   BM_StoreDirectlyInOneTransaction   anchor: 100,000 articles into the key-value store (begin, one bulk
+//                                      store, commit)
+//   BM_FullSyncFromDemoServer/0        the whole sync road of those articles into the key-value store
+//   BM_FullSyncFromDemoServer/1        the same through the storage facade and its main store
+//   BM_BulkPutArticlesAndDetails       anchor: the articles as above and an article detail each as one plain
+//                                      file in the file store's layout
+//   BM_FullSyncArticlesAndDetails      the sync of both through the facade (a first sync of the catalogue)
 //
-// Both report records/s; their ratio is the cost of the protocol, the threads and the batching.
-#include <benchmark/benchmark.h>
+// The facade syncs also print how long the demo server took to make its answer ("answer_head_s": it makes
+// the whole answer before sending its first byte) and the client's part after that ("client_s",
+// "client_x_<anchor>"). SYNCBENCH_TIMEOUT (seconds, default 300) bounds each sync; one that fails or does
+// not end ends the benchmark with its error.
+#include "SyncBenchSupport.h"
 
-#include <condition_variable>
-#include <filesystem>
-#include <mutex>
-
-#include "DemoServer.h"
-#include "engine/storage/ZDRStorage.h"
-#include "engine/storage/ZDRTCKVStore.h"
-#include "engine/sync/ZDRFacadeSyncStorage.h"
 #include "engine/sync/ZDRKVSyncStorage.h"
-#include "engine/sync/ZDRSync.h"
-#include "platform/Log.h"
+
+using namespace syncbench;
 
 namespace {
 
-constexpr uint32_t kRecords = 100000;
-constexpr size_t kRecordSize = 200;
-
-std::string recordBytes(uint32_t i) {
-    std::string s = "article " + std::to_string(i) + "|";
-    while (s.size() < kRecordSize) s += char('a' + (s.size() + i) % 26);
-    return s;
+void BM_StoreDirectlyInOneTransaction(benchmark::State& state) {
+    const ZDRDataByKey data = articleRecords();
+    runIterations(state, "bulk", "", [&](std::string& failure) { return Timed{bulkPut(data, {}, failure)}; });
+    state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
+BENCHMARK(BM_StoreDirectlyInOneTransaction)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-std::string freshDirectory() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bench-sync-XXXXXX").string();
-    return mkdtemp(templ.data());
-}
+// The key-value road (/0): the sync's own storage of the key-value store, no facade.
+Timed kvSync(std::string& failure) {
+    std::string dir = freshDirectory();
+    auto delegate = std::make_shared<Waiter>();
+    auto config = std::make_shared<ZDRCoreConfig>(0, 20, server().syncURL(), delegate,
+                                                  std::make_shared<ZDRCorePathConfig>(dir));
+    config->registerResource(articleResource());
+    config->registerDomain(std::make_shared<ZDRDomain>(kArticlesDomain, std::vector<uint32_t>{kArticle}));
+    auto storage = std::make_shared<ZDRKVSyncStorage>(config);
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    auto sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
 
-std::shared_ptr<ZDRResource> articleResource() {
-    auto r = std::make_shared<ZDRResource>(
-        1, "article", ZDRIdent32::keyClass(),
-        std::make_shared<ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeKeyValue, 1), ZDRValueClass::data());
-    r->setInitSyncStrategy(ZDRResourceSyncStrategy::full(), ZDRResourceSyncStrategy::diff());
-    return r;
-}
-
-demo::DemoServer& server() {
-    static demo::DemoServer* s = [] {
-        demo::DemoCatalogue c;
-        c.addResource(1, "article", demo::KeyKind::Ident32);
-        for (uint32_t i = 1; i <= kRecords; ++i) c.putRecord(1, "article", ZDRIdent32::make(i), {{"", recordBytes(i)}}, 5);
-        auto* server = new demo::DemoServer(std::move(c));
-        server->start(0);
-        return server;
-    }();
-    return *s;
-}
-
-class Waiter : public ZDRSyncDelegate {
-public:
-    void willSyncWithType(int, const std::vector<uint32_t>&, int) override {}
-    void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t) override {}
-    void setSyncProgress(float, const std::vector<uint32_t>&) override {}
-    void syncDataAvailable(const std::vector<uint32_t>&) override {}
-    void syncFinished(const std::vector<uint32_t>&) override { end(true); }
-    void syncFailedWithError(const platform::ErrorPtr&, const std::vector<uint32_t>&) override { end(false); }
-    bool wait() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return ended_; });
-        return ok_;
+    auto start = std::chrono::steady_clock::now();
+    bool started = sync->syncDomains({kArticlesDomain});
+    auto outcome = started ? delegate->wait(syncTimeout()) : Waiter::Outcome::Failed;
+    Timed t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+    if (outcome == Waiter::Outcome::TimedOut) {
+        sync->cancelAll();
+        delegate->waitForEnd();
     }
-
-private:
-    void end(bool ok) {
-        std::lock_guard lock(mutex_);
-        ok_ = ok;
-        ended_ = true;
-        cv_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool ended_ = false, ok_ = false;
-};
+    if (outcome != Waiter::Outcome::Finished) failure = "the sync failed or did not end in time";
+    else if (auto all = storage->loadAllDataSynchronously(kArticle, kArticlesDomain); !all || all->size() != kRecords)
+        failure = "records missing";
+    sync.reset();
+    storage.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    return t;
+}
 
 void BM_FullSyncFromDemoServer(benchmark::State& state) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
-    std::string url = server().syncURL();
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string dir = freshDirectory();
-        auto delegate = std::make_shared<Waiter>();
-        auto config = std::make_shared<ZDRCoreConfig>(0, 20, url, delegate, std::make_shared<ZDRCorePathConfig>(dir));
-        config->registerResource(articleResource());
-        config->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
-        std::shared_ptr<ZDRSyncStorage> storage;
-        std::shared_ptr<ZDRDestructionSignal> gone;
-        if (state.range(0)) {
-            auto facade = ZDRStorage::make(config);
-            gone = facade->destructionSignal();
-            storage = std::make_shared<ZDRFacadeSyncStorage>(facade);
-        } else {
-            storage = std::make_shared<ZDRKVSyncStorage>(config);
-        }
-        ZDRSyncSettings settings;
-        settings.pruneDelaySeconds = 0;
-        auto sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
-        state.ResumeTiming();
-
-        if (!sync->syncDomains({1}) || !delegate->wait()) state.SkipWithError("sync failed");
-
-        state.PauseTiming();
-        if (storage->loadAllDataSynchronously(1, 1)->size() != kRecords) state.SkipWithError("records missing");
-        sync.reset();
-        storage.reset();
-        if (gone) gone->wait();
-        std::filesystem::remove_all(dir);
-        state.ResumeTiming();
-    }
+    server();
+    const bool facade = state.range(0);
+    runIterations(state, facade ? "facade_sync" : "kv_sync", "bulk", [&](std::string& failure) {
+        if (!facade) return kvSync(failure);
+        FacadeSync run(kArticlesDomain);
+        return run.timed(failure, {kArticle}, kRecords);
+    });
     state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_FullSyncFromDemoServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FullSyncFromDemoServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_StoreDirectlyInOneTransaction(benchmark::State& state) {
-    auto resource = articleResource();
-    ZDRDataByKey data;
-    for (uint32_t i = 1; i <= kRecords; ++i) data.set(ZDRIdent32::make(i), ZDRData::copyOf(std::string_view(recordBytes(i))));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string dir = freshDirectory();
-        auto paths = std::make_shared<ZDRCorePathConfig>(dir);
-        auto store = std::make_unique<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(), paths);
-        auto bulk = std::make_shared<ZDRStorageCommandStoreBulk>(data, 1, resource);
-        bulk->setTrackChanges(false);
-        state.ResumeTiming();
-
-        ZDRStorageCommand begin(kZDRStorageCommandTransactionBegin, 1, resource);
-        store->doProcess(begin);
-        store->doProcess(*bulk);
-        ZDRStorageCommand commit(kZDRStorageCommandTransactionCommit, 1, resource);
-        store->doProcess(commit);
-        if (!bulk->isAckedOK() || !commit.isAckedOK()) state.SkipWithError("store failed");
-
-        state.PauseTiming();
-        store.reset();
-        std::filesystem::remove_all(dir);
-        state.ResumeTiming();
-    }
-    state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
+void BM_BulkPutArticlesAndDetails(benchmark::State& state) {
+    const ZDRDataByKey articles = articleRecords();
+    const auto details = detailRecords();
+    runIterations(state, "bulk_with_files", "",
+                  [&](std::string& failure) { return Timed{bulkPut(articles, details, failure)}; });
 }
-BENCHMARK(BM_StoreDirectlyInOneTransaction)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_BulkPutArticlesAndDetails)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_FullSyncArticlesAndDetails(benchmark::State& state) {
+    platform::log::setMinimumLevel(platform::LogLevel::Error);
+    server();
+    runIterations(state, "sync_with_files", "bulk_with_files", [&](std::string& failure) {
+        FacadeSync run(kCatalogueDomain);
+        return run.timed(failure, {kArticle, kDetail}, kRecords);
+    });
+}
+BENCHMARK(BM_FullSyncArticlesAndDetails)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

@@ -2,12 +2,10 @@
 #include <semaphore.h>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include "foundation/ZDRData.h"
 #include "platform/Log.h"
 
@@ -29,10 +27,20 @@ struct ZDRInMemoryBuffer::Semaphores {
 };
 
 namespace {
-constexpr int kSpins = 64;  // yields before the first sleep: a hand-over often takes only microseconds
-constexpr int kPolls = 20;
-constexpr auto kPollInterval = std::chrono::microseconds(400);
+// Looks before sleeping, without giving the CPU away: a hand-over often takes only microseconds. Yielding
+// instead would hand the CPU to whatever else runs there (on a loaded machine, for a whole time slice) and
+// sleeping in fixed steps would add their length to every hand-over; a side that has to wait longer parks
+// on its semaphore and is woken by the other side's next move.
+constexpr int kSpins = 256;
 constexpr uint32_t kCopyPiece = 65536;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
 }  // namespace
 
 void ZDRInMemoryBuffer::readerFail(const char* reason) { throw ZDRReaderException(reason); }
@@ -134,49 +142,57 @@ bool ZDRInMemoryBuffer::writerMayGoOn(uint32_t n) const {
 }
 
 void ZDRInMemoryBuffer::waitRead(uint32_t n) {
-    if (readerMayGoOn(n)) return;
     for (int i = 0; i < kSpins; ++i) {
-        std::this_thread::yield();
         if (readerMayGoOn(n)) return;
+        cpuRelax();
     }
-    for (int i = 0; i < kPolls; ++i) {
-        std::this_thread::sleep_for(kPollInterval);
-        if (readerMayGoOn(n)) return;
-    }
+    rWanted_.store(n, std::memory_order_relaxed);
     rCritical_.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     // A writer asleep meanwhile must look again: it may now go on with what fits.
     if (wCritical_.load(std::memory_order_seq_cst) > 0) sem_post(&sems_->writer);
-    while (!readerMayGoOn(n)) Semaphores::wait(&sems_->reader);
+    while (!readerMayGoOn(n)) {
+        Semaphores::wait(&sems_->reader);
+        rPosted_.store(false, std::memory_order_seq_cst);
+    }
     rCritical_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void ZDRInMemoryBuffer::waitWrite(uint32_t n) {
-    if (writerMayGoOn(n)) return;
     for (int i = 0; i < kSpins; ++i) {
-        std::this_thread::yield();
         if (writerMayGoOn(n)) return;
+        cpuRelax();
     }
-    for (int i = 0; i < kPolls; ++i) {
-        std::this_thread::sleep_for(kPollInterval);
-        if (writerMayGoOn(n)) return;
-    }
+    wWanted_.store(n, std::memory_order_relaxed);
     wCritical_.fetch_add(1, std::memory_order_seq_cst);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (rCritical_.load(std::memory_order_seq_cst) > 0) sem_post(&sems_->reader);
-    while (!writerMayGoOn(n)) Semaphores::wait(&sems_->writer);
+    while (!writerMayGoOn(n)) {
+        Semaphores::wait(&sems_->writer);
+        wPosted_.store(false, std::memory_order_seq_cst);
+    }
     wCritical_.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-// A side that moved its position: full barrier, then look for a sleeper on the other side.
+// A side that moved its position: full barrier, then look for a sleeper on the other side. It is woken when
+// what it waits for is there, and once until it has woken (a reader taking small pieces from a full ring
+// would otherwise post its sleeping writer at every piece). When the other side goes to sleep itself, it
+// wakes the sleeper on its own (waitRead, waitWrite), so that a sleeper that may go on with less is never
+// left waiting.
 void ZDRInMemoryBuffer::wakeReader() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (rCritical_.load(std::memory_order_relaxed) > 0) sem_post(&sems_->reader);
+    if (rCritical_.load(std::memory_order_relaxed) == 0) return;
+    uint32_t unread = unreadCount(rIndex_.load(std::memory_order_acquire), wIndex_.load(std::memory_order_relaxed));
+    if (unread < rWanted_.load(std::memory_order_relaxed)) return;
+    if (!rPosted_.exchange(true, std::memory_order_seq_cst)) sem_post(&sems_->reader);
 }
 
 void ZDRInMemoryBuffer::wakeWriter() {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (wCritical_.load(std::memory_order_relaxed) > 0) sem_post(&sems_->writer);
+    if (wCritical_.load(std::memory_order_relaxed) == 0) return;
+    uint32_t space = size_ - 1 - unreadCount(rIndex_.load(std::memory_order_relaxed), wIndex_.load(std::memory_order_acquire));
+    if (space < wWanted_.load(std::memory_order_relaxed)) return;
+    if (!wPosted_.exchange(true, std::memory_order_seq_cst)) sem_post(&sems_->writer);
 }
 
 void ZDRInMemoryBuffer::close() {

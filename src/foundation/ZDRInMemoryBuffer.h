@@ -16,9 +16,11 @@ class ZDRData;
 // Ring mode: a bounded byte queue between exactly one writing and one reading thread (plus any thread that
 // calls close). The writer blocks while the ring is full and the reader while it lacks the bytes it asks
 // for; close wakes both (the reader then raises "Buffer closed.", a streaming writeBytes returns quietly,
-// any other write raises). Positions are atomics with release/acquire ordering; sleeping uses kernel
-// counting semaphores after 20 polls of 400 µs, with a Dekker-style handshake (sleeping count, full fences)
-// so that no wake-up is lost.
+// any other write raises). Positions are atomics with release/acquire ordering. A side that cannot go on
+// looks again for a few microseconds without giving its CPU away, then parks on a kernel counting semaphore,
+// with a Dekker-style handshake (sleeping count, full fences) so that no wake-up is lost; it never yields
+// nor sleeps for a fixed time, which on a loaded machine would cost a time slice of another thread at every
+// hand-over.
 //
 // Two mended faults of the original: requests larger than the capacity (which could never be served in ring
 // mode) are moved in pieces instead of waiting for ever; and a side whose request cannot be served whole
@@ -102,6 +104,12 @@ private:
     uint32_t size_ = 1;  // S
     std::atomic<int32_t> rCritical_{0};
     std::atomic<int32_t> wCritical_{0};
+    // What a sleeping side waits for (bytes to read, room to write), and whether it has been woken since it
+    // last looked.
+    std::atomic<uint32_t> rWanted_{0};
+    std::atomic<uint32_t> wWanted_{0};
+    std::atomic<bool> rPosted_{false};
+    std::atomic<bool> wPosted_{false};
     std::unique_ptr<Semaphores> sems_;
     std::atomic<bool> closed_{false};
     bool freeWhenDone_ = false;

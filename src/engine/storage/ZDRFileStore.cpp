@@ -1,6 +1,7 @@
 #include "engine/storage/ZDRFileStore.h"
 
 #include "engine/core/ZDRResource.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "engine/core/ZDRStorageError.h"
@@ -27,6 +28,28 @@ std::optional<std::string> largeObjectPath(const ZDRData& data) {
 }
 
 constexpr size_t kNamedFailures = 5;
+
+// The crypt key that applies to a load: the request's, else the resource's.
+bool encryptedLoad(const ZDRStorageCommand& command) {
+    if (command.resource()->cryptKey()) return true;
+    if (auto* load = dynamic_cast<const ZDRStorageCommandLoadStore*>(&command)) return bool(load->cryptKey());
+    if (auto* bulk = dynamic_cast<const ZDRStorageCommandLoadBulk*>(&command)) return bool(bulk->cryptKey());
+    if (auto* all = dynamic_cast<const ZDRStorageCommandLoadAll*>(&command)) return bool(all->cryptKey());
+    return false;
+}
+
+// Why the bytes of an object file cannot be the resource's record, or none when they can (or when only the
+// main store, after decrypting, could tell).
+std::optional<std::string> undecodable(const ZDRResource& resource, const ZDRData& data) {
+    if (!resource.clazz() || !resource.clazz()->hasReader()) return std::nullopt;
+    try {
+        ZDRInMemoryBuffer reader(data);
+        if (!resource.clazz()->readObject(reader)) return std::string("the record gave no object");
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
 }  // namespace
 
 ZDRFileStore::ZDRFileStore(std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::shared_ptr<platform::Clock> clock)
@@ -47,14 +70,33 @@ void ZDRFileStore::process(const std::shared_ptr<ZDRMessage>& message) {
 std::string ZDRFileStore::storeDirFor(ZDRStorageCommand& command) {
     const auto& resource = *command.resource();
     std::string dir = pathConfig_->storeDirPathForDomain(command.domainId(), resource.storageDescriptor()->storeId());
-    std::lock_guard<std::mutex> lock(ownersLock_);
-    auto [it, inserted] = owners_.emplace(dir, resource.id());
-    if (!inserted && it->second != resource.id() && !shared_[dir]) {
-        shared_[dir] = true;
-        SC_LOG_ERR("Store directory " + dir + " is used by resources " + std::to_string(it->second) + " and " +
-                   std::to_string(resource.id()) + "; store ids must not be shared");
+    bool firstUse = false;
+    {
+        std::lock_guard<std::mutex> lock(ownersLock_);
+        auto [it, inserted] = owners_.emplace(dir, resource.id());
+        firstUse = inserted;
+        if (!inserted && it->second != resource.id() && !shared_[dir]) {
+            shared_[dir] = true;
+            SC_LOG_ERR("Store directory " + dir + " is used by resources " + std::to_string(it->second) + " and " +
+                       std::to_string(resource.id()) + "; store ids must not be shared");
+        }
     }
+    if (firstUse) files_.removeLeftoverStaging(dir);
     return dir;
+}
+
+std::vector<ZDRObjectFiles::Target> ZDRFileStore::writeTargets(ZDRStorageCommand& command, const std::string& dir) {
+    using Target = ZDRObjectFiles::Target;
+    if (!files_.isStaging(dir)) return {Target::Live};
+    // The sync's own writes go to the content it stages; a change made on the device meanwhile goes to both,
+    // so that it survives whether the sync commits or not.
+    if (!command.trackChanges()) return {Target::Staged};
+    return {Target::Live, Target::Staged};
+}
+
+bool ZDRFileStore::inTransaction(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(ownersLock_);
+    return transactions_.count(dir) > 0;
 }
 
 bool ZDRFileStore::refuseShared(ZDRStorageCommand& command) {
@@ -73,7 +115,7 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
             auto& load = static_cast<ZDRStorageCommandLoad&>(command);
             ZDRData data;
             uint32_t mtime = 0;
-            switch (doLoad(command, *load.key(), data, mtime)) {
+            switch (doLoad(command, *load.key(), data, mtime, !encryptedLoad(command))) {
                 case ZDRObjectFiles::Status::OK: load.ackOKWithData(std::move(data), mtime); break;
                 case ZDRObjectFiles::Status::NotFound: load.ackNOK(notFound()); break;
                 case ZDRObjectFiles::Status::Failed: load.ackNOK(storageFailure("Cannot read file.")); break;
@@ -84,10 +126,11 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
         case kZDRStorageCommandLoadAllKeys: loadAllKeys(command); break;
         case kZDRStorageCommandLoadBulk: {
             auto& bulk = static_cast<ZDRStorageCommandLoadBulk&>(command);
+            const bool verify = !encryptedLoad(command);
             for (const auto& key : bulk.keys()) {
                 ZDRData data;
                 uint32_t mtime = 0;
-                switch (doLoad(command, *key, data, mtime)) {
+                switch (doLoad(command, *key, data, mtime, verify)) {
                     case ZDRObjectFiles::Status::OK: bulk.addData(std::move(data), key, mtime, clock_->secondsSince1970()); break;
                     case ZDRObjectFiles::Status::NotFound: bulk.addError(notFound(), key); break;
                     case ZDRObjectFiles::Status::Failed: bulk.addError(storageFailure("Cannot read file."), key); break;
@@ -108,16 +151,15 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
         case kZDRStorageCommandDeleteBulk: {
             auto& bulk = static_cast<ZDRStorageCommandDeleteBulk&>(command);
             std::string dir = storeDirFor(command);
-            for (const auto& key : bulk.keys())
-                files_.remove(dir, storekeys::fileKey(*key), command.resource()->hasVariants());
+            for (auto target : writeTargets(command, dir))
+                for (const auto& key : bulk.keys())
+                    files_.remove(dir, storekeys::fileKey(*key), command.resource()->hasVariants(), target);
             bulk.ackOK();
             break;
         }
         case kZDRStorageCommandTransactionBegin:
         case kZDRStorageCommandTransactionCommit:
-        case kZDRStorageCommandTransactionRollback:
-            command.ackOK();  // files have no transactions
-            break;
+        case kZDRStorageCommandTransactionRollback: transaction(command); break;
         case kZDRStorageCommandLoadState: {
             auto& state = static_cast<ZDRStorageCommandLoadState&>(command);
             uint32_t mtime = 0;
@@ -137,11 +179,22 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
 }
 
 ZDRObjectFiles::Status ZDRFileStore::doLoad(ZDRStorageCommand& command, const ZDRIdent& key, ZDRData& data,
-                                            uint32_t& mtime) {
+                                            uint32_t& mtime, bool verify) {
     const auto& resource = *command.resource();
     std::string dir = storeDirFor(command);
     auto fileKey = storekeys::fileKey(key);
-    if (!resource.hasLargeObjects()) return files_.load(dir, fileKey, resource.hasVariants(), data, mtime);
+    if (!resource.hasLargeObjects()) {
+        auto status = files_.load(dir, fileKey, resource.hasVariants(), data, mtime);
+        auto damage = status == ZDRObjectFiles::Status::OK && verify ? undecodable(resource, data) : std::nullopt;
+        if (!damage) return status;
+        // As a damaged record: moved aside, and then missing, so that it is fetched again where the resource
+        // has an address; otherwise the domain's next sync brings it back.
+        files_.moveAside(dir, fileKey, resource.hasVariants(), "object " + key.identifier() + " cannot be read: " + *damage);
+        if (!resource.url() && !resource.bulkURL())
+            ZDRDomainRepair::markForFullSync(*pathConfig_, command.domainId(), "a damaged object file in " + dir);
+        data = ZDRData();
+        return ZDRObjectFiles::Status::NotFound;
+    }
     auto status = files_.modificationTime(dir, fileKey, resource.hasVariants(), mtime);
     if (status == ZDRObjectFiles::Status::OK)
         data = largeObjectRef(ZDRObjectFiles::pathFor(dir, fileKey, resource.hasVariants()));
@@ -154,13 +207,19 @@ bool ZDRFileStore::doStore(ZDRStorageCommand& command, const ZDRIdent& key, cons
     std::string dir = storeDirFor(command);
     auto fileKey = storekeys::fileKey(key);
     bool variants = resource.hasVariants();
-    if (!resource.hasLargeObjects()) return files_.store(dir, fileKey, variants, deleteVariants && variants, data);
+    auto targets = writeTargets(command, dir);
+    if (!resource.hasLargeObjects()) {
+        bool ok = true;
+        for (auto target : targets) ok = files_.store(dir, fileKey, variants, deleteVariants && variants, data, target) && ok;
+        return ok;
+    }
     auto from = largeObjectPath(data);
     if (!from) {
         SC_LOG_ERR("Broken large object reference for " + key.identifier());
         return false;
     }
-    return files_.moveInto(dir, fileKey, variants, deleteVariants && variants, *from);
+    // A large object is one file and is moved, so it goes one way only: to the staged content, if any.
+    return files_.moveInto(dir, fileKey, variants, deleteVariants && variants, *from, targets.back());
 }
 
 void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
@@ -183,8 +242,14 @@ void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
 
 void ZDRFileStore::deleteOne(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDelete&>(base);
-    switch (files_.remove(storeDirFor(command), storekeys::fileKey(*command.key()),
-                          command.resource()->hasVariants())) {
+    std::string dir = storeDirFor(command);
+    auto targets = writeTargets(command, dir);
+    auto status = ZDRObjectFiles::Status::NotFound;
+    for (auto target : targets) {
+        auto removed = files_.remove(dir, storekeys::fileKey(*command.key()), command.resource()->hasVariants(), target);
+        if (target == targets.front()) status = removed;
+    }
+    switch (status) {
         case ZDRObjectFiles::Status::OK: command.ackOK(); break;
         case ZDRObjectFiles::Status::NotFound: command.ackNOK(notFound()); break;
         case ZDRObjectFiles::Status::Failed: command.ackNOK(storageFailure("Cannot delete file.")); break;
@@ -196,7 +261,7 @@ bool ZDRFileStore::listKeys(ZDRStorageCommand& command, std::vector<ZDRIdentPtr>
     std::vector<ZDRObjectFiles::Listed> listed;
     switch (files_.list(storeDirFor(command), resource.hasVariants(), listed)) {
         case ZDRObjectFiles::Status::OK: break;
-        case ZDRObjectFiles::Status::NotFound: command.ackNOK(notFound()); return false;
+        case ZDRObjectFiles::Status::NotFound: return true;  // nothing stored yet
         case ZDRObjectFiles::Status::Failed: command.ackNOK(storageFailure("Cannot read files.")); return false;
     }
     for (auto& entry : listed) {
@@ -219,23 +284,29 @@ void ZDRFileStore::loadAll(ZDRStorageCommand& base) {
     std::string dir = storeDirFor(command);
     if (resource.hasLargeObjects()) {
         std::vector<ZDRObjectFiles::Listed> listed;
-        switch (files_.list(dir, resource.hasVariants(), listed)) {
-            case ZDRObjectFiles::Status::NotFound: return command.ackNOK(notFound());
-            default: break;  // what could be listed is answered
-        }
+        files_.list(dir, resource.hasVariants(), listed);  // what could be listed is answered; no directory, none
         for (auto& entry : listed)
             if (auto key = storekeys::keyFromIdentifier(resource.keyClazz(), entry.identifier))
                 command.addData(largeObjectRef(entry.path), key);
         return command.ackOK();
     }
     std::vector<std::pair<ZDRObjectFiles::Listed, ZDRData>> loaded;
-    if (files_.loadAll(dir, resource.hasVariants(), loaded) == ZDRObjectFiles::Status::NotFound)
-        return command.ackNOK(notFound());
+    files_.loadAll(dir, resource.hasVariants(), loaded);  // no directory yet: nothing stored, an empty answer
+    const bool verify = !encryptedLoad(command);
     for (auto& [entry, data] : loaded) {
-        if (auto key = storekeys::keyFromIdentifier(resource.keyClazz(), entry.identifier))
-            command.addData(std::move(data), key);
-        else
+        auto key = storekeys::keyFromIdentifier(resource.keyClazz(), entry.identifier);
+        if (!key) {
             SC_LOG_WNG("Skipping a file whose name is no key of the resource: " + entry.path);
+            continue;
+        }
+        if (auto damage = verify ? undecodable(resource, data) : std::nullopt) {
+            files_.moveAside(dir, storekeys::fileKey(*key), resource.hasVariants(),
+                             "object " + key->identifier() + " cannot be read: " + *damage);
+            if (!resource.url() && !resource.bulkURL())
+                ZDRDomainRepair::markForFullSync(*pathConfig_, command.domainId(), "a damaged object file in " + dir);
+            continue;
+        }
+        command.addData(std::move(data), key);
     }
     command.ackOK();
 }
@@ -245,9 +316,34 @@ void ZDRFileStore::deleteAll(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDeleteAll&>(base);
     std::vector<ZDRIdentPtr> keys;
     if (command.trackChanges() && !listKeys(command, keys)) return;
-    switch (files_.removeAll(storeDirFor(command))) {
+    std::string dir = storeDirFor(command);
+    if (inTransaction(dir)) {
+        // Inside a transaction the store is replaced when it commits: what follows is staged from empty.
+        if (files_.beginStaging(dir)) command.ackOKWithKeys(std::move(keys));
+        else command.ackNOK(storageFailure("Cannot make the staging directory."));
+        return;
+    }
+    switch (files_.removeAll(dir)) {
         case ZDRObjectFiles::Status::OK:
         case ZDRObjectFiles::Status::NotFound: command.ackOKWithKeys(std::move(keys)); break;
         case ZDRObjectFiles::Status::Failed: command.ackNOK(storageFailure("Cannot delete dir.")); break;
     }
+}
+
+void ZDRFileStore::transaction(ZDRStorageCommand& command) {
+    std::string dir = storeDirFor(command);
+    {
+        std::lock_guard<std::mutex> lock(ownersLock_);
+        if (command.type() == kZDRStorageCommandTransactionBegin) transactions_.insert(dir);
+        else transactions_.erase(dir);
+    }
+    switch (command.type()) {
+        case kZDRStorageCommandTransactionCommit:
+            if (files_.commitStaging(dir) == ZDRObjectFiles::Status::Failed)
+                return command.ackNOK(storageFailure("Cannot put the new files in place."));
+            break;
+        case kZDRStorageCommandTransactionRollback: files_.abortStaging(dir); break;
+        default: break;
+    }
+    command.ackOK();
 }

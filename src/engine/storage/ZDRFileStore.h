@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
@@ -24,6 +26,16 @@ class ZDRStorageCommand;
 // File names come from identifiers that the sync server sends: they are encoded so that they cannot leave
 // the store directory nor collide, and every file is written whole (temporary file and rename). Work on one
 // object is serialised between the two threads. A bulk store that cannot write an object fails, naming it.
+//
+// Transactions: a delete-all inside a transaction (the sync's full sync, or a clear) does not touch the store
+// but starts staging its new content beside it (ZDRObjectFiles.h); the sync's writes that follow go there,
+// the commit puts the staged content in the store's place at once, a rollback drops it. Without staging a
+// transaction changes nothing. A store that has no directory yet holds no objects: load all and all keys
+// answer empty.
+//
+// Damage: an object file whose bytes are not a record of the resource (checked where the store sees plain
+// bytes, not for encrypted resources) is moved aside when read and reported missing, so that the main store
+// fetches it again where the resource has an address; otherwise the domain is marked for a full sync.
 class ZDRFileStore : public ZDRMultiDelegateActor {
 public:
     // clock: "now" of refresh ages in bulk loads; none takes the default clock.
@@ -39,7 +51,13 @@ protected:
 private:
     std::string storeDirFor(ZDRStorageCommand& command);
     bool refuseShared(ZDRStorageCommand& command);
-    ZDRObjectFiles::Status doLoad(ZDRStorageCommand& command, const ZDRIdent& key, ZDRData& data, uint32_t& mtime);
+    // verify: check that the bytes are a record of the resource (plain bytes only).
+    ZDRObjectFiles::Status doLoad(ZDRStorageCommand& command, const ZDRIdent& key, ZDRData& data, uint32_t& mtime,
+                                  bool verify);
+    // Where the command's writes go: the store, its staged content, or both.
+    std::vector<ZDRObjectFiles::Target> writeTargets(ZDRStorageCommand& command, const std::string& dir);
+    bool inTransaction(const std::string& dir);
+    void transaction(ZDRStorageCommand& command);
     bool doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data, bool deleteVariants);
 
     void loadAll(ZDRStorageCommand& command);
@@ -56,4 +74,5 @@ private:
     std::mutex ownersLock_;
     std::map<std::string, uint32_t> owners_;
     std::map<std::string, bool> shared_;
+    std::set<std::string> transactions_;  // store directories with a transaction open
 };

@@ -3,11 +3,19 @@
 #include <tcutil.h>
 #include <tchdb.h>
 
+#include <link.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -51,6 +59,50 @@ bool createParentDirectories(const std::string& path) {
     return !ec && std::filesystem::is_directory(parent, ec);
 }
 }  // namespace
+
+// ---- the library's yield points
+//
+// The Tokyo Cabinet of the distribution is built with yield points: at every 32nd or 256th of its internal
+// checks it calls sched_yield, a testing aid for its own thread interleavings that no option or call turns
+// off (we already open every database without file locking and without its mutexes, each owned by one
+// thread). A bulk put of 100,000 records makes some 120,000 of these calls. On an idle machine they cost
+// little; where the CPU is shared, each hands the rest of a time slice to whatever else runs there, and a
+// sync that took 10 s alone took minutes beside two busy loops. So the process's sched_yield returns at once
+// when the library's code calls it, and yields for every other caller. (The definition in the executable
+// takes the place of the C library's for calls through the dynamic linker; the C library's own calls are
+// not affected.)
+namespace {
+struct CodeRange {
+    uintptr_t begin = 0, end = 0;
+    bool contains(uintptr_t address) const { return address >= begin && address < end; }
+};
+
+// The executable segment of the library's shared object, found once; none when it is not loaded as one.
+CodeRange tokyoCabinetCode() {
+    CodeRange range;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libtokyocabinet")) return 0;
+            auto& r = *static_cast<CodeRange*>(out);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+                uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+                if (!r.begin || begin < r.begin) r.begin = begin;
+                r.end = std::max<uintptr_t>(r.end, begin + segment.p_memsz);
+            }
+            return 1;
+        },
+        &range);
+    return range;
+}
+}  // namespace
+
+extern "C" int sched_yield() noexcept {
+    static const CodeRange library = tokyoCabinetCode();
+    if (library.contains(reinterpret_cast<uintptr_t>(__builtin_return_address(0)))) return 0;
+    return int(::syscall(SYS_sched_yield));
+}
 
 ZDRHashDatabase::OpenResult ZDRHashDatabase::open(const std::string& path, const ZDRHashDatabaseTuning& tuning,
                                                   std::unique_ptr<ZDRHashDatabase>& out, std::string* error) {

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRFileNameCodec.h"
 #include "platform/Log.h"
 
@@ -28,6 +31,30 @@ bool createDirectoriesFor(const std::string& path) {
     fs::path parent = fs::path(path).parent_path();
     fs::create_directories(parent, ec);
     return fs::is_directory(parent, ec);
+}
+
+// A staged object: nothing reads the staging directory before it is swapped in whole, so the file is written
+// in place, without a temporary file and a rename.
+bool writePlain(const std::string& path, const ZDRData& data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const uint8_t* bytes = data.data();
+    size_t done = 0, size = data.size();
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    bool ok = ::close(fd) == 0 && done == size;
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+void removeTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec) SC_LOG_WNG("Cannot remove " + path + ": " + ec.message());
 }
 
 ZDRObjectFiles::Status readWhole(const std::string& path, ZDRData& data, uint32_t& mtime) {
@@ -103,33 +130,52 @@ ZDRObjectFiles::Status ZDRObjectFiles::modificationTime(const std::string& store
 }
 
 template <class Put>
-bool ZDRObjectFiles::place(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants, Put put) {
+bool ZDRObjectFiles::place(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
+                           Target target, Put put) {
     std::shared_lock dirLock(directoryLock(storeDir));
     std::lock_guard objLock(objectLock(storeDir, key));
-    if (deleteVariants && hasVariants) doRemove(storeDir, {key.baseIdentifier, key.baseIdentifier, true}, true);
-    std::string path = pathFor(storeDir, key, hasVariants);
-    if (!createDirectoriesFor(path)) return false;
-    if (hasVariants)
-        noteBaseDirectory(storeDir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
+    std::string dir = storeDir;
+    if (target == Target::Staged) {
+        auto staging = stagingDir(storeDir);
+        if (!staging) return false;
+        dir = std::move(*staging);
+    }
+    if (deleteVariants && hasVariants) doRemove(dir, {key.baseIdentifier, key.baseIdentifier, true}, true);
+    std::string path = pathFor(dir, key, hasVariants);
+    if (!(target == Target::Staged ? makeStagedDirectories(storeDir, path) : createDirectoriesFor(path)))
+        return false;
+    if (hasVariants) noteBaseDirectory(dir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
     return put(path);
 }
 
 bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-                           const ZDRData& data) {
-    return place(storeDir, key, hasVariants, deleteVariants,
-                 [&](const std::string& path) { return ZDRAtomicFile::writeFile(path, data.data(), data.size()); });
+                           const ZDRData& data, Target target) {
+    return place(storeDir, key, hasVariants, deleteVariants, target, [&](const std::string& path) {
+        return target == Target::Staged ? writePlain(path, data)
+                                        : ZDRAtomicFile::writeFile(path, data.data(), data.size());
+    });
 }
 
 bool ZDRObjectFiles::moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-                              const std::string& fromPath) {
-    return place(storeDir, key, hasVariants, deleteVariants,
+                              const std::string& fromPath, Target target) {
+    return place(storeDir, key, hasVariants, deleteVariants, target,
                  [&](const std::string& path) { return ZDRAtomicFile::moveFile(fromPath, path); });
 }
 
-ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const Key& key, bool hasVariants) {
+ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const Key& key, bool hasVariants,
+                                              Target target) {
     std::shared_lock dirLock(directoryLock(storeDir));
     std::lock_guard objLock(objectLock(storeDir, key));
-    return doRemove(storeDir, key, hasVariants);
+    if (target == Target::Live) return doRemove(storeDir, key, hasVariants);
+    auto staging = stagingDir(storeDir);
+    return staging ? doRemove(*staging, key, hasVariants) : Status::Failed;
+}
+
+void ZDRObjectFiles::moveAside(const std::string& storeDir, const Key& key, bool hasVariants,
+                               const std::string& reason) {
+    std::shared_lock dirLock(directoryLock(storeDir));
+    std::lock_guard objLock(objectLock(storeDir, key));
+    ZDRDomainRepair::moveAside(pathFor(storeDir, key, hasVariants), reason);
 }
 
 ZDRObjectFiles::Status ZDRObjectFiles::doRemove(const std::string& storeDir, const Key& key, bool hasVariants) {
@@ -251,4 +297,109 @@ ZDRObjectFiles::Status ZDRObjectFiles::removeAll(const std::string& storeDir) {
     if (!fs::exists(storeDir, ec)) return ec && !isMissing(ec.value()) ? Status::Failed : Status::NotFound;
     fs::remove_all(storeDir, ec);
     return ec ? Status::Failed : Status::OK;
+}
+
+// ---- staging
+
+std::optional<std::string> ZDRObjectFiles::stagingDir(const std::string& storeDir) {
+    std::lock_guard lock(stagingLock_);
+    if (!staging_.count(storeDir)) return std::nullopt;
+    return stagingPathFor(storeDir);
+}
+
+bool ZDRObjectFiles::isStaging(const std::string& storeDir) {
+    std::lock_guard lock(stagingLock_);
+    return staging_.count(storeDir) > 0;
+}
+
+bool ZDRObjectFiles::makeStagedDirectories(const std::string& storeDir, const std::string& path) {
+    const std::string staging = stagingPathFor(storeDir);
+    std::lock_guard lock(stagingLock_);
+    auto it = staging_.find(storeDir);
+    if (it == staging_.end()) return false;
+    auto& made = it->second;
+    const size_t end = path.rfind('/');
+    if (end == std::string::npos || end <= staging.size()) return true;
+    if (made.count(path.substr(0, end))) return true;
+    // Each level below the staging directory, from the top: bucket digits, the base's directory, the
+    // components of a long name.
+    for (size_t slash = path.find('/', staging.size() + 1);; slash = path.find('/', slash + 1)) {
+        const size_t stop = slash == std::string::npos || slash > end ? end : slash;
+        std::string level = path.substr(0, stop);
+        if (!made.count(level)) {
+            if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            made.insert(level);
+        }
+        if (stop == end) return true;
+    }
+}
+
+bool ZDRObjectFiles::beginStaging(const std::string& storeDir) {
+    std::unique_lock dirLock(directoryLock(storeDir));
+    const std::string staging = stagingPathFor(storeDir);
+    removeTree(staging);
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    if (ec || !fs::is_directory(staging, ec)) {
+        SC_LOG_ERR("Cannot make the staging directory " + staging);
+        return false;
+    }
+    {
+        std::lock_guard lock(stagingLock_);
+        staging_[storeDir] = {staging};
+    }
+    std::lock_guard lock(baseLock_);
+    baseDirectories_[staging] = BaseDirectories{true, {}};  // empty, and known to be
+    return true;
+}
+
+ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir) {
+    std::unique_lock dirLock(directoryLock(storeDir));
+    {
+        std::lock_guard lock(stagingLock_);
+        if (!staging_.erase(storeDir)) return Status::NotFound;
+    }
+    const std::string staging = stagingPathFor(storeDir);
+    // One exchange: a reader finds the old store or the new one, never a mix and never none.
+    bool swapped = ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, storeDir.c_str(), RENAME_EXCHANGE) == 0;
+    if (!swapped && errno == ENOENT && ::access(staging.c_str(), F_OK) == 0) {
+        swapped = ::rename(staging.c_str(), storeDir.c_str()) == 0;  // no store yet
+    } else if (!swapped && (errno == EINVAL || errno == ENOSYS)) {
+        // A file system without the exchange: two renames (a crash between them leaves the domain's commit
+        // unfinished, which its sync state shows and the next start repairs).
+        const std::string old = storeDir + ".old";
+        removeTree(old);
+        swapped = (::rename(storeDir.c_str(), old.c_str()) == 0 || errno == ENOENT) &&
+                  ::rename(staging.c_str(), storeDir.c_str()) == 0;
+        if (swapped) removeTree(old);
+    }
+    if (!swapped) SC_LOG_ERR("Cannot put the staged store " + staging + " in place: " + std::strerror(errno));
+    removeTree(staging);  // the old content after an exchange, or what could not be put in place
+    std::lock_guard lock(baseLock_);
+    auto staged = baseDirectories_.extract(staging);
+    baseDirectories_.erase(storeDir);
+    if (swapped && staged) baseDirectories_[storeDir] = std::move(staged.mapped());
+    return swapped ? Status::OK : Status::Failed;
+}
+
+void ZDRObjectFiles::abortStaging(const std::string& storeDir) {
+    std::unique_lock dirLock(directoryLock(storeDir));
+    {
+        std::lock_guard lock(stagingLock_);
+        if (!staging_.erase(storeDir)) return;
+    }
+    const std::string staging = stagingPathFor(storeDir);
+    removeTree(staging);
+    std::lock_guard lock(baseLock_);
+    baseDirectories_.erase(staging);
+}
+
+void ZDRObjectFiles::removeLeftoverStaging(const std::string& storeDir) {
+    if (isStaging(storeDir)) return;
+    std::unique_lock dirLock(directoryLock(storeDir));
+    const std::string staging = stagingPathFor(storeDir);
+    std::error_code ec;
+    if (!fs::exists(staging, ec)) return;
+    SC_LOG_WNG("Removing the staging directory " + staging + " of a sync that did not end");
+    removeTree(staging);
 }

@@ -23,6 +23,13 @@
 // engine::filename::encode, which keeps plain identifiers as they are and cannot leave the store directory.
 // Files are written whole through a temporary file and a rename.
 //
+// Staging: a command that replaces a whole store (the sync's full sync, or a clear inside its transaction)
+// writes the new content into "<store dir>.staging" beside the store, plainly (no temporary file and rename
+// per object: nothing reads the staging directory, and a crash leaves only a directory that the next staging
+// or the next use of the store removes), and then exchanges the two directories in one rename. Readers meanwhile
+// see the store as it was; a rollback removes the staging directory. The staging directory's bucket and base
+// directories are made once each and remembered.
+//
 // The variants of one base lie in the buckets of their own identifiers, so removing a base (or storing with
 // "delete variants") must look in every bucket. Which buckets hold a directory of which base is learnt by one
 // walk of the store directory on first need and kept up to date as variants are stored, so that a removal
@@ -39,19 +46,38 @@ public:
         bool isBase = true;
     };
     enum class Status { OK, NotFound, Failed };
+    // Where a write or removal goes: the store itself, or the content staged to replace it.
+    enum class Target { Live, Staged };
 
     static std::string pathFor(const std::string& storeDir, const Key& key, bool hasVariants);
+    static std::string stagingPathFor(const std::string& storeDir) { return storeDir + ".staging"; }
 
+    // A file that is there but cannot be read whole, or is no regular file, is Failed.
     Status load(const std::string& storeDir, const Key& key, bool hasVariants, ZDRData& data, uint32_t& mtime);
     Status modificationTime(const std::string& storeDir, const Key& key, bool hasVariants, uint32_t& mtime);
-    // Writes the object (first removing every variant of its base when `deleteVariants`).
+    // Writes the object (first removing every variant of its base when `deleteVariants`). Staged: false when
+    // the store has no staging under way.
     bool store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-               const ZDRData& data);
+               const ZDRData& data, Target target = Target::Live);
     // Moves a file (a large object) into the object's place.
     bool moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-                  const std::string& fromPath);
+                  const std::string& fromPath, Target target = Target::Live);
     // Removes the object; for a base key of a resource with variants every variant of it, in every bucket.
-    Status remove(const std::string& storeDir, const Key& key, bool hasVariants);
+    Status remove(const std::string& storeDir, const Key& key, bool hasVariants, Target target = Target::Live);
+    // Moves a damaged object file aside ("<file>.damaged-<seconds>", logged) so that it is neither read nor
+    // listed again.
+    void moveAside(const std::string& storeDir, const Key& key, bool hasVariants, const std::string& reason);
+
+    // Starts (or starts again) an empty staging directory for the store. False when it cannot be made.
+    bool beginStaging(const std::string& storeDir);
+    bool isStaging(const std::string& storeDir);
+    // Puts the staged content in the store's place in one exchange of directories and removes the old
+    // content; NotFound when nothing is staged.
+    Status commitStaging(const std::string& storeDir);
+    // Drops the staged content.
+    void abortStaging(const std::string& storeDir);
+    // Removes a staging directory that a crash left behind (nothing is staging for the store now).
+    void removeLeftoverStaging(const std::string& storeDir);
 
     struct Listed {
         std::string identifier;
@@ -65,11 +91,16 @@ public:
     Status removeAll(const std::string& storeDir);
 
 private:
-    Status doRemove(const std::string& storeDir, const Key& key, bool hasVariants);
+    Status doRemove(const std::string& dir, const Key& key, bool hasVariants);
     // Under the object's locks: removes the variants when asked, makes the object's directory and has `put`
-    // write the file at the object's path.
+    // write the file at the object's path (in the store, or in its staging directory).
     template <class Put>
-    bool place(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants, Put put);
+    bool place(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants, Target target,
+               Put put);
+    // The staging directory of a store with staging under way, else none (directory lock held).
+    std::optional<std::string> stagingDir(const std::string& storeDir);
+    // Makes the object's directory in a staging directory, each level once.
+    bool makeStagedDirectories(const std::string& storeDir, const std::string& path);
     Status doList(const std::string& storeDir, bool hasVariants, std::vector<Listed>& out);
     std::shared_mutex& directoryLock(const std::string& storeDir);
     std::mutex& objectLock(const std::string& storeDir, const Key& key);
@@ -85,6 +116,9 @@ private:
 
     std::mutex baseLock_;
     std::map<std::string, BaseDirectories> baseDirectories_;
+    // Stores with staging under way, and the directories made in their staging directories.
+    std::mutex stagingLock_;
+    std::map<std::string, std::set<std::string>> staging_;
     std::mutex tableLock_;
     std::map<std::string, std::unique_ptr<std::shared_mutex>> directoryLocks_;
     std::array<std::mutex, 64> objectLocks_;

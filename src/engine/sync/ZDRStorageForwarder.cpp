@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "engine/core/ZDRStorageError.h"
+#include "engine/storage/ZDRStoreKeys.h"
 #include "engine/sync/ZDRSyncStorage.h"
 #include "foundation/ZDRErrorAdditions.h"
 #include "platform/Exception.h"
@@ -70,17 +71,35 @@ void ZDRStorageForwarder::sendBulkCommand() {
     count_ = size_ = 0;
     if (!command) return;
     command->setTrackChanges(false);
+    // Objects of a store with several threads: what this command touches, which no command in flight may.
+    std::vector<std::string> objects;
+    const auto& descriptor = command->resource()->storageDescriptor();
+    if (!descriptor || descriptor->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue) {
+        const auto& resource = *command->resource();
+        std::string prefix = std::to_string(command->domainId()) + "/" + std::to_string(resource.id()) + "/";
+        auto note = [&](const ZDRIdent& key) {
+            // Storing a first variant removes its base's other variants: the base is what is touched.
+            objects.push_back(prefix + (resource.hasVariants() ? storekeys::fileKey(key).baseIdentifier : key.identifier()));
+        };
+        if (auto* store = dynamic_cast<ZDRStorageCommandStoreBulk*>(command.get()))
+            for (const auto& key : store->data().keys()) note(*key);
+        else if (auto* remove = dynamic_cast<ZDRStorageCommandDeleteBulk*>(command.get()))
+            for (const auto& key : remove->keys()) note(*key);
+    }
     {
         std::unique_lock lock(mutex_);
         auto deadline = std::chrono::steady_clock::now() + forwardTimeout_;
-        const auto& descriptor = command->resource()->storageDescriptor();
-        bool alone = !descriptor || descriptor->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue;
-        auto mayGo = [&] { return inFlight_ == 0 || (!alone && !aloneInFlight_ && inFlight_ < commandsInFlight_); };
+        auto disjoint = [&] {
+            return std::none_of(objects.begin(), objects.end(),
+                                [&](const std::string& o) { return objectsInFlight_.count(o) > 0; });
+        };
+        auto mayGo = [&] { return inFlight_ == 0 || (inFlight_ < commandsInFlight_ && disjoint()); };
         if (!condition_.wait_until(lock, deadline, mayGo) && !error_)
             error_ = ZDRAdditions::errorWithDomain(kErrorDomain, ETIMEDOUT, "Storage command forwarding timeout");
         if (error_) return;  // dropped unsent
         ++inFlight_;
-        aloneInFlight_ = alone;
+        for (auto& o : objects) objectsInFlight_.insert(o);
+        if (!objects.empty()) objectsOf_[command.get()] = std::move(objects);
     }
     // Sent outside the lock: a storage may answer on this very thread.
     storage_->asynchronousSend(command, shared_from_this());
@@ -94,7 +113,10 @@ void ZDRStorageForwarder::send(std::shared_ptr<ZDRMessage> message) {
     {
         std::lock_guard lock(mutex_);
         if (inFlight_ > 0) --inFlight_;
-        if (inFlight_ == 0) aloneInFlight_ = false;
+        if (auto it = objectsOf_.find(command); it != objectsOf_.end()) {
+            for (auto& o : it->second) objectsInFlight_.erase(objectsInFlight_.find(o));
+            objectsOf_.erase(it);
+        }
         auto& e = command->error();
         if (!command->isAckedOK() && e && e->code() != kZDRStorageErrorNotFound && !error_) error_ = e;
         if (!command->isAckedOK() && !e && !error_)

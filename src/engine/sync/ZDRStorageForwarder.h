@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRStorageCommand.h"
@@ -14,11 +18,12 @@ class ZDRSyncStorage;
 
 // Joins the records of an answer, which arrive one by one on the reader thread, into bulk commands for the
 // storage: consecutive records of one kind (store or delete; resource, domain and variant flag) go into one
-// command, handed over when it is full or the kind changes. Commands of key-value stored resources may be
-// several in the storage at a time (two by default: the storage finds the next one queued when it finishes
-// one, and the reader fills a third meanwhile); the key-value store works through them one by one in the
-// order they were handed over. Any other command is alone in the storage (the file store runs two threads,
-// which could reorder a store and a later delete of the same key). Every wait is bounded
+// command, handed over when it is full or the kind changes. Several commands may be in the storage at a
+// time (two by default: the storage finds the next one queued when it finishes one, and the reader fills a
+// third meanwhile). The key-value store works through them one by one in the order they were handed over;
+// the file store runs two threads, which could reorder two commands on the same object, so a command of a
+// file-stored resource waits until no command in flight touches any of its objects (a key, or for
+// resources with variants the key's base). Every wait is bounded
 // (steady clock), and the first failure is kept: after it, every take answers false and every hand-over drops
 // its command.
 //
@@ -71,7 +76,9 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable condition_;
-    uint32_t inFlight_ = 0;          // handed over, not back yet
-    bool aloneInFlight_ = false;     // the one in flight must stay alone
+    uint32_t inFlight_ = 0;  // handed over, not back yet
+    // The objects of file-stored resources in flight ("<domain>/<resource>/<key or base>"), by command.
+    std::unordered_multiset<std::string> objectsInFlight_;
+    std::unordered_map<const ZDRCommand*, std::vector<std::string>> objectsOf_;
     platform::ErrorPtr error_;
 };

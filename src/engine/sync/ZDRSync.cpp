@@ -16,10 +16,6 @@ using platform::ErrorPtr;
 
 // What one exchange keeps: its forwarder, the resources cleared at the commit of the domain under way, the
 // domains it committed. Held in the synchroniser's context, so exchanges for disjoint domains share nothing.
-//
-// Resources kept outside the key-value store (files) have no transaction. A domain's full sync, and a clear
-// that comes with new objects, therefore do not empty them at the start: the keys received are noted and the
-// objects not received are deleted at the commit. A sync that fails before leaves them all in place.
 struct ZDRSync::Exchange {
     std::shared_ptr<ZDRStorageForwarder> forwarder;
     std::vector<uint32_t> resourceIdsToDelete;
@@ -27,17 +23,10 @@ struct ZDRSync::Exchange {
     // The full-sync marks of the domains when the exchange started (ZDRDomainRepair.h), removed when a
     // domain commits.
     std::map<uint32_t, std::string> fullSyncMarks;
-    // The domain under way: resources replaced by what arrives, and the keys that arrived for them.
-    std::map<uint32_t, std::set<std::string>> replacedKeys;
 };
 
 namespace {
 constexpr size_t kStateFileSize = 16;
-
-bool isTransactional(const ZDRResource* resource) {
-    return resource && resource->storageDescriptor() &&
-           resource->storageDescriptor()->storageType() == ZDRStorageDescriptor::kStorageTypeKeyValue;
-}
 }  // namespace
 
 ZDRSync::ZDRSync(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<ZDRSyncStorage> storage,
@@ -298,59 +287,30 @@ ErrorPtr ZDRSync::deleteAllInTransaction(const std::vector<uint32_t>& resourceId
     return nullptr;
 }
 
-ErrorPtr ZDRSync::deleteNotReceived(const std::map<uint32_t, std::set<std::string>>& received, uint32_t domainId) {
-    for (auto& [id, keys] : received) {
-        auto resource = config_->resourceForId(id);
-        auto all = std::make_shared<ZDRStorageCommandLoadAllKeys>(domainId, resource);
-        storage_->synchronousSend(all);
-        if (!all->isAckedOK()) {
-            if (all->error() && all->error()->code() == kZDRStorageErrorNotFound) continue;
-            return all->error() ? all->error() : makeStorageError(kZDRStorageErrorFailure, "Cannot list the stored keys");
-        }
-        std::vector<ZDRIdentPtr> stale;
-        for (auto& key : all->keys())
-            if (!keys.count(key->identifier())) stale.push_back(key);
-        if (stale.empty()) continue;
-        auto remove = std::make_shared<ZDRStorageCommandDeleteBulk>(std::move(stale), domainId, resource);
-        remove->setTrackChanges(false);
-        storage_->synchronousSend(remove);
-        if (!remove->isAckedOK() && remove->error() && remove->error()->code() != kZDRStorageErrorNotFound)
-            return remove->error();
-    }
-    return nullptr;
-}
-
 void ZDRSync::doesSyncDomain(uint32_t domainId, int syncType, ZDRSynchronizer& synchronizer) {
     auto domain = config_->domainForId(domainId);
     std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
     // A full sync replaces the domain's objects, but only when it commits: it empties them inside the
-    // domain's transaction, and its indexes start empty in memory without touching the files.
+    // domain's transaction (the file store stages the new files beside the old ones), and its indexes start
+    // empty in memory without touching the files.
     const bool full = syncType == 1;
     storage_->transactionBeginSynchronously(resourceIds, domainId);
     auto& exchange = exchangeOf(synchronizer);
     exchange.resourceIdsToDelete.clear();
-    exchange.replacedKeys.clear();
     search_->beginDomainSync(domainId, resourceIds, full);
     if (full) {
-        std::vector<uint32_t> inTransaction;
+        std::vector<uint32_t> stored;
         for (uint32_t id : resourceIds) {
             auto resource = config_->resourceForId(id);
-            if (isTransactional(resource.get())) {
-                inTransaction.push_back(id);
-            } else if (resource && resource->storageDescriptor()) {
-                exchange.replacedKeys[id];
-            }
+            if (resource && resource->storageDescriptor()) stored.push_back(id);
         }
-        if (auto error = deleteAllInTransaction(inTransaction, domainId)) synchronizer.cancelSyncWithError(error);
+        if (auto error = deleteAllInTransaction(stored, domainId)) synchronizer.cancelSyncWithError(error);
     }
 }
 
 void ZDRSync::objectUpdated(const ZDRIdentPtr& key, ZDRData data, bool isFirstVariant, const ZDRResourcePtr& resource,
                             uint32_t domainId, ZDRSynchronizer& synchronizer) {
-    auto& exchange = exchangeOf(synchronizer);
-    auto& forwarder = *exchange.forwarder;
-    if (auto replaced = exchange.replacedKeys.find(resource->id()); replaced != exchange.replacedKeys.end())
-        replaced->second.insert(key->identifier());
+    auto& forwarder = *exchangeOf(synchronizer).forwarder;
     const auto& indexer = resource->searchIndexerClazz();
     std::optional<ZDRData> indexed;
     if (indexer) indexed = data;
@@ -381,11 +341,7 @@ void ZDRSync::resourceDeleted(const ZDRResourcePtr& resource, uint32_t domainId,
         synchronizer.cancelSyncWithError(exchange.forwarder->error());
         return;
     }
-    if (!isTransactional(resource.get())) {
-        exchange.replacedKeys[resource->id()];  // emptied of what does not come, at the commit
-    } else if (auto error = deleteAllInTransaction({resource->id()}, domainId)) {
-        synchronizer.cancelSyncWithError(error);
-    }
+    if (auto error = deleteAllInTransaction({resource->id()}, domainId)) synchronizer.cancelSyncWithError(error);
     if (resource->searchIndexerClazz()) search_->clearResourceIndexes({resource->id()}, domainId);
 }
 
@@ -407,7 +363,6 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
 
     ErrorPtr error;
     if (!exchange.forwarder->awaitCommandsDone(settings_.domainEndTimeout)) error = exchange.forwarder->error();
-    if (!error && !exchange.replacedKeys.empty()) error = deleteNotReceived(exchange.replacedKeys, domainId);
     if (!error && !exchange.resourceIdsToDelete.empty()) {
         error = deleteAllInTransaction(exchange.resourceIdsToDelete, domainId);
         if (!error) search_->clearResourceIndexes(exchange.resourceIdsToDelete, domainId);

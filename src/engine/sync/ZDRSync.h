@@ -42,10 +42,12 @@ struct ZDRSyncSettings {
 // Every domain, full sync or not, is written inside a storage transaction: a full sync empties the
 // domain's resources inside that transaction and builds its indexes afresh in memory, so a sync that fails
 // or is cut off leaves the previous objects, indexes and state file as they were. Only a committed domain
-// replaces them. Objects kept in files have no transaction: a full sync deletes those it did not receive at
-// the commit instead of emptying them at the start, so a failed one loses none (it may leave newer copies of
-// objects that arrived, and the domain's stamp stays where it was). The state file moves 1 or 2 -> 0 (indexes written, commit under way, old stamp) -> 2 (new
-// stamp); it is written atomically, and a damaged one reads as "no sync yet".
+// replaces them. Objects kept in files take part the same way: emptied inside the transaction, the file
+// store writes the new files into a staging directory that the commit puts in place whole. Outside a full
+// sync or a clear, objects kept in files are written one by one (each file whole), so a diff sync that fails
+// may leave newer copies of objects that arrived (the domain's stamp stays where it was). The state file
+// moves 1 or 2 -> 0 (indexes written, commit under way, old stamp) -> 2 (new stamp); it is written
+// atomically, and a damaged one reads as "no sync yet".
 class ZDRSync : public ZDRSynchronizerDelegate, public std::enable_shared_from_this<ZDRSync> {
 public:
     static constexpr const char* kErrorDomain = "ZDRSync";
@@ -111,8 +113,6 @@ private:
     void unregister(ZDRSynchronizer& synchronizer);
     // Empties every resource of the list inside the domain's transaction; the first real failure or none.
     platform::ErrorPtr deleteAllInTransaction(const std::vector<uint32_t>& resourceIds, uint32_t domainId);
-    // Deletes the stored objects of each resource whose keys did not arrive.
-    platform::ErrorPtr deleteNotReceived(const std::map<uint32_t, std::set<std::string>>& received, uint32_t domainId);
     std::shared_ptr<ZDRSyncDelegate> delegate() const { return config_->syncDelegate(); }
 
     const std::shared_ptr<ZDRCoreConfig> config_;

@@ -73,9 +73,9 @@ public:
         std::lock_guard lock(mutex_);
         errors_[address] = std::move(error);
     }
-    bool holdsObjects() const {
+    bool holds(const std::string& address) const {
         std::lock_guard lock(mutex_);
-        return !objects_.empty();
+        return objects_.count(address) > 0;
     }
     ZDRResourcePtr resourceForId(uint32_t id) const override {
         std::lock_guard lock(mutex_);
@@ -488,7 +488,7 @@ TEST_F(HTTPServerTest, LargeAnswersAreSentFromTheObjectAsTheClientReads) {
     std::string request = "GET /resources/5/1/20 HTTP/1.1\r\n" + host() + "\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     // The client reads nothing for a while: the answer waits in the server, not in the socket alone.
-    for (int i = 0; i < 1000 && storage_->holdsObjects(); ++i) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 1000 && storage_->holds("5/1/20"); ++i) std::this_thread::sleep_for(5ms);
     std::this_thread::sleep_for(50ms);
     std::string answer;
     char buffer[65536];

@@ -9,9 +9,12 @@
 #include "StoreTestSupport.h"
 #include "engine/actors/ZDRBlockingSender.h"
 #include "engine/storage/ZDRAtomicFile.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRFileNameCodec.h"
 #include "engine/storage/ZDRFileStore.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
+#include "foundation/ZDRReader.h"
+#include "foundation/ZDRWriter.h"
 
 using namespace storagetest;
 namespace fs = std::filesystem;
@@ -104,15 +107,20 @@ TEST_F(FileStoreTest, BulkLoadLoadAllAndDeleteAll) {
     EXPECT_FALSE(fs::exists(storeDir(docs)));
 }
 
-TEST_F(FileStoreTest, StoresWithoutADirectory) {
+TEST_F(FileStoreTest, AStoreWithoutADirectoryHoldsNothing) {
     auto all = run(std::make_shared<ZDRStorageCommandLoadAll>(kDomain, docs));
-    EXPECT_EQ(all->error()->code(), kZDRStorageErrorNotFound);
-    auto tracked = run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs));
-    EXPECT_EQ(tracked->error()->code(), kZDRStorageErrorNotFound);  // listing the keys fails
-    auto untracked = std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs);
-    untracked->setTrackChanges(false);
-    EXPECT_TRUE(run(untracked)->isAckedOK());
-    EXPECT_TRUE(untracked->keys().empty());
+    ASSERT_TRUE(all->isAckedOK());
+    EXPECT_TRUE(all->data().empty());
+    auto keys = run(std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, docs));
+    ASSERT_TRUE(keys->isAckedOK());
+    EXPECT_TRUE(keys->keys().empty());
+    for (bool track : {true, false}) {
+        auto deleteAll = std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs);
+        deleteAll->setTrackChanges(track);
+        EXPECT_TRUE(run(deleteAll)->isAckedOK()) << track;
+        EXPECT_TRUE(deleteAll->keys().empty()) << track;
+    }
+    EXPECT_FALSE(fs::exists(storeDir(docs)));
 }
 
 TEST_F(FileStoreTest, ABulkStoreThatCannotWriteFailsNamingTheObject) {
@@ -186,4 +194,119 @@ TEST_F(FileStoreTest, TransactionsAreAcknowledgedAndUnknownCommandsFail) {
     run(prune);
     ASSERT_FALSE(prune->isAckedOK());
     EXPECT_EQ(prune->error()->code(), kZDRStorageErrorFailure);
+}
+
+namespace {
+// A record of the resource: a text with a 4-byte length; other bytes are no record.
+struct Note : ZDRSerializable {
+    explicit Note(ZDRReader& reader) : text(reader.copyString().value_or("")) {}
+    void writeToWriter(ZDRWriter& writer) const override { writer.writeNSString(text); }
+    std::string text;
+};
+
+std::string noteBytes(const std::string& text) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = char((text.size() >> (8 * i)) & 0xff);
+    return out + text;
+}
+}  // namespace
+
+// A full replacement inside a transaction (a delete-all, then the new objects) is staged beside the store:
+// readers see the old objects until the commit puts the new ones in place; a rollback drops them. A change
+// made on the device meanwhile survives either way.
+TEST_F(FileStoreTest, AReplacementInsideATransactionIsStagedUntilItsCommit) {
+    auto command = [&](uint32_t type) { return run(std::make_shared<ZDRStorageCommand>(type, kDomain, docs)); };
+    for (bool commit : {true, false}) {
+        run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs));
+        put(docs, ident("old"), "o");
+        put(docs, ident("kept"), "k1");
+        ASSERT_TRUE(command(kZDRStorageCommandTransactionBegin)->isAckedOK());
+        auto clear = std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs);
+        clear->setTrackChanges(false);
+        ASSERT_TRUE(run(clear)->isAckedOK());
+        ZDRDataByKey incoming;
+        incoming.set(ident("new"), bytes("n"));
+        incoming.set(ident("kept"), bytes("k2"));
+        incoming.set(ident("gone"), bytes("g"));
+        auto bulk = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(incoming), kDomain, docs);
+        bulk->setTrackChanges(false);
+        ASSERT_TRUE(run(bulk)->isAckedOK());
+        auto remove = std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("gone")}, kDomain, docs);
+        remove->setTrackChanges(false);
+        ASSERT_TRUE(run(remove)->isAckedOK());
+        put(docs, ident("mine"), "m");  // a change made on the device, tracked
+        EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "old"})) << commit;
+        EXPECT_EQ(get(docs, ident("kept")), "k1") << commit;
+
+        auto end = command(commit ? kZDRStorageCommandTransactionCommit : kZDRStorageCommandTransactionRollback);
+        ASSERT_TRUE(end->isAckedOK()) << commit;
+        if (commit) {
+            EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "new"}));
+            EXPECT_EQ(get(docs, ident("kept")), "k2");
+        } else {
+            EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "old"}));
+            EXPECT_EQ(get(docs, ident("kept")), "k1");
+        }
+        EXPECT_FALSE(fs::exists(ZDRObjectFiles::stagingPathFor(storeDir(docs)))) << commit;
+    }
+    // A transaction without a replacement changes nothing by itself; writes go straight to the store.
+    command(kZDRStorageCommandTransactionBegin);
+    put(docs, ident("direct"), "d");
+    command(kZDRStorageCommandTransactionRollback);
+    EXPECT_EQ(get(docs, ident("direct")), "d");
+}
+
+TEST_F(FileStoreTest, AStagingDirectoryThatACrashLeftIsRemovedOnFirstUse) {
+    put(docs, ident("kept"), "k");
+    stop();
+    std::string staging = ZDRObjectFiles::stagingPathFor(storeDir(docs));
+    fs::create_directories(staging + "/d/1");
+    ASSERT_TRUE(ZDRAtomicFile::writeFile(staging + "/d/1/1.dat", "x", 1));
+    start();
+    EXPECT_EQ(allKeys(docs), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(fs::exists(staging));
+}
+
+// An object file that is no record of its resource is moved aside when read and then missing, so that the
+// main store fetches it again where the resource has an address; without one, the domain's next sync is full.
+TEST_F(FileStoreTest, DamagedObjectFilesAreMovedAsideWhenRead) {
+    auto notes = makeResource(8, ZDRIdent::keyClass(), 0, 8, std::nullopt, {}, ZDRValueClass::of<Note>("Note"));
+    auto fetched = makeResource(9, ZDRIdent::keyClass(), 0, 9, std::nullopt,
+                                [](ZDRResource& r) { r.setURL("http://127.0.0.1:1/%@"); }, ZDRValueClass::of<Note>("Note"));
+    struct Damage {
+        const char* name;
+        std::string bytes;
+    };
+    const Damage damages[] = {{"cut", noteBytes("a longer note").substr(0, 7)},
+                              {"empty", ""},
+                              {"garbage", std::string("\xff\xff\xff\x7f garbage", 12)}};
+    for (const auto& resource : {notes, fetched}) {
+        for (const auto& damage : damages) {
+            ZDRDomainRepair::clearFullSyncMark(*paths, kDomain, ZDRDomainRepair::fullSyncMark(*paths, kDomain).value_or(""));
+            put(resource, ident("good"), noteBytes("fine"));
+            put(resource, ident("bad"), noteBytes("fine too"));
+            std::string path = ZDRObjectFiles::pathFor(storeDir(resource), {"bad", "bad", true}, false);
+            ASSERT_TRUE(ZDRAtomicFile::writeFile(path, damage.bytes.data(), damage.bytes.size()));
+            const std::string what = std::string(damage.name) + " " + resource->name();
+
+            auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("bad"), kDomain, resource));
+            ASSERT_FALSE(load->isAckedOK()) << what;
+            EXPECT_EQ(load->error()->code(), kZDRStorageErrorNotFound) << what;
+            EXPECT_FALSE(fs::exists(path)) << what;
+            bool asideKept = false;
+            for (auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+                asideKept = asideKept || entry.path().filename().string().rfind("bad.dat.damaged-", 0) == 0;
+            EXPECT_TRUE(asideKept) << what;
+            EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain).has_value(), !resource->url()) << what;
+            EXPECT_EQ(allKeys(resource), std::vector<std::string>{"good"}) << what;
+
+            // Found by a load of all objects too: left out of the answer.
+            ASSERT_TRUE(ZDRAtomicFile::writeFile(path, damage.bytes.data(), damage.bytes.size()));
+            auto all = run(std::make_shared<ZDRStorageCommandLoadAll>(kDomain, resource));
+            ASSERT_TRUE(all->isAckedOK()) << what;
+            EXPECT_EQ(all->data().size(), 1u) << what;
+            EXPECT_FALSE(fs::exists(path)) << what;
+            run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, resource));
+        }
+    }
 }

@@ -130,23 +130,39 @@ TEST_F(StorageForwarderTest, StorageFailuresAndTimeOuts) {
     EXPECT_FALSE(f->awaitCommandsDone(std::chrono::milliseconds(20)));
 }
 
-// Key-value commands overlap in the storage (its one thread keeps their order); a command of a file-stored
-// resource is alone in it, since the file store's two threads could reorder a store and a delete of one key.
-TEST_F(StorageForwarderTest, OnlyKeyValueCommandsOverlapInTheStorage) {
+// Commands overlap in the storage, except two of a file-stored resource that touch the same object: the file
+// store's two threads could reorder them (a store and a later delete of one key, or two variants of one base
+// when the first removes the others). The key-value store's one thread keeps their order anyway.
+TEST_F(StorageForwarderTest, CommandsOverlapInTheStorageUnlessTheyTouchTheSameFile) {
     auto files = makeResource(3, "files", ZDRIdent32::keyClass(), true);
+    auto images = makeResource(4, "images", ZDRIdent32WithArgs::keyClass(), true);
+    struct Step {
+        std::shared_ptr<ZDRResource> resource;
+        ZDRIdentPtr key;
+        bool remove = false;
+    };
     struct Case {
         const char* name;
-        std::shared_ptr<ZDRResource> first, second;
+        Step first, second;
         size_t sentBeforeAnswers;
     };
-    for (const auto& c : {Case{"key-value, key-value", a, b, 2}, Case{"file, key-value", files, a, 1},
-                          Case{"key-value, file", a, files, 1}}) {
+    auto one = ZDRIdent32::make(1), two = ZDRIdent32::make(2);
+    auto variant = [](const char* id) { return ZDRIdent32WithArgs::withIdentifier(id); };
+    for (const auto& c : {Case{"key-value, key-value, same key", {a, one}, {b, one}, 2},
+                          Case{"file, key-value", {files, one}, {a, one}, 2},
+                          Case{"key-value, file", {a, one}, {files, one}, 2},
+                          Case{"file, other file", {files, one}, {files, two}, 2},
+                          Case{"file, same file deleted", {files, one}, {files, one, true}, 1},
+                          Case{"variants of one base", {images, variant("9_w=1")}, {images, variant("9_w=2")}, 1},
+                          Case{"variants of two bases", {images, variant("9_w=1")}, {images, variant("10_w=1")}, 2}}) {
         SCOPED_TRACE(c.name);
         auto held = std::make_shared<StandInStorage>();
         held->hold = true;
         auto f = std::make_shared<ZDRStorageForwarder>(held, 1, 0, std::chrono::milliseconds(20));
-        EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(1), bytes("x"), c.first, 1, false));
-        EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(1), bytes("y"), c.second, 1, false));
+        for (const auto* step : {&c.first, &c.second}) {
+            if (step->remove) EXPECT_TRUE(f->forwardDelete(step->key, step->resource, 1));
+            else EXPECT_TRUE(f->forwardUpdate(step->key, bytes("x"), step->resource, 1, false));
+        }
         EXPECT_EQ(held->sent.size(), c.sentBeforeAnswers);
         EXPECT_EQ(f->error() == nullptr, c.sentBeforeAnswers == 2);  // a hand-over that had to wait timed out
         for (auto& answer : held->held) answer();

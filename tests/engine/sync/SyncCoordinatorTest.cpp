@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "SyncTestSupport.h"
+#include "engine/storage/ZDRObjectFiles.h"
 #include "engine/storage/ZDRStorage.h"
 #include "engine/sync/ZDRFacadeSyncStorage.h"
 #include "engine/sync/ZDRKVSyncStorage.h"
@@ -330,14 +331,17 @@ TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {
     options.transport = demo::Transport::CutChunked;
     options.cutAfter = 3200;  // within the second object
     server.setOptions(options);
+    const std::string staging = ZDRObjectFiles::stagingPathFor(paths->storeDirPathForDomain(3, 4));
     ASSERT_TRUE(run({3}));
     ASSERT_TRUE(delegate->error);
     EXPECT_EQ(keys(), (std::set<std::string>{"one", "two"}));
+    EXPECT_FALSE(std::filesystem::exists(staging));  // the new files were staged, and dropped
 
     server.setOptions({});
     ASSERT_TRUE(run({3}));
     ASSERT_FALSE(delegate->error) << delegate->error->description();
     EXPECT_EQ(keys(), (std::set<std::string>{"one", "three"}));
+    EXPECT_FALSE(std::filesystem::exists(staging));  // put in place whole
 }
 
 TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored) {

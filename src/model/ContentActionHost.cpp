@@ -1,5 +1,7 @@
 #include "model/ContentActionHost.h"
+#include <cctype>
 #include <mutex>
+#include <string_view>
 #include "platform/Log.h"
 
 namespace {
@@ -52,3 +54,23 @@ bool ContentActionHost::openURL(const std::string&) {
 }
 
 void ContentActionHost::sendEmail(const std::vector<std::string>&) { noScreens("mail composer"); }
+
+std::string ContentActionHost::mailtoURL(const std::vector<std::string>& recipients) {
+    static constexpr std::string_view kKept = "@.-_~+";
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    std::string url = "mailto:";
+    for (size_t r = 0; r < recipients.size(); ++r) {
+        if (r > 0) url += ',';
+        for (unsigned char c : recipients[r]) {
+            bool keep = (c < 0x80 && std::isalnum(c)) || kKept.find(char(c)) != std::string_view::npos;
+            if (keep) {
+                url += char(c);
+            } else {
+                url += '%';
+                url += kHexDigits[c >> 4];
+                url += kHexDigits[c & 0xF];
+            }
+        }
+    }
+    return url;
+}

@@ -42,4 +42,9 @@ public:
     virtual bool openURL(const std::string& url);
     // Opens the mail composer with these recipients (or tells the user that no mail account is set up).
     virtual void sendEmail(const std::vector<std::string>& recipients);
+
+    // A "mailto:" address for the recipients, for a host without a composer of its own: each address
+    // percent-escaped but for letters, digits and "@.-_~+", so that no address can add a header ("?", "&")
+    // or another recipient (","); the recipients joined by ",".
+    static std::string mailtoURL(const std::vector<std::string>& recipients);
 };

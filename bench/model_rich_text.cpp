@@ -1,8 +1,9 @@
 // Rich text of content pages as HTML: a 4 MB text under 31 nested tags (BM_NestedRichText), written out as
 // the page screens do once per display. The anchor, BM_PlainText, writes the same text alone, escaped as
 // character data: the work any rendering of that text must do. The ratio says what the nesting costs on top;
-// with one buffer for the whole tree it stays near 1 whatever the depth (copying the inner text at every
-// level, as a fragment per tag did, made it about the depth). Run by hand; compare the two in one run.
+// with one buffer for the whole tree, made at its full size up front, it stays near 1 whatever the depth
+// (copying the inner text at every level, as a fragment per tag did, made it about the depth; growing the one
+// buffer step by step cost some 20 times the anchor). Run by hand; compare the two in one run.
 #include <benchmark/benchmark.h>
 #include <string>
 #include "model/RTag.h"
@@ -40,6 +41,7 @@ void BM_PlainText(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
+
 
 void BM_NestedRichText(benchmark::State& state) {
     const std::string text = plainText();

@@ -68,12 +68,16 @@ std::string escapeCharacterData(std::string_view text) {
 
 std::string tagsToString(const std::vector<RTagPtr>& tags) {
     std::string out;
+    size_t size = 0;
+    for (const auto& tag : tags) size += tag->sizeHint();
+    out.reserve(size);
     for (const auto& tag : tags) tag->appendTo(out);
     return out;
 }
 
 std::string RTag::toString() const {
     std::string out;
+    out.reserve(sizeHint());
     appendTo(out);
     return out;
 }
@@ -84,6 +88,13 @@ template <class Base>
 RContainerTag<Base>::RContainerTag(ZDRReader& reader) {
     uint32_t n = readContentCount(reader);
     for (uint32_t i = 0; i < n; ++i) children_.push_back(RTagFactory::readTag(reader));
+}
+
+template <class Base>
+size_t RContainerTag<Base>::sizeHint() const {
+    size_t size = 2 * std::char_traits<char>::length(elementName()) + 5;  // "<name>" and "</name>"
+    for (const auto& child : children_) size += child->sizeHint();
+    return size;
 }
 
 template <class Base>

@@ -32,6 +32,8 @@ public:
     // the text's length once rather than once per level.
     std::string toString() const;
     virtual void appendTo(std::string& out) const { (void)out; }
+    // About the length of the fragment (exact but for escapes), so that the buffer is made once.
+    virtual size_t sizeHint() const { return 0; }
     // For logging.
     virtual std::string description() const;
     // The body after the type byte; RTagFactory::writeTag writes the type byte too.
@@ -50,6 +52,7 @@ class RContainerTag : public Base {
 public:
     const std::vector<RTagPtr>& children() const { return children_; }
     void appendTo(std::string& out) const override;
+    size_t sizeHint() const override;
     std::string description() const override;
     void writeToWriter(ZDRWriter& writer) const override;
 
@@ -172,6 +175,7 @@ public:
     uint8_t tagType() const override { return kPCData; }
     // The content made safe for element text (see RTag).
     void appendTo(std::string& out) const override;
+    size_t sizeHint() const override { return content_.size(); }
     std::string description() const override;
     void writeToWriter(ZDRWriter& writer) const override;
 
@@ -185,6 +189,7 @@ public:
     RBr() = default;
     uint8_t tagType() const override { return kBr; }
     void appendTo(std::string& out) const override { out += "<br/>"; }
+    size_t sizeHint() const override { return 5; }
     void writeToWriter(ZDRWriter&) const override {}
 };
 

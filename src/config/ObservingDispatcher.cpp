@@ -9,6 +9,33 @@
 
 namespace config {
 
+namespace {
+
+// The combined conditions of an object's elements are worked out once and kept; whatever may have changed the
+// values they read (an update of the object's view, a new cell for it) makes them work out again.
+void invalidateConditions(const ZDRConfigurationContainer& container) {
+    for (auto& [key, element] : container.elements())
+        if (auto bound = std::dynamic_pointer_cast<ZDRConfigurationElement>(element))
+            if (auto& condition = bound->condition()) condition->invalidate();
+}
+
+// A view that shows itself (not drawn by its container) is hidden while its element's condition fails.
+void followConditions(ZDRConfiguredContainerViewProtocol& view, const ZDRConfigurationContainer& container) {
+    for (auto& [key, element] : container.elements()) {
+        auto bound = std::dynamic_pointer_cast<ZDRConfigurationElement>(element);
+        if (!bound || !bound->configuration() || bound->configuration()->ZDRrendered()) continue;
+        auto* elementView = view.viewForConfiguration(*bound->configuration());
+        if (!elementView) continue;
+        bool shown = bound->condition() && bound->condition()->conditionValue();
+        if (elementView->view().isHidden() == shown) {
+            elementView->setNeedsReload();
+            elementView->view().setHidden(!shown);
+        }
+    }
+}
+
+}  // namespace
+
 ObservingDispatcher::~ObservingDispatcher() {
     for (auto& [ident, container] : configs_)
         for (auto& [key, element] : container->elements())
@@ -33,6 +60,7 @@ void ObservingDispatcher::registerObject(const std::shared_ptr<platform::Object>
         else
             obj2view_.erase(ident);
         auto& held = configs_[ident];
+        if (held) invalidateConditions(*held);  // registered again: its values may have come meanwhile
         if (!held) {
             held = std::make_shared<ZDRConfigurationContainer>();
             held->setObject(object);
@@ -68,8 +96,15 @@ void ObservingDispatcher::updateViewForObject(const std::shared_ptr<platform::Ob
 
 void ObservingDispatcher::updateOnMain(const std::string& ident, const std::shared_ptr<ZDRElementConfiguration>& config) {
     std::shared_ptr<ZDRConfiguredContainerViewProtocol> view;
+    std::shared_ptr<ZDRConfigurationContainer> container;
     {
         std::lock_guard lock(mutex_);
+        // The update may bring the value any element's condition reads (a price for the price lines, the
+        // basket quantity for a badge), so every condition of the object is worked out again.
+        if (auto held = configs_.find(ident); held != configs_.end()) {
+            container = held->second;
+            invalidateConditions(*container);
+        }
         auto found = obj2view_.find(ident);
         if (found == obj2view_.end()) return;
         view = found->second.lock();
@@ -78,6 +113,7 @@ void ObservingDispatcher::updateOnMain(const std::string& ident, const std::shar
             return;
         }
     }
+    if (container) followConditions(*view, *container);
     if (auto elementView = view->viewForConfiguration(*config)) {
         elementView->setNeedsReload();
         std::weak_ptr<ZDRConfiguredContainerViewProtocol> weakView = view;

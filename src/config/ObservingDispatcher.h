@@ -14,7 +14,10 @@ class ZDRConfiguredContainerViewProtocol;
 // once, a container of configuration elements (one per element of the cell configuration, each with the
 // element's combined condition for that object), kept while the dispatcher lives, and points the object at its
 // current view. When an element of an object must be drawn again (updateViewForObject), the dispatcher marks
-// that element's view for reload and asks the container view to draw again, on the main thread.
+// that element's view for reload and asks the container view to draw again, on the main thread. The combined
+// conditions of an object's elements are kept once worked out; an update for the object and registering it
+// again (a new cell, as when its records arrive after the cell was made) make them work out again, and views
+// that show themselves follow the new answers.
 //
 // Views are remembered weakly: a container view that goes away (a cell released by its table) drops out of the
 // dispatcher with it, and a later update for its object finds no view and does nothing. Registration runs on

@@ -98,6 +98,7 @@ public:
     std::string format(const platform::NumberFormatter& formatter) const;
 
 private:
+    friend class DecimalFraction;  // reads and makes the count without a detour
     static Decimal fromUnitsChecked(__int128 units);
     __int128 units_ = 0;
     bool nan_ = false;

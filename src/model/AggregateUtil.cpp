@@ -86,8 +86,8 @@ uint32_t AggregateUtil::basePrice(const RPrice& price, bool old) {
     return old && price.oldPrice() != 0 ? price.oldPrice() : price.price();
 }
 
-Decimal AggregateUtil::priceForQuantity(const RPrice* price, uint64_t quantity, bool old) {
-    if (!price) return Decimal(0);
+DecimalFraction AggregateUtil::exactPriceForQuantity(const RPrice* price, uint64_t quantity, bool old) {
+    if (!price) return DecimalFraction(0);
     // The record of the user's warehouse first, then its scale: a warehouse price whose entry is a scale price
     // takes the scale steps of that entry (the warehouse record itself has none of its own).
     std::shared_ptr<const RPrice> holder(std::shared_ptr<const RPrice>(), price);  // not owning
@@ -103,11 +103,19 @@ Decimal AggregateUtil::priceForQuantity(const RPrice* price, uint64_t quantity, 
     return dividedPrice(base, resolved->vat());
 }
 
-Decimal AggregateUtil::dividedPrice(uint32_t price, uint8_t vat) {
-    return exchangedPrice(dividedPrice(vatPrice(Decimal(int64_t(price)), vat)));
+Decimal AggregateUtil::priceForQuantity(const RPrice* price, uint64_t quantity, bool old) {
+    return exactPriceForQuantity(price, quantity, old).rounded();
 }
 
-Decimal AggregateUtil::vatPrice(const Decimal& price, uint8_t vat) {
+Decimal AggregateUtil::totalPrice(const RPrice* price, uint64_t quantity, bool old) {
+    return (exactPriceForQuantity(price, quantity, old) * int64_t(std::min<uint64_t>(quantity, INT64_MAX))).rounded();
+}
+
+DecimalFraction AggregateUtil::dividedPrice(uint32_t price, uint8_t vat) {
+    return exchangedPrice(dividedPrice(vatPrice(DecimalFraction(int64_t(price)), vat)));
+}
+
+DecimalFraction AggregateUtil::vatPrice(const DecimalFraction& price, uint8_t vat) {
     int32_t type = accountType();
     if (type == 0 && !configBoolean(config::kScopeCatalog, "showPrivateAccountVat")) return price;
     if (type == 1 && !configBoolean(config::kScopeCatalog, "showCompanyAccountVat")) return price;
@@ -115,20 +123,20 @@ Decimal AggregateUtil::vatPrice(const Decimal& price, uint8_t vat) {
     return price.timesRatio(int64_t(vat) + 1000, 1000);
 }
 
-Decimal AggregateUtil::dividedPrice(const Decimal& price) {
+DecimalFraction AggregateUtil::dividedPrice(const DecimalFraction& price) {
     bool found = false;
     float divisor = configFloat("priceDivisor", &found);
     auto ratio = Decimal::ratioOfFloat(divisor);
-    if (!ratio) return price / Decimal::fromFloat(divisor);
+    if (!ratio) return price / DecimalFraction::of(Decimal::fromFloat(divisor));
     return dividedPrice(price, *ratio);
 }
 
-Decimal AggregateUtil::dividedPrice(const Decimal& price, const Decimal::Ratio& divisor) {
+DecimalFraction AggregateUtil::dividedPrice(const DecimalFraction& price, const Decimal::Ratio& divisor) {
     if (divisor.numerator == 0) return price;
     return price.dividedByRatio(divisor);
 }
 
-Decimal AggregateUtil::exchangedPrice(const Decimal& price) {
+DecimalFraction AggregateUtil::exchangedPrice(const DecimalFraction& price) {
     auto shop = currentShop();
     if (!shop || !shop->currencies()) return price;
     const auto& currencies = *shop->currencies();
@@ -137,7 +145,7 @@ Decimal AggregateUtil::exchangedPrice(const Decimal& price) {
     float rate = currencies[index].exchangeRate();
     if (!(double(rate) > 1e-9)) return price;
     auto ratio = Decimal::ratioOfFloat(rate);
-    return ratio ? price.dividedByRatio(*ratio) : price / Decimal::fromFloat(rate);
+    return ratio ? price.dividedByRatio(*ratio) : price / DecimalFraction::of(Decimal::fromFloat(rate));
 }
 
 std::string AggregateUtil::formattedAmount(const Decimal& amount) {
@@ -165,15 +173,14 @@ std::optional<std::string> AggregateUtil::formattedPrice(const RPrice* price, ui
 
 std::optional<std::string> AggregateUtil::formattedTotalPrice(const RPrice* price, uint64_t quantity, bool old) {
     if (!price) return std::nullopt;
-    Decimal unit = priceForQuantity(price, quantity, old);
-    return formattedAmount(unit * Decimal(int64_t(std::min<uint64_t>(quantity, INT64_MAX))));
+    return formattedAmount(totalPrice(price, quantity, old));
 }
 
 std::optional<std::string> AggregateUtil::formattedPricePerUnit(const RPrice* price) {
     if (!price) return std::nullopt;
     uint32_t perUnit = price->warehousePricesPerUnitAtIndex(RecordContext::warehouseChoice().preferredWarehouseIndex);
     // The per-unit price carries the record's own VAT rate, like every other price the record shows.
-    return formattedAmount(dividedPrice(perUnit, price->vat()));
+    return formattedAmount(dividedPrice(perUnit, price->vat()).rounded());
 }
 
 std::vector<std::string> AggregateUtil::priceLines(AggregateObject& aggregate, std::string_view keyPath) {

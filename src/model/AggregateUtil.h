@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 #include "foundation/Decimal.h"
+#include "foundation/DecimalFraction.h"
 #include "foundation/ZDRIdent.h"
 
 class AggregateObject;
@@ -17,9 +18,10 @@ class RPrice;
 // currency the user chose, and formats unit, total and per-scale prices. It also builds the size arguments
 // with which icons and images are asked of the server.
 //
-// Money is `Decimal` throughout: every step of the chain is rounded once to four fraction digits (halves away
-// from zero), totals are unit price times quantity without any cut of the quantity, and the shown text is
-// rounded to two fraction digits the same way before the locale's formatter writes it. The configuration
+// Money is exact through the whole chain (`DecimalFraction`: VAT, divisor, exchange rate and the quantity) and
+// rounded once at its end to four fraction digits (halves away from zero), for unit prices, lines and totals
+// alike; the quantity is never cut. The shown text is that amount rounded to two fraction digits the same way
+// before the locale's formatter writes it. The configuration
 // floats (divisor, exchange rates) count as the decimal numbers they were written as.
 //
 // Stateless apart from two values kept for the life of the process (the "invisibleQtyStep" switch, read on
@@ -34,19 +36,24 @@ public:
 
     // The old price when `old` is set and the record has one (not 0), else the price.
     static uint32_t basePrice(const RPrice& price, bool old);
-    // The unit price for a quantity in display terms (VAT, divisor, currency); 0 without a record.
+    // The unit price for a quantity in display terms (VAT, divisor, currency), exact: whoever multiplies it by
+    // a quantity rounds the product once. 0 without a record.
+    static DecimalFraction exactPriceForQuantity(const RPrice* price, uint64_t quantity, bool old = false);
+    // The unit price, rounded once to four places.
     static Decimal priceForQuantity(const RPrice* price, uint64_t quantity, bool old = false);
+    // The unit price times the quantity, rounded once, after the product: a line of the basket, a total price.
+    static Decimal totalPrice(const RPrice* price, uint64_t quantity, bool old = false);
 
     // The price chain: an integer price in the stored unit with its VAT rate (per mille) through VAT, divisor
-    // and currency.
-    static Decimal dividedPrice(uint32_t price, uint8_t vat);
+    // and currency, each step exact.
+    static DecimalFraction dividedPrice(uint32_t price, uint8_t vat);
     // Adds VAT when the user's account type shows prices with VAT and stored prices do not include it.
-    static Decimal vatPrice(const Decimal& price, uint8_t vat);
+    static DecimalFraction vatPrice(const DecimalFraction& price, uint8_t vat);
     // Divided by the shop's "priceDivisor" (0: undivided).
-    static Decimal dividedPrice(const Decimal& price);
-    static Decimal dividedPrice(const Decimal& price, const Decimal::Ratio& divisor);
+    static DecimalFraction dividedPrice(const DecimalFraction& price);
+    static DecimalFraction dividedPrice(const DecimalFraction& price, const Decimal::Ratio& divisor);
     // In the currency the local user chose (unchanged for an index past the shop's list or a rate ≤ 10^-9).
-    static Decimal exchangedPrice(const Decimal& price);
+    static DecimalFraction exchangedPrice(const DecimalFraction& price);
 
     // Formatted with the shared formatter; none without a record.
     static std::optional<std::string> formattedSinglePrice(const RPrice* price, bool old);

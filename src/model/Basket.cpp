@@ -1,4 +1,5 @@
 #include "model/Basket.h"
+#include "model/AggregateUtil.h"
 #include <mutex>
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
@@ -322,12 +323,9 @@ void Basket::computeTotal() {
 
 std::string Basket::basketTotal() const {
     if (!value_) return {};
-    auto services = ModelServices::shared();
-    platform::NumberFormatter formatter(platform::NumberFormatter::Style::Decimal,
-                                        services ? services->locale() : platform::Locale::current());
-    formatter.setMinimumFractionDigits(2);
-    formatter.setMaximumFractionDigits(2);
-    return value_->format(formatter);
+    // Rounded as the lines are (halves away from zero), so a one-line basket shows its line's amount; the
+    // formatter's own rounding (halves to even) never gets a third digit.
+    return AggregateUtil::formattedAmount(*value_);
 }
 
 // ---- Listeners

@@ -173,9 +173,14 @@ std::optional<Decimal> BasketValueCalculator::priceForLine(const BasketLine& lin
         uint32_t step = options_.pricing.quantityStep ? options_.pricing.quantityStep(*article) : article->quantityStep();
         quantity *= std::max<uint32_t>(1, step);  // a step of 0 counts as 1
     }
-    // Without pricing of its own, the shop's price rules (scale prices, warehouse, VAT, divisor, currency).
-    auto unit = options_.pricing.unitPrice ? options_.pricing.unitPrice(price, quantity)
-                                           : std::optional<Decimal>(AggregateUtil::priceForQuantity(&price, quantity));
+    // Without pricing of its own, the shop's price rules (scale prices, warehouse, VAT, divisor, currency),
+    // carried exactly and rounded once after the quantity.
+    if (!options_.pricing.unitPrice) {
+        Decimal total = AggregateUtil::totalPrice(&price, quantity);
+        if (total.isNaN()) return std::nullopt;
+        return total;
+    }
+    auto unit = options_.pricing.unitPrice(price, quantity);
     if (!unit || unit->isNaN()) return std::nullopt;
     // The product is rounded to 4 places, halves away from zero, by the decimal type itself.
     return *unit * Decimal(int64_t(quantity));

@@ -41,16 +41,16 @@ public:
 
 // How a line is priced: the unit price of a price record for a quantity (none when the record gives none) and
 // an article's quantity step (the pack size). Left empty, the shop's price rules price the line
-// (AggregateUtil::priceForQuantity, with scale prices, warehouse, VAT, divisor and currency) and the article
-// record gives its step.
+// (AggregateUtil::totalPrice, with scale prices, warehouse, VAT, divisor and currency, exact until the product
+// with the quantity is rounded) and the article record gives its step.
 struct BasketLinePricing {
     std::function<std::optional<Decimal>(const RPrice& price, uint64_t quantity)> unitPrice;
     std::function<uint32_t(const RArticle& article)> quantityStep;
 };
 
 // Computes the basket's total from its lines: loads the prices and articles of all its articles in two bulk
-// requests, sums quantity times unit price in decimal (each line and the sum rounded to 4 places, halves away
-// from zero) and hands the value to its delegate on the main thread, at most once per minimum interval (0.3 s),
+// requests, sums quantity times unit price in decimal (each line rounded once to 4 places, halves away
+// from zero, after its quantity; the sum is exact) and hands the value to its delegate on the main thread, at most once per minimum interval (0.3 s),
 // only the latest value of those due.
 //
 // Each calculation is tagged: answers of an earlier calculation that arrive after a new one began are dropped,

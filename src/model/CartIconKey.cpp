@@ -27,7 +27,7 @@ CartIconKey::Outcome CartIconKey::decide(const Inputs& in) {
         if (s + o >= q) return Outcome::Ordered;
         return Outcome::OutOfStock;
     }
-    if (w == RStock::kNoValue && !stockCounted(in.stock) && !stockCounted(in.ordered)) return Outcome::UnknownStock;
+    // Nothing known anywhere (32766 throughout) promises as little as nothing in stock.
     return Outcome::OutOfStock;
 }
 

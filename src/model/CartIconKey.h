@@ -10,8 +10,9 @@
 // is a line of a table; AggregateArticlePosition feeds it and keeps the key.
 //
 // No stock information (32766, also what a stock answers for a warehouse index beyond its list and for the
-// index -1 of a shop without warehouses) is an outcome of its own: it never counts as stock, so it never
-// shows the in-stock star.
+// index -1 of a shop without warehouses) never counts as stock, so it never shows the in-stock star. Where the
+// icon follows the basket quantity, an article with no figures at all cannot be promised: it shows
+// "outofstock", as an article without stock does. Otherwise it is an outcome of its own.
 class CartIconKey {
 public:
     enum class Outcome { Disabled, Locked, OutOfStock, InStockFavorite, InStock, Ordered, UnknownStock };

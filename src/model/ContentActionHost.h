@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "platform/Value.h"
 
@@ -42,4 +43,12 @@ public:
     virtual bool openURL(const std::string& url);
     // Opens the mail composer with these recipients (or tells the user that no mail account is set up).
     virtual void sendEmail(const std::vector<std::string>& recipients);
+
+    // A "mailto:" address for the recipients, for a host without a composer of its own: each address
+    // percent-escaped but for letters, digits and "@.-_~+", so that no address can add a header ("?", "&")
+    // or another recipient (","); the recipients joined by ",".
+    static std::string mailtoURL(const std::vector<std::string>& recipients);
+    // The text with every byte percent-escaped but ASCII letters, digits, the `kept` characters and, with
+    // `keepEscapes`, escapes that are already valid ("%2F").
+    static std::string percentEscaped(std::string_view text, std::string_view kept, bool keepEscapes);
 };

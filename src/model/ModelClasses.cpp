@@ -2,6 +2,8 @@
 #include "model/AggregateTeaser.h"
 #include "model/ArticlePosition.h"
 #include "model/ListPosition.h"
+#include "model/RPage.h"
+#include "model/RPhysicalStore.h"
 #include "model/RPrice.h"
 #include "model/ResourceAccessConfigImpl.h"
 #include "platform/ClassRegistry.h"
@@ -14,6 +16,11 @@ void registerModelClasses() {
     RPrice::registerStandardFieldClasses();
     ListPosition::registerKind();
     ArticlePosition::registerKind();
+    // A store's page is a content page (cells, HTML or text) with its type byte; an unknown type breaks the
+    // record.
+    RPhysicalStore::setPageReader([](ZDRReader& reader) -> std::shared_ptr<const ZDRSerializable> {
+        return RPageFactory::readPage(reader);
+    });
     // A department's children begin with its teasers.
     installTeaserAggregates();
 }

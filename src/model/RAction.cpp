@@ -53,27 +53,9 @@ bool isHostWithPort(std::string_view text, size_t colon) {
     return digits > 0 && (i == text.size() || text[i] == '/' || text[i] == '?' || text[i] == '#');
 }
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
 // Percent-escapes what no address may hold; reserved characters and valid escapes stay.
 std::string escapeForURL(std::string_view text) {
-    static constexpr std::string_view kAllowed = "-._~:/?#[]@!$&'()*+,;=";
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        bool keep = std::isalnum(c) && c < 0x80;
-        keep = keep || kAllowed.find(char(c)) != std::string_view::npos;
-        keep = keep || (c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]));
-        if (keep) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 0xF];
-        }
-    }
-    return out;
+    return ContentActionHost::percentEscaped(text, "-._~:/?#[]@!$&'()*+,;=", true);
 }
 
 std::string trimmed(const std::string& text) {

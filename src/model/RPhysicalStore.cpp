@@ -52,11 +52,8 @@ RPhysicalStore::RPhysicalStore(ZDRReader& reader) {
         std::lock_guard lock(storePageReaderMutex());
         readPage = storePageReaderSlot();
     }
-    if (readPage) {
-        page_ = readPage(reader);
-    } else if (reader.readByte() == 2) {
-        page_ = std::make_shared<const StoreTextPage>(reader.copyString().value_or(std::string()));
-    }
+    if (!readPage) throwBrokenRecord("A store record's page cannot be read: no page reader is installed.");
+    page_ = readPage(reader);
     if (!page_) throwBrokenRecord("Unknown page type in a store record.");
     warehouseId_ = usercoding::readOptionalData(reader);
     isActive_ = reader.readBOOL();
@@ -115,11 +112,6 @@ std::string RPhysicalStore::description() const {
            " location=" + coordinate(location_) + " viewPort=" + coordinate(viewPort_.southWest) + "-" +
            coordinate(viewPort_.northEast) + " name=" + name_ + " page=" + (page_ ? "<page>" : "(null)") +
            " warehouseId=" + usercoding::base64OrNull(warehouseId_) + " isActive=" + std::to_string(int(isActive_)) + ">";
-}
-
-void RPhysicalStore::StoreTextPage::writeToWriter(ZDRWriter& writer) const {
-    writer.writeByte(2);
-    writer.writeNSString(text);
 }
 
 void RPhysicalStore::writeToWriter(ZDRWriter&) const {

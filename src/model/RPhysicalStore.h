@@ -21,16 +21,11 @@ public:
         Coordinate southWest, northEast;
         bool operator==(const Region&) const = default;
     };
-    // Reads the store's page (a content page with its type byte); none for a page type it does not know. The
-    // content pages install their factory here; until then a store reads text pages (type 2, a text with a
-    // 4-byte length) into a StoreTextPage and refuses other pages as broken records.
+    // Reads the store's page (a content page with its type byte); none for a page type it does not know.
+    // registerModelClasses() installs the content pages' factory (cell, HTML and text pages); without a reader
+    // every store record is refused as broken, since its page cannot be read in step.
     using PageReader = std::function<std::shared_ptr<const ZDRSerializable>(ZDRReader&)>;
     static void setPageReader(PageReader reader);
-    struct StoreTextPage : ZDRSerializable {
-        explicit StoreTextPage(std::string t) : text(std::move(t)) {}
-        void writeToWriter(ZDRWriter& writer) const override;
-        std::string text;
-    };
 
     explicit RPhysicalStore(ZDRReader& reader);
     // Test stores with fixed texts; the second also has the index as a 4-byte little-endian warehouse id, the

@@ -38,9 +38,7 @@ size_t referenceLength(std::string_view text, size_t at) {
 
 }  // namespace
 
-std::string escapeCharacterData(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+void appendEscapedCharacterData(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (c == '<') {
@@ -59,12 +57,28 @@ std::string escapeCharacterData(std::string_view text) {
             out += c;
         }
     }
+}
+
+std::string escapeCharacterData(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscapedCharacterData(out, text);
     return out;
 }
 
 std::string tagsToString(const std::vector<RTagPtr>& tags) {
     std::string out;
-    for (const auto& tag : tags) out += tag->toString();
+    size_t size = 0;
+    for (const auto& tag : tags) size += tag->sizeHint();
+    out.reserve(size);
+    for (const auto& tag : tags) tag->appendTo(out);
+    return out;
+}
+
+std::string RTag::toString() const {
+    std::string out;
+    out.reserve(sizeHint());
+    appendTo(out);
     return out;
 }
 
@@ -77,14 +91,27 @@ RContainerTag<Base>::RContainerTag(ZDRReader& reader) {
 }
 
 template <class Base>
-std::string RContainerTag<Base>::toString() const {
-    std::string name = elementName();
-    return "<" + name + ">" + tagsToString(children_) + "</" + name + ">";
+size_t RContainerTag<Base>::sizeHint() const {
+    size_t size = 2 * std::char_traits<char>::length(elementName()) + 5;  // "<name>" and "</name>"
+    for (const auto& child : children_) size += child->sizeHint();
+    return size;
+}
+
+template <class Base>
+void RContainerTag<Base>::appendTo(std::string& out) const {
+    const char* name = elementName();
+    out += '<';
+    out += name;
+    out += '>';
+    for (const auto& child : children_) child->appendTo(out);
+    out += "</";
+    out += name;
+    out += '>';
 }
 
 template <class Base>
 std::string RContainerTag<Base>::description() const {
-    return this->className() + " " + toString();
+    return this->className() + " " + this->toString();
 }
 
 template <class Base>
@@ -99,7 +126,7 @@ template class RContainerTag<RInline>;
 
 RPCData::RPCData(ZDRReader& reader) : content_(reader.copyString().value_or(std::string())) {}
 
-std::string RPCData::toString() const { return escapeCharacterData(content_); }
+void RPCData::appendTo(std::string& out) const { appendEscapedCharacterData(out, content_); }
 
 std::string RPCData::description() const { return className() + " content='" + content_ + "'"; }
 

@@ -28,8 +28,12 @@ public:
     };
 
     virtual uint8_t tagType() const = 0;
-    // The tag's HTML fragment.
-    virtual std::string toString() const { return {}; }
+    // The tag's HTML fragment, written into one buffer for the whole tree (appendTo), so that deep nesting costs
+    // the text's length once rather than once per level.
+    std::string toString() const;
+    virtual void appendTo(std::string& out) const { (void)out; }
+    // About the length of the fragment (exact but for escapes), so that the buffer is made once.
+    virtual size_t sizeHint() const { return 0; }
     // For logging.
     virtual std::string description() const;
     // The body after the type byte; RTagFactory::writeTag writes the type byte too.
@@ -47,7 +51,8 @@ template <class Base>
 class RContainerTag : public Base {
 public:
     const std::vector<RTagPtr>& children() const { return children_; }
-    std::string toString() const override;
+    void appendTo(std::string& out) const override;
+    size_t sizeHint() const override;
     std::string description() const override;
     void writeToWriter(ZDRWriter& writer) const override;
 
@@ -169,7 +174,8 @@ public:
     const std::string& content() const { return content_; }
     uint8_t tagType() const override { return kPCData; }
     // The content made safe for element text (see RTag).
-    std::string toString() const override;
+    void appendTo(std::string& out) const override;
+    size_t sizeHint() const override { return content_.size(); }
     std::string description() const override;
     void writeToWriter(ZDRWriter& writer) const override;
 
@@ -182,7 +188,8 @@ class RBr final : public RInline {
 public:
     RBr() = default;
     uint8_t tagType() const override { return kBr; }
-    std::string toString() const override { return "<br/>"; }
+    void appendTo(std::string& out) const override { out += "<br/>"; }
+    size_t sizeHint() const override { return 5; }
     void writeToWriter(ZDRWriter&) const override {}
 };
 
@@ -201,6 +208,7 @@ public:
 // Character data made safe for element text: "<" and ">" escaped, "&" escaped unless it starts a character
 // reference ("&name;", "&#123;", "&#x1F;"); everything else, quotes included, unchanged.
 std::string escapeCharacterData(std::string_view text);
+void appendEscapedCharacterData(std::string& out, std::string_view text);
 
 // The concatenated fragments of a list of tags.
 std::string tagsToString(const std::vector<RTagPtr>& tags);

@@ -218,6 +218,8 @@ std::optional<ZDRData> RUser::defaultWarehouseId() const {
 bool RUser::setDefaultWarehouseId(std::optional<ZDRData> id) {
     auto copy = copiedId(id);
     bool changed = assign(&Fields::defaultWarehouseId, std::move(id), "defaultWarehouseId", false);
+    // The cached index was worked out for the old warehouse.
+    if (changed) invalidatePreferredWarehouseIndex();
     if (changed || !copy) warehouseListeners_.notifyListeners([&copy](DefaultWarehouseListener& l) { l.defaultWarehouseIdChanged(copy); });
     return save();
 }

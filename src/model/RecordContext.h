@@ -76,8 +76,10 @@ public:
             entries_.emplace_back(std::move(id), v);
         }
     }
-    // The entry of the warehouse with equal id bytes, else the default (or the single value).
+    // The entry of the warehouse with equal id bytes, else the default (or the single value). No warehouse
+    // (empty id bytes) is the default too, even where an entry has an empty id.
     T value(const ZDRData& warehouseId) const {
+        if (warehouseId.size() == 0) return default_;
         for (const auto& [id, v] : entries_)
             if (id.size() == warehouseId.size() && std::equal(id.begin(), id.end(), warehouseId.begin())) return v;
         return default_;

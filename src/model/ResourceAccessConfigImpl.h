@@ -7,10 +7,12 @@
 // The shop's resource table and the constants the engine and the domain model ask for at start-up. Created
 // by name ("ResourceAccessConfigImpl", registered by registerModelClasses); holds no state.
 //
-// Besides the 23 resources of the standard table it registers the resources that later screens load
-// (department details 8, physical stores 14, tiles 15, tiled image properties 16, longtail 17, remote
-// search 25, configuration profiles 31 and article groups 32, favourite articles 35), which otherwise would
-// fail on every request and, for favourites, be lost at exit. Payment methods are stored encrypted with the
+// Besides the 23 resources of the standard table it registers nine that the resource access asks for, each of
+// which would otherwise fail on every request: department details 8 (synced; a department's page), physical
+// stores 14 (synced; the store locator and the remote user's stores), tiles 15 and tiled image properties 16
+// (fetched by their address; zoomable images), longtail 17 (fetched singly and in bulk; long article lists),
+// remote search 25 (fetched, never stored), configuration profiles 31 and article groups 32 (synced; the
+// configurator) and favourite articles 35 (local; without a store they would be lost at exit). Payment methods are stored encrypted with the
 // user record's key (see ResourceAccessImpl), never in the clear.
 class ResourceAccessConfigImpl : public platform::Object, public ResourceAccessConfigDelegate {
 public:

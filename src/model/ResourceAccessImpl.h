@@ -202,9 +202,9 @@ private:
                    platform::ErrorPtr* error = nullptr);
     void deleteAll(uint32_t resourceId);
     void post(const char* name, platform::Value::Dictionary userInfo);
-    // Payment methods are stored sealed: "SCSEAL01", the HMAC-SHA-256 of the ciphertext and the record
-    // encrypted with the access string, so that another key is recognised as such (100010) and the
-    // records of earlier versions (in the clear, without the magic) can still be read.
+    // Payment methods are stored sealed (PaymentMethodSeal: AES-256-GCM, a random nonce per record, a key
+    // derived from the access string), so that another key is recognised as such (100010) and the records of
+    // earlier versions (the older seal, or in the clear) can still be read.
     std::optional<ZDRData> sealPaymentMethod(const ZDRSerializable& method) const;
     ZDRObjectPtr openPaymentMethod(const ZDRData& stored, platform::ErrorPtr* error) const;
     bool engineDown() const { return shutDown_.load(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "engine/core/ZDRStorageError.h"
 #include "foundation/ZDRWriter.h"
+#include "model/PaymentMethodSeal.h"
 #include "model/ResourceAccessImpl.h"
 #include "model/ResourceIds.h"
 #include "model/StringRecord.h"
@@ -417,14 +418,11 @@ bool ResourceAccessImpl::deleteAddressSynchronouslyWithId(const ZDRData& id) {
 
 void ResourceAccessImpl::deleteAllAddressesSynchronously() { deleteAll(kResourceAddress); }
 
-// ---- Payment methods: stored sealed with the user record's key (see sealPaymentMethod). Records of earlier
-// versions, stored in the clear, carry no seal and are still read; the next store seals them.
+// ---- Payment methods: stored sealed with a key derived from the user record's access string
+// (PaymentMethodSeal). Records of earlier versions (sealed in the older form, or in the clear) are still read;
+// the next store seals them in the current form.
 
 namespace {
-// Marks a sealed record: the magic, the HMAC-SHA-256 of the ciphertext keyed with the key, the ciphertext.
-constexpr std::string_view kSealMagic("SCSEAL01", 8);
-constexpr size_t kMacSize = 32;
-
 platform::ErrorPtr decryptionFailed() {
     return makeStorageError(kZDRStorageErrorDecryptionFailed, "Decryption failed.");
 }
@@ -432,38 +430,20 @@ platform::ErrorPtr decryptionFailed() {
 
 std::optional<ZDRData> ResourceAccessImpl::sealPaymentMethod(const ZDRSerializable& method) const {
     if (!paymentMethodKey_) return std::nullopt;
-    ZDRData cipher = ZDRStorage::serialize(method);
-    if (!cipher.encryptWithKey(*paymentMethodKey_)) return std::nullopt;
-    ZDRData mac = cipher.HMACSHA256WithKey(ZDRData::copyOf(std::string_view(*paymentMethodKey_)));
-    std::string sealed(kSealMagic);
-    sealed.append(mac.view());
-    sealed.append(cipher.view());
-    return ZDRData::copyOf(std::string_view(sealed));
+    return PaymentMethodSeal::seal(ZDRStorage::serialize(method), *paymentMethodKey_);
 }
 
 ZDRObjectPtr ResourceAccessImpl::openPaymentMethod(const ZDRData& stored, platform::ErrorPtr* error) const {
     auto resource = rm_ ? rm_->resourceForId(kResourcePaymentMethod) : nullptr;
     if (!resource) return nullptr;
-    ZDRData plain;
-    std::string_view bytes = stored.view();
-    if (bytes.substr(0, kSealMagic.size()) == kSealMagic) {
-        if (!paymentMethodKey_ || bytes.size() < kSealMagic.size() + kMacSize) {
-            if (error) *error = decryptionFailed();
-            return nullptr;
-        }
-        ZDRData cipher = ZDRData::copyOf(bytes.substr(kSealMagic.size() + kMacSize));
-        ZDRData mac = cipher.HMACSHA256WithKey(ZDRData::copyOf(std::string_view(*paymentMethodKey_)));
-        // Another key (a lost installation id, a backup of another installation) fails here, never as garbage.
-        if (mac.view() != bytes.substr(kSealMagic.size(), kMacSize) || !cipher.decryptWithKey(*paymentMethodKey_)) {
-            if (error) *error = decryptionFailed();
-            return nullptr;
-        }
-        plain = std::move(cipher);
-    } else {
-        plain = ZDRData::copyOf(bytes);
+    // Another key (a lost installation id, a backup of another installation) fails here, never as garbage.
+    auto plain = PaymentMethodSeal::open(stored, paymentMethodKey_);
+    if (!plain) {
+        if (error) *error = decryptionFailed();
+        return nullptr;
     }
     try {
-        return ZDRStorage::decode(*resource, plain);
+        return ZDRStorage::decode(*resource, *plain);
     } catch (const std::exception& e) {
         if (error) *error = storageFailure(std::string("Broken payment method: ") + e.what());
         return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 #include "foundation/ZDRData.h"
 #include "model/RecordTypes.h"
@@ -30,6 +31,10 @@ class ShoppingListsListener {
 public:
     virtual ~ShoppingListsListener() = default;
     virtual void shoppingListsDidChange() = 0;
+    // An account update brought new versions of shop lists the user had changed on the device. The user's
+    // versions were kept as lists of the device under these names (the originals'); whoever shows the lists
+    // tells the user. Nothing by default.
+    virtual void shoppingListsKeptOnDevice(const std::vector<std::string>& names) { (void)names; }
 };
 
 class PendingOrderListener {

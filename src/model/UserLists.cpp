@@ -2,9 +2,11 @@
 #include <algorithm>
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
+#include "foundation/ZDRBase64Util.h"
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/UserDefaults.h"
 
 // The record classes of the families follow the resource table (RecordTypes.h). These helpers read what a
 // family's class offers (its id, an order's state, a card's kind, the remote user's defaults).
@@ -68,6 +70,8 @@ std::shared_ptr<T> firstWithId(const std::vector<std::shared_ptr<T>>& records, c
     return nullptr;
 }
 
+constexpr const char* kEditedListsKey = "shoppingListsEditedOnDevice";
+
 void sortByName(std::vector<ShoppingListPtr>& lists) {
     std::stable_sort(lists.begin(), lists.end(), [](const ShoppingListPtr& a, const ShoppingListPtr& b) {
         return a->caseInsensitiveNameCompare(*b) < 0;
@@ -96,6 +100,18 @@ UserLists::Environment UserLists::Environment::fromModelServices() {
         auto user = services ? services->rUser() : nullptr;
         return user ? remoteDefaults(*user) : RemoteUserDefaults{};
     };
+    env.loadEditedListIds = [] {
+        std::vector<ZDRData> ids;
+        for (const auto& entry : platform::UserDefaults::standard()->arrayForKey(kEditedListsKey).value_or(platform::Value::Array{}))
+            if (entry.isString())
+                if (auto id = ZDRBase64Util::decodeBase64WithString(entry.string())) ids.push_back(*id);
+        return ids;
+    };
+    env.saveEditedListIds = [](const std::vector<ZDRData>& ids) {
+        platform::Value::Array entries;
+        for (const auto& id : ids) entries.emplace_back(ZDRBase64Util::encodeBase64WithData(id));
+        platform::UserDefaults::standard()->setObject(platform::Value(std::move(entries)), kEditedListsKey);
+    };
     return env;
 }
 
@@ -120,11 +136,31 @@ UserLists::List<ShoppingList> UserLists::shoppingLists() {
 
 void UserLists::clearShoppingLists() { updateShoppingLists({}); }
 
+// The shop's lists cannot be sent back (no service takes them), so the account's versions replace them. A
+// shop list the user changed on the device would lose that change: its version is kept as a list of the
+// device, under the original's name, and the user is told.
+//
+// | held list                          | after the update                                  |
+// |------------------------------------|---------------------------------------------------|
+// | made on the device                 | kept                                              |
+// | the shop's, unchanged on the device| the account's version, or gone when not named     |
+// | the shop's, changed on the device  | kept as a device list (new local id, not read-only), and the account's version beside it |
 void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     SC_ASSERT_MAIN_THREAD();
-    // Lists made on the device exist nowhere else: they stay. Server lists are the server's to keep or drop.
-    for (const auto& held : shoppingLists())
-        if (held->isLocal()) serverLists.push_back(held);
+    const auto held = shoppingLists();
+    const auto& edited = editedListIds();
+    std::vector<std::string> keptOnDevice;
+    uint32_t count = uint32_t(held.size() + serverLists.size());
+    for (const auto& list : held) {
+        if (list->isLocal()) {
+            serverLists.push_back(list);
+        } else if (list->id_() && std::find(edited.begin(), edited.end(), *list->id_()) != edited.end()) {
+            list->setId_(ShoppingList::localIdFromCount(++count));
+            list->setReadOnly(false);
+            serverLists.push_back(list);
+            keptOnDevice.push_back(list->name());
+        }
+    }
     if (auto ra = env_.ra ? env_.ra() : nullptr) {
         ra->deleteAllShoppingListsSynchronously();
         for (const auto& list : serverLists) {
@@ -136,7 +172,12 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
             ra->storeShoppingListSynchronouslyWithId(*list->id_(), *list);
         }
     }
+    setEditedListIds({});
     loadShoppingLists();
+    if (keptOnDevice.empty()) return;
+    platform::log::write(platform::LogLevel::Info, std::to_string(keptOnDevice.size()) +
+                                                       " shop list(s) changed on the device were kept as device lists");
+    shoppingListsListeners_.notifyListeners([&](ShoppingListsListener& l) { l.shoppingListsKeptOnDevice(keptOnDevice); });
 }
 
 void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
@@ -149,8 +190,27 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
         held->push_back(list);
         sortByName(*held);
     }
+    // A shop's list stored from the device is the user's change: remembered, so that the next account
+    // update keeps it.
+    if (!list->isLocal()) {
+        auto ids = editedListIds();
+        if (std::find(ids.begin(), ids.end(), *list->id_()) == ids.end()) {
+            ids.push_back(*list->id_());
+            setEditedListIds(std::move(ids));
+        }
+    }
     if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(*list->id_());
     if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storeShoppingListSynchronouslyWithId(*list->id_(), *list);
+}
+
+std::vector<ZDRData>& UserLists::editedListIds() {
+    if (!editedListIds_) editedListIds_ = env_.loadEditedListIds ? env_.loadEditedListIds() : std::vector<ZDRData>{};
+    return *editedListIds_;
+}
+
+void UserLists::setEditedListIds(std::vector<ZDRData> ids) {
+    if (env_.saveEditedListIds && (!ids.empty() || !editedListIds().empty())) env_.saveEditedListIds(ids);
+    editedListIds_ = std::move(ids);
 }
 
 void UserLists::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) {

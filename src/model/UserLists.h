@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include "foundation/ZDRListeners.h"
 #include "model/UserListServices.h"
 
@@ -30,6 +31,10 @@ public:
         std::function<bool()> hasUserAccount;
         // The remote user's default ids; all none while no remote user is loaded.
         std::function<RemoteUserDefaults()> remoteUserDefaults;
+        // The ids of the shop's lists the user changed on the device, kept across restarts (the user defaults'
+        // "shoppingListsEditedOnDevice"). Without them the marks live as long as this object.
+        std::function<std::vector<ZDRData>()> loadEditedListIds;
+        std::function<void(const std::vector<ZDRData>&)> saveEditedListIds;
 
         static Environment fromModelServices();
     };
@@ -96,11 +101,14 @@ public:
     void notifyConsignmentsAndBuildingsDidChange() override;
 
 private:
+    std::vector<ZDRData>& editedListIds();
+    void setEditedListIds(std::vector<ZDRData> ids);
     void setOrders(List<Order> orders);
     void setPendingOrder(std::shared_ptr<Order> order);
 
     Environment env_;
     std::optional<List<ShoppingList>> shoppingLists_;
+    std::optional<std::vector<ZDRData>> editedListIds_;
     std::optional<List<Order>> orders_;
     std::shared_ptr<Order> pendingOrder_;
     std::optional<List<RAddress>> addresses_;

@@ -50,3 +50,8 @@ void AppContentActionHost::confirm(const std::string& title, const std::string& 
 }
 
 bool AppContentActionHost::openURL(const std::string& url) { return platform::UIApplication::shared().openURL(url); }
+
+void AppContentActionHost::sendEmail(const std::vector<std::string>& recipients) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!openURL(mailtoURL(recipients))) platform::log::write(platform::LogLevel::Warning, "content action: no mail to open");
+}

@@ -61,10 +61,10 @@ std::shared_ptr<webservice::types_RequestContext> AppLoaderHost::requestContextF
     return model ? model->requestContextForShopId(shopId) : LoaderHost::requestContextForShopId(shopId);
 }
 
-void AppLoaderHost::syncWithShopId(uint32_t shopId) {
+bool AppLoaderHost::syncWithShopId(uint32_t shopId) {
     auto delegate = AppDelegate::shared();
     auto access = delegate ? delegate->ra() : nullptr;
-    if (access) access->syncWithShopId(shopId);
+    return access && access->syncWithShopId(shopId);
 }
 
 void AppLoaderHost::cancelSync() {

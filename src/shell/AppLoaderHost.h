@@ -26,7 +26,7 @@ public:
     std::optional<webservice::SoapData> sessionId() override { return sessionId_; }
     void setSessionId(std::optional<webservice::SoapData> sessionId) override { sessionId_ = std::move(sessionId); }
     std::shared_ptr<webservice::types_RequestContext> requestContextForShopId(uint32_t shopId) override;
-    void syncWithShopId(uint32_t shopId) override;
+    bool syncWithShopId(uint32_t shopId) override;
     void cancelSync() override;
     void syncDidFinishSuccessfullyWithShopId(uint32_t shopId) override;
 

@@ -107,10 +107,15 @@ std::shared_ptr<AsyncLoaderWrapper> GetDeliveryInformationLoader::wrappedLoaderW
 
 std::shared_ptr<CheckoutBindingOperation> GetDeliveryInformationLoader::startCall(
     const std::shared_ptr<CheckoutBinding>& binding, const CheckoutLoaderModel& model) {
+    return binding->getDeliveryInformationAsyncUsingParametersZDR(requestMessage(model), selfAsDelegate());
+}
+
+std::shared_ptr<CheckoutService_getDeliveryInformation> GetDeliveryInformationLoader::requestMessage(
+    const CheckoutLoaderModel& model) const {
     auto message = std::make_shared<CheckoutService_getDeliveryInformation>();
     message->setSessionId(model.sessionId());
     message->setRequestContext(requestContext());
-    return binding->getDeliveryInformationAsyncUsingParametersZDR(message, selfAsDelegate());
+    return message;
 }
 
 void GetDeliveryInformationLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
@@ -138,9 +143,13 @@ std::shared_ptr<AsyncLoaderWrapper> GetSummaryLoader::wrappedLoaderWithResponseH
 
 std::shared_ptr<CheckoutBindingOperation> GetSummaryLoader::startCall(const std::shared_ptr<CheckoutBinding>& binding,
                                                                       const CheckoutLoaderModel& model) {
+    return binding->getSummaryAsyncUsingParametersZDR(requestMessage(model), selfAsDelegate());
+}
+
+std::shared_ptr<CheckoutService_getSummary> GetSummaryLoader::requestMessage(const CheckoutLoaderModel& model) const {
     auto message = std::make_shared<CheckoutService_getSummary>();
     fillOrderRequest(*message, model);
-    return binding->getSummaryAsyncUsingParametersZDR(message, selfAsDelegate());
+    return message;
 }
 
 void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
@@ -153,8 +162,9 @@ void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
         if (auto model = this->model()) {
             model->setSummary(reply->result()->summary());
             model->updateWithSoapFullfillments(reply->result()->fullfillment());
-            // A summary without a checkout id keeps the previous one rather than clearing it silently.
-            if (reply->result()->checkoutId()) model->setCheckoutId(reply->result()->checkoutId());
+            // A summary without a checkout id clears the previous one: an order placed under an earlier
+            // checkout's id would be answered with that earlier order instead of being placed.
+            model->setCheckoutId(reply->result()->checkoutId());
         }
     }
     AsyncLoader::onPostExecute(result);
@@ -169,10 +179,14 @@ std::shared_ptr<AsyncLoaderWrapper> PlaceOrderLoader::wrappedLoaderWithResponseH
 
 std::shared_ptr<CheckoutBindingOperation> PlaceOrderLoader::startCall(const std::shared_ptr<CheckoutBinding>& binding,
                                                                       const CheckoutLoaderModel& model) {
+    return binding->placeOrderAsyncUsingParametersZDR(requestMessage(model), selfAsDelegate());
+}
+
+std::shared_ptr<CheckoutService_placeOrder> PlaceOrderLoader::requestMessage(const CheckoutLoaderModel& model) const {
     auto message = std::make_shared<CheckoutService_placeOrder>();
     fillOrderRequest(*message, model);
     message->setCheckoutId(model.checkoutId());
-    return binding->placeOrderAsyncUsingParametersZDR(message, selfAsDelegate());
+    return message;
 }
 
 void PlaceOrderLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {

@@ -27,7 +27,7 @@ private:
 // reply carries in the model and hands the reply message to the handler. The model is held weakly.
 //
 // A reply wrapper without its result is a failure ("RESULT") that leaves the model as it was (a placed order
-// without result must not empty the basket); a summary without a checkout id keeps the previous one. Without a
+// without result must not empty the basket); a summary without a checkout id clears the previous one. Without a
 // checkout URL, or without a model when the request is built, the run fails at once. A cancelled call, or one
 // running when the loader is destroyed, has its connection cancelled; its late completion changes nothing.
 class CheckoutRequestLoader : public AsyncLoader, public CheckoutBindingResponseDelegate {
@@ -77,6 +77,8 @@ public:
     // This loader wrapped for one re-login with the remembered credentials.
     static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
                                                                                 std::weak_ptr<CheckoutLoaderModel> model);
+    // The request as it is sent now, from the model's current values.
+    std::shared_ptr<CheckoutService_getDeliveryInformation> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
 
 protected:
@@ -90,6 +92,8 @@ public:
     using CheckoutRequestLoader::CheckoutRequestLoader;
     static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
                                                                                 std::weak_ptr<CheckoutLoaderModel> model);
+    // The request as it is sent now, from the model's current values.
+    std::shared_ptr<CheckoutService_getSummary> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
 
 protected:
@@ -100,12 +104,16 @@ protected:
 // Places the order under the checkout id of the last summary. It is repeated after a re-login only when the
 // server refused the session ("authenticationException"), so no order was placed; any other failure (a
 // reply lost after the server accepted the order) goes to the handler, and a repeat by the user carries the
-// same checkout id, which the server answers with the order it already placed.
+// same checkout id, which the server answers with the order it already placed. That is why a repeat after an
+// unknown outcome does not ask for a new summary first: the new summary's checkout id would let the server
+// place the order a second time.
 class PlaceOrderLoader : public CheckoutRequestLoader {
 public:
     using CheckoutRequestLoader::CheckoutRequestLoader;
     static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
                                                                                 std::weak_ptr<CheckoutLoaderModel> model);
+    // The request as it is sent now, from the model's current values.
+    std::shared_ptr<CheckoutService_placeOrder> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
     bool mayRepeatAfterFailure(const platform::ErrorPtr& error) const override;
 

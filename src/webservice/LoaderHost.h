@@ -63,9 +63,10 @@ public:
 
     // Sync, through the resource access: makes sure a remote user record is stored, starts the sync of a
     // shop (its progress goes out as the "syncFinished"/"syncFailed" notifications with the synced domain
-    // ids), and asks a running sync to stop.
+    // ids), and asks a running sync to stop. syncWithShopId answers whether a sync started: one that did
+    // not (no shop, no sync part) posts nothing, so its loader ends at once.
     virtual void ensureRemoteUserStored() {}
-    virtual void syncWithShopId(uint32_t shopId) { (void)shopId; }
+    virtual bool syncWithShopId(uint32_t shopId) { (void)shopId; return false; }
     virtual void cancelSync() {}
     virtual void syncDidFinishSuccessfullyWithShopId(uint32_t shopId) { (void)shopId; }
     virtual void syncDidFinishWithoutSuccess() {}

@@ -69,7 +69,13 @@ void SyncRequestLoader::onPreExecute() {
     syncRun_ = runCount();
     syncStarted_ = true;
     observe();
-    host->syncWithShopId(shopId_);
+    if (!host->syncWithShopId(shopId_)) {
+        // Nothing will be posted for a sync that never started: end now rather than wait for ever.
+        onError(platform::makeError(kSyncNotStartedDomain, kLoaderErrorCode,
+                                    "The sync of shop " + std::to_string(shopId_) +
+                                        " could not start: no shop or no sync is set up."));
+        return;
+    }
     AsyncLoader::onPreExecute();
 }
 

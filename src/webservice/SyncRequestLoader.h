@@ -11,7 +11,8 @@ namespace webservice {
 // whose synced domains include the shop's own domain, the shop id), and only while it runs: a loader that is
 // not running tells neither its handler nor the application anything. Its cancel button is suppressed; a
 // cancel while the sync runs asks the resource access to stop and finishes when the engine confirms
-// ("syncFailed" with code 2); a cancel before the sync started finishes at once and starts no sync.
+// ("syncFailed" with code 2); a cancel before the sync started finishes at once and starts no sync. A sync
+// that the resource access does not start ends the loader at once with a "SYNCNOTSTARTED" error.
 // Failures show the sync texts (title "sync_error", message by the error's code).
 //
 // Notifications arrive on the engine's threads and move to the main loop without waiting.
@@ -20,6 +21,8 @@ public:
     static constexpr const char* kSyncFinishedNotification = "syncFinished";
     static constexpr const char* kSyncFailedNotification = "syncFailed";
     static constexpr long kSyncCancelledCode = 2;
+    // The loader's error when the resource access starts no sync (no shop, no sync part), code -1.
+    static constexpr const char* kSyncNotStartedDomain = "SYNCNOTSTARTED";
 
     SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId);
     ~SyncRequestLoader() override;

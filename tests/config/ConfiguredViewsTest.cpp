@@ -462,4 +462,29 @@ TEST_F(ConfiguredViewsTest, DispatcherGivesEachObjectItsOwnElementsAndReloadsFro
     EXPECT_EQ(secondView->refreshes, 0);
 }
 
+// The combined conditions are kept once worked out; an update of the object's view, from any thread, and
+// registering the object again work them out anew (the badge shows for "basketQuantity gt 0").
+TEST_F(ConfiguredViewsTest, ConditionsAreWorkedOutAgainWhenTheObjectIsUpdatedOrRegisteredAgain) {
+    auto container = ZDRConfigurationContainer::configurationWithName("articleRebateCell");
+    auto article = hammer();
+    article->values["basketQuantity"] = 0;
+    auto view = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 80));
+    dispatcher->registerObject(article, container, view);
+    auto* badge = elementView<ZDRConfiguredBadge>(*view);
+    ASSERT_TRUE(badge);
+    auto condition = [&] { return badge->configurationElement()->condition()->conditionValue(); };
+    EXPECT_FALSE(condition());
+
+    article->values["basketQuantity"] = 2;
+    EXPECT_FALSE(condition());  // nobody said the object changed
+    std::thread([&] { dispatcher->updateViewForObject(article, badge->configuration()); }).join();
+    RunLoop::main()->runPending();
+    EXPECT_TRUE(condition());
+
+    article->values["basketQuantity"] = 0;
+    auto again = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 80));
+    dispatcher->registerObject(article, container, again);
+    EXPECT_FALSE(elementView<ZDRConfiguredBadge>(*again)->configurationElement()->condition()->conditionValue());
+}
+
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(AggregateArticlePositionTest, CartIconKeyWaitsForTheStockAndCountsTheBask
     };
     keyedBasket->byKey[position->ident()->identifier()] = 5;
     for (const Case& c : {Case{5, 5, 0, "star"}, Case{0, 7, 0, "instock"}, Case{0, 2, 4, "truck"},
-                          Case{0, 2, 2, "outofstock"}, Case{RStock::kNoValue, RStock::kNoValue, RStock::kNoValue, "locked"}}) {
+                          Case{0, 2, 2, "outofstock"}, Case{RStock::kNoValue, RStock::kNoValue, RStock::kNoValue, "outofstock"}}) {
         deliverFromStoreThread([&] {
             aggregate->setStock(std::make_shared<const StockStub>(c.preferred, c.all, c.ordered), 12, false);
         });

@@ -36,8 +36,7 @@ public:
     std::shared_ptr<const config::ZDRShopConfig> shopConfig() override { return config; }
 };
 
-// What a list's data source does when an aggregate's icon arrives: the image element's condition (which held
-// while the icon was missing) is worked out again, and the dispatcher redraws the element.
+// What a list's data source does when an aggregate's icon arrives: it has the dispatcher update the element.
 class IconRedraw : public IconListener {
 public:
     std::shared_ptr<config::ObservingDispatcher> dispatcher;
@@ -45,7 +44,6 @@ public:
     int icons = 0;
     void updatedIcon(const RecordPtr<RImage>&, AggregateObject& aggregate) override {
         ++icons;
-        view->configurationElement()->condition()->invalidate();
         dispatcher->updateViewForObject(aggregate.shared_from_this(), view->configuration());
     }
     void loadIconError(const ErrorPtr&, AggregateObject&) override {}
@@ -133,7 +131,7 @@ TEST_F(AggregateConfiguredCellsTest, DemoCellsShowSyncedAggregates) {
     auto articleCell = cellFor(screwdrivers, "articleCell", CGRectMake(0, 162, 320, 70));
     for (auto& cell : {rebateCell, plainCell, articleCell}) window->addSubview(cell);
 
-    // The icon elements redraw when their aggregate's icon arrives.
+    // The icon elements redraw when their aggregate's icon arrives (the update works the conditions out again).
     std::vector<std::shared_ptr<IconRedraw>> redraws;
     for (auto [article, cell] : {std::pair{paint, rebateCell}, std::pair{drill, plainCell}}) {
         auto redraw = std::make_shared<IconRedraw>();
@@ -188,4 +186,55 @@ TEST_F(AggregateConfiguredCellsTest, DemoCellsShowSyncedAggregates) {
     auto picture = window->snapshotImage(2);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(picture->writePNG(dir + "/configured-aggregate-cells.png"));
+}
+
+// The screens register an aggregate with its cell at once, before its records have arrived. The elements'
+// conditions, worked out while nothing was there, follow the records when the object's view is updated and
+// when the object is registered again with a new cell.
+TEST_F(AggregateConfiguredCellsTest, ConditionsFollowAnObjectRegisteredBeforeItsRecords) {
+    auto condition = [](config::ZDRConfiguredContainerView& cell, const std::string& keyPath) {
+        for (auto& sub : cell.subviews())
+            if (auto* element = dynamic_cast<config::ZDRConfiguredSubViewProtocol*>(sub.get()))
+                if (element->configuration()->keyPath() == keyPath)
+                    return element->configurationElement()->condition()->conditionValue();
+        ADD_FAILURE() << "no element for " << keyPath;
+        return false;
+    };
+    auto banner = [](config::ZDRConfiguredContainerView& cell) {  // shown for "rebate gt 0"
+        return elementViews<config::ZDRConfiguredRebateBanner>(cell).at(0)->configurationElement()->condition()->conditionValue();
+    };
+    struct Case {
+        const char* name;
+        bool registerAgain;  // else the object's view is updated
+    } cases[] = {{"updated", false}, {"registered again", true}};
+    for (const auto& c : cases) {
+        auto dispatcherOfCase = std::make_shared<config::ObservingDispatcher>();
+        dispatcher = dispatcherOfCase;
+        auto paint = AggregateArticle::make(29);  // a rebate price
+        auto cell = cellFor(paint, "articleRebateCell", CGRectMake(0, 0, 320, 80));
+        // Worked out before the records are there (the engine answers on its own thread, so only what was asked
+        // before the records came can be held to "no").
+        bool name = condition(*cell, "name"), price = condition(*cell, "price.salesPrice"), rebate = banner(*cell);
+        bool early = !paint->article() && !paint->price();
+        if (early) {
+            EXPECT_FALSE(name || price || rebate) << c.name;
+        }
+        ASSERT_TRUE(RunLoop::runUntil([&] { return paint->article() && paint->price() && paint->stock(); })) << c.name;
+        if (early) {
+            EXPECT_FALSE(condition(*cell, "name")) << c.name << ": kept until something says the object changed";
+        }
+
+        if (c.registerAgain) {
+            cell = cellFor(paint, "articleRebateCell", CGRectMake(0, 0, 320, 80));
+        } else {
+            auto* name = labelFor(*cell, "name");
+            ASSERT_TRUE(name);
+            dispatcher->updateViewForObject(paint, name->configuration());
+            RunLoop::main()->runPending();
+        }
+        EXPECT_TRUE(condition(*cell, "name")) << c.name;
+        EXPECT_TRUE(condition(*cell, "price.salesPrice")) << c.name;
+        EXPECT_TRUE(condition(*cell, "price.rebatePrice")) << c.name;
+        EXPECT_TRUE(banner(*cell)) << c.name;
+    }
 }

@@ -169,10 +169,6 @@ TEST_F(AggregateUtilTest, TotalsAreExactForTheLargestPricesAndQuantities) {
     EXPECT_EQ(AggregateUtil::formattedTotalPrice(price.get(), 70000, false), "1,174,405,190,700.00");
     auto largest = std::make_shared<const RPrice>(4294967295u);
     EXPECT_EQ(AggregateUtil::formattedTotalPrice(largest.get(), 2147483647u, false), "92,233,720,304,123,248.65");
-    // A third of a cent per piece adds up before the total is rounded, as the scale-4 product does.
-    services->setEntries("<float name=\"priceDivisor\" value=\"300\"/>");
-    auto third = std::make_shared<const RPrice>(1u);
-    EXPECT_EQ(AggregateUtil::formattedTotalPrice(third.get(), 3000, false), "9.90");  // 0.0033 × 3000
 
     // A position counts its own quantity; with invisible steps an article counts one step.
     auto plain = std::make_shared<const RPrice>(250u);
@@ -184,6 +180,54 @@ TEST_F(AggregateUtilTest, TotalsAreExactForTheLargestPricesAndQuantities) {
     deliverFromStoreThread([&] { article->setPrice(plain, 3, false); });
     EXPECT_EQ(article->priceLinesWithKeyPath("price.totalPrice"), (std::vector<std::string>{"EUR 15.00"}));
     EXPECT_EQ(article->priceLinesWithKeyPath("price"), (std::vector<std::string>{"EUR 15.00"}));
+}
+
+// The chain (VAT, divisor, exchange rate) is exact and the total is rounded once, after the quantity: a unit
+// price rounded first would be multiplied with its rounding error.
+TEST_F(AggregateUtilTest, TotalsAreRoundedOnceAfterTheQuantity) {
+    auto flags = [](const char* divisor, bool vat) {
+        return std::string("<float name=\"priceDivisor\" value=\"") + divisor + "\"/>" +
+               (vat ? "<boolean name=\"showPrivateAccountVat\" value=\"true\"/>" : "");
+    };
+    struct Case {
+        const char* name;
+        uint32_t price;
+        uint8_t vat;
+        const char* divisor;
+        uint32_t currency;  // index into EUR (1), USD (2), and CHF at 0.93 below
+        uint64_t quantity;
+        const char* total;
+    } cases[] = {
+        {"19.99 at 7.7 % VAT, 1 piece", 1999, 77, "100", 0, 1, "21.53"},
+        {"19.99 at 7.7 % VAT, 3 pieces", 1999, 77, "100", 0, 3, "64.59"},
+        {"19.99 at 7.7 % VAT, 1000 pieces", 1999, 77, "100", 0, 1000, "21,529.23"},
+        {"a third of a cent, 1 piece", 1, 0, "300", 0, 1, "0.00"},
+        {"a third of a cent, 1500 pieces", 1, 0, "300", 0, 1500, "5.00"},
+        {"a third of a cent, 3000 pieces", 1, 0, "300", 0, 3000, "10.00"},
+        {"half a cent rounds away from zero", 5385, 0, "1000", 0, 1, "5.39"},
+        {"10.00 in CHF at 0.93, 1 piece", 1000, 0, "100", 3, 1, "10.75"},
+        {"10.00 in CHF at 0.93, 93 pieces", 1000, 0, "100", 3, 93, "1,000.00"},
+        {"VAT, divisor and rate together", 1999, 77, "7", 3, 651, "215,292.30"},
+        {"exact already: 2.50 × 3", 250, 0, "100", 0, 3, "7.50"},
+    };
+    services->shop = shopWithCurrencies({RCurrency("EUR", std::nullopt, 1.0f), RCurrency("USD", std::string("$"), 2.0f),
+                                         RCurrency("XXX", std::nullopt, 0.0f), RCurrency("CHF", std::nullopt, 0.93f)});
+    for (const auto& c : cases) {
+        services->setEntries(flags(c.divisor, c.vat != 0));
+        services->user->setCurrencyIndex(c.currency);
+        auto price = std::make_shared<const RPrice>(c.price, c.vat);
+        EXPECT_EQ(AggregateUtil::formattedTotalPrice(price.get(), c.quantity, false), c.total) << c.name;
+        PricedAggregate position(price, uint32_t(c.quantity));
+        EXPECT_EQ(AggregateUtil::priceLines(position, "price.totalPrice"),
+                  (std::vector<std::string>{std::string(c.currency == 3 ? "CHF" : "EUR") + " " + c.total}))
+            << c.name;
+    }
+    // The unit price is rounded once too, to four places.
+    services->setEntries(flags("100", true));
+    services->user->setCurrencyIndex(0);
+    auto price = std::make_shared<const RPrice>(1999u, uint8_t(77));
+    EXPECT_EQ(AggregateUtil::priceForQuantity(price.get(), 1).toString(), "21.5292");
+    EXPECT_EQ(AggregateUtil::totalPrice(price.get(), 1000).toString(), "21529.23");
 }
 
 TEST_F(AggregateUtilTest, FormattingFollowsTheLocale) {

@@ -246,6 +246,12 @@ TEST_F(BasketTest, TotalsSoapOrderAndValueListeners) {
     EXPECT_TRUE(basket->valueIsComplete());
     EXPECT_EQ(basket->basketTotal(), "12.50");
     EXPECT_EQ(basket->basketTotalWithCurrency("CHF"), "CHF 12.50");
+    // The total rounds as its lines do: halves away from zero, never to even.
+    for (const auto& [value, shown] : {std::pair{"5.385", "5.39"}, {"5.375", "5.38"}, {"0.005", "0.01"}, {"2.0049", "2.00"}}) {
+        basket->valueDidChange(valueOf(value));
+        EXPECT_EQ(basket->basketTotal(), shown) << value;
+    }
+    basket->valueDidChange(valueOf("12.5"));
 
     auto order = basket->soapOrder();
     ASSERT_EQ(order->position().size(), 3u);

@@ -283,7 +283,7 @@ TEST(BasketValueOverTheDemoShop, PricesByTheShopsRules) {
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !basket->values.empty(); }));
     auto p1 = a.ra->loadPriceSynchronous(1), p2 = a.ra->loadPriceSynchronous(2);
     ASSERT_TRUE(p1 && p2);
-    Decimal expected = AggregateUtil::priceForQuantity(p1.get(), 2) * Decimal(2) + AggregateUtil::priceForQuantity(p2.get(), 1);
+    Decimal expected = AggregateUtil::totalPrice(p1.get(), 2) + AggregateUtil::totalPrice(p2.get(), 1);
     EXPECT_FALSE(expected.isZero());
     EXPECT_EQ(basket->values[0].total, expected);
     EXPECT_EQ(basket->values[0].failedArticleIds, std::vector<uint32_t>{999999});

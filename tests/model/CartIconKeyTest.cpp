@@ -37,8 +37,8 @@ CartIconKey::Inputs with(CartIconKey::Inputs in, F change) {
     return in;
 }
 
-// The availability icon of a position. Unknown stock (32766) never counts as stock: it has an outcome of its
-// own instead of the in-stock star.
+// The availability icon of a position. Unknown stock (32766) never counts as stock: never the in-stock star;
+// with the basket quantity and no figures at all it is out of stock, otherwise an outcome of its own.
 TEST(CartIconKeyTest, Decisions) {
     const std::vector<Case> cases = {
         {"basket 5, preferred stock 5", dependent(5, counted(5), counted(0), 5), Outcome::InStockFavorite},
@@ -48,8 +48,8 @@ TEST(CartIconKeyTest, Decisions) {
         {"nothing anywhere", dependent(0, counted(0), counted(0), 1), Outcome::OutOfStock},
         {"preferred unlimited", dependent(32767, kUnlimited, kUnknown, 9), Outcome::InStockFavorite},
         {"unlimited elsewhere", dependent(0, kUnlimited, kUnknown, 9), Outcome::InStock},
-        {"preferred unknown, no figures", dependent(32766, kUnknown, kUnknown, 1), Outcome::UnknownStock},
-        {"preferred unknown, basket empty", dependent(32766, kUnknown, kUnknown, 0), Outcome::UnknownStock},
+        {"preferred unknown, no figures", dependent(32766, kUnknown, kUnknown, 1), Outcome::OutOfStock},
+        {"preferred unknown, basket empty", dependent(32766, kUnknown, kUnknown, 0), Outcome::OutOfStock},
         {"preferred unknown, 7 elsewhere", dependent(32766, counted(7), kUnknown, 5), Outcome::InStock},
         {"preferred unknown, only ordered", dependent(32766, kUnknown, counted(9), 5), Outcome::Ordered},
         {"totals beyond 16 bits", dependent(0, counted(40000), counted(0), 5), Outcome::InStock},

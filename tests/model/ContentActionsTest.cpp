@@ -211,3 +211,20 @@ TEST_F(ContentActionsTest, TheDefaultHostOpensNothing) {
 }
 
 }  // namespace
+
+// Until the sharing centre's composer exists, the application opens a "mailto:" address; no address can add a
+// header or a recipient of its own.
+TEST(ContentActionMail, MailtoAddressesOfTheRecipients) {
+    struct Case {
+        std::vector<std::string> recipients;
+        const char* url;
+    } cases[] = {
+        {{"shop@example.com"}, "mailto:shop@example.com"},
+        {{"a.b+c@example.com", "d_e~f@example.org"}, "mailto:a.b+c@example.com,d_e~f@example.org"},
+        {{}, "mailto:"},
+        {{"x@example.com?bcc=evil@example.com"}, "mailto:x@example.com%3Fbcc%3Devil@example.com"},
+        {{"x@example.com,y@example.com"}, "mailto:x@example.com%2Cy@example.com"},
+        {{"J\u00f6rg <j@example.com>&"}, "mailto:J%C3%B6rg%20%3Cj@example.com%3E%26"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContentActionHost::mailtoURL(c.recipients), c.url) << c.url;
+}

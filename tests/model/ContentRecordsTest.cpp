@@ -150,6 +150,21 @@ TEST_F(ContentRecordsTest, NestedTagsFromFixture) {
     EXPECT_EQ(writtenTag(*tag), bytes);
 }
 
+// Deep nesting is written into one buffer: every level's markup in place, and the fragment of a subtree is
+// the same text wherever it is asked for.
+TEST_F(ContentRecordsTest, DeeplyNestedTagsMakeOneText) {
+    RTagPtr tag = std::make_shared<RPCData>("a&b <c>");
+    std::string open, close;
+    for (int level = 0; level < 64; ++level) {
+        tag = std::make_shared<RStrong>(std::vector<RTagPtr>{tag, std::make_shared<RBr>()});
+        open += "<strong>";
+        close = "<br/></strong>" + close;
+    }
+    EXPECT_EQ(tag->toString(), open + "a&amp;b &lt;c&gt;" + close);
+    EXPECT_EQ(tagsToString({tag, tag}), tag->toString() + tag->toString());
+    EXPECT_EQ(std::make_shared<RUl>(std::vector<RTagPtr>{})->toString(), "<ul></ul>");
+}
+
 TEST_F(ContentRecordsTest, UnknownTagTypes) {
     // Type 11 alone: no tag, exactly one byte consumed.
     Bytes unknown{11, 4, 0, 0, 0, 0};

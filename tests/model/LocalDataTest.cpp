@@ -11,6 +11,7 @@
 #include "engine/core/ZDRStorageError.h"
 #include "model/AggregateDocumentInfo.h"
 #include "model/ModelServices.h"
+#include "model/PaymentMethodSeal.h"
 #include "platform/RunLoop.h"
 #include "model/ResourceIds.h"
 #include "support/LogCapture.h"
@@ -197,6 +198,15 @@ TEST_F(LocalDataTest, RecordsOfEarlierVersionsAreReadWithTheirOldKeys) {
     }
     auto a = shop.open();
     EXPECT_EQ(text(a.ra->loadUserSynchronously()), "old user");
+    EXPECT_EQ(texts(a.ra->loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"old card"});
+    // Stored again, a payment method is sealed in the current form.
+    ASSERT_TRUE(a.ra->storePaymentMethodSynchronouslyWithId(id("c"), method("old card")));
+    {
+        auto facade = a.ra->resourceManager()->storageFacade();
+        auto stored = facade->loadAllDataSynchronously(kResourcePaymentMethod, 4711, std::nullopt);
+        ASSERT_TRUE(stored && stored->size() == 1);
+        EXPECT_EQ(PaymentMethodSeal::formOf(stored->begin()->second), PaymentMethodSeal::Form::Gcm);
+    }
     EXPECT_EQ(texts(a.ra->loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"old card"});
     // Stored again, they are under the current keys.
     ASSERT_TRUE(a.ra->storeUserSynchronously(*a.ra->loadUserSynchronously()));

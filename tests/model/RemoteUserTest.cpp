@@ -152,6 +152,16 @@ TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
     EXPECT_EQ(choice.defaultWarehouseId, bytes("B"));
     EXPECT_EQ(choice.preferredWarehouseId, bytes("B"));
     EXPECT_EQ(choice.preferredWarehouseIndex, 0u);
+    // A new default warehouse is worked out again at once; the same id keeps the cache.
+    services->setWarehouses({"A", "B", "C"});
+    user.invalidatePreferredWarehouseIndex();
+    EXPECT_EQ(user.preferredWarehouseIndex(), 1);
+    user.setDefaultWarehouseId(bytes("C"));
+    EXPECT_EQ(user.preferredWarehouseIndex(), 2);
+    EXPECT_EQ(user.preferredWarehouseId(), bytes("C"));
+    services->setWarehouses({"C", "A"});
+    user.setDefaultWarehouseId(bytes("C"));
+    EXPECT_EQ(user.preferredWarehouseIndex(), 2);
     services->setWarehouses({});
     user.invalidatePreferredWarehouseIndex();
     EXPECT_EQ(user.warehouseChoice().preferredWarehouseIndex, UINT32_MAX);

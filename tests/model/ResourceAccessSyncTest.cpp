@@ -9,7 +9,14 @@
 #include "ModelTestSupport.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
+#include "support/RawHttpServer.h"
 #include "support/VectorWriter.h"
+#include "model/ArticlePosition.h"
+#include "model/RArticleDetail.h"
+#include "model/RConfigurationProfile.h"
+#include "model/RIdList.h"
+#include "model/RPage.h"
+#include "model/RTiledImageProperties.h"
 
 using namespace modeltest;
 
@@ -159,6 +166,107 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
     EXPECT_FLOAT_EQ(progress.progress, 1.0f);
     EXPECT_EQ(progress.total, pdfSize);
     a.ra->shutDown();
+}
+
+// The nine resources the table registers beyond the standard ones, each because the resource access asks for
+// it: the synced ones arrive with the shop's sync and load decoded, the fetched ones come from their
+// addresses, the favourites are kept on the device.
+class NineResources : public DepartmentDetailReceiver, public ArticleLongtailReceiver, public TiledImagePropertiesReceiver,
+                      public ConfigurationProfileReceiver, public BulkConfigurationArticleGroupReceiver,
+                      public AllPhysicalStoresReceiver, public RemoteArticleSearchDelegate {
+public:
+    void setDepartmentDetail(const RecordPtr<RDepartmentDetail>& d, uint32_t id, bool) override {
+        auto text = d && d->page() ? std::dynamic_pointer_cast<const RTextPage>(d->page()) : nullptr;
+        note(8, "department detail " + std::to_string(id) + " " + (text ? text->text() : "-"));
+    }
+    void loadDepartmentDetailError(const platform::ErrorPtr&, uint32_t id) override { note(8, "error " + std::to_string(id)); }
+    void setAllPhysicalStores(const RecordsById<RPhysicalStore>& stores) override { note(14, std::to_string(stores.size()) + " stores"); }
+    void loadAllPhysicalStoresError(const platform::ErrorPtr&) override { note(14, "error"); }
+    void setTiledImageProperties(const RecordPtr<RTiledImageProperties>& p, const ZDRIdentPtr&) override {
+        note(16, p ? std::to_string(p->width()) + "x" + std::to_string(p->height()) : "-");
+    }
+    void loadTiledImagePropertiesError(const platform::ErrorPtr&, const ZDRIdentPtr&) override { note(16, "error"); }
+    void setLongtail(const RecordPtr<RIdList>& l, uint32_t id, bool) override {
+        std::string text = "longtail " + std::to_string(id) + ":";
+        for (uint32_t article : l ? l->ids() : std::vector<uint32_t>{}) text += " " + std::to_string(article);
+        note(17, text);
+    }
+    void loadLongtailError(const platform::ErrorPtr&, uint32_t id) override { note(17, "error " + std::to_string(id)); }
+    void remoteArticleSearchFinished(const RecordPtr<RRemoteArticleSearchResult>& r, const ZDRQueryPtr&, bool) override {
+        note(25, r ? std::string(r->bytes().view()) : "-");
+    }
+    void remoteArticleSearchFinishedWithError(const platform::ErrorPtr&, const ZDRQueryPtr&) override { note(25, "error"); }
+    void setConfigurationProfile(const RecordPtr<RConfigurationProfile>& p, uint32_t id, bool) override {
+        note(31, p ? "profile " + std::to_string(id) : "-");
+    }
+    void loadConfigurationProfileError(const platform::ErrorPtr&, uint32_t id) override { note(31, "error " + std::to_string(id)); }
+    void setBulkConfigurationArticleGroups(const RecordsById<RConfigurationArticleGroup>& groups, const ErrorsById&,
+                                           const FollowUpIds&) override {
+        note(32, std::to_string(groups.size()) + " groups");
+    }
+
+    std::map<uint32_t, std::string> answers() {
+        std::lock_guard lock(mutex_);
+        return answers_;
+    }
+
+private:
+    void note(uint32_t resource, const std::string& text) {
+        std::lock_guard lock(mutex_);
+        answers_[resource] = text;
+    }
+    std::mutex mutex_;
+    std::map<uint32_t, std::string> answers_;
+};
+
+TEST_F(ResourceAccessSyncTest, TheNineAddedResourcesSyncOrLoad) {
+    // Tiles and their properties are fetched from their own addresses, as records (the properties' XML as a
+    // blob with a 4-byte length, the tile's bytes whole).
+    const std::string tileBytes = "\x89PNG tile bytes";
+    const std::string xml = "<IMAGE_PROPERTIES WIDTH=\"2048\" HEIGHT=\"1536\" NUMTILES=\"63\" NUMIMAGES=\"1\" "
+                            "VERSION=\"1.8\" TILESIZE=\"256\" />";
+    std::string properties;
+    for (int i = 0; i < 4; ++i) properties += char((xml.size() >> (8 * i)) & 0xFF);
+    properties += xml;
+    testsupport::RawHttpServer tiles([&](int fd, const testsupport::RawHttpServer::Request& request) {
+        bool isProperties = request.path.find("ImageProperties.xml") != std::string::npos;
+        testsupport::RawHttpServer::respond(fd, 200, isProperties ? properties : tileBytes, "application/octet-stream");
+    });
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    syncShop(a);
+    auto nine = std::make_shared<NineResources>();
+    a.ra->loadDepartmentDetail(ZDRIdent32::make(102), nine);
+    a.ra->loadAllPhysicalStores(nine);
+    a.ra->loadTiledImageProperties(ZDRIdentExternal::make(tiles.url("/zoom/ImageProperties.xml")), nine);
+    a.ra->loadArticleLongtail(ZDRIdent32::make(2), nine);
+    a.ra->remoteArticleSearchWithQuery(ZDRQuery::make("drill"), nine);
+    a.ra->loadConfigurationProfile(ZDRIdent32::make(1), nine);
+    a.ra->loadBulkConfigurationArticleGroups({1, 2}, nine);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return nine->answers().size() == 7; }, std::chrono::seconds(20)))
+        << testing::PrintToString(nine->answers());
+    const std::map<uint32_t, std::string> expected = {
+        {8, "department detail 102 Department detail 2"},
+        {14, "3 stores"},
+        {16, "2048x1536"},
+        {17, "longtail 2: 2 3 4"},
+        {25, "1;2;3"},
+        {31, "profile 1"},
+        {32, "2 groups"},
+    };
+    EXPECT_EQ(nine->answers(), expected);
+
+    auto tile = a.ra->loadTiledImageSync(ZDRIdentExternal::make(tiles.url("/zoom/TileGroup0/0-0-0.jpg")));  // 15
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->bytes().view(), tileBytes);
+
+    auto manager = a.ra->resourceManager();  // 35: kept on the device
+    ArticlePosition favourite(7, 1);
+    ASSERT_TRUE(a.ra->storeFavoriteArticleSynchronouslyWithId(favourite.ident(), favourite, manager));
+    auto favourites = a.ra->loadAllFavoriteArticlesSynchronouslyWithResourceManager(manager);
+    ASSERT_TRUE(favourites);
+    EXPECT_EQ(favourites->size(), 1u);
+    a.ra->shutDown();
+    tiles.stop();
 }
 
 TEST_F(ResourceAccessSyncTest, SynchronousLoadsAndALimitedLocalSearch) {

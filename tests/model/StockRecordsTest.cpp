@@ -111,6 +111,13 @@ TEST(WarehouseValuesTest, LookupsByWarehouseId) {
         EXPECT_EQ(lookup(intValue, id), expected) << id;
     EXPECT_TRUE(intValue.isPerWarehouse());
 
+    // No warehouse is the default, even where an entry has an empty id.
+    RIntValue emptyEntry(5);
+    emptyEntry.addEntry(ZDRData(), 9);
+    emptyEntry.addEntry(ZDRData::copyOf(std::string_view("A")), 7);
+    EXPECT_EQ(lookup(emptyEntry, "-"), 5u);
+    EXPECT_EQ(lookup(emptyEntry, "A"), 7u);
+
     auto empty = readWhole(fixture("value_int_multi_empty"), std::function([](ZDRReader& r) { return RIntValue(r); }));
     EXPECT_EQ(lookup(empty, "A"), 5u);
     EXPECT_EQ(lookup(empty, "-"), 5u);

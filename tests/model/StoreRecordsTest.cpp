@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include "model/ModelClasses.h"
+#include "model/RPage.h"
 #include "model/RShop.h"
 #include "UsersideFixtures.h"
 
@@ -111,6 +113,44 @@ TEST_F(PhysicalStoreTest, StoreOfAWarehouse) {
     ScopedModelServices none(std::make_shared<ModelServices>());
     EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(std::nullopt), nullptr);
     EXPECT_EQ(RPhysicalStore::shopModeForWarehouseId(ZDRData::copyOf(two, 4)), 0);
+}
+
+// The application's registration installs the content pages as the stores' page reader: a store whose page
+// is a cell page or an HTML page (from the content fixtures' writer) reads, and an unknown type breaks the record.
+TEST(PhysicalStorePages, ReadThroughTheRegisteredReader) {
+    auto contentFixture = [](const char* name) {
+        std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
+        EXPECT_TRUE(in.good()) << name;
+        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    // The store fixture ends with its stand-in page (type, length, 4 letters), the warehouse id and the flag.
+    auto store = fixture("store");
+    std::vector<uint8_t> head(store.begin(), store.end() - 11), tail(store.end() - 5, store.end());
+    auto withPage = [&](const std::vector<uint8_t>& page) {
+        std::vector<uint8_t> bytes = head;
+        bytes.insert(bytes.end(), page.begin(), page.end());
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    registerModelClasses();
+    struct Case {
+        const char* fixture;
+        const char* title;
+    } cases[] = {{"content_page_cells.bin", "Cells"}, {"content_information.bin", "About"}};
+    for (const auto& c : cases) {
+        auto bytes = withPage(contentFixture(c.fixture));
+        ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
+        RPhysicalStore read(buffer);
+        auto page = std::dynamic_pointer_cast<const RPage>(read.page());
+        ASSERT_TRUE(page) << c.fixture;
+        EXPECT_EQ(page->title(), c.title) << c.fixture;
+        EXPECT_EQ(read.warehouseId(), ZDRData::copyOf(std::string_view("W2"))) << c.fixture;
+        EXPECT_TRUE(read.isActive()) << c.fixture;
+    }
+    auto unknown = withPage({9, 0, 0});
+    ZDRInMemoryBuffer buffer{std::span<const uint8_t>(unknown)};
+    EXPECT_THROW(RPhysicalStore{buffer}, ZDRReaderException);
+    RPhysicalStore::setPageReader(nullptr);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ std::vector<std::string> names(const std::vector<ShoppingListPtr>& lists) {
 
 struct CountingListener : ShoppingListsListener, PendingOrderListener, AddressesListener, PaymentMethodsListener {
     void shoppingListsDidChange() override { ++lists; }
+    void shoppingListsKeptOnDevice(const std::vector<std::string>& names) override { kept.push_back(names); }
+    std::vector<std::vector<std::string>> kept;
     void updatedPendingOrder(const std::shared_ptr<Order>&) override { ++pending; }
     void addressesDidChange() override { ++addresses; }
     void paymentMethodsDidChange() override { ++methods; }
@@ -60,6 +62,8 @@ protected:
         e.rememberLastSelectedShoppingList = [this](const ZDRData& id) { lastSelected = id; };
         e.hasUserAccount = [] { return false; };
         e.remoteUserDefaults = [this] { return defaults; };
+        e.loadEditedListIds = [this] { return editedIds; };  // kept across a restart, as the user defaults do
+        e.saveEditedListIds = [this](const std::vector<ZDRData>& ids) { editedIds = ids; };
         lists = std::make_shared<UserLists>(e);
     }
 
@@ -70,6 +74,7 @@ protected:
     std::shared_ptr<UserLists> lists;
     std::optional<ZDRData> lastSelected;
     UserLists::RemoteUserDefaults defaults;
+    std::vector<ZDRData> editedIds;
 };
 
 TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
@@ -127,6 +132,48 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
     EXPECT_TRUE(lists->shoppingLists().empty());
     open();
     EXPECT_TRUE(lists->shoppingLists().empty());
+}
+
+// The shop's lists cannot be sent back; an account update replaces them. One the user changed on the device
+// (even before a restart) is kept as a device list under its name, and the user is told; one left alone is
+// simply replaced.
+TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADeviceList) {
+    auto listener = std::make_shared<CountingListener>();
+    ZDRData officeId = bytes({0, 0, 0, 0, 1}), bakeryId = bytes({0, 0, 0, 0, 2});
+    auto office = serverList("Office", officeId, 1);
+    office->setReadOnly(true);
+    lists->updateShoppingLists({office, serverList("Bakery", bakeryId, 2)});
+    auto held = lists->shoppingLists();
+    ASSERT_EQ(names(held), (std::vector<std::string>{"Bakery", "Office"}));
+
+    // The user adds to the office list on the device; the application restarts before the next update.
+    held[1]->updatePositionQuantityWithPosition(article(7, 4));
+    lists->storeShoppingList(held[1]);
+    open();
+    lists->addShoppingListsListener(listener);
+
+    auto fromServer = serverList("Office", officeId, 1);
+    fromServer->updatePositionQuantityWithPosition(article(8, 1));  // changed on the server meanwhile
+    lists->updateShoppingLists({fromServer, serverList("Bakery", bakeryId, 3)});
+    auto now = lists->shoppingLists();
+    ASSERT_EQ(names(now), (std::vector<std::string>{"Bakery", "Office", "Office"}));
+    ASSERT_EQ(listener->kept, (std::vector<std::vector<std::string>>{{"Office"}}));
+    auto device = now[1]->isLocal() ? now[1] : now[2];
+    auto account = now[1]->isLocal() ? now[2] : now[1];
+    EXPECT_TRUE(device->isLocal());
+    EXPECT_FALSE(device->isReadOnly());
+    EXPECT_EQ(device->quantityForIdent(TestArticlePosition::identForArticleId(7)), 4u);  // the user's change
+    EXPECT_EQ(device->quantityForIdent(TestArticlePosition::identForArticleId(8)), 0u);
+    EXPECT_EQ(account->id_(), officeId);
+    EXPECT_EQ(account->quantityForIdent(TestArticlePosition::identForArticleId(8)), 1u);
+    EXPECT_EQ(account->quantityForIdent(TestArticlePosition::identForArticleId(7)), 0u);
+    EXPECT_EQ(now[0]->quantityForIdent(TestArticlePosition::identForArticleId(3)), 1u);  // replaced, unedited
+
+    // Kept once: the next update replaces the account's lists and leaves the device list alone.
+    lists->updateShoppingLists({serverList("Office", officeId, 1)});
+    EXPECT_EQ(names(lists->shoppingLists()), (std::vector<std::string>{"Office", "Office"}));
+    EXPECT_EQ(listener->kept.size(), 1u);
+    EXPECT_TRUE(editedIds.empty());
 }
 
 TEST_F(UserListsTest, EndingABatchStoresTheList) {

@@ -544,6 +544,26 @@ TEST_F(AsyncLoaderTest, SyncLoaderEndsOnItsOwnSyncOnly) {
     EXPECT_EQ(env.host->syncStarts, starts);
     EXPECT_TRUE(overlayDown());
 
+    // A sync that does not start (no shop, no sync part) posts nothing: the loader ends with its error, and a
+    // cancel afterwards finds nothing running.
+    env.host->syncCanStart = false;
+    size_t outcomes = handler->outcomes.size();
+    sync->execute();
+    env.advance(1);
+    ASSERT_EQ(env.alerts->shown.size(), 2u);
+    EXPECT_EQ(env.alerts->shown[1].title, "<sync_error>");
+    EXPECT_EQ(env.alerts->shown[1].message, "<sync_failed>");
+    env.alerts->press(1);
+    EXPECT_EQ(handler->outcomes.back(), "failed SYNCNOTSTARTED");
+    EXPECT_FALSE(sync->isExecuting());
+    EXPECT_EQ(env.host->syncCancels, 1);
+    sync->cancel(true);
+    env.advance(1);
+    EXPECT_EQ(handler->outcomes.size(), outcomes + 1);
+    EXPECT_EQ(env.host->events.back(), "syncDidFinishWithoutSuccess");
+    EXPECT_TRUE(overlayDown());
+    env.host->syncCanStart = true;
+
     // Wrapped only when logged in.
     EXPECT_FALSE(SyncRequestLoader::wrappedLoaderWithResponseHandler(handler, 1)->isWrapper());
     env.host->loggedIn_ = true;

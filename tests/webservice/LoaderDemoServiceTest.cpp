@@ -178,15 +178,15 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
         EXPECT_EQ(handler->outcomes.back(), "failed RESULT");
         EXPECT_TRUE(model->calls.empty());
     }
-    // A summary without a checkout id keeps the previous one.
+    // A summary without a checkout id clears the previous one, so no later order goes out under it.
     model->calls.clear();
     auto summary = std::make_shared<GetSummaryLoader>(handler, model);
     summary->execute();
     RunLoop::main()->runPending();
     summary->onPostExecute(summaryWithoutId);
     EXPECT_EQ(handler->outcomes.back(), "completed");
-    EXPECT_EQ(model->calls, (std::vector<std::string>{"setSummary", "updateWithSoapFullfillments"}));
-    EXPECT_EQ(model->checkoutId_, (SoapData{1, 2, 3}));
+    EXPECT_EQ(model->calls, (std::vector<std::string>{"setSummary", "updateWithSoapFullfillments", "setCheckoutId"}));
+    EXPECT_EQ(model->checkoutId_, std::nullopt);
 
     // A login reply without a session id is no login.
     env.host->events.clear();

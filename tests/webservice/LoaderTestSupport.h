@@ -54,10 +54,12 @@ struct FakeHost : webservice::LoaderHost {
         return context;
     }
     void ensureRemoteUserStored() override { events.push_back("ensureRemoteUser"); }
-    void syncWithShopId(uint32_t shopId) override {
+    bool syncWithShopId(uint32_t shopId) override {
         ++syncStarts;
         events.push_back("sync " + std::to_string(shopId));
+        return syncCanStart;
     }
+    bool syncCanStart = true;
     void cancelSync() override { ++syncCancels; }
     void syncDidFinishSuccessfullyWithShopId(uint32_t shopId) override {
         events.push_back("syncDidFinish " + std::to_string(shopId));
@@ -143,6 +145,8 @@ struct FakeCheckoutModel : webservice::CheckoutLoaderModel {
     std::optional<webservice::SoapData> addressId_, methodId_;
     std::vector<std::shared_ptr<webservice::types_OrderComment>> comments_;
     std::optional<std::string> voucher_;
+    std::optional<platform::Date> date_;
+    bool partDelivery_ = false;
     std::vector<std::string> calls;
     std::shared_ptr<webservice::types_Summary> summary;
     std::optional<std::string> acceptanceMessage;
@@ -155,9 +159,9 @@ struct FakeCheckoutModel : webservice::CheckoutLoaderModel {
     std::optional<webservice::SoapData> checkoutId() const override { return checkoutId_; }
     std::optional<webservice::SoapData> selectedDeliveryAddressId() const override { return addressId_; }
     std::optional<webservice::SoapData> selectedDeliveryMethodId() const override { return methodId_; }
-    std::optional<platform::Date> deliveryDate() const override { return std::nullopt; }
+    std::optional<platform::Date> deliveryDate() const override { return date_; }
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderComments() const override { return comments_; }
-    bool partDeliverySelected() const override { return false; }
+    bool partDeliverySelected() const override { return partDelivery_; }
     std::optional<std::string> voucher() const override { return voucher_; }
     void setCheckoutId(std::optional<webservice::SoapData> id) override {
         calls.push_back("setCheckoutId");

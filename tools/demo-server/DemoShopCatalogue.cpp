@@ -29,8 +29,11 @@ std::string physicalStoreRecord(uint32_t n) {
     out += char(1);
     for (double v : {47.37 + n * 0.01, 8.54, 47.36, 8.53, 47.38 + n * 0.01, 8.55}) putDouble(out, v);
     put1B(out, "Store " + id);
+    // A text page: type 2, no page id, no title, the text with a 4-byte length.
     std::string page = "Opening hours of store " + id;
     out += char(2);
+    out += char(0);
+    out += char(0);
     putU32(out, uint32_t(page.size()));
     out += page;
     out += char(1);
@@ -39,8 +42,8 @@ std::string physicalStoreRecord(uint32_t n) {
     return out;
 }
 
-// The resources whose records the generator does not make: the stores in their layout, short texts for the
-// others.
+// The resources whose records the generator does not make, in their layouts: stores and department details
+// with text pages, longtails of three articles; remote search answers as short texts.
 void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
     for (const char* name : {"DEPARTMENTDETAIL", "PHYSICALSTORE", "LONGTAIL"}) c.addResource(shop, name, KeyKind::Ident32);
     c.addResource(shop, "REMOTESEARCH", KeyKind::Ident);
@@ -48,8 +51,17 @@ void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
     for (uint32_t s = 1; s <= 3; ++s) {
         std::string id = std::to_string(s);
         c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(s), {{"", physicalStoreRecord(s)}}, stamp);
-        c.putRecord(shop, "DEPARTMENTDETAIL", ZDRIdent32::make(100 + s), {{"", "Department detail " + id}}, stamp);
-        c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(s), {{"", "longtail " + id}}, stamp);
+        // A department detail is a content page (a text page here); a longtail a u32 count of article ids.
+        std::string detail = "Department detail " + id, page;
+        page += char(2);
+        page += char(0);
+        page += char(0);
+        putU32(page, uint32_t(detail.size()));
+        c.putRecord(shop, "DEPARTMENTDETAIL", ZDRIdent32::make(100 + s), {{"", page + detail}}, stamp);
+        std::string longtail;
+        putU32(longtail, 3);
+        for (uint32_t article : {s, s + 1, s + 2}) putU32(longtail, article);
+        c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(s), {{"", longtail}}, stamp);
     }
     c.putRecord(shop, "REMOTESEARCH", ZDRIdent::make("drill"), {{"", "1;2;3"}}, stamp);
     // A query with the characters of a URL's query: found only when the client escapes it.

@@ -1,0 +1,138 @@
+// What each checkout request carries, and from where: one table of every field of the three requests, built
+// from a checkout model as the loaders build them when they run.
+#include <gtest/gtest.h>
+#include <map>
+#include "LoaderTestSupport.h"
+#include "webservice/CheckoutRequestLoader.h"
+
+using namespace webservice;
+using namespace loadertest;
+
+namespace {
+
+std::string text(const std::optional<SoapData>& data) {
+    if (!data) return "-";
+    return std::string(data->begin(), data->end());
+}
+
+// The fields of a request as text, "-" for a field that is not sent; fields the request does not have are
+// not in the map.
+template <class Message>
+std::map<std::string, std::string> fieldsOf(const Message& m) {
+    std::map<std::string, std::string> fields;
+    fields["sessionId"] = text(m.sessionId());
+    auto context = m.requestContext();
+    fields["requestContext"] = context ? context->countryCode().value_or("?") + "/" + context->languageCode().value_or("?") : "-";
+    if constexpr (requires { m.order(); }) {
+        fields["order"] = m.order() ? std::to_string(m.order()->position().size()) + " positions" : "-";
+        fields["deliveryMethodId"] = text(m.deliveryMethodId());
+        fields["deliveryAddressId"] = text(m.deliveryAddressId());
+        fields["deliveryDate"] = m.deliveryDate() ? std::to_string(int64_t(m.deliveryDate()->seconds)) : "-";
+        fields["reference"] = m.reference().value_or("-");
+        fields["partDelivery"] = m.partDelivery() ? m.partDelivery()->text() : "-";
+        fields["voucher"] = m.voucher().value_or("-");
+        fields["device"] = m.device() ? "device" : "-";
+    }
+    if constexpr (requires { m.checkoutId(); }) fields["checkoutId"] = text(m.checkoutId());
+    return fields;
+}
+
+class CheckoutRequestFieldsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env.host->checkoutURL_ = "http://127.0.0.1:9/soap/checkout";
+        env.host->sessionId_ = bytes("session-1");
+        model->host = env.host;
+        model->order_ = std::make_shared<types_Order>();
+        model->order_->addPosition(std::make_shared<types_ArticlePosition>());
+        model->device_ = std::make_shared<types_Device>();
+        model->checkoutId_ = bytes("checkout-7");
+        model->addressId_ = bytes("address-3");
+        model->methodId_ = bytes("method-2");
+        model->date_ = platform::Date(1800000000);
+        model->voucher_ = "SPRING";
+        for (const char* comment : {"first remark", "second remark"}) {
+            auto c = std::make_shared<types_OrderComment>();
+            c->setText(std::string(comment));
+            model->comments_.push_back(c);
+        }
+    }
+    static SoapData bytes(const std::string& s) { return SoapData(s.begin(), s.end()); }
+
+    std::map<std::string, std::string> delivery() { return fieldsOf(*GetDeliveryInformationLoader({}, model).requestMessage(*model)); }
+    std::map<std::string, std::string> summary() { return fieldsOf(*GetSummaryLoader({}, model).requestMessage(*model)); }
+    std::map<std::string, std::string> order() { return fieldsOf(*PlaceOrderLoader({}, model).requestMessage(*model)); }
+
+    LoaderEnvironment env;
+    std::shared_ptr<FakeCheckoutModel> model = std::make_shared<FakeCheckoutModel>();
+};
+
+}  // namespace
+
+TEST_F(CheckoutRequestFieldsTest, EveryFieldOfEveryRequest) {
+    // "x": the request has no such field.
+    struct Row {
+        const char* field;
+        const char* delivery;
+        const char* summary;
+        const char* order;
+    } rows[] = {
+        {"sessionId", "session-1", "session-1", "session-1"},
+        {"requestContext", "CH/de", "CH/de", "CH/de"},
+        {"order", "x", "1 positions", "1 positions"},
+        {"deliveryMethodId", "x", "method-2", "method-2"},
+        {"deliveryAddressId", "x", "address-3", "address-3"},
+        {"deliveryDate", "x", "1800000000", "1800000000"},
+        {"reference", "x", "first remark", "first remark"},  // the first comment only
+        {"partDelivery", "x", "false", "false"},             // sent even when not chosen
+        {"voucher", "x", "SPRING", "SPRING"},
+        {"device", "x", "device", "device"},
+        {"checkoutId", "x", "x", "checkout-7"},
+    };
+    auto requests = std::map<std::string, std::map<std::string, std::string>>{
+        {"getDeliveryInformation", delivery()}, {"getSummary", summary()}, {"placeOrder", order()}};
+    for (const auto& row : rows) {
+        for (auto [name, expected] : {std::pair{"getDeliveryInformation", row.delivery}, {"getSummary", row.summary},
+                                      {"placeOrder", row.order}}) {
+            const auto& fields = requests[name];
+            auto found = fields.find(row.field);
+            EXPECT_EQ(found == fields.end() ? std::string("x") : found->second, expected) << name << " " << row.field;
+        }
+    }
+    for (const auto& [name, fields] : requests) {
+        size_t expectedCount = 0;
+        for (const auto& row : rows) {
+            const char* value = name == "getDeliveryInformation" ? row.delivery : name == "getSummary" ? row.summary : row.order;
+            if (std::string(value) != "x") ++expectedCount;
+        }
+        EXPECT_EQ(fields.size(), expectedCount) << name << ": a field the table does not know";
+    }
+}
+
+// What changes with the model: no comments, part delivery chosen, no summary yet, a new session after a
+// re-login; each read when the request is built.
+TEST_F(CheckoutRequestFieldsTest, FieldsFollowTheModelWhenTheRequestIsBuilt) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeCheckoutModel&, FakeHost&)> change;
+        const char* field;
+        const char* summary;
+        const char* order;
+    } cases[] = {
+        {"no comments: no reference", [](auto& m, auto&) { m.comments_.clear(); }, "reference", "-", "-"},
+        {"part delivery chosen", [](auto& m, auto&) { m.partDelivery_ = true; }, "partDelivery", "true", "true"},
+        {"no summary yet: no checkout id", [](auto& m, auto&) { m.checkoutId_.reset(); }, "checkoutId", "x", "-"},
+        {"new session", [](auto&, auto& h) { h.sessionId_ = SoapData{'s', '2'}; }, "sessionId", "s2", "s2"},
+        {"no voucher", [](auto& m, auto&) { m.voucher_.reset(); }, "voucher", "-", "-"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        c.change(*model, *env.host);
+        auto s = summary(), o = order();
+        EXPECT_EQ(s.contains(c.field) ? s[c.field] : "x", c.summary) << c.name;
+        EXPECT_EQ(o.contains(c.field) ? o[c.field] : "x", c.order) << c.name;
+        if (std::string(c.field) == "sessionId") {
+            EXPECT_EQ(delivery()["sessionId"], "s2") << c.name;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/ui/UINavigationBar.h"
 #include <algorithm>
+#include "platform/ui/BarItemGlyphView.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace platform {
@@ -45,6 +46,7 @@ UIBarButtonView::UIBarButtonView(std::shared_ptr<UIBarButtonItem> item, bool isB
         layer()->setCornerRadius(4);
     }
     addSubview(label_);
+    if (auto glyph = makeBarItemGlyphView(item_.get())) addSubview(glyph);
 }
 
 double UIBarButtonView::preferredWidth() const {

@@ -8,6 +8,8 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/UIView.h"
 #include "platform/ThreadChecker.h"
 
@@ -139,12 +141,20 @@ std::shared_ptr<const UIImage> UIAlertBase::snapshotWithShownAlerts(UIView& unde
     SC_ASSERT_MAIN_THREAD();
     auto picture = under.snapshotImage(scale);
     auto shown = queue();
-    if (shown.empty() || !picture) return picture;
+    // The keyboard lies over a window as over the screen; alerts come above it.
+    auto keyboard = dynamic_cast<UIWindow*>(&under) ? UIKeyboard::shared().keyboardWindow() : nullptr;
+    if ((shown.empty() && !keyboard) || !picture) return picture;
     CGRect frame = CGRectMake(0, 0, under.bounds().size.width, under.bounds().size.height);
     auto stage = std::make_shared<UIView>(frame);
     auto base = std::make_shared<UIImageView>(picture);
     base->setFrame(frame);
     stage->addSubview(base);
+    if (keyboard) {
+        keyboard->layoutIfNeeded();
+        auto keys = std::make_shared<UIImageView>(keyboard->snapshotImage(scale));
+        keys->setFrame(keyboard->frame());
+        stage->addSubview(keys);
+    }
     std::vector<std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>>> borrowed;  // box, its former superview
     for (auto& alert : shown) {
         auto dim = std::make_shared<UIView>(frame);

@@ -16,7 +16,9 @@ class CGPDFPage;
 enum class CGLineCap : int { Butt = 0, Round = 1, Square = 2 };
 enum class CGLineJoin : int { Miter = 0, Round = 1, Bevel = 2 };
 // Only the two modes the screens use.
-enum class CGBlendMode : int { Normal = 0, Multiply = 1 };
+// Darken keeps the darker of the new and the existing colour in each channel; destination-in keeps what is
+// there with its opacity multiplied by the new drawing's.
+enum class CGBlendMode : int { Normal = 0, Multiply = 1, Darken = 4, DestinationIn = 18 };
 enum class CGPathDrawingMode : int { Fill = 0, EOFill = 1, Stroke = 2, FillStroke = 3, EOFillStroke = 4 };
 
 // A path built apart from a context and added to one later.

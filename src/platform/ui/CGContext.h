@@ -83,6 +83,9 @@ public:
     virtual void rotateCTM(double angle) = 0;
     virtual void concatCTM(const CGAffineTransform& t) = 0;
     virtual CGAffineTransform getCTM() const = 0;
+    // The bounding box of the clip in user space (rectangles clipped to so far); a very large rectangle where
+    // the backend does not follow its clip or nothing clips.
+    virtual CGRect clipBoundingBox() const { return CGRectMake(-1e15, -1e15, 2e15, 2e15); }
 
     virtual void beginPath() = 0;
     virtual void moveToPoint(double x, double y) = 0;

@@ -3,7 +3,8 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "platform/ui/UIViewController.h"
+#include "platform/ui/StandIns.h"
+#include "platform/ui/UINavigationController.h"
 
 namespace platform {
 
@@ -22,6 +23,17 @@ public:
     const std::string& body() const { return body_; }
     // "a, b, c": how a line shows a list of addresses.
     static std::string joined(const std::vector<std::string>& parts);
+    // Makes a composer (a navigation controller with finishWithResult) with its form at the root of its stack;
+    // Send finishes with Sent, Cancel with Cancelled. The form is handed to `keep` before the stack is set.
+    template <class Composer>
+    static std::shared_ptr<Composer> makeComposer(std::shared_ptr<ComposeFormViewController>& keep) {
+        auto composer = std::make_shared<Composer>();
+        std::weak_ptr<Composer> weak = composer;
+        keep = std::make_shared<ComposeFormViewController>([weak](bool send) {
+            if (auto c = weak.lock()) c->finishWithResult(send ? ComposeResult::Sent : ComposeResult::Cancelled);
+        });
+        return composer;
+    }
 
     void loadView() override;
 

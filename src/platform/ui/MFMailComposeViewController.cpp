@@ -11,11 +11,9 @@ std::vector<MailComposer>& sentMailLog() {
 }  // namespace
 
 std::shared_ptr<MFMailComposeViewController> MFMailComposeViewController::make() {
-    auto composer = std::make_shared<MFMailComposeViewController>();
-    std::weak_ptr<MFMailComposeViewController> weak = composer;
-    composer->form_ = std::make_shared<ComposeFormViewController>([weak](bool send) {
-        if (auto c = weak.lock()) c->finishWithResult(send ? ComposeResult::Sent : ComposeResult::Cancelled);
-    });
+    std::shared_ptr<ComposeFormViewController> form;
+    auto composer = ComposeFormViewController::makeComposer<MFMailComposeViewController>(form);
+    composer->form_ = std::move(form);
     composer->refresh();
     composer->setViewControllers({composer->form_});
     return composer;

@@ -11,11 +11,9 @@ std::vector<MessageComposer>& sentMessageLog() {
 }  // namespace
 
 std::shared_ptr<MFMessageComposeViewController> MFMessageComposeViewController::make() {
-    auto composer = std::make_shared<MFMessageComposeViewController>();
-    std::weak_ptr<MFMessageComposeViewController> weak = composer;
-    composer->form_ = std::make_shared<ComposeFormViewController>([weak](bool send) {
-        if (auto c = weak.lock()) c->finishWithResult(send ? ComposeResult::Sent : ComposeResult::Cancelled);
-    });
+    std::shared_ptr<ComposeFormViewController> form;
+    auto composer = ComposeFormViewController::makeComposer<MFMessageComposeViewController>(form);
+    composer->form_ = std::move(form);
     composer->refresh();
     composer->setViewControllers({composer->form_});
     return composer;

@@ -3,6 +3,9 @@
 # and fails, naming each offending line, when
 #  - a library under src/ includes a header of a library above it (order: SHOPCLIENT_LAYERS below, the order in
 #    which the top-level CMakeLists adds them), or a test program of a library includes one above its library;
+#    a library named a_b lives in src/a/b and is included as "a/b/...": platform_ui is the UI layer in
+#    src/platform/ui, above the platform's core, and the tests under tests/a count for the highest of them (a
+#    test program of the core that used the UI layer would not link);
 #  - a folder inside a library includes a header of a folder above it (order: <lib>_FOLDERS below; "." is the
 #    library's root folder, files in folders not listed are not checked inside their library), or of a peer
 #    folder: folders joined by "|" in that list stand side by side and reach each other only through a folder
@@ -18,7 +21,7 @@ endif()
 if(LAYERS)
   string(REPLACE "," ";" SHOPCLIENT_LAYERS "${LAYERS}")
 else()
-  set(SHOPCLIENT_LAYERS platform foundation engine config webservice model toolkit shell screens custom)
+  set(SHOPCLIENT_LAYERS platform platform_ui foundation engine config webservice model toolkit shell screens custom)
 endif()
 
 # Inside a library, from the bottom up. Each folder may include its own headers and those of folders before it.
@@ -27,8 +30,7 @@ endif()
 # interface it owns (ZDRHTTPStorage), which the storage facade implements; sync writes into the stores; search
 # indexes what sync delivers; the resource manager at the root ties them together.
 set(engine_FOLDERS core actors http storage sync search .)
-# platform: the core below the SOAP base types. (The UI layer, ui/, is not ordered yet: the platform's one
-# registration function at the root registers its view classes.)
+# platform: the core below the SOAP base types. (The UI layer in ui/ is the library platform_ui, above the core.)
 set(platform_FOLDERS . soap)
 # screens: common/ (route argument types, shared screen parts) below the five areas, which are peers; the root
 # registers them all.
@@ -56,14 +58,61 @@ function(layer_rank name out)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
+# The folder of a library below src/ (and the include prefix of its headers): a_b lives in a/b.
+function(library_dir lib out)
+  string(REPLACE "_" "/" dir "${lib}")
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
+# The library a header path belongs to: the one whose folder is the longest start of the path; none ("") when
+# the path names no library.
+function(library_of_header header out)
+  set(best "")
+  set(best_length 0)
+  foreach(lib IN LISTS SHOPCLIENT_LAYERS)
+    library_dir(${lib} dir)
+    string(LENGTH "${dir}/" length)
+    string(FIND "${header}" "${dir}/" at)
+    if(at EQUAL 0 AND length GREATER best_length)
+      set(best ${lib})
+      set(best_length ${length})
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
 # Checks every source of one tree (src/<lib> or tests/<lib>) owned by library `lib`.
 function(check_tree dir lib check_folders)
   layer_rank(${lib} own_rank)
   file(GLOB_RECURSE files LIST_DIRECTORIES false "${dir}/*.h" "${dir}/*.hpp" "${dir}/*.cpp" "${dir}/*.c"
        "${dir}/*.def" "${dir}/*.inc")
   set(folders "${${lib}_FOLDERS}")
+  # The folders of libraries nested in this one's are theirs (src/platform/ui is platform_ui's).
+  set(nested "")
+  if(check_folders)
+    library_dir(${lib} own_dir)
+    foreach(other IN LISTS SHOPCLIENT_LAYERS)
+      library_dir(${other} other_dir)
+      string(FIND "${other_dir}" "${own_dir}/" at)
+      if(at EQUAL 0)
+        string(LENGTH "${own_dir}/" skip)
+        string(SUBSTRING "${other_dir}" ${skip} -1 inner)
+        list(APPEND nested "${inner}/")
+      endif()
+    endforeach()
+  endif()
   foreach(file IN LISTS files)
     file(RELATIVE_PATH rel "${dir}" "${file}")
+    set(theirs FALSE)
+    foreach(prefix IN LISTS nested)
+      string(FIND "${rel}" "${prefix}" at)
+      if(at EQUAL 0)
+        set(theirs TRUE)
+      endif()
+    endforeach()
+    if(theirs)
+      continue()
+    endif()
     get_filename_component(folder "${rel}" DIRECTORY)
     if(folder STREQUAL "")
       set(folder ".")
@@ -80,18 +129,18 @@ function(check_tree dir lib check_folders)
       if(NOT header MATCHES "/")
         continue()
       endif()
-      string(REGEX REPLACE "/.*" "" target_lib "${header}")
-      layer_rank(${target_lib} target_rank)
-      if(target_rank LESS 0)
+      library_of_header("${header}" target_lib)
+      if(target_lib STREQUAL "")
         continue()
       endif()
+      layer_rank(${target_lib} target_rank)
       file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
       if(target_rank GREATER own_rank)
         set_property(GLOBAL APPEND PROPERTY layer_violations
                      "${shown}: ${lib} includes \"${header}\" of ${target_lib}, a library above it")
       elseif(target_lib STREQUAL lib AND folder_rank GREATER_EQUAL 0)
-        string(FIND "${header}" "/" slash)
-        math(EXPR slash "${slash} + 1")
+        library_dir(${lib} own_dir)
+        string(LENGTH "${own_dir}/" slash)
         string(SUBSTRING "${header}" ${slash} -1 inner)
         get_filename_component(target_folder "${inner}" DIRECTORY)
         if(target_folder STREQUAL "")
@@ -113,11 +162,20 @@ function(check_tree dir lib check_folders)
 endfunction()
 
 foreach(lib IN LISTS SHOPCLIENT_LAYERS)
-  if(IS_DIRECTORY "${SOURCE_DIR}/src/${lib}")
-    check_tree("${SOURCE_DIR}/src/${lib}" ${lib} TRUE)
+  library_dir(${lib} dir)
+  if(IS_DIRECTORY "${SOURCE_DIR}/src/${dir}")
+    check_tree("${SOURCE_DIR}/src/${dir}" ${lib} TRUE)
   endif()
-  if(IS_DIRECTORY "${SOURCE_DIR}/tests/${lib}")
-    check_tree("${SOURCE_DIR}/tests/${lib}" ${lib} FALSE)
+  # tests/a holds the tests of a and of the libraries nested in it; they count for the highest of them.
+  if(NOT lib MATCHES "_" AND IS_DIRECTORY "${SOURCE_DIR}/tests/${dir}")
+    set(tests_lib ${lib})
+    foreach(other IN LISTS SHOPCLIENT_LAYERS)
+      string(FIND "${other}" "${lib}_" at)
+      if(at EQUAL 0)
+        set(tests_lib ${other})
+      endif()
+    endforeach()
+    check_tree("${SOURCE_DIR}/tests/${dir}" ${tests_lib} FALSE)
   endif()
 endforeach()
 

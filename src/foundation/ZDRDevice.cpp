@@ -6,7 +6,6 @@
 #include <mutex>
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
-#include "platform/ui/UIView.h"
 
 namespace {
 std::mutex& listerMutex() {
@@ -153,10 +152,6 @@ std::string ZDRDeviceHardware::applicationVersion() {
 double ZDROSCompatibility::mainScreenScale() {
     double scale = ::platform::DeviceProfile::current().scale;
     return scale > 0 ? scale : 1.0;
-}
-
-void ZDROSCompatibility::setView(platform::UIView* view, double contentScaleFactor) {
-    if (view != nullptr && contentScaleFactor > 0) view->setContentScaleFactor(contentScaleFactor);
 }
 
 int32_t ZDROSCompatibility::getSystemVersionAsAnInteger() {

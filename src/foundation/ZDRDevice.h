@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,10 +46,6 @@ public:
     static std::optional<std::vector<InterfaceAddress>> systemInterfaces();
 };
 
-namespace platform {
-class UIView;
-}
-
 class ZDROSCompatibility {
 public:
     // The main screen's scale (1.0 when the screen reports none).
@@ -56,8 +53,13 @@ public:
     // The system version as one number: the first three parts of the version text count 10000, 100 and 1.
     static int32_t getSystemVersionAsAnInteger();
     static int32_t systemVersionAsInteger(std::string_view versionText);
-    // Sets the view's content scale factor; no view, or a factor that is not positive, changes nothing.
-    static void setView(platform::UIView* view, double contentScaleFactor);
+    // Sets the view's content scale factor; no view, or a factor that is not positive, changes nothing. Written
+    // in the header for any view type, so that the foundation itself links no view code.
+    template <class View>
+    static void setView(View* view, double contentScaleFactor) {
+        if (view != nullptr && contentScaleFactor > 0) view->setContentScaleFactor(contentScaleFactor);
+    }
+    static void setView(std::nullptr_t, double) {}
 };
 
 // The device facts sent to the shop's services.

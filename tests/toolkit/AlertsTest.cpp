@@ -173,12 +173,14 @@ TEST_F(AlertsTest, DriverScreenshotsShowTheAlertOverTheWindow) {
     driver.runLine("screenshot " + errorPicture);
     auto picture = UIImage::imageWithContentsOfFile(errorPicture);
     ASSERT_TRUE(picture);
-    // Dimmed around the box, the box light in the middle.
+    // Dimmed around the box, the box in the dark alert look in the middle (deep blue, under its white writing).
     const auto& bitmap = picture->bitmap();
     auto corner = bitmap.rgbaAt(5, 5);
     auto middle = bitmap.rgbaAt(bitmap.width / 2, bitmap.height / 2);
     EXPECT_LT(corner.r, 200);
-    EXPECT_GT(middle.r, 230);
+    EXPECT_GT(corner.r, 100);
+    EXPECT_LT(middle.r, 60);
+    EXPECT_GT(middle.b, middle.r);
     UIAlertBase::topAlert()->pressButton(0);
     advance(1);
 

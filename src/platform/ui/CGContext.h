@@ -16,7 +16,9 @@ class CGPDFPage;
 enum class CGLineCap : int { Butt = 0, Round = 1, Square = 2 };
 enum class CGLineJoin : int { Miter = 0, Round = 1, Bevel = 2 };
 // Only the two modes the screens use.
-enum class CGBlendMode : int { Normal = 0, Multiply = 1 };
+// Darken keeps the darker of the new and the existing colour in each channel; destination-in keeps what is
+// there with its opacity multiplied by the new drawing's.
+enum class CGBlendMode : int { Normal = 0, Multiply = 1, Darken = 4, DestinationIn = 18 };
 enum class CGPathDrawingMode : int { Fill = 0, EOFill = 1, Stroke = 2, FillStroke = 3, EOFillStroke = 4 };
 
 // A path built apart from a context and added to one later.
@@ -81,6 +83,9 @@ public:
     virtual void rotateCTM(double angle) = 0;
     virtual void concatCTM(const CGAffineTransform& t) = 0;
     virtual CGAffineTransform getCTM() const = 0;
+    // The bounding box of the clip in user space (rectangles clipped to so far); a very large rectangle where
+    // the backend does not follow its clip or nothing clips.
+    virtual CGRect clipBoundingBox() const { return CGRectMake(-1e15, -1e15, 2e15, 2e15); }
 
     virtual void beginPath() = 0;
     virtual void moveToPoint(double x, double y) = 0;

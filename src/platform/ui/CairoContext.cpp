@@ -13,7 +13,13 @@ namespace platform {
 namespace {
 
 cairo_operator_t cairoOperator(CGBlendMode mode) {
-    return mode == CGBlendMode::Multiply ? CAIRO_OPERATOR_MULTIPLY : CAIRO_OPERATOR_OVER;
+    switch (mode) {
+        case CGBlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+        case CGBlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+        case CGBlendMode::DestinationIn: return CAIRO_OPERATOR_DEST_IN;
+        case CGBlendMode::Normal: break;
+    }
+    return CAIRO_OPERATOR_OVER;
 }
 
 // Box blur of an A8 surface, three passes each way (close to a Gaussian of the radius).

@@ -1,6 +1,7 @@
 #include "platform/ui/Driver.h"
 #include <poll.h>
 #include <unistd.h>
+#include "platform/ui/DriverGestureCommands.h"
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -620,6 +621,7 @@ void Driver::registerApplicationCommands(URLNavigator& navigator) {
 }
 
 void Driver::registerBuiltins() {
+    registerGestureCommands(*this);
     registerCommand("window", "window WIDTH HEIGHT  (a key window of that size, white)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 2, 2, "window WIDTH HEIGHT");
         d.ownWindow_ = std::make_shared<UIWindow>(CGRectMake(0, 0, number(a[0], "width"), number(a[1], "height")));

@@ -59,6 +59,7 @@ void RecordingContext::addColor(std::string name, const UIColorPtr& color) { add
 
 void RecordingContext::saveGState() {
     savedCtm_.push_back(ctm_);
+    savedClip_.push_back(clip_);
     add("saveGState", {});
 }
 
@@ -66,8 +67,21 @@ void RecordingContext::restoreGState() {
     if (!savedCtm_.empty()) {
         ctm_ = savedCtm_.back();
         savedCtm_.pop_back();
+        clip_ = savedClip_.back();
+        savedClip_.pop_back();
     }
     add("restoreGState", {});
+}
+
+void RecordingContext::clipToRect(const CGRect& r) {
+    CGRect device = CGRectApplyAffineTransform(r, ctm_);
+    clip_ = clip_ ? CGRectIntersection(*clip_, device) : device;
+    add("clipToRect", rect(r));
+}
+
+CGRect RecordingContext::clipBoundingBox() const {
+    if (!clip_) return CGContext::clipBoundingBox();
+    return CGRectApplyAffineTransform(*clip_, CGAffineTransformInvert(ctm_));
 }
 
 void RecordingContext::setShadow(CGSize offset, double blur, const UIColorPtr& color) {

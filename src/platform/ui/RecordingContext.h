@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "platform/ui/CGContext.h"
@@ -60,7 +61,8 @@ public:
     void closePath() override { add("closePath", {}); }
     void drawPath(CGPathDrawingMode mode) override { add("drawPath", {double(int(mode))}); }
     void clip() override { add("clip", {}); }
-    void clipToRect(const CGRect& r) override { add("clipToRect", rect(r)); }
+    void clipToRect(const CGRect& r) override;
+    CGRect clipBoundingBox() const override;
     void fillRect(const CGRect& r) override { add("fillRect", rect(r)); }
     void strokeRect(const CGRect& r) override { add("strokeRect", rect(r)); }
     void clearRect(const CGRect& r) override { add("clearRect", rect(r)); }
@@ -80,6 +82,9 @@ private:
     std::vector<Op> ops_;
     CGAffineTransform ctm_;
     std::vector<CGAffineTransform> savedCtm_;
+    // The rectangles clipped to, in device space (none: no clip), kept across save and restore like the CTM.
+    std::optional<CGRect> clip_;
+    std::vector<std::optional<CGRect>> savedClip_;
 };
 
 }  // namespace platform

@@ -10,88 +10,8 @@
 namespace platform {
 
 // Stand-ins for what the phone has and Linux does not: each records what it was asked and answers what a test
-// or the driver gives it. Those that the phone shows as screens (composers, pickers, payment) are plain objects
+// or the driver gives it (the map has files of its own: MKMapView.h). Those that the phone shows as screens (composers, pickers, payment) are plain objects
 // here with their state and result callbacks; the controller layer presents them. Main thread only.
-
-struct CLLocationCoordinate2D {
-    double latitude = 0, longitude = 0;
-    bool operator==(const CLLocationCoordinate2D&) const = default;
-};
-struct MKCoordinateSpan {
-    double latitudeDelta = 0, longitudeDelta = 0;
-    bool operator==(const MKCoordinateSpan&) const = default;
-};
-struct MKCoordinateRegion {
-    CLLocationCoordinate2D center;
-    MKCoordinateSpan span;
-    bool operator==(const MKCoordinateRegion&) const = default;
-};
-
-struct MKAnnotation {
-    CLLocationCoordinate2D coordinate;
-    std::string title, subtitle;
-    long tag = 0;
-};
-// A line or closed area over the map in coordinates, drawn in its colours.
-struct MKOverlay {
-    std::vector<CLLocationCoordinate2D> points;
-    bool closed = false;
-    UIColorPtr strokeColor, fillColor;
-    double lineWidth = 2;
-};
-
-class MKMapView;
-class MKMapViewDelegate {
-public:
-    virtual ~MKMapViewDelegate() = default;
-    virtual void regionDidChange(MKMapView&, bool /*animated*/) {}
-    virtual void didSelectAnnotation(MKMapView&, const MKAnnotation&) {}
-    virtual void didUpdateUserLocation(MKMapView&, CLLocationCoordinate2D) {}
-};
-
-// A map without map tiles: a region (centre and span, mapped linearly onto the bounds), annotations drawn as
-// pins, overlays drawn as lines and areas, and the user's location (given by a test or the driver).
-class MKMapView : public UIView {
-public:
-    explicit MKMapView(const CGRect& frame = CGRectZero);
-    std::shared_ptr<MKMapViewDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<MKMapViewDelegate>& delegate) { delegate_ = delegate; }
-
-    const MKCoordinateRegion& region() const { return region_; }
-    void setRegion(const MKCoordinateRegion& region, bool animated = false);
-    void setCenterCoordinate(CLLocationCoordinate2D centre, bool animated = false);
-    // The smallest region around the annotations (and the user's location when shown), with a margin.
-    MKCoordinateRegion regionThatFitsAnnotations(double margin = 0.1) const;
-
-    void addAnnotation(MKAnnotation annotation);
-    void removeAllAnnotations();
-    const std::vector<MKAnnotation>& annotations() const { return annotations_; }
-    void selectAnnotation(size_t index);
-    std::optional<size_t> selectedAnnotation() const { return selected_; }
-    void addOverlay(MKOverlay overlay);
-    void removeAllOverlays();
-    const std::vector<MKOverlay>& overlays() const { return overlays_; }
-
-    bool showsUserLocation() const { return showsUser_; }
-    void setShowsUserLocation(bool shows);
-    std::optional<CLLocationCoordinate2D> userLocation() const { return user_; }
-    // What the location service reports (tests, the driver).
-    void updateUserLocation(CLLocationCoordinate2D location);
-
-    CGPoint convertCoordinateToPoint(CLLocationCoordinate2D coordinate) const;
-    CLLocationCoordinate2D convertPointToCoordinate(CGPoint point) const;
-    void drawRect(const CGRect& rect) override;
-    void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
-
-private:
-    std::weak_ptr<MKMapViewDelegate> delegate_;
-    MKCoordinateRegion region_{{0, 0}, {1, 1}};
-    std::vector<MKAnnotation> annotations_;
-    std::vector<MKOverlay> overlays_;
-    std::optional<size_t> selected_;
-    bool showsUser_ = false;
-    std::optional<CLLocationCoordinate2D> user_;
-};
 
 // The movie player: what it was asked to play and whether it plays; finishing is what a test or the driver does.
 class MoviePlayer {

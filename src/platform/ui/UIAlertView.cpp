@@ -8,6 +8,8 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/UIView.h"
 #include "platform/ThreadChecker.h"
 
@@ -27,7 +29,6 @@ std::vector<UIAlertBase::Record>& records() {
 constexpr double kBoxWidth = 270, kBoxPad = 16, kButtonHeight = 44, kAccessoryRoom = 56;
 UIFontPtr titleFont() { return UIFont::boldSystemFontOfSize(17); }
 UIFontPtr messageFont() { return UIFont::systemFontOfSize(14); }
-UIColorPtr buttonColor() { return UIColor::colorWithRed(0, 0.48, 1); }
 
 struct BoxLayout {
     double titleHeight = 0, messageHeight = 0, buttonsTop = 0, height = 0;
@@ -85,11 +86,15 @@ public:
         c->addArc(r, b.size.height - r, r, M_PI / 2, M_PI, false);
         c->addArc(r, r, r, M_PI, 3 * M_PI / 2, false);
         c->closePath();
-        c->setFillColor(UIColor::colorWithWhite(0.97, 0.98));
-        c->fillPath();
+        // The dark look: a deep blue translucent panel with a light rim and white writing, so that what the
+        // delegate adds (a white spinner) shows on it.
+        c->setFillColor(UIColor::colorWithRed(0.08, 0.14, 0.3, 0.94));
+        c->setStrokeColor(UIColor::colorWithWhite(1, 0.75));
+        c->setLineWidth(2);
+        c->drawPath(CGPathDrawingMode::FillStroke);
         double textWidth = kBoxWidth - 2 * kBoxPad;
         double y = kBoxPad;
-        c->setFillColor(UIColor::blackColor());
+        c->setFillColor(UIColor::whiteColor());
         if (l.titleHeight > 0) {
             c->drawText(alert->title(), CGRectMake(kBoxPad, y, textWidth, l.titleHeight), titleFont(),
                         NSLineBreakMode::WordWrap, NSTextAlignment::Center);
@@ -101,23 +106,23 @@ public:
                         NSLineBreakMode::WordWrap, NSTextAlignment::Center);
         }
         long n = alert->numberOfButtons();
-        c->setStrokeColor(UIColor::colorWithWhite(0.75));
-        c->setLineWidth(1);
         for (long i = 0; i < n; ++i) {
             CGRect cell = l.sideBySide ? CGRectMake(i * kBoxWidth / 2, l.buttonsTop, kBoxWidth / 2, kButtonHeight)
                                        : CGRectMake(0, l.buttonsTop + i * kButtonHeight, kBoxWidth, kButtonHeight);
-            c->beginPath();
-            c->moveToPoint(cell.origin.x, cell.origin.y + 0.5);
-            c->addLineToPoint(cell.origin.x + cell.size.width, cell.origin.y + 0.5);
-            if (l.sideBySide && i == 1) {
-                c->moveToPoint(cell.origin.x + 0.5, cell.origin.y);
-                c->addLineToPoint(cell.origin.x + 0.5, cell.origin.y + cell.size.height);
-            }
-            c->strokePath();
+            // Each button a lighter plate (red for the destructive one), the cancel button a darker one.
+            CGRect plate = CGRectInset(cell, l.sideBySide ? 8 : 12, 5);
             bool bold = i == alert->cancelButtonIndex();
+            c->setFillColor(i == alert->destructiveButtonIndex() ? UIColor::colorWithRed(0.8, 0.12, 0.12)
+                            : bold                               ? UIColor::colorWithWhite(1, 0.12)
+                                                                 : UIColor::colorWithWhite(1, 0.25));
+            c->setStrokeColor(UIColor::colorWithWhite(0, 0.4));
+            c->setLineWidth(1);
+            c->beginPath();
+            c->addRect(plate);
+            c->drawPath(CGPathDrawingMode::FillStroke);
             auto font = bold ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17);
             double h = sizeWithFont(alert->buttonTitleAtIndex(i), font).height;
-            c->setFillColor(i == alert->destructiveButtonIndex() ? UIColor::redColor() : buttonColor());
+            c->setFillColor(UIColor::whiteColor());
             c->drawText(alert->buttonTitleAtIndex(i),
                         CGRectMake(cell.origin.x + 4, cell.origin.y + (kButtonHeight - h) / 2, cell.size.width - 8, h),
                         font, NSLineBreakMode::TruncateTail, NSTextAlignment::Center);
@@ -139,12 +144,20 @@ std::shared_ptr<const UIImage> UIAlertBase::snapshotWithShownAlerts(UIView& unde
     SC_ASSERT_MAIN_THREAD();
     auto picture = under.snapshotImage(scale);
     auto shown = queue();
-    if (shown.empty() || !picture) return picture;
+    // The keyboard lies over a window as over the screen; alerts come above it.
+    auto keyboard = dynamic_cast<UIWindow*>(&under) ? UIKeyboard::shared().keyboardWindow() : nullptr;
+    if ((shown.empty() && !keyboard) || !picture) return picture;
     CGRect frame = CGRectMake(0, 0, under.bounds().size.width, under.bounds().size.height);
     auto stage = std::make_shared<UIView>(frame);
     auto base = std::make_shared<UIImageView>(picture);
     base->setFrame(frame);
     stage->addSubview(base);
+    if (keyboard) {
+        keyboard->layoutIfNeeded();
+        auto keys = std::make_shared<UIImageView>(keyboard->snapshotImage(scale));
+        keys->setFrame(keyboard->frame());
+        stage->addSubview(keys);
+    }
     std::vector<std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>>> borrowed;  // box, its former superview
     for (auto& alert : shown) {
         auto dim = std::make_shared<UIView>(frame);

@@ -81,11 +81,12 @@ public:
 
     // The alert's box as a view, made on first use and sized to what it shows (270 points wide; an alert of
     // no buttons leaves 56 points at the bottom for a view its delegate adds, a spinner say). It draws the
-    // title, the message and the buttons; subviews added to it are drawn with it. Pictures only: nothing
+    // title, the message and the buttons in the dark look (white on deep blue, so a white spinner shows); subviews added to it are drawn with it. Pictures only: nothing
     // in it is touched.
     std::shared_ptr<UIView> view();
-    // A picture of the view (a window) with the shown alerts over it, the one on top last, each centred on a
-    // dimmed screen; the plain picture of the view when none is shown. Scale 0: the main screen's.
+    // A picture of the view (a window) with the keyboard, when shown, and the shown alerts over it, the one on
+    // top last, each centred on a dimmed screen; the plain picture of the view when there is neither. Scale 0:
+    // the main screen's.
     static std::shared_ptr<const UIImage> snapshotWithShownAlerts(UIView& under, double scale = 0);
     // The message the box shows (alerts have one).
     virtual std::string boxMessage() const { return {}; }

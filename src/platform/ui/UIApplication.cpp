@@ -1,4 +1,5 @@
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIKeyboard.h"
 #include <algorithm>
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -11,11 +12,6 @@
 namespace platform {
 
 namespace {
-
-Value rectValue(const CGRect& r) {
-    return Value(Value::Dictionary{{"x", Value(r.origin.x)}, {"y", Value(r.origin.y)},
-                                   {"width", Value(r.size.width)}, {"height", Value(r.size.height)}});
-}
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -42,9 +38,8 @@ std::shared_ptr<UIViewController> deciding(const std::shared_ptr<UIViewControlle
 }  // namespace
 
 UIApplication::UIApplication() {
-    UIResponder::setFirstResponderHook([](const std::shared_ptr<UIResponder>& now) {
-        UIApplication::shared().firstResponderChanged(now && now->wantsKeyboard());
-    });
+    UIResponder::setFirstResponderHook(
+        [](const std::shared_ptr<UIResponder>& now) { UIKeyboard::shared().firstResponderChanged(now); });
 }
 
 UIApplication& UIApplication::shared() {
@@ -130,38 +125,16 @@ bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double d
     return true;
 }
 
-CGRect UIApplication::keyboardRect(bool shown) const {
-    auto screen = UIScreen::mainScreen();
-    CGRect b = screen->bounds();
-    bool landscape = UIInterfaceOrientationIsLandscape(screen->statusBarOrientation());
-    bool tablet = screen->idiom() == UIUserInterfaceIdiom::Pad;
-    double h = tablet ? (landscape ? 352 : 264) : (landscape ? 162 : 216);
-    double w = landscape ? b.size.height : b.size.width;
-    double screenH = landscape ? b.size.width : b.size.height;
-    return CGRectMake(0, shown ? screenH - h : screenH, w, h);
-}
+CGRect UIApplication::keyboardFrame() const { return UIKeyboard::shared().frame(); }
 
-void UIApplication::firstResponderChanged(bool wantsKeyboard) {
-    if (wantsKeyboard == keyboardShown_) return;
-    keyboardShown_ = wantsKeyboard;
-    constexpr double kDuration = 0.25;
-    Value::Dictionary info{{UIKeyboardFrameBeginUserInfoKey, rectValue(keyboardRect(!wantsKeyboard))},
-                           {UIKeyboardFrameEndUserInfoKey, rectValue(keyboardRect(wantsKeyboard))},
-                           {UIKeyboardAnimationDurationUserInfoKey, Value(kDuration)},
-                           {UIKeyboardAnimationCurveUserInfoKey, Value(7)}};
-    auto& center = NotificationCenter::defaultCenter();
-    center.post(wantsKeyboard ? UIKeyboardWillShowNotification : UIKeyboardWillHideNotification, nullptr, Value(info));
-    const char* did = wantsKeyboard ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification;
-    RunLoop::main()->postDelayed([did, info] { NotificationCenter::defaultCenter().post(did, nullptr, Value(info)); },
-                                 Clock::fromSeconds(kDuration));
-}
+bool UIApplication::isKeyboardShown() const { return UIKeyboard::shared().isShown(); }
 
 void UIApplication::reset() {
     state_ = UIApplicationState::Active;
     opened_.clear();
     idleTimerDisabled_ = false;
     networkIndicator_ = false;
-    keyboardShown_ = false;
+    UIKeyboard::shared().reset();
     UIScreen::mainScreen()->setStatusBarOrientation(UIInterfaceOrientation::Portrait);
     UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
 }

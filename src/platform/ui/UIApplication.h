@@ -20,7 +20,7 @@ inline constexpr const char* UIKeyboardDidShowNotification = "UIKeyboardDidShowN
 inline constexpr const char* UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
 inline constexpr const char* UIKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
 // User info of the keyboard notifications: frames as dictionaries {"x", "y", "width", "height"} in screen
-// coordinates, the duration in seconds and the curve as a number.
+// coordinates (UIKeyboard.h says how they relate to a window's), the duration in seconds and the curve as a number.
 inline constexpr const char* UIKeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
 inline constexpr const char* UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
 inline constexpr const char* UIKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
@@ -85,23 +85,20 @@ public:
     // Turns the interface when the controllers on top allow it; true when it turned.
     bool rotateInterface(UIInterfaceOrientation orientation, double duration = 0.3);
 
-    // The keyboard's frame in screen coordinates while shown, else the zero rectangle.
-    CGRect keyboardFrame() const { return keyboardShown_ ? keyboardRect(true) : CGRectZero; }
-    bool isKeyboardShown() const { return keyboardShown_; }
+    // The keyboard's frame in screen coordinates while shown, else the zero rectangle (UIKeyboard).
+    CGRect keyboardFrame() const;
+    bool isKeyboardShown() const;
 
     // Back to the start (tests): active, no URLs, idle timer on, portrait, no keyboard.
     void reset();
 
 private:
     UIApplication();
-    void firstResponderChanged(bool wantsKeyboard);
-    CGRect keyboardRect(bool shown) const;
     UIApplicationState state_ = UIApplicationState::Active;
     std::weak_ptr<UIApplicationDelegate> delegate_;
     std::vector<std::string> opened_;
     bool idleTimerDisabled_ = false;
     bool networkIndicator_ = false;
-    bool keyboardShown_ = false;
 };
 
 // The device: its orientation, set by a test or the driver. A change posts the orientation notification and,

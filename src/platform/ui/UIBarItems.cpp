@@ -14,6 +14,21 @@ UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem item, Action action)
     static const char* const titles[] = {"Done", "Cancel", "Edit", "Save", "+"};
     int index = static_cast<int>(item);
     if (index >= 0 && index < 5) setTitle(titles[index]);
+    // A glyph needs a little more room than an empty title would get.
+    if (isGlyphSystemItem(item)) width_ = kGlyphItemWidth;
+}
+
+bool isGlyphSystemItem(UIBarButtonSystemItem item) {
+    switch (item) {
+        case UIBarButtonSystemItem::Compose:
+        case UIBarButtonSystemItem::Action:
+        case UIBarButtonSystemItem::Search:
+        case UIBarButtonSystemItem::Refresh:
+        case UIBarButtonSystemItem::Trash:
+            return true;
+        default:
+            return false;
+    }
 }
 
 UIBarButtonItem::UIBarButtonItem(std::shared_ptr<UIView> customView) : customView_(std::move(customView)) {}

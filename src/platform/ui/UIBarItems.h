@@ -16,8 +16,13 @@ class UIView;
 // Items are data; the bars make the views that show them. Main thread only.
 
 enum class UIBarButtonItemStyle : int { Plain = 0, Bordered = 1, Done = 2 };
+// The system items with a title (Done to Add) show it; Compose, Action, Search, Refresh and Trash show a drawn
+// glyph (BarItemGlyphView) and have no title; the spaces show nothing.
 enum class UIBarButtonSystemItem : int { None = -1, Done = 0, Cancel = 1, Edit = 2, Save = 3, Add = 4,
-                                         FlexibleSpace = 5, FixedSpace = 6 };
+                                         FlexibleSpace = 5, FixedSpace = 6, Compose = 7, Action = 9, Search = 12,
+                                         Refresh = 13, Trash = 16 };
+// True for the system items drawn as a glyph.
+bool isGlyphSystemItem(UIBarButtonSystemItem item);
 
 class UIBarItem : public Object {
 public:
@@ -63,6 +68,9 @@ public:
 
     // Runs the action when enabled; true when an action ran.
     bool press();
+
+    // The width of an item drawn as a glyph.
+    static constexpr double kGlyphItemWidth = 36;
 
     // The view that shows the item on screen, if any.
     std::shared_ptr<UIView> view() const { return view_.lock(); }

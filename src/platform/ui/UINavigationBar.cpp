@@ -1,6 +1,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include <algorithm>
 #include <cmath>
+#include "platform/ui/BarItemGlyphView.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace platform {
@@ -65,6 +66,7 @@ UIBarButtonView::UIBarButtonView(std::shared_ptr<UIBarButtonItem> item, bool isB
         layer()->setCornerRadius(4);
     }
     addSubview(label_);
+    if (auto glyph = makeBarItemGlyphView(item_.get())) addSubview(glyph);
 }
 
 double UIBarButtonView::preferredWidth() const {

@@ -4,6 +4,8 @@
 #include <ostream>
 #include "platform/Exception.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UISwipeGestureRecognizer.h"
+#include "platform/ui/UITableViewIndex.h"
 
 namespace platform {
 
@@ -45,6 +47,9 @@ UITableView::UITableView(const CGRect& frame, UITableViewStyle style)
     separatorColor_ = UIColor::colorWithWhite(0.88);
     setBackgroundColor(style == UITableViewStyle::Plain ? UIColor::whiteColor()
                                                         : UIColor::colorWithRed(0.84, 0.86, 0.9));
+    swipe_ = std::make_shared<UISwipeGestureRecognizer>([this](UIGestureRecognizer&) { handleSwipe(); });
+    swipe_->setDirection(UISwipeGestureRecognizerDirectionLeft | UISwipeGestureRecognizerDirectionRight);
+    addGestureRecognizer(swipe_);
 }
 
 UITableView::~UITableView() = default;
@@ -116,6 +121,7 @@ void UITableView::ensureLoaded() const {
 }
 
 void UITableView::reloadData() {
+    confirming_.reset();
     loaded_ = true;
     rowCounts_ = rowCountsFromSource();
     dropVisibleCells();
@@ -243,6 +249,11 @@ void UITableView::endUpdates() {
     if (--updateDepth_ > 0) return;
     Update u = std::move(pending_);
     pending_ = {};
+    // A confirmation does not follow its row through an update.
+    if (confirming_) {
+        if (auto it = visible_.find(*confirming_); it != visible_.end()) it->second->setShowingDeleteConfirmation(false);
+        confirming_.reset();
+    }
     std::vector<long> newCounts = rowCountsFromSource();
     // Raises before anything changed: the table keeps what it showed.
     std::vector<long> oldToNew = checkUpdate(u, newCounts);
@@ -485,6 +496,13 @@ void UITableView::configureCell(UITableViewCell& cell, const NSIndexPath& path) 
     cell.setSelected(selected_.count(path) > 0);
 }
 
+CGRect UITableView::rowFrame(const NSIndexPath& path) const {
+    CGRect frame = rectForRowAtIndexPath(path);
+    // Cells leave the section index its strip.
+    if (index_) frame.size.width = std::max(0.0, frame.size.width - UITableViewIndex::kWidth);
+    return frame;
+}
+
 void UITableView::layoutSubviews() {
     ensureLoaded();
     CGRect b = bounds();
@@ -513,17 +531,38 @@ void UITableView::layoutSubviews() {
             if (!cell)
                 inconsistency("UITableView dataSource must return a cell from tableView:cellForRowAtIndexPath:");
             configureCell(*cell, path);
-            cell->setFrame(rectForRowAtIndexPath(path));
+            cell->setFrame(rowFrame(path));
             if (d) d->willDisplayCell(*this, *cell, path);
             insertSubviewAtIndex(cell, backgroundView_ ? 1 : 0);
             visible_[path] = cell;
         } else {
             cell = found->second;
         }
-        cell->setFrame(rectForRowAtIndexPath(path));
+        cell->setShowingDeleteConfirmation(confirming_ == path);
+        cell->setFrame(rowFrame(path));
         cell->layoutIfNeeded();
     }
     layoutHeaders();
+    placeSectionIndex();
+}
+
+void UITableView::placeSectionIndex() {
+    auto titles = sectionIndexTitles();
+    if (titles.empty()) {
+        if (index_) index_->removeFromSuperview();
+        index_.reset();
+        return;
+    }
+    if (!index_) {
+        index_ = std::make_shared<UITableViewIndex>();
+        index_->setHandler([this](long i) { touchSectionIndexTitle(i); });
+        addSubview(index_);
+    }
+    index_->setTitles(std::move(titles));
+    CGRect b = bounds();
+    index_->setFrame(CGRectMake(CGRectGetMaxX(b) - UITableViewIndex::kWidth, b.origin.y, UITableViewIndex::kWidth,
+                                b.size.height));
+    bringSubviewToFront(index_);
 }
 
 // ---- headers and footers ----
@@ -686,6 +725,26 @@ void UITableView::touchSectionIndexTitle(long index) {
 void UITableView::touchesBegan(const UITouchSet& touches, const UIEvent*) {
     if (touches.size() != 1 || touch_) return;
     touch_ = touches.front();
+    touchOnConfirmation_ = touchDismissed_ = false;
+    if (confirming_) {
+        // With a confirmation showing, a touch either confirms or only takes the confirmation away.
+        auto it = visible_.find(*confirming_);
+        if (it != visible_.end() &&
+            CGRectContainsPoint(it->second->deleteConfirmationRect(), touch_->locationInView(it->second.get()))) {
+            touchOnConfirmation_ = true;
+        } else {
+            auto path = touched_ = indexPathForRowAtPoint(touch_->locationInView(this));
+            // A touch on the row's own editing control is the control's: it hides the confirmation when lifted.
+            bool onControl = editing_ && path == confirming_ && it != visible_.end() &&
+                             CGRectContainsPoint(it->second->editingControlRect(), touch_->locationInView(it->second.get()));
+            if (!onControl) {
+                touchDismissed_ = true;
+                hideDeleteConfirmation();
+            }
+        }
+        touched_.reset();
+        if (touchOnConfirmation_ || touchDismissed_) return;
+    }
     touched_ = indexPathForRowAtPoint(touch_->locationInView(this));
     if (!touched_) return;
     bool selectable = editing_ ? allowsSelectionDuringEditing_ : allowsSelection_;
@@ -696,6 +755,15 @@ void UITableView::touchesEnded(const UITouchSet& touches, const UIEvent*) {
     if (!touch_ || touches.empty() || touches.front() != touch_) return;
     CGPoint point = touch_->locationInView(this);
     touch_.reset();
+    if (touchDismissed_) return;
+    if (touchOnConfirmation_) {
+        touchOnConfirmation_ = false;
+        auto it = confirming_ ? visible_.find(*confirming_) : visible_.end();
+        if (it != visible_.end() &&
+            CGRectContainsPoint(it->second->deleteConfirmationRect(), it->second->convertPointFromView(point, this)))
+            commitConfirmedDeletion();
+        return;
+    }
     std::optional<NSIndexPath> path = std::move(touched_);
     touched_.reset();
     if (!path) return;
@@ -706,7 +774,14 @@ void UITableView::touchesEnded(const UITouchSet& touches, const UIEvent*) {
     if (cell) {
         CGPoint inCell = cell->convertPointFromView(point, this);
         if (CGRectContainsPoint(cell->editingControlRect(), inCell)) {
-            if (auto source = dataSource()) source->commitEditingStyle(*this, cell->editingStyle(), *path);
+            // An insertion commits at once; a deletion asks for its confirmation first.
+            if (cell->editingStyle() != UITableViewCellEditingStyle::Delete) {
+                if (auto source = dataSource()) source->commitEditingStyle(*this, cell->editingStyle(), *path);
+            } else if (confirming_ == path) {
+                hideDeleteConfirmation();
+            } else {
+                showDeleteConfirmation(*path, false);
+            }
             return;
         }
         UITableViewCellAccessoryType type = editing_ ? cell->editingAccessoryType() : cell->accessoryType();
@@ -721,10 +796,51 @@ void UITableView::touchesEnded(const UITouchSet& touches, const UIEvent*) {
 }
 
 void UITableView::touchesCancelled(const UITouchSet&, const UIEvent*) {
+    touchOnConfirmation_ = touchDismissed_ = false;
     if (touched_)
         if (auto it = visible_.find(*touched_); it != visible_.end()) it->second->setHighlighted(false);
     touched_.reset();
     touch_.reset();
+}
+
+// ---- deletion by swipe and confirmation ----
+
+void UITableView::handleSwipe() {
+    if (editing_ || touchDismissed_) return;
+    auto path = indexPathForRowAtPoint(swipe_->startLocationInView(this));
+    if (!path || path == confirming_) return;
+    hideDeleteConfirmation();
+    auto it = visible_.find(*path);
+    if (it == visible_.end() || it->second->editingStyle() != UITableViewCellEditingStyle::Delete) return;
+    if (auto source = dataSource(); !source || !source->canEditRowAtIndexPath(*this, *path)) return;
+    if (auto d = tableDelegate()) d->willBeginEditingRowAtIndexPath(*this, *path);
+    showDeleteConfirmation(*path, true);
+}
+
+void UITableView::showDeleteConfirmation(const NSIndexPath& path, bool bySwipe) {
+    hideDeleteConfirmation();
+    confirming_ = path;
+    confirmingBySwipe_ = bySwipe;
+    if (auto it = visible_.find(path); it != visible_.end()) {
+        it->second->setShowingDeleteConfirmation(true);
+        it->second->layoutIfNeeded();
+    }
+}
+
+void UITableView::hideDeleteConfirmation() {
+    if (!confirming_) return;
+    NSIndexPath path = *confirming_;
+    confirming_.reset();
+    if (auto it = visible_.find(path); it != visible_.end()) it->second->setShowingDeleteConfirmation(false);
+    if (confirmingBySwipe_)
+        if (auto d = tableDelegate()) d->didEndEditingRowAtIndexPath(*this, path);
+}
+
+void UITableView::commitConfirmedDeletion() {
+    if (!confirming_) return;
+    NSIndexPath path = *confirming_;
+    hideDeleteConfirmation();
+    if (auto source = dataSource()) source->commitEditingStyle(*this, UITableViewCellEditingStyle::Delete, path);
 }
 
 }  // namespace platform

@@ -13,6 +13,8 @@
 namespace platform {
 
 class UITableView;
+class UITableViewIndex;
+class UISwipeGestureRecognizer;
 
 // A row of a section.
 struct NSIndexPath {
@@ -92,7 +94,14 @@ public:
 // Touches: a touch highlights the row under it; lifting it selects the row (asking willSelect, deselecting the
 // previous row of a single-selection table, then didSelect). A lift on a detail-disclosure accessory reports the
 // accessory button instead; a lift on the editing control commits the row's editing style through the data
-// source. Main thread only.
+// source; with the delete style it first shows the cell's delete confirmation, and a touch on that commits.
+//
+// Swipe to delete: outside editing, a horizontal swipe over a row whose editing style is delete tells the delegate
+// willBeginEditing and shows the row's delete confirmation; touching the confirmation commits the deletion, any
+// other touch in the table only hides it; either way the delegate hears didEndEditing.
+//
+// Section index: when the data source gives index titles, a strip (UITableViewIndex) lies along the right edge
+// over the cells, which leave it room; touching a title scrolls to its section. Main thread only.
 class UITableView : public UIScrollView {
 public:
     explicit UITableView(const CGRect& frame = CGRectZero, UITableViewStyle style = UITableViewStyle::Plain);
@@ -183,6 +192,13 @@ public:
     // The section index (the data source's titles), and what a touch on one of its entries does.
     std::vector<std::string> sectionIndexTitles();
     void touchSectionIndexTitle(long index);
+    // The strip that shows the index (none while the data source gives no titles; after layout).
+    std::shared_ptr<UITableViewIndex> sectionIndexView() const { return index_; }
+
+    // The row whose delete confirmation shows, if any.
+    std::optional<NSIndexPath> indexPathForDeleteConfirmation() const { return confirming_; }
+    // Hides the delete confirmation, if one shows (didEndEditing for a swiped row).
+    void hideDeleteConfirmation();
 
     void layoutSubviews() override;
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
@@ -218,6 +234,13 @@ private:
     void layoutHeaders();
     std::shared_ptr<UIView> makeSupplementaryView(long section, bool header);
     void clearHeaderViews();
+    void handleSwipe();
+    void showDeleteConfirmation(const NSIndexPath& path, bool bySwipe);
+    // Commits the deletion of the row whose confirmation shows.
+    void commitConfirmedDeletion();
+    void placeSectionIndex();
+    // A row's cell frame: its rectangle less the section index's strip.
+    CGRect rowFrame(const NSIndexPath& path) const;
 
     UITableViewStyle style_;
     std::weak_ptr<UITableViewDataSource> dataSource_;
@@ -243,6 +266,12 @@ private:
     size_t cellRequests_ = 0;
     std::optional<NSIndexPath> touched_;
     std::shared_ptr<UITouch> touch_;
+    std::shared_ptr<UISwipeGestureRecognizer> swipe_;
+    std::optional<NSIndexPath> confirming_;
+    bool confirmingBySwipe_ = false;
+    // The touch now down went down on the confirmation (commits when lifted there) or dismissed it.
+    bool touchOnConfirmation_ = false, touchDismissed_ = false;
+    std::shared_ptr<UITableViewIndex> index_;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/ui/CGContext.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace platform {
 
@@ -13,7 +14,7 @@ constexpr double kPadding = 10;
 // green plus.
 class CellGlyphView : public UIView {
 public:
-    enum class Kind { None, Chevron, Checkmark, DetailButton, Delete, Insert };
+    enum class Kind { None, Chevron, Checkmark, DetailButton, Delete, DeleteConfirming, Insert };
     explicit CellGlyphView(Kind kind) : UIView(CGRectZero), kind_(kind) {
         setOpaque(false);
         setBackgroundColor(UIColor::clearColor());
@@ -59,10 +60,11 @@ public:
                 return;
             case Kind::DetailButton:
             case Kind::Delete:
+            case Kind::DeleteConfirming:
             case Kind::Insert: {
                 UIColorPtr fill = kind_ == Kind::DetailButton ? UIColor::colorWithRed(0.2, 0.45, 0.9)
-                                  : kind_ == Kind::Delete     ? UIColor::colorWithRed(0.85, 0.15, 0.15)
-                                                              : UIColor::colorWithRed(0.2, 0.7, 0.25);
+                                  : kind_ == Kind::Insert     ? UIColor::colorWithRed(0.2, 0.7, 0.25)
+                                                              : UIColor::colorWithRed(0.85, 0.15, 0.15);
                 c->setFillColor(fill);
                 c->fillEllipseInRect(CGRectMake(mx - 10, my - 10, 20, 20));
                 c->setStrokeColor(UIColor::whiteColor());
@@ -72,6 +74,10 @@ public:
                     c->moveToPoint(mx - 2, my - 3);
                     c->addLineToPoint(mx + 3, my);
                     c->addLineToPoint(mx - 2, my + 3);
+                } else if (kind_ == Kind::DeleteConfirming) {
+                    // The minus turned upright while the deletion waits for its confirmation.
+                    c->moveToPoint(mx, my - 5);
+                    c->addLineToPoint(mx, my + 5);
                 } else {
                     c->moveToPoint(mx - 5, my);
                     c->addLineToPoint(mx + 5, my);
@@ -150,6 +156,15 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
     auto editing = std::make_shared<CellGlyphView>(CellGlyphView::Kind::None);
     editing->setTag(-2);
     addSubview(editing);
+    deleteButton_ = makeLabel(UIFont::boldSystemFontOfSize(15), UIColor::whiteColor());
+    deleteButton_->setText("Delete");
+    deleteButton_->setTextAlignment(NSTextAlignment::Center);
+    deleteButton_->setBackgroundColor(UIColor::colorWithRed(0.85, 0.15, 0.15));
+    deleteButton_->setOpaque(true);
+    deleteButton_->layer()->setCornerRadius(5);
+    deleteButton_->setUserInteractionEnabled(false);
+    deleteButton_->setHidden(true);
+    addSubview(deleteButton_);
     separatorView_ = std::make_shared<UIView>();
     separatorView_->setBackgroundColor(UIColor::colorWithWhite(0.88));
     separatorView_->setUserInteractionEnabled(false);
@@ -161,6 +176,22 @@ void UITableViewCell::prepareForReuse() {
     setHighlighted(false, false);
     setSelected(false, false);
     setEditing(false, false);
+    setShowingDeleteConfirmation(false);
+}
+
+void UITableViewCell::setShowingDeleteConfirmation(bool showing) {
+    if (showing == showingDeleteConfirmation_) return;
+    showingDeleteConfirmation_ = showing;
+    setNeedsLayout();
+}
+
+CGRect UITableViewCell::deleteConfirmationRect() const {
+    if (!showingDeleteConfirmation_) return CGRectZero;
+    CGRect b = bounds();
+    double width = std::ceil(sizeWithFont(deleteButton_->text(), deleteButton_->font()).width) + 2 * kPadding;
+    double height = std::min(30.0, b.size.height - 8);
+    return CGRectMake(CGRectGetMaxX(b) - groupedInset_ - kPadding - width,
+                      b.origin.y + std::round((b.size.height - height) / 2), width, height);
 }
 
 void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
@@ -318,9 +349,10 @@ void UITableViewCell::layoutSubviews() {
     auto editingGlyph = std::dynamic_pointer_cast<CellGlyphView>(viewWithTag(-2));
     CGRect editRect = editingControlRect();
     if (editingGlyph) {
-        editingGlyph->setKind(CGRectIsEmpty(editRect)                              ? CellGlyphView::Kind::None
-                              : editingStyle_ == UITableViewCellEditingStyle::Delete ? CellGlyphView::Kind::Delete
-                                                                                     : CellGlyphView::Kind::Insert);
+        editingGlyph->setKind(CGRectIsEmpty(editRect) ? CellGlyphView::Kind::None
+                              : editingStyle_ != UITableViewCellEditingStyle::Delete ? CellGlyphView::Kind::Insert
+                              : showingDeleteConfirmation_ ? CellGlyphView::Kind::DeleteConfirming
+                                                           : CellGlyphView::Kind::Delete);
         editingGlyph->setFrame(editRect);
     }
     if (!CGRectIsEmpty(editRect) && indentWhileEditing_) {
@@ -337,6 +369,15 @@ void UITableViewCell::layoutSubviews() {
     if (glyph) {
         glyph->setKind(view ? CellGlyphView::Kind::None : glyphFor(editing_ ? editingAccessoryType_ : accessoryType_));
         glyph->setFrame(view ? CGRectZero : acc);
+    }
+    // The delete confirmation stands in the accessory's place.
+    CGRect confirm = deleteConfirmationRect();
+    deleteButton_->setHidden(CGRectIsEmpty(confirm));
+    deleteButton_->setFrame(confirm);
+    if (!CGRectIsEmpty(confirm)) {
+        if (view) view->setHidden(true);
+        if (glyph) glyph->setKind(CellGlyphView::Kind::None);
+        acc = confirm;
     }
     if (!CGRectIsEmpty(acc)) content.size.width = CGRectGetMinX(acc) - content.origin.x;
     contentView_->setFrame(content);
@@ -381,6 +422,7 @@ void UITableViewCell::layoutSubviews() {
     }
     separatorView_->setFrame(CGRectMake(b.origin.x + groupedInset_, CGRectGetMaxY(b) - 1, b.size.width - 2 * groupedInset_, 1));
     bringSubviewToFront(separatorView_);
+    bringSubviewToFront(deleteButton_);
 }
 
 void UITableViewCell::drawRect(const CGRect&) {}

@@ -82,6 +82,14 @@ public:
     void setIndentationWidth(double width) { indentationWidth_ = width; }
     // Where the editing control is drawn (zero when not editing or the style is none).
     CGRect editingControlRect() const;
+    // The delete confirmation: a red button with the title "Delete" in place of the accessory, shown by the
+    // table after a swipe over the row or a touch on the editing control's minus (which then stands upright).
+    // The table commits the deletion when the button is touched and hides the confirmation on any other touch.
+    bool showingDeleteConfirmation() const { return showingDeleteConfirmation_; }
+    void setShowingDeleteConfirmation(bool showing);
+    // Where the button is, in the cell's coordinates (zero while it is not shown).
+    CGRect deleteConfirmationRect() const;
+    const std::shared_ptr<UILabel>& deleteConfirmationButton() const { return deleteButton_; }
 
     // Set by the table.
     void setSeparator(UITableViewCellSeparatorStyle style, UIColorPtr color);
@@ -113,7 +121,8 @@ private:
     UITableViewCellSelectionStyle selectionStyle_ = UITableViewCellSelectionStyle::Blue;
     UITableViewCellEditingStyle editingStyle_ = UITableViewCellEditingStyle::Delete;
     bool highlighted_ = false, selected_ = false, editing_ = false;
-    bool showsReorderControl_ = false, indentWhileEditing_ = true;
+    bool showsReorderControl_ = false, indentWhileEditing_ = true, showingDeleteConfirmation_ = false;
+    std::shared_ptr<UILabel> deleteButton_;
     long indentationLevel_ = 0;
     double indentationWidth_ = 10;
     double groupedInset_ = 0;

@@ -6,9 +6,12 @@
 #include <fstream>
 #include <sstream>
 #include "platform/Bundle.h"
+#include "platform/Directories.h"
 #include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/CGPDFDocument.h"
+#include "platform/ui/PDFView.h"
 
 namespace platform {
 
@@ -258,9 +261,47 @@ void UIWebView::show(const std::string& html, const std::string& url) {
     for (const auto& href : doc.links) links_.push_back(resolveURL(url_, href));
     textView_->text = text_;
     textView_->setNeedsDisplay();
+    scrollView_->setHidden(false);
+    if (pdfView_) pdfView_->setHidden(true);
     scrollView_->setContentOffset({0, 0});
     setNeedsLayout();
     layoutIfNeeded();
+}
+
+bool UIWebView::isReadableFile(const std::string& path) {
+    std::error_code ec;
+    auto file = std::filesystem::weakly_canonical(path, ec);
+    if (ec || path.empty()) return false;
+    auto inside = [&](const std::string& root) {
+        std::error_code rootError;
+        auto base = std::filesystem::weakly_canonical(root, rootError);
+        auto rel = file.lexically_relative(base);
+        return !rootError && !root.empty() && !rel.empty() && *rel.begin() != ".." && rel != ".";
+    };
+    if (inside(Bundle::main()->bundlePath())) return true;
+    // The caches and temporary folders lie inside the data directory; a link out of them leads nowhere.
+    return inside(Directories::dataDirectory()) &&
+           (inside(Directories::cachesDirectory()) || inside(Directories::temporaryDirectory()));
+}
+
+bool UIWebView::showPDF(const std::string& bytes, const std::string& url) {
+    auto document = CGPDFDocument::createWithData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (!document) return false;
+    html_.clear();
+    url_ = url;
+    title_ = std::filesystem::path(url.substr(0, url.find_first_of("?#"))).filename().string();
+    text_.clear();
+    links_.clear();
+    if (!pdfView_) {
+        pdfView_ = std::make_shared<PDFView>(bounds());
+        pdfView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        addSubview(pdfView_);
+    }
+    pdfView_->setFrame(bounds());
+    pdfView_->setHidden(false);
+    scrollView_->setHidden(true);
+    pdfView_->setDocument(std::move(document));
+    return true;
 }
 
 void UIWebView::finish() {
@@ -328,25 +369,26 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
         connection_ = HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main());
         return;
     }
-    // A file: only from the application bundle, so a document cannot make the view read the user's files.
+    // A file: only from the application bundle or the application's own caches and temporary folders, so a
+    // document cannot make the view read the user's other files.
     std::string path = low.rfind("file://", 0) == 0 ? url.substr(7) : url;
     path = path.substr(0, path.find_first_of("?#"));
-    std::error_code ec;
-    auto bundle = std::filesystem::weakly_canonical(Bundle::main()->bundlePath(), ec);
-    auto file = std::filesystem::weakly_canonical(path, ec);
     ErrorPtr error;
     std::string html;
-    auto rel = file.lexically_relative(bundle);
-    if (ec || rel.empty() || *rel.begin() == "..") {
-        error = webError(1, "not a file of the application bundle: " + path);
+    if (!isReadableFile(path)) {
+        error = webError(1, "not a file of the application bundle, caches or temporary folder: " + path);
     } else {
-        std::ifstream in(file, std::ios::binary);
+        std::ifstream in(path, std::ios::binary);
         std::ostringstream content;
         if (in) content << in.rdbuf();
         if (!in) error = webError(2, "cannot read " + path);
         else html = content.str();
     }
-    if (!error) show(html, url);
+    if (!error && html.rfind("%PDF", 0) == 0) {
+        if (!showPDF(html, url)) error = webError(2, "not a readable PDF: " + path);
+    } else if (!error) {
+        show(html, url);
+    }
     RunLoop::main()->post([weak, generation, error] {
         auto self = weak.lock();
         if (!self || self->generation_ != generation) return;

@@ -10,6 +10,7 @@ namespace platform {
 
 class UIWebView;
 class HttpConnection;
+class PDFView;
 
 enum class UIWebViewNavigationType : int {
     LinkClicked = 0,
@@ -39,7 +40,8 @@ inline constexpr const char* NSURLErrorDomain = "NSURLErrorDomain";
 inline constexpr long NSURLErrorTimedOut = -1001;
 
 // A stand-in for a web view: it renders no HTML. It loads a document (an HTML string with a base address, an
-// http(s) address through the platform's HTTP client, or a file of the application bundle), keeps its title,
+// http(s) address through the platform's HTTP client, or a file of the application bundle, caches or
+// temporary folder; a PDF file is shown page by page), keeps its title,
 // its text (tags dropped, entities decoded, scripts and styles left out, blocks on lines of their own) and its
 // links, and draws the text. Its content height is the text's height laid out in the width less 8 points a
 // side with the text metric in force, plus 8 above and below. Link taps and script calls are recorded; scripts
@@ -60,7 +62,10 @@ public:
     void setDelegate(const std::shared_ptr<UIWebViewDelegate>& delegate) { delegate_ = delegate; }
 
     void loadHTMLString(const std::string& html, const std::string& baseURL);
-    // http and https through the HTTP client; file URLs and plain paths inside the main bundle from disk.
+    // http and https through the HTTP client; file URLs and plain paths from disk when the file lies inside the
+    // main bundle or the application's caches or temporary folder (inside the data directory; links resolved),
+    // else a load error. A PDF file is shown by a PDFView (pages, zoom, scroll) in place of the text, titled
+    // with its file name.
     void loadRequest(const std::string& url);
     void reload();
     void stopLoading();
@@ -79,6 +84,10 @@ public:
     const std::vector<std::string>& links() const { return links_; }
     double contentHeight() const;
     const std::shared_ptr<UIScrollView>& scrollView() const { return scrollView_; }
+    // The view that shows a PDF document while one is loaded (hidden otherwise; none before the first).
+    const std::shared_ptr<PDFView>& pdfView() const { return pdfView_; }
+    // Whether loadRequest reads the file.
+    static bool isReadableFile(const std::string& path);
 
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
@@ -109,6 +118,7 @@ private:
     class TextView;
     void navigate(const std::string& url, UIWebViewNavigationType type, bool record);
     void show(const std::string& html, const std::string& url);
+    bool showPDF(const std::string& bytes, const std::string& url);
     void finish();
     void fail(const ErrorPtr& error);
     void beginLoad();
@@ -116,6 +126,7 @@ private:
     std::weak_ptr<UIWebViewDelegate> delegate_;
     std::shared_ptr<UIScrollView> scrollView_;
     std::shared_ptr<TextView> textView_;
+    std::shared_ptr<PDFView> pdfView_;
     std::string html_, title_, text_, url_;
     std::vector<std::string> links_, linkTaps_, scriptCalls_;
     std::map<std::string, std::string> scriptAnswers_;

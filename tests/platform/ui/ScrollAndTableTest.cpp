@@ -431,7 +431,7 @@ TEST_F(TableViewTest, TapsSelectRowsThroughTheDelegate) {
     EXPECT_EQ(rows->events, (std::vector<std::string>{"accessory a"}));
 }
 
-TEST_F(TableViewTest, EditingControlCommitsTheDeletion) {
+TEST_F(TableViewTest, EditingControlCommitsTheDeletionOnceConfirmed) {
     rows->sections = {{"a", "b"}};
     attach();
     table->setEditing(true);
@@ -441,6 +441,8 @@ TEST_F(TableViewTest, EditingControlCommitsTheDeletion) {
     EXPECT_EQ(cell->editingStyle(), UITableViewCellEditingStyle::Delete);
     EXPECT_EQ(cell->contentView()->frame().origin.x, UITableViewCell::kEditingControlWidth);
     window->tap({19, 22 + 44 + 22});
+    CGRect confirm = cell->convertRectToView(cell->deleteConfirmationRect(), window.get());
+    window->tap({CGRectGetMidX(confirm), CGRectGetMidY(confirm)});
     EXPECT_EQ(rows->events, (std::vector<std::string>{"delete b"}));
     EXPECT_EQ(visibleTitles(), (std::vector<std::string>{"a"}));
 }

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "platform/ui/BarcodeReader.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/MKMapView.h"
 #include "platform/ui/StandIns.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIWindow.h"
@@ -78,7 +79,9 @@ class MapViewTest : public uitest::UiTest {};
 TEST_F(MapViewTest, RegionPinsOverlaysAndUserLocation) {
     struct Log : MKMapViewDelegate {
         std::vector<std::string> selected;
-        void didSelectAnnotation(MKMapView&, const MKAnnotation& a) override { selected.push_back(a.title); }
+        void didSelectAnnotationView(MKMapView&, MKAnnotationView& v) override {
+            selected.push_back(v.annotation()->title());
+        }
     };
     auto log = std::make_shared<Log>();
     auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 320));

@@ -1,0 +1,68 @@
+#pragma once
+#include <memory>
+#include "platform/Value.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIView.h"
+
+namespace platform {
+
+class UIResponder;
+class UIWindow;
+
+// The on-screen keyboard. It shows while a responder that wants it (a text field, an editable text view) is first
+// responder, with that responder's input accessory view on top of it; the accessory is part of the keyboard:
+// counted in its height and frame, and moved with it.
+//
+// Coordinates. The keyboard notifications' frames and frame() are in screen coordinates: the device's own
+// portrait space (UIScreen::bounds(), origin top left with the home button below), whatever way the interface
+// is turned. Windows and views lay out in interface coordinates, turned with the status bar. The one conversion
+// between the two is convertRectFromScreen / convertRectToScreen (the same rotation both ways; identity in
+// portrait):
+//   portrait              interface = screen
+//   upside down           ix = W − sx − sw,  iy = H − sy − sh
+//   landscape right       ix = sy,           iy = W − sx − sw   (the keyboard lies along the screen's left edge)
+//   landscape left        ix = H − sy − sh,  iy = sx            (the keyboard lies along the screen's right edge)
+// with W × H the screen's portrait size and widths and heights swapped in landscape. So a form that computes the
+// part of the keyboard covering its table in screen coordinates converts the table's frame to the screen first.
+//
+// While shown, the keyboard is a window of its own (keyboardWindow(): the accessory above the drawn keys, in
+// interface coordinates at the bottom of the screen); the driver's and the tests' pictures lay it over the
+// window they picture. Main thread only.
+class UIKeyboard {
+public:
+    static UIKeyboard& shared();
+
+    bool isShown() const { return shown_; }
+    // Screen coordinates while shown (accessory included), else the zero rectangle.
+    CGRect frame() const;
+    // The accessory shown with the keyboard, if any.
+    const std::shared_ptr<UIView>& accessoryView() const { return accessory_; }
+    // The window that holds the keyboard while shown (none while hidden).
+    const std::shared_ptr<UIWindow>& keyboardWindow() const { return window_; }
+
+    // Where a keyboard with an accessory of the height lies on screen, shown or just below the screen's edge
+    // for the status bar orientation now (screen coordinates).
+    static CGRect frameInScreen(bool shown, double accessoryHeight);
+    static double keysHeight();
+    static CGRect convertRectFromScreen(const CGRect& rect);
+    static CGRect convertRectToScreen(const CGRect& rect);
+
+    // Called when the first responder changes: shows the keyboard (will/did show, with begin and end frames),
+    // hides it (will/did hide) or, when a responder with another accessory takes over, shows it again with the
+    // new height.
+    void firstResponderChanged(const std::shared_ptr<UIResponder>& now);
+    // Hidden, without notifications (tests).
+    void reset();
+
+    static constexpr double kAnimationDuration = 0.25;
+
+private:
+    UIKeyboard() = default;
+    void post(bool show, const CGRect& begin, const CGRect& end);
+    void placeWindow();
+    bool shown_ = false;
+    std::shared_ptr<UIView> accessory_;
+    std::shared_ptr<UIWindow> window_;
+};
+
+}  // namespace platform

@@ -1,0 +1,3 @@
+#pragma once
+// Planted: the platform's core reaches up into its UI layer.
+#include "platform/ui/UIView.h"

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "PictureSupport.h"
+#include "UiTestSupport.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIWindow.h"
+
+using namespace platform;
+
+namespace {
+
+CGRect rectOf(const Value& v) {
+    return CGRectMake(v["x"].toDouble(), v["y"].toDouble(), v["width"].toDouble(), v["height"].toDouble());
+}
+
+class KeyboardTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        UIApplication::shared().reset();
+        window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+        window->setBackgroundColor(UIColor::whiteColor());
+        window->makeKeyAndVisible();
+        for (auto name : {UIKeyboardWillShowNotification, UIKeyboardWillHideNotification})
+            tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const Notification& n) {
+                seen.push_back(n.name + " " + describe(rectOf(n.userInfo[UIKeyboardFrameBeginUserInfoKey])) + " -> " +
+                               describe(rectOf(n.userInfo[UIKeyboardFrameEndUserInfoKey])));
+            }));
+    }
+    void TearDown() override {
+        window->endEditing(true);
+        for (auto& t : tokens) NotificationCenter::defaultCenter().removeObserver(t);
+        UIApplication::shared().reset();
+        UiTest::TearDown();
+    }
+    static std::string describe(const CGRect& r) {
+        auto n = [](double v) { return std::to_string(long(v)); };
+        return n(r.origin.x) + "," + n(r.origin.y) + "," + n(r.size.width) + "," + n(r.size.height);
+    }
+    std::shared_ptr<UITextField> field(double y) {
+        auto f = std::make_shared<UITextField>(CGRectMake(20, y, 280, 31));
+        f->setBorderStyle(UITextBorderStyle::RoundedRect);
+        window->addSubview(f);
+        return f;
+    }
+    std::shared_ptr<UIWindow> window;
+    std::vector<ObserverToken> tokens;
+    std::vector<std::string> seen;
+};
+
+TEST_F(KeyboardTest, FramesAreInScreenCoordinatesForEveryOrientation) {
+    using O = UIInterfaceOrientation;
+    struct Case {
+        O orientation;
+        CGRect shown, hidden;
+    } cases[] = {
+        {O::Portrait, CGRectMake(0, 264, 320, 216), CGRectMake(0, 480, 320, 216)},
+        {O::PortraitUpsideDown, CGRectMake(0, 0, 320, 216), CGRectMake(0, -216, 320, 216)},
+        // Landscape: the keyboard lies along the screen's left (right) edge, 162 points across.
+        {O::LandscapeRight, CGRectMake(0, 0, 162, 480), CGRectMake(-162, 0, 162, 480)},
+        {O::LandscapeLeft, CGRectMake(158, 0, 162, 480), CGRectMake(320, 0, 162, 480)},
+    };
+    for (const auto& c : cases) {
+        UIApplication::shared().setStatusBarOrientation(c.orientation);
+        EXPECT_EQ(UIKeyboard::frameInScreen(true, 0), c.shown) << int(c.orientation);
+        EXPECT_EQ(UIKeyboard::frameInScreen(false, 0), c.hidden) << int(c.orientation);
+        // In the interface the keyboard is always at the bottom, across the full width.
+        bool landscape = UIInterfaceOrientationIsLandscape(c.orientation);
+        CGRect inInterface = UIKeyboard::convertRectFromScreen(c.shown);
+        EXPECT_EQ(inInterface, CGRectMake(0, landscape ? 158 : 264, landscape ? 480 : 320, landscape ? 162 : 216));
+        CGRect some = CGRectMake(10, 20, 30, 40);
+        EXPECT_EQ(UIKeyboard::convertRectToScreen(UIKeyboard::convertRectFromScreen(some)), some);
+    }
+    // A form's table turned into screen coordinates: the part of the keyboard covering it, by the form's
+    // formula (landscape right: keyboard width minus (table origin x minus table height)).
+    UIApplication::shared().setStatusBarOrientation(O::LandscapeRight);
+    CGRect table = UIKeyboard::convertRectToScreen(CGRectMake(0, 32, 480, 244));
+    CGRect keyboard = UIKeyboard::frameInScreen(true, 0);
+    double origin = table.origin.x + table.size.width;  // the table's interface origin, turned
+    EXPECT_EQ(keyboard.size.width - (origin - 244), 162 - (320 - 32 - 244));
+}
+
+TEST_F(KeyboardTest, TheAccessoryIsShownAndCountedInTheKeyboardsHeight) {
+    auto plain = field(40);
+    auto withBar = field(90);
+    auto bar = std::make_shared<UIToolbar>(CGRectMake(0, 0, 320, 44));
+    bar->setItems({std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace),
+                   std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Done)});
+    withBar->setInputAccessoryView(bar);
+
+    plain->becomeFirstResponder();
+    withBar->becomeFirstResponder();  // the keyboard grows by the accessory
+    EXPECT_EQ(UIApplication::shared().keyboardFrame(), CGRectMake(0, 220, 320, 260));
+    auto& keyboard = UIKeyboard::shared();
+    ASSERT_TRUE(keyboard.keyboardWindow());
+    EXPECT_EQ(keyboard.keyboardWindow()->frame(), CGRectMake(0, 220, 320, 260));
+    EXPECT_EQ(bar->superview(), keyboard.keyboardWindow());
+    EXPECT_EQ(bar->frame(), CGRectMake(0, 0, 320, 44));
+    // Its buttons take touches where they show.
+    bool done = false;
+    bar->items()[1]->setAction([&](UIBarButtonItem&) { done = true; });
+    bar->layoutIfNeeded();
+    CGRect button = bar->buttonViews()[1]->frame();
+    keyboard.keyboardWindow()->tap({CGRectGetMidX(button), CGRectGetMidY(button)});
+    EXPECT_TRUE(done);
+
+    plain->becomeFirstResponder();
+    EXPECT_EQ(bar->superview(), nullptr);
+    window->endEditing(true);
+    EXPECT_FALSE(keyboard.keyboardWindow());
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "UIKeyboardWillShowNotification 0,480,320,216 -> 0,264,320,216",
+                        "UIKeyboardWillShowNotification 0,264,320,216 -> 0,220,320,260",
+                        "UIKeyboardWillShowNotification 0,220,320,260 -> 0,264,320,216",
+                        "UIKeyboardWillHideNotification 0,264,320,216 -> 0,480,320,216",
+                    }));
+}
+
+TEST_F(KeyboardTest, PictureOfTheKeyboardWithItsAccessory) {
+    uitest::usePangoText();
+    auto name = field(40);
+    name->setPlaceholder("Name");
+    auto bar = std::make_shared<UIToolbar>(CGRectMake(0, 0, 320, 44));
+    bar->setItems({std::make_shared<UIBarButtonItem>("Previous", UIBarButtonItemStyle::Bordered),
+                   std::make_shared<UIBarButtonItem>("Next", UIBarButtonItemStyle::Bordered),
+                   std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace),
+                   std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Done)});
+    name->setInputAccessoryView(bar);
+    name->becomeFirstResponder();
+    name->insertText("Kim");
+    uitest::writePicture(*window, "keyboard-accessory");
+}
+
+}  // namespace

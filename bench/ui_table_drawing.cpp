@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
@@ -242,7 +243,9 @@ int main(int argc, char** argv) {
                     times.size(), kBudgetMs);
         (name == "table" ? table : anchor) = m;
     }
-    if (table > 0 && anchor > 0) std::printf("median frame: table %.2f ms, anchor %.2f ms, ratio %.2f\n", table, anchor, table / anchor);
+    if (table > 0 && anchor > 0)
+        std::printf("median frame: table %.2f ms, anchor %.2f ms, ratio %.2f (thread checks %s)\n", table, anchor,
+                    table / anchor, threadcheck::kEnabled ? "compiled in" : "left out");
     benchmark::Shutdown();
     return 0;
 }

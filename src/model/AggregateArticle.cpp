@@ -152,10 +152,24 @@ RecordPtr<RImage> AggregateArticle::icon() {
     return icon_;
 }
 
+namespace {
+// Whether the detail names an image, without copying its ids (a copy here only to test for emptiness also
+// trips GCC 12's -Wfree-nonheap-object at -O3).
+template <class Detail>
+bool hasImageIdsIn(const Detail& detail) {
+    if constexpr (requires { detail.imageIds(); }) {
+        return !detail.imageIds().empty();
+    } else {
+        (void)detail;
+        return false;
+    }
+}
+}  // namespace
+
 RecordPtr<RImage> AggregateArticle::image() {
     if (!image_ && !imageLoading_) {
         auto detail = articleDetail();  // the first ask starts the detail's load
-        if (detail && !imageIdsOf(*detail).empty()) {
+        if (detail && hasImageIdsIn(*detail)) {
             imageLoading_ = true;
             startImageLoad(*detail);
         }
@@ -417,7 +431,7 @@ void AggregateArticle::setArticleDetail(const RecordPtr<RArticleDetail>& detail,
     onMainThread([this, detail] {
         if (!detail) return;
         detailSlot_->setObject(detail);
-        if (!image_ && !imageIdsOf(*detail).empty()) startImageLoad(*detail);
+        if (!image_ && hasImageIdsIn(*detail)) startImageLoad(*detail);
         articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.updatedArticleDetail(detail, *this); });
     });
 }

@@ -1,4 +1,5 @@
 #include "platform/RunLoop.h"
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <atomic>
@@ -13,8 +14,33 @@ namespace platform {
 static std::atomic<uint64_t> gNextTaskId{1};
 
 // The system's thread id; the main thread's equals the process id, which holds whatever thread asks first
-// and however early (static initialisers included).
-static long systemThreadId() { return long(syscall(SYS_gettid)); }
+// and however early (static initialisers included). Both are asked of the system once (per thread, per process)
+// and kept: thread checks and loop lookups ask on every call. A forked child asks again.
+static thread_local long tThreadId = 0;
+static std::atomic<long> gProcessId{0};
+
+static void forgetIdsInForkedChild() {
+    tThreadId = 0;
+    gProcessId.store(0, std::memory_order_relaxed);
+}
+
+static long systemThreadId() {
+    if (tThreadId == 0) {
+        static const bool registered = pthread_atfork(nullptr, nullptr, forgetIdsInForkedChild) == 0;
+        (void)registered;
+        tThreadId = long(syscall(SYS_gettid));
+    }
+    return tThreadId;
+}
+
+static long processId() {
+    long id = gProcessId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        id = long(getpid());
+        gProcessId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
 
 struct RunLoop::Waiter {
     enum class State { Pending, Ran, Dropped };
@@ -68,7 +94,7 @@ RunLoop::~RunLoop() {
 
 std::shared_ptr<RunLoop> RunLoop::main() {
     // Never destroyed: tasks and timers may still refer to it while the process exits.
-    static std::shared_ptr<RunLoop>* loop = new std::shared_ptr<RunLoop>(make(long(getpid())));
+    static std::shared_ptr<RunLoop>* loop = new std::shared_ptr<RunLoop>(make(processId()));
     return *loop;
 }
 
@@ -78,7 +104,7 @@ std::shared_ptr<RunLoop> RunLoop::current() {
     return tLoop.loop;
 }
 
-bool RunLoop::isMainThread() { return systemThreadId() == long(getpid()); }
+bool RunLoop::isMainThread() { return systemThreadId() == processId(); }
 
 bool RunLoop::isCurrent() const { return systemThreadId() == owner_; }
 

@@ -34,6 +34,7 @@ public:
     static std::shared_ptr<RunLoop> main();
     // The calling thread's loop, made on first use.
     static std::shared_ptr<RunLoop> current();
+    // Whether the caller is the main thread; no system call (the ids are kept), so checks may ask at every call.
     static bool isMainThread();
 
     // Queues a task; false (and the task dropped) when the loop has ended.

@@ -155,7 +155,7 @@ std::shared_ptr<const UIImage> CALayer::renderImage(double scale) {
     CairoContext context(bounds_.size, scale, false);
     context.translateCTM(-bounds_.origin.x, -bounds_.origin.y);
     if (!hidden_) renderContentsInContext(context);
-    return context.makeImage();
+    return context.takeImage();
 }
 
 void CAGradientLayer::drawOwnLook(CGContext& c) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include "platform/ui/CGPDFDocument.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/UIImage.h"
@@ -54,12 +55,73 @@ cairo_surface_t* surfaceFor(const Bitmap& b) {
         b.height, b.width * 4);
 }
 
+// Pixel memory of released pictures, kept for the next picture of the same size. Fresh memory costs a page
+// fault per page at first touch, and a picture a frame is megabytes; a few are kept, so that a picture can be
+// drawn while the previous one is still shown.
+class PixelPool {
+public:
+    static PixelPool& shared() {
+        static PixelPool* pool = new PixelPool;  // never destroyed: pictures may be released while exiting
+        return *pool;
+    }
+
+    // Memory for `count` pixels: kept memory of that size (its old pixels still in it), else new, zeroed.
+    std::vector<uint32_t> take(size_t count, bool& recycled) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = kept_.begin(); it != kept_.end(); ++it)
+                if (it->size() == count) {
+                    std::vector<uint32_t> out = std::move(*it);
+                    kept_.erase(it);
+                    bytes_ -= count * sizeof(uint32_t);
+                    recycled = true;
+                    return out;
+                }
+        }
+        recycled = false;
+        return std::vector<uint32_t>(count);
+    }
+
+    void give(std::vector<uint32_t>&& pixels) {
+        size_t bytes = pixels.size() * sizeof(uint32_t);
+        std::lock_guard lock(mutex_);
+        if (bytes == 0 || bytes_ + bytes > kMaxBytes) return;
+        if (kept_.size() == kMaxKept) {
+            bytes_ -= kept_.front().size() * sizeof(uint32_t);
+            kept_.erase(kept_.begin());
+        }
+        bytes_ += bytes;
+        kept_.push_back(std::move(pixels));
+    }
+
+    // An image over the bitmap whose memory comes back to the pool when the image is released.
+    UIImagePtr image(Bitmap&& bitmap, double scale) {
+        std::shared_ptr<const Bitmap> shared(new Bitmap(std::move(bitmap)), [this](const Bitmap* b) {
+            give(std::move(const_cast<Bitmap*>(b)->pixels));
+            delete b;
+        });
+        return UIImage::imageWithBitmap(std::move(shared), scale);
+    }
+
+private:
+    static constexpr size_t kMaxKept = 6;
+    static constexpr size_t kMaxBytes = size_t(64) << 20;
+    std::mutex mutex_;
+    std::vector<std::vector<uint32_t>> kept_;  // oldest first
+    size_t bytes_ = 0;
+};
+
 }  // namespace
 
-CairoContext::CairoContext(CGSize size, double scale, bool opaque) : size_(size), scale_(scale > 0 ? scale : 1) {
-    int w = std::max(1, static_cast<int>(std::ceil(size.width * scale_ - 1e-9)));
-    int h = std::max(1, static_cast<int>(std::ceil(size.height * scale_ - 1e-9)));
-    surface_ = cairo_image_surface_create(opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h);
+CairoContext::CairoContext(CGSize size, double scale, bool opaque)
+    : size_(size), scale_(scale > 0 ? scale : 1), opaque_(opaque) {
+    int w = pixelWidth(), h = pixelHeight();
+    bool recycled = false;
+    pixels_ = PixelPool::shared().take(static_cast<size_t>(w) * h, recycled);
+    // Kept memory still holds an old picture; an opaque context is painted over below.
+    if (recycled && !opaque) std::memset(pixels_.data(), 0, pixels_.size() * sizeof(uint32_t));
+    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
+                                                   opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h, w * 4);
     cr_ = cairo_create(surface_);
     if (opaque) {
         cairo_set_source_rgb(cr_, 1, 1, 1);
@@ -76,21 +138,41 @@ CairoContext::~CairoContext() {
     cairo_surface_destroy(surface_);
 }
 
+int CairoContext::pixelWidth() const { return std::max(1, static_cast<int>(std::ceil(size_.width * scale_ - 1e-9))); }
+int CairoContext::pixelHeight() const {
+    return std::max(1, static_cast<int>(std::ceil(size_.height * scale_ - 1e-9)));
+}
+
 std::shared_ptr<const UIImage> CairoContext::makeImage() {
     cairo_surface_flush(surface_);
     Bitmap b;
-    b.width = cairo_image_surface_get_width(surface_);
-    b.height = cairo_image_surface_get_height(surface_);
-    b.pixels.resize(static_cast<size_t>(b.width) * b.height);
-    bool opaque = cairo_image_surface_get_format(surface_) == CAIRO_FORMAT_RGB24;
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
-    for (int y = 0; y < b.height; ++y) {
-        std::memcpy(&b.pixels[static_cast<size_t>(y) * b.width], data + y * stride, static_cast<size_t>(b.width) * 4);
-        if (opaque)
-            for (int x = 0; x < b.width; ++x) b.pixels[static_cast<size_t>(y) * b.width + x] |= 0xFF000000u;
-    }
-    return UIImage::imageWithBitmap(std::move(b), scale_);
+    b.width = pixelWidth();
+    b.height = pixelHeight();
+    bool recycled = false;
+    b.pixels = PixelPool::shared().take(pixels_.size(), recycled);
+    // The opaque surface leaves the alpha byte undefined: a picture of it is opaque throughout.
+    if (opaque_)
+        std::transform(pixels_.begin(), pixels_.end(), b.pixels.begin(), [](uint32_t p) { return p | 0xFF000000u; });
+    else
+        std::memcpy(b.pixels.data(), pixels_.data(), pixels_.size() * sizeof(uint32_t));
+    return PixelPool::shared().image(std::move(b), scale_);
+}
+
+std::shared_ptr<const UIImage> CairoContext::takeImage() {
+    cairo_surface_flush(surface_);
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+    Bitmap b;
+    b.width = pixelWidth();
+    b.height = pixelHeight();
+    b.pixels = std::move(pixels_);
+    if (opaque_)
+        for (uint32_t& p : b.pixels) p |= 0xFF000000u;
+    // Whatever is drawn after goes nowhere.
+    pixels_.clear();
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cr_ = cairo_create(surface_);
+    return PixelPool::shared().image(std::move(b), scale_);
 }
 
 void CairoContext::setSource(cairo_t* cr, const UIColorPtr& color) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 #include "platform/ui/CGContext.h"
@@ -10,6 +11,10 @@ namespace platform {
 
 // The pixel backend: a cairo image surface of a size in points at a scale (pixels per point), text through
 // Pango. Shadows are drawn as a blurred copy of the shape's coverage under it.
+//
+// The pixels live in memory that pictures of the same size reuse once they are released (a bounded pool, any
+// thread): a screen drawn frame after frame neither maps new memory nor zero-fills it twice. Lines of text are
+// laid out once and kept (TextLayout, pangoDrawLine). One thread at a time.
 class CairoContext : public CGContext {
 public:
     // A context over a new image of the size; transparent, or opaque white when `opaque`.
@@ -20,8 +25,11 @@ public:
 
     CGSize size() const { return size_; }
     double scale() const { return scale_; }
-    // The pixels drawn so far, as an image of the context's scale.
+    // The pixels drawn so far, as an image of the context's scale (a copy: drawing may go on).
     std::shared_ptr<const UIImage> makeImage();
+    // The pixels drawn, as an image of the context's scale, without a copy: the image takes the context's
+    // memory, and the context is spent (it draws nowhere after).
+    std::shared_ptr<const UIImage> takeImage();
 
     void saveGState() override;
     void restoreGState() override;
@@ -73,9 +81,13 @@ private:
     template <class Op>
     void paint(Op&& op);
     void setSource(cairo_t* cr, const UIColorPtr& color) const;
+    int pixelWidth() const;
+    int pixelHeight() const;
 
     CGSize size_;
     double scale_;
+    bool opaque_;
+    std::vector<uint32_t> pixels_;  // the surface's memory, rows without padding
     cairo_surface_t* surface_;
     cairo_t* cr_;
     State state_;

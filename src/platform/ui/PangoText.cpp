@@ -1,8 +1,11 @@
 #include "platform/ui/PangoText.h"
 #include <pango/pangocairo.h>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <tuple>
+#include "platform/LruCache.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace platform {
@@ -35,20 +38,45 @@ struct Description {
     Description& operator=(const Description&) = delete;
 };
 
-// Pango's font maps belong to one thread each: every thread measures with a context of its own.
-PangoContext* threadContext() {
-    struct Holder {
-        PangoContext* context;
-        Holder() {
-            context = pango_font_map_create_context(pango_cairo_font_map_get_default());
-            pango_cairo_context_set_font_options(context, fontOptions());
-            pango_context_set_round_glyph_positions(context, FALSE);
-        }
-        ~Holder() { g_object_unref(context); }
-    };
-    thread_local Holder holder;
-    return holder.context;
+struct LayoutUnref {
+    void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutRef = std::unique_ptr<PangoLayout, LayoutUnref>;
+
+// A line laid out for drawing, and its baseline below the top of its line box.
+struct DrawnLine {
+    LayoutRef layout;
+    double baseline = 0;
+};
+
+// Lines drawn recently, by text and font: screens draw the same texts frame after frame, and laying a line out
+// is most of what drawing it costs. Bounded, so that a long scroll through new texts does not grow it.
+constexpr size_t kDrawnLinesKept = 2048;
+
+// Pango's font maps belong to one thread each: every thread measures and draws with a context of its own, and
+// keeps the lines it drew (laid out in that context) beside it.
+struct ThreadText {
+    PangoContext* context;
+    LruCache<DrawnLine> drawn{kDrawnLinesKept};
+    ThreadText() {
+        context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        pango_cairo_context_set_font_options(context, fontOptions());
+        pango_context_set_round_glyph_positions(context, FALSE);
+    }
+    ~ThreadText() {
+        drawn.clear();  // the layouts refer to the context
+        g_object_unref(context);
+    }
+    ThreadText(const ThreadText&) = delete;
+    ThreadText& operator=(const ThreadText&) = delete;
+};
+
+ThreadText& threadText() {
+    thread_local ThreadText text;
+    return text;
 }
+
+PangoContext* threadContext() { return threadText().context; }
 
 PangoLayout* makeLayout(PangoContext* context, std::string_view text, const UIFont& font) {
     PangoLayout* layout = pango_layout_new(context);
@@ -113,19 +141,20 @@ std::shared_ptr<TextMeasurer> makePangoTextMeasurer() { return std::make_shared<
 
 void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender) {
     if (text.empty()) return;
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoContext* context = pango_layout_get_context(layout);
-    pango_cairo_context_set_font_options(context, fontOptions());
-    pango_context_set_round_glyph_positions(context, FALSE);
-    pango_layout_context_changed(layout);
-    Description desc(font);
-    pango_layout_set_font_description(layout, desc.d);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    double baseline = pango_layout_get_baseline(layout) / double(PANGO_SCALE);
-    cairo_move_to(cr, topLeft.x, topLeft.y + ascender - baseline);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
+    ThreadText& thread = threadText();
+    std::string key = textFontKey(font);
+    key += '\0';
+    key += text;
+    DrawnLine* line = thread.drawn.find(key);
+    if (!line) {
+        // Laid out without the drawing's transformation: metrics are unhinted, so positions are the same at
+        // every scale, and cairo renders the glyphs for the transformation in force when they are shown.
+        DrawnLine made{LayoutRef(makeLayout(thread.context, text, font)), 0};
+        made.baseline = pango_layout_get_baseline(made.layout.get()) / double(PANGO_SCALE);
+        line = &thread.drawn.insert(key, std::move(made));
+    }
+    cairo_move_to(cr, topLeft.x, topLeft.y + ascender - line->baseline);
+    pango_cairo_show_layout(cr, line->layout.get());
 }
 
 }  // namespace platform

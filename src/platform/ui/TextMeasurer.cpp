@@ -1,6 +1,8 @@
 #include "platform/ui/TextMeasurer.h"
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include "platform/LruCache.h"
 
 namespace platform {
 
@@ -150,6 +152,43 @@ ScopedFixedTextMetric::ScopedFixedTextMetric() : previous_(TextMeasurer::current
 }
 ScopedFixedTextMetric::~ScopedFixedTextMetric() { TextMeasurer::setCurrent(previous_); }
 
+std::string textFontKey(const UIFont& font) {
+    std::string key = font.drawingFamily();
+    key += font.isBold() ? 'b' : '-';
+    key += font.isItalic() ? 'i' : '-';
+    double size = font.pointSize();
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    return key;
+}
+
+namespace {
+constexpr size_t kLayoutsKept = 4096;
+
+struct KeptLayouts {
+    std::mutex mutex;
+    LruCache<TextLayout> layouts{kLayoutsKept};
+};
+KeptLayouts& keptLayouts() {
+    static KeptLayouts* kept = new KeptLayouts;  // never destroyed: other threads may lay out while exiting
+    return *kept;
+}
+
+// Every input of a layout, packed; the measurer is one of the process's own, so its address names it.
+std::string layoutKey(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
+                      int numberOfLines, const TextMeasurer* measurer) {
+    std::string key = textFontKey(font);
+    const double numbers[] = {constraint.width, constraint.height, double(static_cast<int>(mode)),
+                              double(numberOfLines)};
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    key.append(reinterpret_cast<const char*>(&measurer), sizeof measurer);
+    key += text;
+    return key;
+}
+
+TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
+                  int numberOfLines, TextMeasurer* measurer);
+}  // namespace
+
 TextLayout TextLayout::make(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
                             int numberOfLines, TextMeasurer* measurer) {
     std::shared_ptr<TextMeasurer> keep;
@@ -157,6 +196,24 @@ TextLayout TextLayout::make(std::string_view text, const UIFont& font, CGSize co
         keep = TextMeasurer::current();
         measurer = keep.get();
     }
+    // Only the process's own measurers: another one (a test's) may answer differently for the same input.
+    if (measurer != TextMeasurer::pango().get() && measurer != TextMeasurer::fixed().get())
+        return layOut(text, font, constraint, mode, numberOfLines, measurer);
+    std::string key = layoutKey(text, font, constraint, mode, numberOfLines, measurer);
+    KeptLayouts& kept = keptLayouts();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (const TextLayout* found = kept.layouts.find(key)) return *found;
+    }
+    TextLayout layout = layOut(text, font, constraint, mode, numberOfLines, measurer);
+    std::lock_guard lock(kept.mutex);
+    kept.layouts.insert(key, layout);
+    return layout;
+}
+
+namespace {
+TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
+                  int numberOfLines, TextMeasurer* measurer) {
     TextLayout layout;
     layout.lineHeight = measurer->metrics(font).lineHeight();
     if (text.empty()) return layout;
@@ -204,6 +261,7 @@ TextLayout TextLayout::make(std::string_view text, const UIFont& font, CGSize co
     layout.size = {widest, layout.lineHeight * static_cast<double>(layout.lines.size())};
     return layout;
 }
+}  // namespace
 
 CGSize sizeWithFont(std::string_view text, const UIFontPtr& font) {
     if (!font || text.empty()) return {};

@@ -62,12 +62,17 @@ private:
     std::shared_ptr<TextMeasurer> previous_;
 };
 
+// Identifies a font as text is measured and drawn (drawing family, weight, slant, size), for keys of caches.
+std::string textFontKey(const UIFont& font);
+
 // Text laid out in lines within a size: hard breaks ("\n") always start a line; a line too wide is broken at
 // word boundaries (WordWrap and the truncating modes) or between characters (CharWrap); a word wider than the
 // width is broken between characters. The lines kept are limited by the number of lines (0: no limit) and by
 // how many whole lines fit in the height (at least one). When text is left over, the last line kept takes the
 // rest and is cut to the width with an ellipsis ("…") at its head, middle or tail for the truncating modes, or
 // simply cut (WordWrap, CharWrap, Clip).
+// Layouts by the Pango and the fixed measurer are kept (a bounded number, any thread): the same texts are laid
+// out again whenever a screen draws or measures them.
 struct TextLayout {
     struct Line {
         std::string text;

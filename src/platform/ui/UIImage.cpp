@@ -243,8 +243,12 @@ Bitmap::RGBA Bitmap::rgbaAt(int x, int y) const {
 }
 
 UIImagePtr UIImage::imageWithBitmap(Bitmap bitmap, double scale) {
+    return imageWithBitmap(std::make_shared<const Bitmap>(std::move(bitmap)), scale);
+}
+
+UIImagePtr UIImage::imageWithBitmap(std::shared_ptr<const Bitmap> bitmap, double scale) {
     std::shared_ptr<UIImage> image(new UIImage);
-    image->bitmap_ = std::make_shared<const Bitmap>(std::move(bitmap));
+    image->bitmap_ = std::move(bitmap);
     image->scale_ = scale > 0 ? scale : 1;
     return image;
 }

@@ -48,6 +48,8 @@ public:
     // "-Portrait", "-Landscape") are names of their own: the caller chooses among them.
     static UIImagePtr imageNamed(const std::string& name);
     static UIImagePtr imageWithBitmap(Bitmap bitmap, double scale = 1);
+    // An image over a bitmap that is never changed again (its owner decides what releasing it does).
+    static UIImagePtr imageWithBitmap(std::shared_ptr<const Bitmap> bitmap, double scale = 1);
 
     CGSize size() const;
     double scale() const { return scale_; }

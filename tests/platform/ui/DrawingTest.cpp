@@ -4,6 +4,7 @@
 #include "UiTestSupport.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/RecordingContext.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
@@ -111,6 +112,31 @@ TEST_F(DrawingTest, FixedMetricGivesExactLayouts) {
     EXPECT_EQ(sizeWithFont("", font), CGSize{});
     EXPECT_EQ(sizeWithFont("abc", nullptr), CGSize{});
     EXPECT_EQ(sizeWithFont("abcdef", font, 30, NSLineBreakMode::TruncateTail), CGSizeMake(24, 20));
+}
+
+TEST_F(DrawingTest, LayoutsAreKeptOnlyForTheProcessMeasurers) {
+    // A measurer of a test's own may answer differently for the same text: its layouts are made afresh.
+    class Growing : public FixedTextMeasurer {
+    public:
+        double lineWidth(std::string_view text, const UIFont& font) override {
+            return FixedTextMeasurer::lineWidth(text, font) + grow;
+        }
+        double grow = 0;
+    };
+    auto growing = std::make_shared<Growing>();
+    TextMeasurer::setCurrent(growing);
+    auto font = UIFont::systemFontOfSize(10);
+    EXPECT_EQ(sizeWithFont("Hello", font).width, 25);
+    growing->grow = 5;
+    EXPECT_EQ(sizeWithFont("Hello", font).width, 30);
+    // The fixed metric's layouts are kept and answer as when first made.
+    TextMeasurer::setCurrent(TextMeasurer::fixed());
+    for (int round = 0; round < 2; ++round) {
+        TextLayout kept = TextLayout::make("one two three", *font, {40, 0}, NSLineBreakMode::WordWrap);
+        ASSERT_EQ(kept.lines.size(), 2u);
+        EXPECT_EQ(kept.lines[1].text, "three");
+        EXPECT_EQ(kept.size, CGSizeMake(35, 25));
+    }
 }
 
 TEST_F(DrawingTest, PangoMeasuresRealFontsConsistently) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include "UiTestSupport.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CairoContext.h"
@@ -196,6 +197,39 @@ TEST_F(RenderTest, AlphaHiddenAndTransformsShowInThePicture) {
     auto blended = context.makeImage()->bitmap().rgbaAt(1, 0);
     EXPECT_NEAR(blended.r, 128, 2);
     EXPECT_NEAR(blended.g, 64, 2);
+}
+
+TEST_F(RenderTest, PicturesReuseTheMemoryOfReleasedOnesAndStartClean) {
+    const CGSize size{37, 3};  // a size no other picture of this test has
+    auto drawRed = [&](bool opaque) {
+        auto context = std::make_unique<CairoContext>(size, 1, opaque);
+        context->setFillColor(UIColor::redColor());
+        context->fillRect(CGRectMake(0, 0, 10, 3));
+        return context;
+    };
+    auto first = drawRed(false)->takeImage();
+    const uint32_t* memory = first->bitmap().pixels.data();
+    EXPECT_EQ(first->bitmap().rgbaAt(5, 1).r, 255);
+    first.reset();
+
+    // The next picture of the size takes the released memory, cleared.
+    auto clean = CairoContext(size, 1, false).takeImage();
+    EXPECT_EQ(clean->bitmap().pixels.data(), memory);
+    EXPECT_EQ(clean->bitmap().rgbaAt(5, 1).a, 0);
+
+    // A picture never changes after it is made: drawing on goes to other memory.
+    auto context = drawRed(true);
+    auto copy = context->makeImage();
+    context->setFillColor(UIColor::blueColor());
+    context->fillRect(CGRectMake(0, 0, 37, 3));
+    auto taken = context->takeImage();
+    EXPECT_NE(copy->bitmap().pixels.data(), taken->bitmap().pixels.data());
+    EXPECT_EQ(copy->bitmap().rgbaAt(5, 1).r, 255);
+    EXPECT_EQ(copy->bitmap().rgbaAt(20, 1).g, 255);  // the opaque context starts white
+    EXPECT_EQ(copy->bitmap().rgbaAt(20, 1).a, 255);
+    EXPECT_EQ(taken->bitmap().rgbaAt(5, 1).b, 255);
+    EXPECT_EQ(taken->bitmap().rgbaAt(5, 1).a, 255);
+    EXPECT_EQ(clean->bitmap().rgbaAt(5, 1).a, 0);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "model/ModelServices.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
-#include "toolkit/MainThread.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIWindow.h"
 #include "toolkit/AsyncTableViewCell.h"
@@ -150,7 +149,7 @@ void TableModelTableViewController::refresh() {
 // ---- Batches
 
 void TableModelTableViewController::controllerWillChangeContent(ZDRAsyncFetchedResultsController&) {
-    if (!toolkit::onMainThread()) return;
+    if (!platform::RunLoop::isMainThread()) return;
     if (batchDepth_++ > 0) return;
     batchApplies_ = isTableVisible();
     batchBroken_ = false;
@@ -218,7 +217,7 @@ void TableModelTableViewController::controllerDidChangeObject(ZDRAsyncFetchedRes
                                                               const DatasourceElementPtr&,
                                                               const std::optional<NSIndexPath>& oldPath, int type,
                                                               const std::optional<NSIndexPath>& newPath) {
-    if (!toolkit::onMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
+    if (!platform::RunLoop::isMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
     switch (type) {
         case kFetchedResultsChangeInsert:
             if (newPath) insertRow(*newPath);
@@ -236,7 +235,7 @@ void TableModelTableViewController::controllerDidChangeObject(ZDRAsyncFetchedRes
 
 void TableModelTableViewController::controllerDidChangeSection(ZDRAsyncFetchedResultsController&,
                                                                const std::shared_ptr<Section>&, long index, int type) {
-    if (!toolkit::onMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
+    if (!platform::RunLoop::isMainThread() || batchDepth_ == 0 || !batchApplies_ || batchBroken_) return;
     auto& sections = batch_.sections;
     if (type == kFetchedResultsChangeInsert) {
         if (index < 0 || index > long(sections.size())) {
@@ -255,7 +254,7 @@ void TableModelTableViewController::controllerDidChangeSection(ZDRAsyncFetchedRe
 }
 
 void TableModelTableViewController::controllerDidChangeContent(ZDRAsyncFetchedResultsController&, int type) {
-    if (!toolkit::onMainThread()) {
+    if (!platform::RunLoop::isMainThread()) {
         // Fed off the main thread: the table follows with a full reload there. Only a weak reference is taken
         // here, so that this thread never holds the screen last.
         platform::RunLoop::main()->post([weak = weak_from_this()] {

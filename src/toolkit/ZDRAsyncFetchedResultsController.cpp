@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cctype>
 #include "platform/RunLoop.h"
-#include "toolkit/MainThread.h"
 #include "toolkit/ListShopConfig.h"
 
 namespace {
@@ -53,7 +52,7 @@ void ZDRAsyncFetchedResultsController::tellDelegate(Call&& call) {
     auto d = delegate();
     if (!d) return;
     call(*d);
-    if (!toolkit::onMainThread()) platform::RunLoop::main()->post([held = std::move(d)] {});
+    if (!platform::RunLoop::isMainThread()) platform::RunLoop::main()->post([held = std::move(d)] {});
 }
 
 void ZDRAsyncFetchedResultsController::willChangeContent() {
@@ -143,7 +142,7 @@ void ZDRAsyncFetchedResultsController::addObjectList(const std::vector<Datasourc
     if (list.empty()) return;
     willChangeContent();
     for (const auto& element : list) addObject(element, true);
-    if (toolkit::onMainThread()) {
+    if (platform::RunLoop::isMainThread()) {
         didChangeContent(kFetchedResultsChangeInsert);
     } else {
         std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
@@ -311,7 +310,7 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChange(const std::optional<
     // A report without a new name carries no old name on to the re-filing either: the element is only queued
     // for addition (where a grouped controller leaves it out for want of a name).
     bool hasOldName = newName.has_value() && oldName.has_value();
-    if (toolkit::onMainThread()) {
+    if (platform::RunLoop::isMainThread()) {
         sectionNameDidChangeOnMain(element, hasOldName);
         return;
     }

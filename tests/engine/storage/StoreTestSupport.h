@@ -26,8 +26,9 @@ public:
         results_.push_back(std::dynamic_pointer_cast<ZDRCommand>(message));
         cv_.notify_all();
     }
-    // The next result, or null after the wait (5 s: a test that fails, never one that hangs).
-    std::shared_ptr<ZDRCommand> next(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    // The next result, or null after the wait: a test that fails, never one that hangs. 30 s, because a store
+    // thread may get little CPU while a full test run loads the machine; an answer that comes never waits.
+    std::shared_ptr<ZDRCommand> next(std::chrono::milliseconds wait = std::chrono::seconds(30)) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!cv_.wait_for(lock, wait, [&] { return !results_.empty(); })) return nullptr;
         auto result = results_.front();

@@ -93,7 +93,7 @@ def credit_card_bare():
     return u8(1) + s1("VIS") + opt_s1(None) + opt_s1(None) + i32(2030) + i32(1) + opt_s1(None) + opt_s1(None) + opt_s1(None)
 
 
-# ---- Remote user (2.170) and suggestions.
+# ---- Remote user and suggestions.
 def suggestion(name, dept, art, color):
     return s1(name) + u32(dept) + u32(art) + (flag(False) if color is None else flag(True) + u32(color))
 

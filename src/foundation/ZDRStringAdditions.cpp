@@ -302,6 +302,25 @@ std::string urlEncodedString(std::string_view text) {
                           [](uint8_t c) { return c == '-' || c == '.' || c == '_' || c == '~'; });
 }
 
+std::string percentEscaped(std::string_view text, std::string_view kept, bool keepValidEscapes) {
+    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = uint8_t(text[i]);
+        bool keep = (c < 0x80 && std::isalnum(c)) || kept.find(char(c)) != std::string_view::npos;
+        keep = keep || (keepValidEscapes && c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]));
+        if (keep) {
+            out.push_back(char(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> urlDecodedString(std::string_view text) {
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';

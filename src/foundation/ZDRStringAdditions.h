@@ -50,6 +50,9 @@ std::optional<std::string> stringByAddingPercentEscapesUsingEncoding(std::string
 uint32_t levenshteinDistanceToString(std::string_view text, std::string_view other);
 // RFC 3986 component escaping: every UTF-8 byte except A-Z a-z 0-9 - . _ ~ as "%XX" (upper-case hex).
 std::string urlEncodedString(std::string_view text);
+// The text with every byte percent-escaped ("%XX", upper-case hex) but ASCII letters, digits, the `kept`
+// characters and, with `keepValidEscapes`, escapes that are already valid ("%2F").
+std::string percentEscaped(std::string_view text, std::string_view kept, bool keepValidEscapes);
 // Every "%XX" replaced by its byte; missing when an escape is malformed or the bytes are not UTF-8. "+" stays.
 std::optional<std::string> urlDecodedString(std::string_view text);
 // The text itself when `index` is at or beyond its length in UTF-16 units; otherwise its first `index`

@@ -1,7 +1,7 @@
 #include "model/ContentActionHost.h"
-#include <cctype>
 #include <mutex>
 #include <string_view>
+#include "foundation/ZDRStringAdditions.h"
 #include "platform/Log.h"
 
 namespace {
@@ -59,26 +59,7 @@ std::string ContentActionHost::mailtoURL(const std::vector<std::string>& recipie
     std::string url = "mailto:";
     for (size_t r = 0; r < recipients.size(); ++r) {
         if (r > 0) url += ',';
-        url += percentEscaped(recipients[r], "@.-_~+", false);
+        url += ZDRAdditions::percentEscaped(recipients[r], "@.-_~+", false);
     }
     return url;
-}
-
-std::string ContentActionHost::percentEscaped(std::string_view text, std::string_view kept, bool keepEscapes) {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
-    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        bool keep = (c < 0x80 && std::isalnum(c)) || kept.find(char(c)) != std::string_view::npos;
-        keep = keep || (keepEscapes && c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]));
-        if (keep) {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHexDigits[c >> 4];
-            out += kHexDigits[c & 0xF];
-        }
-    }
-    return out;
 }

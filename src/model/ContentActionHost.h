@@ -2,7 +2,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 #include "platform/Value.h"
 
@@ -48,7 +47,4 @@ public:
     // percent-escaped but for letters, digits and "@.-_~+", so that no address can add a header ("?", "&")
     // or another recipient (","); the recipients joined by ",".
     static std::string mailtoURL(const std::vector<std::string>& recipients);
-    // The text with every byte percent-escaped but ASCII letters, digits, the `kept` characters and, with
-    // `keepEscapes`, escapes that are already valid ("%2F").
-    static std::string percentEscaped(std::string_view text, std::string_view kept, bool keepEscapes);
 };

@@ -3,6 +3,7 @@
 #include <cctype>
 #include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRReader.h"
+#include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRWriter.h"
 #include "model/ContentActionHost.h"
 #include "model/ContentReading.h"
@@ -55,7 +56,7 @@ bool isHostWithPort(std::string_view text, size_t colon) {
 
 // Percent-escapes what no address may hold; reserved characters and valid escapes stay.
 std::string escapeForURL(std::string_view text) {
-    return ContentActionHost::percentEscaped(text, "-._~:/?#[]@!$&'()*+,;=", true);
+    return ZDRAdditions::percentEscaped(text, "-._~:/?#[]@!$&'()*+,;=", true);
 }
 
 std::string trimmed(const std::string& text) {

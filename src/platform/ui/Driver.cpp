@@ -36,12 +36,7 @@ namespace platform {
 namespace {
 
 double number(const std::string& word, const std::string& what) {
-    try {
-        size_t used = 0;
-        double value = std::stod(word, &used);
-        if (used == word.size() && std::isfinite(value)) return value;
-    } catch (const std::exception&) {
-    }
+    if (auto value = Driver::parseNumber(word)) return *value;
     throw DriverError(what + " must be a number, not '" + word + "'");
 }
 
@@ -241,6 +236,16 @@ std::string expandEnvironment(const std::string& line) {
     return out;
 }
 }  // namespace
+
+std::optional<double> Driver::parseNumber(const std::string& word) {
+    try {
+        size_t used = 0;
+        double value = std::stod(word, &used);
+        if (used == word.size() && std::isfinite(value)) return value;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
 
 Driver::Arguments Driver::split(const std::string& rawLine) {
     std::string line = expandEnvironment(rawLine);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,6 +84,9 @@ public:
 
     // The helpers of commands.
     static Arguments split(const std::string& line);
+    // A word that is a finite number as a whole ("12", "-0.5", "1e3"); none for anything else ("12px", "nan",
+    // "1e999"). Every command reads its numbers through it and words its own error.
+    static std::optional<double> parseNumber(const std::string& word);
     // The window the commands act on (the key window); an error without one.
     std::shared_ptr<UIWindow> window() const;
     // The view found by "text", "label" or "tag" and the value; none when there is none.

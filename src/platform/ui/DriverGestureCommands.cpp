@@ -26,12 +26,7 @@ void expectCount(const Driver::Arguments& a, size_t min, size_t max, const std::
 }
 
 double numberArg(const std::string& word, const std::string& command, const std::string& what) {
-    try {
-        size_t used = 0;
-        double value = std::stod(word, &used);
-        if (used == word.size() && std::isfinite(value)) return value;
-    } catch (const std::exception&) {
-    }
+    if (auto value = Driver::parseNumber(word)) return *value;
     fail(command, "expected " + what + " as a number, not '" + word + "'");
 }
 

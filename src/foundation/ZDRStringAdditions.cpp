@@ -238,14 +238,15 @@ std::optional<std::string> decodeText(std::string_view bytes, std::string_view c
 
 const char kHex[] = "0123456789ABCDEF";
 
-// Letters and digits of ASCII, and the bytes that `alsoLegal` accepts, stay; every other byte becomes %XX.
+// Letters and digits of ASCII, and the bytes that `alsoLegal(byte, position)` accepts, stay; every other byte
+// becomes %XX.
 template <class AlsoLegal>
 std::string percentEncoded(std::string_view bytes, size_t reserve, AlsoLegal alsoLegal) {
     std::string out;
     out.reserve(reserve);
-    for (char ch : bytes) {
-        auto c = uint8_t(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || alsoLegal(c)) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto c = uint8_t(bytes[i]);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || alsoLegal(c, i)) {
             out.push_back(char(c));
         } else {
             out.push_back('%');
@@ -272,7 +273,7 @@ std::optional<std::string> stringByAddingPercentEscapesUsingEncoding(std::string
     if (!bytes) return std::nullopt;
     static constexpr std::string_view kLegal = "!#$&'()*+,-./:;=?@_~";
     return percentEncoded(*bytes, bytes->size(),
-                          [](uint8_t c) { return c < 0x80 && kLegal.find(char(c)) != std::string_view::npos; });
+                          [](uint8_t c, size_t) { return c < 0x80 && kLegal.find(char(c)) != std::string_view::npos; });
 }
 
 // ---- measuring and escaping
@@ -299,26 +300,15 @@ uint32_t levenshteinDistanceToString(std::string_view text, std::string_view oth
 
 std::string urlEncodedString(std::string_view text) {
     return percentEncoded(text, text.size() * 3 / 2,
-                          [](uint8_t c) { return c == '-' || c == '.' || c == '_' || c == '~'; });
+                          [](uint8_t c, size_t) { return c == '-' || c == '.' || c == '_' || c == '~'; });
 }
 
 std::string percentEscaped(std::string_view text, std::string_view kept, bool keepValidEscapes) {
     auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = uint8_t(text[i]);
-        bool keep = (c < 0x80 && std::isalnum(c)) || kept.find(char(c)) != std::string_view::npos;
-        keep = keep || (keepValidEscapes && c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]));
-        if (keep) {
-            out.push_back(char(c));
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
-        }
-    }
-    return out;
+    return percentEncoded(text, text.size(), [&](uint8_t c, size_t i) {
+        if (kept.find(char(c)) != std::string_view::npos) return true;
+        return keepValidEscapes && c == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]);
+    });
 }
 
 std::optional<std::string> urlDecodedString(std::string_view text) {

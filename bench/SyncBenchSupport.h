@@ -88,7 +88,7 @@ inline demo::DemoServer& server() {
 class Waiter : public ZDRSyncDelegate {
 public:
     void willSyncWithType(int, const std::vector<uint32_t>&, int) override {}
-    // The answer's head has been read: the server has made its answer and started sending it.
+    // The answer's head has been read: the server has counted its answer's length and started sending it.
     void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t) override {
         std::lock_guard lock(mutex_);
         answered_ = std::chrono::steady_clock::now();
@@ -163,7 +163,7 @@ struct FacadeSync {
         std::filesystem::remove_all(dir_, ignored);
     }
     // Starts the sync and waits for its end; `firstAnswer` gets the seconds until the answer's head was read
-    // (the demo server makes its whole answer before it sends the first byte).
+    // (the demo server counts its answer's length before it sends the first byte).
     bool run(std::string& failure, double* firstAnswer = nullptr) {
         auto start = std::chrono::steady_clock::now();
         if (!sync_->syncDomains({domainId_})) return failure = "the sync did not start", false;
@@ -275,8 +275,9 @@ inline double median(std::vector<double> seconds) {
 
 // Notes this benchmark's median and, when its anchor has run, prints the ratio to it. With the times until
 // the answer's head arrived (`answers`, one per iteration), also the median and ratio of what the client
-// spent after that ("client_s", "client_x_<anchor>"): the demo server makes its whole answer before it
-// sends anything, and that time is the server's.
+// spent after that ("client_s", "client_x_<anchor>"): the demo server counts its answer's length before it
+// sends anything, and that time is the server's (its writing of the answer then runs beside the client's
+// reading).
 inline void report(benchmark::State& state, const std::string& name, const std::vector<double>& seconds,
                    const std::string& anchor = "", const std::vector<double>& answers = {}) {
     if (seconds.empty()) return;

@@ -1,11 +1,11 @@
 // Opening a department of DEPTBENCH_ARTICLES articles (default 5,000): the department aggregate asks for its
-// children, the two bulk loads (articles, stocks) are answered from a "store" thread in batches of
-// DEPTBENCH_BATCH (default 250), alternating, and the main loop takes each batch until every article is a
-// child. Counters: loads issued (bulk and single; each child article asks for its price once), batches
-// taken, children listeners told.
+// children, the bulk loads (articles, stocks, prices) are answered from a "store" thread in batches of
+// DEPTBENCH_BATCH (default 250), taking turns, and the main loop takes each batch until every article is a
+// child. Counters: loads issued (bulk and single), children listeners told.
 //
 // Anchor, measured in the same run: the same records handed over the main loop in the same batches and
-// gathered into a vector in the department's order, without aggregates. Report the ratio of the two times.
+// gathered into a vector in the department's order once all three kinds are there for an article, without
+// aggregates. Report the ratio of the two times.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -13,12 +13,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "model/AggregateDepartment.h"
 #include "model/AggregateUtil.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
+#include "model/RPrice.h"
 #include "model/RStock.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
@@ -34,6 +36,7 @@ struct Catalogue {
     std::vector<uint32_t> ids;
     RecordsById<RArticle> articles;
     RecordsById<RStock> stocks;
+    RecordsById<RPrice> prices;
     explicit Catalogue(size_t n) {
         for (uint32_t id = 1; id <= n; ++id) {
             ids.push_back(id);
@@ -41,6 +44,7 @@ struct Catalogue {
             f.name = "Article " + std::to_string(id);
             articles[id] = std::make_shared<const RArticle>(std::move(f));
             stocks[id] = std::make_shared<const RStock>(0u);
+            prices[id] = std::make_shared<const RPrice>(100u + id);
         }
     }
     template <class T>
@@ -54,7 +58,7 @@ struct Catalogue {
     }
 };
 
-// Answers the bulk loads from a thread of its own, in alternating batches; counts every load.
+// Answers the bulk loads from a thread of its own, the kinds taking turns batch by batch; counts every load.
 class BenchLoads : public AggregateLoads {
 public:
     BenchLoads(const Catalogue& catalogue, size_t batch) : catalogue_(catalogue), batch_(batch) {}
@@ -69,18 +73,20 @@ public:
         std::lock_guard lock(mutex_);
         if (resourceId == kResourceArticle) articleReceiver_ = std::dynamic_pointer_cast<BulkArticleReceiver>(receiver);
         if (resourceId == kResourceStock) stockReceiver_ = std::dynamic_pointer_cast<BulkStockReceiver>(receiver);
-        if (articleReceiver_ && stockReceiver_) {
-            auto articles = articleReceiver_;
-            auto stocks = stockReceiver_;
-            articleReceiver_.reset();
-            stockReceiver_.reset();
+        if (resourceId == kResourcePrice) priceReceiver_ = std::dynamic_pointer_cast<BulkPriceReceiver>(receiver);
+        if (articleReceiver_ && stockReceiver_ && priceReceiver_) {
+            auto articles = std::exchange(articleReceiver_, nullptr);
+            auto stocks = std::exchange(stockReceiver_, nullptr);
+            auto prices = std::exchange(priceReceiver_, nullptr);
             join();
-            store_ = std::thread([this, articles, stocks] {
+            store_ = std::thread([this, articles, stocks, prices] {
                 auto a = catalogue_.batches(catalogue_.articles, batch_);
                 auto s = catalogue_.batches(catalogue_.stocks, batch_);
-                for (size_t i = 0; i < std::max(a.size(), s.size()); ++i) {
-                    if (i < a.size()) articles->setBulkArticles(a[i], {}, std::nullopt);
-                    if (i < s.size()) stocks->setBulkStocks(s[i], {}, std::nullopt);
+                auto p = catalogue_.batches(catalogue_.prices, batch_);
+                for (size_t i = 0; i < a.size(); ++i) {
+                    articles->setBulkArticles(a[i], {}, std::nullopt);
+                    stocks->setBulkStocks(s[i], {}, std::nullopt);
+                    prices->setBulkPrices(p[i], {}, std::nullopt);
                 }
             });
         }
@@ -97,6 +103,7 @@ private:
     std::mutex mutex_;
     std::shared_ptr<BulkArticleReceiver> articleReceiver_;
     std::shared_ptr<BulkStockReceiver> stockReceiver_;
+    std::shared_ptr<BulkPriceReceiver> priceReceiver_;
     std::thread store_;
 };
 
@@ -123,7 +130,7 @@ void BM_OpenDepartment(benchmark::State& state) {
         department->childrenList();
         platform::RunLoop::runUntil(
             [&] {
-                auto children = department->childrenList();
+                const auto& children = department->childrenList();
                 return children && children->size() == kArticles;
             },
             std::chrono::seconds(60));
@@ -145,19 +152,22 @@ void BM_HandOverAnchor(benchmark::State& state) {
     for (auto _ : state) {
         RecordsById<RArticle> articles;
         RecordsById<RStock> stocks;
+        RecordsById<RPrice> prices;
         std::vector<RecordPtr<RArticle>> gathered;
         std::thread store([&] {
             auto a = catalogue.batches(catalogue.articles, kBatch);
             auto s = catalogue.batches(catalogue.stocks, kBatch);
-            for (size_t i = 0; i < std::max(a.size(), s.size()); ++i) {
-                if (i < a.size()) platform::RunLoop::main()->post([&articles, batch = a[i]] { articles.insert(batch.begin(), batch.end()); });
-                if (i < s.size())
-                    platform::RunLoop::main()->post([&, batch = s[i]] {
-                        stocks.insert(batch.begin(), batch.end());
-                        gathered.clear();
-                        for (uint32_t id : catalogue.ids)
-                            if (articles.count(id) && stocks.count(id)) gathered.push_back(articles[id]);
-                    });
+            auto p = catalogue.batches(catalogue.prices, kBatch);
+            auto main = platform::RunLoop::main();
+            for (size_t i = 0; i < a.size(); ++i) {
+                main->post([&articles, batch = a[i]] { articles.insert(batch.begin(), batch.end()); });
+                main->post([&stocks, batch = s[i]] { stocks.insert(batch.begin(), batch.end()); });
+                main->post([&, batch = p[i]] {
+                    prices.insert(batch.begin(), batch.end());
+                    gathered.clear();
+                    for (uint32_t id : catalogue.ids)
+                        if (articles.count(id) && stocks.count(id) && prices.count(id)) gathered.push_back(articles[id]);
+                });
             }
         });
         store.join();

@@ -121,6 +121,7 @@ std::string& picturePath() {
 
 void BM_ScrollTableOfArticleCells(benchmark::State& state) {
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->setBackgroundColor(UIColor::whiteColor());  // as the application's window
     window->makeKeyAndVisible();
     auto table = std::make_shared<UITableView>(window->bounds());
     auto source = std::make_shared<Articles>();

@@ -70,7 +70,7 @@ AggregateArticle::AggregateArticle(uint32_t articleId)
     : AggregateObject(ZDRIdent32::make(articleId)), articleId_(articleId) {}
 
 std::shared_ptr<AggregateArticle> AggregateArticle::make(uint32_t articleId, RecordPtr<RArticle> article,
-                                                         RecordPtr<RStock> stock) {
+                                                         RecordPtr<RStock> stock, RecordPtr<RPrice> price) {
     auto aggregate = std::make_shared<AggregateArticle>(articleId);
     if (!article) {
         aggregate->reset();
@@ -79,7 +79,12 @@ std::shared_ptr<AggregateArticle> AggregateArticle::make(uint32_t articleId, Rec
     aggregate->articleSlot_ = std::make_shared<AggregateSlot>(article);
     aggregate->amount_ = article->quantityStep();
     if (stock) aggregate->stockSlot_ = std::make_shared<AggregateSlot>(stock);
-    aggregate->resetSmall(!stock);
+    if (price) {
+        // As on arrival (setPrice): the price's derived flags are worked out afresh for this user.
+        price->refresh();
+        aggregate->priceSlot_ = std::make_shared<AggregateSlot>(price);
+    }
+    aggregate->resetSmall(!stock, !price);
     return aggregate;
 }
 
@@ -94,10 +99,12 @@ void AggregateArticle::reset() {
     resetSmall(true);
 }
 
-void AggregateArticle::resetSmall(bool withStock) {
+void AggregateArticle::resetSmall(bool withStock, bool withPrice) {
     detailSlot_ = instanceVariableWithResourceId(kResourceArticleDetail, this);
-    priceSlot_ = instanceVariableWithResourceId(kResourcePrice, this);
-    priceSlot_->object();
+    if (withPrice) {
+        priceSlot_ = instanceVariableWithResourceId(kResourcePrice, this);
+        priceSlot_->object();
+    }
     if (withStock) {
         stockSlot_ = instanceVariableWithResourceId(kResourceStock, this);
         stockSlot_->object();

@@ -34,10 +34,10 @@ class AggregateArticle : public AggregateObject,
                          public DepartmentReceiver {
 public:
     // An aggregate of the article id. With the article record at hand its slot is filled from the start and
-    // the amount is its quantity step; with a stock record too, the stock slot is filled and not loaded.
-    // Without an article record everything is loaded (the stock record is then not used).
+    // the amount is its quantity step; with a stock or price record too, that slot is filled and not loaded.
+    // Without an article record everything is loaded (the stock and price records are then not used).
     static std::shared_ptr<AggregateArticle> make(uint32_t articleId, RecordPtr<RArticle> article = nullptr,
-                                                  RecordPtr<RStock> stock = nullptr);
+                                                  RecordPtr<RStock> stock = nullptr, RecordPtr<RPrice> price = nullptr);
     // From a ZDRIdent32 key (any other key: its 32-bit id).
     static std::shared_ptr<AggregateArticle> makeWithIdent(const ZDRIdentPtr& ident);
 
@@ -155,7 +155,8 @@ public:
 
 protected:
     void reset() override;
-    void resetSmall(bool withStock);
+    // Makes the slots not yet given a record; the stock and price slots only when asked for.
+    void resetSmall(bool withStock, bool withPrice = true);
     std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
     std::shared_ptr<const ModelRecord> readIcon() const override;
     std::shared_ptr<const ModelRecord> readImage() const override;

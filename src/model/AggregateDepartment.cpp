@@ -7,6 +7,7 @@
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "model/RImage.h"
+#include "model/RPrice.h"
 #include "model/RShop.h"
 #include "model/RStock.h"
 #include "model/RecordContext.h"
@@ -105,45 +106,52 @@ void AggregateDepartment::startIconLoad(const RDepartment& department) {
 
 // --- children
 
-std::optional<AggregateDepartment::Children> AggregateDepartment::childrenList() {
+const std::optional<AggregateDepartment::Children>& AggregateDepartment::childrenList() {
+    static const std::optional<Children> none;
     auto record = department();
     if (!record) {
         childrenNeeded_ = true;
-        return std::nullopt;
+        return none;
     }
     if (childrenList_) return childrenList_;
     if (!record->articleIds().empty()) {
         requestChildren(*record);
         childrenNeeded_ = true;
-        return std::nullopt;
+        return none;
     }
-    childrenList_ = childrenWithStock(nullptr, nullptr);
+    childrenList_ = childrenWithArticles(false);
     return childrenList_;
 }
 
 void AggregateDepartment::requestChildren(const RDepartment& department) {
     if (bulkRequested_) return;
     bulkRequested_ = true;
+    const auto& ids = department.articleIds();
+    articleEntries_.reserve(ids.size());
+    kindsAwaited_ = kArticleAnswered | kStockAnswered | kPriceAnswered;
     auto loads = AggregateLoads::shared();
-    loads->loadBulk(kResourceArticle, department.articleIds(), receiverAs<BulkArticleReceiver>());
-    loads->loadBulk(kResourceStock, department.articleIds(), receiverAs<BulkStockReceiver>());
+    loads->loadBulk(kResourceArticle, ids, receiverAs<BulkArticleReceiver>());
+    loads->loadBulk(kResourceStock, ids, receiverAs<BulkStockReceiver>());
+    if (!loads->loadBulk(kResourcePrice, ids, receiverAs<BulkPriceReceiver>())) {
+        // No bulk price load here: the children load their prices one by one, and nobody waits for them.
+        kindsAwaited_ &= uint8_t(~kPriceAnswered);
+        setChildrenListWithArticles();
+    }
 }
 
 void AggregateDepartment::releaseChildren() {
     childrenList_.reset();
-    articles_.reset();
-    stocks_.reset();
-    articleAnswered_.clear();
-    stockAnswered_.clear();
-    articleAggregates_.clear();
+    articleEntries_.clear();
+    kindsAnswered_ = 0;
+    kindsAwaited_ = 0;
+    listStale_ = true;
     longtailAggregates_.clear();
     teaserChildren_.reset();
     departmentAggregates_.clear();
     bulkRequested_ = false;
 }
 
-AggregateDepartment::Children AggregateDepartment::childrenWithStock(const RecordsById<RStock>* stocks,
-                                                                     const RecordsById<RArticle>* articles) {
+AggregateDepartment::Children AggregateDepartment::childrenWithArticles(bool withArticles) {
     Children children;
     auto record = departmentSlot_ ? departmentSlot_->peekAs<RDepartment>() : nullptr;
     if (!record) return children;
@@ -177,29 +185,18 @@ AggregateDepartment::Children AggregateDepartment::childrenWithStock(const Recor
         children.push_back(child);
     }
 
-    if (articles) {
+    if (withArticles) {
         uint32_t warehouse = RecordContext::warehouseChoice().preferredWarehouseIndex;
         for (uint32_t id : record->articleIds()) {
-            // An article enters once both loads have answered for it (a record or an error).
-            if (!articleAnswered_.count(id) || !stockAnswered_.count(id)) continue;
-            RecordPtr<RStock> stock;
-            if (stocks) {
-                auto found = stocks->find(id);
-                if (found != stocks->end()) stock = found->second;
-            }
-            if (stock && stock->stockAtIndex(warehouse) == RStock::kNoValue) continue;  // not sold at this warehouse
-            RecordPtr<RArticle> article;
-            auto found = articles->find(id);
-            if (found != articles->end()) article = found->second;
-            auto& child = articleAggregates_[id];
-            if (!child) {
-                child = AggregateArticle::make(id, article, stock);
-            } else {
-                // A later copy of a record goes to the aggregate that is there.
-                if (article && article != child->article()) child->setArticle(article, id, false);
-                if (stock && stock != child->stock()) child->setStock(stock, id, false);
-            }
-            children.push_back(child);
+            // An article enters once every awaited load has answered for it (a record or an error).
+            auto found = articleEntries_.find(id);
+            if (found == articleEntries_.end()) continue;
+            auto& entry = found->second;
+            if ((entry.answered & kindsAwaited_) != kindsAwaited_) continue;
+            if (entry.stock && entry.stock->stockAtIndex(warehouse) == RStock::kNoValue) continue;  // not sold here
+            // A record that failed in bulk (none in the entry) is loaded by the aggregate on its own.
+            if (!entry.aggregate) entry.aggregate = AggregateArticle::make(id, entry.article, entry.stock, entry.price);
+            children.push_back(entry.aggregate);
         }
     }
 
@@ -214,50 +211,71 @@ AggregateDepartment::Children AggregateDepartment::childrenWithStock(const Recor
 }
 
 void AggregateDepartment::setChildrenListWithArticles() {
-    if (!articles_ || !stocks_) return;
-    childrenList_ = childrenWithStock(&*stocks_, &*articles_);
+    // Nothing before every awaited load has answered at least once.
+    if (!kindsAwaited_ || (kindsAnswered_ & kindsAwaited_) != kindsAwaited_) return;
+    // A batch that completes no article and changes no stock leaves the list as it is.
+    if (listStale_ || !childrenList_) childrenList_ = childrenWithArticles(true);
+    listStale_ = false;
     childrenListeners_.notifyListeners([&](ChildrenListener& l) { l.updatedChildren(*this); });
 }
 
 void AggregateDepartment::buildChildrenAndNotify() {
-    childrenList_ = childrenWithStock(nullptr, nullptr);
+    childrenList_ = childrenWithArticles(false);
     childrenListeners_.notifyListeners([&](ChildrenListener& l) { l.updatedChildren(*this); });
 }
 
 // --- receivers
 
+template <class T>
+void AggregateDepartment::takeBulk(BulkKind kind, RecordPtr<T> ArticleEntry::*field, const RecordsById<T>& records,
+                                   const ErrorsById& errors) {
+    if (!bulkRequested_) return;  // an answer of an opening that was released
+    auto answer = [&](ArticleEntry& entry) {
+        if ((entry.answered & kindsAwaited_) != kindsAwaited_ && ((entry.answered | kind) & kindsAwaited_) == kindsAwaited_)
+            listStale_ = true;  // the article enters
+        entry.answered |= kind;
+    };
+    for (const auto& [id, record] : records) {
+        auto& entry = articleEntries_[id];
+        answer(entry);
+        if (!record || record == entry.*field) continue;
+        entry.*field = record;
+        // A later copy of a record goes to the aggregate that is there; a stock may show or hide it.
+        if (!entry.aggregate) continue;
+        if (kind == kArticleAnswered) {
+            entry.aggregate->setArticle(entry.article, id, false);
+        } else if (kind == kStockAnswered) {
+            entry.aggregate->setStock(entry.stock, id, false);
+            listStale_ = true;
+        } else {
+            entry.aggregate->setPrice(entry.price, id, false);
+        }
+    }
+    for (const auto& error : errors) answer(articleEntries_[error.first]);
+    kindsAnswered_ |= kind;
+    setChildrenListWithArticles();
+}
+
 void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors,
                                           const FollowUpIds&) {
-    onMainThread([this, articles, errors] {
-        if (!bulkRequested_) return;  // an answer of an opening that was released
-        if (!articles_) articles_.emplace();
-        for (const auto& [id, record] : articles) {
-            (*articles_)[id] = record;
-            articleAnswered_.insert(id);
-        }
-        for (const auto& entry : errors) articleAnswered_.insert(entry.first);
-        setChildrenListWithArticles();
-    });
+    onMainThread([this, articles, errors] { takeBulk(kArticleAnswered, &ArticleEntry::article, articles, errors); });
 }
 
 void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
                                         const FollowUpIds&) {
-    onMainThread([this, stocks, errors] {
-        if (!bulkRequested_) return;
-        if (!stocks_) stocks_.emplace();
-        for (const auto& [id, record] : stocks) {
-            (*stocks_)[id] = record;
-            stockAnswered_.insert(id);
-        }
-        for (const auto& entry : errors) stockAnswered_.insert(entry.first);
-        setChildrenListWithArticles();
-    });
+    onMainThread([this, stocks, errors] { takeBulk(kStockAnswered, &ArticleEntry::stock, stocks, errors); });
+}
+
+void AggregateDepartment::setBulkPrices(const RecordsById<RPrice>& prices, const ErrorsById& errors,
+                                        const FollowUpIds&) {
+    onMainThread([this, prices, errors] { takeBulk(kPriceAnswered, &ArticleEntry::price, prices, errors); });
 }
 
 void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
     onMainThread([this, department] {
         if (!department) return;
         departmentSlot_->setObject(department);
+        listStale_ = true;
         if (childrenNeeded_) {
             if (department->articleIds().empty()) buildChildrenAndNotify();
             else requestChildren(*department);
@@ -311,6 +329,7 @@ void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32
     onMainThread([this, longtail] {
         if (!longtail) return;
         longtailLoaded_ = true;
+        listStale_ = true;
         longtailSlot_->setObject(longtail);
         longtailListeners_.notifyListeners([&](LongtailListener& l) { l.updatedLongtail(longtail, *this); });
     });

@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
+#include <unordered_map>
 #include <vector>
 #include "model/AggregateObject.h"
 
@@ -15,11 +15,13 @@ class AggregateArticle;
 // teasers, sub-departments, articles (with their stock) and longtail articles that a department screen shows,
 // each as an aggregate.
 //
-// The articles and stocks come in two bulk loads, issued once per opening of the children (childrenList
-// after creation or after releaseChildren). Every batch updates the list and tells the children listeners
-// once; an article enters the list, in the department's order, as soon as both loads have answered for it,
-// and each child aggregate is made once per opening and kept across batches (a later copy of its records is
-// handed to it), so no batch starts loads of its own.
+// The articles, stocks and prices come in three bulk loads, issued once per opening of the children
+// (childrenList after creation or after releaseChildren). Once each load has answered, every batch updates the
+// list and tells the children listeners once; an article enters the list, in the department's order, as soon
+// as all three loads have answered for it (a record or an error), and each child aggregate is made once per
+// opening with its records and kept across batches (a later copy of a record is handed to it), so no batch
+// starts loads of its own. Only a record that failed in bulk is asked for by its article alone. Where the
+// loads offer no bulk price load, the prices load per article as the children are made.
 //
 // Key-value reading adds "name" and "articleCount" (of the record, once held); "department" is the record,
 // so "department.childrenIds" reads its children's ids. Reading "icon" or "image" on the main thread starts
@@ -32,7 +34,8 @@ class AggregateDepartment : public AggregateObject,
                             public IconReceiver,
                             public ArticleLongtailReceiver,
                             public BulkStockReceiver,
-                            public BulkArticleReceiver {
+                            public BulkArticleReceiver,
+                            public BulkPriceReceiver {
 public:
     using Children = std::vector<std::shared_ptr<AggregateObject>>;
 
@@ -52,16 +55,15 @@ public:
     RecordPtr<RImage> image() { return icon(); }
     bool longtailLoaded() const { return longtailLoaded_; }
 
-    // The children, or none while they cannot be built yet (the first call starts what they need).
-    std::optional<Children> childrenList();
+    // The children, or none while they cannot be built yet (the first call starts what they need). The list
+    // held until the next change: copy it to keep it.
+    const std::optional<Children>& childrenList();
     void setChildrenList(std::optional<Children> children) { childrenList_ = std::move(children); }
     // Drops the children; the next childrenList opens them anew (and loads again).
     void releaseChildren();
-    // The list for the gathered records (what every batch rebuilds).
-    Children childrenWithStock(const RecordsById<RStock>* stocks, const RecordsById<RArticle>* articles);
+    // The list for what has been gathered (what every batch rebuilds); the articles only with withArticles.
+    Children childrenWithArticles(bool withArticles);
     void setChildrenListWithArticles();
-    const std::optional<RecordsById<RArticle>>& articleChildren() const { return articles_; }
-    const std::optional<RecordsById<RStock>>& stocks() const { return stocks_; }
 
     bool shouldOverrideImage() const { return shouldOverrideImage_; }
     void setShouldOverrideImage(bool on) { shouldOverrideImage_ = on; }
@@ -90,6 +92,8 @@ public:
                          const FollowUpIds& articlesWithFollowUp) override;
     void setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
                        const FollowUpIds& stocksWithFollowUp) override;
+    void setBulkPrices(const RecordsById<RPrice>& prices, const ErrorsById& errors,
+                       const FollowUpIds& pricesWithFollowUp) override;
 
     // The aggregates of a department's teasers, first in its children, made once per opening.
     // installTeaserAggregates (AggregateTeaser.h, called by registerModelClasses) installs the standard one;
@@ -107,8 +111,22 @@ protected:
 private:
     void reset() override;
     void resetSmall();
-    // Starts the two bulk loads unless they run for this opening already.
+    // The records of one article of this opening, gathered from the bulk answers.
+    struct ArticleEntry {
+        RecordPtr<RArticle> article;
+        RecordPtr<RStock> stock;
+        RecordPtr<RPrice> price;
+        uint8_t answered = 0;  // BulkKind bits: a record or an error came
+        std::shared_ptr<AggregateArticle> aggregate;  // made once the entry is complete
+    };
+    enum BulkKind : uint8_t { kArticleAnswered = 1, kStockAnswered = 2, kPriceAnswered = 4 };
+
+    // Starts the bulk loads unless they run for this opening already.
     void requestChildren(const RDepartment& department);
+    // Takes one bulk answer of a kind into the entries and rebuilds the list.
+    template <class T>
+    void takeBulk(BulkKind kind, RecordPtr<T> ArticleEntry::*field, const RecordsById<T>& records,
+                  const ErrorsById& errors);
     void buildChildrenAndNotify();
     void startIconLoad(const RDepartment& department);
 
@@ -117,16 +135,19 @@ private:
     bool longtailLoaded_ = false;
     bool shouldOverrideImage_ = false;
     std::optional<Children> childrenList_;
-    std::optional<RecordsById<RArticle>> articles_;
-    std::optional<RecordsById<RStock>> stocks_;
-    std::set<uint32_t> articleAnswered_, stockAnswered_;  // ids with a record or an error
+    // By article id, for this opening; the kinds of bulk answer that came at all, and those awaited.
+    std::unordered_map<uint32_t, ArticleEntry> articleEntries_;
+    uint8_t kindsAnswered_ = 0;
+    uint8_t kindsAwaited_ = 0;
+    // Something the list shows changed since it was built (an article entered, a stock, the longtail).
+    bool listStale_ = true;
     bool childrenNeeded_ = false;
     bool bulkRequested_ = false;
     bool iconPending_ = false;
     bool iconLoading_ = false;
     std::optional<ZDRIdentArgs> iconArgs_;
-    // The children made in this opening, kept across batches.
-    std::map<uint32_t, std::shared_ptr<AggregateArticle>> articleAggregates_, longtailAggregates_;
+    // The children made in this opening, kept across batches (the articles' in their entries).
+    std::map<uint32_t, std::shared_ptr<AggregateArticle>> longtailAggregates_;
     std::map<uint32_t, std::shared_ptr<AggregateDepartment>> departmentAggregates_;
     std::optional<Children> teaserChildren_;
     ZDRListeners<DepartmentListener> departmentListeners_;

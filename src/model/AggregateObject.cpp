@@ -58,6 +58,8 @@ public:
             return send(receiver, [&](auto r) { ra->loadBulkArticles(ids, r); }, (BulkArticleReceiver*)nullptr);
         if (resourceId == kResourceStock)
             return send(receiver, [&](auto r) { ra->loadBulkStocks(ids, r); }, (BulkStockReceiver*)nullptr);
+        if (resourceId == kResourcePrice)
+            return send(receiver, [&](auto r) { ra->loadBulkPrices(ids, r); }, (BulkPriceReceiver*)nullptr);
         return false;
     }
 

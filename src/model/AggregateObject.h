@@ -29,7 +29,7 @@ public:
     // asked for by the key's 32-bit number. False when nothing was sent (no resource access, no load for
     // that resource, or a document key without a number).
     virtual bool load(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<Receiver>& receiver) = 0;
-    // The bulk loads of articles (1) and stocks (3).
+    // The bulk loads of articles (1), prices (2) and stocks (3).
     virtual bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids,
                           const std::shared_ptr<Receiver>& receiver) = 0;
 

@@ -1,6 +1,7 @@
 #include "AggregateTestSupport.h"
 #include "model/AggregateDepartment.h"
 #include "model/RIdList.h"
+#include "model/ResourceIds.h"
 
 using namespace aggregatetest;
 
@@ -63,56 +64,97 @@ TEST_F(AggregateDepartmentTest, ChildrenInDepartmentOrderFromBulkLoadsIssuedOnce
     // Asked before the department is there: none; its arrival starts the bulk loads without another call.
     EXPECT_EQ(department->childrenList(), std::nullopt);
     deliverFromStoreThread([&] { department->setDepartment(departmentRecord({3, 1, 2, 4}, {20, 21}), 10, false); });
-    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"4 10", "bulk 1 4", "bulk 3 4"}));
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"4 10", "bulk 1 4", "bulk 3 4", "bulk 2 4"}));
     EXPECT_EQ(counter->departments, 1);
     // Asking again while they run issues nothing more.
     EXPECT_EQ(department->childrenList(), std::nullopt);
     EXPECT_EQ(department->childrenList(), std::nullopt);
-    EXPECT_EQ(loads->count(), 3u);
+    EXPECT_EQ(loads->count(), 4u);
 
-    // Articles before any stock build nothing.
+    // Nothing is built before each of the three loads has answered.
     deliverFromStoreThread([&] {
         department->setBulkArticles({{1, article("one")}, {3, article("three")}}, {}, std::nullopt);
-    });
-    EXPECT_EQ(counter->children, 0);
-    EXPECT_EQ(department->childrenList(), std::nullopt);
-
-    // From then on every batch updates the list once. Article 2 is not sold at the user's warehouse; article
-    // 4 has not been answered by the article load yet.
-    loads->clear();
-    deliverFromStoreThread([&] {
         department->setBulkStocks({{1, std::make_shared<const StockStub>(5, 5, 0)},
                                    {2, std::make_shared<const StockStub>(RStock::kNoValue, 0, 0)},
                                    {3, std::make_shared<const StockStub>(0, 0, 0)}},
                                   {{4, platform::makeError("ZDRStorageError", 100000)}}, std::nullopt);
     });
+    EXPECT_EQ(counter->children, 0);
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+
+    // From then on every batch updates the list once. Article 2 is not sold at the user's warehouse; article
+    // 4 has not been answered by the article and price loads yet.
+    loads->clear();
+    auto price1 = std::make_shared<const RPrice>(100u);
+    deliverFromStoreThread([&] {
+        department->setBulkPrices({{1, price1}, {2, std::make_shared<const RPrice>(200u)},
+                                   {3, std::make_shared<const RPrice>(300u)}}, {}, std::nullopt);
+    });
     EXPECT_EQ(counter->children, 1);
     auto first = department->childrenList();
     ASSERT_TRUE(first);
     EXPECT_EQ(names(*first), (Names{"D20", "D21", "A3", "A1"}));
-    // Children made with their records load only what they lack: the sub-departments and the prices.
+    // Children made with their records load only what they lack: the sub-departments.
     auto calls = loads->calls();
     std::sort(calls.begin(), calls.end());
-    EXPECT_EQ(calls, (std::vector<std::string>{"2 1", "2 3", "4 20", "4 21"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"4 20", "4 21"}));
+    auto a1 = std::dynamic_pointer_cast<AggregateArticle>((*first)[3]);
+    EXPECT_EQ(a1->price(), price1);
 
+    // Article 4 enters once its price is answered too; what failed in bulk it loads on its own.
     loads->clear();
     deliverFromStoreThread([&] {
         department->setBulkArticles({{2, article("two")}, {4, article("four")}}, {}, std::nullopt);
     });
     EXPECT_EQ(counter->children, 2);
+    EXPECT_EQ(names(*department->childrenList()), (Names{"D20", "D21", "A3", "A1"}));
+    deliverFromStoreThread([&] {
+        department->setBulkPrices({}, {{4, platform::makeError("ZDRStorageError", 100000)}}, std::nullopt);
+    });
+    EXPECT_EQ(counter->children, 3);
     auto second = department->childrenList();
     ASSERT_TRUE(second);
     EXPECT_EQ(names(*second), (Names{"D20", "D21", "A3", "A1", "A4"}));
-    // The aggregates of the first batch are kept, not made again; article 4 had no stock and loads its own.
+    // The aggregates of the first batch are kept, not made again.
     EXPECT_EQ((*second)[2], (*first)[2]);
     EXPECT_EQ((*second)[0], (*first)[0]);
-    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"2 4", "3 4"}));
+    calls = loads->calls();
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<std::string>{"2 4", "3 4"}));
+
+    // A later copy of a record goes to the aggregate that is there; a stock can take an article off the list.
+    loads->clear();
+    auto newer = std::make_shared<const RPrice>(90u);
+    deliverFromStoreThread([&] {
+        department->setBulkPrices({{1, newer}}, {}, std::nullopt);
+        department->setBulkStocks({{3, std::make_shared<const StockStub>(RStock::kNoValue, 0, 0)}}, {}, std::nullopt);
+    });
+    EXPECT_EQ(a1->price(), newer);
+    EXPECT_EQ(names(*department->childrenList()), (Names{"D20", "D21", "A1", "A4"}));
+    EXPECT_EQ((*department->childrenList())[2], a1);
+    EXPECT_EQ(loads->count(), 0u);
 
     // A new opening loads again.
     department->releaseChildren();
     loads->clear();
     EXPECT_EQ(department->childrenList(), std::nullopt);
-    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 4", "bulk 3 4"}));
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 4", "bulk 3 4", "bulk 2 4"}));
+}
+
+TEST_F(AggregateDepartmentTest, WithoutABulkPriceLoadArticlesEnterWithoutPricesAndLoadTheirOwn) {
+    loads->refuseBulk(kResourcePrice);
+    auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({1}));
+    auto counter = std::make_shared<ChildrenCounter>();
+    department->addChildrenListener(counter);
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+    loads->clear();
+    deliverFromStoreThread([&] {
+        department->setBulkArticles({{1, article("one")}}, {}, std::nullopt);
+        department->setBulkStocks({{1, std::make_shared<const StockStub>(5, 5, 0)}}, {}, std::nullopt);
+    });
+    EXPECT_EQ(counter->children, 1);
+    EXPECT_EQ(names(*department->childrenList()), (Names{"A1"}));
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"2 1"}));
 }
 
 TEST_F(AggregateDepartmentTest, WithoutArticlesTheListIsThereAtOnceTeasersFirstLongtailLast) {

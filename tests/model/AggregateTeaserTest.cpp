@@ -109,7 +109,7 @@ TEST_F(AggregateTeaserTest, ADepartmentsChildrenBeginWithItsTeasersMadeOncePerOp
     auto record = departmentWithTeasers();
     ASSERT_EQ(record->teaserCount(), 4);
     auto department = AggregateDepartment::makeWithDepartmentId(3, record);
-    auto children = department->childrenWithStock(nullptr, nullptr);
+    auto children = department->childrenWithArticles(false);
     ASSERT_GE(children.size(), 4u);
     std::vector<std::string> kinds;
     for (size_t i = 0; i < 4; ++i) kinds.push_back(children[i]->viewClassName());
@@ -120,10 +120,10 @@ TEST_F(AggregateTeaserTest, ADepartmentsChildrenBeginWithItsTeasersMadeOncePerOp
     EXPECT_EQ(departmentTeaser->teaser()->name(), "Garden");
 
     // Another batch keeps the same teaser aggregates; a new opening makes new ones.
-    auto again = department->childrenWithStock(nullptr, nullptr);
+    auto again = department->childrenWithArticles(false);
     EXPECT_EQ(again[0], children[0]);
     department->releaseChildren();
-    EXPECT_NE(department->childrenWithStock(nullptr, nullptr)[0], children[0]);
+    EXPECT_NE(department->childrenWithArticles(false)[0], children[0]);
 
     // A broken teaser list gives no teasers (and the department's other children).
     auto bytes = fixture("department.bin");
@@ -132,7 +132,7 @@ TEST_F(AggregateTeaserTest, ADepartmentsChildrenBeginWithItsTeasersMadeOncePerOp
     bytes.push_back(9);  // no such teaser type
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
     auto broken = AggregateDepartment::makeWithDepartmentId(4, std::make_shared<const RDepartment>(buffer));
-    for (const auto& child : broken->childrenWithStock(nullptr, nullptr))
+    for (const auto& child : broken->childrenWithArticles(false))
         EXPECT_EQ(std::dynamic_pointer_cast<AggregateTeaser>(child), nullptr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,6 +31,7 @@
 namespace aggregatetest {
 
 // Loads noted as "<resource> <key>" (bulk: "bulk <resource> <count>"), with the receiver kept for answers.
+// A bulk load of a refused resource is noted and not sent.
 class FakeLoads : public AggregateLoads {
 public:
     bool load(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<Receiver>& receiver) override {
@@ -42,8 +44,13 @@ public:
                   const std::shared_ptr<Receiver>& receiver) override {
         std::lock_guard lock(mutex_);
         calls_.push_back("bulk " + std::to_string(resourceId) + " " + std::to_string(ids.size()));
+        if (std::find(refused_.begin(), refused_.end(), resourceId) != refused_.end()) return false;
         receivers_.push_back(receiver);
         return true;
+    }
+    void refuseBulk(uint32_t resourceId) {
+        std::lock_guard lock(mutex_);
+        refused_.push_back(resourceId);
     }
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
@@ -63,6 +70,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
     std::vector<std::shared_ptr<Receiver>> receivers_;  // the engine keeps a receiver until it answers
+    std::vector<uint32_t> refused_;
 };
 
 // Runs an answer on another thread, as the engine's store thread does, then lets the main loop take it.

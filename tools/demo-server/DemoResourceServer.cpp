@@ -127,13 +127,13 @@ void addResourceRoutes(httplib::Server& server, DemoServer& owner) {
     const char* pattern = R"((/[A-Za-z0-9_-]+)*/resource)";
     server.Get(pattern, [&owner](const httplib::Request& req, httplib::Response& res) {
         ResourceAnswer answer;
-        owner.withCatalogue([&](DemoCatalogue& c) { answer = answerResource(c, req.params); });
+        owner.readCatalogue([&](const DemoCatalogue& c) { answer = answerResource(c, req.params); });
         res.status = answer.status;
         res.set_content(answer.body, answer.status == 200 ? "application/octet-stream" : "text/plain");
     });
     server.Post(pattern, [&owner](const httplib::Request& req, httplib::Response& res) {
         ResourceAnswer answer;
-        owner.withCatalogue([&](DemoCatalogue& c) { answer = answerBulkResource(c, req.params, req.body); });
+        owner.readCatalogue([&](const DemoCatalogue& c) { answer = answerBulkResource(c, req.params, req.body); });
         res.status = answer.status;
         res.set_content(answer.body, answer.status == 200 ? "application/octet-stream" : "text/plain");
     });

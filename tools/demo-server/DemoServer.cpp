@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace demo {
 
@@ -24,7 +26,7 @@ std::optional<long> numberParam(const httplib::Request& req, const char* name) {
 }  // namespace
 
 DemoServer::DemoServer(DemoCatalogue catalogue)
-    : catalogue_(std::move(catalogue)), soap_(std::make_unique<DemoSoapServices>()) {}
+    : catalogue_(std::make_shared<DemoCatalogue>(std::move(catalogue))), soap_(std::make_unique<DemoSoapServices>()) {}
 
 DemoServer::~DemoServer() { stop(); }
 
@@ -74,7 +76,14 @@ ServerOptions DemoServer::options() const {
 
 void DemoServer::withCatalogue(const std::function<void(DemoCatalogue&)>& change) {
     std::lock_guard lock(mutex_);
-    change(catalogue_);
+    // Copies are taken under the lock only, so a count of one means no answer is reading it.
+    if (catalogue_.use_count() > 1) catalogue_ = std::make_shared<DemoCatalogue>(*catalogue_);
+    change(*catalogue_);
+}
+
+void DemoServer::readCatalogue(const std::function<void(const DemoCatalogue&)>& read) const {
+    std::lock_guard lock(mutex_);
+    read(*catalogue_);
 }
 
 std::optional<SyncRequest> DemoServer::lastRequest() const {
@@ -92,12 +101,26 @@ void DemoServer::setLog(std::function<void(const std::string&)> log) {
     log_ = std::move(log);
 }
 
+namespace {
+
+// What an answer being sent needs once the handler has returned.
+struct AnswerStream {
+    std::shared_ptr<const DemoCatalogue> catalogue;
+    SyncRequest request;
+    AnswerOptions options;
+    bool write(const AnswerEmitter& emit) const {
+        return writeSyncAnswer(request, *catalogue, options, kAnswerPiece, emit);
+    }
+};
+
+}  // namespace
+
 void DemoServer::handleSync(const void* request, void* response) {
     const auto& req = *static_cast<const httplib::Request*>(request);
     auto& res = *static_cast<httplib::Response*>(response);
 
     ServerOptions options;
-    std::vector<uint8_t> answer;
+    auto stream = std::make_shared<AnswerStream>();
     std::function<void(const std::string&)> log;
     {
         std::lock_guard lock(mutex_);
@@ -121,7 +144,7 @@ void DemoServer::handleSync(const void* request, void* response) {
 
         std::vector<uint8_t> body(req.body.begin(), req.body.end());
         std::string error;
-        auto parsed = parseSyncRequest(body, catalogue_, &error);
+        auto parsed = parseSyncRequest(body, *catalogue_, &error);
         if (!parsed) {
             if (log) log("sync: bad request: " + error);
             res.status = 400;
@@ -133,47 +156,76 @@ void DemoServer::handleSync(const void* request, void* response) {
             res.status = options.httpStatus;
             return;
         }
-        answer = buildSyncAnswer(*parsed, catalogue_, options.answer);
-        if (options.damage) options.damage(answer);
-        if (log) {
-            auto s = summarize(*parsed, catalogue_);
-            log("sync: " + std::to_string(s.domains) + " domains, " + std::to_string(s.updates) + " updates, " +
-                std::to_string(s.deletes) + " deletes, " + std::to_string(answer.size()) + " bytes");
-        }
+        stream->catalogue = catalogue_;
+        stream->request = std::move(*parsed);
+        stream->options = options.answer;
     }
 
-    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(answer));
+    // A damaged answer is built whole and changed; any other is written while it is sent.
+    std::shared_ptr<const std::vector<uint8_t>> whole;
+    if (options.damage) {
+        auto bytes = buildSyncAnswer(stream->request, *stream->catalogue, stream->options);
+        options.damage(bytes);
+        whole = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    }
+    auto send = [whole, stream](const AnswerEmitter& emit) {
+        return whole ? emit(whole->data(), whole->size()) : stream->write(emit);
+    };
+    bool needsLength = options.transport == Transport::Normal || options.transport == Transport::CutAfter;
+    size_t length = 0;
+    if (whole) length = whole->size();
+    else if (needsLength || log) length = syncAnswerSize(stream->request, *stream->catalogue, stream->options);
+    if (log) {
+        auto s = summarize(stream->request, *stream->catalogue);
+        log("sync: " + std::to_string(s.domains) + " domains, " + std::to_string(s.updates) + " updates, " +
+            std::to_string(s.deletes) + " deletes, " + std::to_string(length) + " bytes");
+    }
+
     const char* type = "application/octet-stream";
     switch (options.transport) {
         case Transport::Normal:
-            res.set_content(reinterpret_cast<const char*>(bytes->data()), bytes->size(), type);
-            break;
         case Transport::CutAfter: {
-            size_t cut = std::min(options.cutAfter, bytes->size());
-            res.set_content_provider(bytes->size(), type,
-                                     [bytes, cut](size_t offset, size_t length, httplib::DataSink& sink) {
-                                         if (offset >= cut) return false;  // drops the connection
-                                         size_t n = std::min(length, cut - offset);
-                                         sink.write(reinterpret_cast<const char*>(bytes->data()) + offset, n);
-                                         return true;
-                                     });
+            // The whole length is announced; a cut answer drops the connection after `cut` bytes.
+            size_t cut = options.transport == Transport::CutAfter ? std::min(options.cutAfter, length) : length;
+            res.set_content_provider(length, type, [send, cut, length](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset != 0) return false;  // the whole answer goes in the first call
+                size_t sent = 0;
+                send([&](const uint8_t* bytes, size_t n) {
+                    size_t take = std::min(n, cut - sent);
+                    if (take && !sink.write(reinterpret_cast<const char*>(bytes), take)) return false;
+                    sent += take;
+                    return take == n;
+                });
+                return sent == length;  // short of it (cut, or the peer gone): the connection drops
+            });
             break;
         }
         case Transport::Chunked:
         case Transport::CutChunked:
         case Transport::Drip: {
-            size_t end = options.transport == Transport::CutChunked ? std::min(options.cutAfter, bytes->size())
-                                                                     : bytes->size();
-            size_t piece = options.transport == Transport::Drip ? std::max<size_t>(1, options.dripPiece) : 64 * 1024;
+            size_t end = options.transport == Transport::CutChunked ? options.cutAfter : SIZE_MAX;
+            size_t piece = options.transport == Transport::Drip ? std::max<size_t>(1, options.dripPiece) : kAnswerPiece;
             int pause = options.transport == Transport::Drip ? options.dripPauseMs : 0;
-            res.set_chunked_content_provider(type, [bytes, end, piece, pause](size_t offset, httplib::DataSink& sink) {
-                if (offset >= end) {
-                    sink.done();
+            res.set_chunked_content_provider(type, [send, end, piece, pause](size_t, httplib::DataSink& sink) {
+                size_t sent = 0;
+                bool peerGone = false;
+                send([&](const uint8_t* bytes, size_t n) {
+                    for (size_t at = 0; at < n;) {
+                        if (sent >= end) return false;  // a clean end before the rest
+                        if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                        size_t take = std::min({piece, n - at, end - sent});
+                        if (!sink.write(reinterpret_cast<const char*>(bytes) + at, take)) {
+                            peerGone = true;
+                            return false;
+                        }
+                        at += take;
+                        sent += take;
+                    }
                     return true;
-                }
-                if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-                size_t n = std::min(piece, end - offset);
-                return sink.write(reinterpret_cast<const char*>(bytes->data()) + offset, n);
+                });
+                if (peerGone) return false;
+                sink.done();
+                return true;
             });
             break;
         }

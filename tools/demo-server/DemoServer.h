@@ -33,7 +33,9 @@ struct ServerOptions {
     size_t cutAfter = 0;
     size_t dripPiece = 64;
     int dripPauseMs = 1;
-    // In-process only: changes the answer's bytes before they are sent (tests of damaged answers).
+    // In-process only: changes the answer's bytes before they are sent (tests of damaged answers). The answer
+    // is then built whole before it is sent; otherwise it is written while it is sent, so the server's memory
+    // stays flat however large the sync.
     std::function<void(std::vector<uint8_t>&)> damage;
 };
 
@@ -56,8 +58,11 @@ public:
 
     void setOptions(const ServerOptions& options);
     ServerOptions options() const;
-    // Changes the catalogue between syncs.
+    // Changes the catalogue between syncs. An answer being sent keeps the catalogue it was begun with (the
+    // change then goes to a copy).
     void withCatalogue(const std::function<void(DemoCatalogue&)>& change);
+    // Reads the catalogue as it is now.
+    void readCatalogue(const std::function<void(const DemoCatalogue&)>& read) const;
     // The last request read, and how many sync requests came.
     std::optional<SyncRequest> lastRequest() const;
     uint32_t requestCount() const;
@@ -73,7 +78,8 @@ private:
     std::thread thread_;
     int port_ = -1;
     mutable std::mutex mutex_;
-    DemoCatalogue catalogue_;
+    // Shared with the answers being sent; copied before a change while one is.
+    std::shared_ptr<DemoCatalogue> catalogue_;
     ServerOptions options_;
     std::optional<SyncRequest> lastRequest_;
     uint32_t requests_ = 0;

@@ -176,10 +176,35 @@ AnswerSummary summarize(const SyncRequest& request, const DemoCatalogue& catalog
     return summary;
 }
 
-std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatalogue& catalogue,
-                                     const AnswerOptions& options) {
+namespace {
+
+// The answer's bytes leave in pieces: what has been written goes to the emitter once a piece is full, and at
+// the end. An emitter that answers false stops the writing.
+class PieceWriter {
+public:
+    PieceWriter(size_t piece, const AnswerEmitter& emit) : piece_(piece), emit_(emit) { out_.data().reserve(piece + 4096); }
+    ZDRNSMutableDataWriter& out() { return out_; }
+    // After each record: hands a full piece on.
+    void maybeFlush() {
+        if (out_.data().size() >= piece_) flush();
+    }
+    void flush() {
+        auto& data = out_.data();
+        if (!data.empty() && !emit_(data.data(), data.size())) throw Stopped{};
+        data.clear();
+    }
+    struct Stopped {};
+
+private:
+    size_t piece_;
+    const AnswerEmitter& emit_;
+    ZDRNSMutableDataWriter out_;
+};
+
+void writeAnswer(const SyncRequest& request, const DemoCatalogue& catalogue, const AnswerOptions& options,
+                 PieceWriter& pieces) {
     const AnswerFault fault = options.fault;
-    ZDRNSMutableDataWriter out;
+    ZDRNSMutableDataWriter& out = pieces.out();
     out.writeUInt(fault == AnswerFault::WrongMagic ? 0x1EFFEC75 : kSyncMagic);
     out.writeUInt(fault == AnswerFault::WrongMessageType ? 0 : 1);
 
@@ -207,12 +232,12 @@ std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatal
     header.write1BString(std::string_view("Demo catalogue"));
     if (fault == AnswerFault::ShortHeaderBlock) {
         out.writeUInt(2);
-        return std::move(out.data());
+        return;
     }
     if (fault == AnswerFault::TruncatedHeader) header.data().resize(10);
     out.writeUInt(fault == AnswerFault::HugeHeaderBlock ? 0xFFFFFFF0u : uint32_t(header.data().size() + 4));
     out.writeBytes(header.data().data(), uint32_t(header.data().size()));
-    if (options.serverState == 1 || options.serverState == 3 || options.serverState == 4) return std::move(out.data());
+    if (options.serverState == 1 || options.serverState == 3 || options.serverState == 4) return;
 
     size_t domainCount = request.domains.size();
     if (fault == AnswerFault::FewerDomains && domainCount > 0) --domainCount;
@@ -249,11 +274,12 @@ std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatal
                     const std::string& bytes = record->dataFor(variant);
                     if (firstRecord && fault == AnswerFault::HugeRecord) {
                         out.writeUInt(0xFFFFFFF0u);
-                        return std::move(out.data());
+                        return;
                     }
                     firstRecord = false;
                     out.writeBlob(bytes.data(), uint32_t(bytes.size()));
                 }
+                pieces.maybeFlush();
             }
             out.writeUInt(uint32_t(s.deletes.size()));
             for (auto* record : s.deletes) record->key->writeToWriter(out);
@@ -266,7 +292,39 @@ std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatal
         out.writeByte(0);
         out.writeUInt(0);
     }
-    return std::move(out.data());
+}
+
+}  // namespace
+
+bool writeSyncAnswer(const SyncRequest& request, const DemoCatalogue& catalogue, const AnswerOptions& options,
+                     size_t piece, const AnswerEmitter& emit) {
+    PieceWriter pieces(piece, emit);
+    try {
+        writeAnswer(request, catalogue, options, pieces);
+        pieces.flush();
+    } catch (const PieceWriter::Stopped&) {
+        return false;
+    }
+    return true;
+}
+
+size_t syncAnswerSize(const SyncRequest& request, const DemoCatalogue& catalogue, const AnswerOptions& options) {
+    size_t size = 0;
+    writeSyncAnswer(request, catalogue, options, kAnswerPiece, [&](const uint8_t*, size_t n) {
+        size += n;
+        return true;
+    });
+    return size;
+}
+
+std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatalogue& catalogue,
+                                     const AnswerOptions& options) {
+    std::vector<uint8_t> answer;
+    writeSyncAnswer(request, catalogue, options, kAnswerPiece, [&](const uint8_t* bytes, size_t n) {
+        answer.insert(answer.end(), bytes, bytes + n);
+        return true;
+    });
+    return answer;
 }
 
 }  // namespace demo

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +69,16 @@ struct AnswerOptions {
 // when it is new to the client or something of it changed after the stamp; otherwise nothing of it.
 std::vector<uint8_t> buildSyncAnswer(const SyncRequest& request, const DemoCatalogue& catalogue,
                                      const AnswerOptions& options);
+
+// The same answer in pieces, for sending it while it is written: each piece (about `piece` bytes, more by
+// at most one record) goes to the emitter, which answers false to stop (the peer went away); then nothing
+// more is written and writeSyncAnswer answers false. The catalogue must not change while it runs.
+using AnswerEmitter = std::function<bool(const uint8_t* bytes, size_t length)>;
+inline constexpr size_t kAnswerPiece = 64 * 1024;
+bool writeSyncAnswer(const SyncRequest& request, const DemoCatalogue& catalogue, const AnswerOptions& options,
+                     size_t piece, const AnswerEmitter& emit);
+// The answer's length in bytes, without keeping it.
+size_t syncAnswerSize(const SyncRequest& request, const DemoCatalogue& catalogue, const AnswerOptions& options);
 
 // Counts of an answer, for the server's log.
 struct AnswerSummary {

@@ -152,7 +152,13 @@ void CALayer::renderInContext(CGContext& c) {
 
 std::shared_ptr<const UIImage> CALayer::renderImage(double scale) {
     if (scale <= 0) scale = UIScreen::mainScreen()->scale();
-    CairoContext context(bounds_.size, scale, false);
+    // An opaque background that fills whole pixels paints every pixel before anything else is drawn, so the
+    // picture's reused memory need not be cleared first.
+    auto whole = [scale](double points) { return std::abs(points * scale - std::round(points * scale)) < 1e-9; };
+    bool paintedOver = !hidden_ && opacity_ >= 1 && cornerRadius_ <= 0 && backgroundColor_ &&
+                       backgroundColor_->colorSpaceModel() != CGColorSpaceModel::Pattern &&
+                       backgroundColor_->alpha() >= 1 && whole(bounds_.size.width) && whole(bounds_.size.height);
+    CairoContext context(bounds_.size, scale, false, paintedOver);
     context.translateCTM(-bounds_.origin.x, -bounds_.origin.y);
     if (!hidden_) renderContentsInContext(context);
     return context.takeImage();

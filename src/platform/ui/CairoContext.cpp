@@ -113,13 +113,14 @@ private:
 
 }  // namespace
 
-CairoContext::CairoContext(CGSize size, double scale, bool opaque)
+CairoContext::CairoContext(CGSize size, double scale, bool opaque, bool paintedOver)
     : size_(size), scale_(scale > 0 ? scale : 1), opaque_(opaque) {
     int w = pixelWidth(), h = pixelHeight();
     bool recycled = false;
     pixels_ = PixelPool::shared().take(static_cast<size_t>(w) * h, recycled);
-    // Kept memory still holds an old picture; an opaque context is painted over below.
-    if (recycled && !opaque) std::memset(pixels_.data(), 0, pixels_.size() * sizeof(uint32_t));
+    // Kept memory still holds an old picture; an opaque context is painted over below, and a caller that paints
+    // over every pixel itself needs no clearing either.
+    if (recycled && !opaque && !paintedOver) std::memset(pixels_.data(), 0, pixels_.size() * sizeof(uint32_t));
     surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
                                                    opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h, w * 4);
     cr_ = cairo_create(surface_);

@@ -17,8 +17,9 @@ namespace platform {
 // laid out once and kept (TextLayout, pangoDrawLine). One thread at a time.
 class CairoContext : public CGContext {
 public:
-    // A context over a new image of the size; transparent, or opaque white when `opaque`.
-    CairoContext(CGSize size, double scale, bool opaque);
+    // A context over a new image of the size; transparent, or opaque white when `opaque`. A caller whose first
+    // drawing paints every pixel opaquely (`paintedOver`) gets the reused memory as it is, not cleared first.
+    CairoContext(CGSize size, double scale, bool opaque, bool paintedOver = false);
     ~CairoContext() override;
     CairoContext(const CairoContext&) = delete;
     CairoContext& operator=(const CairoContext&) = delete;

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 #include "UiTestSupport.h"
+#include "platform/ui/CALayer.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/UIImage.h"
@@ -230,6 +232,44 @@ TEST_F(RenderTest, PicturesReuseTheMemoryOfReleasedOnesAndStartClean) {
     EXPECT_EQ(taken->bitmap().rgbaAt(5, 1).b, 255);
     EXPECT_EQ(taken->bitmap().rgbaAt(5, 1).a, 255);
     EXPECT_EQ(clean->bitmap().rgbaAt(5, 1).a, 0);
+}
+
+TEST_F(RenderTest, ALayerPictureInReusedMemoryShowsTheLayerAlone) {
+    const CGSize size{41, 5};  // a size no other picture of this test has
+    auto releaseRedPicture = [&] {
+        CairoContext context(size, 1, false);
+        context.setFillColor(UIColor::redColor());
+        context.fillRect(CGRectMake(0, 0, 41, 5));
+        auto picture = context.takeImage();
+        return picture->bitmap().pixels.data();
+    };
+    auto layer = std::make_shared<CALayer>();
+    layer->setBounds(CGRectMake(0, 0, 41, 5));
+    auto dot = std::make_shared<CALayer>();
+    dot->setFrame(CGRectMake(10, 1, 2, 2));
+    dot->setBackgroundColor(UIColor::colorWithRed(0, 0, 1, 0.5));
+    layer->addSublayer(dot);
+
+    // An opaque background paints over the old picture's memory, which is reused as it is.
+    const uint32_t* memory = releaseRedPicture();
+    layer->setBackgroundColor(UIColor::whiteColor());
+    auto opaque = layer->renderImage(1);
+    EXPECT_EQ(opaque->bitmap().pixels.data(), memory);
+    auto white = opaque->bitmap().rgbaAt(30, 2);
+    EXPECT_EQ((std::vector<int>{white.r, white.g, white.b, white.a}), (std::vector<int>{255, 255, 255, 255}));
+    auto blended = opaque->bitmap().rgbaAt(10, 1);
+    EXPECT_NEAR(blended.r, 128, 2);
+    EXPECT_EQ(blended.b, 255);
+    opaque.reset();
+
+    // A background the old picture could show through starts from cleared memory.
+    memory = releaseRedPicture();
+    layer->setBackgroundColor(UIColor::colorWithWhite(1, 0.5));
+    auto half = layer->renderImage(1);
+    EXPECT_EQ(half->bitmap().pixels.data(), memory);
+    auto faint = half->bitmap().rgbaAt(30, 2);
+    EXPECT_NEAR(faint.a, 128, 2);
+    EXPECT_EQ(faint.r, faint.g);  // no red from before
 }
 
 }  // namespace

@@ -4,22 +4,8 @@
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
 
-namespace {
-
-std::shared_ptr<platform::UILabel> rowLabel(bool mandatoryFont) {
-    auto label = std::make_shared<platform::UILabel>(platform::CGRectZero);
-    auto clear = CheckoutFormLook::color("clear");
-    label->setBackgroundColor(clear ? clear : platform::UIColor::clearColor());
-    if (auto color = CheckoutFormLook::color("textColor")) label->setTextColor(color);
-    label->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
-    label->setFont(CheckoutFormLook::labelFont(mandatoryFont));
-    return label;
-}
-
-}  // namespace
-
 CheckoutActionTableViewCell::CheckoutActionTableViewCell(const std::string& reuseIdentifier)
-    : CheckoutTemplateTableViewCell(reuseIdentifier), label_(rowLabel(false)) {
+    : CheckoutTemplateTableViewCell(reuseIdentifier), label_(CheckoutFormLook::rowLabel(CheckoutFormLook::labelFont(false))) {
     CheckoutFormLook::setDisclosureAccessory(*this);
     contentView()->addSubview(label_);
 }

@@ -4,12 +4,7 @@
 
 CheckoutAddTableViewCell::CheckoutAddTableViewCell(const std::string& reuseIdentifier)
     : CheckoutTemplateTableViewCell(reuseIdentifier) {
-    label_ = std::make_shared<platform::UILabel>(platform::CGRectZero);
-    auto clear = CheckoutFormLook::color("clear");
-    label_->setBackgroundColor(clear ? clear : platform::UIColor::clearColor());
-    if (auto color = CheckoutFormLook::color("textColor")) label_->setTextColor(color);
-    label_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
-    label_->setFont(CheckoutFormLook::labelFont(true));
+    label_ = CheckoutFormLook::rowLabel(CheckoutFormLook::labelFont(true));
     contentView()->addSubview(label_);
 }
 

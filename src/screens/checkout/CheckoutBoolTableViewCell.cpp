@@ -9,11 +9,7 @@
 
 CheckoutBoolTableViewCell::CheckoutBoolTableViewCell(const std::string& reuseIdentifier)
     : CheckoutTemplateTableViewCell(reuseIdentifier) {
-    label_ = std::make_shared<platform::UILabel>(platform::CGRectZero);
-    auto clear = CheckoutFormLook::color("clear");
-    label_->setBackgroundColor(clear ? clear : platform::UIColor::clearColor());
-    if (auto color = CheckoutFormLook::color("textColor")) label_->setTextColor(color);
-    label_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+    label_ = CheckoutFormLook::rowLabel(nullptr);
     boolImageView_ = std::make_shared<platform::UIImageView>(platform::CGRectZero);
     boolImageView_->setContentMode(platform::UIViewContentMode::Center);
     contentView()->addSubview(label_);

@@ -9,12 +9,7 @@
 
 CheckoutCheckMarkTableViewCell::CheckoutCheckMarkTableViewCell(const std::string& reuseIdentifier)
     : CheckoutTemplateTableViewCell(reuseIdentifier) {
-    label_ = std::make_shared<platform::UILabel>(platform::CGRectZero);
-    label_->setFont(CheckoutFormLook::labelFont(true));
-    auto clear = CheckoutFormLook::color("clear");
-    label_->setBackgroundColor(clear ? clear : platform::UIColor::clearColor());
-    label_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
-    if (auto color = CheckoutFormLook::color("textColor")) label_->setTextColor(color);
+    label_ = CheckoutFormLook::rowLabel(CheckoutFormLook::labelFont(true));
     contentView()->addSubview(label_);
 }
 

@@ -12,13 +12,13 @@ CheckoutCommentTableViewCell::CheckoutCommentTableViewCell(const std::string& re
     textView_->setAutocorrectionType(platform::UITextAutocorrectionType::No);
     if (auto color = CheckoutFormLook::color("textColor")) textView_->setTextColor(color);
     auto clear = CheckoutFormLook::color("clear");
-    textView_->setBackgroundColor(clear ? clear : platform::UIColor::clearColor());
+    textView_->setBackgroundColor(clear ? clear : platform::UIColor::clearColor());  // fixed size: no resizing
     contentView()->addSubview(label_);
     contentView()->addSubview(textView_);
 }
 
 double CheckoutCommentTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration&) {
-    return std::round(CheckoutFormLook::labelFont(true)->leading() + 24 + 80);
+    return std::round(CheckoutFormLook::labelFont(true)->lineHeight() + 24 + 80);
 }
 
 void CheckoutCommentTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
@@ -113,7 +113,7 @@ void CheckoutCommentTableViewCell::layoutSubviews() {
     double width = contentView()->bounds().size.width;
     const auto& font = label_->font();
     label_->setFrame(platform::CGRectMake(9, 11, width - 20, font->ascender() - font->descender()));
-    textView_->setFrame(platform::CGRectMake(1, font->leading() + 12 - 1, width - 2, 80));
+    textView_->setFrame(platform::CGRectMake(1, font->lineHeight() + 12 - 1, width - 2, 80));
 }
 
 void CheckoutCommentTableViewCell::didMoveToWindow() {

@@ -103,8 +103,8 @@ double CheckoutInvoiceTableViewCell::heightFromCellConfiguration(const CheckoutT
     auto sm = CheckoutFormLook::font("small");
     double lines = 1 + (bill.hasShipping ? 1 : 0) + (voucher ? 1 : 0) + (rebate ? 1 : 0) + double(bill.positions) +
                    double(bill.vats);
-    double extra = rebate ? 12 - f->descender() + sm->ascender() + sm->leading() - 2 * sm->descender() : 0;
-    return std::round(extra + f->ascender() - f->descender() + 24 + lines * f->leading() - f->descender() + 2);
+    double extra = rebate ? 12 - f->descender() + sm->ascender() + sm->lineHeight() - 2 * sm->descender() : 0;
+    return std::round(extra + f->ascender() - f->descender() + 24 + lines * f->lineHeight() - f->descender() + 2);
 }
 
 void CheckoutInvoiceTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
@@ -192,7 +192,7 @@ void CheckoutInvoiceTableViewCell::layoutSubviews() {
         }
         label.setFrame(CGRectIntegral(CGRectMake(9, y, c, ascDesc(label))));
         amount.setFrame(CGRectIntegral(CGRectMake(a, y, kAmountWidth, ascDesc(amount))));
-        y += amount.font()->leading();
+        y += amount.font()->lineHeight();
     };
     pair(*subTotalLabel_, *subTotalAmount_, true);
     pair(*shippingCostsLabel_, *shippingCostsAmount_, !shippingCostsAmount_->text().empty());
@@ -207,10 +207,10 @@ void CheckoutInvoiceTableViewCell::layoutSubviews() {
         double extra = double(n - 1);
         label.setNumberOfLines(int(n));
         amount.setNumberOfLines(int(n));
-        label.setFrame(CGRectIntegral(CGRectMake(9, y, c, ascDesc(label) + extra * label.font()->leading())));
-        double height = ascDesc(amount) + extra * amount.font()->leading();
+        label.setFrame(CGRectIntegral(CGRectMake(9, y, c, ascDesc(label) + extra * label.font()->lineHeight())));
+        double height = ascDesc(amount) + extra * amount.font()->lineHeight();
         amount.setFrame(CGRectIntegral(CGRectMake(a, y, kAmountWidth, height)));
-        y += height - amount.font()->ascender() + amount.font()->leading();
+        y += height - amount.font()->ascender() + amount.font()->lineHeight();
     };
     auto count = [](const UILabel& label) {
         if (label.text().empty()) return size_t(0);
@@ -226,8 +226,8 @@ void CheckoutInvoiceTableViewCell::layoutSubviews() {
     totalAmount_->setFrame(CGRectIntegral(CGRectMake(a, totalY, kAmountWidth, ascDesc(*totalAmount_))));
     if (hasRebatePointReduction_) {
         const auto& note = rebatePointInfoLabel_->font();
-        rebatePointInfoLabel_->setFrame(CGRectIntegral(CGRectMake(9, totalY + totalAmount_->font()->leading() + 12, w,
-                                                                   note->ascender() + note->leading() - 2 * note->descender())));
+        rebatePointInfoLabel_->setFrame(CGRectIntegral(CGRectMake(9, totalY + totalAmount_->font()->lineHeight() + 12, w,
+                                                                   note->ascender() + note->lineHeight() - 2 * note->descender())));
     } else {
         rebatePointInfoLabel_->setFrame(CGRectZero);
     }

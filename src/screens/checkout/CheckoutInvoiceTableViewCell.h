@@ -9,7 +9,8 @@
 // VAT lines ("vat" and the rate " %.1f%%" from per mill, the bare caption for a rate of 0), a rule, the total and
 // a note on the rebate points the order earns. Everything is read from the summary at the record's target and
 // key path (key paths "<keyPath>.subTotal" and so on); every amount is the delegate's text. Its height grows by
-// one line height per line of the bill. Main thread only.
+// one line height per line of the bill (a font's "leading" in the row's layout rules is its line height, the
+// distance from one baseline to the next). Main thread only.
 class CheckoutInvoiceTableViewCell : public CheckoutTemplateTableViewCell {
 public:
     explicit CheckoutInvoiceTableViewCell(const std::string& reuseIdentifier);

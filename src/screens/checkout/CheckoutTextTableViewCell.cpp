@@ -7,28 +7,14 @@
 using platform::UIKeyboardType;
 using platform::UITextAutocapitalizationType;
 
-namespace {
-
-void styleLabel(platform::UILabel& label) {
-    auto clear = CheckoutFormLook::color("clear");
-    label.setBackgroundColor(clear ? clear : platform::UIColor::clearColor());
-    label.setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
-    if (auto color = CheckoutFormLook::color("textColor")) label.setTextColor(color);
-}
-
-}  // namespace
-
 CheckoutTextTableViewCell::CheckoutTextTableViewCell(const std::string& reuseIdentifier)
     : CheckoutTemplateTableViewCell(reuseIdentifier) {
-    label_ = std::make_shared<platform::UILabel>(platform::CGRectZero);
-    styleLabel(*label_);
+    label_ = CheckoutFormLook::rowLabel(nullptr);
     textField_ = std::make_shared<platform::UITextField>(platform::CGRectZero);
+    CheckoutFormLook::styleRowView(*textField_);
     textField_->setReturnKeyType(platform::UIReturnKeyType::Done);
     textField_->setAutocorrectionType(platform::UITextAutocorrectionType::No);
     if (auto color = CheckoutFormLook::color("textColor")) textField_->setTextColor(color);
-    auto clear = CheckoutFormLook::color("clear");
-    textField_->setBackgroundColor(clear ? clear : platform::UIColor::clearColor());
-    textField_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
     textField_->setClearButtonMode(platform::UITextFieldViewMode::WhileEditing);
     textField_->addTarget(this, [this](platform::UIControl&, const platform::UIEvent*) { changeAction(); },
                           platform::UIControlEventEditingChanged);

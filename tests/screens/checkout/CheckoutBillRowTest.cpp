@@ -78,8 +78,8 @@ protected:
     // The height for a bill of that many lines (the row's formula with the checkout fonts).
     static double heightOfLines(int lines, bool rebate = false) {
         auto f = CheckoutFormLook::labelFont(true), sm = CheckoutFormLook::font("small");
-        double extra = rebate ? 12 - f->descender() + sm->ascender() + sm->leading() - 2 * sm->descender() : 0;
-        return std::round(extra + f->ascender() - f->descender() + 24 + lines * f->leading() - f->descender() + 2);
+        double extra = rebate ? 12 - f->descender() + sm->ascender() + sm->lineHeight() - 2 * sm->descender() : 0;
+        return std::round(extra + f->ascender() - f->descender() + 24 + lines * f->lineHeight() - f->descender() + 2);
     }
     std::shared_ptr<EuroDelegate> delegate = std::make_shared<EuroDelegate>();
 };
@@ -140,7 +140,7 @@ TEST_F(CheckoutBillRowTest, TextsComeFromTheSummaryThroughTheDelegate) {
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->shippingCostsAmount()->frame(), platform::CGRectZero);
     EXPECT_EQ(bare->vatLabel()->frame(), platform::CGRectZero);
-    EXPECT_EQ(bare->line()->frame().origin.y, std::floor(11 + bare->subTotalAmount()->font()->leading()));
+    EXPECT_EQ(bare->line()->frame().origin.y, std::floor(11 + bare->subTotalAmount()->font()->lineHeight()));
     // The bill is not selectable: a tap does nothing.
     tapRow(0, 1);
     EXPECT_FALSE(form->selectionIndexPath());

@@ -13,6 +13,7 @@
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutNumberTableViewCell.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
+#include "toolkit/ZDRAccessoryView.h"
 
 using namespace formtest;
 using platform::UIKeyboardType;
@@ -210,7 +211,10 @@ TEST_F(CheckoutFormRowsTest, ActionRowsRunTheirActionOnEveryTapAndAddRowsInsert)
     tapRow(0);
     EXPECT_EQ(form->actions, (std::vector<std::string>{"applyForNewAccountButtonAction:", "applyForNewAccountButtonAction:"}));
     EXPECT_FALSE(form->selectionIndexPath());
-    EXPECT_EQ(cellAt<CheckoutActionTableViewCell>(0)->accessoryType(), platform::UITableViewCellAccessoryType::DisclosureIndicator);
+    // The demo shop draws the arrow in its colour; without picture or colour the toolkit's arrow shows.
+    auto arrow = std::dynamic_pointer_cast<ZDRAccessoryView>(cellAt<CheckoutActionTableViewCell>(0)->accessoryView());
+    ASSERT_TRUE(arrow);
+    EXPECT_TRUE(arrow->arrowColor());
     tapRow(1);  // logged, nothing else
     tapRow(2);
     EXPECT_EQ(form->actions.back(), "insert 2");
@@ -219,6 +223,11 @@ TEST_F(CheckoutFormRowsTest, ActionRowsRunTheirActionOnEveryTapAndAddRowsInsert)
     EXPECT_TRUE(cls.canEdit());
     EXPECT_EQ(cls.editingStyle(), 2);
     EXPECT_EQ(cls.cellActionType(), 1);
+
+    useConfigBody("");
+    CheckoutActionTableViewCell plain("CheckoutActionTableViewCell");
+    EXPECT_FALSE(std::dynamic_pointer_cast<ZDRAccessoryView>(plain.accessoryView()));
+    EXPECT_EQ(plain.accessoryType(), platform::UITableViewCellAccessoryType::DisclosureIndicator);
 }
 
 TEST_F(CheckoutFormRowsTest, CheckMarkRowsDrawTheirBoxAndPicture) {
@@ -268,6 +277,9 @@ TEST_F(CheckoutFormRowsTest, TheChooserChecksItsValueAmongTheChoices) {
 // the new name when the form appears again. While the list is open the row opens nothing more.
 TEST_F(CheckoutFormRowsTest, TheChooserOpensItsListAndTheChoiceComesBack) {
     platform::URLNavigator::shared().urlMap().fromPush("shopclient://checkout/chooserCell", "CheckoutChooserCellViewController");
+    struct Forget {
+        ~Forget() { platform::URLNavigator::shared().urlMap().removeURL("shopclient://checkout/chooserCell"); }
+    } forget;
     setCountries({std::make_shared<CheckoutChooserItem>("Austria", Value("AT")),
                   std::make_shared<CheckoutChooserItem>("Germany", Value("DE")),
                   std::make_shared<CheckoutChooserItem>("Mars", Value("MA"), false)});
@@ -322,7 +334,7 @@ TEST_F(CheckoutFormRowsTest, TheCommentRowTakesNoTypedLineBreak) {
     auto cell = cellAt<CheckoutCommentTableViewCell>(0);
     EXPECT_EQ(cell->textView()->text(), "Leave at the door");
     EXPECT_EQ(form->tableView()->rectForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0)).size.height,
-              std::round(CheckoutFormLook::labelFont(true)->leading() + 24 + 80));
+              std::round(CheckoutFormLook::labelFont(true)->lineHeight() + 24 + 80));
     EXPECT_EQ(cell->textView()->frame().size.height, 80);
     tapRow(0);
     EXPECT_TRUE(cell->textView()->isFirstResponder());

@@ -41,7 +41,7 @@ bool CheckoutActionTableViewCell::selectCell() {
 
 bool CheckoutActionTableViewCell::selectCellMissingInput() {
     CheckoutTemplateTableViewCell::selectCellMissingInput();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 

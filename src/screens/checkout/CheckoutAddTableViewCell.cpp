@@ -22,13 +22,13 @@ void CheckoutAddTableViewCell::setupWithCellConfiguration(const CheckoutTableVie
 
 bool CheckoutAddTableViewCell::selectCell() {
     CheckoutTemplateTableViewCell::selectCell();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 
 bool CheckoutAddTableViewCell::selectCellMissingInput() {
     CheckoutTemplateTableViewCell::selectCellMissingInput();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 

@@ -57,7 +57,7 @@ bool CheckoutBoolTableViewCell::selectCell() {
 
 bool CheckoutBoolTableViewCell::selectCellMissingInput() {
     CheckoutTemplateTableViewCell::selectCellMissingInput();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 

@@ -38,13 +38,13 @@ void CheckoutCheckMarkTableViewCell::setAccessoryTypeZDR(int type) {
 
 bool CheckoutCheckMarkTableViewCell::selectCell() {
     CheckoutTemplateTableViewCell::selectCell();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 
 bool CheckoutCheckMarkTableViewCell::selectCellMissingInput() {
     CheckoutTemplateTableViewCell::selectCellMissingInput();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 

@@ -90,7 +90,7 @@ bool CheckoutChooserTableViewCell::selectCell() {
 
 bool CheckoutChooserTableViewCell::selectCellMissingInput() {
     CheckoutTemplateTableViewCell::selectCellMissingInput();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 

@@ -26,7 +26,7 @@ void CheckoutCommentTableViewCell::setupWithCellConfiguration(const CheckoutTabl
                                                               const platform::NSIndexPath& indexPath) {
     CheckoutTemplateTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
     textView_->setTextViewDelegate(std::dynamic_pointer_cast<platform::UITextViewDelegate>(shared_from_this()));
-    isFirstResponder_ = false;
+    focus_.reset();
     target_ = configuration.target;
     keyPath_ = configuration.keyPath;
     label_->setText(configuration.label);
@@ -48,57 +48,37 @@ void CheckoutCommentTableViewCell::changeAction() {
     writeData();
 }
 
-void CheckoutCommentTableViewCell::takeKeyboard() {
-    if (isFirstResponder_) return;
-    isFirstResponder_ = true;
-    if (auto form = tableController()) form->needKeyboardAtIndexPath(indexPath());
-    textView_->becomeFirstResponder();
-}
-
 bool CheckoutCommentTableViewCell::selectCell() {
     CheckoutTemplateTableViewCell::selectCell();
-    takeKeyboard();
+    focus_.take(*this, *textView_);
     return true;
 }
 
 bool CheckoutCommentTableViewCell::selectCellMissingInput() {
     CheckoutTemplateTableViewCell::selectCellMissingInput();
-    takeKeyboard();
+    focus_.take(*this, *textView_);
     return true;
 }
 
 bool CheckoutCommentTableViewCell::deselectCell() {
     CheckoutTemplateTableViewCell::deselectCell();
-    if (isFirstResponder_) {
-        isFirstResponder_ = false;
-        textView_->resignFirstResponder();
-    }
+    focus_.release(*textView_);
     return true;
 }
 
 bool CheckoutCommentTableViewCell::deselectOldCell() {
     CheckoutTemplateTableViewCell::deselectCell();
-    isFirstResponder_ = false;
+    focus_.letGo();
     return true;
 }
 
-bool CheckoutCommentTableViewCell::textViewShouldBeginEditing(platform::UITextView&) {
-    if (isFirstResponder_) return true;
-    isFirstResponder_ = true;
-    if (auto form = tableController()) form->cellShouldBeginEditing(*this, indexPath());
-    return true;
-}
+bool CheckoutCommentTableViewCell::textViewShouldBeginEditing(platform::UITextView&) { return focus_.shouldBegin(*this); }
 
 void CheckoutCommentTableViewCell::textViewDidBeginEditing(platform::UITextView&) {
     if (auto form = tableController()) form->scrollToRowAtIndexPath(indexPath());
 }
 
-bool CheckoutCommentTableViewCell::textViewShouldEndEditing(platform::UITextView&) {
-    if (!isFirstResponder_) return true;
-    isFirstResponder_ = false;
-    auto form = tableController();
-    return form ? form->cellShouldReturn(*this, indexPath()) : true;
-}
+bool CheckoutCommentTableViewCell::textViewShouldEndEditing(platform::UITextView&) { return focus_.shouldEnd(*this); }
 
 bool CheckoutCommentTableViewCell::shouldChangeTextInRange(platform::UITextView&, platform::NSRange, const std::string& replacement) {
     if (replacement != "\n") return true;
@@ -118,5 +98,5 @@ void CheckoutCommentTableViewCell::layoutSubviews() {
 
 void CheckoutCommentTableViewCell::didMoveToWindow() {
     CheckoutTemplateTableViewCell::didMoveToWindow();
-    if (isFirstResponder_ && window() && !textView_->isFirstResponder()) textView_->becomeFirstResponder();
+    if (window()) focus_.arrived(*textView_);
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
+#include "screens/checkout/CheckoutInputFocus.h"
 #include "screens/checkout/CheckoutTemplateTableViewCell.h"
 
 // The comment row, the multi-line twin of the text row: a caption above a text view 80 points high (it scrolls
@@ -40,15 +41,13 @@ public:
     const std::shared_ptr<platform::UILabel>& label() const { return label_; }
     const std::shared_ptr<platform::UITextView>& textView() const { return textView_; }
     const platform::Value& target() const { return target_; }
-    bool isFirstResponder() const { return isFirstResponder_; }
+    bool isFirstResponder() const { return focus_.isFirstResponder(); }
     std::string className() const override { return "CheckoutCommentTableViewCell"; }
 
 private:
-    void takeKeyboard();
-
     std::shared_ptr<platform::UILabel> label_;
     std::shared_ptr<platform::UITextView> textView_;
     platform::Value target_;
     std::string keyPath_;
-    bool isFirstResponder_ = false;
+    CheckoutInputFocus focus_;
 };

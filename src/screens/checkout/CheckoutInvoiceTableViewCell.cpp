@@ -168,13 +168,13 @@ void CheckoutInvoiceTableViewCell::readData() {
 
 bool CheckoutInvoiceTableViewCell::selectCell() {
     CheckoutTemplateTableViewCell::selectCell();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 
 bool CheckoutInvoiceTableViewCell::selectCellMissingInput() {
     CheckoutTemplateTableViewCell::selectCellMissingInput();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
+    handKeyboardBack();
     return true;
 }
 

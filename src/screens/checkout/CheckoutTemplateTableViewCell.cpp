@@ -32,6 +32,10 @@ void CheckoutTemplateTableViewCell::fillSelectedBackground(const char* colorKey)
     if (auto color = CheckoutFormLook::color(colorKey)) background->setFillColor(color);
 }
 
+void CheckoutTemplateTableViewCell::handKeyboardBack() {
+    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath_);
+}
+
 bool CheckoutTemplateTableViewCell::selectCell() {
     fillSelectedBackground("selectedCellBackground");
     mode_ = kSelected;

@@ -55,6 +55,8 @@ public:
 protected:
     // Fills the selected background with the colour of the key (when configured).
     void fillSelectedBackground(const char* colorKey);
+    // Tells the form that this row needs no keyboard, so a field elsewhere gives it up.
+    void handKeyboardBack();
 
 private:
     platform::NSIndexPath indexPath_{};

@@ -62,7 +62,7 @@ void CheckoutTextTableViewCell::setupWithCellConfiguration(const CheckoutTableVi
                                                            const platform::NSIndexPath& indexPath) {
     CheckoutTemplateTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
     textField_->setDelegate(std::dynamic_pointer_cast<platform::UITextFieldDelegate>(shared_from_this()));
-    isFirstResponder_ = false;
+    focus_.reset();
     target_ = configuration.target;
     keyPath_ = configuration.keyPath;
     label_->setText(configuration.label);
@@ -88,59 +88,40 @@ void CheckoutTextTableViewCell::changeAction() {
     writeData();
 }
 
-void CheckoutTextTableViewCell::takeKeyboard() {
-    if (isFirstResponder_) return;
-    isFirstResponder_ = true;
-    if (auto form = tableController()) form->needKeyboardAtIndexPath(indexPath());
-    textField_->becomeFirstResponder();
-}
-
 bool CheckoutTextTableViewCell::selectCell() {
     CheckoutTemplateTableViewCell::selectCell();
-    takeKeyboard();
+    focus_.take(*this, *textField_);
     return true;
 }
 
 bool CheckoutTextTableViewCell::selectCellMissingInput() {
     CheckoutTemplateTableViewCell::selectCellMissingInput();
-    takeKeyboard();
+    focus_.take(*this, *textField_);
     return true;
 }
 
 bool CheckoutTextTableViewCell::deselectCell() {
     CheckoutTemplateTableViewCell::deselectCell();
-    if (isFirstResponder_) {
-        isFirstResponder_ = false;
-        textField_->resignFirstResponder();
-    }
+    focus_.release(*textField_);
     return true;
 }
 
 bool CheckoutTextTableViewCell::deselectOldCell() {
     // The new row takes the keyboard over: this field lets go without giving it up.
     CheckoutTemplateTableViewCell::deselectCell();
-    isFirstResponder_ = false;
+    focus_.letGo();
     return true;
 }
 
 bool CheckoutTextTableViewCell::textFieldShouldBeginEditing(platform::UITextField&) {
-    if (!isEditable_) return false;
-    if (isFirstResponder_) return true;
-    isFirstResponder_ = true;
-    if (auto form = tableController()) form->cellShouldBeginEditing(*this, indexPath());
-    return true;
+    return isEditable_ && focus_.shouldBegin(*this);
 }
 
 void CheckoutTextTableViewCell::textFieldDidBeginEditing(platform::UITextField&) {
     if (auto form = tableController()) form->scrollToRowAtIndexPath(indexPath());
 }
 
-bool CheckoutTextTableViewCell::textFieldShouldEndEditing(platform::UITextField&) {
-    if (!isFirstResponder_) return true;
-    isFirstResponder_ = false;
-    auto form = tableController();
-    return form ? form->cellShouldReturn(*this, indexPath()) : true;
-}
+bool CheckoutTextTableViewCell::textFieldShouldEndEditing(platform::UITextField&) { return focus_.shouldEnd(*this); }
 
 bool CheckoutTextTableViewCell::textFieldShouldReturn(platform::UITextField&) {
     auto form = tableController();
@@ -169,5 +150,5 @@ void CheckoutTextTableViewCell::layoutSubviews() {
 
 void CheckoutTextTableViewCell::didMoveToWindow() {
     CheckoutTemplateTableViewCell::didMoveToWindow();
-    if (isFirstResponder_ && window() && !textField_->isFirstResponder()) textField_->becomeFirstResponder();
+    if (window()) focus_.arrived(*textField_);
 }

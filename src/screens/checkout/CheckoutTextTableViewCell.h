@@ -3,6 +3,7 @@
 #include <string>
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITextField.h"
+#include "screens/checkout/CheckoutInputFocus.h"
 #include "screens/checkout/CheckoutTemplateTableViewCell.h"
 
 // The form's input field: a caption in a left column and a one-line field bound to a value of the record's target
@@ -49,18 +50,17 @@ public:
     const platform::Value& target() const { return target_; }
     const std::string& keyPath() const { return keyPath_; }
     bool isEditable() const { return isEditable_; }
-    bool isFirstResponder() const { return isFirstResponder_; }
+    bool isFirstResponder() const { return focus_.isFirstResponder(); }
     std::string className() const override { return "CheckoutTextTableViewCell"; }
 
 protected:
     // The width of the caption column for a content width.
     double labelColumnWidth(double width) const;
-    void takeKeyboard();
 
     std::shared_ptr<platform::UILabel> label_;
     std::shared_ptr<platform::UITextField> textField_;
     platform::Value target_;
     std::string keyPath_;
     bool isEditable_ = false;
-    bool isFirstResponder_ = false;
+    CheckoutInputFocus focus_;
 };

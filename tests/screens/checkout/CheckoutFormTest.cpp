@@ -285,3 +285,47 @@ TEST_F(CheckoutFormTest, AnUnknownKeyPathIsLoggedAndShowsAnEmptyRow) {
 }
 
 }  // namespace
+
+namespace {
+
+using formtest::FormTest;
+
+// With a keyboard toolbar, "next" and "back" walk the rows across sections and stop at the ends; the toolbar rides
+// above the keyboard and counts in the inset.
+TEST_F(FormTest, TheKeyboardToolbarWalksTheRows) {
+    auto plain = row<CheckoutTemplateTableViewCell>("CheckoutTemplateTableViewCell", "Plain");
+    form->sections = {{plain, plain}, {}, {plain}};
+    form->initWithProcessor(processor);
+    form->setHasKeyboardToolbar(true);
+    show();
+    ASSERT_TRUE(form->keyboardToolbar());
+    EXPECT_EQ(form->keyboardToolbar()->items().size(), 3u);
+    auto at = [](long row, long section) { return NSIndexPath::indexPathForRow(row, section); };
+    form->forwardButtonAction();  // no selection: nothing
+    EXPECT_FALSE(form->selectionIndexPath());
+    form->selectRowAtIndexPath(at(0, 0), false);
+    form->forwardButtonAction();
+    EXPECT_EQ(*form->selectionIndexPath(), at(1, 0));
+    form->forwardButtonAction();
+    EXPECT_EQ(*form->selectionIndexPath(), at(0, 1));  // the first row of the next section, even when it is empty
+    form->selectRowAtIndexPath(at(0, 2), false);
+    form->forwardButtonAction();
+    EXPECT_EQ(*form->selectionIndexPath(), at(0, 2));  // past the last row: nothing
+    form->backwardButtonAction();
+    EXPECT_EQ(*form->selectionIndexPath(), at(0, 1));  // the previous section is empty: its row 0
+    form->selectRowAtIndexPath(at(0, 0), false);
+    form->backwardButtonAction();
+    EXPECT_EQ(*form->selectionIndexPath(), at(0, 0));
+
+    form->keyboardWillShow(keyboardInfo(platform::CGRectMake(0, 264, 320, 216)));
+    form->keyboardDidShow();
+    platform::CGRect table = form->tableView()->convertRectToView(form->tableView()->bounds(), nullptr);
+    double toolbar = navigation->toolbar()->frame().size.height;
+    EXPECT_EQ(form->tableView()->contentInset().bottom, 216 - (480 - (table.origin.y + table.size.height)) + toolbar);
+    EXPECT_EQ(form->keyboardToolbar()->superview(), form->view());
+    platform::CGRect bar = form->keyboardToolbar()->convertRectToView(form->keyboardToolbar()->bounds(), nullptr);
+    EXPECT_EQ(bar.origin.y + bar.size.height, 264);
+    EXPECT_EQ(bar.size.width, 320);
+}
+
+}  // namespace

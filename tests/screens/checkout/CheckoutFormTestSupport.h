@@ -110,7 +110,7 @@ protected:
     void show() {
         makeWindow();
         navigation = std::make_shared<platform::UINavigationController>();
-        form->initWithProcessor(processor);
+        if (!form->processor()) form->initWithProcessor(processor);
         navigation->pushViewController(form, false);
         platform::URLNavigator::shared().setWindow(window);
         platform::URLNavigator::shared().setRootViewController(navigation);

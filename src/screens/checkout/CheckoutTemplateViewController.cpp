@@ -3,6 +3,7 @@
 #include "config/BackgroundView.h"
 #include "config/ViewHost.h"
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 #include "platform/DeviceProfile.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIKeyboard.h"
@@ -73,6 +74,7 @@ std::shared_ptr<CheckoutTemplateViewController> CheckoutTemplateViewController::
 // ---- View
 
 void CheckoutTemplateViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
     CGRect bounds = platform::UIScreen::mainScreen()->bounds();
     auto container = std::make_shared<UIView>(bounds);
     container->setBackgroundColor(platform::UIColor::whiteColor());
@@ -115,6 +117,7 @@ void CheckoutTemplateViewController::loadView() {
 }
 
 void CheckoutTemplateViewController::viewWillAppear(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     UIViewController::viewWillAppear(animated);
     selection_.reset();
     oldSelection_.reset();
@@ -295,6 +298,7 @@ void CheckoutTemplateViewController::scrollToRowAtIndexPath(const NSIndexPath& p
 }
 
 bool CheckoutTemplateViewController::dataIsOk() {
+    SC_ASSERT_MAIN_THREAD();
     for (long section = 0; section < numberOfSections(); ++section) {
         for (long row = 0; row < numberOfRows(section); ++row) {
             NSIndexPath path = NSIndexPath::indexPathForRow(row, section);
@@ -361,6 +365,7 @@ void CheckoutTemplateViewController::setBottomInset(double inset) {
 }
 
 void CheckoutTemplateViewController::keyboardWillShow(const platform::Value& userInfo) {
+    SC_ASSERT_MAIN_THREAD();
     if (keyboardState_ == 1) keyboardState_ = 2;
     if (!tableView_ || !tableView_->window()) return;
     // Both rectangles in interface coordinates: the keyboard's comes in screen coordinates.
@@ -385,6 +390,7 @@ void CheckoutTemplateViewController::keyboardDidShow() {
 }
 
 void CheckoutTemplateViewController::keyboardWillHide() {
+    SC_ASSERT_MAIN_THREAD();
     if (keyboardState_ != 3) return;
     keyboardState_ = 0;
     if (tableView_) setBottomInset(0);
@@ -470,6 +476,7 @@ void CheckoutTemplateViewController::readTermsAndConditionsButtonAction() { navi
 
 void CheckoutTemplateViewController::setupViewWithTitel(const std::string& title, int topLeft, int topRight, int bottomLeft,
                                                         int bottomRight, int tableViewMode) {
+    SC_ASSERT_MAIN_THREAD();
     auto navigation = navigationController();
     if (navigation) navigation->setNavigationBarHidden(false, true);
     auto item = navigationItem();

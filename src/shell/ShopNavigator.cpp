@@ -69,6 +69,7 @@ const MapEntry kEntries[] = {
     {"info/overview", URLMapKind::Push, "InfoViewController"},
     {"info/fromAccount", URLMapKind::Push, "InfoViewController"},
     {"info/terms", URLMapKind::Push, "TermsAndConditionsViewController"},
+    {"checkout/chooserCell", URLMapKind::Push, "CheckoutChooserCellViewController"},
     {"info/deliverycost", URLMapKind::Push, "DeliveryCostViewController"},
     {"info/contact", URLMapKind::Push, "ContactViewController"},
     {"info/impressum", URLMapKind::Push, "ImpressumViewController"},

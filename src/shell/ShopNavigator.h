@@ -11,7 +11,7 @@
 
 class TableSelectionNavigator;
 
-// The URL router: fills a URL navigator's map with every screen of the system (fifty entries in a fixed order,
+// The URL router: fills a URL navigator's map with every screen of the system (fifty-one entries in a fixed order,
 // after the "*" fallback to the web-page screen that the application delegate registers first), hands out the
 // URLs of the tab roots, turns model objects into URLs and opens them, and chooses the department screen class
 // from a department's style.

@@ -199,6 +199,7 @@ TEST_F(ShopNavigatorTest, MapHoldsEveryScreenInItsFixedOrder) {
         "shop://info/overview push InfoViewController",
         "shop://info/fromAccount push InfoViewController",
         "shop://info/terms push TermsAndConditionsViewController",
+        "shop://checkout/chooserCell push CheckoutChooserCellViewController",
         "shop://info/deliverycost push DeliveryCostViewController",
         "shop://info/contact push ContactViewController",
         "shop://info/impressum push ImpressumViewController",

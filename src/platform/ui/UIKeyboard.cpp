@@ -18,50 +18,67 @@ Value keyboardRectValue(const CGRect& r) {
                                    {"width", Value(r.size.width)}, {"height", Value(r.size.height)}});
 }
 
+UITextInputTraits keyboardTraitsOf(const std::shared_ptr<UIResponder>& responder) {
+    if (auto field = std::dynamic_pointer_cast<UITextField>(responder)) return field->traits();
+    if (auto text = std::dynamic_pointer_cast<UITextView>(responder)) return text->traits();
+    return {};
+}
+
 std::shared_ptr<UIView> keyboardAccessoryOf(const std::shared_ptr<UIResponder>& responder) {
     if (auto field = std::dynamic_pointer_cast<UITextField>(responder)) return field->inputAccessoryView();
     if (auto text = std::dynamic_pointer_cast<UITextView>(responder)) return text->inputAccessoryView();
     return nullptr;
 }
 
-// The keys: three rows of letters and a row with the space bar, drawn.
+// The keys of the traits in force, drawn row by row: each key takes its share of the row's ten units.
 class KeyboardKeysView : public UIView {
 public:
     KeyboardKeysView() : UIView(CGRectZero) {
         setBackgroundColor(UIColor::colorWithRed(0.78, 0.8, 0.84));
         setUserInteractionEnabled(false);
     }
+    void setTraits(const UITextInputTraits& traits) {
+        rows_ = UIKeyboard::keysFor(traits);
+        setNeedsDisplay();
+    }
     void drawRect(const CGRect&) override {
         CGContext* c = UIGraphicsGetCurrentContext();
-        if (!c) return;
-        static const char* const rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+        if (!c || rows_.empty()) return;
         CGRect b = bounds();
-        double rowHeight = b.size.height / 4;
-        double keyWidth = b.size.width / 10;
-        auto letterFont = UIFont::systemFontOfSize(std::round(rowHeight * 0.4));
-        auto wordFont = UIFont::systemFontOfSize(std::round(rowHeight * 0.28));
-        auto key = [&](const CGRect& r, const std::string& title) {
-            const UIFontPtr& font = title.size() > 1 ? wordFont : letterFont;
-            c->setFillColor(UIColor::whiteColor());
-            c->beginPath();
-            c->addRect(CGRectInset(r, 2.5, 4));
-            c->fillPath();
-            c->setFillColor(UIColor::blackColor());
-            CGRect text = r;
-            text.origin.y += std::round((r.size.height - font->lineHeight()) / 2);
-            c->drawText(title, text, font, NSLineBreakMode::Clip, NSTextAlignment::Center);
-        };
-        for (int row = 0; row < 3; ++row) {
-            std::string letters = rows[row];
-            double left = (b.size.width - keyWidth * double(letters.size())) / 2;
-            for (size_t i = 0; i < letters.size(); ++i)
-                key(CGRectMake(left + keyWidth * double(i), rowHeight * row, keyWidth, rowHeight),
-                    std::string(1, letters[i]));
+        double rowHeight = b.size.height / double(rows_.size());
+        double unit = b.size.width / 10;
+        auto letterFont = UIFont::systemFontOfSize(std::round(std::min(rowHeight, 54.0) * 0.4));
+        auto wordFont = UIFont::systemFontOfSize(std::round(std::min(rowHeight, 54.0) * 0.28));
+        for (size_t row = 0; row < rows_.size(); ++row) {
+            double units = 0;
+            for (const auto& key : rows_[row]) units += key.units;
+            double x = (b.size.width - unit * units) / 2;
+            for (const auto& key : rows_[row]) {
+                CGRect r = CGRectMake(x, rowHeight * double(row), unit * key.units, rowHeight);
+                x += r.size.width;
+                if (key.title.empty()) continue;
+                const UIFontPtr& font = utf8Length(key.title) > 1 ? wordFont : letterFont;
+                c->setFillColor(UIColor::whiteColor());
+                c->beginPath();
+                c->addRect(CGRectInset(r, 2.5, 4));
+                c->fillPath();
+                c->setFillColor(UIColor::blackColor());
+                CGRect text = r;
+                text.origin.y += std::round((r.size.height - font->lineHeight()) / 2);
+                c->drawText(key.title, text, font, NSLineBreakMode::Clip, NSTextAlignment::Center);
+            }
         }
-        key(CGRectMake(keyWidth * 2.5, rowHeight * 3, keyWidth * 5, rowHeight), "space");
-        key(CGRectMake(keyWidth * 7.75, rowHeight * 3, keyWidth * 2, rowHeight), "return");
     }
+
+private:
+    std::vector<std::vector<UIKeyboard::Key>> rows_;
 };
+
+std::vector<UIKeyboard::Key> letters(const char* row) {
+    std::vector<UIKeyboard::Key> keys;
+    for (const char* p = row; *p; ++p) keys.push_back({std::string(1, *p), 1});
+    return keys;
+}
 
 }  // namespace
 
@@ -124,7 +141,11 @@ CGRect UIKeyboard::frame() const {
 void UIKeyboard::firstResponderChanged(const std::shared_ptr<UIResponder>& now) {
     bool wants = now && now->wantsKeyboard();
     auto accessory = wants ? keyboardAccessoryOf(now) : nullptr;
-    if (wants == shown_ && accessory == accessory_) return;
+    if (wants) traits_ = keyboardTraitsOf(now);
+    if (wants == shown_ && accessory == accessory_) {
+        placeWindow();  // the keys of the new responder
+        return;
+    }
     double before = accessory_ ? accessory_->frame().size.height : 0;
     double after = accessory ? accessory->frame().size.height : 0;
     CGRect begin = frameInScreen(shown_, before);
@@ -150,6 +171,7 @@ void UIKeyboard::placeWindow() {
         window_->setOpaque(false);
         window_->addSubview(std::make_shared<KeyboardKeysView>());
     }
+    std::static_pointer_cast<KeyboardKeysView>(window_->subviews().front())->setTraits(traits_);
     window_->setFrame(area);
     double accessoryHeight = accessory_ ? accessory_->frame().size.height : 0;
     window_->subviews().front()->setFrame(CGRectMake(0, accessoryHeight, area.size.width, keysHeight()));
@@ -171,8 +193,54 @@ void UIKeyboard::post(bool show, const CGRect& begin, const CGRect& end) {
                                  Clock::fromSeconds(kAnimationDuration));
 }
 
+std::string UIKeyboard::returnKeyTitle(UIReturnKeyType type) {
+    switch (type) {
+        case UIReturnKeyType::Go: return "Go";
+        case UIReturnKeyType::Google:
+        case UIReturnKeyType::Search:
+        case UIReturnKeyType::Yahoo: return "Search";
+        case UIReturnKeyType::Join: return "Join";
+        case UIReturnKeyType::Next: return "Next";
+        case UIReturnKeyType::Route: return "Route";
+        case UIReturnKeyType::Send: return "Send";
+        case UIReturnKeyType::Done: return "Done";
+        case UIReturnKeyType::EmergencyCall: return "Emergency Call";
+        default: return "return";
+    }
+}
+
+std::vector<std::vector<UIKeyboard::Key>> UIKeyboard::keysFor(const UITextInputTraits& traits) {
+    std::string ret = returnKeyTitle(traits.returnKeyType);
+    switch (traits.keyboardType) {
+        case UIKeyboardType::NumberPad:
+        case UIKeyboardType::PhonePad:
+        case UIKeyboardType::DecimalPad: {
+            double third = 10.0 / 3;
+            std::string corner = traits.keyboardType == UIKeyboardType::PhonePad ? "+*#"
+                                 : traits.keyboardType == UIKeyboardType::DecimalPad ? "." : "";
+            return {{{"1", third}, {"2", third}, {"3", third}},
+                    {{"4", third}, {"5", third}, {"6", third}},
+                    {{"7", third}, {"8", third}, {"9", third}},
+                    {{corner, third}, {"0", third}, {"delete", third}}};
+        }
+        case UIKeyboardType::NumbersAndPunctuation:
+            return {letters("1234567890"), letters("-/:;()$&@\""), letters(".,?!'"),
+                    {{"ABC", 2.5}, {"space", 5}, {ret, 2.5}}};
+        case UIKeyboardType::EmailAddress:
+            return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
+                    {{"123", 2}, {"@", 1.5}, {"space", 3}, {".", 1.5}, {ret, 2}}};
+        case UIKeyboardType::URL:
+            return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
+                    {{"123", 2}, {".", 1.5}, {"/", 1.5}, {".com", 2}, {ret, 2}}};
+        default:
+            return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
+                    {{"123", 2}, {"space", 5}, {ret, 2.5}}};
+    }
+}
+
 void UIKeyboard::reset() {
     shown_ = false;
+    traits_ = {};
     if (accessory_) accessory_->removeFromSuperview();
     accessory_.reset();
     window_.reset();

@@ -1,7 +1,10 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <vector>
 #include "platform/Value.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIView.h"
 
 namespace platform {
@@ -24,6 +27,11 @@ class UIWindow;
 //   landscape left        ix = H − sy − sh,  iy = sx            (the keyboard lies along the screen's right edge)
 // with W × H the screen's portrait size and widths and heights swapped in landscape. So a form that computes the
 // part of the keyboard covering its table in screen coordinates converts the table's frame to the screen first.
+//
+// The keys follow the first responder's input traits: letters (with "@" and "." for e-mail addresses, "/" and
+// ".com" for web addresses), numbers and punctuation, or a pad of digits (number, decimal and phone pads); the
+// return key carries the title of the responder's return key type ("Done", "Next", ...). Moving to a field of
+// other traits redraws the keys without a notification.
 //
 // While shown, the keyboard is a window of its own (keyboardWindow(): the accessory above the drawn keys, in
 // interface coordinates at the bottom of the screen); the driver's and the tests' pictures lay it over the
@@ -54,6 +62,17 @@ public:
     // Hidden, without notifications (tests).
     void reset();
 
+    // A key as drawn: its title (empty for a gap) and its width in tenths of the keyboard's width.
+    struct Key {
+        std::string title;
+        double units = 1;
+    };
+    // The rows of keys for a responder's traits, top to bottom.
+    static std::vector<std::vector<Key>> keysFor(const UITextInputTraits& traits);
+    static std::string returnKeyTitle(UIReturnKeyType type);
+    // The traits of the responder the keyboard shows for (the last one while hidden).
+    const UITextInputTraits& traits() const { return traits_; }
+
     static constexpr double kAnimationDuration = 0.25;
 
 private:
@@ -61,6 +80,7 @@ private:
     void post(bool show, const CGRect& begin, const CGRect& end);
     void placeWindow();
     bool shown_ = false;
+    UITextInputTraits traits_;
     std::shared_ptr<UIView> accessory_;
     std::shared_ptr<UIWindow> window_;
 };

@@ -148,6 +148,10 @@ public:
     void setKeyboardType(UIKeyboardType type) { traits_.keyboardType = type; }
     UIReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
     void setReturnKeyType(UIReturnKeyType type) { traits_.returnKeyType = type; }
+    UITextAutocapitalizationType autocapitalizationType() const { return traits_.autocapitalizationType; }
+    void setAutocapitalizationType(UITextAutocapitalizationType type) { traits_.autocapitalizationType = type; }
+    UITextAutocorrectionType autocorrectionType() const { return traits_.autocorrectionType; }
+    void setAutocorrectionType(UITextAutocorrectionType type) { traits_.autocorrectionType = type; }
 
     bool isEditing() const { return editing_; }
     // What the field draws (bullets for a secure field).
@@ -243,6 +247,10 @@ public:
     unsigned dataDetectorTypes() const { return dataDetectors_; }
     void setDataDetectorTypes(unsigned types) { dataDetectors_ = types; }
     UITextInputTraits& traits() { return traits_; }
+    const UITextInputTraits& traits() const { return traits_; }
+    UIReturnKeyType returnKeyType() const { return traits_.returnKeyType; }
+    void setReturnKeyType(UIReturnKeyType type) { traits_.returnKeyType = type; }
+    void setAutocorrectionType(UITextAutocorrectionType type) { traits_.autocorrectionType = type; }
     const std::shared_ptr<UIView>& inputAccessoryView() const { return inputAccessoryView_; }
     void setInputAccessoryView(std::shared_ptr<UIView> view) { inputAccessoryView_ = std::move(view); }
     bool isEditing() const { return editing_; }

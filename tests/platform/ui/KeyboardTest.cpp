@@ -137,3 +137,67 @@ TEST_F(KeyboardTest, PictureOfTheKeyboardWithItsAccessory) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> titles(const std::vector<UIKeyboard::Key>& row) {
+    std::vector<std::string> out;
+    for (const auto& key : row) out.push_back(key.title);
+    return out;
+}
+
+// The keys follow the first responder's keyboard type and return key, and change when the next field has others.
+TEST_F(KeyboardTest, KeysFollowTheKeyboardTypeAndReturnKey) {
+    struct Case {
+        UIKeyboardType type;
+        UIReturnKeyType returnKey;
+        std::vector<std::string> firstRow, lastRow;
+    };
+    const std::vector<std::string> letters{"Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P"};
+    const Case cases[] = {
+        {UIKeyboardType::Default, UIReturnKeyType::Default, letters, {"123", "space", "return"}},
+        {UIKeyboardType::ASCIICapable, UIReturnKeyType::Done, letters, {"123", "space", "Done"}},
+        {UIKeyboardType::EmailAddress, UIReturnKeyType::Next, letters, {"123", "@", "space", ".", "Next"}},
+        {UIKeyboardType::URL, UIReturnKeyType::Go, letters, {"123", ".", "/", ".com", "Go"}},
+        {UIKeyboardType::NumbersAndPunctuation, UIReturnKeyType::Done,
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"}, {"ABC", "space", "Done"}},
+        {UIKeyboardType::NumberPad, UIReturnKeyType::Done, {"1", "2", "3"}, {"", "0", "delete"}},
+        {UIKeyboardType::DecimalPad, UIReturnKeyType::Done, {"1", "2", "3"}, {".", "0", "delete"}},
+        {UIKeyboardType::PhonePad, UIReturnKeyType::Done, {"1", "2", "3"}, {"+*#", "0", "delete"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        UITextInputTraits traits;
+        traits.keyboardType = c.type;
+        traits.returnKeyType = c.returnKey;
+        auto rows = UIKeyboard::keysFor(traits);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(titles(rows.front()), c.firstRow);
+        EXPECT_EQ(titles(rows.back()), c.lastRow);
+        for (const auto& row : rows) {
+            double units = 0;
+            for (const auto& key : row) units += key.units;
+            EXPECT_LE(units, 10.0 + 1e-9);
+        }
+    }
+    auto mail = field(40), phone = field(100);
+    mail->setKeyboardType(UIKeyboardType::EmailAddress);
+    phone->setKeyboardType(UIKeyboardType::PhonePad);
+    mail->becomeFirstResponder();
+    EXPECT_EQ(UIKeyboard::shared().traits().keyboardType, UIKeyboardType::EmailAddress);
+    phone->becomeFirstResponder();
+    EXPECT_EQ(UIKeyboard::shared().traits().keyboardType, UIKeyboardType::PhonePad);
+    EXPECT_EQ(seen.size(), 1u);  // one will-show: moving between fields posts nothing
+}
+
+TEST_F(KeyboardTest, PictureOfThePhonePad) {
+    uitest::usePangoText();
+    auto phone = field(40);
+    phone->setPlaceholder("Phone");
+    phone->setKeyboardType(UIKeyboardType::PhonePad);
+    phone->becomeFirstResponder();
+    phone->insertText("+41 44 000 00 00");
+    uitest::writePicture(*window, "keyboard-phone-pad");
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+#include <memory>
+#include <string>
+#include "platform/Value.h"
+
+// What the bill row asks of the checkout: the display text of an amount and whether the bill shows the voucher
+// and the rebate-point reductions. The process-wide checkout processor answers it and installs itself with
+// setCurrent; until one is installed the bill shows amounts in their plain decimal form and no reductions.
+// Main thread only.
+class CheckoutInvoiceDelegate {
+public:
+    virtual ~CheckoutInvoiceDelegate() = default;
+    virtual std::string textFromAmount(const platform::Value& amount) = 0;
+    virtual bool hasVoucherReduction() = 0;
+    virtual bool hasRebatePointReduction() = 0;
+
+    // The delegate in force (never null: a plain one when none is installed). Held weakly.
+    static std::shared_ptr<CheckoutInvoiceDelegate> current();
+    static void setCurrent(std::weak_ptr<CheckoutInvoiceDelegate> delegate);
+};

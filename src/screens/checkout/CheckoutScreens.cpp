@@ -1,5 +1,6 @@
 #include "screens/checkout/CheckoutScreens.h"
 #include "platform/ClassRegistry.h"
+#include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerIPhone.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerIpad.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerStrategy.h"
@@ -10,6 +11,8 @@ void registerCheckoutScreens() {
     registry.add<ZDRSinglePickerRollControllerStrategy>("ZDRSinglePickerRollControllerStrategy");
     registry.add<ZDRSinglePickerRollControllerIPhone>("ZDRSinglePickerRollControllerIPhone");
     registry.add<ZDRSinglePickerRollControllerIpad>("ZDRSinglePickerRollControllerIpad");
+    // The fulfilment step's rows, named "FullfillmentArticlePositionCell" by its list.
+    registry.add<CustomFullfillmentArticlePositionCell>("CustomFullfillmentArticlePositionCell", "CustomArticleCell");
     // Every list, the article detail and the scanner reach the picker through common/.
     ZDRSinglePicker::setMaker([] { return std::static_pointer_cast<ZDRSinglePicker>(ZDRSinglePickerRollController::makeForDevice()); });
 }

@@ -92,11 +92,14 @@ protected:
             TabBarController::endPointForOrientation(platform::UIInterfaceOrientation::Portrait, 200, 24.5),
             TabBarController::endPointForOrientation(platform::UIInterfaceOrientation::Portrait, 280, 24.5));
     }
-    // An article of the catalogue with its record and stock at hand.
+    // An article of the catalogue with its record and stock at hand (a stock the synchronous load missed on a
+    // busy machine is waited for).
     std::shared_ptr<AggregateArticle> article(uint32_t id) {
         auto access = delegate->ra();
         auto stocks = access->loadStocksSynchronous({id});
-        return AggregateArticle::make(id, access->loadArticleSynchronous(id), stocks.count(id) ? stocks[id] : nullptr);
+        auto made = AggregateArticle::make(id, access->loadArticleSynchronous(id), stocks.count(id) ? stocks[id] : nullptr);
+        platform::RunLoop::runUntil([&] { return made->stock() != nullptr; }, std::chrono::seconds(10));
+        return made;
     }
     // The first article of the catalogue, depth first from the root.
     std::shared_ptr<AggregateArticle> firstArticle() {

@@ -77,7 +77,6 @@ CustomTableViewCell::CustomTableViewCell() = default;
 void CustomTableViewCell::drawContentView(const CGRect&, bool highlighted) {
     auto* context = UIGraphicsGetCurrentContext();
     if (!context) return;
-    highlighted_ = highlighted;
     drawBackground(*context, contentDrawingView()->bounds(), rowIndex(), highlighted);
 }
 
@@ -91,6 +90,7 @@ void CustomTableViewCell::layoutSubviews() {
 }
 
 void CustomTableViewCell::drawBackground(CGContext& context, const CGRect& bounds, uint32_t rowIndex, bool highlighted) {
+    highlighted_ = highlighted;
     drawCellBackground(context, bounds, rowIndex, highlighted);
     drawStaticCellContent(context, bounds);
 }

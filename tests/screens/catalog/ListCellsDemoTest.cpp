@@ -11,6 +11,7 @@
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/catalog/CustomListArticlePositionCell.h"
 #include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
+#include "screens/common/CustomArticleCell.h"
 #include "screens/common/CustomPickerButton.h"
 #include "screens/common/ListCellNaming.h"
 #include "screens/common/ListDetailInteraction.h"
@@ -277,6 +278,50 @@ TEST_F(ListCellsDemoTest, AShoppingListRowFollowsTheListsInteractionMode) {
     screen->mode = 2;
     cell->doUpdateContentView();
     EXPECT_EQ(cell->button()->pickerButtonMode(), 5);
+}
+
+class Taps : public AsyncTableViewCellDelegate {
+public:
+    std::vector<AsyncTableViewCell*> cells;
+    void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object*) override { cells.push_back(&cell); }
+};
+
+TEST_F(ListCellsDemoTest, AButtonTapAddsFromTheCatalogueAndGoesToTheScreenElsewhere) {
+    launchSynced();
+    emptyBasket();
+    auto taps = std::make_shared<Taps>();
+    auto tap = [&](const char* name, const std::shared_ptr<AggregateObject>& element) {
+        auto cell = std::dynamic_pointer_cast<CustomArticleCell>(listcells::makeListCell(name, element, 0, taps));
+        EXPECT_NE(cell, nullptr);
+        if (!cell || !cell->button()) return cell;
+        cell->button()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        RunLoop::main()->runPending();
+        return cell;
+    };
+    // A catalogue row adds one quantity step at once.
+    tap("ArticleCell", article(kDrill));
+    EXPECT_EQ(basket()->quantityForArticleId(kDrill), 1u);
+    // A locked article: nothing happens, and nobody is told.
+    tap("ArticleCell", article(kKnife));
+    tap("SearchArticleCell", article(kKnife));
+    tap("ArticlePositionCell", positionAggregate(std::make_shared<ArticlePosition>(kKnife, 1)));
+    EXPECT_EQ(basket()->quantityForArticleId(kKnife), 0u);
+    EXPECT_TRUE(taps->cells.empty());
+    // Search and position rows hand the tap to their screen.
+    auto search = tap("SearchArticleCell", article(kDrill));
+    auto line = tap("BasketArticlePositionCell", positionAggregate(std::make_shared<ArticlePosition>(kDrill, 1)));
+    ASSERT_EQ(taps->cells.size(), 2u);
+    EXPECT_EQ(taps->cells[0], search.get());
+    EXPECT_EQ(taps->cells[1], line.get());
+    EXPECT_EQ(basket()->quantityForArticleId(kDrill), 1u);
+    // A read-only list in modify mode ignores every tap.
+    auto listRow = std::dynamic_pointer_cast<CustomListArticlePositionCell>(
+        listcells::makeListCell("ListArticlePositionCell", positionAggregate(std::make_shared<ArticlePosition>(kDrill, 1)), 0, taps));
+    auto screen = std::make_shared<Interaction>();
+    screen->mode = 5;
+    listRow->setTableViewDelegate(screen);
+    listRow->button()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(taps->cells.size(), 2u);
 }
 
 // A table of rows formed as the lists form them: each section a list prefix and its elements.

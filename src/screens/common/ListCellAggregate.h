@@ -2,8 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include "model/ModelRecord.h"
-#include "model/RecordTypes.h"
+#include "model/Receivers.h"
 
 class AggregateObject;
 class Position;

@@ -7,6 +7,7 @@
 //
 //     ui_list_cells [--picture=<file.png>]   also writes the window of the article rows after the last frame
 #include <benchmark/benchmark.h>
+#include "FrameTimes.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +40,8 @@
 #include "screens/common/ListCellNaming.h"
 
 namespace {
+
+using namespace benchframes;
 
 using namespace platform;
 
@@ -114,18 +117,6 @@ public:
         return cell;
     }
 };
-
-double millisSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-std::map<std::string, std::vector<double>>& frameTimes() {
-    static std::map<std::string, std::vector<double>> times;
-    return times;
-}
-std::string& picturePath() {
-    static std::string path;
-    return path;
-}
 
 // Redraws every row and pictures the window, frame after frame.
 void drawRows(benchmark::State& state, const std::string& name, const std::string& cellName,
@@ -248,28 +239,21 @@ void BM_CanvasAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_CanvasAlone)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--picture=", 10) == 0) picturePath() = argv[i] + 10;
+    benchframes::readPictureArgument(argc, argv);
     platform::RunLoop::main();
     registerScreensClasses();
     benchmark::RunSpecifiedBenchmarks();
-    double anchor = median(frameTimes()["anchor"]);
-    for (const auto& [name, times] : frameTimes())
-        std::printf("%s: median frame %.2f ms over %zu frames\n", name.c_str(), median(times), times.size());
+    double anchor = benchframes::median(benchframes::frameTimes()["anchor"]);
+    for (const auto& [name, times] : benchframes::frameTimes())
+        std::printf("%s: median frame %.2f ms over %zu frames\n", name.c_str(), benchframes::median(times), times.size());
     for (const char* name : {"article rows", "position rows"})
         if (anchor > 0)
             std::printf("%s against the canvas alone: ratio %.2f (thread checks %s)\n", name,
-                        median(frameTimes()[name]) / anchor, threadcheck::kEnabled ? "compiled in" : "left out");
+                        benchframes::median(benchframes::frameTimes()[name]) / anchor, threadcheck::kEnabled ? "compiled in" : "left out");
     benchmark::Shutdown();
     return 0;
 }

@@ -64,11 +64,7 @@ void CustomDepartmentCell::drawStaticCellContent(CGContext& context, const CGRec
     double c = highlightOffset(drawsHighlighted());
     double W = bounds.size.width, H = bounds.size.height;
     auto icon = department->icon();
-    if (auto picture = icon ? icon->image() : nullptr) {
-        context.setFillColor(white());
-        context.fillRect(CGRectMake(0, c, 54, H));
-        drawImageFitting(context, picture, CGRectMake(2, c + 8, 50, 50));
-    }
+    drawIconPanel(context, icon ? icon->image() : nullptr, c, H);
     auto record = department->department();
     if (!record) return;
     CGSize size = sizeWithFont(record->name(), bold18(), CGSizeMake(W - 115, H - 6), NSLineBreakMode::TruncateTail);

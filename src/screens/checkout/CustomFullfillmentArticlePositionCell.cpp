@@ -24,11 +24,7 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
     double W = bounds.size.width, H = bounds.size.height;
     double c = (W - 113) / 2;
     auto icon = listcell::icon(*bound);
-    if (auto picture = icon ? icon->image() : nullptr) {
-        context.setFillColor(white());
-        context.fillRect(CGRectMake(0, 0, 54, 66));
-        drawImageFitting(context, picture, CGRectMake(2, 8, 50, 50));
-    }
+    drawIconPanel(context, icon ? icon->image() : nullptr, 0, 66);
     if (auto article = listcell::article(*bound)) {
         drawLine(context, article->name(), CGRectMake(61, 4, W - 113, 20), bold14(), black());
         double descriptionWidth = article->unit().empty() ? W - 173 : std::min(W - 173, W - 112 - 61 - 6);

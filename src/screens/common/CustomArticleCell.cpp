@@ -157,11 +157,7 @@ RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, co
     double W = bounds.size.width, H = bounds.size.height;
     double D = (W - 113) / 2 - 10;
     auto icon = listcell::icon(*bound);
-    if (auto picture = icon ? icon->image() : nullptr) {
-        context.setFillColor(white());
-        context.fillRect(CGRectMake(0, c, 54, H));
-        drawImageFitting(context, picture, CGRectMake(2, c + 8, 50, 50));
-    }
+    drawIconPanel(context, icon ? icon->image() : nullptr, c, H);
     auto article = listcell::article(*bound);
     if (!article) return nullptr;
     drawLine(context, article->name(), CGRectMake(61, c + 4, W - 113, 20), bold14(), black());

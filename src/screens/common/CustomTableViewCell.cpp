@@ -165,6 +165,13 @@ void drawImageFitting(CGContext& context, const UIImagePtr& image, const CGRect&
                       image);
 }
 
+void drawIconPanel(CGContext& context, const UIImagePtr& picture, double top, double height) {
+    if (!picture) return;
+    context.setFillColor(white());
+    context.fillRect(CGRectMake(0, top, 54, height));
+    drawImageFitting(context, picture, CGRectMake(2, top + 8, 50, 50));
+}
+
 void drawLine(CGContext& context, const std::string& text, const CGRect& rect, const UIFontPtr& font,
               const UIColorPtr& color, NSTextAlignment alignment) {
     if (text.empty()) return;

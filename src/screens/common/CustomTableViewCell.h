@@ -82,6 +82,9 @@ const platform::UIColorPtr& red();
 const platform::UIColorPtr& white();
 // The image scaled to fit the rectangle, keeping its aspect, centred.
 void drawImageFitting(platform::CGContext& context, const platform::UIImagePtr& image, const platform::CGRect& rect);
+// The white icon panel (0, top, 54, height) with the picture fitted into (2, top + 8, 50, 50), when there is
+// a picture.
+void drawIconPanel(platform::CGContext& context, const platform::UIImagePtr& picture, double top, double height);
 // One line of text, truncating the tail.
 void drawLine(platform::CGContext& context, const std::string& text, const platform::CGRect& rect,
               const platform::UIFontPtr& font, const platform::UIColorPtr& color,

@@ -48,6 +48,12 @@ protected:
         basket()->emptyList();
         RunLoop::main()->runPending();
     }
+    // A basket button of the mode over the element.
+    static std::shared_ptr<CustomPickerButton> buttonFor(int32_t mode, const std::shared_ptr<AggregateObject>& element) {
+        auto button = CustomPickerButton::make(CGRectMake(0, 0, 40, 40));
+        button->setPickerButtonMode(mode, element);
+        return button;
+    }
     // A position aggregate whose records have arrived.
     std::shared_ptr<AggregateArticlePosition> positionAggregate(const PositionPtr& position) {
         auto aggregate = AggregateArticlePosition::make(std::dynamic_pointer_cast<ArticlePosition>(position));
@@ -102,8 +108,7 @@ TEST_F(ListCellsDemoTest, TheBasketButtonShowsTheStateOfItsModeBasketAndStock) {
                 aggregate = positionAggregate(basket()->positionForIdent(ArticlePosition::identForArticleId(c.articleId)));
             else aggregate = positionAggregate(std::make_shared<ArticlePosition>(c.articleId, 2));
             ASSERT_NE(aggregate, nullptr);
-            auto button = CustomPickerButton::make(CGRectMake(0, 0, 40, 40));
-            button->setPickerButtonMode(c.mode, aggregate);
+            auto button = buttonFor(c.mode, aggregate);
             EXPECT_EQ(button->state(), c.state);
             EXPECT_EQ(button->iconName(), c.icon);
             EXPECT_EQ(button->titleForState(UIControlStateNormal), c.title);
@@ -123,8 +128,7 @@ TEST_F(ListCellsDemoTest, TheButtonFollowsTheBasketAndIgnoresOtherArticles) {
     launchSynced();
     emptyBasket();
     auto drill = article(kDrill);
-    auto button = CustomPickerButton::make(CGRectMake(0, 0, 40, 40));
-    button->setPickerButtonMode(4, drill);
+    auto button = buttonFor(4, drill);
     EXPECT_EQ(button->titleForState(UIControlStateNormal), "");
     putInBasket(kDrill, 2);
     EXPECT_EQ(button->titleForState(UIControlStateNormal), "2");
@@ -146,8 +150,7 @@ TEST_F(ListCellsDemoTest, AStockArrivingOnAnotherThreadIsShownByTheMainThread) {
     launchSynced();
     emptyBasket();
     auto cups = article(kCups);
-    auto button = CustomPickerButton::make(CGRectMake(0, 0, 40, 40));
-    button->setPickerButtonMode(4, cups);
+    auto button = buttonFor(4, cups);
     putInBasket(kCups, 3);
     ASSERT_EQ(button->state(), 0);
     emptyBasket();

@@ -7,6 +7,7 @@
 //
 //     ui_table_drawing [--picture=<file.png>]   also writes the window as it is after the last frame
 #include <benchmark/benchmark.h>
+#include "FrameTimes.h"
 #include <pango/pangocairo.h>
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,8 @@
 #include "toolkit/FastDrawingTableViewCell.h"
 
 namespace {
+
+using namespace benchframes;
 
 using namespace platform;
 
@@ -105,19 +108,6 @@ public:
         return cell;
     }
 };
-
-double millisSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::map<std::string, std::vector<double>>& frameTimes() {
-    static std::map<std::string, std::vector<double>> times;
-    return times;
-}
-std::string& picturePath() {
-    static std::string path;
-    return path;
-}
 
 void BM_ScrollTableOfArticleCells(benchmark::State& state) {
     auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
@@ -223,22 +213,15 @@ void BM_CairoAndPangoAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_CairoAndPangoAlone)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--picture=", 10) == 0) picturePath() = argv[i] + 10;
+    benchframes::readPictureArgument(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     double table = 0, anchor = 0;
-    for (const auto& [name, times] : frameTimes()) {
-        double m = median(times);
+    for (const auto& [name, times] : benchframes::frameTimes()) {
+        double m = benchframes::median(times);
         long over = std::count_if(times.begin(), times.end(), [](double t) { return t > kBudgetMs; });
         std::printf("%s: median frame %.2f ms, %ld of %zu frames over %.1f ms\n", name.c_str(), m, over,
                     times.size(), kBudgetMs);

@@ -1,6 +1,7 @@
 #include "screens/checkout/CheckoutScreens.h"
 #include "platform/ClassRegistry.h"
 #include "screens/checkout/CheckoutChooserCellViewController.h"
+#include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerIPhone.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerIpad.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerStrategy.h"
@@ -13,6 +14,8 @@ void registerCheckoutScreens() {
     registry.add<ZDRSinglePickerRollControllerIpad>("ZDRSinglePickerRollControllerIpad");
     // The checkout forms' chooser list, opened by chooser rows through "checkout/chooserCell".
     registry.add<CheckoutChooserCellViewController>("CheckoutChooserCellViewController");
+    // The fulfilment step's rows, named "FullfillmentArticlePositionCell" by its list.
+    registry.add<CustomFullfillmentArticlePositionCell>("CustomFullfillmentArticlePositionCell", "CustomArticleCell");
     // Every list, the article detail and the scanner reach the picker through common/.
     ZDRSinglePicker::setMaker([] { return std::static_pointer_cast<ZDRSinglePicker>(ZDRSinglePickerRollController::makeForDevice()); });
 }

@@ -2,128 +2,22 @@
 // catalogue added by a tap (its picture flying to the basket tab's end point), then its quantity chosen on the
 // wheel and applied, the basket holding it; pictures of the phone overlay and the tablet popover
 // ("picker-phone.png", "picker-tablet.png" in the build's pictures/screens folder).
-#include <condition_variable>
-#include <mutex>
-#include "DemoServer.h"
-#include "DemoShopCatalogue.h"
-#include "config/ZDRApplicationConfig.h"
-#include "model/AggregateArticle.h"
 #include "model/Basket.h"
-#include "model/RDepartment.h"
-#include "model/RShop.h"
-#include "model/ResourceAccess.h"
-#include "model/SyncNotifications.h"
-#include "platform/NotificationCenter.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIPopoverController.h"
-#include "screens/ScreensClasses.h"
-#include "screens/ScreensTestSupport.h"
+#include "screens/DemoCatalogueFixture.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerIpad.h"
 #include "screens/common/AnimationHandler.h"
-#include "shell/ShellFixture.h"
-#include "shell/TabBarController.h"
 
 using namespace platform;
 using Outcome = ZDRSinglePickerRollController::Outcome;
 
 namespace {
 
-// Waits for the end of a sync, told on the sync's own threads.
-class SyncEnd {
-public:
-    SyncEnd() {
-        auto& center = NotificationCenter::defaultCenter();
-        tokens_.push_back(center.addObserver(SyncNotification::kSyncFinished, nullptr, [this](const Notification&) { end(true); }));
-        tokens_.push_back(center.addObserver(SyncNotification::kSyncFailed, nullptr, [this](const Notification&) { end(false); }));
-    }
-    ~SyncEnd() {
-        for (auto& token : tokens_) NotificationCenter::defaultCenter().removeObserver(token);
-    }
-    bool waitSucceeded() {
-        std::unique_lock lock(mutex_);
-        ended_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; });
-        return done_ && ok_;
-    }
-
-private:
-    void end(bool ok) {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-        ok_ = ok;
-        ended_.notify_all();
-    }
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false, ok_ = false;
-    std::vector<ObserverToken> tokens_;
-};
-
-class PickerDemoCatalogueTest : public shelltest::DelegateFixture {
+class PickerDemoCatalogueTest : public screenstest::DemoCatalogueFixture {
 protected:
-    void SetUp() override {
-        DelegateFixture::SetUp();
-        registerScreensClasses();
-        ZDRSinglePicker::resetShared();
-        ASSERT_GT(server.start(0), 0);
-    }
-    void TearDown() override {
-        ZDRSinglePicker::resetShared();
-        DelegateFixture::TearDown();
-        server.stop();
-        DeviceProfile::resetCurrent();
-        UIScreen::mainScreen()->reset();
-    }
-    // Launches the delegate on the demo server and syncs the demo shop.
-    void launchSynced() {
-        navigators.push_back(std::make_unique<URLNavigator>());
-        delegate = std::make_shared<shelltest::TestAppDelegate>(navigators.back().get());
-        delegate->applicationConfig()->setLoopbackPort(uint16_t(server.port()));
-        ASSERT_TRUE(delegate->applicationDidFinishLaunching());
-        delegate->prepareResourceAccess();
-        delegate->setSelectedShopId(demo::kDemoShopId);
-        auto access = delegate->ra();
-        ASSERT_NE(access, nullptr);
-        access->updateDomainsWithShopId(demo::kDemoShopId);
-        SyncEnd end;
-        ASSERT_TRUE(access->syncWithShopId(demo::kDemoShopId));
-        ASSERT_TRUE(end.waitSucceeded());
-        delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
-        // Logged in, the wheel colours its rows by the stock (a guest sees them greyed in the demo shop).
-        delegate->didLoginUsername(std::string("demo"), std::string("demo"));
-        // The basket tab's end point as a four-tab bar (shop, search, basket, account) keeps it.
-        // The start-up screens settle before the picker is shown above them.
-        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
-        TabBarController::storeAnimationEndPoints(TabBarController::endPointForOrientation(UIInterfaceOrientation::Portrait, 200, 24.5),
-                                                  TabBarController::endPointForOrientation(UIInterfaceOrientation::Portrait, 280, 24.5));
-    }
-    // The first article of the catalogue with its record and stock at hand.
-    std::shared_ptr<AggregateArticle> firstArticle() {
-        auto access = delegate->ra();
-        auto shop = access->loadShop();
-        if (!shop || !shop->rootDepartment()) return nullptr;
-        std::vector<uint32_t> pending{*shop->rootDepartment()};
-        while (!pending.empty()) {
-            auto record = access->loadDepartmentSynchronous(pending.front());
-            pending.erase(pending.begin());
-            if (!record) continue;
-            if (!record->articleIds().empty()) {
-                uint32_t id = record->articleIds().front();
-                auto stocks = access->loadStocksSynchronous({id});
-                return AggregateArticle::make(id, access->loadArticleSynchronous(id), stocks.count(id) ? stocks[id] : nullptr);
-            }
-            pending.insert(pending.end(), record->childrenIds().begin(), record->childrenIds().end());
-        }
-        return nullptr;
-    }
     std::shared_ptr<ZDRSinglePickerRollController> picker() {
         return std::dynamic_pointer_cast<ZDRSinglePickerRollController>(ZDRSinglePicker::singlePicker());
-    }
-    void savePicture(const std::string& name) {
-        auto window = delegate->window();
-        RunLoop::main()->runPending();
-        window->layoutIfNeeded();
-        ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/" + name));
     }
     // The flights in the window.
     std::vector<std::shared_ptr<UIView>> flights() {
@@ -132,9 +26,6 @@ protected:
             if (!CALayerAnimations::keys(*v->layer()).empty()) out.push_back(v);
         return out;
     }
-
-    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
-    ScopedFixedTextMetric metric;
 };
 
 TEST_F(PickerDemoCatalogueTest, AnArticleIsAddedFliesToTheBasketTabAndItsQuantityIsChosen) {

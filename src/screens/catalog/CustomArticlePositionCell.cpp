@@ -1,0 +1,52 @@
+#include "screens/catalog/CustomArticlePositionCell.h"
+#include "model/AggregateArticle.h"
+#include "model/Position.h"
+#include "model/RPrice.h"
+#include "platform/ui/CGContext.h"
+#include "screens/common/CustomPickerButton.h"
+#include "screens/common/ListCellAggregate.h"
+
+using namespace platform;
+using namespace celldrawing;
+
+void CustomArticlePositionCell::updateContentView(UIView& contentView) {
+    CustomArticleCell::updateContentView(contentView);
+    if (selectionButton_) return;
+    selectionButton_ = UIButton::buttonWithType(UIButtonType::Custom);
+    selectionButton_->setFrame(CGRectMake(0, 0, 30, 30));
+    selectionButton_->setHidden(true);
+    addSubview(selectionButton_);
+}
+
+void CustomArticlePositionCell::customizePickerButton(CustomPickerButton& button) { button.setPickerButtonMode(1); }
+
+void CustomArticlePositionCell::handTapToDelegate(UIControl& sender) {
+    auto bound = aggregate();
+    if (!bound || listcell::stockIsLocked(*bound)) return;
+    if (auto handler = delegate()) handler->actionOccurredForCell(*this, &sender);
+}
+
+void CustomArticlePositionCell::buttonTapped(UIControl& sender) { handTapToDelegate(sender); }
+
+uint32_t CustomArticlePositionCell::priceMultiplier() const {
+    auto bound = aggregate();
+    if (!bound || std::dynamic_pointer_cast<AggregateArticle>(bound)) return 1;
+    auto position = listcell::position(*bound);
+    return position ? position->number() : 1;
+}
+
+void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect& bounds, double c) {
+    auto bound = aggregate();
+    auto price = bound ? listcell::price(*bound) : nullptr;
+    const RPrice* effective = price ? price->totalPrice() : nullptr;
+    if (!effective || !showPrice()) return;
+    double D = (bounds.size.width - 113) / 2 - 10;
+    if (effective->isScale()) {
+        drawLine(context, cellprices::scaleStepsText(*bound, D), CGRectMake(D + 61, c + 38, D, 20), system10(), grey(),
+                 NSTextAlignment::Right);
+        drawLine(context, cellprices::scaleBaseText(*bound), CGRectMake(D + 61, c + 47, D, 20), system14(), black(),
+                 NSTextAlignment::Right);
+        return;
+    }
+    cellprices::drawPositionPrice(context, *price, D + 61, D, c);
+}

@@ -1,0 +1,74 @@
+#include "screens/catalog/CustomDepartmentCell.h"
+#include <cmath>
+#include "model/AggregateDepartment.h"
+#include "model/RDepartment.h"
+#include "model/RImage.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/CGContext.h"
+
+using namespace platform;
+using namespace celldrawing;
+
+CustomDepartmentCell::CustomDepartmentCell() = default;
+
+CustomDepartmentCell::~CustomDepartmentCell() {
+    // The department's listener list holds the cell weakly and passes over it once it is gone.
+    if (auto old = listenedTo_.lock()) old->removeIconListener(static_cast<const IconListener*>(this));
+}
+
+void CustomDepartmentCell::unsubscribe() {
+    if (auto old = listenedTo_.lock()) {
+        if (auto department = std::dynamic_pointer_cast<AggregateDepartment>(old))
+            department->removeDepartmentListener(std::static_pointer_cast<DepartmentListener>(
+                std::static_pointer_cast<CustomDepartmentCell>(shared_from_this())));
+        old->removeIconListener(static_cast<const IconListener*>(this));
+    }
+    listenedTo_.reset();
+    listenedToAddress_ = nullptr;
+}
+
+void CustomDepartmentCell::followBinding() {
+    auto bound = std::dynamic_pointer_cast<AggregateObject>(object());
+    if (bound.get() == listenedToAddress_) return;
+    unsubscribe();
+    if (!bound) return;
+    auto self = std::static_pointer_cast<CustomDepartmentCell>(shared_from_this());
+    if (auto department = std::dynamic_pointer_cast<AggregateDepartment>(bound))
+        department->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
+    bound->addIconListener(std::static_pointer_cast<IconListener>(self));
+    listenedTo_ = bound;
+    listenedToAddress_ = bound.get();
+}
+
+void CustomDepartmentCell::updateContentView(UIView&) {
+    SC_ASSERT_MAIN_THREAD();
+    followBinding();
+}
+
+void CustomDepartmentCell::layoutSubviews() {
+    CustomTableViewCell::layoutSubviews();
+    redraw();
+}
+
+void CustomDepartmentCell::prepareForReuse() {
+    unsubscribe();
+    CustomTableViewCell::prepareForReuse();
+}
+
+void CustomDepartmentCell::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject&) { doRefreshBackground(); }
+void CustomDepartmentCell::updatedIcon(const RecordPtr<RImage>&, AggregateObject&) { doRefreshBackground(); }
+
+void CustomDepartmentCell::drawStaticCellContent(CGContext& context, const CGRect& bounds) {
+    auto department = std::dynamic_pointer_cast<AggregateDepartment>(object());
+    if (!department) return;
+    double c = highlightOffset(drawsHighlighted());
+    double W = bounds.size.width, H = bounds.size.height;
+    auto icon = department->icon();
+    drawIconPanel(context, icon ? icon->image() : nullptr, c, H);
+    auto record = department->department();
+    if (!record) return;
+    CGSize size = sizeWithFont(record->name(), bold18(), CGSizeMake(W - 115, H - 6), NSLineBreakMode::TruncateTail);
+    CGRect place = CGRectIntegral(CGRectMake(61, (H - size.height) / 2, size.width, size.height));
+    place.origin.y += c;
+    drawLine(context, record->name(), place, bold18(), black());
+}

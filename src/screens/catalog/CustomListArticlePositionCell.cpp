@@ -1,0 +1,47 @@
+#include "screens/catalog/CustomListArticlePositionCell.h"
+#include "screens/common/CustomPickerButton.h"
+#include "screens/common/ListDetailInteraction.h"
+
+void CustomListArticlePositionCell::setTableViewDelegate(const std::weak_ptr<ListDetailInteraction>& screen) {
+    screen_ = screen;
+    if (screenMode() != interactionMode_ && screen.lock()) interactionModeChanged(screenMode());
+}
+
+int32_t CustomListArticlePositionCell::screenMode() const {
+    auto screen = screen_.lock();
+    return screen ? screen->interactionMode() : 0;
+}
+
+void CustomListArticlePositionCell::applyButtonMode() {
+    if (!button()) return;
+    switch (interactionMode_) {
+        case 1: button()->setPickerButtonMode(2); break;
+        case 2: button()->setPickerButtonMode(5); break;
+        case 4: button()->setPickerButtonMode(3); break;
+        case 5: button()->setPickerButtonMode(6); break;
+        default: break;  // export and unknown modes leave the button as it is
+    }
+}
+
+void CustomListArticlePositionCell::interactionModeChanged(int32_t mode) {
+    interactionMode_ = mode;
+    applyButtonMode();
+    setNeedsRefresh();
+}
+
+void CustomListArticlePositionCell::updateContentView(platform::UIView& contentView) {
+    bool modeChanged = screenMode() != interactionMode_;
+    if (modeChanged) interactionMode_ = screenMode();
+    CustomArticlePositionCell::updateContentView(contentView);  // makes the buttons on first use
+    // After the buttons exist, so the first mode reaches the basket button too.
+    if (modeChanged) {
+        applyButtonMode();
+        redraw();
+    }
+    if (button()) button()->updateBasketLabel();
+}
+
+void CustomListArticlePositionCell::buttonTapped(platform::UIControl& sender) {
+    if (interactionMode_ == 5) return;
+    handTapToDelegate(sender);
+}

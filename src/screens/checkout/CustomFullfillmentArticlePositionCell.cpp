@@ -1,0 +1,47 @@
+#include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
+#include "model/AggregateObject.h"
+#include "model/Position.h"
+#include "model/RArticle.h"
+#include "model/RImage.h"
+#include "model/RPrice.h"
+#include "platform/ui/CGContext.h"
+#include "platform/ui/UIImage.h"
+#include "screens/common/ListCellAggregate.h"
+
+using namespace platform;
+using namespace celldrawing;
+
+void CustomFullfillmentArticlePositionCell::drawCellBackground(CGContext& context, const CGRect& bounds, uint32_t,
+                                                               bool highlighted) {
+    CustomArticleCell::drawCellBackground(context, bounds, zebraIndex_, highlighted);
+}
+
+void CustomFullfillmentArticlePositionCell::updateContentView(UIView&) { followBinding(); }
+
+void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& context, const CGRect& bounds) {
+    auto bound = aggregate();
+    if (!bound) return;
+    double W = bounds.size.width, H = bounds.size.height;
+    double c = (W - 113) / 2;
+    auto icon = listcell::icon(*bound);
+    drawIconPanel(context, icon ? icon->image() : nullptr, 0, 66);
+    if (auto article = listcell::article(*bound)) {
+        drawLine(context, article->name(), CGRectMake(61, 4, W - 113, 20), bold14(), black());
+        double descriptionWidth = article->unit().empty() ? W - 173 : std::min(W - 173, W - 112 - 61 - 6);
+        drawLine(context, article->description(), CGRectMake(61, 24, descriptionWidth, 20), system14(), grey());
+        drawLine(context, article->supplier(), CGRectMake(61, 44, c, 20), system14(), grey());
+        static const UIImagePtr quantityPicture = UIImage::imageNamed("qty_in_stock.png");
+        drawImageFitting(context, quantityPicture, CGRectMake(W - 50, (H - 40) / 2, 40, 40));
+        auto position = listcell::position(*bound);
+        context.setFillColor(white());
+        context.drawText(std::to_string(position ? position->number() : 0), CGRectMake(W - 50, (H - 40) / 2 + 10, 40, 20),
+                         bold14(), NSLineBreakMode::CharWrap, NSTextAlignment::Center);
+        drawLine(context, article->unit(), CGRectMake(W - 112, 24, 60, 20), system14(), grey(), NSTextAlignment::Right);
+        if (auto price = listcell::price(*bound)) cellprices::drawPositionPrice(context, *price, c + 61, c, 0);
+    }
+    if (!hasSeparatorLine()) return;
+    static const UIColorPtr plainSeparator = UIColor::colorWithRed(181 / 255.0, 181 / 255.0, 181 / 255.0);
+    static const UIColorPtr oddStripe = UIColor::colorWithRed(221 / 255.0, 235 / 255.0, 237 / 255.0);
+    UIColorPtr separator = !sortedByArticleId_ ? plainSeparator : zebraIndex_ % 2 == 1 ? oddStripe : white();
+    strokeLine(context, 0, W, H, separator, 2);
+}

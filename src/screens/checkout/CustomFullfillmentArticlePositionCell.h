@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include "screens/common/CustomArticleCell.h"
+
+// The fulfilment step's row, for each position of the summary with the date it will be delivered: the
+// article row's columns without a basket button, the ordered quantity on the "qty_in_stock.png" picture at the
+// right edge, and the price of one unit. The background stripes by zebraIndex (the row's group) instead of
+// the row; a list sorted by article draws its separator in the stripe's colour ((221, 235, 237) on odd
+// groups, white on even ones), any other list in grey (181, 181, 181). Main thread only.
+class CustomFullfillmentArticlePositionCell : public CustomArticleCell {
+public:
+    bool isSortedByArticleId() const { return sortedByArticleId_; }
+    void setIsSortedByArticleId(bool sorted) { sortedByArticleId_ = sorted; }
+    uint32_t zebraIndex() const { return zebraIndex_; }
+    void setZebraIndex(uint32_t index) { zebraIndex_ = index; }
+
+    void drawCellBackground(platform::CGContext& context, const platform::CGRect& bounds, uint32_t rowIndex,
+                            bool highlighted) override;
+    void drawStaticCellContent(platform::CGContext& context, const platform::CGRect& bounds) override;
+    // No controls.
+    void updateContentView(platform::UIView& contentView) override;
+    void buttonTapped(platform::UIControl&) override {}
+
+    std::string className() const override { return "CustomFullfillmentArticlePositionCell"; }
+
+private:
+    bool sortedByArticleId_ = false;
+    uint32_t zebraIndex_ = 0;
+};

@@ -1,0 +1,228 @@
+#include "screens/common/CustomArticleCell.h"
+#include "config/ZDRShopConfig.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateServices.h"
+#include "model/AggregateUtil.h"
+#include "model/ArticlePosition.h"
+#include "model/ModelServices.h"
+#include "model/RArticle.h"
+#include "model/RImage.h"
+#include "model/RPrice.h"
+#include "model/RShop.h"
+#include "model/User.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/CGContext.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UIWindow.h"
+#include "screens/common/CustomPickerButton.h"
+#include "screens/common/ListCellAggregate.h"
+#include "screens/common/ZDRSinglePicker.h"
+#include "screens/common/ZDRSinglePickerDatasourceObject.h"
+#include "toolkit/ListShopConfig.h"
+
+using namespace platform;
+using namespace celldrawing;
+
+namespace cellprices {
+
+std::string amountText(const RPrice& price, bool old) {
+    return AggregateUtil::formattedTotalPrice(&price, 1, old).value_or("");
+}
+
+std::string priceText(const RPrice& price, bool old) {
+    auto shop = aggregates::currentShop();
+    auto user = aggregates::localUser();
+    std::string currency = shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string();
+    return currency + " " + amountText(price, old);
+}
+
+std::string scaleStepsText(AggregateObject& aggregate, double width) {
+    auto price = aggregate.priceRecord();
+    if (!price || !price->totalPrice() || !price->totalPrice()->isScale()) return {};
+    std::string text;
+    for (const auto& line : AggregateUtil::priceLines(aggregate, "price")) {
+        std::string longer = text.empty() ? line : text + "  " + line;
+        // Whole steps only: a step cut in the middle would show a wrong price.
+        if (sizeWithFont(longer, celldrawing::system10()).width > width) break;
+        text = longer;
+    }
+    return text;
+}
+
+std::string scaleBaseText(AggregateObject& aggregate) {
+    auto price = aggregate.priceRecord();
+    if (!price || !price->totalPrice() || !price->totalPrice()->isScale()) return {};
+    auto lines = AggregateUtil::priceLines(aggregate, "price.singlePrice");
+    return lines.empty() ? std::string() : lines.front();
+}
+
+void drawPositionPrice(CGContext& context, const RPrice& price, double x, double width, double top) {
+    const RPrice* effective = price.totalPrice();
+    if (!effective) return;
+    if (!effective->isRebate()) {
+        drawLine(context, priceText(price, false), CGRectMake(x, top + 44, width, 20), system14(), black(),
+                 NSTextAlignment::Right);
+        return;
+    }
+    constexpr double kRebateTop = 37;
+    drawLine(context, priceText(price, false), CGRectMake(x, top + kRebateTop, width, 20), system14(), red(),
+             NSTextAlignment::Right);
+    std::string old = priceText(price, true);
+    drawLine(context, old, CGRectMake(x, top + kRebateTop + 11, width, 20), system14(), black(), NSTextAlignment::Right);
+    double struck = std::min(width, sizeWithFont(old, system14()).width);
+    strokeLine(context, x + width - struck, x + width, top + kRebateTop + 20, black());
+}
+
+}  // namespace cellprices
+
+CustomArticleCell::CustomArticleCell() = default;
+
+CustomArticleCell::~CustomArticleCell() { unsubscribe(); }
+
+std::shared_ptr<AggregateObject> CustomArticleCell::aggregate() const {
+    return std::dynamic_pointer_cast<AggregateObject>(object());
+}
+
+uint32_t CustomArticleCell::quantityStep() const {
+    auto bound = aggregate();
+    return bound ? listcell::quantityStep(*bound) : 1;
+}
+
+void CustomArticleCell::subscribe(const std::shared_ptr<AggregateObject>& bound) {
+    auto self = std::static_pointer_cast<CustomArticleCell>(shared_from_this());
+    bound->addArticleListener(std::static_pointer_cast<ArticleListener>(self));
+    bound->addIconListener(std::static_pointer_cast<IconListener>(self));
+    bound->addPriceListener(std::static_pointer_cast<PriceListener>(self));
+    listenedTo_ = bound;
+    listenedToAddress_ = bound.get();
+}
+
+void CustomArticleCell::unsubscribe() {
+    if (auto old = listenedTo_.lock()) {
+        old->removeArticleListener(static_cast<const ArticleListener*>(this));
+        old->removeIconListener(static_cast<const IconListener*>(this));
+        old->removePriceListener(static_cast<const PriceListener*>(this));
+    }
+    listenedTo_.reset();
+    listenedToAddress_ = nullptr;
+}
+
+void CustomArticleCell::followBinding() {
+    auto bound = aggregate();
+    if (bound.get() != listenedToAddress_) {
+        unsubscribe();
+        if (bound) subscribe(bound);
+    }
+    if (button_) button_->setAggregateObject(bound);
+}
+
+void CustomArticleCell::makeButtonOnce() {
+    if (button_) return;
+    button_ = CustomPickerButton::make(CGRectMake(0, 0, buttonSize().width, buttonSize().height));
+    button_->setAggregateObject(aggregate());
+    customizePickerButton(*button_);
+    std::weak_ptr<CustomArticleCell> weak = std::static_pointer_cast<CustomArticleCell>(shared_from_this());
+    button_->addTarget(this, [weak](UIControl& sender, const UIEvent*) {
+        if (auto self = weak.lock()) self->buttonTapped(sender);
+    }, UIControlEventTouchUpInside);
+    setAccessoryView(button_);
+}
+
+void CustomArticleCell::updateContentView(UIView&) {
+    SC_ASSERT_MAIN_THREAD();
+    followBinding();
+    makeButtonOnce();
+}
+
+void CustomArticleCell::layoutSubviews() {
+    CustomTableViewCell::layoutSubviews();
+    redraw();
+}
+
+void CustomArticleCell::prepareForReuse() {
+    if (button_) button_->setAggregateObject(nullptr);
+    unsubscribe();
+    CustomTableViewCell::prepareForReuse();
+}
+
+void CustomArticleCell::customizePickerButton(CustomPickerButton& button) { button.setPickerButtonMode(4); }
+
+void CustomArticleCell::updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) { doRefreshBackground(); }
+void CustomArticleCell::updatedIcon(const RecordPtr<RImage>&, AggregateObject&) { doRefreshBackground(); }
+void CustomArticleCell::updatedPrice(const RecordPtr<RPrice>&, AggregateObject&) { doRefreshBackground(); }
+
+RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, const CGRect& bounds, double c) {
+    auto bound = aggregate();
+    if (!bound) return nullptr;
+    double W = bounds.size.width, H = bounds.size.height;
+    double D = (W - 113) / 2 - 10;
+    auto icon = listcell::icon(*bound);
+    drawIconPanel(context, icon ? icon->image() : nullptr, c, H);
+    auto article = listcell::article(*bound);
+    if (!article) return nullptr;
+    drawLine(context, article->name(), CGRectMake(61, c + 4, W - 113, 20), bold14(), black());
+    // The description stops before a unit, so a long one never runs into it.
+    double descriptionWidth = article->unit().empty() ? W - 173 : std::min(W - 173, W - 132 - 61 - 6);
+    drawLine(context, article->description(), CGRectMake(61, c + 24, descriptionWidth, 20), system14(), grey());
+    drawLine(context, article->supplier(), CGRectMake(61, c + 44, D, 20), system14(), grey());
+    drawLine(context, article->unit(), CGRectMake(W - 132, c + 24, 60, 20), system14(), grey(), NSTextAlignment::Right);
+    return article;
+}
+
+void CustomArticleCell::drawStaticCellContent(CGContext& context, const CGRect& bounds) {
+    double c = highlightOffset(drawsHighlighted());
+    if (!drawArticleColumns(context, bounds, c)) return;
+    drawPriceBlock(context, bounds, c);
+}
+
+void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds, double c) {
+    auto bound = aggregate();
+    auto price = bound ? listcell::price(*bound) : nullptr;
+    const RPrice* effective = price ? price->totalPrice() : nullptr;
+    if (!effective) return;
+    double D = (bounds.size.width - 113) / 2 - 10;
+    double right = 2 * D + 61;
+    if (effective->isRebate()) {
+        std::string old = cellprices::amountText(*price, true);
+        drawLine(context, old, CGRectMake(D + 61, c + 38, D, 20), system10(), black(), NSTextAlignment::Right);
+        double width = std::min(D, sizeWithFont(old, system10()).width);
+        strokeLine(context, right - width, right, c + 44, black());
+        drawLine(context, cellprices::priceText(*price, false), CGRectMake(D + 61, c + 47, D, 20), system14(), red(),
+                 NSTextAlignment::Right);
+    } else if (effective->isScale()) {
+        // The scale steps small above the base price, which is what one piece costs.
+        drawLine(context, cellprices::scaleStepsText(*bound, D), CGRectMake(D + 61, c + 38, D, 20), system10(), grey(),
+                 NSTextAlignment::Right);
+        drawLine(context, cellprices::scaleBaseText(*bound), CGRectMake(D + 61, c + 47, D, 20), system14(), black(),
+                 NSTextAlignment::Right);
+    } else {
+        drawLine(context, cellprices::priceText(*price, false), CGRectMake(D + 61, c + 44, D, 20), system14(), black(),
+                 NSTextAlignment::Right);
+    }
+}
+
+void CustomArticleCell::buttonTapped(UIControl&) {
+    SC_ASSERT_MAIN_THREAD();
+    auto article = std::dynamic_pointer_cast<AggregateArticle>(aggregate());
+    if (!article || listcell::stockIsLocked(*article)) return;
+    auto picker = ZDRSinglePicker::singlePicker();
+    if (!picker) return;
+    auto position = std::make_shared<ArticlePosition>(article->articleId(), increment());
+    auto services = ModelServices::shared();
+    picker->setSaveList(services ? services->basket() : nullptr);
+    picker->setSaveSamePosition(ListShopConfig::getBoolean(config::kScopeShop, "pickerSaveSamePosition"));
+    article->setAmount(int32_t(article->quantityStep()));
+    auto icon = article->icon();
+    auto picture = icon ? icon->image() : nullptr;
+    CGRect frame = imageFrame();
+    auto flying = std::make_shared<UIImageView>(
+        picture ? picture->resizedImage(frame.size, CGInterpolationQuality::High) : nullptr);
+    flying->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    CGPoint origin = convertPointToView(frame.origin, window().get());
+    flying->setFrame(CGRectMake(origin.x, origin.y, frame.size.width, frame.size.height));
+    picker->setAnimationView(flying);
+    picker->createDataSourceWithObject(std::make_shared<ZDRPickerArticleObject>(article), position, false);
+    picker->setPresentingView(superview());
+    picker->setNearView(accessoryView());
+    picker->addQtyForContext(kPickerContextCatalogueCell);
+}

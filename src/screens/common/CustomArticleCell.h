@@ -1,0 +1,95 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include "model/AggregateListeners.h"
+#include "platform/ui/UIButton.h"
+#include "screens/common/CustomTableViewCell.h"
+
+class AggregateObject;
+class CustomPickerButton;
+
+// The customer's drawn article row (catalogue lists), and the base of the search, position and fulfilment
+// rows. Layout for a row W × H, content moved down by the highlight offset c, D = (W − 113) / 2 − 10:
+//
+//   white icon panel (0, c, 54, H) and the icon fitted into (2, c + 8, 50, 50), when the icon has a picture
+//   name         bold 14, black   (61, c + 4, W − 113, 20)
+//   description  14, grey         (61, c + 24, W − 173, 20)
+//   supplier     14, grey         (61, c + 44, D, 20)
+//   unit         14, grey, right  (W − 132, c + 24, 60, 20)
+//   price        drawPriceBlock (plain: "<currency> <amount>" 14 black right-aligned in (D + 61, c + 44, D, 20);
+//                rebate: the old amount small and struck through above the red new one; scale: the scale
+//                steps small above the base price)
+//
+// The basket button (a CustomPickerButton, mode 4 here) is the cell's accessory and its only subview; a tap
+// opens the quantity picker for the article (context 0), unless its stock is locked.
+//
+// The cell listens to its aggregate's article, icon and price and redraws when one arrives (a price that
+// comes after the first drawing must show too). Registrations follow the bound element: they move when the
+// content is updated after a binding (always on the main thread, right after it). Main thread only.
+class CustomArticleCell : public CustomTableViewCell,
+                         public ArticleListener,
+                         public IconListener,
+                         public PriceListener {
+public:
+    CustomArticleCell();
+    ~CustomArticleCell() override;
+
+    // The bound element as an aggregate; none for other elements.
+    std::shared_ptr<AggregateObject> aggregate() const;
+
+    void drawStaticCellContent(platform::CGContext& context, const platform::CGRect& bounds) override;
+    void updateContentView(platform::UIView& contentView) override;
+    void layoutSubviews() override;
+    void prepareForReuse() override;
+
+    static platform::CGSize buttonSize() { return {40, 40}; }
+    virtual void customizePickerButton(CustomPickerButton& button);
+    const std::shared_ptr<CustomPickerButton>& button() const { return button_; }
+    uint32_t quantityStep() const;
+    uint32_t increment() const { return quantityStep(); }
+    virtual uint32_t priceMultiplier() const { return 1; }
+    // The basket flow of a tap on the button.
+    virtual void buttonTapped(platform::UIControl& sender);
+
+    void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
+    void updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) override;
+    void updatedPrice(const RecordPtr<RPrice>& price, AggregateObject& aggregate) override;
+
+    std::string className() const override { return "CustomArticleCell"; }
+
+protected:
+    // Icon panel and icon, name, description, supplier and unit; the article record when it is there.
+    RecordPtr<RArticle> drawArticleColumns(platform::CGContext& context, const platform::CGRect& bounds, double c);
+    // The price texts of a catalogue row.
+    virtual void drawPriceBlock(platform::CGContext& context, const platform::CGRect& bounds, double c);
+    // Moves the listener registrations to the bound element; the button too.
+    void followBinding();
+    // Makes the basket button once (the fulfilment row has none).
+    void makeButtonOnce();
+
+private:
+    void subscribe(const std::shared_ptr<AggregateObject>& aggregate);
+    void unsubscribe();
+
+    std::shared_ptr<CustomPickerButton> button_;
+    std::weak_ptr<AggregateObject> listenedTo_;
+    AggregateObject* listenedToAddress_ = nullptr;
+};
+
+// The price texts that every drawn row shows of a price record, with quantity 1.
+namespace cellprices {
+// "<currency> <amount>": the currency of the shop and the amount for one unit (old: before the rebate).
+std::string priceText(const RPrice& price, bool old);
+// The amount alone.
+std::string amountText(const RPrice& price, bool old);
+// The scale steps of a scale price, "+5 22.99  +20 19.99", as many whole steps as fit the width; empty
+// for another price.
+std::string scaleStepsText(AggregateObject& aggregate, double width);
+// A scale price's base price line ("price.singlePrice"), or empty for another price.
+std::string scaleBaseText(AggregateObject& aggregate);
+// The price of a position row in the column (x, width) of a row whose content starts at top: a rebate as
+// "<currency> <new>" in red at top + 37 with "<currency> <old>" struck through below it (3 points lower than
+// flush, where the lines touched the description and unit above), any other price as "<currency> <amount>"
+// at top + 44; right-aligned, 14 points.
+void drawPositionPrice(platform::CGContext& context, const RPrice& price, double x, double width, double top);
+}  // namespace cellprices

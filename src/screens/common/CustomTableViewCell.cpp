@@ -1,0 +1,191 @@
+#include "screens/common/CustomTableViewCell.h"
+#include <mutex>
+#include <optional>
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRDevice.h"
+#include "platform/Exception.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/CGContext.h"
+#include "platform/ui/UIScreen.h"
+#include "toolkit/ListShopConfig.h"
+
+using namespace platform;
+
+namespace {
+
+std::mutex lookMutex;
+std::optional<CustomTableViewCell::Look> keptLook;
+
+UIImagePtr configuredImage(const config::ZDRShopConfig* config, std::string_view key) {
+    if (!config) return nullptr;
+    bool found = false;
+    std::string name = config->getString(config::kScopeShop, key, &found);
+    return found && !name.empty() ? UIImage::imageNamed(name) : nullptr;
+}
+
+UIColorPtr configuredColor(int scope, std::string_view key, UIColorPtr absent) {
+    bool found = false;
+    auto color = ListShopConfig::getColor(scope, key, &found);
+    return found && color ? color : absent;
+}
+
+CustomTableViewCell::Look readLook() {
+    CustomTableViewCell::Look look;
+    auto config = ListShopConfig::get();
+    look.selectedImage = configuredImage(config.get(), "selectedCellBackgroundImage");
+    if (!look.selectedImage)
+        look.selectedColor = configuredColor(config::kScopeShop, "selectedCellBackground",
+                                             UIColor::colorWithRed(0, 0.48, 1, 0.2));
+    if (auto row = configuredImage(config.get(), "cellBackgroundImage")) {
+        look.rowImageLandscape = row->resizedImage({CustomTableViewCell::widthLandscape(), 79}, CGInterpolationQuality::High);
+        look.rowImagePortrait = row->resizedImage({CustomTableViewCell::widthPortrait(), 79}, CGInterpolationQuality::High);
+    } else {
+        look.zebra1 = configuredColor(config::kScopeShop, "zebra1", UIColor::whiteColor());
+        look.zebra2 = configuredColor(config::kScopeShop, "zebra2", UIColor::whiteColor());
+    }
+    look.borderColor = ListShopConfig::getColor(config::kScopeCatalog, "articleDetailBorderColor");
+    look.separatorImage = configuredImage(config.get(), "separatorImage");
+    return look;
+}
+
+}  // namespace
+
+const CustomTableViewCell::Look& CustomTableViewCell::look() {
+    std::lock_guard guard(lookMutex);
+    if (!keptLook) keptLook = readLook();
+    return *keptLook;
+}
+
+void CustomTableViewCell::resetLook() {
+    std::lock_guard guard(lookMutex);
+    keptLook.reset();
+}
+
+double CustomTableViewCell::widthPortrait() { return ZDRDeviceHardware::isIpad() ? 384 : 320; }
+
+double CustomTableViewCell::widthLandscape() {
+    return ZDRDeviceHardware::isIpad() ? 512 : UIScreen::mainScreen()->bounds().size.height;
+}
+
+double CustomTableViewCell::highlightOffset(bool highlighted) {
+    if (!highlighted) return 0;
+    return ZDRDeviceHardware::isRetina() ? 0.5 : 1;
+}
+
+CustomTableViewCell::CustomTableViewCell() = default;
+
+void CustomTableViewCell::drawContentView(const CGRect&, bool highlighted) {
+    auto* context = UIGraphicsGetCurrentContext();
+    if (!context) return;
+    drawBackground(*context, contentDrawingView()->bounds(), rowIndex(), highlighted);
+}
+
+void CustomTableViewCell::layoutSubviews() {
+    AsyncTableViewCell::layoutSubviews();
+    // The drawing view covers the whole row, under the accessory too, so the background reaches the edge.
+    CGRect content = contentView()->frame();
+    CGRect row = bounds();
+    contentDrawingView()->setFrame(CGRectMake(row.origin.x - content.origin.x, row.origin.y - content.origin.y,
+                                              row.size.width, row.size.height));
+}
+
+void CustomTableViewCell::drawBackground(CGContext& context, const CGRect& bounds, uint32_t rowIndex, bool highlighted) {
+    highlighted_ = highlighted;
+    drawCellBackground(context, bounds, rowIndex, highlighted);
+    drawStaticCellContent(context, bounds);
+}
+
+void CustomTableViewCell::drawCellBackground(CGContext& context, const CGRect& bounds, uint32_t rowIndex, bool highlighted) {
+    const Look& l = look();
+    if (highlighted) {
+        if (l.selectedImage) {
+            context.drawImage(bounds, l.selectedImage);
+        } else {
+            context.setFillColor(l.selectedColor);
+            context.fillRect(CGRectMake(bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height + 2));
+        }
+        return;
+    }
+    if (l.rowImagePortrait) {
+        context.drawImage(bounds, bounds.size.width == widthPortrait() ? l.rowImagePortrait : l.rowImageLandscape);
+        return;
+    }
+    context.setFillColor(rowIndex % 2 == 1 ? l.zebra1 : l.zebra2);
+    context.fillRect(bounds);
+    if (l.separatorImage)
+        context.drawImage(CGRectMake(0, bounds.size.height - 1, bounds.size.width, 1), l.separatorImage);
+}
+
+void CustomTableViewCell::drawStaticCellContent(CGContext&, const CGRect&) {
+    throw Exception("NSInvalidArgumentException", className() + " does not recognise selector drawStaticCellContent:bounds:");
+}
+
+namespace celldrawing {
+
+const UIFontPtr& bold14() {
+    static const UIFontPtr font = UIFont::boldSystemFontOfSize(14);
+    return font;
+}
+const UIFontPtr& system14() {
+    static const UIFontPtr font = UIFont::systemFontOfSize(14);
+    return font;
+}
+const UIFontPtr& system10() {
+    static const UIFontPtr font = UIFont::systemFontOfSize(10);
+    return font;
+}
+const UIFontPtr& bold18() {
+    static const UIFontPtr font = UIFont::boldSystemFontOfSize(18);
+    return font;
+}
+const UIColorPtr& black() {
+    static const UIColorPtr color = UIColor::blackColor();
+    return color;
+}
+const UIColorPtr& grey() {
+    static const UIColorPtr color = UIColor::colorWithRed(128 / 255.0, 128 / 255.0, 128 / 255.0);
+    return color;
+}
+const UIColorPtr& red() {
+    static const UIColorPtr color = UIColor::colorWithRed(1, 0, 0);
+    return color;
+}
+const UIColorPtr& white() {
+    static const UIColorPtr color = UIColor::whiteColor();
+    return color;
+}
+
+void drawImageFitting(CGContext& context, const UIImagePtr& image, const CGRect& rect) {
+    if (!image) return;
+    CGSize size = image->size();
+    if (size.width <= 0 || size.height <= 0) return;
+    double scale = std::min(rect.size.width / size.width, rect.size.height / size.height);
+    double w = size.width * scale, h = size.height * scale;
+    context.drawImage(CGRectMake(rect.origin.x + (rect.size.width - w) / 2, rect.origin.y + (rect.size.height - h) / 2, w, h),
+                      image);
+}
+
+void drawIconPanel(CGContext& context, const UIImagePtr& picture, double top, double height) {
+    if (!picture) return;
+    context.setFillColor(white());
+    context.fillRect(CGRectMake(0, top, 54, height));
+    drawImageFitting(context, picture, CGRectMake(2, top + 8, 50, 50));
+}
+
+void drawLine(CGContext& context, const std::string& text, const CGRect& rect, const UIFontPtr& font,
+              const UIColorPtr& color, NSTextAlignment alignment) {
+    if (text.empty()) return;
+    context.setFillColor(color);
+    context.drawText(text, rect, font, NSLineBreakMode::TruncateTail, alignment);
+}
+
+void strokeLine(CGContext& context, double x1, double x2, double y, const UIColorPtr& color, double width) {
+    context.setStrokeColor(color);
+    context.setLineWidth(width);
+    context.beginPath();
+    context.moveToPoint(x1, y);
+    context.addLineToPoint(x2, y);
+    context.drawPath(CGPathDrawingMode::Stroke);
+}
+
+}  // namespace celldrawing

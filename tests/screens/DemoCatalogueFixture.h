@@ -1,0 +1,130 @@
+#pragma once
+// The application delegate launched on the demo servers and synced with the demo shop, for the screens' tests
+// that show the catalogue as a user sees it: records, the basket, the login. Pictures go to the build's
+// pictures/screens folder.
+#include <condition_variable>
+#include <mutex>
+#include "DemoServer.h"
+#include "DemoShopCatalogue.h"
+#include "config/ZDRApplicationConfig.h"
+#include "model/AggregateArticle.h"
+#include "model/RDepartment.h"
+#include "model/RShop.h"
+#include "model/ResourceAccess.h"
+#include "model/SyncNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIScreen.h"
+#include "screens/ScreensClasses.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/common/ZDRSinglePicker.h"
+#include "shell/ShellFixture.h"
+#include "shell/TabBarController.h"
+
+namespace screenstest {
+
+// Waits for the end of a sync, told on the sync's own threads.
+class SyncEnd {
+public:
+    SyncEnd() {
+        auto& center = platform::NotificationCenter::defaultCenter();
+        tokens_.push_back(center.addObserver(SyncNotification::kSyncFinished, nullptr, [this](const platform::Notification&) { end(true); }));
+        tokens_.push_back(center.addObserver(SyncNotification::kSyncFailed, nullptr, [this](const platform::Notification&) { end(false); }));
+    }
+    ~SyncEnd() {
+        for (auto& token : tokens_) platform::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    bool waitSucceeded() {
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; });
+        return done_ && ok_;
+    }
+
+private:
+    void end(bool ok) {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        ok_ = ok;
+        ended_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false, ok_ = false;
+    std::vector<platform::ObserverToken> tokens_;
+};
+
+class DemoCatalogueFixture : public shelltest::DelegateFixture {
+protected:
+    void SetUp() override {
+        DelegateFixture::SetUp();
+        registerScreensClasses();
+        ZDRSinglePicker::resetShared();
+        ASSERT_GT(server.start(0), 0);
+    }
+    void TearDown() override {
+        ZDRSinglePicker::resetShared();
+        DelegateFixture::TearDown();
+        server.stop();
+        platform::DeviceProfile::resetCurrent();
+        platform::UIScreen::mainScreen()->reset();
+    }
+    // Launches the delegate on the demo server, syncs the demo shop and logs the demo user in.
+    void launchSynced() {
+        navigators.push_back(std::make_unique<platform::URLNavigator>());
+        delegate = std::make_shared<shelltest::TestAppDelegate>(navigators.back().get());
+        delegate->applicationConfig()->setLoopbackPort(uint16_t(server.port()));
+        ASSERT_TRUE(delegate->applicationDidFinishLaunching());
+        delegate->prepareResourceAccess();
+        delegate->setSelectedShopId(demo::kDemoShopId);
+        auto access = delegate->ra();
+        ASSERT_NE(access, nullptr);
+        access->updateDomainsWithShopId(demo::kDemoShopId);
+        SyncEnd end;
+        ASSERT_TRUE(access->syncWithShopId(demo::kDemoShopId));
+        ASSERT_TRUE(end.waitSucceeded());
+        delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+        // Logged in, the wheel colours its rows by the stock (a guest sees them greyed in the demo shop).
+        delegate->didLoginUsername(std::string("demo"), std::string("demo"));
+        // The basket tab's end point as a four-tab bar (shop, search, basket, account) keeps it.
+        // The start-up screens settle before anything is shown above them.
+        platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
+        TabBarController::storeAnimationEndPoints(
+            TabBarController::endPointForOrientation(platform::UIInterfaceOrientation::Portrait, 200, 24.5),
+            TabBarController::endPointForOrientation(platform::UIInterfaceOrientation::Portrait, 280, 24.5));
+    }
+    // An article of the catalogue with its record and stock at hand (a stock the synchronous load missed on a
+    // busy machine is waited for).
+    std::shared_ptr<AggregateArticle> article(uint32_t id) {
+        auto access = delegate->ra();
+        auto stocks = access->loadStocksSynchronous({id});
+        auto made = AggregateArticle::make(id, access->loadArticleSynchronous(id), stocks.count(id) ? stocks[id] : nullptr);
+        platform::RunLoop::runUntil([&] { return made->stock() != nullptr; }, std::chrono::seconds(10));
+        return made;
+    }
+    // The first article of the catalogue, depth first from the root.
+    std::shared_ptr<AggregateArticle> firstArticle() {
+        auto access = delegate->ra();
+        auto shop = access->loadShop();
+        if (!shop || !shop->rootDepartment()) return nullptr;
+        std::vector<uint32_t> pending{*shop->rootDepartment()};
+        while (!pending.empty()) {
+            auto record = access->loadDepartmentSynchronous(pending.front());
+            pending.erase(pending.begin());
+            if (!record) continue;
+            if (!record->articleIds().empty()) return article(record->articleIds().front());
+            pending.insert(pending.end(), record->childrenIds().begin(), record->childrenIds().end());
+        }
+        return nullptr;
+    }
+    void savePicture(const std::string& name) {
+        auto window = delegate->window();
+        platform::RunLoop::main()->runPending();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/" + name));
+    }
+
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    platform::ScopedFixedTextMetric metric;
+};
+
+}  // namespace screenstest

@@ -1,0 +1,181 @@
+// Where the drawn rows put their texts, lines and backgrounds, recorded for demo articles in a 320 × 66 row:
+// the catalogue row's plain, rebate and scale prices, the position row's prices, the highlight offset, the
+// zebra stripes and what a row without records draws.
+#include <map>
+#include "model/AggregateArticlePosition.h"
+#include "model/ArticlePosition.h"
+#include "platform/ui/RecordingContext.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/catalog/CustomArticlePositionCell.h"
+#include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
+#include "screens/common/CustomArticleCell.h"
+#include "screens/common/ListCellNaming.h"
+
+using namespace platform;
+
+namespace {
+
+struct Text {
+    double x, y, w, h;
+    std::array<double, 4> rgba;
+    double size;
+};
+
+// The texts of a recording by their words, with their rectangles, colours and sizes.
+std::map<std::string, Text> textsOf(const RecordingContext& recording) {
+    std::map<std::string, Text> texts;
+    std::array<double, 4> fill{};
+    for (const auto& op : recording.ops()) {
+        if (op.name == "setFillColor" && op.color) fill = op.color->rgba();
+        if (op.name == "drawText")
+            texts[op.text] = Text{op.numbers[0], op.numbers[1], op.numbers[2], op.numbers[3], fill, op.font->pointSize()};
+    }
+    return texts;
+}
+
+// The lines stroked: from x, to x, at y.
+std::vector<std::array<double, 3>> linesOf(const RecordingContext& recording) {
+    std::vector<std::array<double, 3>> lines;
+    const RecordingContext::Op* from = nullptr;
+    for (const auto& op : recording.ops()) {
+        if (op.name == "moveToPoint") from = &op;
+        if (op.name == "addLineToPoint" && from) lines.push_back({from->numbers[0], op.numbers[0], op.numbers[1]});
+    }
+    return lines;
+}
+
+const std::array<double, 4> kBlack{0, 0, 0, 1}, kRed{1, 0, 0, 1};
+const std::array<double, 4> kGrey{128 / 255.0, 128 / 255.0, 128 / 255.0, 1};
+
+class ListCellsLayoutTest : public screenstest::DemoCatalogueFixture {
+protected:
+    RecordingContext draw(CustomTableViewCell& cell, uint32_t row, bool highlighted) {
+        RecordingContext recording;
+        cell.drawBackground(recording, CGRectMake(0, 0, 320, 66), row, highlighted);
+        return recording;
+    }
+    // A catalogue row of the article, once its price has arrived.
+    std::shared_ptr<CustomTableViewCell> articleRow(uint32_t id) {
+        auto made = article(id);
+        RunLoop::runUntil([&] { return made->price() != nullptr; }, std::chrono::seconds(10));
+        return cellFor("ArticleCell", made);
+    }
+    std::shared_ptr<CustomTableViewCell> cellFor(const std::string& name, const std::shared_ptr<AggregateObject>& element) {
+        auto cell = std::dynamic_pointer_cast<CustomTableViewCell>(listcells::makeListCell(name, element, 0));
+        EXPECT_NE(cell, nullptr) << name;
+        return cell;
+    }
+    std::shared_ptr<AggregateArticlePosition> position(uint32_t articleId, uint32_t number) {
+        auto made = AggregateArticlePosition::make(std::make_shared<ArticlePosition>(articleId, number));
+        RunLoop::runUntil([&] { return made->article() && made->price() && made->stock(); }, std::chrono::seconds(10));
+        return made;
+    }
+};
+
+TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
+    launchSynced();
+    // D = (320 − 113) / 2 − 10 = 93.5: the price column runs from 154.5 to 248.
+    auto grinder = articleRow(3);
+    ASSERT_NE(grinder, nullptr);
+    auto recorded = draw(*grinder, 0, false);
+    auto texts = textsOf(recorded);
+    ASSERT_TRUE(texts.count("Angle Grinder 125 mm"));
+    const auto& name = texts["Angle Grinder 125 mm"];
+    EXPECT_EQ((std::array<double, 5>{name.x, name.y, name.w, name.h, name.size}), (std::array<double, 5>{61, 4, 207, 20, 14}));
+    EXPECT_EQ(name.rgba, kBlack);
+    EXPECT_EQ(texts["Ferrum Tools"].y, 44);
+    EXPECT_EQ(texts["Ferrum Tools"].w, 93.5);
+    EXPECT_EQ(texts["Ferrum Tools"].rgba, kGrey);
+    EXPECT_EQ(texts["piece"].x, 188);
+    // The description stops before the unit.
+    EXPECT_EQ(texts["850 W with safety switch"].w, 121);
+    // A rebate: the old amount small, without currency, struck through; the new one red with its currency.
+    ASSERT_TRUE(texts.count("64.99"));
+    EXPECT_EQ((std::array<double, 4>{texts["64.99"].x, texts["64.99"].y, texts["64.99"].w, texts["64.99"].size}),
+              (std::array<double, 4>{154.5, 38, 93.5, 10}));
+    ASSERT_TRUE(texts.count("Euro 49.99"));
+    EXPECT_EQ(texts["Euro 49.99"].y, 47);
+    EXPECT_EQ(texts["Euro 49.99"].rgba, kRed);
+    auto lines = linesOf(recorded);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0][1], 248);
+    EXPECT_EQ(lines[0][2], 44);
+    EXPECT_NEAR(248 - lines[0][0], sizeWithFont("64.99", UIFont::systemFontOfSize(10)).width, 1e-9);
+
+    // A plain price: one black line with currency.
+    auto hammer = textsOf(draw(*articleRow(6), 0, false));
+    ASSERT_TRUE(hammer.count("Euro 18.99"));
+    EXPECT_EQ((std::array<double, 3>{hammer["Euro 18.99"].x, hammer["Euro 18.99"].y, hammer["Euro 18.99"].size}),
+              (std::array<double, 3>{154.5, 44, 14}));
+    EXPECT_EQ(hammer["Euro 18.99"].rgba, kBlack);
+
+    // A scale price: its base price, and the scale steps that fit above it.
+    auto screws = textsOf(draw(*articleRow(7), 0, false));
+    EXPECT_TRUE(screws.count("Euro 24.99"));
+    EXPECT_EQ(screws["Euro 24.99"].y, 47);
+    EXPECT_TRUE(screws.count("+5 22.99") || screws.count("+5 22.99  +20 19.99"));
+}
+
+TEST_F(ListCellsLayoutTest, BackgroundsStripeAndAHighlightedRowMovesDown) {
+    launchSynced();
+    auto cell = articleRow(6);
+    ASSERT_NE(cell, nullptr);
+    const auto& look = CustomTableViewCell::look();
+    struct Row {
+        uint32_t row;
+        bool highlighted;
+        UIColorPtr fill;
+        double height, nameTop;
+    };
+    // The demo phone is a retina screen: a highlighted row's content moves down half a point.
+    const Row rows[] = {{0, false, look.zebra2, 66, 4}, {1, false, look.zebra1, 66, 4}, {2, false, look.zebra2, 66, 4},
+                        {1, true, look.selectedColor, 68, 4.5}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row * 10 + r.highlighted);
+        auto recorded = draw(*cell, r.row, r.highlighted);
+        ASSERT_GE(recorded.ops().size(), 2u);
+        EXPECT_EQ(recorded.ops()[0].color->rgba(), r.fill->rgba());
+        EXPECT_EQ(recorded.ops()[1].name, "fillRect");
+        EXPECT_EQ(recorded.ops()[1].numbers[3], r.height);
+        EXPECT_EQ(textsOf(recorded)["Claw Hammer"].y, r.nameTop);
+    }
+}
+
+TEST_F(ListCellsLayoutTest, PositionRowsShowTheNewPriceAboveTheStruckOldOne) {
+    launchSynced();
+    // The prices are for one unit whatever the position's quantity.
+    for (const char* name : {"ArticlePositionCell", "BasketArticlePositionCell", "FullfillmentArticlePositionCell"}) {
+        SCOPED_TRACE(name);
+        auto cell = cellFor(name, position(3, 4));
+        ASSERT_NE(cell, nullptr);
+        auto recorded = draw(*cell, 0, false);
+        auto texts = textsOf(recorded);
+        ASSERT_TRUE(texts.count("Euro 49.99"));
+        ASSERT_TRUE(texts.count("Euro 64.99"));
+        EXPECT_EQ(texts["Euro 49.99"].rgba, kRed);
+        EXPECT_EQ(texts["Euro 49.99"].y, 37);
+        EXPECT_EQ(texts["Euro 64.99"].rgba, kBlack);
+        EXPECT_EQ(texts["Euro 64.99"].y, 48);
+        bool struck = false;
+        for (const auto& line : linesOf(recorded)) struck = struck || line[2] == 57;
+        EXPECT_TRUE(struck);
+    }
+    // The fulfilment row's quantity stands on its picture at the right edge, in white.
+    auto fulfilment = cellFor("FullfillmentArticlePositionCell", position(1, 4));
+    auto texts = textsOf(draw(*fulfilment, 0, false));
+    ASSERT_TRUE(texts.count("4"));
+    EXPECT_EQ((std::array<double, 4>{texts["4"].x, texts["4"].y, texts["4"].w, texts["4"].h}),
+              (std::array<double, 4>{270, 23, 40, 20}));
+    EXPECT_EQ(texts["4"].rgba, (std::array<double, 4>{1, 1, 1, 1}));
+}
+
+TEST_F(ListCellsLayoutTest, ARowWithoutRecordsDrawsOnlyItsBackground) {
+    launchSynced();
+    auto cell = std::dynamic_pointer_cast<CustomTableViewCell>(listcells::makeListCell("ArticleCell", nullptr, 0));
+    ASSERT_NE(cell, nullptr);
+    auto recorded = draw(*cell, 0, false);
+    EXPECT_TRUE(textsOf(recorded).empty());
+    EXPECT_EQ(recorded.ops().size(), 2u);  // the stripe's colour and fill
+}
+
+}  // namespace

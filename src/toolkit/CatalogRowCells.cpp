@@ -1,7 +1,6 @@
 #include "toolkit/CatalogRowCells.h"
+#include "toolkit/CatalogPlaceholderCell.h"
 #include "config/ZDRShopConfig.h"
-#include "foundation/ZDRFormat.h"
-#include "foundation/ZDRLocalization.h"
 #include "platform/ui/UIImageView.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRAccessoryView.h"
@@ -10,25 +9,7 @@
 namespace catalogrows {
 
 std::shared_ptr<platform::UITableViewCell> placeholderCell(const std::string& className, const DatasourceElementPtr& element) {
-    auto cell = std::make_shared<platform::UITableViewCell>(platform::UITableViewCellStyle::Subtitle, "");
-    std::string format = ZDRLocalization::sharedLocalization().localizedStringForKey("expected_other_class");
-    std::string missing = formatWithObjects(format, {className});
-    std::string name;
-    if (element) {
-        try {
-            auto value = element->valueForKey("name");
-            if (value.type() == platform::Value::Type::String) name = value.string();
-        } catch (const std::exception& e) {
-            if (!platform::Object::isUnknownKey(e)) throw;
-        }
-    }
-    if (name.empty()) {
-        cell->textLabel()->setText(missing);
-        return cell;
-    }
-    cell->textLabel()->setText(name);
-    cell->detailTextLabel()->setText(missing);
-    return cell;
+    return CatalogPlaceholderCell::make(className, element);
 }
 
 void applyDepartmentAccessory(platform::UITableViewCell& cell) {

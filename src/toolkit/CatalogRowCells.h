@@ -8,9 +8,8 @@
 // class that is not there, and the accessory of a department row. Main thread only.
 namespace catalogrows {
 
-// A plain cell standing in for a missing cell class: the element's name (when it has one) as text, and the
-// localised "expected_other_class" with the class name below it, so a list without its drawn cells still
-// reads.
+// A plain cell standing in for a missing cell class (CatalogPlaceholderCell), so a list without its drawn cells
+// still reads.
 std::shared_ptr<platform::UITableViewCell> placeholderCell(const std::string& className,
                                                            const DatasourceElementPtr& element);
 

@@ -18,6 +18,7 @@
 #include "platform/ui/UIButton.h"
 #include "toolkit/CatalogRowCells.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRColorAdditions.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 #include "toolkit/ZDRTableViewDelegate.h"
 
@@ -366,9 +367,14 @@ void SearchDatasource::searchBarTextDidEndEditing(platform::UISearchBar&) {
 void SearchDatasource::searchDisplayControllerWillBeginSearch(platform::UISearchDisplayController& display) {
     if (auto& bar = display.searchBar()) {
         bar->setShowsCancelButton(true, false);
+        // The bar is drawn in its tint: a light tint takes a dark title, or the button could not be read.
+        auto tint = bar->tintColor();
+        bool light = tint && ZDRAdditions::luma(*tint) > 0.6f;
         for (auto& view : bar->subviews())
-            if (auto button = std::dynamic_pointer_cast<platform::UIButton>(view))
+            if (auto button = std::dynamic_pointer_cast<platform::UIButton>(view)) {
                 button->setTitle(localized("cancel"), platform::UIControlStateNormal);
+                if (light) button->setTitleColor(platform::UIColor::darkGrayColor(), platform::UIControlStateNormal);
+            }
         bar->setPlaceholder(localized("search_hint"));
     }
     if (auto owner = owner_.lock()) owner->searchWillStart();

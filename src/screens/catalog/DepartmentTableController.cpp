@@ -417,6 +417,11 @@ void DepartmentTableController::searchWillStart() {
     TableModelTableViewController::searchWillStart();
 }
 
+std::shared_ptr<platform::UITableView> DepartmentTableController::searchResultsTableView() {
+    if (!searchEnabled()) return TableModelTableViewController::searchResultsTableView();
+    return searchDisplayController()->searchResultsTableView();
+}
+
 // ---- Bar actions
 
 void DepartmentTableController::showDetail() {

@@ -88,6 +88,8 @@ public:
 
     // The search: the filters that keep it to the listed rows, then the base's hook.
     void searchWillStart() override;
+    // The search display controller's results table (the one on screen while a search is active).
+    std::shared_ptr<platform::UITableView> searchResultsTableView() override;
 
     // The actions of the bar items and the footer.
     void showDetail();

@@ -67,22 +67,24 @@ uint32_t resourceOf(uint64_t sectionKey) { return uint32_t(sectionKey & 0xFFFFFF
 }  // namespace
 
 // The engine's receiver of one query: filters each resource's hits on the search thread and hands them, with
-// the query's number, to the data source on the main thread. It holds the data source weakly: a search that
-// outlives its screen delivers to nobody.
+// the query's number, to the data source on the main thread. It holds the data source only weakly and never
+// locks it on the search thread, so a data source is never destroyed there; a search that outlives its screen
+// delivers to nobody.
 class SearchDatasource::QueryReceiver : public SearchDelegate {
 public:
-    QueryReceiver(std::weak_ptr<SearchDatasource> source, uint64_t generation, bool visibilityCheck, uint32_t warehouseIndex)
-        : source_(std::move(source)), generation_(generation), visibilityCheck_(visibilityCheck), warehouseIndex_(warehouseIndex) {}
+    QueryReceiver(std::weak_ptr<SearchDatasource> source, std::shared_ptr<Backend> backend, uint64_t generation,
+                  bool visibilityCheck, uint32_t warehouseIndex)
+        : source_(std::move(source)), backend_(std::move(backend)), generation_(generation), visibilityCheck_(visibilityCheck),
+          warehouseIndex_(warehouseIndex) {}
 
     void searchFinished(const ZDRSearchResultPtr& result) override {
         if (!result) return;
         platform::log::write(platform::LogLevel::Debug, "search finished: " + std::to_string(result->resourceId()) + ", " +
                                                             std::to_string(result->objectIds().size()));
-        auto source = source_.lock();
-        if (!source) return;
+        if (source_.expired()) return;
         FilteredHits hits;
         try {
-            hits = source->filterSearchResult(*result, visibilityCheck_, warehouseIndex_);
+            hits = filterSearchResult(*backend_, *result, visibilityCheck_, warehouseIndex_);
         } catch (const std::exception& e) {
             // A resource the data source does not list: a programming error, logged, its hits dropped.
             SC_LOG_ERR(e.what());
@@ -92,8 +94,6 @@ public:
         platform::RunLoop::main()->post([weak = source_, generation = generation_, resourceId, hits = std::move(hits)]() mutable {
             if (auto source = weak.lock()) source->applyHits(generation, resourceId, std::move(hits));
         });
-        // The last reference may go on the main loop only: a screen's data source is never destroyed here.
-        platform::RunLoop::main()->post([keep = std::move(source)] {});
     }
     void omittedResults(uint32_t count) override {
         auto apply = [weak = source_, generation = generation_, count] {
@@ -105,9 +105,23 @@ public:
 
 private:
     std::weak_ptr<SearchDatasource> source_;
+    std::shared_ptr<Backend> backend_;
     uint64_t generation_;
     bool visibilityCheck_;
     uint32_t warehouseIndex_;
+};
+
+// The engine's receiver of one remote answer: like QueryReceiver, it holds the data source weakly only.
+class SearchDatasource::RemoteRelay : public RemoteArticleSearchDelegate {
+public:
+    explicit RemoteRelay(std::weak_ptr<SearchDatasource> source) : source_(std::move(source)) {}
+    void remoteArticleSearchFinished(const RecordPtr<RRemoteArticleSearchResult>& result, const ZDRQueryPtr& query, bool) override {
+        deliverRemoteAnswer(source_, result, query);
+    }
+    void remoteArticleSearchFinishedWithError(const platform::ErrorPtr&, const ZDRQueryPtr&) override {}
+
+private:
+    std::weak_ptr<SearchDatasource> source_;
 };
 
 std::shared_ptr<SearchDatasource::Backend> SearchDatasource::resourceAccessBackend() {
@@ -154,14 +168,14 @@ void SearchDatasource::searchWithQuery(const ZDRQueryPtr& query) {
     bool visibilityCheck = ListShopConfig::getBoolean(config::kScopeShop, "hasCatalogVisibilityCheck");
     uint32_t warehouse = RecordContext::warehouseChoice().preferredWarehouseIndex;
     auto self = std::static_pointer_cast<SearchDatasource>(shared_from_this());
-    auto receiver = std::make_shared<QueryReceiver>(self, generation, visibilityCheck, warehouse);
+    auto receiver = std::make_shared<QueryReceiver>(self, backend(), generation, visibilityCheck, warehouse);
     backend()->searchWithQuery(query, receiver, resourceIds_, searchFilters_);
     if (remoteSearch_ && query->originalString().size() >= 3)
-        backend()->remoteArticleSearchWithQuery(query, std::static_pointer_cast<RemoteArticleSearchDelegate>(self));
+        backend()->remoteArticleSearchWithQuery(query, std::make_shared<RemoteRelay>(self));
 }
 
-SearchDatasource::FilteredHits SearchDatasource::filterSearchResult(const ZDRSearchResult& result, bool visibilityCheck,
-                                                                    uint32_t warehouseIndex) {
+SearchDatasource::FilteredHits SearchDatasource::filterSearchResult(Backend& backend, const ZDRSearchResult& result,
+                                                                    bool visibilityCheck, uint32_t warehouseIndex) {
     FilteredHits hits;
     const auto& ids = result.objectIds();
     if (!visibilityCheck) {
@@ -170,7 +184,7 @@ SearchDatasource::FilteredHits SearchDatasource::filterSearchResult(const ZDRSea
         return hits;
     }
     if (result.resourceId() == kResourceDepartments) {
-        auto departments = backend()->loadDepartmentsSynchronous(ids);
+        auto departments = backend.loadDepartmentsSynchronous(ids);
         hits.values.emplace();
         for (uint32_t id : ids) {
             auto it = departments.find(id);
@@ -182,7 +196,7 @@ SearchDatasource::FilteredHits SearchDatasource::filterSearchResult(const ZDRSea
         return hits;
     }
     if (result.resourceId() == kResourceArticles) {
-        auto stocks = backend()->loadStocksSynchronous(ids);
+        auto stocks = backend.loadStocksSynchronous(ids);
         for (uint32_t id : ids) {
             auto it = stocks.find(id);
             if (it == stocks.end() || !it->second || it->second->stockAtIndex(warehouseIndex) == RStock::kNoValue) continue;
@@ -298,12 +312,16 @@ std::vector<uint32_t> SearchDatasource::remoteAnswerIds(const ZDRData& bytes) {
 
 void SearchDatasource::remoteArticleSearchFinished(const RecordPtr<RRemoteArticleSearchResult>& result, const ZDRQueryPtr& query,
                                                    bool) {
+    deliverRemoteAnswer(std::static_pointer_cast<SearchDatasource>(weak_from_this().lock()), result, query);
+}
+
+void SearchDatasource::deliverRemoteAnswer(std::weak_ptr<SearchDatasource> source,
+                                           const RecordPtr<RRemoteArticleSearchResult>& result, const ZDRQueryPtr& query) {
     if (!result || !query) return;
     auto ids = remoteAnswerIds(result->bytes());
     std::string text = query->originalString();
-    auto weak = std::weak_ptr<SearchDatasource>(std::static_pointer_cast<SearchDatasource>(shared_from_this()));
-    platform::RunLoop::main()->post([weak, ids = std::move(ids), text = std::move(text)] {
-        if (auto source = weak.lock()) source->remoteAnswerOnMainThread(ids, text);
+    platform::RunLoop::main()->post([source = std::move(source), ids = std::move(ids), text = std::move(text)] {
+        if (auto self = source.lock()) self->remoteAnswerOnMainThread(ids, text);
     });
 }
 

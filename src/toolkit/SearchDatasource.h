@@ -136,7 +136,8 @@ public:
         std::vector<ZDRIdentPtr> keys;
         std::optional<std::vector<std::shared_ptr<platform::Object>>> values;
     };
-    FilteredHits filterSearchResult(const ZDRSearchResult& result, bool visibilityCheck, uint32_t warehouseIndex);
+    static FilteredHits filterSearchResult(Backend& backend, const ZDRSearchResult& result, bool visibilityCheck,
+                                           uint32_t warehouseIndex);
 
     std::string cellClassNameForAsynchronousDatasourceElement(const DatasourceElementPtr& element) const;
     std::shared_ptr<platform::UITableViewCell> cellForAsynchronousDatasourceElement(platform::UITableView& table,
@@ -189,6 +190,9 @@ public:
 
 private:
     class QueryReceiver;
+    class RemoteRelay;
+    static void deliverRemoteAnswer(std::weak_ptr<SearchDatasource> source, const RecordPtr<RRemoteArticleSearchResult>& result,
+                                    const ZDRQueryPtr& query);
     bool remoteSearch() const { return remoteSearch_; }
     std::shared_ptr<Backend> backend();
     void remoteAnswerOnMainThread(const std::vector<uint32_t>& ids, const std::string& queryText);

@@ -209,7 +209,7 @@ TEST_F(SearchDatasourceTest, TheVisibilityCheckFiltersDepartmentsAndArticles) {
     }
     // A resource the data source does not search: its hits are dropped, nothing else happens.
     auto source = make(R"(<boolean name="hasCatalogVisibilityCheck" value="true"/>)");
-    EXPECT_THROW(source->filterSearchResult(ZDRSearchResult(7, {1}), true, 0), Exception);
+    EXPECT_THROW(SearchDatasource::filterSearchResult(*backend, ZDRSearchResult(7, {1}), true, 0), Exception);
     source->searchWithQuery("tool");
     answer(backend->queries.back(), 7, {1});
     turn();

@@ -120,6 +120,7 @@ void DepartmentTableController::initWithNavigatorURL(const std::string&, const N
         setSearchEnabled(true);
         isSearchPopover_ = true;
     }
+    subscribe();
 }
 
 void DepartmentTableController::initWithArticlesIdsList(const std::string& title, const std::vector<uint32_t>& articleIds) {
@@ -136,23 +137,29 @@ void DepartmentTableController::applyCommonQuery(const NavigatorQuery& query) {
         navigationItem()->setHidesBackButton(*hidesBackButton_);
     }
     modal_ = queryFlag(query, "modal");
-    if (modal_) {
-        std::weak_ptr<DepartmentTableController> weak = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
-        navigationItem()->setLeftBarButtonItem(ZDRActivityBarButtonItem::make(
-            localized("back"), platform::UIBarButtonItemStyle::Done, ListShopConfig::getColor(config::kScopeShop, "action"),
-            [weak](platform::UIBarButtonItem&) {
-                if (auto self = weak.lock()) self->dismissModal();
-            }));
-    }
+    if (modal_)
+        navigationItem()->setLeftBarButtonItem(actionItem("back", platform::UIBarButtonItemStyle::Done, &DepartmentTableController::dismissModal));
+}
+
+std::shared_ptr<platform::UIBarButtonItem> DepartmentTableController::actionItem(const std::string& titleKey,
+                                                                                 platform::UIBarButtonItemStyle style,
+                                                                                 void (DepartmentTableController::*action)()) {
+    std::weak_ptr<DepartmentTableController> weak = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
+    return ZDRActivityBarButtonItem::make(localized(titleKey), style, ListShopConfig::getColor(config::kScopeShop, "action"),
+                                          [weak, action](platform::UIBarButtonItem&) {
+                                              if (auto self = weak.lock()) (self.get()->*action)();
+                                          });
 }
 
 // ---- Listening
 
 void DepartmentTableController::subscribe() {
-    if (subscribed_ || !department_) return;
+    if (subscribed_) return;
     auto self = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
-    department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
-    department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self));
+    if (department_) {
+        department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
+        department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self));
+    }
     if (auto user = localUser()) {
         user->addUserListener(std::static_pointer_cast<UserListener>(self));
         observedUser_ = user;
@@ -292,14 +299,8 @@ void DepartmentTableController::viewDidLoad() {
     if (hasBackground && background) table->setBackgroundColor(background);
     // Without the long tail an empty footer keeps separator lines from following the last row.
     table->setTableFooterView(footerView_ ? footerView_ : std::make_shared<platform::UIView>(platform::CGRectZero));
-    if (page_) {
-        std::weak_ptr<DepartmentTableController> weak = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
-        navigationItem()->setRightBarButtonItem(ZDRActivityBarButtonItem::make(
-            localized("info"), platform::UIBarButtonItemStyle::Bordered, ListShopConfig::getColor(config::kScopeShop, "action"),
-            [weak](platform::UIBarButtonItem&) {
-                if (auto self = weak.lock()) self->showInfo();
-            }));
-    }
+    if (page_)
+        navigationItem()->setRightBarButtonItem(actionItem("info", platform::UIBarButtonItemStyle::Bordered, &DepartmentTableController::showInfo));
 }
 
 void DepartmentTableController::viewDidUnload() {

@@ -7,6 +7,7 @@
 #include "model/AggregateLongtail.h"
 #include "model/RPage.h"
 #include "model/User.h"
+#include "platform/ui/UIBarItems.h"
 #include "toolkit/TableModelTableViewController.h"
 
 class AggregateDepartment;
@@ -14,7 +15,6 @@ class RSupplier;
 namespace platform {
 class UIActivityIndicatorView;
 class UIButton;
-class UIBarButtonItem;
 }  // namespace platform
 
 // The list of one catalogue department: its sub-departments and articles (teasers first, then the children
@@ -114,6 +114,9 @@ private:
     void updateTableFooter();
     void loadLongtailArticles();
     void installSearchBar();
+    // A bar item in the shop colour "action" titled with the localised key, running the action on this screen.
+    std::shared_ptr<platform::UIBarButtonItem> actionItem(const std::string& titleKey, platform::UIBarButtonItemStyle style,
+                                                          void (DepartmentTableController::*action)());
 
     std::shared_ptr<AggregateDepartment> department_;
     std::shared_ptr<AggregateLongtail> longtail_;

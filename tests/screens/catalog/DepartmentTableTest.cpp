@@ -5,6 +5,8 @@
 #include "model/AggregateDepartment.h"
 #include "model/AggregateLongtailArticle.h"
 #include "model/RDepartment.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIBarItems.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/CatalogScreens.h"
@@ -118,4 +120,33 @@ TEST_F(DepartmentTableTest, ANewChildrenListReplacesTheRowsInOneReload) {
     other->setChildrenList(AggregateDepartment::Children{});
     screen->updatedChildren(*other);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+}
+
+TEST_F(DepartmentTableTest, TheLongTailFooterAsksForMoreAndOffersItAgainAfterAFailure) {
+    useConfigBody(R"(<boolean name="hasLongtail" value="true"/>
+        <catalog><float name="articleRowHeight" value="80"/></catalog>)");
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}});
+    ASSERT_NE(screen->footerView(), nullptr);
+    EXPECT_EQ(screen->tableView()->tableFooterView(), screen->footerView());
+    EXPECT_EQ(screen->footerView()->frame().size.height, 80);
+    EXPECT_EQ(screen->footerButton()->titleForState(UIControlStateNormal), ZDRLocalization::sharedLocalization().localizedStringForKey("load_more"));
+    // Asked for more: the button hides and the indicator runs while the long tail loads.
+    screen->loadLongtail();
+    EXPECT_TRUE(screen->footerButton()->isHidden());
+    EXPECT_TRUE(screen->activityView()->isAnimating());
+    // A failure: an alert, and the button offers the load again.
+    screen->loadLongtailError();
+    auto alert = UIAlertBase::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), ZDRLocalization::sharedLocalization().localizedStringForKey("error"));
+    EXPECT_FALSE(screen->footerButton()->isHidden());
+    EXPECT_FALSE(screen->activityView()->isAnimating());
+    EXPECT_EQ(screen->longtailLoader(), nullptr);
+}
+
+TEST_F(DepartmentTableTest, WithoutTheLongTailAnEmptyFooterEndsTheTable) {
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}});
+    EXPECT_EQ(screen->footerView(), nullptr);
+    ASSERT_NE(screen->tableView()->tableFooterView(), nullptr);
+    EXPECT_EQ(screen->tableView()->tableFooterView()->frame().size.height, 0);
 }

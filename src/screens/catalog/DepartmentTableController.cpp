@@ -31,8 +31,6 @@ using platform::Value;
 
 namespace {
 
-std::string localized(const std::string& key) { return ZDRLocalization::sharedLocalization().localizedStringForKey(key); }
-
 bool queryFlag(const NavigatorQuery& query, const char* key) {
     auto it = query.find(key);
     return it != query.end() && it->second.toBool();
@@ -54,7 +52,9 @@ std::shared_ptr<User> localUser() {
 
 DepartmentTableController::DepartmentTableController() : TableModelTableViewController(platform::UITableViewStyle::Plain) {}
 
-DepartmentTableController::~DepartmentTableController() { unsubscribe(); }
+DepartmentTableController::~DepartmentTableController() {
+    if (longtail_) longtail_->resetDelegate();
+}
 
 // ---- Construction
 
@@ -145,7 +145,7 @@ std::shared_ptr<platform::UIBarButtonItem> DepartmentTableController::actionItem
                                                                                  platform::UIBarButtonItemStyle style,
                                                                                  void (DepartmentTableController::*action)()) {
     std::weak_ptr<DepartmentTableController> weak = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
-    return ZDRActivityBarButtonItem::make(localized(titleKey), style, ListShopConfig::getColor(config::kScopeShop, "action"),
+    return ZDRActivityBarButtonItem::make(localized(titleKey.c_str()), style, ListShopConfig::getColor(config::kScopeShop, "action"),
                                           [weak, action](platform::UIBarButtonItem&) {
                                               if (auto self = weak.lock()) (self.get()->*action)();
                                           });
@@ -155,29 +155,26 @@ std::shared_ptr<platform::UIBarButtonItem> DepartmentTableController::actionItem
 
 void DepartmentTableController::subscribe() {
     if (subscribed_) return;
+    subscribed_ = true;
     auto self = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
+    // The listener lists hold the screen weakly and are left by pointer; each registration is a kept handle.
     if (department_) {
         department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
         department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self));
+        keep(platform::Subscription([department = department_, children = static_cast<ChildrenListener*>(this),
+                                     detail = static_cast<DepartmentDetailListener*>(this)] {
+            department->removeChildrenListener(std::shared_ptr<ChildrenListener>(std::shared_ptr<void>(), children));
+            department->removeDepartmentDetailListener(std::shared_ptr<DepartmentDetailListener>(std::shared_ptr<void>(), detail));
+            // The next screen for this department loads its children anew.
+            department->releaseChildren();
+        }));
     }
     if (auto user = localUser()) {
         user->addUserListener(std::static_pointer_cast<UserListener>(self));
-        observedUser_ = user;
+        keep(platform::Subscription([weak = std::weak_ptr<User>(user), listener = static_cast<UserListener*>(this)] {
+            if (auto user = weak.lock()) user->removeUserListener(std::shared_ptr<UserListener>(std::shared_ptr<void>(), listener));
+        }));
     }
-    subscribed_ = true;
-}
-
-void DepartmentTableController::unsubscribe() {
-    if (!subscribed_) return;
-    subscribed_ = false;
-    if (auto user = observedUser_.lock()) user->removeUserListener(std::shared_ptr<UserListener>(std::shared_ptr<void>(), this));
-    if (department_) {
-        department_->removeChildrenListener(std::shared_ptr<ChildrenListener>(std::shared_ptr<void>(), this));
-        department_->removeDepartmentDetailListener(std::shared_ptr<DepartmentDetailListener>(std::shared_ptr<void>(), this));
-        // The next screen for this department loads its children anew.
-        department_->releaseChildren();
-    }
-    if (longtail_) longtail_->resetDelegate();
 }
 
 void DepartmentTableController::takeChildren() {

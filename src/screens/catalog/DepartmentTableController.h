@@ -35,8 +35,8 @@ class UIButton;
 // the rows listed here), "hasLongtail" (a "load more" footer for departments of at least 10 articles).
 //
 // Listening: the screen registers as children and detail listener of its department and as user listener of
-// the local user in subscribe(), and leaves them all in unsubscribe() (called when it goes away); the
-// department drops its children then, so the next screen for it loads them anew. Main thread only.
+// the local user in subscribe() and keeps each registration's handle; when the screen goes away it leaves them
+// all and the department drops its children, so the next screen for it loads them anew. Main thread only.
 class DepartmentTableController : public TableModelTableViewController,
                                   public ChildrenListener,
                                   public DepartmentDetailListener,
@@ -105,8 +105,10 @@ public:
     void refresh() override;
 
 private:
+    // Registers as children and detail listener of the department and as user listener; the handles are kept
+    // (ScreenViewController), so leaving the lists, and the department dropping its children, come with the
+    // screen going away.
     void subscribe();
-    void unsubscribe();
     // Takes the aggregate's children list when it is at hand.
     void takeChildren();
     void replaceRows();
@@ -130,5 +132,4 @@ private:
     bool modal_ = false;
     std::optional<bool> hidesBackButton_;
     bool subscribed_ = false;
-    std::weak_ptr<User> observedUser_;
 };

@@ -48,6 +48,7 @@ public:
     void setIconId(std::optional<uint32_t> id) { iconId_ = id; }
     void setStyle(uint8_t style) { style_ = style; }
     void setArticleCounts(RIntValue counts) { articleCount_ = std::move(counts); }
+    void setVisibility(RBooleanValue visible) { visible_ = std::move(visible); }
 
 private:
     std::string name_;

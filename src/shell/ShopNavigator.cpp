@@ -257,7 +257,17 @@ std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForAggr
         SC_LOG_WNG("department " + department->identifier() + " has a style without a screen");
         return nullptr;
     }
-    auto controller = platform::ClassRegistry::shared().createAs<platform::UIViewController>(className);
+    auto& registry = platform::ClassRegistry::shared();
+    // A tablet variant that is not there gives way to the screen it varies.
+    const std::string tabletSuffix = "IPad";
+    if (!registry.hasClass(className) && className.size() > tabletSuffix.size() &&
+        className.compare(className.size() - tabletSuffix.size(), tabletSuffix.size(), tabletSuffix) == 0 &&
+        registry.hasClass(className.substr(0, className.size() - tabletSuffix.size()))) {
+        SC_LOG_WNG("screen not available: " + className + ", showing " +
+                   className.substr(0, className.size() - tabletSuffix.size()) + " instead");
+        className.resize(className.size() - tabletSuffix.size());
+    }
+    auto controller = registry.createAs<platform::UIViewController>(className);
     if (!controller) {
         SC_LOG_ERR("screen not available: " + className + " (department " + department->identifier() + ")");
         return nullptr;

@@ -63,7 +63,10 @@ void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
         for (uint32_t article : {s, s + 1, s + 2}) putU32(longtail, article);
         c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(s), {{"", longtail}}, stamp);
     }
-    c.putRecord(shop, "REMOTESEARCH", ZDRIdent::make("drill"), {{"", "1;2;3"}}, stamp);
+    // The shop server's article search: a few query words with the ids it proposes beyond the local hits.
+    const std::pair<const char*, const char*> remoteAnswers[] = {
+        {"drill", "1;2;3"}, {"garden", "11;12;13;16"}, {"lamp", "24;25;26;28"}, {"paint", "29;30;31;32"}};
+    for (const auto& [query, ids] : remoteAnswers) c.putRecord(shop, "REMOTESEARCH", ZDRIdent::make(query), {{"", ids}}, stamp);
     // A query with the characters of a URL's query: found only when the client escapes it.
     c.putRecord(shop, "REMOTESEARCH", ZDRIdent::make("a&b=c d"), {{"", "4;5"}}, stamp);
 }

@@ -134,6 +134,14 @@ bool standsOut(const UIImage& picture, const CGRect& rect) {
 // described by class, frame and text.
 std::vector<std::string> illegibleTexts(const UIView& root, const UIImage& picture) {
     std::vector<std::string> found;
+    auto& window = const_cast<UIView&>(root);
+    // A text that another view lies over (a table of search results over the list it searches, the keyboard)
+    // is not seen, so it is not read: the view a touch at its centre reaches is neither it, nor inside it, nor
+    // one that holds it.
+    auto covered = [&](const UIView& view, const CGRect& rect) {
+        auto top = window.hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), nullptr);
+        return top && top.get() != &view && !view.isDescendantOfView(top.get()) && !top->isDescendantOfView(&view);
+    };
     std::function<void(const UIView&)> visit = [&](const UIView& view) {
         if (!visible(view)) return;
         std::string text;
@@ -141,7 +149,7 @@ std::vector<std::string> illegibleTexts(const UIView& root, const UIImage& pictu
         else if (auto field = dynamic_cast<const UITextField*>(&view)) text = field->displayedText();
         bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
         CGRect rect = view.convertRectToView(view.bounds(), nullptr);
-        if (!blank && !CGRectIsEmpty(rect) && !standsOut(picture, rect)) {
+        if (!blank && !CGRectIsEmpty(rect) && !standsOut(picture, rect) && !covered(view, rect)) {
             std::ostringstream os;
             os << view.className() << " (" << rect.origin.x << " " << rect.origin.y << " " << rect.size.width << " "
                << rect.size.height << ") " << quoted(text);

@@ -6,10 +6,12 @@
 #include "screens/catalog/CustomQtyChangeArticlePositionCell.h"
 #include "screens/catalog/CustomSearchArticleCell.h"
 #include "screens/catalog/CustomSearchDepartmentCell.h"
+#include "screens/catalog/DepartmentTableController.h"
 #include "screens/common/CustomArticleCell.h"
 
 void registerCatalogScreens() {
     auto& registry = platform::ClassRegistry::shared();
+    registry.add<DepartmentTableController>("DepartmentTableController");
     // The list cells: the customer's drawn cells take the place of the plain ones by name.
     registry.add<CustomArticleCell>("CustomArticleCell", "CustomTableViewCell");
     registry.add<CustomSearchArticleCell>("CustomSearchArticleCell", "CustomArticleCell");

@@ -1,0 +1,18 @@
+#include "screens/catalog/CatalogDelegate.h"
+#include "model/AggregateDepartment.h"
+#include "toolkit/FastDrawingTableViewCell.h"
+
+std::optional<NSIndexPath> CatalogDelegate::willSelectRowAtIndexPath(platform::UITableView& table, const NSIndexPath& path) {
+    deselectHighlightedCell(table);
+    return path;
+}
+
+void CatalogDelegate::deselectHighlightedCell(platform::UITableView& table) {
+    auto selected = table.indexPathForSelectedRow();
+    if (!selected) return;
+    auto cell = table.cellForRowAtIndexPath(*selected);
+    if (!cell) return;
+    cell->setHighlighted(false, false);
+    if (auto accessory = cell->accessoryView()) accessory->setHidden(true);
+    redrawCell(*cell);
+}

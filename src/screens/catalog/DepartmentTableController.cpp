@@ -1,0 +1,441 @@
+#include "screens/catalog/DepartmentTableController.h"
+#include "config/ZDRShopConfig.h"
+#include "engine/search/ZDRSearchFilter.h"
+#include "foundation/ZDRFormat.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateDepartment.h"
+#include "model/BulkRecordSource.h"
+#include "model/ModelServices.h"
+#include "model/RAction.h"
+#include "model/RArticleDetail.h"
+#include "model/RDepartment.h"
+#include "model/RSupplier.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/catalog/CatalogDataSource.h"
+#include "screens/catalog/CatalogDelegate.h"
+#include "shell/ZDRURL.h"
+#include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
+
+using platform::NavigatorQuery;
+using platform::Value;
+
+namespace {
+
+bool queryFlag(const NavigatorQuery& query, const char* key) {
+    auto it = query.find(key);
+    return it != query.end() && it->second.toBool();
+}
+
+template <class T>
+std::shared_ptr<T> queryObject(const NavigatorQuery& query, const char* key) {
+    auto it = query.find(key);
+    if (it == query.end() || !it->second.isObject()) return nullptr;
+    return std::dynamic_pointer_cast<T>(it->second.object());
+}
+
+std::shared_ptr<User> localUser() {
+    auto services = ModelServices::shared();
+    return services ? services->lUser() : nullptr;
+}
+
+}  // namespace
+
+DepartmentTableController::DepartmentTableController() : TableModelTableViewController(platform::UITableViewStyle::Plain) {}
+
+DepartmentTableController::~DepartmentTableController() {
+    if (longtail_) longtail_->resetDelegate();
+}
+
+// ---- Construction
+
+bool DepartmentTableController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>&,
+                                                          const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
+    if (selector == "initWithDepartment:query:") {
+        initWithDepartment(queryObject<AggregateDepartment>(query, "department"), query);
+        return true;
+    }
+    if (selector == "initWithArticlesIds:" || selector == "initWithArticlesIds:query:") {
+        auto action = queryObject<RArticlesAction>(query, "articlesAction");
+        initWithArticlesIdsList(action ? action->title() : std::string(),
+                                action ? action->articlesIdentifiers() : std::vector<uint32_t>{});
+        return true;
+    }
+    return false;
+}
+
+void DepartmentTableController::initWithDepartment(std::shared_ptr<AggregateDepartment> department, const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
+    auto supplier = queryObject<RSupplier>(query, "supplier");
+    if (!department && supplier && supplier->departmenIds().size() == 1) {
+        department = AggregateDepartment::makeWithDepartmentId(supplier->departmenIds().front());
+        viewTitle_ = supplier->name();
+        page_ = supplier->page();
+    } else if (department) {
+        // Built once: a department whose record is not there yet is titled with the catalogue's name.
+        auto record = department->department();
+        viewTitle_ = record ? formatWithObjects(localized("placeholder"), {record->name()}) : localized("catalog");
+    }
+    department_ = std::move(department);
+    subscribe();
+    takeChildren();
+    setSearchEnabled(ListShopConfig::getBoolean(config::kScopeShop, "hasDepartmentSearch"));
+    setTitle(viewTitle_);
+    applyCommonQuery(query);
+}
+
+void DepartmentTableController::initWithNavigatorURL(const std::string&, const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
+    std::vector<DatasourceElementPtr> objects;
+    auto it = query.find("objList");
+    if (it != query.end() && it->second.type() == Value::Type::Array)
+        for (const auto& item : it->second.array())
+            if (item.isObject())
+                if (auto element = std::dynamic_pointer_cast<AsynchronousDatasourceElement>(item.object())) objects.push_back(element);
+    if (!objects.empty()) {
+        setObjectList(std::move(objects));
+        setSearchEnabled(false);
+        if (query.count("hidesBackButton")) hidesBackButton_ = queryFlag(query, "hidesBackButton");
+        if (hidesBackButton_) navigationItem()->setHidesBackButton(*hidesBackButton_);
+    } else {
+        if (auto supplier = queryObject<RSupplier>(query, "supplier")) {
+            viewTitle_ = supplier->name();
+            page_ = supplier->page();
+            for (uint32_t id : supplier->departmenIds()) objects.push_back(AggregateDepartment::makeWithDepartmentId(id));
+            setObjectList(std::move(objects));
+        }
+        setTitle(viewTitle_);
+    }
+    if (queryFlag(query, "isPopover")) {
+        setSearchEnabled(true);
+        isSearchPopover_ = true;
+    }
+    subscribe();
+}
+
+void DepartmentTableController::initWithArticlesIdsList(const std::string& title, const std::vector<uint32_t>& articleIds) {
+    auto record = std::make_shared<RDepartment>(title, articleIds);
+    auto department = AggregateDepartment::make(ZDRIdent32::make(0), record);
+    initWithDepartment(department, {});
+    viewTitle_ = title;
+    setTitle(viewTitle_);
+}
+
+void DepartmentTableController::applyCommonQuery(const NavigatorQuery& query) {
+    if (query.count("hidesBackButton")) {
+        hidesBackButton_ = queryFlag(query, "hidesBackButton");
+        navigationItem()->setHidesBackButton(*hidesBackButton_);
+    }
+    modal_ = queryFlag(query, "modal");
+    if (modal_)
+        navigationItem()->setLeftBarButtonItem(actionItem("back", platform::UIBarButtonItemStyle::Done, &DepartmentTableController::dismissModal));
+}
+
+std::shared_ptr<platform::UIBarButtonItem> DepartmentTableController::actionItem(const std::string& titleKey,
+                                                                                 platform::UIBarButtonItemStyle style,
+                                                                                 void (DepartmentTableController::*action)()) {
+    std::weak_ptr<DepartmentTableController> weak = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
+    return ZDRActivityBarButtonItem::make(localized(titleKey.c_str()), style, ListShopConfig::getColor(config::kScopeShop, "action"),
+                                          [weak, action](platform::UIBarButtonItem&) {
+                                              if (auto self = weak.lock()) (self.get()->*action)();
+                                          });
+}
+
+// ---- Listening
+
+void DepartmentTableController::subscribe() {
+    if (subscribed_) return;
+    subscribed_ = true;
+    auto self = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
+    // The listener lists hold the screen weakly and are left by pointer; each registration is a kept handle.
+    if (department_) {
+        department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
+        department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self));
+        keep(platform::Subscription([department = department_, children = static_cast<ChildrenListener*>(this),
+                                     detail = static_cast<DepartmentDetailListener*>(this)] {
+            department->removeChildrenListener(std::shared_ptr<ChildrenListener>(std::shared_ptr<void>(), children));
+            department->removeDepartmentDetailListener(std::shared_ptr<DepartmentDetailListener>(std::shared_ptr<void>(), detail));
+            // The next screen for this department loads its children anew.
+            department->releaseChildren();
+        }));
+    }
+    if (auto user = localUser()) {
+        user->addUserListener(std::static_pointer_cast<UserListener>(self));
+        keep(platform::Subscription([weak = std::weak_ptr<User>(user), listener = static_cast<UserListener*>(this)] {
+            if (auto user = weak.lock()) user->removeUserListener(std::shared_ptr<UserListener>(std::shared_ptr<void>(), listener));
+        }));
+    }
+}
+
+void DepartmentTableController::takeChildren() {
+    if (!department_) return;
+    if (auto children = department_->childrenList()) {
+        std::vector<DatasourceElementPtr> list(children->begin(), children->end());
+        setObjectList(std::move(list));
+    }
+}
+
+void DepartmentTableController::updatedChildren(AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&aggregate != department_.get()) return;
+    takeChildren();
+    replaceRows();
+}
+
+void DepartmentTableController::replaceRows() {
+    // Detached, the table takes the whole change as one reload.
+    auto& table = tableView();
+    auto parent = isViewLoaded() ? view() : nullptr;
+    bool attached = parent && table->superview().get() == parent.get();
+    if (attached) table->removeFromSuperview();
+    fetchedResultsController()->updateWithObjectList(objectList(), true);
+    if (attached) parent->addSubview(table);
+    if (attached) table->reloadData();
+}
+
+void DepartmentTableController::updatedDepartmentDetail(const RecordPtr<RDepartmentDetail>& detail, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&aggregate != department_.get()) return;
+    if (detailButton_ && detail && detail->page()) detailButton_->setEnabled(true);
+}
+
+void DepartmentTableController::updatedPriceVisibility(bool) {
+    SC_ASSERT_MAIN_THREAD();
+    if (isViewLoaded()) tableView()->reloadData();
+}
+
+// ---- Table parts
+
+std::shared_ptr<ZDRTableViewDataSource> DepartmentTableController::tableViewDataSource() {
+    auto self = std::dynamic_pointer_cast<AsyncTableViewCellDelegate>(shared_from_this());
+    return std::make_shared<CatalogDataSource>(fetchedResultsController(), self);
+}
+
+std::shared_ptr<ZDRTableViewDelegate> DepartmentTableController::tableViewDelegate() {
+    auto delegate = std::make_shared<CatalogDelegate>(fetchedResultsController());
+    delegate->setDepartment(department_);
+    return delegate;
+}
+
+std::string DepartmentTableController::iconImageName() const {
+    auto config = ListShopConfig::get();
+    bool found = false;
+    std::string name = config ? config->getString(config::kScopeShop, "catalogTabIcon", &found) : std::string();
+    return found && !name.empty() ? name : "tabbar_shop.pdf";
+}
+
+// ---- The view
+
+void DepartmentTableController::loadView() {
+    TableModelTableViewController::loadView();
+    // The detail button, for a department with a detail page.
+    auto record = department_ ? department_->department() : nullptr;
+    if (record && record->hasDetail()) {
+        std::weak_ptr<DepartmentTableController> weak = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
+        detailButton_ = std::make_shared<platform::UIBarButtonItem>(localized("departmentdetail"), platform::UIBarButtonItemStyle::Bordered,
+                                                                    [weak](platform::UIBarButtonItem&) {
+                                                                        if (auto self = weak.lock()) self->showDetail();
+                                                                    });
+        auto detail = department_->departmentDetail();
+        detailButton_->setEnabled(detail && detail->page());
+        navigationItem()->setRightBarButtonItem(detailButton_);
+    }
+    // The long-tail footer.
+    if (ListShopConfig::getBoolean(config::kScopeShop, "hasLongtail")) {
+        double width = view()->bounds().size.width;
+        double height = ListShopConfig::getFloat(config::kScopeCatalog, "articleRowHeight");
+        footerView_ = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, width, height));
+        footerView_->setBackgroundColor(ListShopConfig::getColor(config::kScopeCatalog, "footerBackgroundColor"));
+        footerView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+        footerButton_ = platform::UIButton::buttonWithType(platform::UIButtonType::Custom);
+        footerButton_->setFrame(footerView_->bounds());
+        footerButton_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+        footerButton_->setTitle(localized("load_more"), platform::UIControlStateNormal);
+        footerButton_->setTitleColor(ListShopConfig::getColor(config::kScopeCatalog, "footerTextColor"), platform::UIControlStateNormal);
+        std::weak_ptr<DepartmentTableController> weak = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
+        footerButton_->addTarget(this, [weak](platform::UIControl&, const platform::UIEvent*) {
+            if (auto self = weak.lock()) self->loadLongtail();
+        }, platform::UIControlEventTouchUpInside);
+        footerView_->addSubview(footerButton_);
+        activityView_ = std::make_shared<platform::UIActivityIndicatorView>(platform::UIActivityIndicatorViewStyle::Gray);
+        activityView_->setHidesWhenStopped(true);
+        activityView_->setCenter(platform::CGPointMake(width / 2, height / 2));
+        activityView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin | platform::UIViewAutoresizingFlexibleRightMargin);
+        footerView_->addSubview(activityView_);
+    }
+    // The in-department search.
+    if (searchEnabled()) {
+        auto& bar = searchBar();
+        auto frame = bar->frame();
+        frame.size.width = kSearchBarWidth;
+        bar->setFrame(frame);
+        bar->setTintColor(ListShopConfig::getColor(config::kScopeShop, "navigationTint"));
+        bar->setPlaceholder(localized("search_hint"));
+        searchDisplayController();
+        searchDatasource();
+    }
+    setContentSizeForViewInPopover(platform::CGSizeMake(kPopoverWidth, kPopoverHeight));
+}
+
+void DepartmentTableController::viewDidLoad() {
+    TableModelTableViewController::viewDidLoad();
+    auto& table = tableView();
+    table->setSeparatorStyle(platform::UITableViewCellSeparatorStyle::SingleLine);
+    bool hasBackground = false;
+    auto background = ListShopConfig::getColor(config::kScopeCatalog, "tableViewBackgroundColor", &hasBackground);
+    if (hasBackground && background) table->setBackgroundColor(background);
+    // Without the long tail an empty footer keeps separator lines from following the last row.
+    table->setTableFooterView(footerView_ ? footerView_ : std::make_shared<platform::UIView>(platform::CGRectZero));
+    if (page_)
+        navigationItem()->setRightBarButtonItem(actionItem("info", platform::UIBarButtonItemStyle::Bordered, &DepartmentTableController::showInfo));
+}
+
+void DepartmentTableController::viewDidUnload() {
+    detailButton_.reset();
+    activityView_.reset();
+    footerButton_.reset();
+    footerView_.reset();
+    TableModelTableViewController::viewDidUnload();
+}
+
+void DepartmentTableController::viewWillAppear(bool animated) {
+    TableModelTableViewController::viewWillAppear(animated);
+    if (auto nav = navigationController()) nav->setToolbarHidden(true, animated);
+    updateTableFooter();
+    installSearchBar();
+}
+
+void DepartmentTableController::viewDidAppear(bool animated) {
+    TableModelTableViewController::viewDidAppear(animated);
+    if (isSearchPopover_) ZDRAdditions::forcePopoverSize(*this);
+}
+
+void DepartmentTableController::refresh() {
+    if (needsRefresh())
+        if (auto results = searchResultsTableView(); results && !results->isHidden()) {
+            for (auto& cell : results->visibleCells())
+                if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) async->setNeedsRefresh();
+            results->reloadData();
+        }
+    TableModelTableViewController::refresh();
+}
+
+void DepartmentTableController::installSearchBar() {
+    if (!searchEnabled() || !isViewLoaded()) return;
+    auto& table = tableView();
+    if (table->tableHeaderView()) return;
+    auto& bar = searchBar();
+    table->setTableHeaderView(bar);
+    // The bar starts out of sight above the first row.
+    table->setContentOffset(platform::CGPointMake(0, bar->frame().size.height));
+}
+
+// ---- Long tail
+
+void DepartmentTableController::updateTableFooter() {
+    if (!footerView_ || !isViewLoaded()) return;
+    auto record = department_ ? department_->department() : nullptr;
+    if (department_ && !department_->longtailLoaded() && record && record->articleIds().size() >= kLongtailMinimumArticles) {
+        auto frame = footerView_->frame();
+        frame.size.height = ListShopConfig::getFloat(config::kScopeCatalog, "articleRowHeight");
+        footerView_->setFrame(frame);
+        tableView()->setTableFooterView(footerView_);
+        if (footerButton_->isHidden()) activityView_->startAnimating();
+        else activityView_->stopAnimating();
+    } else if (footerButton_ && footerButton_->isHidden()) {
+        loadLongtailArticles();
+    }
+}
+
+void DepartmentTableController::loadLongtail() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!footerButton_) return;
+    footerButton_->setHidden(true);
+    activityView_->startAnimating();
+    if (department_ && department_->longtail()) loadLongtailArticles();
+}
+
+void DepartmentTableController::loadLongtailArticles() {
+    if (!tableView()->tableFooterView() || longtail_ || !department_) return;
+    auto record = department_->longtail();
+    if (!record) return;
+    if (record->ids().empty()) {
+        tableView()->setTableFooterView(std::make_shared<platform::UIView>(platform::CGRectZero));
+        if (activityView_) activityView_->stopAnimating();
+        return;
+    }
+    auto services = ModelServices::shared();
+    longtail_ = AggregateLongtail::make(record->ids(),
+                                        std::dynamic_pointer_cast<AggregateLongtailDelegate>(shared_from_this()),
+                                        BulkRecordSource::over(services ? services->ra() : nullptr));
+}
+
+void DepartmentTableController::loadLongtailSuccessful() {
+    SC_ASSERT_MAIN_THREAD();
+    tableView()->setTableFooterView(std::make_shared<platform::UIView>(platform::CGRectZero));
+    if (activityView_) activityView_->stopAnimating();
+    if (!longtail_) return;
+    std::vector<DatasourceElementPtr> list(longtail_->objectList().begin(), longtail_->objectList().end());
+    fetchedResultsController()->updateWithObjectList(list, false);
+}
+
+void DepartmentTableController::loadLongtailError() {
+    SC_ASSERT_MAIN_THREAD();
+    auto alert = std::make_shared<platform::UIAlertView>(localized("error"), localized("longtail_load_error"), nullptr,
+                                                         localized("ok"), std::vector<std::string>{});
+    alert->show();
+    if (footerButton_) footerButton_->setHidden(false);
+    if (activityView_) activityView_->stopAnimating();
+    if (longtail_) longtail_->resetDelegate();
+    longtail_.reset();
+}
+
+// ---- Search
+
+void DepartmentTableController::searchWillStart() {
+    std::vector<ZDRIdentPtr> departments, articles;
+    for (const auto& element : objectList()) {
+        if (!element || !element->ident()) continue;
+        if (element->className() == "AggregateDepartment") departments.push_back(element->ident());
+        else if (element->className() == "AggregateArticle") articles.push_back(element->ident());
+    }
+    if (!isSearchPopover_)
+        searchDatasource()->setSearchFilters(
+            {ZDRSearchFilterUtil::filterAcceptIdents(departments), ZDRSearchFilterUtil::filterAcceptIdents(articles)});
+    TableModelTableViewController::searchWillStart();
+}
+
+std::shared_ptr<platform::UITableView> DepartmentTableController::searchResultsTableView() {
+    if (!searchEnabled()) return TableModelTableViewController::searchResultsTableView();
+    return searchDisplayController()->searchResultsTableView();
+}
+
+// ---- Bar actions
+
+void DepartmentTableController::showDetail() {
+    auto detail = department_ ? department_->departmentDetail() : nullptr;
+    if (!detail || !detail->page()) return;
+    platform::URLNavigator::shared().openURLAction(
+        platform::URLAction(ZDRURL::URL("catalog/department/detail/page/modal"), true)
+            .applyQuery({{"page", Value(std::shared_ptr<platform::Object>(std::const_pointer_cast<RPage>(detail->page())))}}));
+}
+
+void DepartmentTableController::showInfo() {
+    if (!page_) return;
+    platform::URLNavigator::shared().openURLAction(
+        platform::URLAction(ZDRURL::URL("catalog/article/detail/page"), true)
+            .applyQuery({{"page", Value(std::shared_ptr<platform::Object>(std::const_pointer_cast<RPage>(page_)))},
+                         {"htmlPagesFullScreen", true}}));
+}
+
+void DepartmentTableController::dismissModal() { dismissModalViewController(true); }

@@ -1,0 +1,135 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "model/AggregateListeners.h"
+#include "model/AggregateLongtail.h"
+#include "model/RPage.h"
+#include "model/User.h"
+#include "platform/ui/UIBarItems.h"
+#include "toolkit/TableModelTableViewController.h"
+
+class AggregateDepartment;
+class RSupplier;
+namespace platform {
+class UIActivityIndicatorView;
+class UIButton;
+}  // namespace platform
+
+// The list of one catalogue department: its sub-departments and articles (teasers first, then the children
+// in the record's order, articles hidden at the preferred warehouse left out), and on request its long tail.
+// The same screen lists a supplier's departments, a given list of objects ("objList"), the articles of a
+// content page's action, and, in a popover, an empty list that only searches.
+//
+// How it is made: the router opens it for departments of style 0 and 3 (and 1 below the root) through
+// initWithNavigatorSelector("initWithDepartment:query:") with the aggregate in the query's "department";
+// "catalog/department" through initWithNavigatorURL ("objList", "supplier", "isPopover"); and
+// "catalog/articlepage/..." through "initWithArticlesIds:" ("articlesAction").
+//
+// Rows: the department aggregate answers its children at once or later (updatedChildren, on the main thread);
+// each new list replaces the results controller's content while the table is detached from the view, so it
+// ends in one reload of the table, never in a run of animated row changes.
+//
+// Options of the shop configuration: "hasDepartmentSearch" (a search bar above the first row that finds only
+// the rows listed here), "hasLongtail" (a "load more" footer for departments of at least 10 articles).
+//
+// Listening: the screen registers as children and detail listener of its department and as user listener of
+// the local user in subscribe() and keeps each registration's handle; when the screen goes away it leaves them
+// all and the department drops its children, so the next screen for it loads them anew. Main thread only.
+class DepartmentTableController : public TableModelTableViewController,
+                                  public ChildrenListener,
+                                  public DepartmentDetailListener,
+                                  public UserListener,
+                                  public AggregateLongtailDelegate,
+                                  public AsyncTableViewCellDelegate {
+public:
+    static constexpr double kPopoverWidth = 384;
+    static constexpr double kPopoverHeight = 1024;
+    static constexpr double kSearchBarWidth = 225;
+    static constexpr size_t kLongtailMinimumArticles = 10;
+
+    DepartmentTableController();
+    ~DepartmentTableController() override;
+
+    // The navigator's initialisers.
+    bool initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>& arguments,
+                                   const platform::NavigatorQuery& query) override;
+    void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
+    // The department's children (a supplier's single department when no department is given).
+    void initWithDepartment(std::shared_ptr<AggregateDepartment> department, const platform::NavigatorQuery& query);
+    // A list of the given articles under the title, as a department of its own (id 0).
+    void initWithArticlesIdsList(const std::string& title, const std::vector<uint32_t>& articleIds);
+
+    const std::shared_ptr<AggregateDepartment>& department() const { return department_; }
+    const std::string& viewTitle() const { return viewTitle_; }
+    bool isSearchPopover() const { return isSearchPopover_; }
+    const RPagePtr& page() const { return page_; }
+    const std::shared_ptr<platform::UIView>& footerView() const { return footerView_; }
+    const std::shared_ptr<platform::UIButton>& footerButton() const { return footerButton_; }
+    const std::shared_ptr<platform::UIActivityIndicatorView>& activityView() const { return activityView_; }
+    const std::shared_ptr<platform::UIBarButtonItem>& detailButton() const { return detailButton_; }
+    const std::shared_ptr<AggregateLongtail>& longtailLoader() const { return longtail_; }
+
+    std::string backgroundPrefix() const override { return "departmentTable"; }
+    std::shared_ptr<ZDRTableViewDataSource> tableViewDataSource() override;
+    std::shared_ptr<ZDRTableViewDelegate> tableViewDelegate() override;
+    // The shop string "catalogTabIcon", "tabbar_shop.pdf" when absent.
+    std::string iconImageName() const;
+
+    // The listeners.
+    void updatedChildren(AggregateObject& aggregate) override;
+    void updatedDepartmentDetail(const RecordPtr<RDepartmentDetail>& detail, AggregateObject& aggregate) override;
+    void updatedPriceVisibility(bool visible) override;
+    void loadLongtailSuccessful() override;
+    void loadLongtailError() override;
+    // The rows' own controls (the basket button) act by themselves; nothing more to do here.
+    void actionOccurredForCell(AsyncTableViewCell&, platform::Object*) override {}
+
+    // The search: the filters that keep it to the listed rows, then the base's hook.
+    void searchWillStart() override;
+    // The search display controller's results table (the one on screen while a search is active).
+    std::shared_ptr<platform::UITableView> searchResultsTableView() override;
+
+    // The actions of the bar items and the footer.
+    void showDetail();
+    void showInfo();
+    void dismissModal();
+    void loadLongtail();
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewDidUnload() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void refresh() override;
+
+private:
+    // Registers as children and detail listener of the department and as user listener; the handles are kept
+    // (ScreenViewController), so leaving the lists, and the department dropping its children, come with the
+    // screen going away.
+    void subscribe();
+    // Takes the aggregate's children list when it is at hand.
+    void takeChildren();
+    void replaceRows();
+    void applyCommonQuery(const platform::NavigatorQuery& query);
+    void updateTableFooter();
+    void loadLongtailArticles();
+    void installSearchBar();
+    // A bar item in the shop colour "action" titled with the localised key, running the action on this screen.
+    std::shared_ptr<platform::UIBarButtonItem> actionItem(const std::string& titleKey, platform::UIBarButtonItemStyle style,
+                                                          void (DepartmentTableController::*action)());
+
+    std::shared_ptr<AggregateDepartment> department_;
+    std::shared_ptr<AggregateLongtail> longtail_;
+    std::shared_ptr<platform::UIBarButtonItem> detailButton_;
+    RPagePtr page_;
+    std::shared_ptr<platform::UIView> footerView_;
+    std::shared_ptr<platform::UIButton> footerButton_;
+    std::shared_ptr<platform::UIActivityIndicatorView> activityView_;
+    std::string viewTitle_;
+    bool isSearchPopover_ = false;
+    bool modal_ = false;
+    std::optional<bool> hidesBackButton_;
+    bool subscribed_ = false;
+};

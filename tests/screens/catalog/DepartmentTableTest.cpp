@@ -1,0 +1,152 @@
+// The department table without a catalogue: the lists it is opened with (a department, "objList", the search
+// popover), what its in-department search may find, the modal back item, and the detached reload
+// of a new children list.
+#include "model/AggregateArticle.h"
+#include "model/AggregateDepartment.h"
+#include "model/AggregateLongtailArticle.h"
+#include "model/RDepartment.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIBarItems.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/catalog/CatalogScreens.h"
+#include "screens/catalog/DepartmentTableController.h"
+
+using namespace platform;
+
+namespace {
+
+class DepartmentTableTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        registerCatalogScreens();
+    }
+    std::shared_ptr<DepartmentTableController> open(const std::string& selector, const NavigatorQuery& query) {
+        auto screen = std::make_shared<DepartmentTableController>();
+        if (selector.empty()) screen->initWithNavigatorURL("shopclient://catalog/department", query);
+        else EXPECT_TRUE(screen->initWithNavigatorSelector(selector, {}, query));
+        makeWindow()->setRootViewController(screen);
+        screen->viewWillAppear(false);
+        turn();
+        return screen;
+    }
+    static long rows(DepartmentTableController& screen) {
+        auto& table = *screen.tableView();
+        return table.dataSource()->numberOfSectionsInTableView(table) ? table.dataSource()->numberOfRowsInSection(table, 0) : 0;
+    }
+    static Value list(std::vector<std::shared_ptr<Object>> objects) {
+        Value::Array array;
+        for (auto& o : objects) array.emplace_back(o);
+        return Value(std::move(array));
+    }
+};
+
+std::shared_ptr<AggregateDepartment> department(uint32_t id, std::vector<uint32_t> children = {}) {
+    auto record = std::make_shared<RDepartment>("Dept " + std::to_string(id), std::vector<uint32_t>{});
+    record->setChildrenIds(std::move(children));
+    return AggregateDepartment::makeWithDepartmentId(id, record);
+}
+
+}  // namespace
+
+TEST_F(DepartmentTableTest, TheListsItIsOpenedWith) {
+    useConfigBody(R"(<boolean name="hasDepartmentSearch" value="true"/>)");
+    struct Case {
+        const char* name;
+        std::string selector;
+        NavigatorQuery query;
+        long rows;
+        bool search, popover;
+        std::string title;
+    } cases[] = {
+        // A department without article ids: its (sub-department) children at once; the shop's search flag.
+        {"department", "initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}}, 0, true, false,
+         "Dept 1"},
+        // The given objects, in order; no search bar whatever the shop says.
+        {"objList", "", {{"objList", list({department(2), department(3), department(4)})}}, 3, false, false, ""},
+        // ... unless it is the search popover.
+        {"popover", "", {{"isPopover", Value(true)}}, 0, true, true, ""},
+    };
+    for (auto& c : cases) {
+        auto screen = open(c.selector, c.query);
+        EXPECT_EQ(rows(*screen), c.rows) << c.name;
+        EXPECT_EQ(screen->searchEnabled(), c.search) << c.name;
+        EXPECT_EQ(screen->isSearchPopover(), c.popover) << c.name;
+        EXPECT_EQ(screen->viewTitle(), c.title) << c.name;
+        EXPECT_EQ(screen->contentSizeForViewInPopover().width, DepartmentTableController::kPopoverWidth) << c.name;
+    }
+}
+
+TEST_F(DepartmentTableTest, TheSearchFindsOnlyTheListedDepartmentsAndArticles) {
+    useConfigBody(R"(<boolean name="hasDepartmentSearch" value="true"/>)");
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}});
+    // A department, an article, and a long-tail article (a subclass: not searched).
+    screen->setObjectList({department(10), AggregateArticle::make(20), AggregateLongtailArticle::make(30)});
+    screen->searchWillStart();
+    const auto& filters = screen->searchDatasource()->searchFilters();
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_TRUE(filters[0]->accept(10));
+    EXPECT_FALSE(filters[0]->accept(20));
+    EXPECT_TRUE(filters[1]->accept(20));
+    EXPECT_FALSE(filters[1]->accept(30));
+    // The search bar heads the table.
+    EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->searchBar());
+}
+
+TEST_F(DepartmentTableTest, ModalScreensGetABackItemAndHiddenBackButtonsStayHidden) {
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))},
+                                                     {"modal", Value(true)},
+                                                     {"hidesBackButton", Value(1)}});
+    auto item = screen->navigationItem()->leftBarButtonItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(screen->navigationItem()->hidesBackButton());
+}
+
+TEST_F(DepartmentTableTest, ANewChildrenListReplacesTheRowsInOneReload) {
+    auto parent = department(1);
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(parent))}});
+    EXPECT_EQ(rows(*screen), 0);
+    parent->setChildrenList(AggregateDepartment::Children{department(5), department(6)});
+    screen->updatedChildren(*parent);
+    EXPECT_EQ(rows(*screen), 2);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
+    EXPECT_EQ(screen->tableView()->superview(), screen->view());  // attached again
+    parent->setChildrenList(AggregateDepartment::Children{department(7)});
+    screen->updatedChildren(*parent);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+    // Another aggregate's news is not this screen's.
+    auto other = department(2);
+    other->setChildrenList(AggregateDepartment::Children{});
+    screen->updatedChildren(*other);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+}
+
+TEST_F(DepartmentTableTest, TheLongTailFooterAsksForMoreAndOffersItAgainAfterAFailure) {
+    useConfigBody(R"(<boolean name="hasLongtail" value="true"/>
+        <catalog><float name="articleRowHeight" value="80"/></catalog>)");
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}});
+    ASSERT_NE(screen->footerView(), nullptr);
+    EXPECT_EQ(screen->tableView()->tableFooterView(), screen->footerView());
+    EXPECT_EQ(screen->footerView()->frame().size.height, 80);
+    EXPECT_EQ(screen->footerButton()->titleForState(UIControlStateNormal), ZDRLocalization::sharedLocalization().localizedStringForKey("load_more"));
+    // Asked for more: the button hides and the indicator runs while the long tail loads.
+    screen->loadLongtail();
+    EXPECT_TRUE(screen->footerButton()->isHidden());
+    EXPECT_TRUE(screen->activityView()->isAnimating());
+    // A failure: an alert, and the button offers the load again.
+    screen->loadLongtailError();
+    auto alert = UIAlertBase::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), ZDRLocalization::sharedLocalization().localizedStringForKey("error"));
+    EXPECT_FALSE(screen->footerButton()->isHidden());
+    EXPECT_FALSE(screen->activityView()->isAnimating());
+    EXPECT_EQ(screen->longtailLoader(), nullptr);
+}
+
+TEST_F(DepartmentTableTest, WithoutTheLongTailAnEmptyFooterEndsTheTable) {
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}});
+    EXPECT_EQ(screen->footerView(), nullptr);
+    ASSERT_NE(screen->tableView()->tableFooterView(), nullptr);
+    EXPECT_EQ(screen->tableView()->tableFooterView()->frame().size.height, 0);
+}

@@ -1,0 +1,374 @@
+// The search data source over an engine of the test's making: the sections it builds, the hits it keeps after
+// the visibility and stock filter, the omitted-results row, only the newest query's results shown, the
+// remote hits beside the local ones, and a tap opening the hit.
+#include <gtest/gtest.h>
+#include <thread>
+#include "ListTestSupport.h"
+#include "ToolkitTestSupport.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateDepartment.h"
+#include "model/RDepartment.h"
+#include "model/RRawRecord.h"
+#include "model/RStock.h"
+#include "platform/RunLoop.h"
+#include "toolkit/SearchDatasource.h"
+#include "toolkit/ZDRTableViewDelegate.h"
+
+using namespace platform;
+
+namespace {
+
+class FixedStock : public RStock {
+public:
+    explicit FixedStock(int16_t figure) : RStock(0), figure_(figure) {}
+    uint32_t warehouseCount() const override { return 1; }
+    int16_t stockAtIndex(uint32_t) const override { return figure_; }
+
+private:
+    int16_t figure_;
+};
+
+// The engine as the test plays it: queries are recorded, records are what the test puts in.
+class FakeBackend : public SearchDatasource::Backend {
+public:
+    struct Query {
+        std::string text;
+        std::vector<uint32_t> resources;
+        size_t filters;
+        std::shared_ptr<SearchDelegate> receiver;
+    };
+    void searchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<SearchDelegate> delegate, const std::vector<uint32_t>& resources,
+                         const std::vector<ZDRSearchFilterPtr>& filters) override {
+        queries.push_back({query->originalString(), resources, filters.size(), std::move(delegate)});
+    }
+    void remoteArticleSearchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<RemoteArticleSearchDelegate> delegate) override {
+        remoteQueries.push_back(query->originalString());
+        remoteDelegate = std::move(delegate);
+    }
+    std::map<uint32_t, RecordPtr<RDepartment>> loadDepartmentsSynchronous(const std::vector<uint32_t>& ids) override {
+        std::map<uint32_t, RecordPtr<RDepartment>> out;
+        for (uint32_t id : ids)
+            if (departments.count(id)) out[id] = departments[id];
+        return out;
+    }
+    std::map<uint32_t, RecordPtr<RStock>> loadStocksSynchronous(const std::vector<uint32_t>& ids) override {
+        std::map<uint32_t, RecordPtr<RStock>> out;
+        for (uint32_t id : ids)
+            if (stocks.count(id)) out[id] = stocks[id];
+        return out;
+    }
+    std::shared_ptr<BulkRecordSource> bulkRecordSource() override { return nullptr; }
+
+    std::vector<Query> queries;
+    std::vector<std::string> remoteQueries;
+    std::shared_ptr<RemoteArticleSearchDelegate> remoteDelegate;
+    std::map<uint32_t, RecordPtr<RDepartment>> departments;
+    std::map<uint32_t, RecordPtr<RStock>> stocks;
+};
+
+class Owner : public SearchDatasourceDelegate {
+public:
+    std::shared_ptr<UITableView> searchResultsTableView() override { return table; }
+    void searchFinished() override { ++finished; }
+    void searchResultsUpdated() override { ++updated; }
+    std::shared_ptr<UITableView> table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480));
+    int finished = 0, updated = 0;
+};
+
+// Records what a tapped hit opens.
+class RecordingNavigator : public TableSelectionNavigator {
+public:
+    void navigateToObject(const std::shared_ptr<UIViewController>&, const DatasourceElementPtr& element,
+                          const NavigatorQuery& query, bool) override {
+        opened.push_back({element, query});
+    }
+    std::shared_ptr<UIViewController> controllerForPath(const std::string&) override { return nullptr; }
+    std::vector<std::pair<DatasourceElementPtr, NavigatorQuery>> opened;
+};
+
+std::shared_ptr<RDepartment> department(bool visible) {
+    auto record = std::make_shared<RDepartment>("Tools", std::vector<uint32_t>{});
+    record->setVisibility(RBooleanValue{visible});
+    return record;
+}
+
+class SearchDatasourceTest : public toolkittest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
+    }
+    void TearDown() override {
+        ZDRTableViewDelegate::setNavigator(nullptr);
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
+        ToolkitTest::TearDown();
+    }
+    std::shared_ptr<SearchDatasource> make(const std::string& body) {
+        config.emplace(body);
+        auto made = std::make_shared<SearchDatasource>();
+        made->setBackend(backend);
+        made->initWithSearchDelegate(owner);
+        owner->table->setDataSource(made);
+        owner->table->setTableDelegate(made);
+        return made;
+    }
+    // The engine's answer for one resource, given on a thread of its own as the search thread does.
+    static void answer(const FakeBackend::Query& query, uint32_t resource, std::vector<uint32_t> ids) {
+        auto result = std::make_shared<const ZDRSearchResult>(resource, std::move(ids));
+        std::thread([&] { query.receiver->searchFinished(result); }).join();
+    }
+    static std::string rows(UITableView& table) {
+        table.reloadData();
+        std::string out;
+        auto* source = table.dataSource().get();
+        for (long s = 0; s < source->numberOfSectionsInTableView(table); ++s) {
+            out += (s ? " | " : "") + std::to_string(source->numberOfRowsInSection(table, s));
+        }
+        return out;
+    }
+    std::vector<uint32_t> keys(SearchDatasource& source, uint64_t section) {
+        std::vector<uint32_t> out;
+        auto* data = source.tableData().sectionForKey(section);
+        if (data)
+            for (auto& key : data->keys()) out.push_back(static_cast<const ZDRIdent32&>(*key).id32());
+        return out;
+    }
+
+    std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
+    std::shared_ptr<Owner> owner = std::make_shared<Owner>();
+    std::optional<listtest::ScopedListConfig> config;
+};
+
+const uint64_t kDepartments = SearchDatasource::sectionKey(4, false), kArticles = SearchDatasource::sectionKey(1, false);
+
+}  // namespace
+
+TEST_F(SearchDatasourceTest, TheConfigurationChoosesResourcesAndSections) {
+    struct Case {
+        const char* body;
+        std::vector<uint32_t> resources;
+        std::vector<uint64_t> sections;
+    } cases[] = {
+        {"", {4, 1}, {kDepartments, kArticles}},
+        {R"(<search><boolean name="displayOnlyArticles" value="true"/></search>)", {1}, {kArticles}},
+        {R"(<search><boolean name="displayOnlyDepartments" value="true"/></search>)", {4}, {kDepartments}},
+        {R"(<search><boolean name="displayOnlyDepartments" value="true"/><boolean name="displayOnlyArticles" value="true"/></search>)",
+         {4},
+         {kDepartments}},
+        {R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)",
+         {4, 1},
+         {kDepartments, SearchDatasource::sectionKey(4, true), kArticles, SearchDatasource::sectionKey(1, true)}},
+    };
+    for (const auto& c : cases) {
+        auto source = make(c.body);
+        EXPECT_EQ(source->resourceIds(), c.resources) << c.body;
+        std::vector<uint64_t> sections;
+        for (uint32_t i = 0; i < source->tableData().sectionCount(); ++i) sections.push_back(source->tableData().sectionKeyAtSectionIndex(i));
+        EXPECT_EQ(sections, c.sections) << c.body;
+        config.reset();
+    }
+    EXPECT_EQ(SearchDatasource::sectionKey(1, true), (uint64_t(1) << 32) | 1);
+}
+
+TEST_F(SearchDatasourceTest, TheVisibilityCheckFiltersDepartmentsAndArticles) {
+    backend->departments = {{10, department(true)}, {11, department(false)}, {13, department(true)}};
+    backend->stocks = {{1, std::make_shared<FixedStock>(5)}, {2, std::make_shared<FixedStock>(RStock::kNoValue)},
+                       {4, std::make_shared<FixedStock>(0)}, {5, std::make_shared<FixedStock>(RStock::kUnlimited)}};
+    struct Case {
+        const char* name;
+        bool check;
+        uint32_t resource;
+        std::vector<uint32_t> ids, kept;
+    } cases[] = {
+        {"off: departments as found", false, 4, {13, 11, 12, 10}, {13, 11, 12, 10}},
+        {"off: articles as found", false, 1, {5, 4, 3, 2, 1}, {5, 4, 3, 2, 1}},
+        // An invisible department and one without a record go; the order stays.
+        {"on: departments", true, 4, {13, 11, 12, 10}, {13, 10}},
+        // Hidden at the warehouse (32766) and without a stock record go; 0 and unlimited stay.
+        {"on: articles", true, 1, {5, 4, 3, 2, 1}, {5, 4, 1}},
+    };
+    for (const auto& c : cases) {
+        auto source = make(c.check ? R"(<boolean name="hasCatalogVisibilityCheck" value="true"/>)" : "");
+        source->searchWithQuery("tool");
+        ASSERT_EQ(backend->queries.size(), 1u);
+        answer(backend->queries.back(), c.resource, c.ids);
+        turn();
+        EXPECT_EQ(keys(*source, SearchDatasource::sectionKey(c.resource, false)), c.kept) << c.name;
+        if (c.check && c.resource == 4) {
+            // Departments come with their aggregates, made from the records already loaded.
+            auto value = source->tableData().sectionForKey(kDepartments)->valForKey(ZDRIdent32::make(13));
+            auto aggregate = std::dynamic_pointer_cast<AggregateDepartment>(value);
+            ASSERT_NE(aggregate, nullptr);
+            EXPECT_EQ(aggregate->department(), backend->departments[13]);
+        }
+        EXPECT_EQ(owner->finished, 1) << c.name;
+        backend->queries.clear();
+        owner->finished = 0;
+        config.reset();
+    }
+    // A resource the data source does not search: its hits are dropped, nothing else happens.
+    auto source = make(R"(<boolean name="hasCatalogVisibilityCheck" value="true"/>)");
+    EXPECT_THROW(SearchDatasource::filterSearchResult(*backend, ZDRSearchResult(7, {1}), true, 0), Exception);
+    source->searchWithQuery("tool");
+    answer(backend->queries.back(), 7, {1});
+    turn();
+    EXPECT_EQ(source->totalRows(), 0u);
+}
+
+TEST_F(SearchDatasourceTest, DepartmentsComeFirstAndTheOmittedRowTellsWhatTheLimitLeftOut) {
+    auto source = make("");
+    auto& table = *owner->table;
+    EXPECT_EQ(rows(table), "");  // no sections while nothing is found
+    source->searchWithQuery("paint");
+    ASSERT_EQ(backend->queries.size(), 1u);
+    EXPECT_EQ(backend->queries[0].resources, (std::vector<uint32_t>{4, 1}));
+    std::vector<uint32_t> articles;
+    for (uint32_t id = 1; id <= 97; ++id) articles.push_back(id);
+    answer(backend->queries[0], 4, {100, 101, 102});
+    answer(backend->queries[0], 1, articles);
+    backend->queries[0].receiver->omittedResults(23);
+    turn();
+    // Departments, articles, then the omitted row: 100 hits in all.
+    EXPECT_EQ(rows(table), "3 | 97 | 1");
+    EXPECT_EQ(source->totalRows(), 100u);
+    EXPECT_EQ(*source->heightForRowAtIndexPath(table, {2, 0}), 44.0);
+    auto omitted = table.dataSource()->cellForRowAtIndexPath(table, {2, 0});
+    EXPECT_EQ(omitted->reuseIdentifier(), SearchDatasource::kOmittedIdentifier);
+    source->willDisplayCell(table, *omitted, {2, 0});
+    EXPECT_EQ(omitted->detailTextLabel()->text(), "23 more matches: please refine the search");
+    EXPECT_EQ(owner->updated, 1);
+
+    // Hits in articles only: the department section stays with no rows; the omitted row is there, 0 high.
+    source->searchWithQuery("roller");
+    answer(backend->queries[1], 4, {});
+    answer(backend->queries[1], 1, {30});
+    backend->queries[1].receiver->omittedResults(0);
+    turn();
+    EXPECT_EQ(rows(table), "0 | 1 | 1");
+    EXPECT_EQ(*source->heightForRowAtIndexPath(table, {2, 0}), 0.0);
+    source->willDisplayCell(table, *omitted, {2, 0});
+    EXPECT_EQ(omitted->detailTextLabel()->text(), "");
+
+    // An empty text empties the list at once and tells the owner.
+    UISearchBar bar(CGRectMake(0, 0, 320, 44));
+    int finished = owner->finished;
+    source->textDidChange(bar, "");
+    EXPECT_EQ(rows(table), "");
+    EXPECT_EQ(source->omittedResults(), 0u);
+    EXPECT_EQ(owner->finished, finished + 1);
+}
+
+TEST_F(SearchDatasourceTest, MoreThan255RowsAreCountedAtFullWidth) {
+    auto source = make("");
+    source->searchWithQuery("screw");
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 300; ++id) ids.push_back(id);
+    answer(backend->queries[0], 1, ids);
+    turn();
+    EXPECT_EQ(source->totalRows(), 300u);
+    EXPECT_EQ(rows(*owner->table), "0 | 300 | 1");
+}
+
+TEST_F(SearchDatasourceTest, OnlyTheNewestQueryIsShown) {
+    auto source = make("");
+    UISearchBar bar(CGRectMake(0, 0, 320, 44));
+    // Three keystrokes in one turn of the loop start one query: the last.
+    source->textDidChange(bar, "d");
+    source->textDidChange(bar, "dr");
+    source->textDidChange(bar, "dri");
+    EXPECT_TRUE(backend->queries.empty());  // not before the next turn
+    turn();
+    ASSERT_EQ(backend->queries.size(), 1u);
+    EXPECT_EQ(backend->queries[0].text, "dri");
+    EXPECT_EQ(source->queryOriginalString(), "dri");
+
+    // A newer query starts while the older one's hits are on their way: those are dropped, its omitted count too.
+    source->textDidChange(bar, "drill");
+    turn();
+    ASSERT_EQ(backend->queries.size(), 2u);
+    answer(backend->queries[0], 1, {7, 8, 9});
+    backend->queries[0].receiver->omittedResults(5);
+    answer(backend->queries[1], 1, {1});
+    turn();
+    EXPECT_EQ(keys(*source, kArticles), std::vector<uint32_t>{1});
+    EXPECT_EQ(source->omittedResults(), 0u);
+    // Hits that arrive after the list was emptied belong to no query shown.
+    source->resetSearchList();
+    answer(backend->queries[1], 4, {100});
+    turn();
+    EXPECT_EQ(source->totalRows(), 0u);
+}
+
+TEST_F(SearchDatasourceTest, AHitKeepsItsAggregateWhenFoundAgain) {
+    auto source = make("");
+    source->searchWithQuery("lamp");
+    answer(backend->queries[0], 1, {24, 25});
+    turn();
+    auto& table = *owner->table;
+    table.reloadData();
+    auto first = source->tableData().sectionForKey(kArticles)->valForKey(ZDRIdent32::make(25));
+    EXPECT_EQ(first, nullptr);  // made when its row is first needed
+    table.dataSource()->cellForRowAtIndexPath(table, {1, 1});
+    first = source->tableData().sectionForKey(kArticles)->valForKey(ZDRIdent32::make(25));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->className(), "AggregateArticle");
+    source->searchWithQuery("lamps");
+    answer(backend->queries[1], 1, {25, 26});
+    turn();
+    EXPECT_EQ(source->tableData().sectionForKey(kArticles)->valForKey(ZDRIdent32::make(25)), first);
+}
+
+TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped) {
+    auto source = make(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    source->searchWithQuery("dr");  // too short for the server
+    EXPECT_TRUE(backend->remoteQueries.empty());
+    source->searchWithQuery("drill");
+    ASSERT_EQ(backend->remoteQueries, std::vector<std::string>{"drill"});
+    answer(backend->queries[1], 1, {1, 34});
+    turn();
+    auto remote = [&](const std::string& text, const std::string& ids) {
+        auto record = std::make_shared<const RRawRecord>(ZDRData::copyOf(std::string_view(ids)));
+        std::thread([&] { backend->remoteDelegate->remoteArticleSearchFinished(record, ZDRQuery::make(text), false); }).join();
+        turn();
+    };
+    remote("dril", "2;3");  // an older text: dropped
+    EXPECT_EQ(source->longtail(), nullptr);
+    remote("drill", "1;34");  // only local hits: no loader
+    EXPECT_EQ(source->longtail(), nullptr);
+    remote("drill", "1;2;3");
+    ASSERT_NE(source->longtail(), nullptr);
+    EXPECT_EQ(source->longtail()->articleIds(), (std::vector<uint32_t>{2, 3}));
+    // The loaded remote articles fill the remote section; a failed load leaves it empty.
+    source->loadLongtailSuccessful();
+    EXPECT_EQ(keys(*source, SearchDatasource::sectionKey(1, true)), (std::vector<uint32_t>{2, 3}));
+    source->loadLongtailError();
+    EXPECT_EQ(keys(*source, SearchDatasource::sectionKey(1, true)), std::vector<uint32_t>{});
+    EXPECT_EQ(SearchDatasource::remoteAnswerIds(ZDRData::copyOf(std::string_view("4; 5;x;99999999999;6"))),
+              (std::vector<uint32_t>{4, 5, 6}));
+}
+
+TEST_F(SearchDatasourceTest, ATapOpensTheHitAndTheScannerOpensItModally) {
+    auto navigator = std::make_shared<RecordingNavigator>();
+    ZDRTableViewDelegate::setNavigator(navigator);
+    auto source = make("");
+    auto& table = *owner->table;
+    source->searchWithQuery("garden");
+    answer(backend->queries[0], 4, {101});
+    answer(backend->queries[0], 1, {11});
+    backend->queries[0].receiver->omittedResults(0);
+    turn();
+    table.reloadData();
+    source->didSelectRowAtIndexPath(table, {0, 0});
+    source->didSelectRowAtIndexPath(table, {1, 0});
+    source->didSelectRowAtIndexPath(table, {2, 0});  // the omitted row: nothing
+    source->setOpenModal(true);
+    source->didSelectRowAtIndexPath(table, {1, 0});
+    ASSERT_EQ(navigator->opened.size(), 3u);
+    EXPECT_EQ(navigator->opened[0].first->className(), "AggregateDepartment");
+    EXPECT_EQ(navigator->opened[0].second.at("department").object(), navigator->opened[0].first);
+    EXPECT_EQ(navigator->opened[1].second.count("articleDetailSearch"), 1u);
+    EXPECT_EQ(navigator->opened[1].second.count("modal"), 0u);
+    EXPECT_EQ(navigator->opened[2].second.at("modal").toBool(), true);
+    EXPECT_EQ(navigator->opened[2].second.at("fromScannerSearch").toBool(), true);
+}

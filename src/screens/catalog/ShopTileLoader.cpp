@@ -1,0 +1,67 @@
+#include "screens/catalog/ShopTileLoader.h"
+#include "foundation/ZDRIdent.h"
+#include "model/ModelServices.h"
+#include "model/RRawRecord.h"
+#include "model/ResourceAccess.h"
+#include "screens/catalog/ZDRZoomifyURLUtil.h"
+
+std::shared_ptr<ShopTileLoader> ShopTileLoader::make(std::string cacheName, std::string baseURL, platform::CGSize size,
+                                                     uint32_t tileSize, std::shared_ptr<ResourceAccess> access) {
+    if (!access)
+        if (auto services = ModelServices::shared()) access = services->ra();
+    std::shared_ptr<ShopTileLoader> loader(
+        new ShopTileLoader(std::move(cacheName), std::move(baseURL), size, tileSize, std::move(access)));
+    loader->subscribe();
+    return loader;
+}
+
+ShopTileLoader::ShopTileLoader(std::string cacheName, std::string baseURL, platform::CGSize size, uint32_t tileSize,
+                               std::shared_ptr<ResourceAccess> access)
+    : ZDRZoomifyTileLoader(size, tileSize),
+      identifier_(std::move(cacheName)),
+      baseURL_(std::move(baseURL)),
+      access_(std::move(access)) {}
+
+ShopTileLoader::~ShopTileLoader() {
+    if (reachabilityChanged_) platform::NotificationCenter::defaultCenter().removeObserver(reachabilityChanged_);
+    if (reachability_) reachability_->stopNotifier();
+}
+
+void ShopTileLoader::subscribe() {
+    reachability_ = platform::NetworkReachability::reachabilityWithHostName(hostOfURL(baseURL_));
+    std::weak_ptr<ShopTileLoader> weak = std::static_pointer_cast<ShopTileLoader>(shared_from_this());
+    reachabilityChanged_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::NetworkReachability::kChangedNotification, reachability_.get(),
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->networkStatusChanged();
+        });
+    networkStatusChanged();
+    reachability_->startNotifier();
+}
+
+void ShopTileLoader::networkStatusChanged() { setTilesAvailable(reachability_ && reachability_->isReachable()); }
+
+std::string ShopTileLoader::tileKey(uint32_t index) const { return identifier_ + "_" + std::to_string(index); }
+
+platform::UIImagePtr ShopTileLoader::loadTileWithIndex(ZDRTileCoordinate c, uint32_t index) {
+    if (!access_) return nullptr;
+    std::string url = ZDRZoomifyURLUtil::tileURLWithBaseURL(baseURL_, index, c.level, c.column, c.row);
+    auto record = access_->loadTiledImageSync(ZDRIdentExternal::make(tileKey(index), url));
+    if (!record || record->bytes().size() == 0) return nullptr;
+    const uint8_t* bytes = record->bytes().data();
+    return platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()));
+}
+
+std::string ShopTileLoader::hostOfURL(const std::string& url) {
+    size_t scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    size_t start = scheme + 3;
+    size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    if (!authority.empty() && authority.front() == '[') {
+        size_t close = authority.find(']');
+        return close == std::string::npos ? std::string{} : authority.substr(1, close - 1);
+    }
+    return authority.substr(0, authority.find(':'));
+}

@@ -3,6 +3,7 @@
 #include "model/ModelServices.h"
 #include "model/RRawRecord.h"
 #include "model/ResourceAccess.h"
+#include "platform/Log.h"
 #include "screens/catalog/ZDRZoomifyURLUtil.h"
 
 std::shared_ptr<ShopTileLoader> ShopTileLoader::make(std::string cacheName, std::string baseURL, platform::CGSize size,
@@ -47,9 +48,15 @@ platform::UIImagePtr ShopTileLoader::loadTileWithIndex(ZDRTileCoordinate c, uint
     if (!access_) return nullptr;
     std::string url = ZDRZoomifyURLUtil::tileURLWithBaseURL(baseURL_, index, c.level, c.column, c.row);
     auto record = access_->loadTiledImageSync(ZDRIdentExternal::make(tileKey(index), url));
-    if (!record || record->bytes().size() == 0) return nullptr;
-    const uint8_t* bytes = record->bytes().data();
-    return platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()));
+    platform::UIImagePtr image;
+    if (record && record->bytes().size() > 0) {
+        const uint8_t* bytes = record->bytes().data();
+        image = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()));
+    }
+    platform::log::write(platform::LogLevel::Debug, "tile " + tileKey(index) + " level " + std::to_string(c.level) +
+                                                        " column " + std::to_string(c.column) + " row " +
+                                                        std::to_string(c.row) + (image ? ": drawn" : ": missing"));
+    return image;
 }
 
 std::string ShopTileLoader::hostOfURL(const std::string& url) {

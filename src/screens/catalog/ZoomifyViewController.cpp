@@ -1,5 +1,11 @@
 #include "screens/catalog/ZoomifyViewController.h"
+#include "foundation/ZDRIdent.h"
 #include "foundation/ZDRLocalization.h"
+#include "model/ModelServices.h"
+#include "model/RArticleDetail.h"
+#include "model/ResourceAccess.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UINavigationController.h"
@@ -16,6 +22,43 @@ constexpr double kCloseIconSide = 36;
 constexpr double kHelpHeight = 40;
 constexpr double kHelpInset = 5;
 }  // namespace
+
+// Receives the article detail that names the image, for a screen opened by its URL alone; moves the answer to
+// the main loop, to the screen if it is still there.
+class ZoomifyViewController::DetailAnswer : public ArticleDetailReceiver {
+public:
+    explicit DetailAnswer(std::weak_ptr<ZoomifyViewController> screen) : screen_(std::move(screen)) {}
+    void setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t, bool hasFollowUp) override {
+        if (hasFollowUp) return;
+        std::string base = detail && !detail->imageTilingURLs().empty() ? detail->imageTilingURLs().front() : "";
+        platform::RunLoop::main()->post([screen = screen_, base] {
+            auto self = screen.lock();
+            if (!self || !self->detailAnswer_) return;
+            self->detailAnswer_.reset();
+            self->baseURLString_ = base;
+            self->loadImage();
+        });
+    }
+    void loadArticleDetailError(const platform::ErrorPtr& error, uint32_t) override {
+        platform::RunLoop::main()->post([screen = screen_, error] {
+            auto self = screen.lock();
+            if (!self || !self->detailAnswer_) return;
+            self->detailAnswer_.reset();
+            if (self->shopTiledView_) self->endedLoadingPropertiesWithError(*self->shopTiledView_, self->cacheName_, error);
+        });
+    }
+
+private:
+    std::weak_ptr<ZoomifyViewController> screen_;
+};
+
+std::optional<uint32_t> ZoomifyViewController::articleIdOfCacheName(const std::string& cacheName) {
+    size_t end = cacheName.find('_');
+    std::string hex = cacheName.substr(0, end);
+    if (hex.empty() || hex.size() > 8 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    return uint32_t(std::stoul(hex, nullptr, 16));
+}
 
 void ZoomifyViewController::initWithCacheName(const std::string& cacheName, const platform::NavigatorQuery& query) {
     cacheName_ = cacheName;
@@ -87,6 +130,26 @@ void ZoomifyViewController::loadView() {
 void ZoomifyViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     if (auto nav = navigationController()) nav->setNavigationBarHidden(true);
+    if (!baseURLString_.empty()) return loadImage();
+    // Opened by the URL alone: the article's detail names the image.
+    auto id = articleIdOfCacheName(cacheName_);
+    std::shared_ptr<ResourceAccess> ra = access_;
+    if (!ra)
+        if (auto services = ModelServices::shared()) ra = services->ra();
+    if (!id || !ra) return loadImage();
+    loadingIndicator_->startAnimating();
+    detailAnswer_ = std::make_shared<DetailAnswer>(std::static_pointer_cast<ZoomifyViewController>(shared_from_this()));
+    ra->loadArticleDetail(ZDRIdent32::make(*id), detailAnswer_);
+}
+
+void ZoomifyViewController::loadImage() {
+    if (!shopTiledView_) return;
+    if (baseURLString_.empty()) {
+        // No image to show: the screen stays, with its close button.
+        platform::log::write(platform::LogLevel::Warning, "the zoomed image " + cacheName_ + " has no address");
+        loadingIndicator_->stopAnimating();
+        return;
+    }
     shopTiledView_->loadTiledImage(cacheName_, baseURLString_);
 }
 
@@ -96,6 +159,7 @@ void ZoomifyViewController::viewDidAppear(bool animated) {
 }
 
 void ZoomifyViewController::viewDidUnload() {
+    detailAnswer_.reset();
     // Leaving the superview cancels a load still under way.
     if (shopTiledView_) shopTiledView_->removeFromSuperview();
     shopTiledView_.reset();
@@ -121,7 +185,9 @@ void ZoomifyViewController::endedLoadingProperties(ShopTiledView&, const std::st
     if (loadingIndicator_) loadingIndicator_->stopAnimating();
 }
 
-void ZoomifyViewController::endedLoadingPropertiesWithError(ShopTiledView&, const std::string&,
-                                                            const platform::ErrorPtr&) {
+void ZoomifyViewController::endedLoadingPropertiesWithError(ShopTiledView&, const std::string& identifier,
+                                                            const platform::ErrorPtr& error) {
+    platform::log::write(platform::LogLevel::Warning, "the zoomed image " + identifier + " did not load: " +
+                                                          (error ? error->description() : std::string("no reason")));
     if (loadingIndicator_) loadingIndicator_->stopAnimating();
 }

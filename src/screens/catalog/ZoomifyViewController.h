@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
@@ -12,7 +13,9 @@ class ResourceAccess;
 // One article image full screen, zoomable down to its finest detail: a ShopTiledView over the whole screen, a
 // turning indicator while the image's properties load, a close button in the top right corner and one line of
 // help at the bottom. Opened modally by the URL "catalog/article/zoomify/<cache name>" with the query value
-// "zoomifyBaseURLString" (the router builds both from an article's first image tiling URL). It rotates to every
+// "zoomifyBaseURLString" (the router builds both from an article's first image tiling URL). Opened by the URL
+// alone (the driver, a link), it reads the article id from the cache name ("<hex id>_<n>") and takes the first
+// tiling URL of that article's detail record. It rotates to every
 // orientation, keeping the image's centre and zoom. When the properties fail to load the screen stays usable
 // with no image. Main thread only.
 class ZoomifyViewController : public platform::UIViewController, public ShopTiledViewDelegate {
@@ -49,7 +52,15 @@ public:
 
     std::string className() const override { return "ZoomifyViewController"; }
 
+    // The article whose detail names the image, from the cache name; none when the name holds no id.
+    static std::optional<uint32_t> articleIdOfCacheName(const std::string& cacheName);
+
 private:
+    class DetailAnswer;
+    // Starts the image once its base URL is known.
+    void loadImage();
+
+    std::shared_ptr<DetailAnswer> detailAnswer_;
     std::string cacheName_;
     std::string baseURLString_;
     std::shared_ptr<ResourceAccess> access_;

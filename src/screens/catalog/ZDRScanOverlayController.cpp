@@ -11,6 +11,7 @@
 #include "model/RImage.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIColor.h"
@@ -96,6 +97,9 @@ void ZDRScanOverlayController::loadView() {
 
 void ZDRScanOverlayController::viewDidLoad() {
     BarcodePickerOverlayController::viewDidLoad();
+    // The kit's texts first: its toolbar, made for the first layout below, takes its caption from them.
+    for (const char* key : kKitTexts) setText(key, ZDRLocalizedString(key));
+    resetScanState();  // the status line in the texts just given
     touchOverlay_ = std::make_shared<platform::UIControl>(view()->bounds());
     touchOverlay_->setBackgroundColor(platform::UIColor::clearColor());
     touchOverlay_->setOpaque(false);
@@ -136,7 +140,6 @@ void ZDRScanOverlayController::viewDidLoad() {
     touchOverlay_->addSubview(infoLabel_);
 
     resetAnimated(false);
-    for (const char* key : kKitTexts) setText(key, ZDRLocalizedString(key));
     setTorchImages(platform::UIImage::imageNamed("LightsOn.png"), platform::UIImage::imageNamed("LightsOff.png"));
     setShowsSearchBar(true);
     setShowsToolbar(true);
@@ -166,6 +169,7 @@ void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameR
     if (code.empty()) return;
     std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
     // On the next turn of the loop, as the kit's callback has returned.
+    platform::log::write(platform::LogLevel::Debug, "the scanner searches for the code " + code);
     platform::RunLoop::main()->post([weak, code] {
         if (auto self = weak.lock()) self->searchDatasource()->searchWithQuery(code);
     });

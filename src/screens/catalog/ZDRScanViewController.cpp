@@ -5,6 +5,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "platform/DeviceProfile.h"
+#include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
@@ -130,8 +131,9 @@ void ZDRScanViewController::openQRCode(const std::string& code) {
 
 void ZDRScanViewController::alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) {
     startScanning();
-    if (index != alert.cancelButtonIndex() && !externalURL_.empty())
-        platform::UIApplication::shared().openURL(externalURL_);
+    if (index == alert.cancelButtonIndex() || externalURL_.empty()) return;
+    if (platform::UIApplication::shared().openURL(externalURL_))
+        platform::log::write(platform::LogLevel::Info, "the browser opens the scanned address " + externalURL_);
 }
 
 void ZDRScanViewController::didScanBarcode(platform::BarcodePickerOverlayController&, const std::string& code,

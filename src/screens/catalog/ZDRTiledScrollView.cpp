@@ -1,7 +1,7 @@
 #include "screens/catalog/ZDRTiledScrollView.h"
 #include <algorithm>
-#include <limits>
 #include "platform/ui/UIScreen.h"
+#include "toolkit/ZoomingScrollGeometry.h"
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -59,12 +59,7 @@ void ZDRTiledScrollView::setMaxMinZoomScalesForCurrentBounds() {
 void ZDRTiledScrollView::layoutSubviews() {
     UIScrollView::layoutSubviews();
     if (!tiledView_) return;
-    CGSize b = bounds().size;
-    // Moved by its centre: the frame of a zoomed view is its scaled box, and setting it would resize the view.
-    CGSize size = tiledView_->frame().size;
-    double x = size.width < b.width ? (b.width - size.width) * 0.5 : 0;
-    double y = size.height < b.height ? (b.height - size.height) * 0.5 : 0;
-    tiledView_->setCenter({x + size.width * 0.5, y + size.height * 0.5});
+    ZoomingScrollGeometry::centreZoomedView(*this, *tiledView_);
     tiledView_->setContentScaleFactor(1);
 }
 
@@ -77,28 +72,13 @@ void ZDRTiledScrollView::adjustToRotatedBounds(const CGRect& frame) {
 }
 
 CGPoint ZDRTiledScrollView::pointToCenterAfterRotation() const {
-    CGRect b = bounds();
-    return convertPointToView({platform::CGRectGetMidX(b), platform::CGRectGetMidY(b)}, tiledView_.get());
+    return ZoomingScrollGeometry::centreInZoomedView(*this, tiledView_.get());
 }
 
-double ZDRTiledScrollView::scaleToRestoreAfterRotation() const {
-    double scale = zoomScale();
-    if (scale <= minimumZoomScale() + double(std::numeric_limits<float>::epsilon())) scale = 0;
-    return scale;
-}
+double ZDRTiledScrollView::scaleToRestoreAfterRotation() const { return ZoomingScrollGeometry::scaleToRestore(*this); }
 
-CGPoint ZDRTiledScrollView::maximumContentOffset() const {
-    CGSize content = contentSize(), b = bounds().size;
-    return {content.width - b.width, content.height - b.height};
-}
+CGPoint ZDRTiledScrollView::maximumContentOffset() const { return ZoomingScrollGeometry::maximumRestingOffset(*this); }
 
 void ZDRTiledScrollView::restoreCenterPoint(CGPoint point, double scale) {
-    setZoomScale(std::min(maximumZoomScale(), std::max(minimumZoomScale(), scale)));
-    CGPoint inSelf = convertPointFromView(point, tiledView_.get());
-    CGSize b = bounds().size;
-    CGPoint offset{inSelf.x - b.width / 2, inSelf.y - b.height / 2};
-    CGPoint max = maximumContentOffset(), min = minimumContentOffset();
-    offset.x = std::max(min.x, std::min(max.x, offset.x));
-    offset.y = std::max(min.y, std::min(max.y, offset.y));
-    setContentOffset(offset);
+    ZoomingScrollGeometry::restoreCentre(*this, tiledView_.get(), point, scale);
 }

@@ -5,7 +5,6 @@
 #include <map>
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
-#include "config/ZDRApplicationConfig.h"
 #include "model/ResourceAccess.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIWindow.h"
@@ -39,12 +38,7 @@ protected:
         DelegateFixture::SetUp();
         registerScreensClasses();
         ASSERT_GT(server.start(0), 0);
-        navigators.push_back(std::make_unique<URLNavigator>());
-        delegate = std::make_shared<shelltest::TestAppDelegate>(navigators.back().get());
-        delegate->applicationConfig()->setLoopbackPort(uint16_t(server.port()));
-        ASSERT_TRUE(delegate->applicationDidFinishLaunching());
-        delegate->prepareResourceAccess();
-        delegate->setSelectedShopId(demo::kDemoShopId);
+        launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
         ASSERT_NE(delegate->ra(), nullptr);
         delegate->ra()->updateDomainsWithShopId(demo::kDemoShopId);
     }

@@ -76,12 +76,7 @@ protected:
     }
     // Launches the delegate on the demo server and syncs the demo shop.
     void launchSynced() {
-        navigators.push_back(std::make_unique<URLNavigator>());
-        delegate = std::make_shared<shelltest::TestAppDelegate>(navigators.back().get());
-        delegate->applicationConfig()->setLoopbackPort(uint16_t(server.port()));
-        ASSERT_TRUE(delegate->applicationDidFinishLaunching());
-        delegate->prepareResourceAccess();
-        delegate->setSelectedShopId(demo::kDemoShopId);
+        launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
         auto access = delegate->ra();
         ASSERT_NE(access, nullptr);
         access->updateDomainsWithShopId(demo::kDemoShopId);

@@ -10,7 +10,8 @@ nor the demo server needs Python; a test runs this script with --check to keep t
     python3 tools/demo-server/catalogue/make_catalogue.py --check    # exit 1 when either is out of date
     python3 tools/demo-server/catalogue/make_catalogue.py --out DIR  # writes the catalogue elsewhere
 
-It also makes the demo bundle's data/demo/info_image.png, the picture that stands for a web address, and cuts the
+It also makes the demo bundle's pictures (data/demo/info_image.png, the picture that stands for a web address, and
+the scanner's torch buttons LightsOn.png and LightsOff.png), and cuts the
 catalogue's zoomable pictures (drawn here) into Zoomify tiles, JPEG files written by a small encoder of its own.
 """
 import datetime
@@ -27,6 +28,7 @@ SOURCE = os.path.join(HERE, "demo-catalogue.json")
 OUT = os.path.join(HERE, "generated")
 # The demo application bundle's picture for web addresses, made here too so that --check covers it.
 INFO_IMAGE = os.path.join(HERE, "..", "..", "..", "data", "demo", "info_image.png")
+BUNDLE = os.path.dirname(INFO_IMAGE)
 
 SHARED_DOMAIN = 900
 STAMP_SHARED = 5
@@ -629,6 +631,41 @@ def zoom_tiles(name, width, height):
     return files
 
 
+def torch_icon(rays, size=28):
+    """The scanner's torch button: a white bulb on a transparent ground, with rays around it for the button that
+    turns the light on ("LightsOn.png"), without for the one that turns it off ("LightsOff.png")."""
+    import math
+    centre, radius = size / 2, size * 0.2
+
+    def inside(x, y):
+        bulb = (x - centre) ** 2 + (y - centre * 0.9) ** 2 <= radius ** 2
+        base = abs(x - centre) <= radius * 0.55 and centre * 0.9 + radius * 0.6 <= y <= centre * 0.9 + radius * 1.5
+        if bulb or base:
+            return True
+        if not rays:
+            return False
+        dx, dy = x - centre, y - centre * 0.9
+        d = math.hypot(dx, dy)
+        if not radius * 1.45 <= d <= radius * 2.1:
+            return False
+        angle = math.degrees(math.atan2(dy, dx)) % 45
+        return angle < 9 or angle > 36
+
+    samples = 4
+    pixels = []
+    for py in range(size):
+        for px in range(size):
+            hits = sum(inside(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples)
+                       for sy in range(samples) for sx in range(samples))
+            pixels.append((255, 255, 255, int(round(255 * hits / (samples * samples)))))
+    return png_rgba(size, size, pixels)
+
+
+# The demo bundle's pictures this script makes, by file name.
+BUNDLE_PICTURES = {"info_image.png": info_image, "LightsOn.png": lambda: torch_icon(True),
+                   "LightsOff.png": lambda: torch_icon(False)}
+
+
 # ---- the catalogue
 class Writer:
     def __init__(self, out):
@@ -784,14 +821,15 @@ def main(argv):
             if not same_tree(tmp, OUT):
                 print("generated/ is out of date: run " + os.path.relpath(__file__), file=sys.stderr)
                 return 1
-        try:
-            with open(INFO_IMAGE, "rb") as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current != info_image():
-            print("data/demo/info_image.png is out of date: run " + os.path.relpath(__file__), file=sys.stderr)
-            return 1
+        for name, make in BUNDLE_PICTURES.items():
+            try:
+                with open(os.path.join(BUNDLE, name), "rb") as f:
+                    current = f.read()
+            except OSError:
+                current = None
+            if current != make():
+                print("data/demo/%s is out of date: run %s" % (name, os.path.relpath(__file__)), file=sys.stderr)
+                return 1
         return 0
     out = argv[argv.index("--out") + 1] if "--out" in argv else OUT
     if os.path.isdir(out):
@@ -799,8 +837,9 @@ def main(argv):
     os.makedirs(out)
     generate(catalogue, out)
     if out == OUT:
-        with open(INFO_IMAGE, "wb") as f:
-            f.write(info_image())
+        for name, make in BUNDLE_PICTURES.items():
+            with open(os.path.join(BUNDLE, name), "wb") as f:
+                f.write(make())
     return 0
 
 

@@ -252,7 +252,8 @@ void ZDRScanOverlayController::actionOccurredForCell(AsyncTableViewCell& cell, p
             flying->setFrame(CGRectMake(origin.origin.x, origin.origin.y, kIconSide, kIconSide));
         }
     picker->setAnimationView(flying);
-    auto aggregate = AggregateArticlePosition::make(position);
+    auto aggregate = AggregateArticlePosition::make(position, article->article());
+    aggregate->setAmount(int32_t(step));
     std::shared_ptr<MutablePositionList> basket;
     if (auto services = ModelServices::shared()) basket = services->basket();
     picker->setSaveList(basket);

@@ -7,7 +7,12 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITableViewCell.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateArticlePosition.h"
+#include "model/RArticle.h"
 #include "screens/catalog/ZDRScanViewController.h"
+#include "screens/checkout/CheckoutScreens.h"
+#include "toolkit/AsyncTableViewCell.h"
 
 using namespace screenstest;
 using namespace platform;
@@ -205,6 +210,76 @@ TEST_F(ScanScreenTest, PictureOfTheResults) {
     advance(1);
     UIView::runUpdatePass();
     ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/scan-results.png"));
+}
+
+// The shared picker as a recorder of one use's settings.
+class RecordingPicker : public ZDRSinglePicker {
+public:
+    struct Use {
+        bool listSet = false, same = true, popupSet = false, presentingSet = false;
+        int32_t context = -1;
+        uint32_t quantity = 0;
+    };
+    std::vector<Use> uses;
+    Use current;
+    void setSaveList(std::shared_ptr<MutablePositionList>) override { current.listSet = true; }
+    void setSaveSamePosition(bool same) override { current.same = same; }
+    bool saveSamePosition() const override { return current.same; }
+    void setAnimationView(std::shared_ptr<UIImageView>) override {}
+    void createDataSourceWithObject(std::shared_ptr<ZDRSinglePickerDatasourceObject> object, PositionPtr,
+                                    bool) override {
+        current.quantity = uint32_t(object->amount());
+    }
+    void setPopupDelegate(std::weak_ptr<ZDRSinglePickerPopupDelegate>) override { current.popupSet = true; }
+    void setPresentingView(std::shared_ptr<UIView> view) override { current.presentingSet = view != nullptr; }
+    void setNearView(std::shared_ptr<UIView>) override {}
+    void addQtyForContext(int32_t context) override {
+        current.context = context;
+        uses.push_back(std::exchange(current, Use{}));
+    }
+    double pickerTop() override { return 0; }
+};
+
+class HitCell : public AsyncTableViewCell {
+public:
+    void drawBackground(CGContext&, const CGRect&, uint32_t, bool) override {}
+    void updateContentView(UIView&) override {}
+};
+
+class LockableStock : public FakeStock {
+public:
+    explicit LockableStock(bool locked) : FakeStock({5}), locked_(locked) {}
+    bool isLocked() const override { return locked_; }
+
+private:
+    bool locked_;
+};
+
+TEST_F(ScanScreenTest, AHitsBasketButtonAddsOneStepUnlessTheStockIsLocked) {
+    auto picker = std::make_shared<RecordingPicker>();
+    ZDRSinglePicker::setMaker([picker] { return picker; });
+    ZDRSinglePicker::resetShared();
+    RArticle::Fields fields;
+    fields.name = "Cordless Drill 18 V";
+    fields.quantityStep = RShortValue(uint16_t(5));
+    auto record = std::make_shared<const RArticle>(fields);
+    for (bool locked : {true, false}) {
+        auto article = AggregateArticle::make(1, record, std::make_shared<LockableStock>(locked));
+        auto cell = std::make_shared<HitCell>();
+        cell->setAggregateObject(article, 0);
+        overlay->actionOccurredForCell(*cell, nullptr);
+    }
+    // The locked one did nothing; the other added its step, with every setting of the use made by the overlay.
+    ASSERT_EQ(picker->uses.size(), 1u);
+    const auto& use = picker->uses.front();
+    EXPECT_EQ(use.context, kPickerContextScanner);
+    EXPECT_EQ(use.quantity, 5u);
+    EXPECT_FALSE(use.same);
+    EXPECT_TRUE(use.listSet);
+    EXPECT_TRUE(use.popupSet);
+    EXPECT_TRUE(use.presentingSet);
+    registerCheckoutScreens();
+    ZDRSinglePicker::resetShared();
 }
 
 }  // namespace

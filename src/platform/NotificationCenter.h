@@ -1,16 +1,16 @@
 #pragma once
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+#include "platform/Subscription.h"
 #include "platform/Value.h"
 
 namespace platform {
 
 class Object;
+class RunLoop;
 
 // One posted notification: its name, the object that posted it (not owned; valid for the call) and user info.
 struct Notification {
@@ -27,18 +27,24 @@ struct ObserverToken {
 };
 
 // Delivers notifications to the observers registered for their name and sender. Posting calls the observers
-// synchronously on the poster's thread, in the order they registered. Registering and removing work from any
-// thread, also from within an observer while a post is under way:
+// synchronously on the poster's thread, in the order they registered, except those registered with a run loop:
+// a post on another thread hands them the notification as a task of their loop (without its sender, which may
+// be gone by then), so an object that lives on that loop is only ever called there. Registering and removing
+// work from any thread, also from within an observer while a post is under way:
 // - an observer removed during a post is not called after its removal, not even by that post;
 // - an observer added during a post is first called by the next post;
 // - removing, from outside any observer, an observer that another thread is calling at that moment waits
 //   until that call has returned, so the caller may destroy what the observer uses. From within an observer
-//   it does not wait (that could wait on itself or on a thread that waits for us).
+//   it does not wait (that could wait on itself or on a thread that waits for us);
+// - an observer with a run loop whose handle is reset on that loop's thread gets none of the notifications
+//   still queued for it.
+// The centre may go before the handles of its observers; resetting them then does nothing.
 class NotificationCenter {
 public:
     using Callback = std::function<void(const Notification&)>;
 
-    NotificationCenter() = default;
+    NotificationCenter();
+    ~NotificationCenter();
     NotificationCenter(const NotificationCenter&) = delete;
     NotificationCenter& operator=(const NotificationCenter&) = delete;
 
@@ -53,6 +59,10 @@ public:
         return addObserver(nullptr, std::move(name), sender, std::move(callback));
     }
 
+    // Registers a callback that runs on `loop` (see above); the handle ends the registration.
+    [[nodiscard]] Subscription addObserver(std::string name, const Object* sender, std::shared_ptr<RunLoop> loop,
+                                           Callback callback);
+
     void removeObserver(ObserverToken token);
     // Every registration of the observer; with a name (and sender), only those that match them.
     void removeObserver(const void* observer, const std::string& name = {}, const Object* sender = nullptr);
@@ -66,12 +76,12 @@ public:
 
 private:
     struct Entry;
-    void removeEntries(std::vector<std::shared_ptr<Entry>> removed);
+    struct Core;
+    ObserverToken add(const void* observer, std::string name, const Object* sender, std::shared_ptr<RunLoop> loop,
+                      Callback callback);
 
-    mutable std::mutex mutex_;
-    std::condition_variable callsDone_;
-    uint64_t nextId_ = 1;
-    std::vector<std::shared_ptr<Entry>> entries_;
+    // Shared with the handles and with the tasks queued for observers on a loop, which may outlive the centre.
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace platform

@@ -86,7 +86,7 @@ const std::shared_ptr<SearchDatasource>& TableModelViewController::searchDatasou
 
 void TableModelViewController::viewDidLoad() {
     SC_ASSERT_MAIN_THREAD();
-    platform::UIViewController::viewDidLoad();
+    ScreenViewController::viewDidLoad();
     observeLoginState();
     // A mutable list fills its controller itself; a controller that holds elements already (reused) keeps them.
     if (!datasource::isKindOf(*this, "MutableListViewController")) {
@@ -133,7 +133,7 @@ void TableModelViewController::viewDidUnload() {
 
 void TableModelViewController::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    platform::UIViewController::viewWillAppear(animated);
+    ScreenViewController::viewWillAppear(animated);
     observeLoginState();
     refresh();
 }

@@ -8,20 +8,20 @@
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UITableView.h"
-#include "platform/ui/UIViewController.h"
+#include "toolkit/ScreenViewController.h"
 #include "toolkit/SearchDatasource.h"
 #include "toolkit/ZDRAsyncFetchedResultsController.h"
 
-// The base of every list screen whose content comes from a fetched-results controller: it owns the controller
-// (made on first use, the screen as delegate, grouped as isGrouped answers), hands it the elements the screen
-// was opened with when its view loads, offers the search views when searchEnabled is set before the view
-// loads, and marks itself for a refresh when the user's login state changes (carried out at the next
-// appearance).
+// The base of every list screen whose content comes from a fetched-results controller, the table form of
+// ScreenViewController: it owns the controller (made on first use, the screen as delegate, grouped as isGrouped
+// answers), hands it the elements the screen was opened with when its view loads, offers the search views when
+// searchEnabled is set before the view loads, and marks itself for a refresh when the user's login state changes
+// (carried out at the next appearance).
 //
 // Login state: the screen registers itself once as login-state listener of the remote user (of the installed
 // ModelServices) when its view loads, or at a later appearance when the remote user was not loaded yet; the
 // user keeps it weakly, and the screen unregisters when its view unloads or it goes. Main thread only.
-class TableModelViewController : public platform::UIViewController,
+class TableModelViewController : public ScreenViewController,
                                  public ZDRAsyncFetchedResultsControllerDelegate,
                                  public SearchDatasourceDelegate,
                                  public UserLoginStateListener {

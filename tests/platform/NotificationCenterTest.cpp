@@ -4,6 +4,7 @@
 #include <vector>
 #include "platform/NotificationCenter.h"
 #include "platform/Object.h"
+#include "platform/RunLoop.h"
 
 using namespace platform;
 
@@ -156,4 +157,50 @@ TEST(NotificationCenterTest, DefaultCenterIsShared) {
     NotificationCenter::defaultCenter().removeObserver(token);
     NotificationCenter::defaultCenter().post("test.default");
     EXPECT_EQ(calls, 1);
+}
+
+TEST(NotificationCenterTest, AnObserverWithALoopIsCalledThereWithoutTheSender) {
+    NotificationCenter center;
+    Object sender;
+    std::vector<std::string> seen;
+    std::vector<bool> onMain;
+    auto handle = center.addObserver("n", nullptr, RunLoop::main(), [&](const Notification& n) {
+        seen.push_back(n.userInfo["step"].toString() + (n.sender ? "+sender" : ""));
+        onMain.push_back(RunLoop::isMainThread());
+    });
+    std::thread poster([&] { center.post("n", &sender, Value(Value::Dictionary{{"step", "engine"}})); });
+    poster.join();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !seen.empty(); }));
+    // Posted on the loop's own thread, it is called at once, with the sender.
+    center.post("n", &sender, Value(Value::Dictionary{{"step", "main"}}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"engine", "main+sender"}));
+    EXPECT_EQ(onMain, (std::vector<bool>{true, true}));
+}
+
+TEST(NotificationCenterTest, AResetHandleGetsNothingOfWhatIsStillQueued) {
+    NotificationCenter center;
+    int calls = 0;
+    auto handle = center.addObserver("n", nullptr, RunLoop::main(), [&](const Notification&) { ++calls; });
+    std::thread poster([&] {
+        for (int i = 0; i < 5; ++i) center.post("n");
+    });
+    poster.join();
+    EXPECT_EQ(center.observerCount(), 1u);
+    handle.reset();
+    EXPECT_EQ(center.observerCount(), 0u);
+    RunLoop::main()->runPending();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(NotificationCenterTest, AHandleMayOutliveItsCentre) {
+    Subscription handle;
+    {
+        NotificationCenter center;
+        handle = center.addObserver("n", nullptr, RunLoop::main(), [](const Notification&) {});
+        EXPECT_TRUE(handle);
+        // An empty callback registers nothing.
+        EXPECT_FALSE(center.addObserver("n", nullptr, RunLoop::main(), nullptr));
+    }
+    handle.reset();  // nothing to remove any more, and nothing dangles
 }

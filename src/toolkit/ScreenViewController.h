@@ -1,0 +1,86 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include "platform/LoopDelivery.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunLoop.h"
+#include "platform/Subscription.h"
+#include "platform/ui/UIViewController.h"
+#include "toolkit/ScreenLook.h"
+
+namespace config {
+class BackgroundView;
+}
+
+// The base of the application's screens: what every screen needs beside its own content.
+//
+// Thread. A screen lives on the main thread from construction to destruction; the base checks it at both ends and
+// at each step of the life cycle (the platform's entry points check too), so a wrong thread fails at once.
+// Engine results and notifications reach a screen only as tasks of the main loop, through observe(),
+// onMainLoop() and postToMain(): they carry a weak pointer to the screen and lock it on the main thread, so no
+// other thread ever holds the screen, and its last release, like every other call, happens on the main thread.
+//
+// Subscriptions. Every registration the screen makes (an observer, a listener, a control's target) answers a
+// platform::Subscription; keep() holds it until the screen goes away, so a screen stops listening by being
+// destroyed, and nothing queued for it is delivered after (the task finds the screen gone).
+//
+// Look. The screen reads the configuration through the ScreenLook functions (`color("navigationTint")`) and
+// puts the theme's background for its key prefix behind its content with setThemedBackground().
+//
+// Owned by whoever shows it (a navigation stack, a tab, a presentation), through std::shared_ptr. Main thread only.
+class ScreenViewController : public platform::UIViewController, protected ScreenLook {
+public:
+    // The tag of the background that setThemedBackground puts into the view.
+    static constexpr int kThemedBackgroundTag = 0x5C8B;
+
+    ScreenViewController();
+    ~ScreenViewController() override;
+
+    // Life cycle: the main-thread check; subclasses call the base first, as with the platform's controller.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+    // How many subscriptions the screen keeps (for tests and diagnostics).
+    size_t subscriptionCount() const { return subscriptions_.size(); }
+
+protected:
+    // Keeps the subscription until the screen goes away or endSubscriptions() is called.
+    void keep(platform::Subscription subscription);
+    // Ends every kept subscription now (in the reverse order of keeping).
+    void endSubscriptions();
+
+    // Observes a notification of the default centre, from any thread: the callback runs on the main loop while
+    // the screen exists (at once for a post on the main thread). The subscription is kept.
+    void observe(std::string name, const platform::Object* sender,
+                 std::function<void(const platform::Notification&)> callback);
+
+    // A callback that a source may call on any thread: each call runs `call(args...)` on the main loop while the
+    // screen exists (at once when made on the main thread; later with copies of the arguments otherwise). `call`
+    // may capture `this`: it only runs while the screen is alive and on its thread.
+    //     loader->setCompletion(onMainLoop<const ErrorPtr&>([this](const ErrorPtr& e) { showError(e); }));
+    template <class... Args, class F>
+    std::function<void(Args...)> onMainLoop(F call) {
+        return platform::deliverOn<Args...>(platform::RunLoop::main(), weak_from_this(),
+                                            [call = std::move(call)](platform::Object&, auto&&... args) {
+                                                call(std::forward<decltype(args)>(args)...);
+                                            });
+    }
+
+    // Runs the task on a later turn of the main loop when the screen still exists then. From any thread.
+    void postToMain(std::function<void()> task);
+
+    // Puts the theme's background for the key prefix behind everything in the screen's view, the size of the view
+    // and resizing with it; replaces the one put there before. Answers it.
+    std::shared_ptr<config::BackgroundView> setThemedBackground(const std::string& prefix);
+
+private:
+    void dropSubscriptions();
+
+    std::vector<platform::Subscription> subscriptions_;
+};

@@ -3,6 +3,7 @@
 #include "model/ModelServices.h"
 #include "model/RRawRecord.h"
 #include "model/ResourceAccess.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Log.h"
 #include "screens/catalog/ZDRZoomifyURLUtil.h"
 
@@ -24,18 +25,20 @@ ShopTileLoader::ShopTileLoader(std::string cacheName, std::string baseURL, platf
       access_(std::move(access)) {}
 
 ShopTileLoader::~ShopTileLoader() {
-    if (reachabilityChanged_) platform::NotificationCenter::defaultCenter().removeObserver(reachabilityChanged_);
     if (reachability_) reachability_->stopNotifier();
 }
 
 void ShopTileLoader::subscribe() {
     reachability_ = platform::NetworkReachability::reachabilityWithHostName(hostOfURL(baseURL_));
     std::weak_ptr<ShopTileLoader> weak = std::static_pointer_cast<ShopTileLoader>(shared_from_this());
-    reachabilityChanged_ = platform::NotificationCenter::defaultCenter().addObserver(
+    // Heard on the thread that made the change: the availability follows at once.
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
         platform::NetworkReachability::kChangedNotification, reachability_.get(),
         [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->networkStatusChanged();
         });
+    reachabilityChanged_ = platform::Subscription(
+        [token] { platform::NotificationCenter::defaultCenter().removeObserver(token); });
     networkStatusChanged();
     reachability_->startNotifier();
 }

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 #include "platform/NetworkReachability.h"
-#include "platform/NotificationCenter.h"
+#include "platform/Subscription.h"
 #include "screens/catalog/ZDRZoomifyTileLoader.h"
 
 class ResourceAccess;
@@ -39,12 +39,12 @@ public:
 private:
     ShopTileLoader(std::string cacheName, std::string baseURL, platform::CGSize size, uint32_t tileSize,
                    std::shared_ptr<ResourceAccess> access);
-    // Every registration of the loader, made once by make() and ended by the destructor.
+    // Every registration of the loader, made once by make(); the handle ends it with the loader.
     void subscribe();
 
     const std::string identifier_;
     const std::string baseURL_;
     const std::shared_ptr<ResourceAccess> access_;
     std::shared_ptr<platform::NetworkReachability> reachability_;
-    platform::ObserverToken reachabilityChanged_{};
+    platform::Subscription reachabilityChanged_;
 };

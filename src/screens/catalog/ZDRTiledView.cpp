@@ -1,6 +1,7 @@
 #include "screens/catalog/ZDRTiledView.h"
 #include <algorithm>
 #include <cmath>
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIScrollView.h"
@@ -29,20 +30,15 @@ ZDRTiledView::ZDRTiledView(std::shared_ptr<ZDRTileLoader> loader)
     tiledLayer().setLevelsOfDetail(levels_);
 }
 
-ZDRTiledView::~ZDRTiledView() {
-    if (availability_) platform::NotificationCenter::defaultCenter().removeObserver(availability_);
-}
+ZDRTiledView::~ZDRTiledView() = default;
 
 void ZDRTiledView::subscribe() {
     std::weak_ptr<ZDRTiledView> weak = std::static_pointer_cast<ZDRTiledView>(shared_from_this());
     // Posted on whatever thread changed the availability; the layer is marked on the main loop.
     availability_ = platform::NotificationCenter::defaultCenter().addObserver(
-        ZDRTileLoader::kAvailabilityChange, loader_.get(), [weak](const platform::Notification&) {
-            auto self = weak.lock();
-            if (!self || !self->loader_->tilesAvailable()) return;
-            platform::RunLoop::main()->post([weak] {
-                if (auto view = weak.lock()) view->setNeedsDisplay();
-            });
+        ZDRTileLoader::kAvailabilityChange, loader_.get(), platform::RunLoop::main(),
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock(); self && self->loader_->tilesAvailable()) self->setNeedsDisplay();
         });
 }
 

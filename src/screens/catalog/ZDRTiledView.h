@@ -2,7 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include "platform/NotificationCenter.h"
+#include "platform/Subscription.h"
 #include "platform/ui/CATiledLayer.h"
 #include "screens/catalog/ZDRTapDetectingView.h"
 #include "screens/catalog/ZDRTileLoader.h"
@@ -46,11 +46,11 @@ protected:
     explicit ZDRTiledView(std::shared_ptr<ZDRTileLoader> loader);
 
 private:
-    // Every registration of the view, made once by make() and ended by the destructor.
+    // Every registration of the view, made once by make(); the handles end them with the view.
     void subscribe();
 
     std::shared_ptr<ZDRTileLoader> loader_;
     uint32_t width_ = 0, height_ = 0, tileSize_ = 0, levels_ = 1;
     std::array<double, kMaxLevels> scales_{};
-    platform::ObserverToken availability_{};
+    platform::Subscription availability_;
 };

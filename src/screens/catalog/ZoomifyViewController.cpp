@@ -128,7 +128,7 @@ void ZoomifyViewController::loadView() {
 }
 
 void ZoomifyViewController::viewDidLoad() {
-    UIViewController::viewDidLoad();
+    ScreenViewController::viewDidLoad();
     if (auto nav = navigationController()) nav->setNavigationBarHidden(true);
     if (!baseURLString_.empty()) return loadImage();
     // Opened by the URL alone: the article's detail names the image.
@@ -154,7 +154,7 @@ void ZoomifyViewController::loadImage() {
 }
 
 void ZoomifyViewController::viewDidAppear(bool animated) {
-    UIViewController::viewDidAppear(animated);
+    ScreenViewController::viewDidAppear(animated);
     if (shopTiledView_) shopTiledView_->adjustToBounds();
 }
 

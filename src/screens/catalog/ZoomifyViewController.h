@@ -4,7 +4,7 @@
 #include <string>
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
-#include "platform/ui/UIViewController.h"
+#include "toolkit/ScreenViewController.h"
 #include "screens/catalog/ShopTiledView.h"
 #include "toolkit/ZDRIconButton.h"
 
@@ -18,7 +18,7 @@ class ResourceAccess;
 // tiling URL of that article's detail record. It rotates to every
 // orientation, keeping the image's centre and zoom. When the properties fail to load the screen stays usable
 // with no image. Main thread only.
-class ZoomifyViewController : public platform::UIViewController, public ShopTiledViewDelegate {
+class ZoomifyViewController : public ScreenViewController, public ShopTiledViewDelegate {
 public:
     ZoomifyViewController() = default;
 

@@ -1,10 +1,14 @@
 #include "DrivenRun.h"
 #include <ostream>
 #include "config/ZDRApplicationConfig.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppLoaderHost.h"
+#include "screens/catalog/ZDRScanViewController.h"
 #include "shell/SyncProcessor.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 
@@ -31,6 +35,28 @@ std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     return {};
 }
 
+// What a person would read as "still loading": an activity indicator turning in sight on the key window.
+std::string anIndicatorTurns(const platform::UIView& view) {
+    using namespace platform;
+    if (view.isHidden() || view.alpha() < 0.01) return {};
+    if (auto indicator = dynamic_cast<const UIActivityIndicatorView*>(&view); indicator && indicator->isAnimating())
+        return "an activity indicator turns";
+    for (const auto& sub : view.subviews())
+        if (auto why = anIndicatorTurns(*sub); !why.empty()) return why;
+    return {};
+}
+
+// Presents the scan screen over what is on top, as a screen offering scanning would.
+void presentScanner(platform::URLNavigator& navigator) {
+    using namespace platform;
+    if (!ZDRScanViewController::isScanningAvailable()) throw DriverError("this device cannot scan");
+    auto scanner = std::dynamic_pointer_cast<ZDRScanViewController>(
+        ClassRegistry::shared().createOverridden("ZDRScanViewController"));
+    auto top = navigator.topViewController();
+    if (!scanner || !top) throw DriverError("no scan screen to present");
+    top->presentViewController(scanner, true);
+}
+
 }  // namespace
 
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
@@ -54,6 +80,15 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                if (auto processor = SyncProcessor::instance())
                                    processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
                            });
+    driver.registerCommand("scanner", "scanner  (presents the scan screen over what is on top)",
+                           [](Driver& d, const Driver::Arguments&) {
+                               presentScanner(URLNavigator::shared());
+                               d.settle();
+                           });
+    driver.registerCondition("loaded", std::function<std::string()>([] {
+                                 auto window = UIWindow::keyWindow();
+                                 return window ? anIndicatorTurns(*window) : std::string();
+                             }));
     driver.registerCondition("idle", std::function<std::string()>([] { return applicationIsBusyWith(URLNavigator::shared()); }));
     if (run.extend) run.extend(driver);
     int result = run.script == "-" ? driver.runInput(0, "stdin") : driver.runFile(run.script);

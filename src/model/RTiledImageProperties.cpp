@@ -26,7 +26,27 @@ bool isNameChar(char c) {
 
 }  // namespace
 
-RTiledImageProperties::RTiledImageProperties(ZDRReader& reader) : xml_(reader.readBlob()) {
+namespace {
+// A stored record holds the document behind a u32 length; an image server answers with the document itself.
+// Four bytes of XML text read as a length are far beyond any properties document, so such a "length" is
+// taken as the document's own start, and the rest of the answer follows it.
+constexpr uint32_t kLargestStoredDocument = 1u << 20;
+
+ZDRData readDocument(ZDRReader& reader) {
+    uint32_t length = reader.readUInt();
+    if (length <= kLargestStoredDocument) {
+        std::string bytes(length, '\0');
+        if (length > 0) reader.readBytes(bytes.data(), length);
+        return ZDRData::copyOf(std::string_view(bytes));
+    }
+    std::string text(reinterpret_cast<const char*>(&length), sizeof length);
+    ZDRData rest = reader.readAllBytes();
+    text.append(reinterpret_cast<const char*>(rest.data()), rest.size());
+    return ZDRData::copyOf(std::string_view(text));
+}
+}  // namespace
+
+RTiledImageProperties::RTiledImageProperties(ZDRReader& reader) : xml_(readDocument(reader)) {
     parse(std::string_view(reinterpret_cast<const char*>(xml_.data()), xml_.size()));
 }
 

@@ -7,7 +7,8 @@
 // The properties of a tiled, zoomable article image: a u32-length blob holding the XML properties document
 // ("<IMAGE_PROPERTIES WIDTH=... HEIGHT=... TILESIZE=... />"). At each element start the integer attributes
 // "WIDTH", "HEIGHT" and "TILESIZE" are taken (0 when missing), so the last element wins; a document that breaks
-// off keeps what was read before the break. No resource of the shop's table uses it yet.
+// off keeps what was read before the break. An image server answers with the document itself (not a blob):
+// that is read too, and stored as a blob like any other.
 class RTiledImageProperties final : public ModelRecord {
 public:
     explicit RTiledImageProperties(ZDRReader& reader);

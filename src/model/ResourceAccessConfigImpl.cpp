@@ -96,15 +96,18 @@ std::vector<E> buildTable() {
     // Resources that later screens load.
     t.push_back(tableRow(kResourceDepartmentDetail, "DEPARTMENTDETAIL", i32, 1, "RDepartmentDetail", S::Full, S::Diff));
     t.push_back(tableRow(kResourcePhysicalStore, "PHYSICALSTORE", i32, 1, "RPhysicalStore", S::Full, S::Full));
+    // Tiled images come from an image server as it serves them: JPEG (or PNG) tiles and an XML document.
     e = tableRow(kResourceTiledImage, "TILE", external, 0, "RTiledImage");
     e.maxElements = 1000;
     e.external = true;
     e.resourceURL = true;
+    e.contentTypes = {"image/jpeg", "image/png", "application/octet-stream"};
     t.push_back(e);
     e = tableRow(kResourceTiledImageProperties, "TILEDIMAGEPROPERTIES", external, 1, "RTiledImageProperties");
     e.maxElements = 1000;
     e.external = true;
     e.resourceURL = true;
+    e.contentTypes = {"text/xml", "application/xml", "application/octet-stream"};
     t.push_back(e);
     e = tableRow(kResourceArticleLongtail, "LONGTAIL", i32, 1, "RIdList");
     e.resourceURL = e.bulkURL = true;
@@ -190,6 +193,7 @@ void ResourceAccessConfigImpl::configureResourceManager(ZDRResourceManager& mana
             if (it != registered.end()) resource->setFallbackResource(it->second, e.fallbackMode);
         }
         if (e.defaultVariantArgs) resource->setDefaultVariant(ZDRIdent32WithArgs::variantForArgs(*e.defaultVariantArgs));
+        if (!e.contentTypes.empty()) resource->setAcceptedContentTypes(e.contentTypes);
         if (e.progressReport) resource->setIsProgressReportEnabled();
         if (e.crypt == ResourceTableEntry::Crypt::AccessString)
             resource->setCryptKey(accessStringForResourceId(int32_t(e.id)));

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include "engine/core/ZDRResourceSyncStrategy.h"
 #include "foundation/ZDRIdent.h"
 
@@ -28,6 +29,8 @@ struct ResourceTableEntry {
     bool bulkURL = false;
     // External resources are keyed by their URL (ZDRIdentExternal), which is fetched as it is.
     bool external = false;
+    // The content types an answer may have; none: the engine's default (application/octet-stream).
+    std::vector<std::string> contentTypes;
     uint32_t refreshAge = 0;
     const char* searchIndexerClass = nullptr;
     std::optional<uint32_t> fallbackResourceId;

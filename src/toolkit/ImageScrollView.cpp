@@ -1,6 +1,6 @@
 #include "toolkit/ImageScrollView.h"
+#include "toolkit/ZoomingScrollGeometry.h"
 #include <algorithm>
-#include <limits>
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -73,37 +73,18 @@ void ImageScrollView::setMaxMinZoomScalesForCurrentBounds() {
 void ImageScrollView::layoutSubviews() {
     UIScrollView::layoutSubviews();
     CGSize b = bounds().size;
-    // Moved by its centre: the frame of a zoomed view is its scaled box, and setting it would resize the view.
-    CGSize size = imageView_->frame().size;
-    double x = size.width < b.width ? (b.width - size.width) * 0.5 : 0;
-    double y = size.height < b.height ? (b.height - size.height) * 0.5 : 0;
-    imageView_->setCenter({x + size.width * 0.5, y + size.height * 0.5});
+    ZoomingScrollGeometry::centreZoomedView(*this, *imageView_);
     activityView_->setCenter({b.width * 0.5, b.height * 0.5});
 }
 
 CGPoint ImageScrollView::pointToCenterAfterRotation() const {
-    CGRect b = bounds();
-    return convertPointToView({platform::CGRectGetMidX(b), platform::CGRectGetMidY(b)}, imageView_.get());
+    return ZoomingScrollGeometry::centreInZoomedView(*this, imageView_.get());
 }
 
-double ImageScrollView::scaleToRestoreAfterRotation() const {
-    double scale = zoomScale();
-    if (scale <= minimumZoomScale() + double(std::numeric_limits<float>::epsilon())) scale = 0;
-    return scale;
-}
+double ImageScrollView::scaleToRestoreAfterRotation() const { return ZoomingScrollGeometry::scaleToRestore(*this); }
 
-CGPoint ImageScrollView::pageMaximumContentOffset() const {
-    CGSize content = contentSize(), b = bounds().size;
-    return {content.width - b.width, content.height - b.height};
-}
+CGPoint ImageScrollView::pageMaximumContentOffset() const { return ZoomingScrollGeometry::maximumRestingOffset(*this); }
 
 void ImageScrollView::restoreCenterPoint(CGPoint point, double scale) {
-    setZoomScale(std::min(maximumZoomScale(), std::max(minimumZoomScale(), scale)));
-    CGPoint inSelf = convertPointFromView(point, imageView_.get());
-    CGSize b = bounds().size;
-    CGPoint offset{inSelf.x - b.width / 2, inSelf.y - b.height / 2};
-    CGPoint max = pageMaximumContentOffset(), min = pageMinimumContentOffset();
-    offset.x = std::max(min.x, std::min(max.x, offset.x));
-    offset.y = std::max(min.y, std::min(max.y, offset.y));
-    setContentOffset(offset);
+    ZoomingScrollGeometry::restoreCentre(*this, imageView_.get(), point, scale);
 }

@@ -338,6 +338,12 @@ TEST_F(ContentRecordsTest, SuppliersAndDocumentsFromFixtures) {
     EXPECT_EQ(tiles->height(), 1536u);
     EXPECT_EQ(tiles->tileSize(), 256u);
     EXPECT_EQ(written(*tiles), fixture("content_tiled_image_properties.bin"));
+    // An image server's answer is the document itself; it is kept in the stored form.
+    std::string document = "<IMAGE_PROPERTIES WIDTH=\"5000\" HEIGHT=\"3000\" TILESIZE=\"256\" />";
+    auto served = readAll<RTiledImageProperties>(Bytes(document.begin(), document.end()));
+    EXPECT_EQ(served->width(), 5000u);
+    EXPECT_EQ(served->tileSize(), 256u);
+    EXPECT_EQ(written(*served).size(), 4 + document.size());
     struct PropertiesCase {
         const char* xml;
         uint32_t width, height, tileSize;

@@ -465,16 +465,17 @@ TEST_F(RecordsTest, ArticleDetailsOfTheDemoCatalogueDecodeWholeAndWriteTheSameBy
         std::vector<uint32_t> imageIds;
         std::optional<uint32_t> rebatePoints;
         const char* url;
+        std::vector<std::string> tiling;  // the zoomable picture's address
     } cases[] = {
-        {"common/articledetail-1.bin", {1, 2}, std::nullopt, "https://shop.example/article/4000001"},
-        {"common/articledetail-3.bin", {}, 30, "https://shop.example/article/4000003"},
+        {"common/articledetail-1.bin", {1, 2}, std::nullopt, "https://shop.example/article/4000001", {"/local/zoom/drill/"}},
+        {"common/articledetail-3.bin", {}, 30, "https://shop.example/article/4000003", {}},
     };
     for (const auto& c : cases) {
         auto bytes = demoBytes(c.file);
         auto detail = readAll<RArticleDetail>(bytes);
         EXPECT_EQ(detail->imageIds(), c.imageIds) << c.file;
         EXPECT_TRUE(detail->cellGroups().empty());
-        EXPECT_TRUE(detail->imageTilingURLs().empty());
+        EXPECT_EQ(detail->imageTilingURLs(), c.tiling) << c.file;
         EXPECT_EQ(detail->rebatePoints(), c.rebatePoints) << c.file;
         EXPECT_EQ(detail->articleURL(), std::optional<std::string>(c.url)) << c.file;
         EXPECT_EQ(written(*detail), bytes) << c.file;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include "config/ConfigClasses.h"
+#include "config/ZDRApplicationConfig.h"
 #include "engine/EngineClasses.h"
 #include "foundation/FoundationClasses.h"
 #include "foundation/ZDRFileUtil.h"
@@ -59,6 +60,16 @@ protected:
         navigators.push_back(std::make_unique<platform::URLNavigator>());
         delegate = std::make_shared<TestAppDelegate>(navigators.back().get());
         EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        return delegate;
+    }
+    // Launched with the loopback services on a demo server's port, its resource access made and the shop chosen.
+    std::shared_ptr<TestAppDelegate> launchOnDemoServer(uint16_t port, uint32_t shopId) {
+        navigators.push_back(std::make_unique<platform::URLNavigator>());
+        delegate = std::make_shared<TestAppDelegate>(navigators.back().get());
+        delegate->applicationConfig()->setLoopbackPort(port);
+        EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        delegate->prepareResourceAccess();
+        delegate->setSelectedShopId(shopId);
         return delegate;
     }
     void terminate() {

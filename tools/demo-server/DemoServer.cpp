@@ -1,4 +1,6 @@
 #include "DemoServer.h"
+#include "DemoShopCatalogue.h"
+#include "DemoZoomImages.h"
 #include "DemoSoapServices.h"
 #include "DemoResourceServer.h"
 
@@ -39,6 +41,7 @@ int DemoServer::start(int port) {
     server_->Post("/sync", [this](const httplib::Request& req, httplib::Response& res) { handleSync(&req, &res); });
     soap_->addRoutes(*server_);
     addResourceRoutes(*server_, *this);
+    addZoomImageRoutes(*server_, demoCatalogueDirectory());
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
     } else {

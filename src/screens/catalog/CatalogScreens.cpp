@@ -7,6 +7,8 @@
 #include "screens/catalog/CustomSearchArticleCell.h"
 #include "screens/catalog/CustomSearchDepartmentCell.h"
 #include "screens/catalog/DepartmentTableController.h"
+#include "screens/catalog/ZDRScanViewController.h"
+#include "screens/catalog/ZoomifyViewController.h"
 #include "screens/common/CustomArticleCell.h"
 
 void registerCatalogScreens() {
@@ -21,4 +23,6 @@ void registerCatalogScreens() {
     registry.add<CustomBasketArticlePositionCell>("CustomBasketArticlePositionCell", "CustomArticlePositionCell");
     registry.add<CustomListArticlePositionCell>("CustomListArticlePositionCell", "CustomArticlePositionCell");
     registry.add<CustomQtyChangeArticlePositionCell>("CustomQtyChangeArticlePositionCell", "CustomArticlePositionCell");
+    registry.add<ZoomifyViewController>("ZoomifyViewController");
+    registry.add<ZDRScanViewController>("ZDRScanViewController");
 }

@@ -10,7 +10,9 @@ nor the demo server needs Python; a test runs this script with --check to keep t
     python3 tools/demo-server/catalogue/make_catalogue.py --check    # exit 1 when either is out of date
     python3 tools/demo-server/catalogue/make_catalogue.py --out DIR  # writes the catalogue elsewhere
 
-It also makes the demo bundle's data/demo/info_image.png, the picture that stands for a web address.
+It also makes the demo bundle's pictures (data/demo/info_image.png, the picture that stands for a web address, and
+the scanner's torch buttons LightsOn.png and LightsOff.png), and cuts the
+catalogue's zoomable pictures (drawn here) into Zoomify tiles, JPEG files written by a small encoder of its own.
 """
 import datetime
 import json
@@ -26,6 +28,7 @@ SOURCE = os.path.join(HERE, "demo-catalogue.json")
 OUT = os.path.join(HERE, "generated")
 # The demo application bundle's picture for web addresses, made here too so that --check covers it.
 INFO_IMAGE = os.path.join(HERE, "..", "..", "..", "data", "demo", "info_image.png")
+BUNDLE = os.path.dirname(INFO_IMAGE)
 
 SHARED_DOMAIN = 900
 STAMP_SHARED = 5
@@ -99,7 +102,9 @@ def article_detail_record(a):
     images = a.get("images", [])
     out = u32(len(images)) + b"".join(u32(i) for i in images)
     out += u8(0)  # no cell groups
-    out += u32(0)  # no tiling URLs
+    # Its zoomable picture: a path on the demo server, which the client joins to the shop's server address.
+    tiled = a.get("zoomImage")
+    out += u32(1) + s1("/local/zoom/%s/" % tiled) if tiled else u32(0)
     rebate = a["price"]["type"] == "rebate"
     out += flag(rebate) + (u32(a["id"] * 10) if rebate else b"")
     out += flag(True) + s4("https://shop.example/article/" + a["number"])
@@ -409,6 +414,258 @@ def info_image(size=64, colour="#2980b9"):
     return png_rgba(size, size, pixels)
 
 
+# ---- a tiled picture: drawn at each level's resolution, cut into Zoomify tiles, written as baseline JPEG
+ZOOM_TILE = 256
+_ZIGZAG = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14,
+           21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53,
+           60, 61, 54, 47, 55, 62, 63]
+_LUMA_Q = [16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22,
+           29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92, 49, 64, 78, 87, 103,
+           121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99]
+_CHROMA_Q = [17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99, 99, 99, 47, 66,
+             99, 99, 99, 99, 99, 99] + [99] * 32
+# The standard Huffman tables: code lengths 1..16, then the symbols.
+_DC_LUMA = ([0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0], list(range(12)))
+_DC_CHROMA = ([0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0], list(range(12)))
+_AC_LUMA = ([0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d], bytes.fromhex(
+    "01020300041105122131410613516107227114328191a1082342b1c11552d1f02433627282090a161718191a25262728292a3435363738"
+    "393a434445464748494a535455565758595a636465666768696a737475767778797a838485868788898a92939495969798999aa2a3a4"
+    "a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8e9eaf1f2f3f4f5f6f7f8f9fa"))
+_AC_CHROMA = ([0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77], bytes.fromhex(
+    "000102031104052131061241510761711322328108144291a1b1c109233352f0156272d10a162434e125f11718191a262728292a3536"
+    "3738393a434445464748494a535455565758595a636465666768696a737475767778797a82838485868788898a92939495969798999a"
+    "a2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae2e3e4e5e6e7e8e9eaf2f3f4f5f6f7f8f9fa"))
+_COS = [[(0.5 ** 0.5 if u == 0 else 1.0) * 0.5 * __import__("math").cos((2 * x + 1) * u * __import__("math").pi / 16)
+         for x in range(8)] for u in range(8)]
+
+
+def _scaled_table(table, quality=85):
+    scale = 200 - 2 * quality
+    return [max(1, min(255, (q * scale + 50) // 100)) for q in table]
+
+
+def _huffman_codes(table):
+    lengths, symbols = table
+    codes, code, k = {}, 0, 0
+    for length in range(1, 17):
+        for _ in range(lengths[length - 1]):
+            codes[symbols[k]] = (code, length)
+            code += 1
+            k += 1
+        code <<= 1
+    return codes
+
+
+class _Bits:
+    def __init__(self):
+        self.out = bytearray()
+        self.acc = 0
+        self.n = 0
+
+    def put(self, value, length):
+        self.acc = (self.acc << length) | (value & ((1 << length) - 1))
+        self.n += length
+        while self.n >= 8:
+            self.n -= 8
+            byte = (self.acc >> self.n) & 0xFF
+            self.out.append(byte)
+            if byte == 0xFF:
+                self.out.append(0)  # stuffed
+        self.acc &= (1 << self.n) - 1
+
+    def flush(self):
+        if self.n:
+            self.put((1 << (8 - self.n)) - 1, 8 - self.n)
+
+
+def _magnitude(v):
+    bits = abs(v).bit_length()
+    return bits, (v if v >= 0 else v + (1 << bits) - 1)
+
+
+def _dct_quantised(samples, q):
+    """The 64 quantised coefficients, in zigzag order, of 8 x 8 level-shifted samples (row by row)."""
+    rows = []
+    for y in range(8):
+        row = samples[y * 8:y * 8 + 8]
+        rows.append([sum(c * s for c, s in zip(_COS[u], row)) for u in range(8)])
+    out = [0] * 64
+    for v in range(8):
+        cv = _COS[v]
+        for u in range(8):
+            out[v * 8 + u] = sum(cv[y] * rows[y][u] for y in range(8))
+    return [int(round(out[z] / q[z])) for z in _ZIGZAG]
+
+
+def jpeg(width, height, rgb):
+    """A baseline JPEG (4:4:4, quality 85) of 8-bit RGB rows; width and height multiples of 8."""
+    qy, qc = _scaled_table(_LUMA_Q), _scaled_table(_CHROMA_Q)
+    qy_zz, qc_zz = [qy[z] for z in _ZIGZAG], [qc[z] for z in _ZIGZAG]
+    tables = [(qy, _huffman_codes(_DC_LUMA), _huffman_codes(_AC_LUMA)),
+              (qc, _huffman_codes(_DC_CHROMA), _huffman_codes(_AC_CHROMA)),
+              (qc, _huffman_codes(_DC_CHROMA), _huffman_codes(_AC_CHROMA))]
+    bits = _Bits()
+    previous = [0, 0, 0]
+    flat_cache = {}
+    for by in range(0, height, 8):
+        for bx in range(0, width, 8):
+            block = [rgb[(by + y) * width * 3 + bx * 3:(by + y) * width * 3 + bx * 3 + 24] for y in range(8)]
+            first = block[0][:3]
+            flat = all(r == first * 8 for r in block)
+            if flat and first in flat_cache:
+                coefficients = flat_cache[first]
+            else:
+                ys, cbs, crs = [], [], []
+                for row in block:
+                    for i in range(0, 24, 3):
+                        r, g, b = row[i], row[i + 1], row[i + 2]
+                        ys.append(0.299 * r + 0.587 * g + 0.114 * b - 128)
+                        cbs.append(-0.168736 * r - 0.331264 * g + 0.5 * b)
+                        crs.append(0.5 * r - 0.418688 * g - 0.081312 * b)
+                coefficients = [_dct_quantised(ys, qy), _dct_quantised(cbs, qc), _dct_quantised(crs, qc)]
+                if flat:
+                    flat_cache[first] = coefficients
+            for component, zz in enumerate(coefficients):
+                _, dc_codes, ac_codes = tables[component]
+                diff = zz[0] - previous[component]
+                previous[component] = zz[0]
+                size, value = _magnitude(diff)
+                bits.put(*dc_codes[size])
+                if size:
+                    bits.put(value, size)
+                run = 0
+                for k in range(1, 64):
+                    if zz[k] == 0:
+                        run += 1
+                        continue
+                    while run > 15:
+                        bits.put(*ac_codes[0xF0])
+                        run -= 16
+                    size, value = _magnitude(zz[k])
+                    bits.put(*ac_codes[(run << 4) | size])
+                    bits.put(value, size)
+                    run = 0
+                if run:
+                    bits.put(*ac_codes[0x00])
+    bits.flush()
+    del qy_zz, qc_zz
+
+    def segment(marker, payload):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+    def dht(kind, index, table):
+        lengths, symbols = table
+        return bytes([(kind << 4) | index]) + bytes(lengths) + bytes(symbols)
+
+    head = b"\xff\xd8" + segment(0xE0, b"JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00")
+    head += segment(0xDB, bytes([0]) + bytes(qy[z] for z in _ZIGZAG) + bytes([1]) + bytes(qc[z] for z in _ZIGZAG))
+    head += segment(0xC0, struct.pack(">BHHB", 8, height, width, 3) + bytes([1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1]))
+    head += segment(0xC4, dht(0, 0, _DC_LUMA) + dht(1, 0, _AC_LUMA) + dht(0, 1, _DC_CHROMA) + dht(1, 1, _AC_CHROMA))
+    head += segment(0xDA, bytes([3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0]))
+    return head + bytes(bits.out) + b"\xff\xd9"
+
+
+def zoom_picture(width, height):
+    """The demo's large picture at a size: a target of rings on a warm ground, a ruler of ever finer bars and a
+    frame, drawn row by row in spans so that every level is sharp. RGB rows."""
+    ground, frame = (236, 232, 225), (60, 64, 72)
+    rings = [(41, 128, 185), (236, 240, 241), (192, 57, 43), (236, 240, 241), (243, 156, 18), (44, 62, 80)]
+    k = width / 1024.0
+    cx, cy, radius = 380 * k, height / 2.0, 300 * k
+    out = bytearray()
+    border = max(2, int(round(12 * k)))
+    bars_left, bars_top, bars_bottom = int(720 * k), int(120 * k), int(648 * k)
+    for y in range(height):
+        row = bytearray(bytes(ground) * width)
+
+        def span(x0, x1, colour):
+            x0, x1 = max(0, int(round(x0))), min(width, int(round(x1)))
+            if x1 > x0:
+                row[x0 * 3:x1 * 3] = bytes(colour) * (x1 - x0)
+
+        yc = y + 0.5
+        for i, colour in enumerate(rings):
+            r = radius * (1 - i / len(rings))
+            dy = yc - cy
+            if abs(dy) < r:
+                half = (r * r - dy * dy) ** 0.5
+                span(cx - half, cx + half, colour)
+        if bars_top <= y < bars_bottom:
+            x, w = bars_left, 24 * k
+            band = (y - bars_top) * 4 // max(1, bars_bottom - bars_top)
+            colour = [(44, 62, 80), (39, 174, 96), (142, 68, 173), (211, 84, 0)][band]
+            while w >= 1 and x + w <= width - border - 8 * k:
+                span(x, x + w, colour)
+                x += 2 * w
+                w = w * 0.8
+        if y < border or y >= height - border:
+            span(0, width, frame)
+        else:
+            span(0, border, frame)
+            span(width - border, width, frame)
+        out += row
+    return out
+
+
+def zoom_tiles(name, width, height):
+    """The files of a Zoomify image: "ImageProperties.xml" and "TileGroup<n>/<level>-<x>-<y>.jpg", as a dict of
+    relative path -> bytes. Levels as the client counts them: the larger side halved until it fits one tile."""
+    levels = 1
+    while max(width, height) > ZOOM_TILE << (levels - 1):
+        levels += 1
+    files, index = {}, 0
+    for level in range(levels):
+        shrink = 1 << (levels - 1 - level)
+        w, h = -(-width // shrink), -(-height // shrink)
+        picture = zoom_picture(w, h)
+        for ty in range(-(-h // ZOOM_TILE)):
+            for tx in range(-(-w // ZOOM_TILE)):
+                x0, y0 = tx * ZOOM_TILE, ty * ZOOM_TILE
+                tw, th = min(ZOOM_TILE, w - x0), min(ZOOM_TILE, h - y0)
+                rows = b"".join(picture[(y0 + y) * w * 3 + x0 * 3:(y0 + y) * w * 3 + (x0 + tw) * 3] for y in range(th))
+                files["%s/TileGroup%d/%d-%d-%d.jpg" % (name, index // 256, level, tx, ty)] = jpeg(tw, th, rows)
+                index += 1
+    files["%s/ImageProperties.xml" % name] = (
+        '<IMAGE_PROPERTIES WIDTH="%d" HEIGHT="%d" NUMTILES="%d" NUMIMAGES="1" VERSION="1.8" TILESIZE="%d" />'
+        % (width, height, index, ZOOM_TILE)).encode()
+    return files
+
+
+def torch_icon(rays, size=28):
+    """The scanner's torch button: a white bulb on a transparent ground, with rays around it for the button that
+    turns the light on ("LightsOn.png"), without for the one that turns it off ("LightsOff.png")."""
+    import math
+    centre, radius = size / 2, size * 0.2
+
+    def inside(x, y):
+        bulb = (x - centre) ** 2 + (y - centre * 0.9) ** 2 <= radius ** 2
+        base = abs(x - centre) <= radius * 0.55 and centre * 0.9 + radius * 0.6 <= y <= centre * 0.9 + radius * 1.5
+        if bulb or base:
+            return True
+        if not rays:
+            return False
+        dx, dy = x - centre, y - centre * 0.9
+        d = math.hypot(dx, dy)
+        if not radius * 1.45 <= d <= radius * 2.1:
+            return False
+        angle = math.degrees(math.atan2(dy, dx)) % 45
+        return angle < 9 or angle > 36
+
+    samples = 4
+    pixels = []
+    for py in range(size):
+        for px in range(size):
+            hits = sum(inside(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples)
+                       for sy in range(samples) for sx in range(samples))
+            pixels.append((255, 255, 255, int(round(255 * hits / (samples * samples)))))
+    return png_rgba(size, size, pixels)
+
+
+# The demo bundle's pictures this script makes, by file name.
+BUNDLE_PICTURES = {"info_image.png": info_image, "LightsOn.png": lambda: torch_icon(True),
+                   "LightsOff.png": lambda: torch_icon(False)}
+
+
 # ---- the catalogue
 class Writer:
     def __init__(self, out):
@@ -536,6 +793,10 @@ def generate(catalogue, out):
             w.line("resource %s ident32%s" % (resource, " clear" if resource == "ARTICLEDETAIL" else ""))
             for key, f in common[resource]:
                 w.line("record %d %d %s" % (key, STAMP_SHOP, f))
+    # The tiled pictures (Zoomify folders), served by the demo server under /local/zoom/.
+    for image in catalogue.get("zoomImages", []):
+        for relative, payload in sorted(zoom_tiles(image["name"], image["width"], image["height"]).items()):
+            w.file("zoom/" + relative, payload)
     w.finish()
 
 
@@ -560,14 +821,15 @@ def main(argv):
             if not same_tree(tmp, OUT):
                 print("generated/ is out of date: run " + os.path.relpath(__file__), file=sys.stderr)
                 return 1
-        try:
-            with open(INFO_IMAGE, "rb") as f:
-                current = f.read()
-        except OSError:
-            current = None
-        if current != info_image():
-            print("data/demo/info_image.png is out of date: run " + os.path.relpath(__file__), file=sys.stderr)
-            return 1
+        for name, make in BUNDLE_PICTURES.items():
+            try:
+                with open(os.path.join(BUNDLE, name), "rb") as f:
+                    current = f.read()
+            except OSError:
+                current = None
+            if current != make():
+                print("data/demo/%s is out of date: run %s" % (name, os.path.relpath(__file__)), file=sys.stderr)
+                return 1
         return 0
     out = argv[argv.index("--out") + 1] if "--out" in argv else OUT
     if os.path.isdir(out):
@@ -575,8 +837,9 @@ def main(argv):
     os.makedirs(out)
     generate(catalogue, out)
     if out == OUT:
-        with open(INFO_IMAGE, "wb") as f:
-            f.write(info_image())
+        for name, make in BUNDLE_PICTURES.items():
+            with open(os.path.join(BUNDLE, name), "wb") as f:
+                f.write(make())
     return 0
 
 

@@ -1,0 +1,276 @@
+#include "screens/catalog/ZDRScanOverlayController.h"
+#include <algorithm>
+#include <cmath>
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRFormat.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateArticlePosition.h"
+#include "model/ArticlePosition.h"
+#include "model/ModelServices.h"
+#include "model/RImage.h"
+#include "platform/ClassRegistry.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Log.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+#include "screens/common/ZDRSinglePicker.h"
+#include "screens/common/ZDRSinglePickerDatasourceObject.h"
+#include "toolkit/ListShopConfig.h"
+
+using platform::CGRect;
+using platform::CGRectMake;
+
+namespace {
+
+// The texts the overlay hands to the kit.
+const char* const kKitTexts[] = {
+    "barcodekit_init_message",
+    "barcodekit_initial_scan_screen_state",
+    "barcodekit_barcode_presence_detected",
+    "barcodekit_barcode_decoding_in_progress",
+    "barcodekit_no_barcode_was_recognized",
+    "barcodekit_suggest_manual_entry",
+    "barcodekit_use_most_likely_barcode",
+    "barcodekit_searchbar_action_button_caption",
+    "barcodekit_searchbar_cancel_button_caption",
+    "barcodekit_searchbar_placeholder",
+    "barcodekit_toolbar_button_caption",
+};
+
+constexpr double kIconSide = 60;
+constexpr double kMessageHeight = 24;
+constexpr double kInfoHeightWithResults = 30;
+constexpr double kLayoutAnimation = 0.3;
+}  // namespace
+
+std::shared_ptr<ZDRScanOverlayController> ZDRScanOverlayController::make() {
+    std::shared_ptr<ZDRScanOverlayController> overlay(new ZDRScanOverlayController());
+    overlay->subscribe();
+    return overlay;
+}
+
+ZDRScanOverlayController::ZDRScanOverlayController() {
+    articleRowHeight_ = ListShopConfig::getFloat(config::kScopeCatalog, "articleRowHeight");
+}
+
+// The basket holds its listeners weakly: going away ends the listening.
+ZDRScanOverlayController::~ZDRScanOverlayController() {
+    if (resultsTableView_) {
+        resultsTableView_->setDataSource(nullptr);
+        resultsTableView_->setTableDelegate(nullptr);
+    }
+}
+
+void ZDRScanOverlayController::subscribe() {
+    if (auto services = ModelServices::shared())
+        if (auto basket = services->basket())
+            basket->addBasketPositionListener(std::dynamic_pointer_cast<BasketPositionListener>(shared_from_this()));
+}
+
+std::shared_ptr<ZDRScanOverlayDelegate> ZDRScanOverlayController::scanDelegate() const {
+    return std::dynamic_pointer_cast<ZDRScanOverlayDelegate>(delegate());
+}
+
+const std::shared_ptr<SearchDatasource>& ZDRScanOverlayController::searchDatasource() {
+    if (!searchDatasource_) {
+        searchDatasource_ = std::dynamic_pointer_cast<SearchDatasource>(
+            platform::ClassRegistry::shared().createOverridden("SearchDatasource"));
+        if (!searchDatasource_) searchDatasource_ = std::make_shared<SearchDatasource>();
+        searchDatasource_->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(shared_from_this()));
+    }
+    return searchDatasource_;
+}
+
+void ZDRScanOverlayController::loadView() {
+    auto root = std::make_shared<platform::UIView>(platform::UIScreen::mainScreen()->bounds());
+    root->setOpaque(false);
+    root->setBackgroundColor(platform::UIColor::clearColor());
+    root->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+    setView(root);
+}
+
+void ZDRScanOverlayController::viewDidLoad() {
+    BarcodePickerOverlayController::viewDidLoad();
+    // The kit's texts first: its toolbar, made for the first layout below, takes its caption from them.
+    for (const char* key : kKitTexts) setText(key, ZDRLocalizedString(key));
+    resetScanState();  // the status line in the texts just given
+    touchOverlay_ = std::make_shared<platform::UIControl>(view()->bounds());
+    touchOverlay_->setBackgroundColor(platform::UIColor::clearColor());
+    touchOverlay_->setOpaque(false);
+    touchOverlay_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleHeight | platform::UIViewAutoresizingFlexibleWidth);
+    std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
+    touchOverlay_->addTarget(this, [weak](platform::UIControl&, const platform::UIEvent*) {
+        if (auto self = weak.lock()) self->shouldContinue();
+    }, platform::UIControlEventTouchUpInside);
+    view()->addSubview(touchOverlay_);
+
+    resultsTableView_ = std::make_shared<platform::UITableView>(platform::CGRectZero, platform::UITableViewStyle::Plain);
+    touchOverlay_->addSubview(resultsTableView_);
+    auto& source = searchDatasource();
+    resultsTableView_->setDataSource(source);
+    resultsTableView_->setTableDelegate(source);
+
+    messageLabel_ = std::make_shared<platform::UILabel>();
+    messageLabel_->setText(ZDRLocalizedString("tap_screen_to_reset"));
+    messageLabel_->setFont(platform::UIFont::systemFontOfSize(14));
+    messageLabel_->setTextColor(platform::UIColor::lightGrayColor());
+    messageLabel_->setBackgroundColor(platform::UIColor::blackColor());
+    messageLabel_->setOpaque(false);
+    messageLabel_->setLineBreakMode(platform::NSLineBreakMode::WordWrap);
+    messageLabel_->setNumberOfLines(0);
+    messageLabel_->setTextAlignment(platform::NSTextAlignment::Center);
+    touchOverlay_->addSubview(messageLabel_);
+
+    infoLabel_ = std::make_shared<platform::UILabel>();
+    infoLabel_->setFont(platform::UIFont::boldSystemFontOfSize(17));
+    infoLabel_->setAdjustsFontSizeToFitWidth(true);
+    infoLabel_->setMinimumFontSize(10);
+    infoLabel_->setTextColor(platform::UIColor::whiteColor());
+    infoLabel_->setBackgroundColor(platform::UIColor::blackColor());
+    infoLabel_->setOpaque(false);
+    infoLabel_->setNumberOfLines(1);
+    infoLabel_->setTextAlignment(platform::NSTextAlignment::Center);
+    infoLabel_->setLineBreakMode(platform::NSLineBreakMode::TruncateTail);
+    touchOverlay_->addSubview(infoLabel_);
+
+    resetAnimated(false);
+    setTorchImages(platform::UIImage::imageNamed("LightsOn.png"), platform::UIImage::imageNamed("LightsOff.png"));
+    setShowsSearchBar(true);
+    setShowsToolbar(true);
+}
+
+void ZDRScanOverlayController::viewDidUnload() {
+    releaseUI();
+    BarcodePickerOverlayController::viewDidUnload();
+}
+
+void ZDRScanOverlayController::releaseUI() {
+    if (resultsTableView_) {
+        resultsTableView_->removeFromSuperview();
+        resultsTableView_->setDataSource(nullptr);
+        resultsTableView_->setTableDelegate(nullptr);
+    }
+    resultsTableView_.reset();
+    touchOverlay_.reset();
+    messageLabel_.reset();
+    infoLabel_.reset();
+}
+
+void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameReading) {
+    SC_ASSERT_MAIN_THREAD();
+    if (sameReading && code == searchString_) return;
+    searchString_ = code;
+    if (code.empty()) return;
+    std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
+    // On the next turn of the loop, as the kit's callback has returned.
+    platform::log::write(platform::LogLevel::Debug, "the scanner searches for the code " + code);
+    platform::RunLoop::main()->post([weak, code] {
+        if (auto self = weak.lock()) self->searchDatasource()->searchWithQuery(code);
+    });
+}
+
+size_t ZDRScanOverlayController::totalRows() {
+    if (!resultsTableView_ || !searchDatasource_) return 0;
+    auto& table = *resultsTableView_;
+    size_t rows = 0;
+    long sections = searchDatasource_->numberOfSectionsInTableView(table);
+    for (long s = 0; s < sections; ++s) rows += size_t(std::max(0L, searchDatasource_->numberOfRowsInSection(table, s)));
+    return rows;
+}
+
+void ZDRScanOverlayController::updateAnimated(bool animated) {
+    if (!infoLabel_) return;
+    size_t n = totalRows();
+    std::string count = n == 0   ? ZDRLocalizedString("no_matching_articles")
+                        : n == 1 ? ZDRLocalizedString("one_matching_article")
+                                 : formatWithObjects(ZDRLocalizedString("n_matching_articles"), {std::to_string(n)});
+    infoLabel_->setText(formatWithObjects("%@: %@", {searchString_, count}));
+    if (animated) {
+        platform::UIView::beginAnimations("scanResults");
+        platform::UIView::setAnimationBeginsFromCurrentState(true);
+        platform::UIView::setAnimationDuration(kLayoutAnimation);
+    }
+    touchOverlay_->setAlpha(1);
+    updateLayoutForResultCount(n);
+    if (animated) platform::UIView::commitAnimations();
+}
+
+void ZDRScanOverlayController::resetAnimated(bool animated) {
+    if (!touchOverlay_) return;
+    if (animated) {
+        platform::UIView::beginAnimations("scanReset");
+        platform::UIView::setAnimationBeginsFromCurrentState(true);
+        platform::UIView::setAnimationDuration(kLayoutAnimation);
+    }
+    touchOverlay_->setAlpha(0);
+    updateLayoutForResultCount(0);
+    if (animated) platform::UIView::commitAnimations();
+}
+
+void ZDRScanOverlayController::updateLayoutForResultCount(size_t n) {
+    if (!touchOverlay_) return;
+    double t = toolbar()->frame().size.height, r = articleRowHeight_;
+    double listHeight = std::min(std::floor(t + double(n) * r), std::floor(t + 2 * r));
+    CGRect area = touchOverlay_->bounds();
+    auto screen = platform::UIScreen::mainScreen();
+    if (area.size.height == screen->bounds().size.height) area.size.height -= screen->statusBarHeight();
+    double width = area.size.width, bottom = platform::CGRectGetMaxY(area);
+    double infoHeight = n != 0 ? kInfoHeightWithResults : r;
+    resultsTableView_->setFrame(CGRectMake(area.origin.x, bottom - listHeight, width, listHeight));
+    infoLabel_->setFrame(CGRectMake(area.origin.x, bottom - listHeight - infoHeight, width, infoHeight));
+    messageLabel_->setFrame(
+        CGRectMake(area.origin.x, bottom - listHeight - infoHeight - kMessageHeight, width, kMessageHeight));
+    auto inset = resultsTableView_->contentInset();
+    inset.bottom = t;
+    resultsTableView_->setContentInset(inset);
+}
+
+void ZDRScanOverlayController::shouldContinue() {
+    if (auto d = scanDelegate()) d->zdrScanOverlayControllerShouldContinue(*this);
+}
+
+void ZDRScanOverlayController::actionOccurredForCell(AsyncTableViewCell& cell, platform::Object*) {
+    auto article = std::dynamic_pointer_cast<AggregateArticle>(cell.object());
+    if (!article || article->isLocked()) return;
+    auto picker = ZDRSinglePicker::singlePicker();
+    if (!picker) return;
+    uint32_t step = std::max<uint32_t>(1, article->quantityStep());
+    auto position = std::make_shared<ArticlePosition>(article->articleId(), step);
+
+    std::shared_ptr<platform::UIImageView> flying;
+    if (auto icon = article->icon())
+        if (auto image = icon->image()) {
+            flying = std::make_shared<platform::UIImageView>(
+                image->resizedImage({kIconSide, kIconSide}, platform::CGInterpolationQuality::High));
+            CGRect origin = cell.convertRectToView(cell.bounds(), nullptr);
+            flying->setFrame(CGRectMake(origin.origin.x, origin.origin.y, kIconSide, kIconSide));
+        }
+    picker->setAnimationView(flying);
+    auto aggregate = AggregateArticlePosition::make(position, article->article());
+    aggregate->setAmount(int32_t(step));
+    std::shared_ptr<MutablePositionList> basket;
+    if (auto services = ModelServices::shared()) basket = services->basket();
+    picker->setSaveList(basket);
+    // Every setting of this use is made here, so nothing of the picker's previous caller is left in force.
+    picker->setSaveSamePosition(false);
+    picker->setPopupDelegate({});
+    picker->setPresentingView(view());
+    picker->createDataSourceWithObject(std::make_shared<ZDRPickerPositionObject>(aggregate), position, false);
+    picker->setNearView(cell.accessoryView());
+    picker->addQtyForContext(kPickerContextScanner);
+}
+
+void ZDRScanOverlayController::basketDidUpdate() {
+    if (!resultsTableView_) return;
+    for (const auto& cell : resultsTableView_->visibleCells()) {
+        if (auto sub = std::dynamic_pointer_cast<config::ZDRConfiguredSubViewProtocol>(cell)) sub->setNeedsReload();
+        else if (auto container = std::dynamic_pointer_cast<config::ZDRConfiguredContainerViewProtocol>(cell))
+            container->setNeedsRefresh();
+    }
+}

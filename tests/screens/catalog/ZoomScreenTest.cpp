@@ -1,0 +1,144 @@
+// The zoom screen over the resource access and an image server: the drill's picture from the demo server fits
+// the screen; only the last of two quick loads builds an image; a broken properties document ends the load with
+// its error; leaving the screen while the properties load cancels the load; the picture of the screen.
+#include <atomic>
+#include <map>
+#include "DemoServer.h"
+#include "DemoShopCatalogue.h"
+#include "model/ResourceAccess.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIWindow.h"
+#include "screens/ScreensClasses.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/catalog/ShopTileLoader.h"
+#include "screens/catalog/ZoomifyViewController.h"
+#include "shell/ShellFixture.h"
+#include "support/RawHttpServer.h"
+
+using namespace platform;
+
+namespace {
+
+// Counts what the tiled view tells.
+class Told : public ShopTiledViewDelegate {
+public:
+    void beginsLoadingProperties(ShopTiledView&, const std::string& identifier) override { begun.push_back(identifier); }
+    void endedLoadingProperties(ShopTiledView&, const std::string& identifier) override { ended.push_back(identifier); }
+    void endedLoadingPropertiesWithError(ShopTiledView&, const std::string& identifier, const ErrorPtr& e) override {
+        failed.push_back(identifier);
+        error = e;
+    }
+    std::vector<std::string> begun, ended, failed;
+    ErrorPtr error;
+};
+
+class ZoomScreenTest : public shelltest::DelegateFixture {
+protected:
+    void SetUp() override {
+        DelegateFixture::SetUp();
+        registerScreensClasses();
+        ASSERT_GT(server.start(0), 0);
+        launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
+        ASSERT_NE(delegate->ra(), nullptr);
+        delegate->ra()->updateDomainsWithShopId(demo::kDemoShopId);
+    }
+    void TearDown() override {
+        DelegateFixture::TearDown();
+        server.stop();
+    }
+    std::string drill() const { return "http://127.0.0.1:" + std::to_string(server.port()) + "/local/zoom/drill/"; }
+    std::shared_ptr<ShopTiledView> tiledView(std::shared_ptr<Told> told) {
+        auto view = std::make_shared<ShopTiledView>(CGRectMake(0, 0, 320, 548));
+        view->setDelegate(told);
+        view->setResourceAccess(delegate->ra());
+        host->addSubview(view);
+        return view;
+    }
+    static bool waitFor(const std::function<bool()>& done) { return RunLoop::runUntil(done, std::chrono::seconds(20)); }
+
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    std::shared_ptr<UIView> host = std::make_shared<UIView>(CGRectMake(0, 0, 320, 548));
+};
+
+TEST_F(ZoomScreenTest, TheDrillsPictureFitsTheScreen) {
+    auto screen = std::make_shared<ZoomifyViewController>();
+    screen->initWithCacheName("1_0", {{"zoomifyBaseURLString", Value(drill())}});
+    auto window = delegate->window();
+    window->rootViewController()->presentViewController(screen, false);
+    RunLoop::main()->runPending();
+    EXPECT_TRUE(screen->loadingIndicator()->isAnimating());
+    ASSERT_TRUE(waitFor([&] { return screen->shopTiledView()->tiledScrollView() != nullptr; }));
+    EXPECT_FALSE(screen->loadingIndicator()->isAnimating());
+    auto scroll = screen->shopTiledView()->tiledScrollView();
+    auto loader = std::dynamic_pointer_cast<ShopTileLoader>(scroll->tiledView()->loader());
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(loader->identifier(), "1_0");
+    EXPECT_EQ(loader->levels(), 3u);
+    EXPECT_EQ(scroll->tiledView()->size().width, 1024);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 320.0 / 1024);
+    EXPECT_EQ(screen->closeButton()->frame(), CGRectMake(320 - 15 - 50, 15, 50, 50));
+    EXPECT_EQ(screen->helpLabel()->frame(), CGRectMake(5, 548 - 40 + 5, 310, 30));
+    RunLoop::main()->runPending();
+    ASSERT_TRUE(screen->view()->snapshotImage()->writePNG(screenstest::pictureDir() + "/zoom-screen.png"));
+    // The screen opened by its URL alone finds the image through the article's detail.
+    EXPECT_EQ(ZoomifyViewController::articleIdOfCacheName("ff_0"), 255u);
+    EXPECT_EQ(ZoomifyViewController::articleIdOfCacheName("zz_0"), std::nullopt);
+}
+
+TEST_F(ZoomScreenTest, OnlyTheLastOfTwoQuickLoadsBuildsAnImage) {
+    auto told = std::make_shared<Told>();
+    auto view = tiledView(told);
+    view->loadTiledImage("a_0", drill());
+    view->loadTiledImage("b_0", drill());
+    ASSERT_TRUE(waitFor([&] { return view->tiledScrollView() != nullptr; }));
+    // Let a late answer for the first arrive, if it were to.
+    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(told->begun, (std::vector<std::string>{"a_0", "b_0"}));
+    EXPECT_EQ(told->ended, std::vector<std::string>{"b_0"});
+    EXPECT_EQ(view->subviews().size(), 1u);
+    auto loader = std::dynamic_pointer_cast<ShopTileLoader>(view->tiledScrollView()->tiledView()->loader());
+    EXPECT_EQ(loader->identifier(), "b_0");
+}
+
+TEST_F(ZoomScreenTest, BrokenPropertiesEndTheLoadWithTheirError) {
+    std::atomic<int> asked{0};
+    testsupport::RawHttpServer images([&](int fd, const testsupport::RawHttpServer::Request& request) {
+        ++asked;
+        std::string xml = request.path.find("zero") != std::string::npos
+                              ? R"(<IMAGE_PROPERTIES WIDTH="5000" HEIGHT="3000" TILESIZE="0" />)"
+                              : R"(<IMAGE_PROPERTIES WIDTH="900000000" HEIGHT="3000" TILESIZE="1" />)";
+        testsupport::RawHttpServer::respond(fd, 200, xml, "text/xml");
+    });
+    struct Case {
+        const char* path;
+        long code;
+    } cases[] = {{"/zero/", ZDRZoomifyTileLoader::kErrorNoTileSize}, {"/huge/", ZDRZoomifyTileLoader::kErrorTooManyLevels}};
+    for (const auto& c : cases) {
+        auto told = std::make_shared<Told>();
+        auto view = tiledView(told);
+        view->loadTiledImage(std::string(c.path + 1, 4) + "_0", images.url(c.path));
+        ASSERT_TRUE(waitFor([&] { return !told->failed.empty(); })) << c.path;
+        ASSERT_TRUE(told->error);
+        EXPECT_EQ(told->error->code(), c.code) << c.path;
+        EXPECT_TRUE(told->ended.empty());
+        EXPECT_EQ(view->tiledScrollView(), nullptr) << "no image of a broken document";
+        view->removeFromSuperview();
+    }
+    EXPECT_EQ(asked.load(), 2);
+    images.stop();
+}
+
+TEST_F(ZoomScreenTest, LeavingWhileThePropertiesLoadCancelsTheLoad) {
+    auto told = std::make_shared<Told>();
+    auto view = tiledView(told);
+    view->loadTiledImage("1_0", drill());
+    ASSERT_TRUE(view->ident());
+    view->removeFromSuperview();
+    EXPECT_FALSE(view->ident());
+    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_TRUE(told->ended.empty());
+    EXPECT_TRUE(told->failed.empty());
+    EXPECT_EQ(view->tiledScrollView(), nullptr);
+}
+
+}  // namespace

@@ -5,8 +5,9 @@ using namespace platform;
 
 namespace {
 
+// A light blue: the log's ground is black, where a dark blue could hardly be read.
 void centred(ZDRLogScrollView& log, const std::string& text) {
-    log.logCenter(text, UIFont::boldSystemFontOfSize(12), UIColor::colorWithRed(0.1, 0.1, 0.5, 1.0));
+    log.logCenter(text, UIFont::boldSystemFontOfSize(12), UIColor::colorWithRed(0.55, 0.65, 1.0, 1.0));
 }
 
 }  // namespace

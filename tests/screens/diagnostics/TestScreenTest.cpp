@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 #include "platform/RunLoop.h"
+#include "platform/ui/TextMeasurer.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/diagnostics/TestViewController.h"
 #include "screens/diagnostics/UserSyncTestViewController.h"
@@ -69,6 +70,7 @@ protected:
 };
 
 TEST_F(TestScreenTest, StartsPausedStepsOneStepAtATimeAndGoRunsToTheFailingStep) {
+    TextMeasurer::setCurrent(nullptr);  // measured as drawn: the picture is looked at
     auto screen = present<ThreeSteps>();
     EXPECT_FALSE(screen->stepButton()->isEnabled());  // waiting at the start
     ASSERT_TRUE(RunLoop::runUntil([&] { return waitsPaused(*screen); }));
@@ -107,7 +109,7 @@ public:
                 running = true;
                 while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return Value();
-            })})};
+            }), std::make_shared<ZDRTestStep>("Then", [] { return Value(); })})};
     }
 };
 
@@ -124,9 +126,7 @@ TEST_F(TestScreenTest, ActivityDotsOfARunningStepCountUpToThreeAndStartAgain) {
     }
     EXPECT_EQ(counts, (std::vector<size_t>{1, 2, 3, 0, 1}));
     screen->release = true;
-    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->runState().finished; }));
-    RunLoop::main()->runPending();
-    EXPECT_TRUE(shows(*screen, "PASS"));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return shows(*screen, "PASS") && waitsPaused(*screen); }));
     auto all = texts(*screen);
     EXPECT_EQ(std::count(all.begin(), all.end(), "."), 3);  // the dots became the three of the verdict
 }
@@ -143,16 +143,19 @@ TEST_F(TestScreenTest, DoneWhileTheRunWaitsEndsItAsAbortedWithoutAnotherStep) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
-TEST_F(TestScreenTest, PauseWhileRunningStopsBeforeTheNextStep) {
-    auto screen = present<ThreeSteps>();
+TEST_F(TestScreenTest, PauseWhileAStepRunsLetsItFinishAndStopsBeforeTheNextStep) {
+    auto screen = present<GatedStep>();
     ASSERT_TRUE(RunLoop::runUntil([&] { return waitsPaused(*screen); }));
     screen->go();
-    screen->go();  // Pause before the runner woke: it runs the one step it was released for, then stops
+    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->running.load(); }));
+    screen->go();  // Pause
     EXPECT_EQ(screen->goButton()->title(), "Go");
     EXPECT_FALSE(screen->goButton()->isEnabled());
-    ASSERT_TRUE(RunLoop::runUntil([&] { return waitsPaused(*screen); }));
+    screen->release = true;
+    ASSERT_TRUE(RunLoop::runUntil([&] { return waitsPaused(*screen) && shows(*screen, "PASS"); }));
+    EXPECT_TRUE(shows(*screen, "Then"));  // written, not run
     auto all = texts(*screen);
-    EXPECT_LE(std::count(all.begin(), all.end(), "PASS"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "PASS"), 1);
     EXPECT_FALSE(screen->runState().finished);
 }
 

@@ -155,7 +155,7 @@ void registerGestureCommands(Driver& driver) {
                 if (fingers < 1 || fingers > 5) fail("longpress", "expected 1 to 5 fingers");
                 a.resize(a.size() - 2);
             }
-            expectCount(a, 2, 3, "longpress", "X Y [SECONDS] or text|label|tag VALUE [SECONDS], then [fingers N]");
+            expectCount(a, 2, 3, "longpress", "X Y [SECONDS] or text|label|tag VALUE [SECONDS]");
             CGPoint point;
             if (a[0] == "text" || a[0] == "label" || a[0] == "tag") {
                 point = *target(d, a, 0, "longpress");

@@ -100,6 +100,7 @@ ErrorPtr ZDRApplicationConfig::parseWithBuf(std::string_view text, int32_t envir
     v.shopMode = chosen;
     v.shopConfig = application->shopConfig();
     v.crashReportIdentifier = application->crashReportIdentifier();
+    if (auto debug = application->debug()) v.debug = debug->boolValue();
     v.syncurl = configuration->syncurl();
     v.resourceurl = configuration->resourceurl();
     v.checkouturl = configuration->checkouturl();
@@ -156,6 +157,12 @@ std::optional<std::string> ZDRApplicationConfig::crashReportIdentifier() {
     std::lock_guard lock(mutex_);
     if (!loaded_) updateLocalConfig();
     return values_.crashReportIdentifier;
+}
+
+bool ZDRApplicationConfig::debug() {
+    std::lock_guard lock(mutex_);
+    if (!loaded_) updateLocalConfig();
+    return values_.debug;
 }
 
 std::optional<std::string> ZDRApplicationConfig::syncurl() { return get(&Values::syncurl); }

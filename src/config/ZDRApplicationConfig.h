@@ -39,6 +39,10 @@ public:
     std::optional<std::string> fallbackShopConfig();
     // The crash report service's app identifier (the root's "crashReportIdentifier"); none: no crash reports.
     std::optional<std::string> crashReportIdentifier();
+    // Whether this build offers the developers' diagnostics (the root's "debug"; false when absent or before
+    // a load succeeded). Only then do the hidden gestures open them, and only then does their crash row end
+    // the process.
+    bool debug();
     std::optional<std::string> syncurl();
     std::optional<std::string> resourceurl();
     std::optional<std::string> checkouturl();
@@ -72,6 +76,7 @@ private:
     struct Values {
         int32_t shopMode = 0;
         std::optional<std::string> shopConfig, crashReportIdentifier;
+        bool debug = false;
         std::optional<std::string> syncurl, resourceurl, checkouturl, accounturl, loginurl, pictosurl, longtailurl,
             searchurl, addressurl, testingurl, livebookurl;
     };

@@ -144,7 +144,7 @@ public:
     void setTempWarehouseId(std::optional<ZDRData> id);
 
     // Stores this user through the resource access; false when there is none, or (logged) when the store failed.
-    bool save();
+    virtual bool save();
     // Takes over the other user's stored fields with change notifications, without storing and without the
     // default-warehouse notification; migration credentials and the temporary warehouse stay.
     void updateWithRUser(const RUser& other);

@@ -47,6 +47,8 @@ public:
                                             uint32_t imageId, ZDRIdentArgs args, Requester requester);
 
     std::shared_ptr<AsyncImageDelegate> delegate() const { return delegate_.lock(); }
+    // Another listener from now on (a grid row cell takes over the loaders it shows). Main thread.
+    void setDelegate(const std::weak_ptr<AsyncImageDelegate>& delegate) { delegate_ = delegate; }
     uint32_t resourceId() const { return resourceId_; }
     uint32_t imageId() const { return imageId_; }
     // Only stores the id.

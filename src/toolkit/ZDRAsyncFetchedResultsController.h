@@ -118,9 +118,11 @@ protected:
     virtual void didChangeObject(const DatasourceElementPtr& element, const std::optional<NSIndexPath>& oldPath, int type,
                                  const std::optional<NSIndexPath>& newPath);
     virtual void didChangeContent(int type);
+    // For a subclass's own make function: the throttled renaming, and the grouping.
+    void setUpInvocation();
+    void setGrouped(bool grouped) { grouped_ = grouped; }
 
 private:
-    void setUpInvocation();
     // Calls the delegate when there is one (see the class comment for where it is let go).
     template <class Call>
     void tellDelegate(Call&& call);

@@ -1,6 +1,8 @@
 #include "platform/ui/DriverGestureCommands.h"
 #include <cmath>
 #include <ctime>
+#include <numbers>
+#include <vector>
 #include <functional>
 #include <string>
 #include "platform/Clock.h"
@@ -142,8 +144,17 @@ void registerGestureCommands(Driver& driver) {
                                d.settle();
                            });
     driver.registerCommand(
-        "longpress", "longpress X Y [SECONDS]  or  longpress text|label|tag VALUE [SECONDS]  (held, then lifted)",
-        [](Driver& d, const Driver::Arguments& a) {
+        "longpress",
+        "longpress X Y [SECONDS] [fingers N]  or  longpress text|label|tag VALUE [SECONDS] [fingers N]  (held, then "
+        "lifted; more fingers lie 40 points apart across the point)",
+        [](Driver& d, const Driver::Arguments& given) {
+            Driver::Arguments a = given;
+            long fingers = 1;
+            if (a.size() >= 2 && a[a.size() - 2] == "fingers") {
+                fingers = wholeArg(a.back(), "longpress", "N");
+                if (fingers < 1 || fingers > 5) fail("longpress", "expected 1 to 5 fingers");
+                a.resize(a.size() - 2);
+            }
             expectCount(a, 2, 3, "longpress", "X Y [SECONDS] or text|label|tag VALUE [SECONDS]");
             CGPoint point;
             if (a[0] == "text" || a[0] == "label" || a[0] == "tag") {
@@ -154,11 +165,35 @@ void registerGestureCommands(Driver& driver) {
             double seconds = a.size() == 3 ? numberArg(a[2], "longpress", "SECONDS") : 1.0;
             if (seconds < 0) fail("longpress", "expected SECONDS of 0 or more");
             auto window = d.window();
-            auto touch = window->touchDown(point);
+            std::vector<std::shared_ptr<UITouch>> touches;
+            for (long i = 0; i < fingers; ++i)
+                touches.push_back(window->touchDown({point.x + 40 * (double(i) - double(fingers - 1) / 2), point.y}));
             pass(seconds);
-            window->touchUp(touch);
+            for (auto it = touches.rbegin(); it != touches.rend(); ++it) window->touchUp(*it);
             d.settle();
         });
+    driver.registerCommand("twist", "twist X Y DEGREES  (two fingers 80 points apart about the point, turned "
+                                    "clockwise by the angle; negative turns the other way)",
+                           [](Driver& d, const Driver::Arguments& a) {
+                               expectCount(a, 3, 3, "twist", "X Y DEGREES");
+                               CGPoint c{numberArg(a[0], "twist", "X"), numberArg(a[1], "twist", "Y")};
+                               double degrees = numberArg(a[2], "twist", "DEGREES");
+                               // Steps of at most 20 degrees, so each move is read the short way round.
+                               int steps = std::max(4, int(std::ceil(std::fabs(degrees) / 20)));
+                               auto window = d.window();
+                               auto one = window->touchDown({c.x - 40, c.y});
+                               auto two = window->touchDown({c.x + 40, c.y});
+                               for (int i = 1; i <= steps; ++i) {
+                                   pass(kStepSeconds);
+                                   double angle = degrees * std::numbers::pi / 180 * i / steps;
+                                   double dx = 40 * std::cos(angle), dy = 40 * std::sin(angle);
+                                   window->touchMove(one, {c.x - dx, c.y - dy});
+                                   window->touchMove(two, {c.x + dx, c.y + dy});
+                               }
+                               window->touchUp(two);
+                               window->touchUp(one);
+                               d.settle();
+                           });
     driver.registerCommand("shake", "shake  (the device shaken)", [](Driver& d, const Driver::Arguments& a) {
         expectCount(a, 0, 0, "shake", "no arguments");
         d.window()->shake();

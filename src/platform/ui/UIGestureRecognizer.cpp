@@ -179,17 +179,26 @@ void UITapGestureRecognizer::reset() {
 // Long press.
 
 void UILongPressGestureRecognizer::touchesBegan(const UITouch& touch, const UIEvent*) {
-    start_ = windowLocation(touch);
-    schedule(minimumDuration_, [this] {
-        if (state() == UIGestureRecognizerState::Possible) setState(UIGestureRecognizerState::Began);
-    });
+    if (numberOfTouches() <= 1) starts_.clear();
+    starts_.emplace_back(&touch, windowLocation(touch));
+    if (state() != UIGestureRecognizerState::Possible) return;
+    if (numberOfTouches() > touchesRequired_) {
+        cancelScheduled();
+        setState(UIGestureRecognizerState::Failed);
+    } else if (numberOfTouches() == touchesRequired_) {
+        schedule(minimumDuration_, [this] {
+            if (state() == UIGestureRecognizerState::Possible) setState(UIGestureRecognizerState::Began);
+        });
+    }
 }
 
 void UILongPressGestureRecognizer::touchesMoved(const UITouch& touch, const UIEvent*) {
     if (state() == UIGestureRecognizerState::Possible) {
-        if (distance(windowLocation(touch), start_) > allowableMovement_) {
+        for (const auto& [down, start] : starts_) {
+            if (down != &touch || distance(windowLocation(touch), start) <= allowableMovement_) continue;
             cancelScheduled();
             setState(UIGestureRecognizerState::Failed);
+            return;
         }
     } else if (state() == UIGestureRecognizerState::Began || state() == UIGestureRecognizerState::Changed) {
         setState(UIGestureRecognizerState::Changed);

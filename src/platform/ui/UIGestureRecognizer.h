@@ -119,13 +119,16 @@ private:
     CGPoint start_;
 };
 
-// Recognises a finger held still for the minimum duration (0.5 s); continuous: began, changed while it moves,
-// ended when lifted.
+// Recognises fingers (one by default) held still for the minimum duration (0.5 s), timed from when the last
+// of them went down; continuous: began, changed while they move, ended when one is lifted. More fingers than
+// required, or one lifted early, fail it.
 class UILongPressGestureRecognizer : public UIGestureRecognizer {
 public:
     using UIGestureRecognizer::UIGestureRecognizer;
     double minimumPressDuration() const { return minimumDuration_; }
     void setMinimumPressDuration(double seconds) { minimumDuration_ = seconds; }
+    size_t numberOfTouchesRequired() const { return touchesRequired_; }
+    void setNumberOfTouchesRequired(size_t touches) { touchesRequired_ = touches < 1 ? 1 : touches; }
     double allowableMovement() const { return allowableMovement_; }
     void setAllowableMovement(double points) { allowableMovement_ = points; }
 
@@ -137,7 +140,8 @@ protected:
 private:
     double minimumDuration_ = 0.5;
     double allowableMovement_ = 10;
-    CGPoint start_;
+    size_t touchesRequired_ = 1;
+    std::vector<std::pair<const UITouch*, CGPoint>> starts_;  // where each finger went down
 };
 
 // Recognises a dragging finger once it has moved 10 points; reports the translation from where it went down

@@ -1,3 +1,12 @@
 #include "screens/diagnostics/DiagnosticsScreens.h"
+#include "platform/ClassRegistry.h"
+#include "screens/diagnostics/DebugInfoViewController.h"
+#include "screens/diagnostics/LogViewController.h"
+#include "screens/diagnostics/UserSyncTestViewController.h"
 
-void registerDiagnosticsScreens() {}
+void registerDiagnosticsScreens() {
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<DebugInfoViewController>("DebugInfoViewController");
+    registry.add<UserSyncTestViewController>("UserSyncTestViewController");
+    registry.add<LogViewController>("LogViewController");
+}

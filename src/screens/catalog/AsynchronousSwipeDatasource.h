@@ -1,0 +1,138 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "model/AggregateDepartment.h"
+#include "model/AggregateListeners.h"
+#include "platform/LruCache.h"
+#include "toolkit/AsyncImage.h"
+#include "toolkit/ZDRAsyncFetchedResultsController.h"
+
+class AsynchronousSwipeDatasource;
+
+// What the swipe grid screen hears of its data source; every message optional. The sender is the data source.
+class TableModelDelegate {
+public:
+    virtual ~TableModelDelegate() = default;
+    virtual void sectionCreated(const std::set<long>&, AsynchronousSwipeDatasource&) {}
+    virtual void sectionRemoved(const std::set<long>&, AsynchronousSwipeDatasource&) {}
+    virtual void reloadSections(const std::set<long>&, AsynchronousSwipeDatasource&) {}
+    virtual void rowCreated(const platform::NSIndexPath&, AsynchronousSwipeDatasource&) {}
+    virtual void rowRemoved(const platform::NSIndexPath&, AsynchronousSwipeDatasource&) {}
+    virtual void reloadTableforSender(AsynchronousSwipeDatasource&) {}
+    virtual void refresh() {}
+};
+
+// The data source of a swipeable two-level department grid: for one department it gathers the sub-departments
+// and each one's children (articles or further departments), waits until every name, stock and child list
+// needed for display has arrived, and then publishes one section per sub-department (the root department: one
+// section "catalog" of its children), whose rows form grid rows of up to six departments or five articles. It
+// keeps an icon loader per object, in a bounded cache that a memory warning empties.
+//
+// Grid rows are index sets of the section's rows; in a section that mixes departments and articles the rows of
+// each kind are counted as rows of the section, so every grid row names the objects it shows. The listener
+// callbacks of the aggregates arrive on the main thread; the waiting lists, the grid rows and the icon cache
+// are each guarded all the same, since the base controller may be fed from an engine thread. The grid delegate
+// is held weakly; the table reload always runs on the main thread.
+class AsynchronousSwipeDatasource : public ZDRAsyncFetchedResultsController,
+                                    public AsyncImageDelegate,
+                                    public ArticleListener,
+                                    public DepartmentListener,
+                                    public ChildrenListener,
+                                    public StockListener {
+public:
+    static constexpr size_t kMaxDepartmentsPerRow = 6;
+    static constexpr size_t kMaxArticlesPerRow = 5;
+    // How many icon loaders are kept at most; the least recently asked goes first.
+    static constexpr size_t kIconCacheCapacity = 200;
+    static constexpr uint32_t kIconResourceId = 18;
+
+    // The plain results controller form (no grid delegate, nothing gathered).
+    static std::shared_ptr<AsynchronousSwipeDatasource> make(
+        const std::weak_ptr<ZDRAsyncFetchedResultsControllerDelegate>& delegate, bool grouped);
+    // Gathers the grid of the department for the grid delegate.
+    static std::shared_ptr<AsynchronousSwipeDatasource> make(const std::weak_ptr<TableModelDelegate>& gridDelegate,
+                                                             bool grouped,
+                                                             const std::shared_ptr<AggregateDepartment>& grandParent);
+    ~AsynchronousSwipeDatasource() override;
+
+    void setGridDelegate(const std::weak_ptr<TableModelDelegate>& delegate) { gridDelegate_ = delegate; }
+
+    // The grid rows of a list: departments (exactly AggregateDepartment) in rows of at most six, then the other
+    // objects in rows of at most five, each kind in list order; each row holds the list indices of its objects.
+    static std::vector<std::vector<long>> indicesInGrid(const std::vector<DatasourceElementPtr>& objects);
+    // Splits a list into runs of consecutive objects of equal section name.
+    static std::vector<std::vector<DatasourceElementPtr>> objectsPerSection(const std::vector<DatasourceElementPtr>& list);
+    // The section name made ASCII (other characters dropped), as the grid rows are keyed.
+    static std::optional<std::string> removeSpecialCharacters(const std::optional<std::string>& name);
+    // "numberOfDepartmentColumns" for a department aggregate, else "numberOfArticleColumns" (shop scope).
+    static int32_t numberOfColumnsForRepresentativeItem(const DatasourceElementPtr& object);
+
+    long numberOfGridRowsInSection(long section) const;
+    // The objects of a grid row (row = grid row); empty beyond the grid.
+    std::vector<DatasourceElementPtr> objectsAtIndexPath(const platform::NSIndexPath& path) const;
+    DatasourceElementPtr representativeItemAtIndexPath(const platform::NSIndexPath& path) const;
+    std::vector<DatasourceElementPtr> objectsWithSectionIndex(long section) const;
+    std::vector<DatasourceElementPtr> neighbourObjects() const { return objects(); }
+
+    // The icon loader of an object: cached, else made (waiting for the icon id when it has not arrived).
+    std::shared_ptr<AsyncImage> imageForObject(const std::shared_ptr<AggregateObject>& object);
+    void updatedIconId(std::optional<uint32_t> iconId, AggregateObject& aggregate);
+    // Empties the icon cache.
+    void didReceiveMemoryWarning();
+    size_t iconCacheSize() const;
+
+    void updateWithObjectList(const std::vector<DatasourceElementPtr>& list,
+                              const std::optional<std::string>& sectionName = std::nullopt);
+    void removeObjectList(const std::vector<DatasourceElementPtr>& list);
+
+    // Whether nothing is awaited any more; publishes the sections that are ready first.
+    bool isLoadingComplete();
+    void reloadTableIfLoadingComplete();
+    void reloadTable();
+
+    // ---- Listeners (main thread)
+    void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
+    void loadArticleError(const platform::ErrorPtr&, AggregateObject& aggregate) override;
+    void updatedDepartment(const RecordPtr<RDepartment>& department, AggregateObject& aggregate) override;
+    void loadDepartmentError(const platform::ErrorPtr&, AggregateObject& aggregate) override;
+    void updatedChildren(AggregateObject& aggregate) override;
+    void updatedStock(const RecordPtr<RStock>& stock, AggregateObject& aggregate) override;
+    void loadStockError(const platform::ErrorPtr&, AggregateObject& aggregate) override;
+
+    std::string className() const override { return "AsynchronousSwipeDatasource"; }
+
+protected:
+    AsynchronousSwipeDatasource() = default;
+    void willChangeContent() override {}
+    void didChangeSection(const std::shared_ptr<Section>& section, long index, int type) override;
+    void didChangeObject(const DatasourceElementPtr& element, const std::optional<platform::NSIndexPath>& oldPath,
+                         int type, const std::optional<platform::NSIndexPath>& newPath) override;
+
+private:
+    using AggregatePtr = std::shared_ptr<AggregateObject>;
+    void start(const std::shared_ptr<AggregateDepartment>& grandParent);
+    void addChildren(const AggregateDepartment::Children& children, const AggregatePtr& object);
+    void addGrandChildren(const AggregatePtr& object);
+    void rowCreated(const platform::NSIndexPath& path);
+    void rowRemoved(const platform::NSIndexPath& path, const DatasourceElementPtr& element);
+    // The grid rows of a section computed from its rows now.
+    void storeGridRows(long section, const std::string& key);
+    std::shared_ptr<TableModelDelegate> gridDelegate() const { return gridDelegate_.lock(); }
+    std::shared_ptr<AsynchronousSwipeDatasource> self();
+    static bool isExactDepartment(const AggregateObject& object);
+    static bool isExactArticle(const AggregateObject& object);
+
+    std::weak_ptr<TableModelDelegate> gridDelegate_;
+    mutable std::recursive_mutex waitingMutex_;
+    std::vector<AggregatePtr> waitingForDepartmentNameToLoad_, waitingForObjectNameToLoad_, waitingForImageToLoad_,
+        waitingForChildrenToLoad_, waitingForStockToLoad_, waitingForGrandChildrenToLoad_, grandChildren_;
+    mutable std::mutex gridMutex_;
+    std::unordered_map<std::string, std::vector<std::vector<long>>> gridIndices_;
+    mutable std::mutex imageMutex_;
+    platform::LruCache<std::shared_ptr<AsyncImage>> imageCache_{kIconCacheCapacity};
+};

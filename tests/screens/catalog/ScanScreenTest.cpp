@@ -25,7 +25,8 @@ class ScriptedSearch : public SearchDatasource {
 public:
     static inline std::map<std::string, long> hits;
     static inline std::vector<std::string> queries;
-    void searchWithQuery(const std::string& query) override {
+    void searchWithQuery(const ZDRQueryPtr& search) override {
+        const std::string& query = search->originalString();
         queries.push_back(query);
         rows_ = hits.count(query) ? hits[query] : 0;
         if (auto owner = searchDatasourceDelegate()) {

@@ -11,6 +11,7 @@
 #include "model/RStock.h"
 #include "model/RecordContext.h"
 #include "model/ResourceIds.h"
+#include "platform/LoopDelivery.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ void AggregateDepartment::buildChildrenAndNotify() {
 
 void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors,
                                           const FollowUpIds&) {
-    onMainThread([this, articles, errors] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, articles, errors] {
         if (!bulkRequested_) return;  // an answer of an opening that was released
         if (!articles_) articles_.emplace();
         for (const auto& [id, record] : articles) {
@@ -242,7 +243,7 @@ void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles,
 
 void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
                                         const FollowUpIds&) {
-    onMainThread([this, stocks, errors] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stocks, errors] {
         if (!bulkRequested_) return;
         if (!stocks_) stocks_.emplace();
         for (const auto& [id, record] : stocks) {
@@ -255,7 +256,7 @@ void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const
 }
 
 void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
-    onMainThread([this, department] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, department] {
         if (!department) return;
         departmentSlot_->setObject(department);
         if (childrenNeeded_) {
@@ -272,13 +273,13 @@ void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department
 }
 
 void AggregateDepartment::loadDepartmentError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         departmentListeners_.notifyListeners([&](DepartmentListener& l) { l.loadDepartmentError(error, *this); });
     });
 }
 
 void AggregateDepartment::setDepartmentDetail(const RecordPtr<RDepartmentDetail>& detail, uint32_t, bool) {
-    onMainThread([this, detail] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, detail] {
         if (!detail) return;
         detailSlot_->setObject(detail);
         detailListeners_.notifyListeners([&](DepartmentDetailListener& l) { l.updatedDepartmentDetail(detail, *this); });
@@ -286,13 +287,13 @@ void AggregateDepartment::setDepartmentDetail(const RecordPtr<RDepartmentDetail>
 }
 
 void AggregateDepartment::loadDepartmentDetailError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         detailListeners_.notifyListeners([&](DepartmentDetailListener& l) { l.loadDepartmentDetailError(error, *this); });
     });
 }
 
 void AggregateDepartment::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
-    onMainThread([this, icon] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon] {
         if (!icon) return;
         icon_ = icon;
         iconLoading_ = false;
@@ -301,14 +302,14 @@ void AggregateDepartment::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool)
 }
 
 void AggregateDepartment::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         iconLoading_ = false;
         iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
     });
 }
 
 void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32_t, bool) {
-    onMainThread([this, longtail] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, longtail] {
         if (!longtail) return;
         longtailLoaded_ = true;
         longtailSlot_->setObject(longtail);
@@ -317,7 +318,7 @@ void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32
 }
 
 void AggregateDepartment::loadLongtailError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         longtailListeners_.notifyListeners([&](LongtailListener& l) { l.loadLongtailError(error, *this); });
     });
 }

@@ -37,9 +37,6 @@ public:
         tokens_.push_back(center.addObserver(SyncNotification::kSyncFinished, nullptr, [this](const Notification&) { end(true); }));
         tokens_.push_back(center.addObserver(SyncNotification::kSyncFailed, nullptr, [this](const Notification&) { end(false); }));
     }
-    ~SyncEnd() {
-        for (auto& token : tokens_) NotificationCenter::defaultCenter().removeObserver(token);
-    }
     bool waitSucceeded() {
         std::unique_lock lock(mutex_);
         ended_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; });
@@ -56,7 +53,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false, ok_ = false;
-    std::vector<ObserverToken> tokens_;
+    std::vector<Subscription> tokens_;  // last: they end first
 };
 
 class PickerDemoCatalogueTest : public shelltest::DelegateFixture {

@@ -36,9 +36,6 @@ public:
             end(error ? error : platform::makeError("sync", 0, "the sync failed"));
         }));
     }
-    ~SyncWatch() {
-        for (auto& token : tokens_) platform::NotificationCenter::defaultCenter().removeObserver(token);
-    }
     bool wait(std::chrono::seconds timeout) {
         std::unique_lock lock(mutex_);
         return ended_.wait_for(lock, timeout, [this] { return done_; });
@@ -60,7 +57,8 @@ private:
     std::condition_variable ended_;
     bool done_ = false;
     platform::ErrorPtr error_;
-    std::vector<platform::ObserverToken> tokens_;
+    // Last, so that they end first: a sync thread's call under way is waited for before the members go.
+    std::vector<platform::Subscription> tokens_;
 };
 
 uint32_t chooseShop(AppDelegate& delegate) {

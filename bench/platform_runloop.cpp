@@ -1,6 +1,7 @@
 // Run-loop hand-over costs: what a task posted to another thread, a waiting round trip and a notification
 // cost. Engine actors and the main-thread hand-over sit on these.
 #include <benchmark/benchmark.h>
+#include <vector>
 #include <atomic>
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
@@ -45,9 +46,10 @@ BENCHMARK(BM_DelayedTaskScheduleAndCancel);
 static void BM_NotificationPost(benchmark::State& state) {
     NotificationCenter center;
     int64_t calls = 0;
+    std::vector<Subscription> observers;
     for (int i = 0; i < state.range(0); ++i)
-        center.addObserver("bench", nullptr, [&calls](const Notification&) { ++calls; });
-    center.addObserver("other", nullptr, [&calls](const Notification&) { ++calls; });
+        observers.push_back(center.addObserver("bench", nullptr, [&calls](const Notification&) { ++calls; }));
+    observers.push_back(center.addObserver("other", nullptr, [&calls](const Notification&) { ++calls; }));
     for (auto _ : state) center.post("bench");
     benchmark::DoNotOptimize(calls);
     state.SetItemsProcessed(state.iterations());

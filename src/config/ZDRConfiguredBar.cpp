@@ -64,7 +64,6 @@ ZDRConfiguredBarItem::ZDRConfiguredBarItem(float absoluteSpacing, std::optional<
 ZDRConfiguredBar::ZDRConfiguredBar(const CGRect& frame) : UIView(frame) {}
 
 ZDRConfiguredBar::~ZDRConfiguredBar() {
-    platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (auto host = loginHost_.lock()) host->removeLoginStateObserver(this);
     if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(false);
 }
@@ -171,10 +170,11 @@ void ZDRConfiguredBar::build(const std::string& configuration) {
     }
 
     std::weak_ptr<ZDRConfiguredBar> weak = self();
-    platform::NotificationCenter::defaultCenter().addObserver(this, platform::UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
-                                                              [weak](const platform::Notification&) {
-                                                                  if (auto bar = weak.lock()) bar->orientationChanged();
-                                                              });
+    orientationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto bar = weak.lock()) bar->orientationChanged();
+        });
     auto host = ConfiguredBarHost::current();
     if (host) {
         host->addLoginStateObserver(self());

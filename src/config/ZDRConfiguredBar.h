@@ -7,6 +7,7 @@
 #include <vector>
 #include "config/ConfiguredBarHost.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UIScreen.h"
@@ -228,6 +229,7 @@ private:
     std::shared_ptr<platform::UIButton> homeButton_;
     std::shared_ptr<platform::UINavigationController> navigator_;
     std::weak_ptr<ConfiguredBarHost> loginHost_;
+    platform::Subscription orientationObserver_;
 };
 
 }  // namespace config

@@ -80,17 +80,6 @@ void performSelectorInBackground(std::function<void()> task, const std::string& 
     }).detach();
 }
 
-void performSelectorOnMainThread(std::function<void()> task) {
-    if (task) platform::RunLoop::main()->post(std::move(task));
-}
-
-bool performSelectorOnMainThreadWait(std::function<void()> task) {
-    if (!task) return false;
-    bool ran = platform::RunLoop::main()->postAndWait(std::move(task));
-    if (!ran) SC_LOG_WNG("a task posted with wait to the main thread was not run: its loop has ended");
-    return ran;
-}
-
 bool performSelector(std::function<void()> task, bool waitUntilDone, ZDRThread& thread) {
     return thread.performOnTarget(std::move(task), 0, waitUntilDone);
 }

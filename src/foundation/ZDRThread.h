@@ -86,11 +86,7 @@ private:
 // Perform helpers (what were selectors become callables that hold what they need).
 // Runs the task on a new background thread of its own; returns at once.
 void performSelectorInBackground(std::function<void()> task, const std::string& name = "bg_perform");
-// Queues the task on the main thread's loop without waiting; on the main thread it still runs later.
-void performSelectorOnMainThread(std::function<void()> task);
-// Runs the task on the main thread and returns when it has run (at once on the main thread); false when the
-// main loop has ended and the task did not run.
-bool performSelectorOnMainThreadWait(std::function<void()> task);
+// The main thread is reached with platform::postTo (LoopDelivery.h), which holds its target weakly.
 // Runs the task on the given thread, waiting when asked; false when it will not run.
 bool performSelector(std::function<void()> task, bool waitUntilDone, ZDRThread& thread);
 

@@ -16,6 +16,7 @@
 #include "model/ResourceIds.h"
 #include "model/User.h"
 #include "platform/Exception.h"
+#include "platform/LoopDelivery.h"
 
 using aggregates::shopConfig;
 
@@ -418,7 +419,7 @@ void AggregateArticle::updatePriceLines(std::string_view keyPath) {
 // --- receivers
 
 void AggregateArticle::setArticle(const RecordPtr<RArticle>& article, uint32_t, bool) {
-    onMainThread([this, article] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, article] {
         if (!article) return;
         if (!articleSlot_) articleSlot_ = instanceVariableWithResourceId(kResourceArticle, this);
         articleSlot_->setObject(article);
@@ -429,13 +430,13 @@ void AggregateArticle::setArticle(const RecordPtr<RArticle>& article, uint32_t, 
 }
 
 void AggregateArticle::loadArticleError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         articleListeners_.notifyListeners([&](ArticleListener& l) { l.loadArticleError(error, *this); });
     });
 }
 
 void AggregateArticle::setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t, bool) {
-    onMainThread([this, detail] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, detail] {
         if (!detail) return;
         detailSlot_->setObject(detail);
         if (!image_ && hasImageIdsIn(*detail)) startImageLoad(*detail);
@@ -444,13 +445,13 @@ void AggregateArticle::setArticleDetail(const RecordPtr<RArticleDetail>& detail,
 }
 
 void AggregateArticle::loadArticleDetailError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.loadArticleDetailError(error, *this); });
     });
 }
 
 void AggregateArticle::setPrice(const RecordPtr<RPrice>& price, uint32_t, bool) {
-    onMainThread([this, price] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, price] {
         if (!price) return;
         price->refresh();
         priceSlot_->setObject(price);
@@ -459,13 +460,13 @@ void AggregateArticle::setPrice(const RecordPtr<RPrice>& price, uint32_t, bool) 
 }
 
 void AggregateArticle::loadPriceError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         priceListeners_.notifyListeners([&](PriceListener& l) { l.loadPriceError(error, *this); });
     });
 }
 
 void AggregateArticle::setStock(const RecordPtr<RStock>& stock, uint32_t, bool) {
-    onMainThread([this, stock] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stock] {
         if (!stock) return;
         if (!stockSlot_) stockSlot_ = instanceVariableWithResourceId(kResourceStock, this);
         stockSlot_->setObject(stock);
@@ -475,13 +476,13 @@ void AggregateArticle::setStock(const RecordPtr<RStock>& stock, uint32_t, bool) 
 }
 
 void AggregateArticle::loadStockError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         stockListeners_.notifyListeners([&](StockListener& l) { l.loadStockError(error, *this); });
     });
 }
 
 void AggregateArticle::setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t, bool) {
-    onMainThread([this, packaging] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, packaging] {
         if (!packaging) return;
         packagingSlot_->setObject(packaging);
         packagingListeners_.notifyListeners([&](PackagingListener& l) { l.updatedPackaging(packaging, *this); });
@@ -489,13 +490,13 @@ void AggregateArticle::setPackaging(const RecordPtr<RPackaging>& packaging, uint
 }
 
 void AggregateArticle::loadPackagingError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         packagingListeners_.notifyListeners([&](PackagingListener& l) { l.loadPackagingError(error, *this); });
     });
 }
 
 void AggregateArticle::setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) {
-    onMainThread([this, icon, id, hasFollowUp] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon, id, hasFollowUp] {
         if (!icon) return;
         icon_ = icon;
         iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
@@ -506,14 +507,14 @@ void AggregateArticle::setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool 
 }
 
 void AggregateArticle::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
         iconLoading_ = false;
     });
 }
 
 void AggregateArticle::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
-    onMainThread([this, image] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, image] {
         if (!image) return;
         image_ = image;
         imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, *this); });
@@ -522,14 +523,14 @@ void AggregateArticle::setImage(const RecordPtr<RImage>& image, uint32_t, bool) 
 }
 
 void AggregateArticle::loadImageError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
         imageLoading_ = false;
     });
 }
 
 void AggregateArticle::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
-    onMainThread([this, department] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, department] {
         parentDepartment_ = department;
         parentDepartmentListeners_.notifyListeners(
             [&](ParentDepartmentListener& l) { l.updatedParentDepartment(department, *this); });
@@ -537,7 +538,7 @@ void AggregateArticle::setDepartment(const RecordPtr<RDepartment>& department, u
 }
 
 void AggregateArticle::loadDepartmentError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         parentDepartmentListeners_.notifyListeners(
             [&](ParentDepartmentListener& l) { l.loadParentDepartmentError(error, *this); });
     });

@@ -15,6 +15,7 @@
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "platform/Exception.h"
+#include "platform/LoopDelivery.h"
 
 using aggregates::shopConfig;
 
@@ -294,7 +295,7 @@ std::string AggregateArticlePosition::description() const {
 // --- receivers
 
 void AggregateArticlePosition::setArticle(const RecordPtr<RArticle>& article, uint32_t, bool) {
-    onMainThread([this, article] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, article] {
         if (!article) return;
         articleSlot_->setObject(article);
         keyPackaging(*article);
@@ -303,13 +304,13 @@ void AggregateArticlePosition::setArticle(const RecordPtr<RArticle>& article, ui
 }
 
 void AggregateArticlePosition::loadArticleError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         articleListeners_.notifyListeners([&](ArticleListener& l) { l.loadArticleError(error, *this); });
     });
 }
 
 void AggregateArticlePosition::setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t, bool) {
-    onMainThread([this, detail] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, detail] {
         if (!detail) return;
         detailSlot_->setObject(detail);
         // The image is asked for once: the mark keeps a read of image() from asking again meanwhile.
@@ -322,13 +323,13 @@ void AggregateArticlePosition::setArticleDetail(const RecordPtr<RArticleDetail>&
 }
 
 void AggregateArticlePosition::loadArticleDetailError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.loadArticleDetailError(error, *this); });
     });
 }
 
 void AggregateArticlePosition::setPrice(const RecordPtr<RPrice>& price, uint32_t, bool) {
-    onMainThread([this, price] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, price] {
         if (!price) return;
         price->refresh();
         priceSlot_->setObject(price);
@@ -337,13 +338,13 @@ void AggregateArticlePosition::setPrice(const RecordPtr<RPrice>& price, uint32_t
 }
 
 void AggregateArticlePosition::loadPriceError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         priceListeners_.notifyListeners([&](PriceListener& l) { l.loadPriceError(error, *this); });
     });
 }
 
 void AggregateArticlePosition::setStock(const RecordPtr<RStock>& stock, uint32_t, bool) {
-    onMainThread([this, stock] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stock] {
         if (!stock) return;
         stockSlot_->setObject(stock);
         setNeedsCartIconRefresh(true);
@@ -352,13 +353,13 @@ void AggregateArticlePosition::setStock(const RecordPtr<RStock>& stock, uint32_t
 }
 
 void AggregateArticlePosition::loadStockError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         stockListeners_.notifyListeners([&](StockListener& l) { l.loadStockError(error, *this); });
     });
 }
 
 void AggregateArticlePosition::setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t, bool) {
-    onMainThread([this, packaging] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, packaging] {
         if (!packaging) return;
         packagingSlot_->setObject(packaging);
         packagingListeners_.notifyListeners([&](PackagingListener& l) { l.updatedPackaging(packaging, *this); });
@@ -366,13 +367,13 @@ void AggregateArticlePosition::setPackaging(const RecordPtr<RPackaging>& packagi
 }
 
 void AggregateArticlePosition::loadPackagingError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         packagingListeners_.notifyListeners([&](PackagingListener& l) { l.loadPackagingError(error, *this); });
     });
 }
 
 void AggregateArticlePosition::setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) {
-    onMainThread([this, icon, id, hasFollowUp] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon, id, hasFollowUp] {
         if (!icon) return;
         icon_ = icon;
         iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
@@ -382,13 +383,13 @@ void AggregateArticlePosition::setIcon(const RecordPtr<RImage>& icon, uint32_t i
 }
 
 void AggregateArticlePosition::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
     });
 }
 
 void AggregateArticlePosition::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
-    onMainThread([this, image] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, image] {
         if (!image) return;
         image_ = image;
         imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, *this); });
@@ -398,7 +399,7 @@ void AggregateArticlePosition::setImage(const RecordPtr<RImage>& image, uint32_t
 }
 
 void AggregateArticlePosition::loadImageError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         imageIsLoading_ = false;
         imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
     });

@@ -12,6 +12,7 @@
 #include "model/RStock.h"
 #include "model/RecordContext.h"
 #include "model/ResourceIds.h"
+#include "platform/LoopDelivery.h"
 
 namespace {
 
@@ -258,21 +259,21 @@ void AggregateDepartment::takeBulk(BulkKind kind, RecordPtr<T> ArticleEntry::*fi
 
 void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors,
                                           const FollowUpIds&) {
-    onMainThread([this, articles, errors] { takeBulk(kArticleAnswered, &ArticleEntry::article, articles, errors); });
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, articles, errors] { takeBulk(kArticleAnswered, &ArticleEntry::article, articles, errors); });
 }
 
 void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
                                         const FollowUpIds&) {
-    onMainThread([this, stocks, errors] { takeBulk(kStockAnswered, &ArticleEntry::stock, stocks, errors); });
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stocks, errors] { takeBulk(kStockAnswered, &ArticleEntry::stock, stocks, errors); });
 }
 
 void AggregateDepartment::setBulkPrices(const RecordsById<RPrice>& prices, const ErrorsById& errors,
                                         const FollowUpIds&) {
-    onMainThread([this, prices, errors] { takeBulk(kPriceAnswered, &ArticleEntry::price, prices, errors); });
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, prices, errors] { takeBulk(kPriceAnswered, &ArticleEntry::price, prices, errors); });
 }
 
 void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
-    onMainThread([this, department] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, department] {
         if (!department) return;
         departmentSlot_->setObject(department);
         listStale_ = true;
@@ -290,13 +291,13 @@ void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department
 }
 
 void AggregateDepartment::loadDepartmentError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         departmentListeners_.notifyListeners([&](DepartmentListener& l) { l.loadDepartmentError(error, *this); });
     });
 }
 
 void AggregateDepartment::setDepartmentDetail(const RecordPtr<RDepartmentDetail>& detail, uint32_t, bool) {
-    onMainThread([this, detail] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, detail] {
         if (!detail) return;
         detailSlot_->setObject(detail);
         detailListeners_.notifyListeners([&](DepartmentDetailListener& l) { l.updatedDepartmentDetail(detail, *this); });
@@ -304,13 +305,13 @@ void AggregateDepartment::setDepartmentDetail(const RecordPtr<RDepartmentDetail>
 }
 
 void AggregateDepartment::loadDepartmentDetailError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         detailListeners_.notifyListeners([&](DepartmentDetailListener& l) { l.loadDepartmentDetailError(error, *this); });
     });
 }
 
 void AggregateDepartment::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
-    onMainThread([this, icon] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon] {
         if (!icon) return;
         icon_ = icon;
         iconLoading_ = false;
@@ -319,14 +320,14 @@ void AggregateDepartment::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool)
 }
 
 void AggregateDepartment::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         iconLoading_ = false;
         iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
     });
 }
 
 void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32_t, bool) {
-    onMainThread([this, longtail] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, longtail] {
         if (!longtail) return;
         longtailLoaded_ = true;
         listStale_ = true;
@@ -336,7 +337,7 @@ void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32
 }
 
 void AggregateDepartment::loadLongtailError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         longtailListeners_.notifyListeners([&](LongtailListener& l) { l.loadLongtailError(error, *this); });
     });
 }

@@ -1,6 +1,7 @@
 #include "model/AggregateDocumentInfo.h"
 #include "model/RecordTypes.h"
 #include "model/ResourceIds.h"
+#include "platform/LoopDelivery.h"
 
 std::shared_ptr<AggregateDocumentInfo> AggregateDocumentInfo::make(const ZDRIdentPtr& ident) {
     auto aggregate = std::make_shared<AggregateDocumentInfo>(ident);
@@ -17,7 +18,7 @@ int32_t AggregateDocumentInfo::documentInfoStatus() const { return slot_ ? slot_
 bool AggregateDocumentInfo::isObjectNull() const { return !slot_ || !slot_->peek(); }
 
 void AggregateDocumentInfo::setDocumentInfo(const RecordPtr<RDocumentInfo>& info, uint32_t, bool) {
-    onMainThread([this, info] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, info] {
         if (!info) return;
         slot_->setObject(info);
         listeners_.notifyListeners([&](DocumentInfoListener& l) { l.updatedDocumentInfo(info, *this); });
@@ -25,7 +26,7 @@ void AggregateDocumentInfo::setDocumentInfo(const RecordPtr<RDocumentInfo>& info
 }
 
 void AggregateDocumentInfo::loadDocumentInfoError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         listeners_.notifyListeners([&](DocumentInfoListener& l) { l.loadDocumentInfoError(error, *this); });
     });
 }

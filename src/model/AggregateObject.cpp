@@ -216,15 +216,6 @@ bool AggregateObject::startLoad(uint32_t resourceId, const ZDRIdentPtr& key) {
     return AggregateLoads::shared()->load(resourceId, key, receiver);
 }
 
-void AggregateObject::onMainThread(std::function<void()> task) {
-    if (platform::RunLoop::isMainThread()) {
-        task();
-        return;
-    }
-    auto self = shared_from_this();
-    platform::RunLoop::main()->post([self, task = std::move(task)] { task(); });
-}
-
 std::optional<std::string> AggregateObject::sectionName() const {
     if (sectionName_) return *sectionName_;
     return sectionStrategy_->sectionName(*this);

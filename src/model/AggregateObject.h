@@ -195,9 +195,9 @@ protected:
     // Whether key-value reading runs on the main thread, where the aggregate's state lives.
     static bool readingMayLoad();
 
-    // Runs the task on the main thread: at once when called there, else as a task of the main run loop that
-    // keeps the aggregate alive until it has run.
-    void onMainThread(std::function<void()> task);
+    // Results arrive on the engine's threads and are applied on the main thread, where the aggregate's state
+    // lives: at once when they arrive there, else as a task of the main loop that runs while the aggregate
+    // exists (`platform::runOn(*RunLoop::main(), weak_from_this(), ...)`).
     // This aggregate as a receiver of the given kind.
     template <class R>
     std::shared_ptr<R> receiverAs() {

@@ -6,6 +6,7 @@
 #include "platform/Bundle.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/LoopDelivery.h"
 
 namespace {
 RTeaserPtr checked(RTeaserPtr teaser) {
@@ -56,7 +57,7 @@ bool AggregateTeaser::isObjectNull() const {
 }
 
 void AggregateTeaser::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
-    onMainThread([this, icon] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon] {
         if (!icon) return;
         image_ = icon;
         iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
@@ -64,7 +65,7 @@ void AggregateTeaser::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
 }
 
 void AggregateTeaser::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    onMainThread([this, error] {
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
         iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
     });
 }

@@ -19,20 +19,30 @@
 
 namespace platform {
 
-// Posts `call(target)` to the loop; it runs there on a later turn when the target still exists then. False (the
-// call dropped) when the loop has ended.
+namespace loopdelivery {
+// Calls `call(target)`, or `call()` for a callable that takes nothing (a lambda that captured `this`).
+template <class T, class F>
+void invokeWith(T& target, F& call) {
+    if constexpr (std::is_invocable_v<F&, T&>) call(target);
+    else call();
+}
+}  // namespace loopdelivery
+
+// Posts `call(target)` (or `call()`) to the loop; it runs there on a later turn when the target still exists
+// then, and the target is held for the call's span. False (the call dropped) when the loop has ended.
 template <class T, class F>
 bool postTo(RunLoop& loop, std::weak_ptr<T> target, F&& call) {
     return loop.post([target = std::move(target), call = std::forward<F>(call)]() mutable {
-        if (auto strong = target.lock()) call(*strong);
+        if (auto strong = target.lock()) loopdelivery::invokeWith(*strong, call);
     });
 }
 
-// Runs `call(target)` at once when called on the loop's thread (and the target exists), else as postTo does.
+// Runs `call(target)` (or `call()`) at once when called on the loop's thread and the target exists, else as
+// postTo does.
 template <class T, class F>
 void runOn(RunLoop& loop, std::weak_ptr<T> target, F&& call) {
     if (loop.isCurrent()) {
-        if (auto strong = target.lock()) call(*strong);
+        if (auto strong = target.lock()) loopdelivery::invokeWith(*strong, call);
         return;
     }
     postTo(loop, std::move(target), std::forward<F>(call));

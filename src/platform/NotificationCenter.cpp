@@ -8,7 +8,6 @@ namespace platform {
 
 struct NotificationCenter::Entry {
     uint64_t id;
-    const void* observer;
     std::string name;
     const Object* sender;
     std::shared_ptr<RunLoop> loop;  // none: called on the poster's thread
@@ -23,7 +22,6 @@ struct NotificationCenter::Core {
     uint64_t nextId = 1;
     std::vector<std::shared_ptr<Entry>> entries;
 
-    void removeEntries(std::vector<std::shared_ptr<Entry>> removed);
     void removeById(uint64_t id);
     // Calls the entry's callback unless it has been removed, counted as a running call.
     void call(Entry& entry, const Notification& notification);
@@ -43,72 +41,32 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return *center;
 }
 
-ObserverToken NotificationCenter::add(const void* observer, std::string name, const Object* sender,
-                                      std::shared_ptr<RunLoop> loop, Callback callback) {
-    if (!callback) return {};
-    std::lock_guard lock(core_->mutex);
-    auto entry = std::make_shared<Entry>(
-        Entry{core_->nextId++, observer, std::move(name), sender, std::move(loop), std::move(callback)});
-    core_->entries.push_back(entry);
-    return ObserverToken{entry->id};
-}
-
-ObserverToken NotificationCenter::addObserver(const void* observer, std::string name, const Object* sender,
-                                              Callback callback) {
-    return add(observer, std::move(name), sender, nullptr, std::move(callback));
-}
-
 Subscription NotificationCenter::addObserver(std::string name, const Object* sender, std::shared_ptr<RunLoop> loop,
                                              Callback callback) {
-    ObserverToken token = add(nullptr, std::move(name), sender, std::move(loop), std::move(callback));
-    if (!token) return {};
-    return Subscription([core = std::weak_ptr<Core>(core_), id = token.id] {
+    if (!callback) return {};
+    uint64_t id;
+    {
+        std::lock_guard lock(core_->mutex);
+        id = core_->nextId++;
+        core_->entries.push_back(
+            std::make_shared<Entry>(Entry{id, std::move(name), sender, std::move(loop), std::move(callback)}));
+    }
+    return Subscription([core = std::weak_ptr<Core>(core_), id] {
         if (auto strong = core.lock()) strong->removeById(id);
     });
 }
 
-void NotificationCenter::removeObserver(ObserverToken token) {
-    if (token) core_->removeById(token.id);
-}
-
 void NotificationCenter::Core::removeById(uint64_t id) {
-    std::vector<std::shared_ptr<Entry>> removed;
-    {
-        std::lock_guard lock(mutex);
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->id == id; });
-        if (it == entries.end()) return;
-        removed.push_back(*it);
-        entries.erase(it);
-    }
-    removeEntries(std::move(removed));
-}
-
-void NotificationCenter::removeObserver(const void* observer, const std::string& name, const Object* sender) {
-    if (!observer) return;
-    std::vector<std::shared_ptr<Entry>> removed;
-    {
-        std::lock_guard lock(core_->mutex);
-        std::erase_if(core_->entries, [&](const std::shared_ptr<Entry>& e) {
-            bool match = e->observer == observer && (name.empty() || e->name == name) &&
-                         (!sender || e->sender == sender);
-            if (match) removed.push_back(e);
-            return match;
-        });
-    }
-    core_->removeEntries(std::move(removed));
-}
-
-void NotificationCenter::Core::removeEntries(std::vector<std::shared_ptr<Entry>> removed) {
-    if (removed.empty()) return;
+    std::shared_ptr<Entry> removed;
     std::unique_lock lock(mutex);
-    for (auto& e : removed) e->removed = true;
-    if (tCallDepth == 0) {
-        callsDone.wait(lock, [&] {
-            return std::all_of(removed.begin(), removed.end(), [](const auto& e) { return e->runningCalls == 0; });
-        });
-    }
+    auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->id == id; });
+    if (it == entries.end()) return;
+    removed = *it;
+    entries.erase(it);
+    removed->removed = true;
+    if (tCallDepth == 0) callsDone.wait(lock, [&] { return removed->runningCalls == 0; });
     lock.unlock();
-    // The callbacks (and what they captured) are released here, outside the lock, when this held the last
+    // The callback (and what it captured) is released here, outside the lock, when this held the last
     // reference; a post under way (or a task queued on an observer's loop) may still hold its own.
 }
 

@@ -19,18 +19,12 @@ struct Notification {
     Value userInfo;
 };
 
-// Names one registration for removal; the default token names none.
-struct ObserverToken {
-    uint64_t id = 0;
-    explicit operator bool() const { return id != 0; }
-    bool operator==(const ObserverToken&) const = default;
-};
-
 // Delivers notifications to the observers registered for their name and sender. Posting calls the observers
 // synchronously on the poster's thread, in the order they registered, except those registered with a run loop:
 // a post on another thread hands them the notification as a task of their loop (without its sender, which may
-// be gone by then), so an object that lives on that loop is only ever called there. Registering and removing
-// work from any thread, also from within an observer while a post is under way:
+// be gone by then), so an object that lives on that loop is only ever called there. Registering answers a
+// handle; resetting or destroying it removes the observer. Both work from any thread, also from within an
+// observer while a post is under way:
 // - an observer removed during a post is not called after its removal, not even by that post;
 // - an observer added during a post is first called by the next post;
 // - removing, from outside any observer, an observer that another thread is calling at that moment waits
@@ -52,20 +46,13 @@ public:
     static NotificationCenter& defaultCenter();
 
     // Registers a callback for notifications with this name (empty: every name) from this sender (none: any
-    // sender; compared by identity). The observer pointer, when given, groups registrations for
-    // removeObserver(observer).
-    ObserverToken addObserver(const void* observer, std::string name, const Object* sender, Callback callback);
-    ObserverToken addObserver(std::string name, const Object* sender, Callback callback) {
-        return addObserver(nullptr, std::move(name), sender, std::move(callback));
+    // sender; compared by identity), called on the poster's thread. An empty callback registers nothing.
+    [[nodiscard]] Subscription addObserver(std::string name, const Object* sender, Callback callback) {
+        return addObserver(std::move(name), sender, nullptr, std::move(callback));
     }
-
-    // Registers a callback that runs on `loop` (see above); the handle ends the registration.
+    // The same, called on `loop` (see above); no loop: on the poster's thread.
     [[nodiscard]] Subscription addObserver(std::string name, const Object* sender, std::shared_ptr<RunLoop> loop,
                                            Callback callback);
-
-    void removeObserver(ObserverToken token);
-    // Every registration of the observer; with a name (and sender), only those that match them.
-    void removeObserver(const void* observer, const std::string& name = {}, const Object* sender = nullptr);
 
     void post(const Notification& notification);
     void post(std::string name, Object* sender = nullptr, Value userInfo = {}) {
@@ -77,9 +64,6 @@ public:
 private:
     struct Entry;
     struct Core;
-    ObserverToken add(const void* observer, std::string name, const Object* sender, std::shared_ptr<RunLoop> loop,
-                      Callback callback);
-
     // Shared with the handles and with the tasks queued for observers on a loop, which may outlive the centre.
     std::shared_ptr<Core> core_;
 };

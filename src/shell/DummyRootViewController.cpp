@@ -10,21 +10,18 @@
 using platform::UIInterfaceOrientation;
 
 void DummyRootViewController::viewDidLoad() {
-    UIViewController::viewDidLoad();
+    ScreenViewController::viewDidLoad();
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
     setImageToInterfaceOrientation(interfaceOrientation());
     view()->setBackgroundColor(platform::UIColor::whiteColor());
 }
 
 void DummyRootViewController::viewDidAppear(bool animated) {
-    UIViewController::viewDidAppear(animated);
+    ScreenViewController::viewDidAppear(animated);
     if (viewDidAppearTheFirstTime_) return;
     viewDidAppearTheFirstTime_ = true;
     // After the current event, not inside the appearance.
-    std::weak_ptr<platform::Object> weakSelf = weak_from_this();
-    platform::RunLoop::main()->post([weakSelf] {
-        if (auto self = std::dynamic_pointer_cast<DummyRootViewController>(weakSelf.lock())) self->viewDidAppearTheFirstTime();
-    });
+    postToMain([this] { viewDidAppearTheFirstTime(); });
 }
 
 void DummyRootViewController::viewDidAppearTheFirstTime() {
@@ -32,7 +29,7 @@ void DummyRootViewController::viewDidAppearTheFirstTime() {
 }
 
 void DummyRootViewController::willRotateToInterfaceOrientation(UIInterfaceOrientation to, double duration) {
-    UIViewController::willRotateToInterfaceOrientation(to, duration);
+    ScreenViewController::willRotateToInterfaceOrientation(to, duration);
     setImageToInterfaceOrientation(to);
 }
 

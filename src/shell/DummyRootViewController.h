@@ -1,11 +1,11 @@
 #pragma once
-#include "platform/ui/UIViewController.h"
+#include "toolkit/ScreenViewController.h"
 
 // The screen at "dummyRoot", opened by every start of the interface: plain white with the launch image
 // ("UILaunchImageFile" of the Info.plist, for the orientation). Once it has appeared the first time it starts
 // the start-up flow (AppStartProcessor) on a later turn of the main loop; later appearances (after a modal screen
 // went away) start nothing. Main thread only.
-class DummyRootViewController : public platform::UIViewController {
+class DummyRootViewController : public ScreenViewController {
 public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;

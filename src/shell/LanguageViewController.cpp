@@ -8,14 +8,12 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
-#include "shell/FlowScreenLook.h"
 #include "shell/SyncFlow.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 
 using namespace platform;
 
-using namespace flowlook;
 
 LanguageViewController::LanguageViewController() {
     setTitle(localized("shop_selection"));
@@ -40,7 +38,7 @@ bool LanguageViewController::isPresentedModally() const {
 
 void LanguageViewController::loadView() {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::loadView();
+    ScreenViewController::loadView();
     doLoadView();
 }
 
@@ -95,7 +93,7 @@ std::shared_ptr<UIToolbar> LanguageViewController::toolbar(const CGRect& frame) 
 
 void LanguageViewController::viewDidLoad() {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::viewDidLoad();
+    ScreenViewController::viewDidLoad();
     shops_ = SyncFlowServices::shared()->selectableShops();
     if (ListShopConfig::getBoolean(config::kScopeShop, "fixedPopoverSize"))
         setContentSizeForViewInPopover(CGSizeMake(ListShopConfig::getFloat(config::kScopeShop, "fixedPopoverWidth"),
@@ -105,13 +103,13 @@ void LanguageViewController::viewDidLoad() {
 
 void LanguageViewController::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::viewWillAppear(animated);
+    ScreenViewController::viewWillAppear(animated);
     if (table_) table_->reloadData();
 }
 
 void LanguageViewController::viewDidDisappear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::viewDidDisappear(animated);
+    ScreenViewController::viewDidDisappear(animated);
     // Choosing a shop switches to its language before its login is shown: the title (the back button there)
     // follows.
     setTitle(localized("shop_selection"));

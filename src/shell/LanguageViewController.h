@@ -7,7 +7,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITableView.h"
-#include "platform/ui/UIViewController.h"
+#include "toolkit/ScreenViewController.h"
 
 // The shop and language choice: lists the selectable shops by name (each is a shop in one language), marks
 // the one in use and hands the choice to the sync flow, which switches language and shop and syncs. Choosing
@@ -16,7 +16,7 @@
 // choice (type 8) on the screen's navigation stack and hands the choice on, so the chosen shop is synced at
 // once. The list is read once, when the view loads; leaving the flow's screen while the flow still waits for
 // the choice ends the flow. Main thread only.
-class LanguageViewController : public platform::UIViewController,
+class LanguageViewController : public ScreenViewController,
                                public platform::UITableViewDataSource,
                                public platform::UITableViewDelegate,
                                public platform::UIAlertViewDelegate {

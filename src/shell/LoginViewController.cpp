@@ -5,13 +5,11 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
-#include "shell/FlowScreenLook.h"
 #include "toolkit/ListShopConfig.h"
 #include "webservice/LoginRequestLoader.h"
 
 using namespace platform;
 
-using namespace flowlook;
 
 LoginViewController::LoginViewController() {
     auto flow = SyncFlow::current();
@@ -34,7 +32,7 @@ double LoginViewController::toolbarHeight() const {
 
 void LoginViewController::loadView() {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::loadView();
+    ScreenViewController::loadView();
     doLoadView();
     bool tinted = false;
     auto tint = ListShopConfig::getColor(kShop, "navigationTint", &tinted);
@@ -98,7 +96,7 @@ std::shared_ptr<UITextField> loginFormField(const CGRect& frame, const std::shar
     auto f = std::make_shared<UITextField>(frame);
     f->setBorderStyle(UITextBorderStyle::RoundedRect);
     f->setReturnKeyType(UIReturnKeyType::Next);
-    f->setFont(ListShopConfig::getFont(kShop, "mainViewFontBold"));
+    f->setFont(ScreenLook::font("mainViewFontBold"));
     f->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     f->setClearsOnBeginEditing(false);
     f->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
@@ -128,8 +126,8 @@ std::shared_ptr<UITextField> LoginViewController::passFieldWithFrame(const CGRec
 namespace {
 // The application's button in the configured font; the tint it is given becomes the configured bar tint.
 std::shared_ptr<ZDRButton> loginFormButton(const CGRect& frame, const std::string& title, const char* tint) {
-    auto b = std::make_shared<ZDRButton>(frame, ListShopConfig::getFont(kShop, "mainViewFontBold"), title);
-    b->setTintColor(ListShopConfig::getColor(kShop, tint));
+    auto b = std::make_shared<ZDRButton>(frame, ScreenLook::font("mainViewFontBold"), title);
+    b->setTintColor(ScreenLook::color(tint));
     return b;
 }
 }  // namespace
@@ -180,14 +178,14 @@ std::shared_ptr<UIToolbar> LoginViewController::toolbar(const CGRect& frame) {
 
 void LoginViewController::viewWillAppear(bool animated) {
     // The keyboard and orientation notifications change nothing on this screen.
-    UIViewController::viewWillAppear(animated);
+    ScreenViewController::viewWillAppear(animated);
 }
 
-void LoginViewController::viewWillDisappear(bool animated) { UIViewController::viewWillDisappear(animated); }
+void LoginViewController::viewWillDisappear(bool animated) { ScreenViewController::viewWillDisappear(animated); }
 
 void LoginViewController::viewDidAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::viewDidAppear(animated);
+    ScreenViewController::viewDidAppear(animated);
     if (isTablet() && loginField_) loginField_->becomeFirstResponder();
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITextField.h"
-#include "platform/ui/UIViewController.h"
 #include "shell/SyncFlow.h"
+#include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRButton.h"
 #include "webservice/AsyncLoader.h"
 
@@ -16,7 +16,7 @@
 // cancelling moves it on with transition 2. A failed request re-enables the login button and keeps the texts;
 // the loader shows its own error alert. Nothing is checked before sending: the server decides. The model and
 // the processor are not owned. Main thread only.
-class LoginViewController : public platform::UIViewController,
+class LoginViewController : public ScreenViewController,
                             public platform::UITextFieldDelegate,
                             public webservice::ResponseHandler {
 public:

@@ -14,7 +14,6 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
-#include "shell/FlowScreenLook.h"
 #include "shell/SyncFlow.h"
 #include "shell/TabIcons.h"
 #include "toolkit/ListShopConfig.h"
@@ -26,11 +25,10 @@
 
 using namespace platform;
 
-using namespace flowlook;
 
 namespace {
 constexpr double kMaxSyncLabelHeight = 70;
-bool isPhone() { return !isTablet(); }
+bool isPhone() { return !ScreenLook::isTablet(); }
 
 // The toolbar under the sync screen: a label, a fixed space and the progress bar, which takes the width the
 // toolbar leaves beside the label (its width less 30 and the label's) whenever the toolbar lays out, so it
@@ -65,7 +63,7 @@ SyncViewController::SyncViewController() {
     setTitle(localized("sync"));
 }
 
-SyncViewController::~SyncViewController() { stopObserving(); }
+SyncViewController::~SyncViewController() = default;
 
 bool SyncViewController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>&,
                                                    const NavigatorQuery&) {
@@ -117,11 +115,11 @@ double SyncViewController::textBoxBottomInset() const {
 
 void SyncViewController::loadView() {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::loadView();
+    ScreenViewController::loadView();
     auto root = view();
     root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     CGRect bounds = root->bounds();
-    observe();
+    observeSync();
 
     if (movie_ && movieView_) {
         auto movieBackground = std::make_shared<config::BackgroundView>(movieView_->bounds(), "movie");
@@ -233,7 +231,7 @@ void SyncViewController::loadView() {
 
 void SyncViewController::viewDidLoad() {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::viewDidLoad();
+    ScreenViewController::viewDidLoad();
     if (flag("syncNavigationbarHide")) return;
     navigationItem()->setLeftBarButtonItem(nullptr);
     activityView_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
@@ -298,7 +296,7 @@ std::shared_ptr<UIView> SyncViewController::backgroundView() {
 
 void SyncViewController::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::viewWillAppear(animated);
+    ScreenViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(flag("syncNavigationbarHide"), false);
     if (progressView_) progressView_->setProgress(0);
     // The earlier background (and its splash) go; a new one lies at the back.
@@ -316,15 +314,12 @@ void SyncViewController::viewWillAppear(bool animated) {
     navigationItem()->setLeftBarButtonItem(nullptr);
     syncState_ = DisplayState::NotStarted;
     updateSyncProgressInfoWithSyncType(kSyncTypeFullLoad);
-    if (movie_) RunLoop::main()->post([weak = std::weak_ptr<SyncViewController>(
-                                           std::static_pointer_cast<SyncViewController>(selfPtr()))] {
-        if (auto self = weak.lock()) self->moviePlayerMovieAvailable();
-    });
+    if (movie_) postToMain([this] { moviePlayerMovieAvailable(); });
 }
 
 void SyncViewController::viewDidAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::viewDidAppear(animated);
+    ScreenViewController::viewDidAppear(animated);
     auto self = std::dynamic_pointer_cast<webservice::ResponseHandler>(selfPtr());
     syncRequestLoader_ = webservice::SyncRequestLoader::wrappedLoaderWithResponseHandler(self, syncShopId());
     syncRequestLoader_->setSuppressAlertDialog(true);
@@ -338,7 +333,7 @@ void SyncViewController::viewWillDisappear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     if (movieView_) movieView_->removeFromSuperview();
     if (movie_) movie_->stop();
-    UIViewController::viewWillDisappear(animated);
+    ScreenViewController::viewWillDisappear(animated);
 }
 
 bool SyncViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const {
@@ -363,7 +358,7 @@ unsigned SyncViewController::supportedInterfaceOrientations() const {
 }
 
 void SyncViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {
-    UIViewController::didRotateFromInterfaceOrientation(from);
+    ScreenViewController::didRotateFromInterfaceOrientation(from);
     if (textView_) updateTextView(textView_->text());
 }
 
@@ -471,41 +466,20 @@ bool SyncViewController::isOwnSync(const Notification& notification) const {
     return false;
 }
 
-void SyncViewController::onMain(const Notification& notification,
-                                void (SyncViewController::*handler)(const Notification&)) {
-    std::weak_ptr<SyncViewController> weak = std::static_pointer_cast<SyncViewController>(selfPtr());
-    if (RunLoop::isMainThread()) {
-        if (isOwnSync(notification)) (this->*handler)(notification);
-        return;
-    }
-    Notification copy{notification.name, nullptr, notification.userInfo};
-    RunLoop::main()->post([weak, copy, handler] {
-        auto self = weak.lock();
-        // Whose sync it is is decided on the main thread, where the flow's shop lives.
-        if (self && self->isOwnSync(copy)) ((*self).*handler)(copy);
-    });
-}
-
-void SyncViewController::observe() {
-    if (observing_) return;
-    observing_ = true;
-    auto& center = NotificationCenter::defaultCenter();
-    std::weak_ptr<SyncViewController> weak = std::static_pointer_cast<SyncViewController>(selfPtr());
-    auto forward = [weak](void (SyncViewController::*handler)(const Notification&)) {
-        return [weak, handler](const Notification& n) {
-            if (auto self = weak.lock()) self->onMain(n, handler);
+void SyncViewController::observeSync() {
+    if (observingSync_) return;  // a view loaded again keeps the first registrations
+    observingSync_ = true;
+    // Whose sync it is is decided on the main loop, where the flow's shop lives; "syncDataAvailable" changes
+    // nothing here.
+    using Handler = void (SyncViewController::*)(const Notification&);
+    auto own = [this](Handler handler) {
+        return [this, handler](const Notification& notification) {
+            if (isOwnSync(notification)) (this->*handler)(notification);
         };
     };
-    center.addObserver(this, SyncNotification::kWillSync, nullptr, forward(&SyncViewController::willSync));
-    center.addObserver(this, SyncNotification::kDoesSync, nullptr, forward(&SyncViewController::doesSync));
-    center.addObserver(this, SyncNotification::kSyncProgress, nullptr, forward(&SyncViewController::syncProgress));
-    // "syncDataAvailable" changes nothing here.
-}
-
-void SyncViewController::stopObserving() {
-    if (!observing_) return;
-    NotificationCenter::defaultCenter().removeObserver(this);
-    observing_ = false;
+    observe(SyncNotification::kWillSync, nullptr, own(&SyncViewController::willSync));
+    observe(SyncNotification::kDoesSync, nullptr, own(&SyncViewController::doesSync));
+    observe(SyncNotification::kSyncProgress, nullptr, own(&SyncViewController::syncProgress));
 }
 
 void SyncViewController::willSync(const Notification& notification) {

@@ -9,7 +9,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIProgressView.h"
-#include "platform/ui/UIViewController.h"
+#include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRButton.h"
 #include "webservice/AsyncLoader.h"
 
@@ -26,9 +26,9 @@ class ZDRSplashScreen;
 // waiting overlay of its own; this screen shows the error, as text.
 //
 // The movie is the platform's stand-in: the screen records what it would play (movieURL) and starts it once a
-// shop is chosen. Notifications arrive on the engine's threads and move to the main loop without waiting;
-// everything else is main thread only.
-class SyncViewController : public platform::UIViewController,
+// shop is chosen. Notifications arrive on the engine's threads and reach the screen on the main loop, while it
+// exists (ScreenViewController::observe); everything else is main thread only.
+class SyncViewController : public ScreenViewController,
                            public webservice::ResponseHandler,
                            public platform::UIAlertViewDelegate {
 public:
@@ -111,16 +111,13 @@ protected:
 
 private:
     void prepareMovie();
-    void observe();
-    void stopObserving();
+    // Listens to the sync's notifications, from the engine's threads, on the main loop until the screen goes.
+    void observeSync();
     // Whether a notification belongs to this screen's sync.
     bool isOwnSync(const platform::Notification& notification) const;
     void willSync(const platform::Notification& notification);
     void doesSync(const platform::Notification& notification);
     void syncProgress(const platform::Notification& notification);
-    // Runs the handler on the main loop (at once when already there).
-    void onMain(const platform::Notification& notification,
-                void (SyncViewController::*handler)(const platform::Notification&));
     double textBoxBottomInset() const;
 
     std::shared_ptr<platform::MoviePlayer> movie_;
@@ -138,5 +135,5 @@ private:
     DisplayState syncState_ = DisplayState::NotStarted;
     std::shared_ptr<webservice::AsyncLoader> syncRequestLoader_;
     std::shared_ptr<platform::UIAlertView> okAlertView_, retryAlertView_;
-    bool observing_ = false;
+    bool observingSync_ = false;
 };

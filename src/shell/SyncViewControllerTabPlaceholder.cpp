@@ -2,14 +2,12 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITabBarController.h"
-#include "shell/FlowScreenLook.h"
 #include "shell/SyncFlow.h"
 #include "shell/SyncViewController.h"
 #include "shell/TabIcons.h"
 #include "toolkit/ZDRTabBarController.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
 
-using namespace flowlook;
 
 SyncViewControllerTabPlaceholder::SyncViewControllerTabPlaceholder() {
     setTitle(localized("sync"));
@@ -31,7 +29,7 @@ std::shared_ptr<ZDRTab> SyncViewControllerTabPlaceholder::zdrTabBarItem() {
 
 void SyncViewControllerTabPlaceholder::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    platform::UIViewController::viewWillAppear(animated);
+    ScreenViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(flag("syncNavigationbarHide"), false);
 }
 
@@ -46,7 +44,7 @@ std::shared_ptr<ZDRTabBarController> drawnTabBarController(const platform::UIVie
 
 void SyncViewControllerTabPlaceholder::viewDidAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    platform::UIViewController::viewDidAppear(animated);
+    ScreenViewController::viewDidAppear(animated);
     if (auto tabs = tabBarController()) {
         tabs->setSelectedIndex(0);
     } else if (auto drawn = drawnTabBarController(*this)) {
@@ -57,7 +55,7 @@ void SyncViewControllerTabPlaceholder::viewDidAppear(bool animated) {
 
 void SyncViewControllerTabPlaceholder::viewDidDisappear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    platform::UIViewController::viewDidDisappear(animated);
+    ScreenViewController::viewDidDisappear(animated);
     bool start = tabBarController() != nullptr || readyForSync_;
     readyForSync_ = false;
     if (!start) return;

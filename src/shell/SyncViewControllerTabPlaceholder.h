@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 #include "platform/ui/UIImage.h"
-#include "platform/ui/UIViewController.h"
+#include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRTab.h"
 
 // The root screen of the optional "sync" tab ("sync/tab", a shared entry of the URL map). It shows nothing of
@@ -12,7 +12,7 @@
 // disappearance. Only ever shown as a tab.
 //
 // Its tab icons are the sync screen's ("syncTabIcon", default "tabbar_sync.pdf"). Main thread only.
-class SyncViewControllerTabPlaceholder : public platform::UIViewController, public ZDRTabBarProtocol {
+class SyncViewControllerTabPlaceholder : public ScreenViewController, public ZDRTabBarProtocol {
 public:
     // The flow's start type when the tab is chosen: a sync by hand.
     static constexpr uint32_t kSyncStartType = 6;

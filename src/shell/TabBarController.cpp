@@ -36,7 +36,6 @@ const PlatformTabName kPlatformTabNames[] = {
 TabBarController::TabBarController() = default;
 
 TabBarController::~TabBarController() {
-    platform::NotificationCenter::defaultCenter().removeObserver(orientationObserver_);
     platform::RunLoop::main()->cancelDelayed(this);
 }
 
@@ -93,9 +92,8 @@ CGPoint TabBarController::endPointForOrientation(UIInterfaceOrientation orientat
 void TabBarController::viewDidLoad() {
     SC_ASSERT_MAIN_THREAD();
     UITabBarController::viewDidLoad();
-    platform::NotificationCenter::defaultCenter().removeObserver(orientationObserver_);
     orientationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        this, platform::UIDeviceOrientationDidChangeNotification, nullptr,
+        platform::UIDeviceOrientationDidChangeNotification, nullptr,
         [this](const platform::Notification&) { updateBasketAnimationEndPoint(); });
     setDelegate(std::dynamic_pointer_cast<TabBarController>(selfPtr()));
     auto services = ModelServices::shared();

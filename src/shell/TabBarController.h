@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 #include "platform/NotificationCenter.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UITabBarController.h"
 
 namespace platform {
@@ -71,6 +72,6 @@ public:
 private:
     uint32_t basketTab_ = 0;
     uint32_t accountTab_ = 0;
-    platform::ObserverToken orientationObserver_;
+    platform::Subscription orientationObserver_;
     platform::URLNavigator* navigator_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "toolkit/ZDRBufferedWebView.h"
 #include <algorithm>
+#include "platform/LoopDelivery.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
 #include "toolkit/ZDRWebView.h"
@@ -19,7 +20,6 @@ ZDRBufferedWebView::ZDRBufferedWebView(const CGRect& frame, double timeout) : UI
 }
 
 ZDRBufferedWebView::~ZDRBufferedWebView() {
-    if (isKeyboardObserver_) NotificationCenter::defaultCenter().removeObserver(this);
     for (auto& [view, task] : timeouts_) RunLoop::main()->cancel(task);
     if (displayTask_) RunLoop::main()->cancel(displayTask_);
 }
@@ -36,8 +36,9 @@ std::shared_ptr<UIWebView> ZDRBufferedWebView::bufferFor(const UIWebView& webVie
 
 void ZDRBufferedWebView::loadRequest(const std::string& url) {
     if (!RunLoop::isMainThread()) {
-        auto me = self();
-        RunLoop::main()->postAndWait([me, url] { me->loadRequest(url); });
+        // The view lives on the main thread: the load is asked for there, without waiting for it.
+        postTo(*RunLoop::main(), weak_from_this(),
+               [url](Object& me) { static_cast<ZDRBufferedWebView&>(me).loadRequest(url); });
         return;
     }
     auto me = self();
@@ -96,16 +97,15 @@ void ZDRBufferedWebView::cancelLoadWebView(const std::shared_ptr<UIWebView>& web
 }
 
 void ZDRBufferedWebView::observeKeyboard() {
-    if (isKeyboardObserver_) return;
-    isKeyboardObserver_ = true;
+    if (!keyboardObservers_.empty()) return;
     std::weak_ptr<ZDRBufferedWebView> weak = self();
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, UIKeyboardWillShowNotification, nullptr, [weak](const Notification& n) {
+    keyboardObservers_.push_back(center.addObserver(UIKeyboardWillShowNotification, nullptr, [weak](const Notification& n) {
         if (auto view = weak.lock()) view->keyboardWillShow(n);
-    });
-    center.addObserver(this, UIKeyboardDidHideNotification, nullptr, [weak](const Notification& n) {
+    }));
+    keyboardObservers_.push_back(center.addObserver(UIKeyboardDidHideNotification, nullptr, [weak](const Notification& n) {
         if (auto view = weak.lock()) view->keyboardDidHide(n);
-    });
+    }));
 }
 
 void ZDRBufferedWebView::keyboardDidHide(const Notification&) { resetZoomOfFirstScrollView(*this); }
@@ -154,8 +154,8 @@ void ZDRBufferedWebView::didFailLoadWithError(UIWebView& webView, const ErrorPtr
 
 void ZDRBufferedWebView::displayWebViewDelayed(const std::shared_ptr<UIWebView>& webView) {
     if (!RunLoop::isMainThread()) {
-        auto me = self();
-        RunLoop::main()->postAndWait([me, webView] { me->displayWebViewDelayed(webView); });
+        postTo(*RunLoop::main(), weak_from_this(),
+               [webView](Object& me) { static_cast<ZDRBufferedWebView&>(me).displayWebViewDelayed(webView); });
         return;
     }
     webViewToDisplay_ = webView;

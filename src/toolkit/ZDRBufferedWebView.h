@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIWebView.h"
 
 class ZDRBufferedWebView;
@@ -39,7 +41,8 @@ public:
 // latter as an escaped string literal, so nothing from the page or the settings becomes code.
 //
 // Subviews in stacking order: index 0 is the oldest (the page on screen), later ones newer loads. Main thread;
-// loadRequest and displayWebViewDelayed asked for on another thread move to the main thread and wait.
+// loadRequest and displayWebViewDelayed asked for on another thread are handed to the main loop (the caller does
+// not wait).
 class ZDRBufferedWebView : public platform::UIView, public platform::UIWebViewDelegate {
 public:
     explicit ZDRBufferedWebView(const platform::CGRect& frame = platform::CGRectZero, double timeout = 0);
@@ -55,7 +58,7 @@ public:
     // Seconds; 0 or less: none.
     void setTimeout(double seconds) { timeout_ = seconds; }
     const std::optional<std::string>& lastRequest() const { return lastRequest_; }
-    bool isKeyboardObserver() const { return isKeyboardObserver_; }
+    bool isKeyboardObserver() const { return !keyboardObservers_.empty(); }
 
     void loadRequest(const std::string& url);
     // Loads the last request again, when there is one.
@@ -90,7 +93,7 @@ private:
     std::shared_ptr<platform::UIWebView> bufferFor(const platform::UIWebView& webView) const;
 
     std::weak_ptr<ZDRBufferedWebViewDelegate> delegate_;
-    bool isKeyboardObserver_ = false;
+    std::vector<platform::Subscription> keyboardObservers_;
     std::optional<std::string> viewPort_;
     uint32_t dataDetectorTypes_ = 0;
     std::optional<std::string> lastRequest_;

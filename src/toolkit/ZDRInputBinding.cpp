@@ -36,8 +36,7 @@ void markBindingError(UITextField& field, bool invalid) {
 ZDRInputBinding::~ZDRInputBinding() { stopObserving(); }
 
 void ZDRInputBinding::stopObserving() {
-    if (model_ && observation_) model_->removeObserver(observation_);
-    observation_ = 0;
+    observation_.reset();
 }
 
 void ZDRInputBinding::setModel(const std::shared_ptr<KeyValueObservable>& model, const std::string& keyPath) {

@@ -97,7 +97,7 @@ private:
 
     std::string keyPath_;
     std::shared_ptr<platform::KeyValueObservable> model_;
-    uint64_t observation_ = 0;
+    platform::Subscription observation_;
     platform::ErrorPtr validationError_;
     std::shared_ptr<ZDRInputBinding> next_;
     std::weak_ptr<ZDRInputBinding> previous_;

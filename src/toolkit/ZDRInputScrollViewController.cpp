@@ -38,7 +38,6 @@ std::shared_ptr<UIView> ZDRInputRootView::hitTest(CGPoint point, const UIEvent* 
 ZDRInputScrollViewController::ZDRInputScrollViewController() = default;
 
 ZDRInputScrollViewController::~ZDRInputScrollViewController() {
-    NotificationCenter::defaultCenter().removeObserver(this);
     RunLoop::main()->cancelDelayed(this);
     if (inputRootView_) inputRootView_->removeFromSuperview();
 }
@@ -58,7 +57,7 @@ void ZDRInputScrollViewController::loadView() {
 }
 
 void ZDRInputScrollViewController::viewDidLoad() {
-    UIViewController::viewDidLoad();
+    ScreenViewController::viewDidLoad();
     duration_ = 0.3;
     curve_ = 0;
     auto scroll = scrollView();
@@ -69,30 +68,26 @@ void ZDRInputScrollViewController::viewDidLoad() {
 }
 
 void ZDRInputScrollViewController::viewWillAppear(bool animated) {
-    UIViewController::viewWillAppear(animated);
-    if (observing_) return;
-    observing_ = true;
+    ScreenViewController::viewWillAppear(animated);
+    if (!keyboardObservers_.empty()) return;
     std::weak_ptr<ZDRInputScrollViewController> weak = self();
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, UIKeyboardWillShowNotification, nullptr, [weak](const Notification& n) {
+    keyboardObservers_.push_back(center.addObserver(UIKeyboardWillShowNotification, nullptr, [weak](const Notification& n) {
         if (auto s = weak.lock()) s->keyboardWillShow(n.userInfo);
-    });
-    center.addObserver(this, UIKeyboardWillHideNotification, nullptr, [weak](const Notification&) {
+    }));
+    keyboardObservers_.push_back(center.addObserver(UIKeyboardWillHideNotification, nullptr, [weak](const Notification&) {
         if (auto s = weak.lock()) s->keyboardWillHide();
-    });
+    }));
 }
 
 void ZDRInputScrollViewController::viewWillDisappear(bool animated) {
-    UIViewController::viewWillDisappear(animated);
+    ScreenViewController::viewWillDisappear(animated);
     endEditing();
 }
 
 void ZDRInputScrollViewController::viewDidDisappear(bool animated) {
-    UIViewController::viewDidDisappear(animated);
-    auto& center = NotificationCenter::defaultCenter();
-    center.removeObserver(this, UIKeyboardWillShowNotification);
-    center.removeObserver(this, UIKeyboardWillHideNotification);
-    observing_ = false;
+    ScreenViewController::viewDidDisappear(animated);
+    keyboardObservers_.clear();
 }
 
 void ZDRInputScrollViewController::viewDidUnload() {

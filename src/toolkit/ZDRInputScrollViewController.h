@@ -1,9 +1,11 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <vector>
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIScrollView.h"
-#include "platform/ui/UIViewController.h"
+#include "platform/Subscription.h"
+#include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRInputBinding.h"
 
 // A clear view over the window that hosts custom input views and accessory bars: a touch on the root view itself
@@ -26,7 +28,7 @@ public:
 // proportional to how much of the old input view the keyboard has covered; the delay runs on the main loop's
 // clock. Inconsistent states are programming errors (NSInternalInconsistencyException with a fixed message).
 // Main thread only.
-class ZDRInputScrollViewController : public platform::UIViewController,
+class ZDRInputScrollViewController : public ScreenViewController,
                                      public ZDRInputBindingDelegate,
                                      public platform::UIAlertViewDelegate {
 public:
@@ -108,5 +110,6 @@ private:
     std::shared_ptr<ZDRInputBinding> invalidBinding_;
     // Views whose removal waits for the end of their animation, by the animation's context.
     std::map<void*, std::shared_ptr<platform::UIView>> animating_;
-    bool observing_ = false;
+    // The keyboard's notifications, heard while the screen is shown.
+    std::vector<platform::Subscription> keyboardObservers_;
 };

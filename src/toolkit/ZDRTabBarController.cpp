@@ -14,12 +14,11 @@ using platform::UIViewController;
 ZDRTabBarController::ZDRTabBarController() {
     // No navigation controller holds the controller while it is made, so every sender is heard.
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-        this, platform::UINavigationControllerWillShowViewControllerNotification, nullptr,
+        platform::UINavigationControllerWillShowViewControllerNotification, nullptr,
         [this](const platform::Notification& notification) { viewControllerChange(notification); });
 }
 
 ZDRTabBarController::~ZDRTabBarController() {
-    platform::NotificationCenter::defaultCenter().removeObserver(observer_);
     if (tabBar_) tabBar_->setDelegate({});
 }
 

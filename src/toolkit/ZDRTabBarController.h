@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "platform/NotificationCenter.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIViewController.h"
 #include "toolkit/ZDRTabBar.h"
@@ -140,6 +141,6 @@ private:
     uint32_t tabAction_ = kTabActionNone;
     bool tabActionAnimated_ = false;
     uint32_t previousSelectedIndex_ = 0;
-    platform::ObserverToken observer_;
+    platform::Subscription observer_;
     platform::URLNavigator* navigator_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include "platform/LoopDelivery.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScrollView.h"
@@ -61,15 +62,14 @@ ZDRWebView::ZDRWebView(const CGRect& frame, double timeout) : UIView(frame), tim
 }
 
 ZDRWebView::~ZDRWebView() {
-    if (isKeyboardObserver_) NotificationCenter::defaultCenter().removeObserver(this);
     if (timeoutTask_) RunLoop::main()->cancel(timeoutTask_);
     if (webView_) webView_->setDelegate(nullptr);
 }
 
 void ZDRWebView::loadRequest(const std::string& url) {
     if (!RunLoop::isMainThread()) {
-        auto self = std::static_pointer_cast<ZDRWebView>(shared_from_this());
-        RunLoop::main()->postAndWait([self, url] { self->loadRequest(url); });
+        // The view lives on the main thread: the load is asked for there, without waiting for it.
+        postTo(*RunLoop::main(), weak_from_this(), [url](Object& self) { static_cast<ZDRWebView&>(self).loadRequest(url); });
         return;
     }
     auto self = std::static_pointer_cast<ZDRWebView>(shared_from_this());
@@ -119,16 +119,15 @@ void ZDRWebView::cancelLoadWebView() {
 }
 
 void ZDRWebView::observeKeyboard() {
-    if (isKeyboardObserver_) return;
-    isKeyboardObserver_ = true;
+    if (!keyboardObservers_.empty()) return;
     std::weak_ptr<ZDRWebView> weak = std::static_pointer_cast<ZDRWebView>(shared_from_this());
     auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, UIKeyboardWillShowNotification, nullptr, [weak](const Notification& n) {
+    keyboardObservers_.push_back(center.addObserver(UIKeyboardWillShowNotification, nullptr, [weak](const Notification& n) {
         if (auto view = weak.lock()) view->keyboardWillShow(n);
-    });
-    center.addObserver(this, UIKeyboardDidHideNotification, nullptr, [weak](const Notification& n) {
+    }));
+    keyboardObservers_.push_back(center.addObserver(UIKeyboardDidHideNotification, nullptr, [weak](const Notification& n) {
         if (auto view = weak.lock()) view->keyboardDidHide(n);
-    });
+    }));
 }
 
 void ZDRWebView::keyboardDidHide(const Notification&) { resetZoomOfFirstScrollView(*this); }

@@ -3,9 +3,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIWebView.h"
 
 class ZDRWebView;
@@ -35,7 +37,8 @@ public:
 // so no text from the page or the settings can become code.
 //
 // Later loads go to the same web view; a load's time-out is withdrawn when it finishes or fails, or when the
-// next load starts. Main thread; a load asked for on another thread moves to the main thread and waits.
+// next load starts. Main thread; a load asked for on another thread is handed to the main loop (the caller
+// does not wait).
 class ZDRWebView : public platform::UIView, public platform::UIWebViewDelegate {
 public:
     explicit ZDRWebView(const platform::CGRect& frame = platform::CGRectZero, double timeout = 0);
@@ -52,7 +55,7 @@ public:
     void setTimeout(double seconds) { timeout_ = seconds; }
     // None before the first load.
     const std::shared_ptr<platform::UIWebView>& webView() const { return webView_; }
-    bool isKeyboardObserver() const { return isKeyboardObserver_; }
+    bool isKeyboardObserver() const { return !keyboardObservers_.empty(); }
 
     void loadRequest(const std::string& url);
     void reload();
@@ -75,7 +78,7 @@ private:
     void withdrawTimeout();
 
     std::weak_ptr<ZDRWebViewDelegate> delegate_;
-    bool isKeyboardObserver_ = false;
+    std::vector<platform::Subscription> keyboardObservers_;
     std::optional<std::string> viewPortAdjustment_;
     uint32_t dataDetectorTypes_ = 0;
     std::shared_ptr<platform::UIWebView> webView_;

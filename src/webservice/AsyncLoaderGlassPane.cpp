@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 #include <mutex>
+#include "platform/LoopDelivery.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
@@ -108,7 +109,6 @@ AsyncLoaderGlassPane::AsyncLoaderGlassPane(const CGRect& frame) : UIView(frame),
 }
 
 AsyncLoaderGlassPane::~AsyncLoaderGlassPane() {
-    if (rotationObserver_) platform::NotificationCenter::defaultCenter().removeObserver(rotationObserver_);
     if (timer_) platform::RunLoop::main()->cancel(timer_);
 }
 
@@ -120,9 +120,8 @@ std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::make(const CGRect& f
     });
     pane->rotationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         kOrientationDidChangeNotification, nullptr, [weak](const platform::Notification&) {
-            platform::RunLoop::main()->post([weak] {
-                if (auto p = weak.lock()) p->didRotate();
-            });
+            // On a later turn, once the rotation has settled.
+            platform::postTo(*platform::RunLoop::main(), weak, [](AsyncLoaderGlassPane& p) { p.didRotate(); });
         });
     return pane;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UIView.h"
@@ -97,7 +98,7 @@ private:
     std::shared_ptr<AsyncLoader> outermost_;
     platform::CGRect initialFrame_;
     std::shared_ptr<platform::UIActivityIndicatorView> indicator_;
-    platform::ObserverToken rotationObserver_;
+    platform::Subscription rotationObserver_;
     bool windowMode_ = false;
     uint64_t animationGeneration_ = 0;  // an end step of an animation that a later one replaced hides nothing
 };

@@ -37,29 +37,22 @@ void SyncRequestLoader::observe() {
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<SyncRequestLoader> weak = std::static_pointer_cast<SyncRequestLoader>(sharedLoader());
     uint64_t run = syncRun_;
-    finishedObserver_ = center.addObserver(kSyncFinishedNotification, nullptr, [weak, run](const platform::Notification& n) {
+    // The sync's notifications come from the engine's threads: they are taken to the main loop, where the
+    // loader lives and whose sync it is is decided, and the loader is locked there only.
+    auto main = platform::RunLoop::main();
+    finishedObserver_ = center.addObserver(kSyncFinishedNotification, nullptr, main, [weak, run](const platform::Notification& n) {
         auto self = weak.lock();
-        if (!self || !self->isOwnSync(n)) return;
-        platform::RunLoop::main()->post([weak, run] {
-            if (auto loader = weak.lock()) loader->syncFinished(run);
-        });
+        if (self && self->isOwnSync(n)) self->syncFinished(run);
     });
-    failedObserver_ = center.addObserver(kSyncFailedNotification, nullptr, [weak, run](const platform::Notification& n) {
+    failedObserver_ = center.addObserver(kSyncFailedNotification, nullptr, main, [weak, run](const platform::Notification& n) {
         auto self = weak.lock();
-        if (!self || !self->isOwnSync(n)) return;
-        platform::ErrorPtr error = n.userInfo["error"].error();
-        platform::RunLoop::main()->post([weak, run, error] {
-            if (auto loader = weak.lock()) loader->syncFailed(run, error);
-        });
+        if (self && self->isOwnSync(n)) self->syncFailed(run, n.userInfo["error"].error());
     });
 }
 
 void SyncRequestLoader::stopObserving() {
-    auto& center = platform::NotificationCenter::defaultCenter();
-    if (finishedObserver_) center.removeObserver(finishedObserver_);
-    if (failedObserver_) center.removeObserver(failedObserver_);
-    finishedObserver_ = {};
-    failedObserver_ = {};
+    finishedObserver_.reset();
+    failedObserver_.reset();
 }
 
 void SyncRequestLoader::onPreExecute() {

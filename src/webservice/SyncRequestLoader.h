@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include "platform/NotificationCenter.h"
+#include "platform/Subscription.h"
 #include "webservice/AsyncLoader.h"
 
 namespace webservice {
@@ -55,7 +56,7 @@ private:
     uint32_t shopId_;
     bool syncStarted_ = false;
     uint64_t syncRun_ = 0;  // the run whose sync is observed
-    platform::ObserverToken finishedObserver_, failedObserver_;
+    platform::Subscription finishedObserver_, failedObserver_;
 };
 
 }  // namespace webservice

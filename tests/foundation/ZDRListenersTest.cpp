@@ -2,7 +2,6 @@
 #include <atomic>
 #include <thread>
 #include "foundation/CreditCard.h"
-#include "foundation/Observable.h"
 #include "foundation/ZDRDeallocationMonitor.h"
 #include "foundation/ZDRListeners.h"
 
@@ -192,37 +191,6 @@ TEST(ZDRDeallocationMonitor, WatchTokenStandsForAnObject) {
     token.reset();
     monitor->awaitDeallocation(&anything);
     EXPECT_EQ(monitor->watchedCount(), 0u);
-}
-
-TEST(Observable, DefersChangesMadeDuringANotification) {
-    struct Obs {
-        int calls = 0;
-    };
-    Observable<Obs> observable;
-    auto a = std::make_shared<Obs>();
-    auto b = std::make_shared<Obs>();
-    auto c = std::make_shared<Obs>();
-    observable.addObserver(a);
-    observable.addObserver(b);
-    bool checked = false;
-    observable.notifyObservers([&](Obs& o) {
-        ++o.calls;
-        // Whoever comes first removes the other and adds c.
-        auto other = &o == a.get() ? b : a;
-        if (!checked) {
-            observable.removeObserver(other);
-            observable.addObserver(c);
-            EXPECT_FALSE(observable.containsObserver(other));
-            EXPECT_TRUE(observable.containsObserver(c));
-            EXPECT_THROW(observable.commitPending(), std::logic_error);
-            checked = true;
-        }
-    });
-    EXPECT_EQ(a->calls + b->calls, 1);
-    EXPECT_EQ(c->calls, 0);
-    observable.notifyObservers([](Obs& o) { ++o.calls; });
-    EXPECT_EQ(c->calls, 1);
-    EXPECT_EQ(a->calls + b->calls, 2);
 }
 
 TEST(CreditCard, LuhnSums) {

@@ -173,23 +173,16 @@ TEST(ZDRThread, BackgroundThreadOfAWeakPerformEnds) {
     EXPECT_EQ(target->calls, 1);
 }
 
-TEST(ZDRThread, MainThreadPerforms) {
+TEST(ZDRThread, PerformsInBackgroundAndOnATargetThread) {
     ASSERT_TRUE(platform::RunLoop::isMainThread());
-    std::vector<int> order;
-    performSelectorOnMainThread([&] { order.push_back(2); });
-    order.push_back(1);  // queued, not run at once, even on the main thread
-    EXPECT_TRUE(performSelectorOnMainThreadWait([&] { order.push_back(3); }));  // on the main thread: at once
-    EXPECT_EQ(order, (std::vector<int>{1, 3}));
-    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return order.size() == 3; }));
-
     std::atomic<bool> done{false};
-    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> ranOnMain{true};
     performSelectorInBackground([&] {
-        performSelectorOnMainThreadWait([&] { ranOnMain = platform::RunLoop::isMainThread(); });
+        ranOnMain = platform::RunLoop::isMainThread();
         done = true;
     });
     EXPECT_TRUE(platform::RunLoop::runUntil([&] { return done.load(); }));
-    EXPECT_TRUE(ranOnMain);
+    EXPECT_FALSE(ranOnMain);
 
     auto worker = ZDRThread::threadWithName("perform_target");
     bool ranThere = false;

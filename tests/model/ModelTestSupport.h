@@ -93,16 +93,15 @@ public:
     NotificationLog() {
         using namespace SyncNotification;
         for (const char* name : {kWillSync, kDoesSync, kSyncProgress, kSyncDataAvailable, kSyncFinished, kSyncFailed}) {
-            platform::NotificationCenter::defaultCenter().addObserver(
-                this, name, nullptr, [this](const platform::Notification& n) {
+            observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+                name, nullptr, [this](const platform::Notification& n) {
                     std::lock_guard lock(mutex_);
                     entries_.push_back({n.name, n.userInfo});
                     if (n.name == kSyncFinished || n.name == kSyncFailed) ended_ = true;
                     cv_.notify_all();
-                });
+                }));
         }
     }
-    ~NotificationLog() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
     struct Entry {
         std::string name;
         platform::Value userInfo;
@@ -127,6 +126,7 @@ private:
     std::condition_variable cv_;
     std::vector<Entry> entries_;
     bool ended_ = false;
+    std::vector<platform::Subscription> observers_;  // last: they end first
 };
 
 }  // namespace modeltest

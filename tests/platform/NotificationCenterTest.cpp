@@ -17,7 +17,9 @@ TEST(NotificationCenterTest, DeliversByNameAndSender) {
         int calls = 0;
     };
     std::vector<Observer> observers{{"A", nullptr}, {"A", &s1}, {"", nullptr}, {"", &s2}, {"B", nullptr}};
-    for (auto& o : observers) center.addObserver(o.name, o.sender, [&o](const Notification&) { ++o.calls; });
+    std::vector<Subscription> handles;
+    for (auto& o : observers)
+        handles.push_back(center.addObserver(o.name, o.sender, [&o](const Notification&) { ++o.calls; }));
 
     center.post("A", &s1);
     center.post("A", &s2);
@@ -31,11 +33,11 @@ TEST(NotificationCenterTest, CallsObserversInOrderOnThePostersThreadWithUserInfo
     NotificationCenter center;
     std::vector<std::string> seen;
     std::thread::id calledOn;
-    center.addObserver("syncDidFinish", nullptr, [&](const Notification& n) {
+    auto first = center.addObserver("syncDidFinish", nullptr, [&](const Notification& n) {
         seen.push_back("first:" + n.userInfo["domain"].toString());
         calledOn = std::this_thread::get_id();
     });
-    center.addObserver("syncDidFinish", nullptr, [&](const Notification& n) {
+    auto second = center.addObserver("syncDidFinish", nullptr, [&](const Notification& n) {
         seen.push_back("second:" + n.name);
     });
     std::thread poster([&] { center.post("syncDidFinish", nullptr, Value(Value::Dictionary{{"domain", 5}})); });
@@ -48,15 +50,15 @@ TEST(NotificationCenterTest, CallsObserversInOrderOnThePostersThreadWithUserInfo
 TEST(NotificationCenterTest, RemovalDuringAPostTakesEffectAtOnce) {
     NotificationCenter center;
     std::vector<std::string> calls;
-    ObserverToken self, later, added;
+    Subscription self, middle, later, added;
     // The first observer removes itself and the third, and adds a new one.
     self = center.addObserver("n", nullptr, [&](const Notification&) {
         calls.push_back("self");
-        center.removeObserver(self);
-        center.removeObserver(later);
+        self.reset();
+        later.reset();
         added = center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back("added"); });
     });
-    center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back("middle"); });
+    middle = center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back("middle"); });
     later = center.addObserver("n", nullptr, [&](const Notification&) { calls.push_back("later"); });
 
     center.post("n");
@@ -64,26 +66,6 @@ TEST(NotificationCenterTest, RemovalDuringAPostTakesEffectAtOnce) {
     calls.clear();
     center.post("n");
     EXPECT_EQ(calls, (std::vector<std::string>{"middle", "added"}));
-}
-
-TEST(NotificationCenterTest, RemovesAllRegistrationsOfAnObserver) {
-    NotificationCenter center;
-    int owner = 0, other = 0;
-    Object sender;
-    int calls = 0;
-    center.addObserver(&owner, "a", nullptr, [&](const Notification&) { ++calls; });
-    center.addObserver(&owner, "b", &sender, [&](const Notification&) { ++calls; });
-    center.addObserver(&other, "a", nullptr, [&](const Notification&) { calls += 100; });
-
-    center.removeObserver(&owner, "b");
-    center.post("b", &sender);
-    EXPECT_EQ(calls, 0);
-    center.removeObserver(&owner);
-    center.post("a");
-    EXPECT_EQ(calls, 100);
-    EXPECT_EQ(center.observerCount(), 1u);
-    center.removeObserver(ObserverToken{});  // no token: nothing happens
-    EXPECT_EQ(center.observerCount(), 1u);
 }
 
 TEST(NotificationCenterTest, RemovalFromAnotherThreadWaitsForARunningCall) {
@@ -97,7 +79,7 @@ TEST(NotificationCenterTest, RemovalFromAnotherThreadWaitsForARunningCall) {
     std::thread poster([&] { center.post("n"); });
     while (!entered) std::this_thread::yield();
     std::thread remover([&] {
-        center.removeObserver(token);
+        token.reset();
         sawReturned = returned.load();
     });
     // Give the remover a chance to get past a removal that did not wait.
@@ -111,16 +93,16 @@ TEST(NotificationCenterTest, RemovalFromAnotherThreadWaitsForARunningCall) {
 TEST(NotificationCenterTest, ObserversOnTwoThreadsRemovingEachOtherDoNotDeadlock) {
     NotificationCenter center;
     std::atomic<bool> inX{false}, inY{false};
-    ObserverToken x, y;
+    Subscription x, y;
     x = center.addObserver("x", nullptr, [&](const Notification&) {
         inX = true;
         while (!inY) std::this_thread::yield();
-        center.removeObserver(y);
+        y.reset();
     });
     y = center.addObserver("y", nullptr, [&](const Notification&) {
         inY = true;
         while (!inX) std::this_thread::yield();
-        center.removeObserver(x);
+        x.reset();
     });
     std::thread a([&] { center.post("x"); });
     std::thread b([&] { center.post("y"); });
@@ -141,7 +123,7 @@ TEST(NotificationCenterTest, ConcurrentPostsAndRegistrations) {
     for (int i = 0; i < 300; ++i) {
         auto token = center.addObserver("tick", nullptr, [&](const Notification&) { ++calls; });
         std::this_thread::yield();
-        center.removeObserver(token);
+        token.reset();
     }
     done = true;
     for (auto& t : threads) t.join();
@@ -154,7 +136,7 @@ TEST(NotificationCenterTest, DefaultCenterIsShared) {
     auto token = NotificationCenter::defaultCenter().addObserver("test.default", nullptr,
                                                                  [&](const Notification&) { ++calls; });
     NotificationCenter::defaultCenter().post("test.default");
-    NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
     NotificationCenter::defaultCenter().post("test.default");
     EXPECT_EQ(calls, 1);
 }
@@ -201,6 +183,7 @@ TEST(NotificationCenterTest, AHandleMayOutliveItsCentre) {
         EXPECT_TRUE(handle);
         // An empty callback registers nothing.
         EXPECT_FALSE(center.addObserver("n", nullptr, RunLoop::main(), nullptr));
+        EXPECT_EQ(center.observerCount(), 1u);
     }
     handle.reset();  // nothing to remove any more, and nothing dangles
 }

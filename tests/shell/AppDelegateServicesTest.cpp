@@ -69,7 +69,7 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
     recorder->events.clear();
 
     std::vector<bool> observed;
-    app->addObserver("loggedIn", "test", [&](const std::string&, const KeyValueObservable& object, const std::string&) {
+    auto observation = app->addObserver("loggedIn", "test", [&](const std::string&, const KeyValueObservable& object, const std::string&) {
         observed.push_back(object.valueForKey("loggedIn").toBool());
     });
     auto bar = config::ConfiguredBarHost::current();

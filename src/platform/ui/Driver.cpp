@@ -195,13 +195,13 @@ std::string tabTitle(const std::shared_ptr<UIViewController>& tab) {
 
 Driver::Driver(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
     registerBuiltins();
-    NotificationCenter::defaultCenter().addObserver(this, "", nullptr, [this](const Notification& n) {
+    allNotifications_ = NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const Notification& n) {
         std::lock_guard lock(seenMutex_);
         ++seen_[n.name];
     });
 }
 
-Driver::~Driver() { NotificationCenter::defaultCenter().removeObserver(this); }
+Driver::~Driver() = default;
 
 void Driver::registerCommand(const std::string& name, std::string usage, Command command) {
     commands_[name] = {std::move(usage), std::move(command), false};

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "platform/Subscription.h"
 #include "platform/ui/UIView.h"
 
 namespace platform {
@@ -121,6 +122,7 @@ private:
     // Notifications seen and not yet awaited, by name (posted from any thread).
     std::mutex seenMutex_;
     std::map<std::string, int> seen_;
+    platform::Subscription allNotifications_;  // counts into seen_; ends first, before seen_ goes
     std::ostream& out_;
     std::ostream& err_;
     double defaultTimeout_ = 10;

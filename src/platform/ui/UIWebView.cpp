@@ -8,6 +8,7 @@
 #include "platform/Bundle.h"
 #include "platform/Directories.h"
 #include "platform/HttpClient.h"
+#include "platform/LoopDelivery.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
@@ -322,8 +323,8 @@ void UIWebView::loadHTMLString(const std::string& html, const std::string& baseU
     uint64_t generation = ++generation_;
     beginLoad();
     show(html, baseURL);
-    RunLoop::main()->post([weak = std::weak_ptr<UIWebView>(std::static_pointer_cast<UIWebView>(weak_from_this().lock())), generation] {
-        if (auto self = weak.lock(); self && self->generation_ == generation) self->finish();
+    postTo(*RunLoop::main(), weak_from_this(), [this, generation] {
+        if (generation_ == generation) finish();
     });
 }
 
@@ -389,11 +390,10 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
     } else if (!error) {
         show(html, url);
     }
-    RunLoop::main()->post([weak, generation, error] {
-        auto self = weak.lock();
-        if (!self || self->generation_ != generation) return;
-        if (error) self->fail(error);
-        else self->finish();
+    postTo(*RunLoop::main(), weak, [generation, error](UIWebView& self) {
+        if (self.generation_ != generation) return;
+        if (error) self.fail(error);
+        else self.finish();
     });
 }
 

@@ -55,23 +55,20 @@ void ZDRSinglePickerRollControllerIPhone::hidePicker() {
     if (shown) endAppearanceTransition();
 }
 
-ZDRSinglePickerRollControllerIPhone::~ZDRSinglePickerRollControllerIPhone() {
-    NotificationCenter::defaultCenter().removeObserver(this);
-}
+ZDRSinglePickerRollControllerIPhone::~ZDRSinglePickerRollControllerIPhone() = default;
 
 void ZDRSinglePickerRollControllerIPhone::viewWillAppear(bool animated) {
     ZDRSinglePickerRollController::viewWillAppear(animated);
     std::weak_ptr<ZDRSinglePickerRollControllerIPhone> weak =
         std::static_pointer_cast<ZDRSinglePickerRollControllerIPhone>(shared_from_this());
-    NotificationCenter::defaultCenter().removeObserver(this);
-    NotificationCenter::defaultCenter().addObserver(this, UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
-                                                    [weak](const Notification&) {
-                                                        if (auto picker = weak.lock()) picker->hidePicker();
-                                                    });
+    orientationObserver_ = NotificationCenter::defaultCenter().addObserver(
+        UIApplicationDidChangeStatusBarOrientationNotification, nullptr, [weak](const Notification&) {
+            if (auto picker = weak.lock()) picker->hidePicker();
+        });
 }
 
 void ZDRSinglePickerRollControllerIPhone::viewWillDisappear(bool animated) {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    orientationObserver_.reset();
     ZDRSinglePickerRollController::viewWillDisappear(animated);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Subscription.h"
 #include "screens/checkout/ZDRSinglePickerRollController.h"
 
 class ZDRActivityBarButtonItem;
@@ -27,4 +28,5 @@ public:
 
 private:
     std::shared_ptr<ZDRActivityBarButtonItem> okButtonBarItem_;
+    platform::Subscription orientationObserver_;  // while shown
 };

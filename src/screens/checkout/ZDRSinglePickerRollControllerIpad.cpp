@@ -23,9 +23,7 @@ std::shared_ptr<UIViewController> controllerOfView(const std::shared_ptr<UIView>
 }
 }  // namespace
 
-ZDRSinglePickerRollControllerIpad::~ZDRSinglePickerRollControllerIpad() {
-    if (observingOrientation_) NotificationCenter::defaultCenter().removeObserver(this);
-}
+ZDRSinglePickerRollControllerIpad::~ZDRSinglePickerRollControllerIpad() = default;
 
 double ZDRSinglePickerRollControllerIpad::pickerHeight() {
     if (!isViewLoaded()) view();
@@ -96,14 +94,13 @@ void ZDRSinglePickerRollControllerIpad::showPicker() {
 void ZDRSinglePickerRollControllerIpad::viewDidAppear(bool animated) {
     if (ZDRAdditions::isPopover(*this) || (ownPopover_ && ownPopover_->isPopoverVisible())) {
         setContentSizeForViewInPopover({320, pickerHeight()});
-        if (!observingOrientation_) {
-            observingOrientation_ = true;
+        if (!orientationObserver_) {
             std::weak_ptr<ZDRSinglePickerRollControllerIpad> weak =
                 std::static_pointer_cast<ZDRSinglePickerRollControllerIpad>(shared_from_this());
-            NotificationCenter::defaultCenter().addObserver(this, UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
-                                                            [weak](const Notification&) {
-                                                                if (auto picker = weak.lock()) picker->orientationChanged();
-                                                            });
+            orientationObserver_ = NotificationCenter::defaultCenter().addObserver(
+                UIApplicationDidChangeStatusBarOrientationNotification, nullptr, [weak](const Notification&) {
+                    if (auto picker = weak.lock()) picker->orientationChanged();
+                });
         }
     }
     ZDRSinglePickerRollController::viewDidAppear(animated);
@@ -113,8 +110,7 @@ void ZDRSinglePickerRollControllerIpad::hidePicker() {
     ZDRSinglePickerRollController::hidePicker();
     if (ownPopover_ && ownPopover_->isPopoverVisible()) {
         ownPopover_->dismissPopoverAnimated(true);
-        if (observingOrientation_) NotificationCenter::defaultCenter().removeObserver(this);
-        observingOrientation_ = false;
+        orientationObserver_.reset();
     } else if (isViewLoaded()) {
         bool shown = view()->superview() != nullptr;
         if (shown) beginAppearanceTransition(false, false);
@@ -124,8 +120,7 @@ void ZDRSinglePickerRollControllerIpad::hidePicker() {
 }
 
 void ZDRSinglePickerRollControllerIpad::popoverControllerDidDismissPopover(UIPopoverController&) {
-    if (observingOrientation_) NotificationCenter::defaultCenter().removeObserver(this);
-    observingOrientation_ = false;
+    orientationObserver_.reset();
     endUse();
 }
 

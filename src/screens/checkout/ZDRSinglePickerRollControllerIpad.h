@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Subscription.h"
 #include "platform/ui/UIPopoverController.h"
 #include "screens/checkout/ZDRSinglePickerRollController.h"
 
@@ -34,5 +35,5 @@ public:
 private:
     std::shared_ptr<ZDRButton> okButton_;
     std::shared_ptr<platform::UIPopoverController> ownPopover_;
-    bool observingOrientation_ = false;
+    platform::Subscription orientationObserver_;  // while shown in its popover
 };

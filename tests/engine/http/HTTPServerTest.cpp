@@ -653,7 +653,7 @@ TEST(HTTPControllerTest, APortHeldByAnotherProcessIsNotTakenForOurServer) {
         EXPECT_EQ(server->state(), ZDRHTTPServer::Running);
         EXPECT_GT(changes, 0);
         EXPECT_EQ(curl(http.port(), "/resources/5/1/7").status, 200);
-        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        token.reset();
     }
     ::close(foreign);
 }
@@ -695,7 +695,7 @@ TEST(HTTPControllerTest, EnablingCheckingAndRestarting) {
             EXPECT_NE(log.back().find("connect 127.0.0.1 errno="), std::string::npos) << log.back();
         }
         EXPECT_EQ(curl(port, "/resources/5/1/7").status, 200);
-        platform::NotificationCenter::defaultCenter().removeObserver(token);
+        token.reset();
     }
     EXPECT_EQ(connectTo(port), -1);  // the controller's end switched serving off
     platform::log::setSink(previous);

@@ -138,7 +138,7 @@ TEST_F(AlertPopoverApplicationTest, OpenURLRecordsWhatWouldLeaveTheProgram) {
 
 TEST_F(AlertPopoverApplicationTest, StateChangesPostTheirNotificationsInOrder) {
     Lines seen;
-    std::vector<ObserverToken> tokens;
+    std::vector<Subscription> tokens;
     for (auto name : {UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
                       UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification})
         tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr,
@@ -150,7 +150,7 @@ TEST_F(AlertPopoverApplicationTest, StateChangesPostTheirNotificationsInOrder) {
     app.enterForeground();
     EXPECT_EQ(seen, (Lines{UIApplicationWillResignActiveNotification, UIApplicationDidEnterBackgroundNotification,
                            UIApplicationWillEnterForegroundNotification, UIApplicationDidBecomeActiveNotification}));
-    for (auto& t : tokens) NotificationCenter::defaultCenter().removeObserver(t);
+    tokens.clear();
 }
 
 class TypingView : public UIView {
@@ -170,7 +170,7 @@ TEST_F(AlertPopoverApplicationTest, KeyboardFollowsTheFirstResponder) {
     root->view()->addSubview(b);
     Lines seen;
     Value endFrame;
-    std::vector<ObserverToken> tokens;
+    std::vector<Subscription> tokens;
     for (auto name : {UIKeyboardWillShowNotification, UIKeyboardDidShowNotification, UIKeyboardWillHideNotification,
                       UIKeyboardDidHideNotification})
         tokens.push_back(NotificationCenter::defaultCenter().addObserver(name, nullptr, [&](const Notification& n) {
@@ -187,7 +187,7 @@ TEST_F(AlertPopoverApplicationTest, KeyboardFollowsTheFirstResponder) {
                            UIKeyboardDidHideNotification}));
     EXPECT_EQ(endFrame["y"].toDouble(), 480);
     EXPECT_EQ(endFrame["height"].toDouble(), 216);
-    for (auto& t : tokens) NotificationCenter::defaultCenter().removeObserver(t);
+    tokens.clear();
 }
 
 }  // namespace

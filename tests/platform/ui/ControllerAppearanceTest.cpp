@@ -136,7 +136,7 @@ TEST_F(ControllerAppearanceTest, NavigationDelegateAndNotificationFrameTheTransi
                              "A didDisappear animated", "B didAppear animated", "didShow B"}));
     EXPECT_EQ(lastInfo[UINavigationControllerNextVisibleViewController].object().get(), b.get());
     EXPECT_TRUE(lastInfo[UINavigationControllerTransitionIsAnimated].toBool());
-    NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 }
 
 TEST_F(ControllerAppearanceTest, TabSwitchesAskTheDelegateAndMoveAppearance) {

@@ -237,7 +237,7 @@ TEST_F(ControlsTest, TextFieldTellsItsDelegateInOrder) {
     EXPECT_FALSE(field->isFirstResponder());
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(events, (std::vector<std::string>{"shouldEnd", "didEnd", "editingDidEnd"}));
-    NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 }
 
 TEST_F(ControlsTest, TextFieldSecureEntryClearButtonAndSideViews) {

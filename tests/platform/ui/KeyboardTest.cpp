@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         window->endEditing(true);
-        for (auto& t : tokens) NotificationCenter::defaultCenter().removeObserver(t);
+        tokens.clear();
         UIApplication::shared().reset();
         UiTest::TearDown();
     }
@@ -49,7 +49,7 @@ protected:
         return f;
     }
     std::shared_ptr<UIWindow> window;
-    std::vector<ObserverToken> tokens;
+    std::vector<Subscription> tokens;
     std::vector<std::string> seen;
 };
 

@@ -7,9 +7,9 @@
 
 void registerCheckoutScreens() {
     auto& registry = platform::ClassRegistry::shared();
-    registry.add<ZDRSinglePickerRollControllerStrategy>("ZDRSinglePickerRollControllerStrategy");
-    registry.add<ZDRSinglePickerRollControllerIPhone>("ZDRSinglePickerRollControllerIPhone");
-    registry.add<ZDRSinglePickerRollControllerIpad>("ZDRSinglePickerRollControllerIpad");
+    registry.add<ZDRSinglePickerRollControllerStrategy>();
+    registry.add<ZDRSinglePickerRollControllerIPhone>();
+    registry.add<ZDRSinglePickerRollControllerIpad>();
     // Every list, the article detail and the scanner reach the picker through common/.
     ZDRSinglePicker::setMaker([] { return std::static_pointer_cast<ZDRSinglePicker>(ZDRSinglePickerRollController::makeForDevice()); });
 }

@@ -2,7 +2,7 @@
 #include <chrono>
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRKeyChainUtil.h"
-#include "foundation/ZDRStringAdditions.h"
+#include "foundation/ZDRWriter.h"
 #include "platform/Clock.h"
 #include "platform/ThreadChecker.h"
 

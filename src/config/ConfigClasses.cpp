@@ -10,10 +10,10 @@ namespace config {
 
 void registerConfigClasses() {
     auto& registry = platform::ClassRegistry::shared();
-    registry.add<ProjectManager>("ProjectManager");
-    registry.add<ControllerFactory>("ControllerFactory");
-    registry.add<CustomPopoverBackgroundView>("CustomPopoverBackgroundView");
-    registry.add<ZDRConfiguredBar>("ZDRConfiguredBar");
+    registry.add<ProjectManager>();
+    registry.add<ControllerFactory>();
+    registry.add<CustomPopoverBackgroundView>();
+    registry.add<ZDRConfiguredBar>();
     registerConfigBindingClasses();
     installElementConfigurationConverter();
 }

@@ -51,7 +51,7 @@ void ObservingDispatcher::registerObject(const std::shared_ptr<platform::Object>
     auto ident = configuredIdentOf(*object);
     std::shared_ptr<ZDRConfigurationContainer> container;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         // Views that went away leave with their entries.
         for (auto it = obj2view_.begin(); it != obj2view_.end();)
             it = it->second.expired() ? obj2view_.erase(it) : std::next(it);
@@ -98,7 +98,7 @@ void ObservingDispatcher::updateOnMain(const std::string& ident, const std::shar
     std::shared_ptr<ZDRConfiguredContainerViewProtocol> view;
     std::shared_ptr<ZDRConfigurationContainer> container;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         // The update may bring the value any element's condition reads (a price for the price lines, the
         // basket quantity for a badge), so every condition of the object is worked out again.
         if (auto held = configs_.find(ident); held != configs_.end()) {
@@ -124,13 +124,13 @@ void ObservingDispatcher::updateOnMain(const std::string& ident, const std::shar
 }
 
 std::shared_ptr<ZDRConfigurationContainer> ObservingDispatcher::configurationForObject(const platform::Object& object) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto found = configs_.find(configuredIdentOf(object));
     return found == configs_.end() ? nullptr : found->second;
 }
 
 size_t ObservingDispatcher::viewCount() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     size_t n = 0;
     for (auto& [ident, view] : obj2view_)
         if (!view.expired()) ++n;

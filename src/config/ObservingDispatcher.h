@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include "config/ZDRElementCondition.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -45,9 +46,9 @@ public:
 private:
     void updateOnMain(const std::string& ident, const std::shared_ptr<ZDRElementConfiguration>& config);
 
-    mutable std::mutex mutex_;
-    std::map<std::string, std::weak_ptr<ZDRConfiguredContainerViewProtocol>> obj2view_;
-    std::map<std::string, std::shared_ptr<ZDRConfigurationContainer>> configs_;
+    mutable platform::Mutex mutex_;
+    std::map<std::string, std::weak_ptr<ZDRConfiguredContainerViewProtocol>> obj2view_ SC_GUARDED_BY(mutex_);
+    std::map<std::string, std::shared_ptr<ZDRConfigurationContainer>> configs_ SC_GUARDED_BY(mutex_);
 };
 
 }  // namespace config

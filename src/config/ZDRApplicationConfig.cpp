@@ -58,7 +58,7 @@ int32_t ZDRApplicationConfig::shopModeFromEnvironment() {
 }
 
 ErrorPtr ZDRApplicationConfig::updateLocalConfig() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (loaded_) return nullptr;
     int32_t environment = shopModeFromEnvironment();
     std::optional<std::string> text = file_ ? file_() : std::nullopt;
@@ -76,7 +76,7 @@ ErrorPtr ZDRApplicationConfig::updateLocalConfig() {
 }
 
 ErrorPtr ZDRApplicationConfig::parseWithBuf(std::string_view text, int32_t environment) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::string why;
     auto doc = platform::XmlDocument::parse(text, &why);
     if (!doc)
@@ -118,12 +118,12 @@ ErrorPtr ZDRApplicationConfig::parseWithBuf(std::string_view text, int32_t envir
 }
 
 bool ZDRApplicationConfig::isLoaded() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return loaded_;
 }
 
 void ZDRApplicationConfig::setLoopbackPort(uint16_t port) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     loopbackPort_ = port;
 }
 
@@ -136,25 +136,25 @@ std::optional<std::string> ZDRApplicationConfig::withPort(const std::optional<st
 }
 
 std::optional<std::string> ZDRApplicationConfig::get(std::optional<std::string> Values::*field) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!loaded_) updateLocalConfig();
     return withPort(values_.*field);
 }
 
 int32_t ZDRApplicationConfig::shopMode() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!loaded_) updateLocalConfig();
     return values_.shopMode;
 }
 
 std::optional<std::string> ZDRApplicationConfig::fallbackShopConfig() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!loaded_) updateLocalConfig();
     return values_.shopConfig;
 }
 
 std::optional<std::string> ZDRApplicationConfig::crashReportIdentifier() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!loaded_) updateLocalConfig();
     return values_.crashReportIdentifier;
 }

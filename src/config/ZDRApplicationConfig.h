@@ -7,6 +7,7 @@
 #include <string_view>
 #include "platform/Error.h"
 #include "platform/Object.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -81,14 +82,14 @@ private:
             searchurl, addressurl, testingurl, livebookurl;
     };
     std::optional<std::string> get(std::optional<std::string> Values::*field);
-    std::optional<std::string> withPort(const std::optional<std::string>& url) const;
+    std::optional<std::string> withPort(const std::optional<std::string>& url) const SC_REQUIRES(mutex_);
 
     FileSource file_;
     EnvironmentSource environment_;
-    std::recursive_mutex mutex_;
-    bool loaded_ = false;
-    Values values_;
-    uint16_t loopbackPort_ = 0;
+    platform::RecursiveMutex mutex_;
+    bool loaded_ SC_GUARDED_BY(mutex_) = false;
+    Values values_ SC_GUARDED_BY(mutex_);
+    uint16_t loopbackPort_ SC_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace config

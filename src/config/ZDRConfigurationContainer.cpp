@@ -19,29 +19,29 @@ std::shared_ptr<ZDRConfigurationContainer> ZDRConfigurationContainer::configurat
 }
 
 std::vector<ZDRConfigurationContainer::Entry> ZDRConfigurationContainer::elements() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return elements_;
 }
 
 std::shared_ptr<platform::Object> ZDRConfigurationContainer::element(uint32_t key) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (auto& [k, e] : elements_)
         if (k == key) return e;
     return nullptr;
 }
 
 std::shared_ptr<platform::Object> ZDRConfigurationContainer::object() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return object_;
 }
 
 void ZDRConfigurationContainer::setObject(std::shared_ptr<platform::Object> object) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     object_ = std::move(object);
 }
 
 void ZDRConfigurationContainer::setConfigurationElement(std::shared_ptr<platform::Object> element, uint32_t key) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (auto& [k, e] : elements_)
         if (k == key) {
             e = std::move(element);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 #include "platform/Object.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -32,9 +33,9 @@ public:
     void setConfigurationElement(std::shared_ptr<platform::Object> element, uint32_t key);
 
 private:
-    mutable std::recursive_mutex mutex_;
-    std::vector<Entry> elements_;
-    std::shared_ptr<platform::Object> object_;
+    mutable platform::RecursiveMutex mutex_;
+    std::vector<Entry> elements_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<platform::Object> object_ SC_GUARDED_BY(mutex_);
 };
 
 }  // namespace config

@@ -11,10 +11,10 @@ ZDRConfiguredContainerView::ZDRConfiguredContainerView(const platform::CGRect& f
 
 void ZDRConfiguredContainerView::setConfiguration(std::shared_ptr<ZDRConfigurationContainer> container) {
     SC_ASSERT_MAIN_THREAD();
-    if (container == container_) return;
     std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> old;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
+        if (container == container_) return;
         old.swap(views_);
         container_ = container;
     }
@@ -32,14 +32,14 @@ void ZDRConfiguredContainerView::setConfiguration(std::shared_ptr<ZDRConfigurati
         }
     }
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         views_ = std::move(made);
     }
     refresh();
 }
 
 std::vector<ZDRConfiguredSubViewProtocol*> ZDRConfiguredContainerView::viewsForKeyPath(const std::string& keyPath) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::vector<ZDRConfiguredSubViewProtocol*> found;
     for (auto& view : views_)
         if (view->configuration() && view->configuration()->isValidKeyPath(keyPath)) found.push_back(view.get());
@@ -48,7 +48,7 @@ std::vector<ZDRConfiguredSubViewProtocol*> ZDRConfiguredContainerView::viewsForK
 
 ZDRConfiguredSubViewProtocol* ZDRConfiguredContainerView::viewForConfiguration(
     const ZDRElementConfiguration& configuration) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (auto& view : views_)
         if (view->configuration().get() == &configuration) return view.get();
     return nullptr;
@@ -58,7 +58,7 @@ void ZDRConfiguredContainerView::refresh() {
     SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> views;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         views = views_;
     }
     for (auto& view : views) {
@@ -83,17 +83,19 @@ void ZDRConfiguredContainerView::setHighlighted(bool highlighted) {
 void ZDRConfiguredContainerView::drawRect(const platform::CGRect& rect) {
     auto context = platform::UIGraphicsGetCurrentContext();
     if (!context) return;
-    if (delegate_ && container_ && !delegate_->isObjectReadyToDraw(container_->object().get())) return;
+    std::shared_ptr<ZDRConfigurationContainer> container;
     std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> views;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
+        container = container_;
         views = views_;
     }
+    if (delegate_ && container && !delegate_->isObjectReadyToDraw(container->object().get())) return;
     for (auto& view : views) view->draw(rect, *context, highlighted_, backgroundColor());
 }
 
 ZDRConfiguredSubViewProtocol* ZDRConfiguredContainerView::elementAtPoint(platform::CGPoint point) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (auto& view : views_)
         if (view->hitTestPoint(point)) return view.get();
     return nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 #include "config/ZDRConfiguredViewFactory.h"
 #include "platform/ui/UIView.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -35,9 +36,9 @@ public:
     ZDRConfiguredSubViewProtocol* elementAtPoint(platform::CGPoint point);
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<ZDRConfigurationContainer> container_;
-    std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> views_;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<ZDRConfigurationContainer> container_ SC_GUARDED_BY(mutex_);
+    std::vector<std::shared_ptr<ZDRConfiguredSubViewProtocol>> views_ SC_GUARDED_BY(mutex_);
     bool highlighted_ = false;
     ZDRConfiguredContainerViewDelegate* delegate_ = nullptr;
 };

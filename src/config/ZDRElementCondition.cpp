@@ -84,13 +84,13 @@ ZDRObjectCondition::~ZDRObjectCondition() {
 }
 
 bool ZDRObjectCondition::conditionValue() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     updateConditionValue();
     return conditionValue_;
 }
 
 void ZDRObjectCondition::updateConditionValue() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!invalid_) return;
     bool value = true;
     for (auto& condition : conditions_) {
@@ -104,7 +104,7 @@ void ZDRObjectCondition::updateConditionValue() {
 }
 
 void ZDRObjectCondition::invalidate() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     invalid_ = true;
 }
 

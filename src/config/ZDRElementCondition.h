@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "platform/Object.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -100,11 +101,11 @@ public:
     void setDelegate(ZDRConfigurationDelegate* d) { delegate_ = d; }
 
 private:
-    std::recursive_mutex mutex_;
-    std::vector<std::shared_ptr<ZDRElementCondition>> conditions_;
+    platform::RecursiveMutex mutex_;
+    std::vector<std::shared_ptr<ZDRElementCondition>> conditions_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<platform::Object> object_;
-    bool invalid_ = true;
-    bool conditionValue_ = false;
+    bool invalid_ SC_GUARDED_BY(mutex_) = true;
+    bool conditionValue_ SC_GUARDED_BY(mutex_) = false;
     ZDRConfigurationDelegate* delegate_ = nullptr;
 };
 

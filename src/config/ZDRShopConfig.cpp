@@ -393,14 +393,14 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
     std::optional<std::string> name = host ? host->localUserShopConfig() : std::nullopt;
     if (!name) return nullptr;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (shopConfig_ == name) return nullptr;
     }
     auto fresh = std::make_shared<Entries>();
     ShopFileReader reader(locator_, *fresh);
     if (ErrorPtr error = reader.read(*name)) {
         SC_LOG_ERR("shop configuration \"" + *name + "\" not loaded, the previous one stays: " + error->message());
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         lastError_ = error;
         return error;
     }
@@ -415,7 +415,7 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
     finish(fresh->strings, tablet);
     finish(fresh->cells, tablet);
 
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     entries_ = std::move(fresh);
     shopConfig_ = *name;
     lastError_ = nullptr;
@@ -424,22 +424,22 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
 }
 
 platform::ErrorPtr ZDRShopConfig::lastError() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return lastError_;
 }
 
 std::vector<std::string> ZDRShopConfig::skippedEntries() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return skippedEntries_;
 }
 
 std::optional<std::string> ZDRShopConfig::shopConfig() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return shopConfig_;
 }
 
 std::shared_ptr<const ZDRShopConfig::Entries> ZDRShopConfig::entries() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return entries_;
 }
 

@@ -13,6 +13,7 @@
 #include "config/ConfigValues.h"
 #include "platform/Error.h"
 #include "platform/Object.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -126,11 +127,11 @@ private:
 
     std::weak_ptr<ConfigHost> host_;
     ResourceLocator locator_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<const Entries> entries_;
-    std::optional<std::string> shopConfig_;
-    platform::ErrorPtr lastError_;
-    std::vector<std::string> skippedEntries_;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<const Entries> entries_ SC_GUARDED_BY(mutex_);
+    std::optional<std::string> shopConfig_ SC_GUARDED_BY(mutex_);
+    platform::ErrorPtr lastError_ SC_GUARDED_BY(mutex_);
+    std::vector<std::string> skippedEntries_ SC_GUARDED_BY(mutex_);
 };
 
 // The entries of one loaded configuration: per type, one table per scope.

@@ -8,9 +8,9 @@
 
 void registerCustomClasses() {
     auto& registry = platform::ClassRegistry::shared();
-    registry.add<config::ProjectManagerImpl>("ProjectManagerImpl", "ProjectManager");
-    registry.add<CustomSyncViewController>("CustomSyncViewController", "SyncViewController");
-    registry.add<CustomLanguageViewController>("CustomLanguageViewController", "LanguageViewController");
-    registry.add<CustomSyncProcessor>("CustomSyncProcessor", "SyncProcessor");
-    registry.add<CustomShopNavigator>("CustomShopNavigator", "ShopNavigator");
+    registry.add<config::ProjectManagerImpl, config::ProjectManager>();
+    registry.add<CustomSyncViewController, SyncViewController>();
+    registry.add<CustomLanguageViewController, LanguageViewController>();
+    registry.add<CustomSyncProcessor, SyncProcessor>();
+    registry.add<CustomShopNavigator, ShopNavigator>();
 }

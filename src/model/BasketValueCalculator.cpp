@@ -49,17 +49,17 @@ BasketValueCalculator::~BasketValueCalculator() {
 }
 
 std::weak_ptr<BasketValueDelegate> BasketValueCalculator::delegate() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return delegate_;
 }
 
 void BasketValueCalculator::setDelegate(std::weak_ptr<BasketValueDelegate> delegate) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     delegate_ = std::move(delegate);
 }
 
 std::optional<BasketValue> BasketValueCalculator::lastValue() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return last_;
 }
 
@@ -71,7 +71,7 @@ void BasketValueCalculator::valueForLines(std::vector<BasketLine> lines) {
     std::vector<uint32_t> ids;
     bool kick = false;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         tag = ++nextTag_;
         current_ = Calculation{};
         pending_.reset();  // a value of the basket as it was is no longer due
@@ -132,7 +132,7 @@ void take(const RecordsById<T>& records, const ErrorsById& errors, const std::ve
 
 void BasketValueCalculator::articlesArrived(uint64_t tag, const RecordsById<RArticle>& records, const ErrorsById& errors) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (tag != current_.tag) return;  // an earlier calculation's answer
         take(records, errors, current_.ids, current_.articles, current_.waitingForArticles, current_.failedArticles);
         if (!calculateLocked()) return;
@@ -142,7 +142,7 @@ void BasketValueCalculator::articlesArrived(uint64_t tag, const RecordsById<RArt
 
 void BasketValueCalculator::pricesArrived(uint64_t tag, const RecordsById<RPrice>& records, const ErrorsById& errors) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (tag != current_.tag) return;
         take(records, errors, current_.ids, current_.prices, current_.waitingForPrices, current_.failedPrices);
         if (!calculateLocked()) return;
@@ -152,7 +152,7 @@ void BasketValueCalculator::pricesArrived(uint64_t tag, const RecordsById<RPrice
 
 void BasketValueCalculator::giveUpWaiting(uint64_t tag) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (tag != current_.tag) return;
         if (current_.waitingForArticles.empty() && current_.waitingForPrices.empty()) return;
         SC_LOG_WNG("Basket value: " + std::to_string(current_.waitingForArticles.size() + current_.waitingForPrices.size()) +
@@ -215,7 +215,7 @@ void BasketValueCalculator::sendDelegate() {
     std::optional<BasketValue> value;
     std::shared_ptr<BasketValueDelegate> delegate;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         value = std::move(pending_);
         pending_.reset();
         delegate = delegate_.lock();

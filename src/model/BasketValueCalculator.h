@@ -11,6 +11,7 @@
 #include "model/BulkRecordSource.h"
 #include "model/Receivers.h"
 #include "platform/RunLoop.h"
+#include "platform/Mutex.h"
 
 class ZDRThrottlingInvocation;
 
@@ -116,18 +117,18 @@ private:
     // With the lock held: computes the value when the calculation is complete and keeps it for the delegate;
     // true when the caller is to hand it to the throttle (after letting go of the lock: the throttle may
     // deliver at once on the main thread).
-    bool calculateLocked();
+    bool calculateLocked() SC_REQUIRES(mutex_);
     void sendDelegate();
 
     const Options options_;
     const std::shared_ptr<BulkRecordSource> source_;
     std::shared_ptr<ZDRThrottlingInvocation> invocation_;
 
-    mutable std::mutex mutex_;
-    std::weak_ptr<BasketValueDelegate> delegate_;
-    Calculation current_;
-    uint64_t nextTag_ = 0;
-    std::optional<BasketValue> pending_;  // handed to the throttle, not yet sent
-    std::optional<BasketValue> last_;
+    mutable platform::Mutex mutex_;
+    std::weak_ptr<BasketValueDelegate> delegate_ SC_GUARDED_BY(mutex_);
+    Calculation current_ SC_GUARDED_BY(mutex_);
+    uint64_t nextTag_ SC_GUARDED_BY(mutex_) = 0;
+    std::optional<BasketValue> pending_ SC_GUARDED_BY(mutex_);  // handed to the throttle, not yet sent
+    std::optional<BasketValue> last_ SC_GUARDED_BY(mutex_);
     platform::RunLoop::TaskId timeoutTask_ = 0;  // main thread only
 };

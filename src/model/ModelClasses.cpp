@@ -11,7 +11,7 @@
 void registerModelClasses() {
     auto& registry = platform::ClassRegistry::shared();
     if (!registry.hasClass("ResourceAccessConfigImpl"))
-        registry.add<ResourceAccessConfigImpl>("ResourceAccessConfigImpl");
+        registry.add<ResourceAccessConfigImpl>();
     // The rebate comment is part of the standard price record: without the class its bytes would be skipped.
     RPrice::registerStandardFieldClasses();
     ListPosition::registerKind();

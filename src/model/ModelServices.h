@@ -27,6 +27,8 @@ class ZDRShopConfig;
 // implementation answers them from any thread without blocking on the main thread. Every other call comes
 // on the main thread. A service the application does not have (yet) answers null; the model treats that as
 // "nothing there" (no request is sent, no user is logged in, the basket is empty).
+class UserListServices;
+
 class ModelServices {
 public:
     virtual ~ModelServices() = default;
@@ -45,6 +47,8 @@ public:
     virtual std::shared_ptr<const RShop> rshop() { return nullptr; }
     // The basket.
     virtual std::shared_ptr<Basket> basket() { return nullptr; }
+    // The user-side lists with their listener lists (main thread).
+    virtual std::shared_ptr<UserListServices> userListServices() { return nullptr; }
 
     // The version of the stored formats kept in the user defaults ("serializationVersionMajor" and
     // "serializationVersionMinor"), each -1 when absent.

@@ -6,7 +6,7 @@
 RImage::RImage(ZDRReader& reader) : bytes_(reader.readAllBytes()) {}
 
 platform::UIImagePtr RImage::image() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (decoded_) return image_;
     decoded_ = true;
     double scale = ZDROSCompatibility::mainScreenScale();
@@ -19,7 +19,7 @@ platform::UIImagePtr RImage::image() const {
 }
 
 std::pair<float, float> RImage::size() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return size_;
 }
 

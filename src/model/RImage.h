@@ -9,6 +9,7 @@
 #include "config/ConfiguredDataObject.h"
 #include "platform/Object.h"
 #include "platform/ui/UIImage.h"
+#include "platform/Mutex.h"
 
 // Image and icon bytes (resources 7 and 18): every byte of the record, no length prefix, written back
 // unchanged, servable by the local HTTP server. The image is decoded (PNG or JPEG, by the platform's UIImage)
@@ -40,8 +41,8 @@ public:
 
 private:
     ZDRData bytes_;
-    mutable std::mutex mutex_;
-    mutable bool decoded_ = false;
-    mutable platform::UIImagePtr image_;
-    mutable std::pair<float, float> size_{0.0f, 0.0f};
+    mutable platform::Mutex mutex_;
+    mutable bool decoded_ SC_GUARDED_BY(mutex_) = false;
+    mutable platform::UIImagePtr image_ SC_GUARDED_BY(mutex_);
+    mutable std::pair<float, float> size_ SC_GUARDED_BY(mutex_){0.0f, 0.0f};
 };

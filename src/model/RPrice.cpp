@@ -159,14 +159,14 @@ const RPrice* RPrice::totalPrice() const {
 }
 
 void RPrice::refresh() const {
-    std::lock_guard lock(lazyMutex_);
+    platform::MutexLock lock(lazyMutex_);
     refreshRequired_ = true;
 }
 
 RPrice::Flags RPrice::flags() const {
     // The warehouse lookup calls out (the user's choice), so it runs outside the lock.
     {
-        std::lock_guard lock(lazyMutex_);
+        platform::MutexLock lock(lazyMutex_);
         if (!refreshRequired_) return flags_;
     }
     Flags f;
@@ -175,7 +175,7 @@ RPrice::Flags RPrice::flags() const {
     } else if (auto p = warehousePriceAtIndex(RecordContext::warehouseChoice().preferredWarehouseIndex)) {
         f = {p->isPromotion(), p->isRebate(), p->isScale()};
     }
-    std::lock_guard lock(lazyMutex_);
+    platform::MutexLock lock(lazyMutex_);
     flags_ = f;
     refreshRequired_ = false;
     return f;
@@ -186,7 +186,7 @@ bool RPrice::isRebate() const { return flags().rebate; }
 bool RPrice::isScale() const { return flags().scale; }
 
 const std::vector<RScalePrice>& RPrice::scalePrices() const {
-    std::lock_guard lock(lazyMutex_);
+    platform::MutexLock lock(lazyMutex_);
     if (!scalePrices_) {
         std::vector<RScalePrice> steps;
         for (uint32_t at = 0; at + kScaleStepBytes <= scaleBytes_.size(); at += kScaleStepBytes) {
@@ -202,7 +202,7 @@ const std::vector<RScalePrice>& RPrice::scalePrices() const {
 }
 
 std::shared_ptr<const RPrice> RPrice::singlePrice() const {
-    std::lock_guard lock(lazyMutex_);
+    platform::MutexLock lock(lazyMutex_);
     if (!singlePrice_) singlePrice_ = std::make_shared<const RPrice>(price_, vat_, oldPrice_);
     return singlePrice_;
 }

@@ -8,6 +8,7 @@
 #include "model/ModelRecord.h"
 #include "model/RecordContext.h"
 #include "platform/Object.h"
+#include "platform/Mutex.h"
 
 // One step of a scale price: from `limit` pieces on, `price` applies.
 class RScalePrice {
@@ -124,9 +125,9 @@ private:
     };
     Flags flags() const;
 
-    mutable std::mutex lazyMutex_;
-    mutable bool refreshRequired_ = true;
-    mutable Flags flags_;
-    mutable std::optional<std::vector<RScalePrice>> scalePrices_;
-    mutable std::shared_ptr<const RPrice> singlePrice_;
+    mutable platform::Mutex lazyMutex_;
+    mutable bool refreshRequired_ SC_GUARDED_BY(lazyMutex_) = true;
+    mutable Flags flags_ SC_GUARDED_BY(lazyMutex_);
+    mutable std::optional<std::vector<RScalePrice>> scalePrices_ SC_GUARDED_BY(lazyMutex_);
+    mutable std::shared_ptr<const RPrice> singlePrice_ SC_GUARDED_BY(lazyMutex_);
 };

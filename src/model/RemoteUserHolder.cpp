@@ -22,6 +22,10 @@ std::shared_ptr<RUser> RemoteUserHolder::rUser() {
         backgroundLoad_ = true;
         // The thread keeps the holder alive until it has stored its result.
         std::thread([self = shared_from_this()] {
+            {
+                std::lock_guard lock(self->mutex_);
+                self->loadingThread_ = std::this_thread::get_id();
+            }
             try {
                 self->loadRUser();
             } catch (const std::exception& e) {
@@ -29,6 +33,7 @@ std::shared_ptr<RUser> RemoteUserHolder::rUser() {
             }
             std::lock_guard lock(self->mutex_);
             self->backgroundLoad_ = false;
+            self->loadingThread_ = {};
             self->idle_.notify_all();
         }).detach();
     }
@@ -51,6 +56,11 @@ std::shared_ptr<RUser> RemoteUserHolder::loadRUser() {
     return user_;
 }
 
+std::shared_ptr<RUser> RemoteUserHolder::heldRUser() {
+    std::lock_guard lock(mutex_);
+    return user_;
+}
+
 void RemoteUserHolder::setRUser(std::shared_ptr<RUser> user) {
     std::lock_guard lock(mutex_);
     user_ = std::move(user);
@@ -58,5 +68,6 @@ void RemoteUserHolder::setRUser(std::shared_ptr<RUser> user) {
 
 void RemoteUserHolder::waitForBackgroundLoad() {
     std::unique_lock lock(mutex_);
+    if (loadingThread_ == std::this_thread::get_id()) return;
     idle_.wait(lock, [this] { return !backgroundLoad_; });
 }

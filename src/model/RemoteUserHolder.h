@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include "model/RUser.h"
 
 // Holds the application's one remote user, as the application delegate hands it out: the first ask starts
@@ -13,7 +14,8 @@
 //
 // Any thread may ask. The loader runs on the thread of the load and blocks it (a synchronous engine load),
 // so rUser() never waits for it; loadRUser() does. `loaded` is called after every load on the loading thread,
-// outside the lock (the delegate tells its consignments-and-buildings listeners there).
+// outside the lock (the delegate tells its consignments-and-buildings listeners there). The background thread
+// keeps the holder alive, not whoever made it: a loader and a `loaded` that need their owner hold it weakly.
 class RemoteUserHolder : public std::enable_shared_from_this<RemoteUserHolder> {
 public:
     // Loads the stored user; none when nothing is stored (a new user is then held).
@@ -25,11 +27,14 @@ public:
 
     // The held user, or none; with none held, starts the background load unless one runs.
     std::shared_ptr<RUser> rUser();
+    // The held user, or none; starts nothing.
+    std::shared_ptr<RUser> heldRUser();
     // Loads on the calling thread and stores the result (see above); answers the held user.
     std::shared_ptr<RUser> loadRUser();
     // Replaces the held user.
     void setRUser(std::shared_ptr<RUser> user);
-    // Blocks until no background load runs (tests; shutting the application down).
+    // Blocks until no background load runs (tests; shutting the application down). On the loading thread
+    // itself (its owner released from `loaded`) it returns at once: that load cannot end while it waits.
     void waitForBackgroundLoad();
 
 private:
@@ -41,4 +46,5 @@ private:
     std::condition_variable idle_;
     std::shared_ptr<RUser> user_;
     bool backgroundLoad_ = false;
+    std::thread::id loadingThread_;
 };

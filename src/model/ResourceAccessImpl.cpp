@@ -73,7 +73,7 @@ ResourceAccessImpl::~ResourceAccessImpl() {
     // down on a "bgrelease" thread, never on one of its own threads, and nobody waits here.
     if (binding_ && binding_->manager() == rm_) binding_->unbind();
     {
-        std::lock_guard lock(partsMutex_);
+        platform::MutexLock lock(partsMutex_);
         parts_ = Parts{};
     }
     performBgRelease([rm = std::move(rm_)] { rm->shutdown(); });
@@ -97,7 +97,7 @@ void ResourceAccessImpl::start(const std::string& syncURL, const std::string& re
     }
     ZDRStorage::registerSerializableClass(RecordClasses::valueClass("User"));
     {
-        std::lock_guard lock(partsMutex_);
+        platform::MutexLock lock(partsMutex_);
         parts_ = Parts{rm_->storageFacade(), rm_->sync(), std::dynamic_pointer_cast<ZDRSearch>(rm_->search())};
     }
     binding_ = options.binding ? std::move(options.binding) : std::make_shared<ResourceManagerBinding>();
@@ -116,7 +116,7 @@ void ResourceAccessImpl::shutDown() {
     }
     Parts dropped;
     {
-        std::lock_guard lock(partsMutex_);
+        platform::MutexLock lock(partsMutex_);
         dropped = std::move(parts_);
         parts_ = Parts{};
     }
@@ -127,7 +127,7 @@ void ResourceAccessImpl::shutDown() {
 }
 
 ResourceAccessImpl::Parts ResourceAccessImpl::parts() const {
-    std::lock_guard lock(partsMutex_);
+    platform::MutexLock lock(partsMutex_);
     return parts_;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/storage/ZDRStorage.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessConfigDelegate.h"
+#include "platform/Mutex.h"
 
 // The resource access over the engine's ZDRResourceManager (see ResourceAccess for the contract).
 //
@@ -222,6 +223,6 @@ private:
     std::string userFileKey_;
     std::atomic<uint32_t> toShopId_{0};
     std::atomic<bool> shutDown_{false};
-    mutable std::mutex partsMutex_;
-    Parts parts_;
+    mutable platform::Mutex partsMutex_;
+    Parts parts_ SC_GUARDED_BY(partsMutex_);
 };

@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 #include "engine/ZDRResourceManager.h"
+#include "platform/Mutex.h"
 
 // What long-lived holders of the engine (the basket, the favourite list) keep instead of the resource
 // manager itself, so that a reset of the stores can move them to the new engine: the resource access binds
@@ -11,16 +12,16 @@
 class ResourceManagerBinding {
 public:
     std::shared_ptr<ZDRResourceManager> manager() const {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return manager_;
     }
     void bind(std::shared_ptr<ZDRResourceManager> manager) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         manager_ = std::move(manager);
     }
     void unbind() { bind(nullptr); }
 
 private:
-    mutable std::mutex mutex_;
-    std::shared_ptr<ZDRResourceManager> manager_;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<ZDRResourceManager> manager_ SC_GUARDED_BY(mutex_);
 };

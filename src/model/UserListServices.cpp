@@ -2,5 +2,6 @@
 #include "model/ModelServices.h"
 
 std::shared_ptr<UserListServices> UserListServices::shared() {
-    return std::dynamic_pointer_cast<UserListServices>(ModelServices::shared());
+    auto services = ModelServices::shared();
+    return services ? services->userListServices() : nullptr;
 }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include "platform/SequenceChecker.h"
 
 // Thread ownership that is checked, not only written in comments.
 //
@@ -25,27 +26,6 @@
 // name, then aborts; tests install their own handler to see the failure.
 
 namespace platform {
-
-// A sequence is the run of calls that one object may take without locks. Every run loop here is served by one
-// thread, so a sequence is a thread: the checker binds to the first thread that checks it (or the one it was
-// made on, for `SequenceChecker::boundToCurrentThread()`), and detach() lets the next checking thread take it
-// over (an object made on one thread and handed to another for good).
-class SequenceChecker {
-public:
-    SequenceChecker() = default;
-    static SequenceChecker boundToCurrentThread();
-    SequenceChecker(const SequenceChecker&) = delete;
-    SequenceChecker& operator=(const SequenceChecker&) = delete;
-    SequenceChecker(SequenceChecker&& other) noexcept : owner_(other.owner_.load()) {}
-
-    // True on the owning thread; an unbound checker binds to the calling thread and answers true.
-    bool calledOnValidSequence() const;
-    // Forgets the owner: the next thread that checks becomes it.
-    void detach() { owner_.store(std::thread::id()); }
-
-private:
-    mutable std::atomic<std::thread::id> owner_{};
-};
 
 namespace threadcheck {
 

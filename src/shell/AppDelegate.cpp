@@ -8,7 +8,6 @@
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
 #include "foundation/ZDRFileUtil.h"
-#include "foundation/ZDRKeyChainUtil.h"
 #include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRWriter.h"
@@ -22,6 +21,7 @@
 #include "model/ResourceIds.h"
 #include "model/ResourceManagerBinding.h"
 #include "model/User.h"
+#include "model/RemoteUserHolder.h"
 #include "model/UserLists.h"
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
@@ -43,6 +43,7 @@
 #include "platform/ui/UIWindow.h"
 #include "shell/AppContentActionHost.h"
 #include "shell/AppViewHost.h"
+#include "shell/RememberedLogin.h"
 #include "shell/CommonProcessor.h"
 #include "shell/CrashReportDelegate.h"
 #include "shell/ShopConfigurationModel.h"
@@ -85,10 +86,11 @@ bool isArticleId(const std::string& text) {
 }  // namespace
 
 AppDelegate::AppDelegate(platform::URLNavigator* navigator)
-    : navigator_(navigator ? navigator : &platform::URLNavigator::shared()) {}
+    : navigator_(navigator ? navigator : &platform::URLNavigator::shared()),
+      login_(std::make_unique<RememberedLogin>([this] { didChangeValueForKeyPath("loggedIn"); })) {}
 
 AppDelegate::~AppDelegate() {
-    waitForRUserLoad();
+    if (remoteUser_) remoteUser_->waitForBackgroundLoad();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
 }
 
@@ -105,7 +107,7 @@ platform::Value AppDelegate::valueForKey(std::string_view key) const {
     if (key == "isBidiSynchronized") return self.isBidiSynchronized();
     if (key == "showArticleNameItem") return self.showArticleNameItem();
     if (key == "showPriceItem") return self.showPriceItem();
-    if (key == "hasPendingOrder") return self.pendingOrder() != nullptr;
+    if (key == "hasPendingOrder") return self.userLists()->pendingOrder() != nullptr;
     return KeyValueObservable::valueForKey(key);
 }
 
@@ -248,7 +250,7 @@ void AppDelegate::applicationWillTerminate() {
     if (installed().lock().get() == this) installed().reset();
     std::shared_ptr<ResourceAccess> access;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         access = std::move(ra_);
         ra_.reset();
     }
@@ -373,7 +375,7 @@ bool AppDelegate::navigatorShouldOpenURL(platform::URLNavigator& navigator, cons
 // ---- Services
 
 std::shared_ptr<config::ZDRApplicationConfig> AppDelegate::applicationConfig() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!applicationConfig_) {
         applicationConfig_ = std::make_shared<config::ZDRApplicationConfig>();
         if (auto error = applicationConfig_->updateLocalConfig())
@@ -409,20 +411,20 @@ void AppDelegate::initResourceAccess() {
 }
 
 std::shared_ptr<ResourceAccess> AppDelegate::ra() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     // While the stores are rebuilt nobody gets (or makes) a facade.
     if (!resetting_) initResourceAccess();
     return ra_;
 }
 
 std::shared_ptr<User> AppDelegate::lUser() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!lUser_) loadLUser();
     return lUser_;
 }
 
 void AppDelegate::loadLUser() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto access = ra();
     auto environment = std::make_shared<UserEnvironment>();
     std::weak_ptr<platform::Object> weakSelf = weak_from_this();
@@ -435,7 +437,7 @@ void AppDelegate::loadLUser() {
     environment->catalogBoolean = [weakSelf](const std::string& name) {
         auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
         if (!self) return false;
-        std::lock_guard guard(self->mutex_);
+        platform::MutexLock guard(self->mutex_);
         return self->config_ && self->config_->getBoolean(config::kScopeCatalog, name);
     };
     // The profile may ask on the engine's threads (price visibility): there the state last known on the
@@ -461,7 +463,7 @@ void AppDelegate::loadLUser() {
 }
 
 std::shared_ptr<config::ZDRShopConfig> AppDelegate::config() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!config_) {
         auto self = std::dynamic_pointer_cast<config::ConfigHost>(std::dynamic_pointer_cast<AppDelegate>(shared_from_this()));
         config_ = std::make_shared<config::ZDRShopConfig>(self);
@@ -480,58 +482,44 @@ std::string AppDelegate::syncMessageFromError(const platform::Error*) {
     return ZDRLocalization::sharedLocalization().localizedStringForKey("sync_failed");
 }
 
-std::shared_ptr<RUser> AppDelegate::rUser() {
-    std::lock_guard lock(valuesMutex_);
-    if (!rUser_ && (!rUserLoad_.valid() ||
-                    rUserLoad_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
-        // One load at a time; callers get null until it has finished. The delegate waits for the load before
-        // it goes away, so the load may use it.
-        rUserLoad_ = std::async(std::launch::async, [this] { loadRUser(); }).share();
+std::shared_ptr<RemoteUserHolder> AppDelegate::remoteUserHolder() {
+    platform::MutexLock lock(valuesMutex_);
+    if (!remoteUser_) {
+        std::weak_ptr<platform::Object> weakSelf = weak_from_this();
+        // The load uses the resource access as it is now: it never makes one (off the main thread, or while
+        // the stores are rebuilt).
+        auto loader = [weakSelf]() -> std::shared_ptr<RUser> {
+            std::shared_ptr<ResourceAccess> access;
+            if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock())) {
+                platform::MutexLock lock(self->mutex_);
+                access = self->ra_;
+            }
+            return access ? access->loadUserSynchronously() : nullptr;
+        };
+        // Called on the loading thread; the listener lists may be told from any thread.
+        auto loaded = [weakSelf] {
+            if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
+                self->userLists()->notifyConsignmentsAndBuildingsDidChange();
+        };
+        remoteUser_ = RemoteUserHolder::make(loader, loaded);
     }
-    return rUser_;
+    return remoteUser_;
 }
 
-std::shared_ptr<RUser> AppDelegate::heldRUser() {
-    std::lock_guard lock(valuesMutex_);
-    return rUser_;
-}
+std::shared_ptr<RUser> AppDelegate::rUser() { return remoteUserHolder()->rUser(); }
 
-void AppDelegate::waitForRUserLoad() {
-    std::shared_future<void> load;
-    {
-        std::lock_guard lock(valuesMutex_);
-        load = rUserLoad_;
-    }
-    if (load.valid()) load.wait();
-}
+std::shared_ptr<RUser> AppDelegate::heldRUser() { return remoteUserHolder()->heldRUser(); }
+
+void AppDelegate::waitForRUserLoad() { remoteUserHolder()->waitForBackgroundLoad(); }
 
 std::shared_ptr<RUser> AppDelegate::loadedRUser() {
     waitForRUserLoad();
     if (auto user = heldRUser()) return user;
-    loadRUser();
-    return heldRUser();
+    return remoteUserHolder()->loadRUser();
 }
 
-void AppDelegate::loadRUser() {
-    // The facade as it is now: a load never makes one (off the main thread, or while the stores are rebuilt).
-    std::shared_ptr<ResourceAccess> access;
-    {
-        std::lock_guard lock(mutex_);
-        access = ra_;
-    }
-    auto loaded = access ? access->loadUserSynchronously() : nullptr;
-    if (!loaded) loaded = std::make_shared<RUser>();
-    std::shared_ptr<RUser> held;
-    {
-        std::lock_guard lock(valuesMutex_);
-        held = rUser_;
-        if (!held) rUser_ = loaded;
-    }
-    // A held remote user stays the same object, so references to it stay valid. Its change notifications run
-    // outside the lock.
-    if (held) held->updateWithRUser(*loaded);
-    notifyConsignmentsAndBuildingsDidChange();
-}
+// A held remote user stays the same object, so references to it stay valid.
+void AppDelegate::loadRUser() { remoteUserHolder()->loadRUser(); }
 
 void AppDelegate::resetRUser() {
     SC_ASSERT_MAIN_THREAD();
@@ -545,7 +533,7 @@ void AppDelegate::resetRUser() {
 
 std::shared_ptr<const RShop> AppDelegate::rshop() {
     {
-        std::lock_guard lock(valuesMutex_);
+        platform::MutexLock lock(valuesMutex_);
         if (rshop_) return rshop_;
     }
     // Loaded on the main thread only: the engine's threads ask while they deliver records and must not wait
@@ -553,7 +541,7 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
     if (!platform::RunLoop::isMainThread()) return nullptr;
     auto access = ra();
     auto loaded = access ? access->loadShop() : nullptr;
-    std::lock_guard lock(valuesMutex_);
+    platform::MutexLock lock(valuesMutex_);
     if (!rshop_) rshop_ = loaded;
     return rshop_;
 }
@@ -648,13 +636,13 @@ std::shared_ptr<TextTemplateEngine> AppDelegate::templateEngine() {
 }
 
 std::shared_ptr<ZDRDeviceHardware> AppDelegate::deviceHardware() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!deviceHardware_) deviceHardware_ = std::make_shared<ZDRDeviceHardware>();
     return deviceHardware_;
 }
 
 std::shared_ptr<config::ControllerFactory> AppDelegate::controllerFactory() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!controllerFactory_)
         controllerFactory_ = config::ControllerFactory::make(std::dynamic_pointer_cast<config::ControllerFactoryDelegate>(self()));
     return controllerFactory_;
@@ -666,13 +654,20 @@ uint32_t AppDelegate::rootDepartmentIdForControllerFactory(config::ControllerFac
 }
 
 ZDRObjectsByKey AppDelegate::informations() {
-    if (!informations_) updateInformations();
+    if (!hasInformations()) updateInformations();
+    platform::MutexLock lock(mutex_);
     return informations_.value_or(ZDRObjectsByKey());
+}
+
+bool AppDelegate::hasInformations() {
+    platform::MutexLock lock(mutex_);
+    return informations_.has_value();
 }
 
 void AppDelegate::updateInformations() {
     auto access = ra();
     auto loaded = access ? access->loadAllInformationsSynchronous() : std::nullopt;
+    platform::MutexLock lock(mutex_);
     if (loaded) informations_ = std::move(loaded);
 }
 
@@ -729,11 +724,12 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
         selected != syncedShopId) {
         didLogout();
     } else if (isBidiSynchronized()) {
-        loadAddresses();
+        auto lists = userLists();
+        lists->loadAddresses();
         loadRUser();
-        loadShoppingLists();
-        loadOrders();
-        loadPaymentMethods();
+        lists->loadShoppingLists();
+        lists->loadOrders();
+        lists->loadPaymentMethods();
     }
     if (syncedShopId != shopId()) setSelectedShopId(syncedShopId);
     if (auto stores = physicalStoreDatasource()) stores->reload();
@@ -741,7 +737,7 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
     updateBackground();
     updateRShop();
     if (auto b = basket()) b->reload();
-    if (informations_) updateInformations();
+    if (hasInformations()) updateInformations();
     if (auto user = heldRUser()) user->invalidatePreferredWarehouseIndex();
     updateSyncExpirationDate();
 }
@@ -749,32 +745,33 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
 void AppDelegate::updateRShop() {
     auto access = ra();
     auto loaded = access ? access->loadShop() : nullptr;
-    std::lock_guard lock(valuesMutex_);
+    platform::MutexLock lock(valuesMutex_);
     if (loaded) rshop_ = loaded;
 }
 
 void AppDelegate::didLogout() {
     SC_ASSERT_MAIN_THREAD();
-    setUsername(std::nullopt);
-    setPassword(std::nullopt);
+    login_->setUsername(std::nullopt);
+    login_->setPassword(std::nullopt);
     if (auto user = lUser()) user->didLogout();
     // Tells the remote user's login-state listeners NO.
     if (auto remote = loadedRUser()) remote->didLogout();
+    auto lists = userLists();
     if (isBidiSynchronized()) {
         if (auto access = ra()) access->deleteUserDomain();
-        loadShoppingLists();
-        loadOrders();
-        loadAddresses();
-        loadPaymentMethods();
+        lists->loadShoppingLists();
+        lists->loadOrders();
+        lists->loadAddresses();
+        lists->loadPaymentMethods();
         if (auto b = basket()) b->reload();
     } else {
-        clearShoppingLists();
-        clearOrders();
-        clearAddresses();
-        clearPaymentMethods();
+        lists->clearShoppingLists();
+        lists->clearOrders();
+        lists->clearAddresses();
+        lists->clearPaymentMethods();
         if (auto b = basket()) b->emptyList();
     }
-    notifyDidLogout();
+    lists->notifyDidLogout();
 }
 
 void AppDelegate::didLoginAccountType(int32_t accountType, const std::optional<std::string>& username,
@@ -782,13 +779,13 @@ void AppDelegate::didLoginAccountType(int32_t accountType, const std::optional<s
                                       const std::optional<ZDRData>& warehouseId) {
     SC_ASSERT_MAIN_THREAD();
     // The remember flag first, so the password goes into the key chain only when asked.
-    setRememberPassword(remember);
-    setUsername(username);
-    setPassword(password);
+    login_->setRememberPassword(remember);
+    login_->setUsername(username);
+    login_->setPassword(password);
     if (auto user = lUser()) user->didLoginAccountType(accountType);
     // Tells the remote user's login-state listeners YES.
     if (auto remote = loadedRUser()) remote->didLoginWarehouseId(warehouseId);
-    notifyDidLogin();
+    userLists()->notifyDidLogin();
 }
 
 void AppDelegate::didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) {
@@ -799,7 +796,7 @@ void AppDelegate::didLoginUsername(const std::optional<std::string>& username, c
 // ---- Services of the shell
 
 std::shared_ptr<ShopConfigurationModel> AppDelegate::shopConfigurationModel() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!shopConfigurationModel_) {
         shopConfigurationModel_ = std::dynamic_pointer_cast<ShopConfigurationModel>(
             platform::ClassRegistry::shared().createOverridden("ShopConfigurationModel"));
@@ -809,7 +806,7 @@ std::shared_ptr<ShopConfigurationModel> AppDelegate::shopConfigurationModel() {
 }
 
 std::shared_ptr<config::ProjectManager> AppDelegate::projectManager() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!projectManager_)
         projectManager_ = config::ProjectManager::make(std::dynamic_pointer_cast<config::ConfigHost>(
             std::dynamic_pointer_cast<AppDelegate>(shared_from_this())));
@@ -817,7 +814,7 @@ std::shared_ptr<config::ProjectManager> AppDelegate::projectManager() {
 }
 
 std::shared_ptr<Basket> AppDelegate::basket() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!basket_) {
         ra();
         if (!binding_) return nullptr;
@@ -827,7 +824,7 @@ std::shared_ptr<Basket> AppDelegate::basket() {
 }
 
 std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!favoriteList_) {
         ra();
         if (!binding_) return nullptr;
@@ -837,71 +834,12 @@ std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
 }
 
 std::shared_ptr<UserLists> AppDelegate::userLists() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!userLists_) userLists_ = std::make_shared<UserLists>();
     return userLists_;
 }
 
-// ---- User-side lists and the six listener lists, kept by the UserLists
-
-void AppDelegate::setShoppingLists(List<ShoppingList> lists) { userLists()->setShoppingLists(std::move(lists)); }
-void AppDelegate::setAddresses(List<RAddress> addresses) { userLists()->setAddresses(std::move(addresses)); }
-void AppDelegate::setPaymentMethods(List<RPaymentMethod> methods) { userLists()->setPaymentMethods(std::move(methods)); }
-void AppDelegate::loadShoppingLists() { userLists()->loadShoppingLists(); }
-UserListServices::List<ShoppingList> AppDelegate::shoppingLists() { return userLists()->shoppingLists(); }
-void AppDelegate::clearShoppingLists() { userLists()->clearShoppingLists(); }
-void AppDelegate::updateShoppingLists(List<ShoppingList> lists) { userLists()->updateShoppingLists(std::move(lists)); }
-void AppDelegate::storeShoppingList(const std::shared_ptr<ShoppingList>& list) { userLists()->storeShoppingList(list); }
-void AppDelegate::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) { userLists()->deleteShoppingList(list); }
-void AppDelegate::loadOrders() { userLists()->loadOrders(); }
-UserListServices::List<Order> AppDelegate::orders() { return userLists()->orders(); }
-void AppDelegate::clearOrders() { userLists()->clearOrders(); }
-void AppDelegate::updateOrders(List<Order> orders) { userLists()->updateOrders(std::move(orders)); }
-void AppDelegate::storeOrder(const std::shared_ptr<Order>& order) { userLists()->storeOrder(order); }
-void AppDelegate::deleteOrder(const std::shared_ptr<Order>& order) { userLists()->deleteOrder(order); }
-std::shared_ptr<Order> AppDelegate::findPendingOrder() { return userLists()->findPendingOrder(); }
-std::shared_ptr<Order> AppDelegate::pendingOrder() { return userLists()->pendingOrder(); }
-void AppDelegate::loadAddresses() { userLists()->loadAddresses(); }
-UserListServices::List<RAddress> AppDelegate::addresses() { return userLists()->addresses(); }
-void AppDelegate::clearAddresses() { userLists()->clearAddresses(); }
-void AppDelegate::updateAddresses(List<RAddress> addresses) { userLists()->updateAddresses(std::move(addresses)); }
-void AppDelegate::storeAddress(const std::shared_ptr<RAddress>& address) { userLists()->storeAddress(address); }
-void AppDelegate::deleteAddress(const std::shared_ptr<RAddress>& address) { userLists()->deleteAddress(address); }
-void AppDelegate::loadPaymentMethods() { userLists()->loadPaymentMethods(); }
-UserListServices::List<RPaymentMethod> AppDelegate::paymentMethods() { return userLists()->paymentMethods(); }
-void AppDelegate::clearPaymentMethods() { userLists()->clearPaymentMethods(); }
-void AppDelegate::updatePaymentMethods(List<RPaymentMethod> methods) { userLists()->updatePaymentMethods(std::move(methods)); }
-void AppDelegate::storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) { userLists()->storePaymentMethod(method); }
-void AppDelegate::deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) { userLists()->deletePaymentMethod(method); }
-std::shared_ptr<RAddress> AppDelegate::addressForId(const std::optional<ZDRData>& id) { return userLists()->addressForId(id); }
-std::shared_ptr<RPaymentMethod> AppDelegate::paymentMethodForId(const std::optional<ZDRData>& id) {
-    return userLists()->paymentMethodForId(id);
-}
-std::shared_ptr<RAddress> AppDelegate::defaultDeliveryAddress() { return userLists()->defaultDeliveryAddress(); }
-std::shared_ptr<RAddress> AppDelegate::defaultInvoiceAddress() { return userLists()->defaultInvoiceAddress(); }
-std::shared_ptr<RPaymentMethod> AppDelegate::defaultPaymentMethod() { return userLists()->defaultPaymentMethod(); }
-bool AppDelegate::hasExtraDeliveryAddress() { return userLists()->hasExtraDeliveryAddress(); }
-
-void AppDelegate::addLoginListener(const std::shared_ptr<LoginListener>& l) { userLists()->addLoginListener(l); }
-void AppDelegate::removeLoginListener(const LoginListener* l) { userLists()->removeLoginListener(l); }
-void AppDelegate::addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& l) {
-    userLists()->addConsignmentsAndBuildingsListener(l);
-}
-void AppDelegate::removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* l) {
-    userLists()->removeConsignmentsAndBuildingsListener(l);
-}
-void AppDelegate::addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& l) { userLists()->addShoppingListsListener(l); }
-void AppDelegate::removeShoppingListsListener(const ShoppingListsListener* l) { userLists()->removeShoppingListsListener(l); }
-void AppDelegate::addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& l) { userLists()->addPendingOrderListener(l); }
-void AppDelegate::removePendingOrderListener(const PendingOrderListener* l) { userLists()->removePendingOrderListener(l); }
-void AppDelegate::addAddressesListener(const std::shared_ptr<AddressesListener>& l) { userLists()->addAddressesListener(l); }
-void AppDelegate::removeAddressesListener(const AddressesListener* l) { userLists()->removeAddressesListener(l); }
-void AppDelegate::addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& l) { userLists()->addPaymentMethodsListener(l); }
-void AppDelegate::removePaymentMethodsListener(const PaymentMethodsListener* l) { userLists()->removePaymentMethodsListener(l); }
-void AppDelegate::notifyDidLogin() { userLists()->notifyDidLogin(); }
-void AppDelegate::notifyDidLogout() { userLists()->notifyDidLogout(); }
-// Called on the thread of the remote user's load; the listener lists may be told from any thread.
-void AppDelegate::notifyConsignmentsAndBuildingsDidChange() { userLists()->notifyConsignmentsAndBuildingsDidChange(); }
+std::shared_ptr<UserListServices> AppDelegate::userListServices() { return userLists(); }
 
 // ---- Store preparation
 
@@ -914,7 +852,6 @@ constexpr const char* kMigrationCompletedKey = "migrationFromOrvo2.0IsCompleted"
 constexpr uint32_t kAbsent = 0xFFFFFFFFu;
 // Seconds between 1970 and the platform's reference date (2001-01-01), in which the expiry dates are kept.
 constexpr double kReferenceDateOffset = 978307200.0;
-constexpr double kLastUsernameSeconds = 300;
 
 std::string documents(const std::string& name) { return ZDRFileUtil::pathForDocumentFilename(name); }
 std::string caches(const std::string& name) { return ZDRFileUtil::pathForCacheFilename(name); }
@@ -929,21 +866,6 @@ uint32_t storedUnsigned(const char* key) {
     return value.isNone() ? kAbsent : static_cast<uint32_t>(value.toInt(-1));
 }
 
-std::optional<std::string> keyChainText(const char* account) {
-    auto data = ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, account);
-    if (!data) return std::nullopt;
-    std::string text(reinterpret_cast<const char*>(data->data()), data->size());
-    if (!ZDRIsValidUTF8(text)) return std::nullopt;
-    return text;
-}
-
-void storeKeyChainText(const char* account, const std::optional<std::string>& text) {
-    if (text)
-        ZDRKeyChainUtil::storeData(ZDRData::copyOf(*text), std::nullopt, account);
-    else
-        ZDRKeyChainUtil::removeDataForAppId(std::nullopt, account);
-}
-
 }  // namespace
 
 ZDRSyncInfo AppDelegate::lastSyncInfo() {
@@ -952,13 +874,12 @@ ZDRSyncInfo AppDelegate::lastSyncInfo() {
 }
 
 void AppDelegate::setLUser(std::shared_ptr<User> user) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     lUser_ = std::move(user);
 }
 
 void AppDelegate::setRUser(std::shared_ptr<RUser> user) {
-    std::lock_guard lock(valuesMutex_);
-    rUser_ = std::move(user);
+    remoteUserHolder()->setRUser(std::move(user));
 }
 
 uint32_t AppDelegate::serializationVersionMajor() { return storedUnsigned(kVersionMajorKey); }
@@ -992,8 +913,8 @@ int AppDelegate::prepareResourceAccess() {
     int result;
     if (defaults->boolForKey(kResetKey)) {
         resetResourceAccess(true);
-        setUsername(std::nullopt);
-        setPassword(std::nullopt);
+        login_->setUsername(std::nullopt);
+        login_->setPassword(std::nullopt);
         result = kFirstStart;
     } else {
         uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
@@ -1057,7 +978,7 @@ void AppDelegate::resetResourceAccess(bool alsoDocumentResources) {
     waitForRUserLoad();
     std::shared_ptr<ResourceAccess> old;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         resetting_ = true;
         old = std::move(ra_);
         ra_.reset();
@@ -1082,7 +1003,7 @@ void AppDelegate::resetResourceAccess(bool alsoDocumentResources) {
     // to the new engine from now on.
     std::shared_ptr<ResourceAccess> access;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         resetting_ = false;
         initResourceAccess();
         access = ra_;
@@ -1096,7 +1017,7 @@ void AppDelegate::resetResourceAccess(bool alsoDocumentResources) {
     std::shared_ptr<UserLists> lists;
     std::shared_ptr<Basket> currentBasket;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         lists = userLists_;
         currentBasket = basket_;
     }
@@ -1156,7 +1077,7 @@ void AppDelegate::migrateStorageFromDocumentsToCachesDirectory() {
 
     std::shared_ptr<ResourceAccess> old;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         resetting_ = true;
         old = std::move(ra_);
         ra_.reset();
@@ -1169,7 +1090,7 @@ void AppDelegate::migrateStorageFromDocumentsToCachesDirectory() {
     createPathAndMoveDirTo(documents("sync/ModelSyncDomain/999"), caches("sync/ModelSyncDomain/999"));
     if (!localDomain.empty()) createPathAndMoveDirTo(documents("resources/" + localDomain), caches("resources/" + localDomain));
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         resetting_ = false;
         initResourceAccess();
     }
@@ -1240,79 +1161,6 @@ void AppDelegate::resetOnStart() {
 
 // ---- Credentials
 
-std::optional<std::string> AppDelegate::username() {
-    if (!username_) {
-        if (auto text = keyChainText("username")) {
-            username_ = text;
-            updateLoggedIn();
-        }
-    }
-    return username_;
-}
+bool AppDelegate::loggedIn() { return login_->loggedIn(); }
 
-void AppDelegate::setUsername(std::optional<std::string> username) {
-    if (username && username_ && !username->empty() && *username == *username_) return;
-    username_ = std::move(username);
-    storeKeyChainText("username", username_);
-    updateLoggedIn();
-}
-
-std::optional<std::string> AppDelegate::password() {
-    if (!password_) {
-        if (auto text = keyChainText("password")) {
-            password_ = text;
-            if (!password_->empty()) rememberPassword_ = true;
-            updateLoggedIn();
-        }
-    }
-    return password_;
-}
-
-void AppDelegate::setPassword(std::optional<std::string> password) {
-    if (password && password_ && !password->empty() && *password == *password_) return;
-    password_ = std::move(password);
-    // Kept in the key chain only when the user asked to remember it; else in memory alone.
-    storeKeyChainText("password", rememberPassword_ ? password_ : std::nullopt);
-    updateLoggedIn();
-}
-
-void AppDelegate::setRememberPassword(bool remember) {
-    rememberPassword_ = remember;
-    rememberPasswordRead_ = true;
-    storeKeyChainText("password", password_ && remember ? password_ : std::nullopt);
-}
-
-bool AppDelegate::rememberPassword() {
-    if (!rememberPasswordRead_) {
-        rememberPasswordRead_ = true;
-        if (!password_) password();
-    }
-    return rememberPassword_;
-}
-
-bool AppDelegate::loggedIn() {
-    if (!loggedInRead_) {
-        loggedInRead_ = true;
-        if (!username_) username();
-        if (!password_) password();
-    }
-    return loggedIn_;
-}
-
-void AppDelegate::updateLoggedIn() {
-    bool now = username_ && password_ && !username_->empty() && !password_->empty();
-    if (now == loggedIn_) return;
-    loggedIn_ = now;
-    loggedInState_ = now;
-    didChangeValueForKeyPath("loggedIn");
-}
-
-void AppDelegate::setLastUsername(std::optional<std::string> username) {
-    lastUsername_ = std::move(username);
-    lastUsernameTime_ = nowSinceReferenceDate();
-}
-
-std::optional<std::string> AppDelegate::lastUsername() const {
-    if (nowSinceReferenceDate() > lastUsernameTime_ + kLastUsernameSeconds) return std::nullopt;
-    return lastUsername_;
-}
+bool AppDelegate::loggedInState() const { return login_->loggedInState(); }

@@ -1,7 +1,6 @@
 #pragma once
 #include <atomic>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/DelegateScreenServices.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 class NumberFormatter;
@@ -39,6 +39,8 @@ class ZDRDeviceHardware;
 class FavoriteList;
 class UserLists;
 class ResourceManagerBinding;
+class RemoteUserHolder;
+class RememberedLogin;
 
 // The one object that lives as long as the process. It launches the interface (window, navigator, URL map,
 // start screen), creates the long-lived services on first use and hands them out (it is the model's
@@ -52,8 +54,8 @@ class ResourceManagerBinding;
 //
 // It also prepares the stores at every start of the interface (format check, reset, seeding, credentials carried
 // over), keeps the remembered login in the key chain, and owns the shop configuration model, the basket, the
-// favourites and the user-side lists with their six listener lists (it is the model's UserListServices; the
-// families are kept by a UserLists it makes at launch and forwards to).
+// favourites and the user-side lists with their six listener lists (a UserLists it makes at launch and hands
+// out as the model's UserListServices).
 //
 // Launch also installs what the lower libraries read of the application: the looks' ViewHost, the content
 // actions' host, the records' warehouse choice and shop (RecordContext), the local user's environment and the
@@ -68,7 +70,6 @@ class ResourceManagerBinding;
 // off the main thread nothing is loaded synchronously) and the remote user's background load.
 class AppDelegate : public platform::KeyValueObservable,
                     public ModelServices,
-                    public UserListServices,
                     public config::ConfigHost,
                     public config::ControllerFactoryDelegate,
                     public platform::URLNavigatorRootContainer,
@@ -219,62 +220,9 @@ public:
     std::shared_ptr<Basket> basket() override;
     std::shared_ptr<FavoriteList> favoriteList();
     // The shopping lists, orders, addresses and payment methods, with the six listener lists (made at launch,
-    // or on first use before).
+    // or on first use before). Screens and the checkout reach them through UserListServices::shared().
     std::shared_ptr<UserLists> userLists();
-
-    // Plain replacements of the lists held in memory (nothing is stored, nobody is told).
-    void setShoppingLists(List<ShoppingList> lists);
-    void setAddresses(List<RAddress> addresses);
-    void setPaymentMethods(List<RPaymentMethod> methods);
-
-    // ---- UserListServices: forwarded to userLists().
-    void loadShoppingLists() override;
-    List<ShoppingList> shoppingLists() override;
-    void clearShoppingLists() override;
-    void updateShoppingLists(List<ShoppingList> serverLists) override;
-    void storeShoppingList(const std::shared_ptr<ShoppingList>& list) override;
-    void deleteShoppingList(const std::shared_ptr<ShoppingList>& list) override;
-    void loadOrders() override;
-    List<Order> orders() override;
-    void clearOrders() override;
-    void updateOrders(List<Order> orders) override;
-    void storeOrder(const std::shared_ptr<Order>& order) override;
-    void deleteOrder(const std::shared_ptr<Order>& order) override;
-    std::shared_ptr<Order> findPendingOrder() override;
-    std::shared_ptr<Order> pendingOrder() override;
-    void loadAddresses() override;
-    List<RAddress> addresses() override;
-    void clearAddresses() override;
-    void updateAddresses(List<RAddress> addresses) override;
-    void storeAddress(const std::shared_ptr<RAddress>& address) override;
-    void deleteAddress(const std::shared_ptr<RAddress>& address) override;
-    void loadPaymentMethods() override;
-    List<RPaymentMethod> paymentMethods() override;
-    void clearPaymentMethods() override;
-    void updatePaymentMethods(List<RPaymentMethod> methods) override;
-    void storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) override;
-    void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) override;
-    std::shared_ptr<RAddress> addressForId(const std::optional<ZDRData>& id) override;
-    std::shared_ptr<RPaymentMethod> paymentMethodForId(const std::optional<ZDRData>& id) override;
-    std::shared_ptr<RAddress> defaultDeliveryAddress() override;
-    std::shared_ptr<RAddress> defaultInvoiceAddress() override;
-    std::shared_ptr<RPaymentMethod> defaultPaymentMethod() override;
-    bool hasExtraDeliveryAddress() override;
-    void addLoginListener(const std::shared_ptr<LoginListener>& listener) override;
-    void removeLoginListener(const LoginListener* listener) override;
-    void addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) override;
-    void removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* listener) override;
-    void addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) override;
-    void removeShoppingListsListener(const ShoppingListsListener* listener) override;
-    void addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) override;
-    void removePendingOrderListener(const PendingOrderListener* listener) override;
-    void addAddressesListener(const std::shared_ptr<AddressesListener>& listener) override;
-    void removeAddressesListener(const AddressesListener* listener) override;
-    void addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) override;
-    void removePaymentMethodsListener(const PaymentMethodsListener* listener) override;
-    void notifyDidLogin() override;
-    void notifyDidLogout() override;
-    void notifyConsignmentsAndBuildingsDidChange() override;
+    std::shared_ptr<UserListServices> userListServices() override;
 
     // ---- Store preparation, reset and credentials
     // Where the start-up goes after the stores were prepared.
@@ -320,22 +268,13 @@ public:
     void resetOnStart();
     const std::shared_ptr<platform::UIAlertView>& exitAlertView() const { return exitAlertView_; }
 
-    // The remembered login, kept as the key-chain items "username" and "password" (the password only while
-    // remember-password is on).
-    std::optional<std::string> username();
-    void setUsername(std::optional<std::string> username);
-    std::optional<std::string> password();
-    void setPassword(std::optional<std::string> password);
-    bool rememberPassword();
-    void setRememberPassword(bool remember);
-    // A user name and a password are held and neither is empty (read from the key chain on the first call).
-    // A change is reported to the observers of "loggedIn". Main thread; other threads get the last state
-    // known on the main thread (loggedInState).
+    // The remembered login (user name, password, remember flag, last typed user name) in the key chain.
+    RememberedLogin& rememberedLogin() { return *login_; }
+    // The remembered login holds a user name and a password, neither empty. A change is reported to the
+    // observers of "loggedIn". Main thread; other threads get the last state known on the main thread
+    // (loggedInState).
     bool loggedIn();
-    bool loggedInState() const { return loggedInState_.load(); }
-    // The user name last typed at login, for 300 seconds.
-    void setLastUsername(std::optional<std::string> username);
-    std::optional<std::string> lastUsername() const;
+    bool loggedInState() const;
     // Records a login: the remember flag, then the user name and the password (so that the password is kept
     // in the key chain only when asked); the local user hears the account type and the remote user the
     // warehouse (its login-state listeners hear YES); then the login listeners hear didLogin.
@@ -384,16 +323,17 @@ private:
     // The remote user held now, without starting a load (any thread).
     std::shared_ptr<RUser> heldRUser();
     void waitForRUserLoad();
+    std::shared_ptr<RemoteUserHolder> remoteUserHolder();
     // Launch step 3: the bar, tab bar and segmented-control appearance, only with the shop's colour.
     void applyAppearance(const config::Color& tint);
     // What the lower libraries read of the application (see the class comment), and their removal.
     void installHosts();
     void uninstallHosts();
-    void initResourceAccess();
+    void initResourceAccess() SC_REQUIRES(mutex_);
+    bool hasInformations();
     // The stored user from the resource access, else a new one; kept.
     void loadLUser();
     std::optional<Shop> selectableShop(uint32_t shopId);
-    void updateLoggedIn();
     void step(std::string name) { launchSteps_.push_back(std::move(name)); }
     std::shared_ptr<AppDelegate> self() { return std::dynamic_pointer_cast<AppDelegate>(shared_from_this()); }
 
@@ -406,41 +346,33 @@ private:
     std::function<std::optional<Shop>(uint32_t)> selectableShops_;
 
     // Guarded by mutex_ (ModelServices answers from any thread).
-    std::recursive_mutex mutex_;
-    std::shared_ptr<ResourceAccess> ra_;
-    std::shared_ptr<config::ZDRShopConfig> config_;
-    std::shared_ptr<config::ZDRApplicationConfig> applicationConfig_;
-    std::shared_ptr<User> lUser_;
-    bool resetting_ = false;  // the stores are being rebuilt
-    std::shared_ptr<ShopConfigurationModel> shopConfigurationModel_;
-    std::shared_ptr<config::ProjectManager> projectManager_;
+    platform::RecursiveMutex mutex_;
+    std::shared_ptr<ResourceAccess> ra_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<config::ZDRShopConfig> config_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<config::ZDRApplicationConfig> applicationConfig_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<User> lUser_ SC_GUARDED_BY(mutex_);
+    bool resetting_ SC_GUARDED_BY(mutex_) = false;  // the stores are being rebuilt
+    std::shared_ptr<ShopConfigurationModel> shopConfigurationModel_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<config::ProjectManager> projectManager_ SC_GUARDED_BY(mutex_);
     // Follows the engine across resets; the basket and the favourites hold it.
-    std::shared_ptr<ResourceManagerBinding> binding_;
-    std::shared_ptr<Basket> basket_;
-    std::shared_ptr<FavoriteList> favoriteList_;
-    std::shared_ptr<UserLists> userLists_;
-    std::shared_ptr<config::ControllerFactory> controllerFactory_;
-    std::shared_ptr<ZDRDeviceHardware> deviceHardware_;
-    std::optional<ZDRObjectsByKey> informations_;
+    std::shared_ptr<ResourceManagerBinding> binding_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<Basket> basket_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<FavoriteList> favoriteList_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<UserLists> userLists_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<config::ControllerFactory> controllerFactory_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<ZDRDeviceHardware> deviceHardware_ SC_GUARDED_BY(mutex_);
+    std::optional<ZDRObjectsByKey> informations_ SC_GUARDED_BY(mutex_);
 
     // Guarded by valuesMutex_, which is never held while anything loads or runs: the engine's threads read
     // these through the records' warehouse choice and shop.
-    std::mutex valuesMutex_;
-    std::shared_ptr<RUser> rUser_;
-    std::shared_ptr<const RShop> rshop_;
-    std::shared_future<void> rUserLoad_;  // the one remote-user load in flight
-
-    std::atomic<bool> loggedInState_{false};
+    platform::Mutex valuesMutex_;
+    std::shared_ptr<const RShop> rshop_ SC_GUARDED_BY(valuesMutex_);
+    // The remote user and its one background load; made on first use (it needs this delegate's weak pointer).
+    std::shared_ptr<RemoteUserHolder> remoteUser_ SC_GUARDED_BY(valuesMutex_);
 
     // Main thread only.
-    std::optional<std::string> username_, password_;
-    bool rememberPassword_ = false;
-    bool loggedIn_ = false;
-    bool rememberPasswordRead_ = false;
-    bool loggedInRead_ = false;
+    std::unique_ptr<RememberedLogin> login_;
     bool cancelSynchronization_ = false;
-    std::optional<std::string> lastUsername_;
-    double lastUsernameTime_ = 0;
     std::shared_ptr<platform::UIAlertView> exitAlertView_;
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
     int32_t jumpBarEnabled_ = 0;

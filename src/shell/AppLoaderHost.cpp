@@ -4,6 +4,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "shell/AppDelegate.h"
+#include "shell/RememberedLogin.h"
 #include "shell/ShopConfigurationModel.h"
 
 void AppLoaderHost::install() {
@@ -28,12 +29,12 @@ std::optional<std::string> AppLoaderHost::checkoutURL() {
 
 std::optional<std::string> AppLoaderHost::username() {
     auto delegate = AppDelegate::shared();
-    return delegate ? delegate->username() : std::nullopt;
+    return delegate ? delegate->rememberedLogin().username() : std::nullopt;
 }
 
 std::optional<std::string> AppLoaderHost::password() {
     auto delegate = AppDelegate::shared();
-    return delegate ? delegate->password() : std::nullopt;
+    return delegate ? delegate->rememberedLogin().password() : std::nullopt;
 }
 
 bool AppLoaderHost::loggedIn() {

@@ -1,5 +1,6 @@
 #include "shell/AppViewHost.h"
 #include "config/ZDRShopConfig.h"
+#include "model/UserLists.h"
 #include "shell/AppDelegate.h"
 
 std::shared_ptr<const config::ZDRShopConfig> AppViewHost::shopConfig() {
@@ -14,5 +15,5 @@ uint32_t AppViewHost::shopId() {
 
 bool AppViewHost::hasPendingOrder() {
     auto delegate = delegate_.lock();
-    return delegate && delegate->pendingOrder() != nullptr;
+    return delegate && delegate->userLists()->pendingOrder() != nullptr;
 }

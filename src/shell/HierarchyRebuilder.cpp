@@ -100,12 +100,12 @@ bool HierarchyRebuilder::isFirstControllerReady() const {
 }
 
 bool HierarchyRebuilder::needsChecking() const {
-    std::lock_guard lock(flagsMutex_);
+    platform::MutexLock lock(flagsMutex_);
     return needsChecking_;
 }
 
 bool HierarchyRebuilder::needsRebuilding() const {
-    std::lock_guard lock(flagsMutex_);
+    platform::MutexLock lock(flagsMutex_);
     return needsRebuilding_;
 }
 
@@ -129,7 +129,7 @@ void HierarchyRebuilder::rebuildHierarchyForController(const std::shared_ptr<UIV
     current_ = controller;
     if (!idForController(controller) && !isContentPage(controller)) {
         {
-            std::lock_guard lock(flagsMutex_);
+            platform::MutexLock lock(flagsMutex_);
             needsChecking_ = true;
         }
         // The screen's own record tells when its id is known; listen to it until then.
@@ -184,7 +184,7 @@ void HierarchyRebuilder::rebuildHierarchyIfNeeded() {
         current_.reset();
         newTitleSet_ = false;
         if (!isFirstControllerReady()) {
-            std::lock_guard lock(flagsMutex_);
+            platform::MutexLock lock(flagsMutex_);
             needsRebuilding_ = true;
         } else if (isParentOfFirstControllerReady()) {
             topControllerIsReadyForRebuild();
@@ -239,7 +239,7 @@ void HierarchyRebuilder::departmentArrived(const RecordPtr<RDepartment>& departm
     if (isParentOfFirstControllerReady()) {
         topControllerIsReadyForRebuild();
     } else {
-        std::lock_guard lock(flagsMutex_);
+        platform::MutexLock lock(flagsMutex_);
         needsRebuilding_ = true;
     }
 }
@@ -248,7 +248,7 @@ void HierarchyRebuilder::updatedAggregate() {
     if (needsChecking() && isCurrentControllerIdReady()) {
         bool was;
         {
-            std::lock_guard lock(flagsMutex_);
+            platform::MutexLock lock(flagsMutex_);
             was = needsChecking_;
             needsChecking_ = false;
         }
@@ -257,7 +257,7 @@ void HierarchyRebuilder::updatedAggregate() {
     if (needsRebuilding() && isFirstControllerReady()) {
         if (!isParentOfFirstControllerReady()) {
             {
-                std::lock_guard lock(flagsMutex_);
+                platform::MutexLock lock(flagsMutex_);
                 if (!needsRebuilding_) return;
                 needsRebuilding_ = false;
             }
@@ -265,7 +265,7 @@ void HierarchyRebuilder::updatedAggregate() {
         } else {
             bool was;
             {
-                std::lock_guard lock(flagsMutex_);
+                platform::MutexLock lock(flagsMutex_);
                 was = needsRebuilding_;
                 needsRebuilding_ = false;
             }

@@ -10,6 +10,7 @@
 #include "platform/Object.h"
 #include "shell/DoublePageScrollView.h"
 #include "shell/SwipeNavigationIPad.h"
+#include "platform/Mutex.h"
 
 // What the rebuilder reports to the tablet shell. Every call comes on the main thread.
 class HierarchyRebuilderDelegate {
@@ -135,9 +136,9 @@ private:
     std::optional<uint32_t> loadingId_;
     std::weak_ptr<platform::UIViewController> lastFound_;
     bool newTitleSet_ = false;
-    mutable std::mutex flagsMutex_;
-    bool needsChecking_ = false;    // guarded by flagsMutex_
-    bool needsRebuilding_ = false;  // guarded by flagsMutex_
+    mutable platform::Mutex flagsMutex_;
+    bool needsChecking_ SC_GUARDED_BY(flagsMutex_) = false;
+    bool needsRebuilding_ SC_GUARDED_BY(flagsMutex_) = false;
     DepartmentLoader loader_;
     PageFactory pageFactory_;
     RootDepartmentId rootId_;

@@ -30,27 +30,27 @@
 
 void registerShellClasses() {
     auto& registry = platform::ClassRegistry::shared();
-    registry.add<AppDelegate>("AppDelegate");
-    registry.add<CrashReportDelegate>("CrashReportDelegate");
-    registry.add<ShopNavigator>("ShopNavigator");
-    registry.add<TabBarController>("TabBarController", "UITabBarController");
-    registry.add<CustomizableTabBarController>("CustomizableTabBarController", "ZDRTabBarController");
-    registry.add<ShopNavigationController>("ShopNavigationController", "UINavigationController");
-    registry.add<ZDRConfiguredBarViewController>("ZDRConfiguredBarViewController");
+    registry.add<AppDelegate>();
+    registry.add<CrashReportDelegate>();
+    registry.add<ShopNavigator>();
+    registry.add<TabBarController, platform::UITabBarController>();
+    registry.add<CustomizableTabBarController, ZDRTabBarController>();
+    registry.add<ShopNavigationController, platform::UINavigationController>();
+    registry.add<ZDRConfiguredBarViewController>();
     if (!config::ConfiguredBarHost::current()) config::ConfiguredBarHost::setCurrent(std::make_shared<ConfiguredBarServices>());
-    registry.add<ZDRNavigationController>("ZDRNavigationController");
+    registry.add<ZDRNavigationController>();
     // The screens of the shop, login and sync flow.
-    registry.add<SyncViewController>("SyncViewController", "UIViewController");
-    registry.add<SyncViewControllerTabPlaceholder>("SyncViewControllerTabPlaceholder", "UIViewController");
-    registry.add<LanguageViewController>("LanguageViewController", "UIViewController");
-    registry.add<LoginViewController>("LoginViewController", "UIViewController");
-    registry.add<SyncProcessor>("SyncProcessor");
+    registry.add<SyncViewController, platform::UIViewController>();
+    registry.add<SyncViewControllerTabPlaceholder, platform::UIViewController>();
+    registry.add<LanguageViewController, platform::UIViewController>();
+    registry.add<LoginViewController, platform::UIViewController>();
+    registry.add<SyncProcessor>();
     SyncFlow::setSource([]() -> std::shared_ptr<SyncFlow> { return SyncProcessor::instance(); });
-    registry.add<ShopConfigurationModel>("ShopConfigurationModel");
-    registry.add<AppStartProcessor>("AppStartProcessor");
-    registry.add<AppStartModel>("AppStartModel");
-    registry.add<DummyRootViewController>("DummyRootViewController");
-    registry.add<AppStartPreparationViewController>("AppStartPreparationViewController", "DummyRootViewController");
+    registry.add<ShopConfigurationModel>();
+    registry.add<AppStartProcessor>();
+    registry.add<AppStartModel>();
+    registry.add<DummyRootViewController>();
+    registry.add<AppStartPreparationViewController, DummyRootViewController>();
 }
 
 void registerClassesUpToShell() {

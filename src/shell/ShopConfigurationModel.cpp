@@ -29,17 +29,17 @@ ShopConfigurationModel::ShopConfigurationModel(std::shared_ptr<ResourceAccessCon
 // ---- Selectable shops
 
 bool ShopConfigurationModel::needUpdate() const {
-    std::lock_guard lock(shopsMutex_);
+    platform::MutexLock lock(shopsMutex_);
     return !selectableShops_ || selectableShops_->empty();
 }
 
 std::vector<Shop> ShopConfigurationModel::selectableShops() const {
-    std::lock_guard lock(shopsMutex_);
+    platform::MutexLock lock(shopsMutex_);
     return selectableShops_.value_or(std::vector<Shop>{});
 }
 
 std::optional<Shop> ShopConfigurationModel::selectableShopForId(uint32_t shopId) const {
-    std::lock_guard lock(shopsMutex_);
+    platform::MutexLock lock(shopsMutex_);
     if (selectableShops_)
         for (const auto& shop : *selectableShops_)
             if (shop.shopId == shopId) return shop;
@@ -76,7 +76,7 @@ bool ShopConfigurationModel::updateIfRequiredWithShopConfigurations(const RShopC
     auto services = ModelServices::shared();
     auto user = services ? services->lUser() : nullptr;
     bool changed = false;
-    std::lock_guard lock(shopsMutex_);
+    platform::MutexLock lock(shopsMutex_);
     if (!user || !user->shopKeysAreEqualToShops(shops)) {
         if (user) user->updateShopKeys(shops);
         selectableShops_.reset();
@@ -159,28 +159,28 @@ uint32_t ShopConfigurationModel::currentShopId() const {
 }
 
 void ShopConfigurationModel::initResourceManger(ZDRResourceManager& manager) {
-    std::lock_guard lock(domainsMutex_);
+    platform::MutexLock lock(domainsMutex_);
     DefaultShopDomainModel::initResourceManger(manager);
 }
 
 void ShopConfigurationModel::resourceMangerUpdateWithShopId(ZDRResourceManager& manager, uint32_t shopId) {
-    std::lock_guard lock(domainsMutex_);
+    platform::MutexLock lock(domainsMutex_);
     DefaultShopDomainModel::resourceMangerUpdateWithShopId(manager, shopId);
 }
 
 void ShopConfigurationModel::resourceMangerPrepareSyncWithShopId(ZDRResourceManager& manager, uint32_t shopId) {
-    std::lock_guard lock(domainsMutex_);
+    platform::MutexLock lock(domainsMutex_);
     DefaultShopDomainModel::resourceMangerPrepareSyncWithShopId(manager, shopId);
 }
 
 void ShopConfigurationModel::resourceMangerSyncFinishedSuccessfullyWithShopId(ZDRResourceManager& manager,
                                                                               uint32_t shopId) {
-    std::lock_guard lock(domainsMutex_);
+    platform::MutexLock lock(domainsMutex_);
     DefaultShopDomainModel::resourceMangerSyncFinishedSuccessfullyWithShopId(manager, shopId);
 }
 
 void ShopConfigurationModel::resourceMangerSyncFailedWithShopId(ZDRResourceManager& manager, uint32_t shopId) {
-    std::lock_guard lock(domainsMutex_);
+    platform::MutexLock lock(domainsMutex_);
     DefaultShopDomainModel::resourceMangerSyncFailedWithShopId(manager, shopId);
 }
 

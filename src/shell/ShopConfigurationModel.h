@@ -9,6 +9,7 @@
 #include "model/Shop.h"
 #include "platform/Object.h"
 #include "shell/RShopConfiguration.h"
+#include "platform/Mutex.h"
 
 namespace webservice {
 class types_RequestContext;
@@ -71,7 +72,7 @@ public:
 
 private:
     std::shared_ptr<ResourceAccessConfigDelegate> resourceConfig_;
-    mutable std::mutex shopsMutex_;
-    std::optional<std::vector<Shop>> selectableShops_;
-    std::mutex domainsMutex_;
+    mutable platform::Mutex shopsMutex_;
+    std::optional<std::vector<Shop>> selectableShops_ SC_GUARDED_BY(shopsMutex_);
+    platform::Mutex domainsMutex_;
 };

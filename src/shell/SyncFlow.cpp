@@ -6,6 +6,7 @@
 #include "model/ResourceAccess.h"
 #include "platform/ThreadChecker.h"
 #include "shell/AppDelegate.h"
+#include "shell/RememberedLogin.h"
 #include "shell/ShopConfigurationModel.h"
 
 namespace {
@@ -60,10 +61,10 @@ public:
     }
     std::optional<std::string> lastUsername() override {
         auto delegate = AppDelegate::shared();
-        return delegate ? delegate->lastUsername() : std::nullopt;
+        return delegate ? delegate->rememberedLogin().lastUsername() : std::nullopt;
     }
     void setLastUsername(const std::optional<std::string>& username) override {
-        if (auto delegate = AppDelegate::shared()) delegate->setLastUsername(username);
+        if (auto delegate = AppDelegate::shared()) delegate->rememberedLogin().setLastUsername(username);
     }
     void didLoginUsername(const std::string& username, const std::string& password) override {
         if (auto delegate = AppDelegate::shared()) delegate->didLoginUsername(username, password);

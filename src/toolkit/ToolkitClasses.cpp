@@ -31,34 +31,34 @@ void registerToolkitClasses() {
     config::ViewToolkit::setCurrent(std::make_shared<ToolkitViewServices>());
 
     auto& registry = platform::ClassRegistry::shared();
-    registry.add<SectionNameDefault>("SectionNameDefault");
-    registry.registerClass("ZDRFastScrollingTableViewCell", [] {
-        return std::static_pointer_cast<platform::Object>(std::make_shared<ZDRFastScrollingTableViewCell>(
-            platform::UITableViewCellStyle::Default, "ZDRFastScrollingTableViewCell"));
-    }, "UITableViewCell");
-    registry.add<ShadowedTableView>("ShadowedTableView", "UITableView");
-    registry.add<ZDRToolsToolbar>("ZDRToolsToolbar", "UIToolbar");
-    registry.add<ZDRShakeView>("ZDRShakeView", "UIView");
-    registry.add<ZDRTabBarController>("ZDRTabBarController", "UIViewController");
-    registry.add<ZDRSimpleBar>("ZDRSimpleBar", "UIView");
-    registry.add<ContainerView>("ContainerView", "UIScrollView");
-    registry.add<ZDRGridView>("ZDRGridView", "UIScrollView");
-    registry.add<ZDRPagedScrollView>("ZDRPagedScrollView", "UIScrollView");
-    registry.add<ZDRImageViewController>("ZDRImageViewController", "UIViewController");
-    registry.add<ZDRIconButton>("ZDRIconButton", "UIControl");
-    registry.add<ZDRScrollIndicatorView>("ZDRScrollIndicatorView", "UIView");
-    registry.add<ZDRStretchView>("ZDRStretchView", "UIView");
+    registry.add<SectionNameDefault>();
+    registry.add<ZDRFastScrollingTableViewCell, platform::UITableViewCell>([] {
+        return std::make_shared<ZDRFastScrollingTableViewCell>(platform::UITableViewCellStyle::Default,
+                                                               "ZDRFastScrollingTableViewCell");
+    });
+    registry.add<ShadowedTableView, platform::UITableView>();
+    registry.add<ZDRToolsToolbar, platform::UIToolbar>();
+    registry.add<ZDRShakeView, platform::UIView>();
+    registry.add<ZDRTabBarController, platform::UIViewController>();
+    registry.add<ZDRSimpleBar, platform::UIView>();
+    registry.add<ContainerView, platform::UIScrollView>();
+    registry.add<ZDRGridView, platform::UIScrollView>();
+    registry.add<ZDRPagedScrollView, platform::UIScrollView>();
+    registry.add<ZDRImageViewController, platform::UIViewController>();
+    registry.add<ZDRIconButton, platform::UIControl>();
+    registry.add<ZDRScrollIndicatorView, platform::UIView>();
+    registry.add<ZDRStretchView, platform::UIView>();
     // Views no screen makes yet, creatable by name like the rest.
-    registry.add<ZDRWebView>("ZDRWebView", "UIView");
-    registry.add<ZDRBufferedWebView>("ZDRBufferedWebView", "UIView");
-    registry.add<AmountButton>("AmountButton", "UIButton");
-    registry.add<ZDRThumbScrollView>("ZDRThumbScrollView", "UIView");
-    registry.add<ZDRStateView>("ZDRStateView", "UIView");
-    registry.add<ZDRTableHeaderView>("ZDRTableHeaderView", "UIView");
-    registry.add<UILabelStrikeThrough>("UILabelStrikeThrough", "UILabel");
-    registry.add<ToggleImage>("ToggleImage", "UIView");
+    registry.add<ZDRWebView, platform::UIView>();
+    registry.add<ZDRBufferedWebView, platform::UIView>();
+    registry.add<AmountButton, platform::UIButton>();
+    registry.add<ZDRThumbScrollView, platform::UIView>();
+    registry.add<ZDRStateView, platform::UIView>();
+    registry.add<ZDRTableHeaderView, platform::UIView>();
+    registry.add<UILabelStrikeThrough, platform::UILabel>();
+    registry.add<ToggleImage, platform::UIView>();
     // The configured image scroller's images are the model's image aggregates; list screens make their search
     // data source by name, so the catalogue's search can take its place.
     ScrollerAggregateImage::install();
-    registry.add<SearchDatasource>("SearchDatasource");
+    registry.add<SearchDatasource>();
 }

@@ -166,22 +166,22 @@ std::string localizedStringForStatusCode(int status) {
 std::vector<std::shared_ptr<platform::Object>> SoapBindingResponse::headers() const { return {}; }
 
 std::optional<SoapBindingResponse::BodyParts> SoapBindingResponse::bodyParts() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return bodyParts_;
 }
 
 void SoapBindingResponse::setBodyParts(std::optional<BodyParts> parts) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     bodyParts_ = std::move(parts);
 }
 
 ErrorPtr SoapBindingResponse::error() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return error_;
 }
 
 void SoapBindingResponse::setError(ErrorPtr error) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     error_ = std::move(error);
 }
 
@@ -249,56 +249,56 @@ SoapBinding::~SoapBinding() {
 }
 
 std::optional<std::string> SoapBinding::address() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return address_;
 }
 void SoapBinding::setAddress(std::optional<std::string> address) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     address_ = std::move(address);
 }
 double SoapBinding::defaultTimeout() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return defaultTimeout_;
 }
 void SoapBinding::setDefaultTimeout(double seconds) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     defaultTimeout_ = seconds;
 }
 std::vector<SoapHttpCookie> SoapBinding::cookies() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return cookies_;
 }
 void SoapBinding::setCookies(std::vector<SoapHttpCookie> cookies) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     cookies_ = std::move(cookies);
 }
 void SoapBinding::addCookie(std::optional<SoapHttpCookie> cookie) {
     if (!cookie) return;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     cookies_.push_back(std::move(*cookie));
 }
 bool SoapBinding::logXMLInOut() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return logXMLInOut_;
 }
 void SoapBinding::setLogXMLInOut(bool on) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     logXMLInOut_ = on;
 }
 std::optional<std::string> SoapBinding::authUsername() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return authUsername_;
 }
 void SoapBinding::setAuthUsername(std::optional<std::string> user) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     authUsername_ = std::move(user);
 }
 std::optional<std::string> SoapBinding::authPassword() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return authPassword_;
 }
 void SoapBinding::setAuthPassword(std::optional<std::string> password) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     authPassword_ = std::move(password);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Object.h"
 #include "webservice/SoapMessage.h"
+#include "platform/Mutex.h"
 
 struct _xmlNode;
 
@@ -68,9 +69,9 @@ public:
     void setError(platform::ErrorPtr error);
 
 private:
-    mutable std::mutex mutex_;
-    std::optional<BodyParts> bodyParts_;
-    platform::ErrorPtr error_;
+    mutable platform::Mutex mutex_;
+    std::optional<BodyParts> bodyParts_ SC_GUARDED_BY(mutex_);
+    platform::ErrorPtr error_ SC_GUARDED_BY(mutex_);
 };
 
 // Writes request envelopes: a SOAP 1.1 Envelope declaring soap, xsl, xsi, xsd, the service prefix, common,
@@ -137,12 +138,12 @@ protected:
 
 private:
     const SoapServiceDescription& service_;
-    mutable std::mutex mutex_;
-    std::optional<std::string> address_;
-    double defaultTimeout_;
-    std::vector<SoapHttpCookie> cookies_;
-    bool logXMLInOut_ = false;
-    std::optional<std::string> authUsername_, authPassword_;
+    mutable platform::Mutex mutex_;
+    std::optional<std::string> address_ SC_GUARDED_BY(mutex_);
+    double defaultTimeout_ SC_GUARDED_BY(mutex_);
+    std::vector<SoapHttpCookie> cookies_ SC_GUARDED_BY(mutex_);
+    bool logXMLInOut_ SC_GUARDED_BY(mutex_) = false;
+    std::optional<std::string> authUsername_ SC_GUARDED_BY(mutex_), authPassword_ SC_GUARDED_BY(mutex_);
 };
 
 // One running call. Created by a binding's operation call, started once, fed by its HTTP connection until it

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include "Startup.h"
 #include "config/XmlBinding.h"
@@ -14,6 +15,9 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapText.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/ShopNavigator.h"
 #include "webservice/SOAPFault.h"
 
 namespace {
@@ -70,6 +74,45 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
     for (const char* name : {"ProjectManager", "ControllerFactory", "ProjectManagerImpl"})
         EXPECT_TRUE(registry.hasClass(name)) << name;
     EXPECT_EQ(installProjectHooks(host)->className(), "ProjectManagerImpl");
+}
+
+// The screens of the router's map that are not built yet. A screen leaves this table in the commit that
+// registers it; once the table is empty, every screen the router can open is there.
+const std::set<std::string> kScreensToCome = {
+    "PageViewController", "DepartmentTableController", "ArticleStockViewController", "ArticleDetailViewController",
+    "ZoomifyViewController", "DocumentsViewController", "DocumentPdfViewController", "StoreLocatorViewController",
+    "SuppliersViewController", "SearchViewController", "BasketViewController", "BasketSaveListViewController",
+    "FavoriteListViewController", "AccountController", "AccountModifyController", "AccountListController",
+    "AccountListDetailController", "AccountListNameController", "InfoViewController",
+    "TermsAndConditionsViewController", "DeliveryCostViewController", "ContactViewController",
+    "ImpressumViewController", "ImpressumURLViewController", "AboutViewController", "CurrencyViewController",
+    "LocationViewController", "VideoSelectionViewController", "JsonPhotoViewController",
+    "MediaGalleryViewController", "URLDocumentViewController",
+};
+
+TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {
+    registerApplicationClasses();
+    platform::URLMap map;
+    std::make_shared<ShopNavigator>()->addToURLMap(map);
+    ASSERT_FALSE(map.entries().empty());
+
+    auto& registry = platform::ClassRegistry::shared();
+    std::set<std::string> checked, arrived;
+    for (const auto& entry : map.entries()) {
+        if (entry.className.empty()) continue;  // the router's own method
+        const std::string resolved = registry.resolve(entry.className);
+        if (kScreensToCome.count(entry.className)) {
+            if (!resolved.empty()) arrived.insert(entry.className);
+            continue;
+        }
+        checked.insert(entry.className);
+        ASSERT_FALSE(resolved.empty()) << entry.pattern << ": no class " << entry.className;
+        EXPECT_TRUE(registry.createAs<platform::UIViewController>(resolved))
+            << entry.pattern << ": " << resolved << " is not a controller";
+    }
+    EXPECT_GE(checked.size(), 6u);
+    // Not a failure, so that a screen and this table need not land together: a note to shorten the table.
+    for (const auto& name : arrived) RecordProperty("registered_now_" + name, "remove it from kScreensToCome");
 }
 
 // A customer hook whose details object shows that the fault reader asked it.

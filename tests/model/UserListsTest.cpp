@@ -177,12 +177,14 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
 }
 
 TEST_F(UserListsTest, EndingABatchStoresTheList) {
-    struct Services : ModelServices, UserLists {
-        explicit Services(UserLists::Environment e) : UserLists(std::move(e)) {}
+    struct Services : ModelServices {
+        std::shared_ptr<UserLists> lists;
+        std::shared_ptr<UserListServices> userListServices() override { return lists; }
     };
     UserLists::Environment e;
     e.ra = [this] { return access.ra; };
-    auto services = std::make_shared<Services>(e);
+    auto services = std::make_shared<Services>();
+    services->lists = std::make_shared<UserLists>(e);
     ScopedModelServices scope(services);
     auto list = std::make_shared<ShoppingList>(std::string("Batch"));
     list->beginMutatingWithNotificationsStrategy(1);

@@ -9,10 +9,12 @@
 #include <sstream>
 #include <thread>
 #include "ShellFixture.h"
+#include "shell/RememberedLogin.h"
 #include "config/ConfiguredBarHost.h"
 #include "config/ProjectManager.h"
 #include "config/ViewHost.h"
 #include "config/ZDRShopConfig.h"
+#include "model/UserLists.h"
 #include "model/ContentActionHost.h"
 #include "model/RUser.h"
 #include "model/RecordContext.h"
@@ -57,10 +59,10 @@ struct Recorder : LoginListener, ConsignmentsAndBuildingsListener, UserLoginStat
 TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTheObserversOfLoggedIn) {
     auto app = launch();
     auto recorder = std::make_shared<Recorder>();
-    app->addLoginListener(recorder);
-    app->addConsignmentsAndBuildingsListener(recorder);
+    app->userLists()->addLoginListener(recorder);
+    app->userLists()->addConsignmentsAndBuildingsListener(recorder);
     // The listener lists are the model's user-side lists of the installed services.
-    EXPECT_EQ(UserListServices::shared(), std::dynamic_pointer_cast<UserListServices>(app));
+    EXPECT_EQ(UserListServices::shared(), std::static_pointer_cast<UserListServices>(app->userLists()));
     app->loadRUser();
     EXPECT_EQ(recorder->events, std::vector<std::string>{"consignments"});
     auto remote = app->rUser();
@@ -84,7 +86,7 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
     EXPECT_TRUE(User::environment()->loggedIn());
     EXPECT_TRUE(app->valueForKeyPath("loggedIn").toBool());
     // The same login again changes nothing that is observed.
-    app->setUsername(std::string("kim"));
+    app->rememberedLogin().setUsername(std::string("kim"));
     EXPECT_EQ(observed.size(), 1u);
 
     recorder->events.clear();
@@ -387,12 +389,13 @@ TEST_F(AppDelegateServicesTest, TheHooksTheScreensPlugInto) {
     EXPECT_EQ(app->socialSharingCenter(), sharing);
 
     auto list = std::make_shared<ShoppingList>();
-    app->setShoppingLists({list});
-    EXPECT_EQ(app->shoppingLists(), std::vector<std::shared_ptr<ShoppingList>>{list});
-    app->setAddresses({});
-    EXPECT_TRUE(app->addresses().empty());
-    app->setPaymentMethods({});
-    EXPECT_TRUE(app->paymentMethods().empty());
+    auto lists = app->userLists();
+    lists->setShoppingLists({list});
+    EXPECT_EQ(UserListServices::shared()->shoppingLists(), std::vector<std::shared_ptr<ShoppingList>>{list});
+    lists->setAddresses({});
+    EXPECT_TRUE(lists->addresses().empty());
+    lists->setPaymentMethods({});
+    EXPECT_TRUE(lists->paymentMethods().empty());
 
     EXPECT_EQ(&app->getNavigatorForController(UIViewController()), &app->navigator());
 

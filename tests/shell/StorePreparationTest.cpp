@@ -9,6 +9,7 @@
 #include "model/ResourceAccess.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
+#include "shell/RememberedLogin.h"
 #include "support/VectorWriter.h"
 
 using namespace shelltest;
@@ -118,10 +119,10 @@ TEST_P(StorePreparationTable, Decision) {
     EXPECT_EQ(exists(documentsMarker), !row.documentsWiped);
     EXPECT_EQ(app->loggedIn(), row.loggedIn);
     if (row.user == OldUser::V26Login) {
-        EXPECT_EQ(app->username(), "anna");
+        EXPECT_EQ(app->rememberedLogin().username(), "anna");
     }
     if (row.user == OldUser::V100Login) {
-        EXPECT_EQ(app->password(), "geheim");
+        EXPECT_EQ(app->rememberedLogin().password(), "geheim");
     }
     // Afterwards, always: the current format, no cancelled sync, no reset request.
     EXPECT_EQ(AppDelegate::serializationVersionMajor(), 2u);
@@ -191,29 +192,29 @@ TEST_F(StorePreparationTest, SeedIsCopiedOnlyIntoEmptyStoreFolders) {
 TEST_F(StorePreparationTest, Credentials) {
     auto app = launch();
     EXPECT_FALSE(app->loggedIn());
-    app->setUsername("anna");
-    app->setRememberPassword(false);
-    app->setPassword("secret");
+    app->rememberedLogin().setUsername("anna");
+    app->rememberedLogin().setRememberPassword(false);
+    app->rememberedLogin().setPassword("secret");
     // Held in memory only: logged in, but the key chain has no password.
     EXPECT_TRUE(app->loggedIn());
     EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "password"));
-    app->setRememberPassword(true);
+    app->rememberedLogin().setRememberPassword(true);
     EXPECT_TRUE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "password"));
-    app->setPassword("");
+    app->rememberedLogin().setPassword("");
     EXPECT_FALSE(app->loggedIn());  // an empty password is no login
-    app->setPassword("secret");
+    app->rememberedLogin().setPassword("secret");
     terminate();
 
     auto again = launch();
     EXPECT_TRUE(again->loggedIn());
-    EXPECT_TRUE(again->rememberPassword());
-    EXPECT_EQ(again->username(), "anna");
+    EXPECT_TRUE(again->rememberedLogin().rememberPassword());
+    EXPECT_EQ(again->rememberedLogin().username(), "anna");
     again->didLogout();
     EXPECT_FALSE(again->loggedIn());
     EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "username"));
 
-    again->setLastUsername("carl");
-    EXPECT_EQ(again->lastUsername(), "carl");
+    again->rememberedLogin().setLastUsername("carl");
+    EXPECT_EQ(again->rememberedLogin().lastUsername(), "carl");
 }
 
 // The catalogue expires when "syncExpirationDate" is absent or past; a sync stores now plus the configured

@@ -61,6 +61,8 @@ bool ZDRActor::isActorThread() const {
     return false;
 }
 
+bool ZDRActor::isOnActorThread() { return tRunningActor != nullptr; }
+
 void ZDRActor::send(std::shared_ptr<ZDRMessage> message) { queue_->send(std::move(message)); }
 
 void ZDRActor::quit() {

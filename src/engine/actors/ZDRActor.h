@@ -73,6 +73,8 @@ public:
     bool isQuit() const { return quit_.load(); }
     // True on one of this actor's own threads.
     bool isActorThread() const;
+    // True on any actor's thread (the engine's store, search and server threads).
+    static bool isOnActorThread();
     ZDRMessageQueue& inputQueue() { return *queue_; }
 
     // This actor as a receiver of commands (shares the actor's ownership).

@@ -8,6 +8,7 @@
 #include "foundation/ZDRReader.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 
 namespace {
 
@@ -124,6 +125,9 @@ void ZDRStorage::assertMayBlock(const char* operation) const {
         throw platform::Exception(platform::kInternalInconsistencyException,
                                   std::string("ZDRStorage: ") + operation +
                                       " must not be called on StoreMain or from a delegate method");
+    // Nor on another engine thread: the messages queued behind it would stall, and the stores may be waiting
+    // for it. Callers off the main thread ask for what is held and load in the background instead.
+    SC_ASSERT_THREAD(!ZDRActor::isOnActorThread());
 }
 
 void ZDRStorage::synchronousSend(const std::shared_ptr<ZDRCommand>& command) {

@@ -15,6 +15,7 @@
 #include "foundation/ZDRThread.h"
 #include "foundation/ZDRURLConnection.h"
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 
 using platform::ErrorPtr;
 
@@ -137,6 +138,9 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
         stream_ = stream;
         counted_ = 0;
         lastProgress_ = 0;
+        // The new exchange's threads take its members over.
+        connectionSequence_.detach();
+        readerSequence_.detach();
     }
 
     platform::HttpRequest request;
@@ -205,6 +209,7 @@ void ZDRSynchronizer::didReceiveResponse(int status, bool hasLength, int64_t len
 }
 
 void ZDRSynchronizer::didReceiveData(const uint8_t* bytes, size_t length) {
+    SC_ASSERT_SEQUENCE(connectionSequence_);
     std::shared_ptr<ZDRSyncAnswerStream> stream;
     bool zeroLength;
     {
@@ -218,6 +223,7 @@ void ZDRSynchronizer::didReceiveData(const uint8_t* bytes, size_t length) {
 }
 
 void ZDRSynchronizer::didFinishLoading() {
+    SC_ASSERT_SEQUENCE(connectionSequence_);
     std::shared_ptr<ZDRSyncAnswerStream> stream;
     bool zeroLength;
     {
@@ -287,6 +293,7 @@ std::vector<std::string> ZDRSynchronizer::downsyncedVariants(const ZDRDomain& do
 }
 
 void ZDRSynchronizer::countRecord(uint32_t changeCount) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     ++counted_;
     if (changeCount == 0) return;
     float p = float(double(counted_) / double(changeCount));
@@ -424,6 +431,7 @@ void ZDRSynchronizer::readDomains(ZDRSyncAnswerStream& stream, std::optional<siz
 }
 
 void ZDRSynchronizer::readSyncAnswer(std::shared_ptr<ZDRSyncAnswerStream> stream) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     std::optional<size_t> started;
     try {
         readDomains(*stream, started);

@@ -12,6 +12,7 @@
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDROneTimeEvent.h"
 #include "platform/Error.h"
+#include "platform/SequenceChecker.h"
 
 class ZDRSynchronizer;
 class ZDRSyncAnswerStream;
@@ -152,9 +153,12 @@ private:
     std::vector<std::shared_ptr<ZDROneTimeEvent>> threadEnded_;
     std::shared_ptr<void> context_;
 
-    // Connection thread only: the length of an answer without Content-Length.
+    // Connection thread only ("sync_conn" of the running exchange): the length of an answer without
+    // Content-Length. Each exchange starts a thread of its own, so syncDomains hands the sequence on.
+    platform::SequenceChecker connectionSequence_;
     uint64_t unannouncedBytes_ = 0;
-    // Reader thread only.
+    // Reader thread only ("sync_read" of the running exchange, handed on the same way).
+    platform::SequenceChecker readerSequence_;
     uint64_t counted_ = 0;
     float lastProgress_ = 0;
 };

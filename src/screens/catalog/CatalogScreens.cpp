@@ -13,16 +13,16 @@
 
 void registerCatalogScreens() {
     auto& registry = platform::ClassRegistry::shared();
-    registry.add<DepartmentTableController>("DepartmentTableController");
+    registry.add<DepartmentTableController>();
     // The list cells: the customer's drawn cells take the place of the plain ones by name.
-    registry.add<CustomArticleCell>("CustomArticleCell", "CustomTableViewCell");
-    registry.add<CustomSearchArticleCell>("CustomSearchArticleCell", "CustomArticleCell");
-    registry.add<CustomDepartmentCell>("CustomDepartmentCell", "CustomTableViewCell");
-    registry.add<CustomSearchDepartmentCell>("CustomSearchDepartmentCell", "CustomDepartmentCell");
-    registry.add<CustomArticlePositionCell>("CustomArticlePositionCell", "CustomArticleCell");
-    registry.add<CustomBasketArticlePositionCell>("CustomBasketArticlePositionCell", "CustomArticlePositionCell");
-    registry.add<CustomListArticlePositionCell>("CustomListArticlePositionCell", "CustomArticlePositionCell");
-    registry.add<CustomQtyChangeArticlePositionCell>("CustomQtyChangeArticlePositionCell", "CustomArticlePositionCell");
-    registry.add<ZoomifyViewController>("ZoomifyViewController");
-    registry.add<ZDRScanViewController>("ZDRScanViewController");
+    registry.add<CustomArticleCell, CustomTableViewCell>();
+    registry.add<CustomSearchArticleCell, CustomArticleCell>();
+    registry.add<CustomDepartmentCell, CustomTableViewCell>();
+    registry.add<CustomSearchDepartmentCell, CustomDepartmentCell>();
+    registry.add<CustomArticlePositionCell, CustomArticleCell>();
+    registry.add<CustomBasketArticlePositionCell, CustomArticlePositionCell>();
+    registry.add<CustomListArticlePositionCell, CustomArticlePositionCell>();
+    registry.add<CustomQtyChangeArticlePositionCell, CustomArticlePositionCell>();
+    registry.add<ZoomifyViewController>();
+    registry.add<ZDRScanViewController>();
 }

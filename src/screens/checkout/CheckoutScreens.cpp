@@ -9,13 +9,13 @@
 
 void registerCheckoutScreens() {
     auto& registry = platform::ClassRegistry::shared();
-    registry.add<ZDRSinglePickerRollControllerStrategy>("ZDRSinglePickerRollControllerStrategy");
-    registry.add<ZDRSinglePickerRollControllerIPhone>("ZDRSinglePickerRollControllerIPhone");
-    registry.add<ZDRSinglePickerRollControllerIpad>("ZDRSinglePickerRollControllerIpad");
+    registry.add<ZDRSinglePickerRollControllerStrategy>();
+    registry.add<ZDRSinglePickerRollControllerIPhone>();
+    registry.add<ZDRSinglePickerRollControllerIpad>();
     // The checkout forms' chooser list, opened by chooser rows through "checkout/chooserCell".
-    registry.add<CheckoutChooserCellViewController>("CheckoutChooserCellViewController");
+    registry.add<CheckoutChooserCellViewController>();
     // The fulfilment step's rows, named "FullfillmentArticlePositionCell" by its list.
-    registry.add<CustomFullfillmentArticlePositionCell>("CustomFullfillmentArticlePositionCell", "CustomArticleCell");
+    registry.add<CustomFullfillmentArticlePositionCell, CustomArticleCell>();
     // Every list, the article detail and the scanner reach the picker through common/.
     ZDRSinglePicker::setMaker([] { return std::static_pointer_cast<ZDRSinglePicker>(ZDRSinglePickerRollController::makeForDevice()); });
 }

@@ -6,7 +6,7 @@
 
 void registerDiagnosticsScreens() {
     auto& registry = platform::ClassRegistry::shared();
-    registry.add<DebugInfoViewController>("DebugInfoViewController");
-    registry.add<UserSyncTestViewController>("UserSyncTestViewController");
-    registry.add<LogViewController>("LogViewController");
+    registry.add<DebugInfoViewController>();
+    registry.add<UserSyncTestViewController>();
+    registry.add<LogViewController>();
 }

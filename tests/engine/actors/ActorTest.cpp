@@ -113,6 +113,21 @@ void stop(std::shared_ptr<T>& actor) {
 
 }  // namespace
 
+TEST(Actor, KnowsWhetherTheCallingThreadIsAnActors) {
+    std::atomic<bool> onActor{false};
+    auto actor = ZDRActor::create<TestActor>("Asker", [&](TestActor& self, const CommandPtr& c) {
+        onActor = ZDRActor::isOnActorThread();
+        work(self, c);
+    });
+    EXPECT_TRUE(blockingSend(actor, 10000)->isAckedOK());
+    EXPECT_TRUE(onActor);
+    EXPECT_FALSE(ZDRActor::isOnActorThread());
+    bool onPlainThread = true;
+    std::thread([&] { onPlainThread = ZDRActor::isOnActorThread(); }).join();
+    EXPECT_FALSE(onPlainThread);
+    stop(actor);
+}
+
 TEST(Actor, CommandReturnsAlongItsStackThroughSeveralActors) {
     Trace trace;
     auto back = ZDRActor::create<TestActor>("Back", work);

@@ -2,6 +2,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "engine/storage/ZDRHTTPFetchStore.h"
 #include "engine/storage/ZDRTCKVStore.h"
 #include "platform/Exception.h"
+#include "platform/ThreadChecker.h"
 
 using namespace facadetest;
 
@@ -17,6 +20,18 @@ namespace {
 constexpr uint32_t kKV = 1, kFiles = 2, kFallback = 3, kVariants = 4;
 
 ZDRIdentPtr key(uint32_t id) { return ZDRIdent32::make(id); }
+
+// An engine actor of its own that runs one call for each message.
+class CallingActor : public ZDRMultiDelegateActor {
+public:
+    explicit CallingActor(std::function<void()> call) : ZDRMultiDelegateActor("Caller", 1), call_(std::move(call)) {}
+
+protected:
+    void process(const std::shared_ptr<ZDRMessage>&) override { call_(); }
+
+private:
+    const std::function<void()> call_;
+};
 
 class StorageFacadeTest : public ::testing::Test {
 protected:
@@ -260,6 +275,33 @@ TEST_F(StorageFacadeTest, SynchronousCallFromADelegateMethodIsRefused) {
     storage().loadInstance(kKV, kDomain, key(1), recorder, nullptr);
     ASSERT_TRUE(recorder->waitFor(1));
     EXPECT_TRUE(refused);
+}
+
+// Nor does any other engine thread wait on the stores: the thread check reports it (the call itself goes on).
+TEST_F(StorageFacadeTest, SynchronousCallFromAnotherEngineThreadFailsTheThreadCheck) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    std::mutex mutex;
+    std::vector<std::string> rules;
+    auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
+        std::lock_guard lock(mutex);
+        rules.emplace_back(rule);
+    });
+    std::promise<bool> loaded;
+    auto actor = ZDRActor::create<CallingActor>([&] { loaded.set_value(storage().loadInstanceSynchronously(kKV, kDomain, key(1)) != nullptr); });
+    actor->send(std::make_shared<ZDRCommand>(1), actor);
+    auto answer = loaded.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(answer.get());
+    platform::threadcheck::setFailureHandler(std::move(previous));
+    EXPECT_EQ(rules, std::vector<std::string>{"!ZDRActor::isOnActorThread()"});
+    storage().loadInstanceSynchronously(kKV, kDomain, key(1));  // the main thread may
+    EXPECT_EQ(rules.size(), 1u);
+    auto signal = actor->destructionSignal();
+    actor->quit();
+    actor.reset();
+    EXPECT_TRUE(signal->waitFor(std::chrono::seconds(5)));
 }
 
 // Deleting stores replaces the key-value store: everything queued before is answered, and the stores work

@@ -31,9 +31,6 @@ public:
         tokens_.push_back(center.addObserver(SyncNotification::kSyncFinished, nullptr, [this](const platform::Notification&) { end(true); }));
         tokens_.push_back(center.addObserver(SyncNotification::kSyncFailed, nullptr, [this](const platform::Notification&) { end(false); }));
     }
-    ~SyncEnd() {
-        for (auto& token : tokens_) platform::NotificationCenter::defaultCenter().removeObserver(token);
-    }
     bool waitSucceeded() {
         std::unique_lock lock(mutex_);
         ended_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; });
@@ -50,7 +47,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ended_;
     bool done_ = false, ok_ = false;
-    std::vector<platform::ObserverToken> tokens_;
+    std::vector<platform::Subscription> tokens_;  // last: they end first
 };
 
 class DemoCatalogueFixture : public shelltest::DelegateFixture {

@@ -32,13 +32,11 @@ void ShopTileLoader::subscribe() {
     reachability_ = platform::NetworkReachability::reachabilityWithHostName(hostOfURL(baseURL_));
     std::weak_ptr<ShopTileLoader> weak = std::static_pointer_cast<ShopTileLoader>(shared_from_this());
     // Heard on the thread that made the change: the availability follows at once.
-    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+    reachabilityChanged_ = platform::NotificationCenter::defaultCenter().addObserver(
         platform::NetworkReachability::kChangedNotification, reachability_.get(),
         [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->networkStatusChanged();
         });
-    reachabilityChanged_ = platform::Subscription(
-        [token] { platform::NotificationCenter::defaultCenter().removeObserver(token); });
     networkStatusChanged();
     reachability_->startNotifier();
 }

@@ -153,7 +153,6 @@ void CheckoutTemplateViewController::subscribe() {
 }
 
 void CheckoutTemplateViewController::unsubscribe() {
-    for (auto token : keyboardObservers_) platform::NotificationCenter::defaultCenter().removeObserver(token);
     keyboardObservers_.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include "platform/NotificationCenter.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -201,5 +202,5 @@ private:
     std::shared_ptr<platform::UIView> activityView_;
     std::shared_ptr<ZDRGroupedTableViewHeaderFactory> headerFactory_;
     std::shared_ptr<platform::UILabel> titleLabel_;
-    std::vector<platform::ObserverToken> keyboardObservers_;
+    std::vector<platform::Subscription> keyboardObservers_;
 };

@@ -25,13 +25,10 @@ public:
             tokens_.push_back(NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this, name](const Notification&) { heard.push_back(name); }));
     }
-    ~Heard() {
-        for (auto& token : tokens_) NotificationCenter::defaultCenter().removeObserver(token);
-    }
     std::vector<std::string> heard;
 
 private:
-    std::vector<ObserverToken> tokens_;
+    std::vector<Subscription> tokens_;
 };
 
 class SwipeGridTest : public screenstest::ScreensTest {};

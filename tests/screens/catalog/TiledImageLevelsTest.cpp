@@ -151,7 +151,7 @@ TEST(TileAvailabilityTest, AnnouncedFirstAlwaysThenOnChange) {
     for (bool value : {false, false, true, true, false}) loader.setTilesAvailable(value);
     EXPECT_EQ(posts, 3);  // false (the first report), true, false
     EXPECT_FALSE(loader.tilesAvailable());
-    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 }
 
 TEST(ShopTileLoaderTest, KeysHostsAndReachability) {
@@ -176,7 +176,7 @@ TEST(ShopTileLoaderTest, KeysHostsAndReachability) {
     platform::NetworkReachability::setNetworkUp(true);
     EXPECT_TRUE(loader->tilesAvailable());
     EXPECT_EQ(posts, 2);
-    platform::NotificationCenter::defaultCenter().removeObserver(token);
+    token.reset();
 
     // A URL without a host is never reachable.
     EXPECT_FALSE(ShopTileLoader::make("x", "relative/zoom/", {10, 10}, 256)->tilesAvailable());

@@ -35,9 +35,10 @@ struct Listener {
 static void BM_NotifyListeners(benchmark::State& state) {
     ZDRListeners<Listener> list;
     std::vector<std::shared_ptr<Listener>> held;
+    std::vector<platform::Subscription> listening;
     for (int64_t i = 0; i < state.range(0); ++i) {
         held.push_back(std::make_shared<Listener>());
-        list.addListener(held.back());
+        listening.push_back(list.addListener(held.back()));
     }
     for (auto _ : state) list.notifyListeners([](Listener& l) { l.changed(); });
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -126,7 +126,7 @@ void BM_OpenDepartment(benchmark::State& state) {
         AggregateLoads::setShared(bench);
         auto department = AggregateDepartment::makeWithDepartmentId(1, record);
         auto counter = std::make_shared<Counter>();
-        department->addChildrenListener(counter);
+        auto childrenListening = department->addChildrenListener(counter);
         department->childrenList();
         platform::RunLoop::runUntil(
             [&] {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "platform/Subscription.h"
 #include "platform/ui/Geometry.h"
 
 namespace config {
@@ -32,9 +33,12 @@ public:
     virtual void setBasketAnimationEndPoint(platform::CGPoint point) { (void)point; }
     // A usage checkpoint ("Popover: basket"); any text is accepted and changes nothing the bar relies on.
     virtual void passCheckpoint(const std::string& text) { (void)text; }
-    // Registration with the remote user's login-state listeners (kept weakly).
-    virtual void addLoginStateObserver(const std::shared_ptr<ConfiguredBarLoginObserver>& observer) { (void)observer; }
-    virtual void removeLoginStateObserver(const ConfiguredBarLoginObserver* observer) { (void)observer; }
+    // Registration with the remote user's login-state listeners (kept weakly), until the handle is reset.
+    [[nodiscard]] virtual platform::Subscription addLoginStateObserver(
+        const std::shared_ptr<ConfiguredBarLoginObserver>& observer) {
+        (void)observer;
+        return {};
+    }
 
     // The host in force, or none.
     static std::shared_ptr<ConfiguredBarHost> current();

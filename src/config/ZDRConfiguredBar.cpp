@@ -64,7 +64,6 @@ ZDRConfiguredBarItem::ZDRConfiguredBarItem(float absoluteSpacing, std::optional<
 ZDRConfiguredBar::ZDRConfiguredBar(const CGRect& frame) : UIView(frame) {}
 
 ZDRConfiguredBar::~ZDRConfiguredBar() {
-    if (auto host = loginHost_.lock()) host->removeLoginStateObserver(this);
     if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(false);
 }
 
@@ -176,10 +175,7 @@ void ZDRConfiguredBar::build(const std::string& configuration) {
             if (auto bar = weak.lock()) bar->orientationChanged();
         });
     auto host = ConfiguredBarHost::current();
-    if (host) {
-        host->addLoginStateObserver(self());
-        loginHost_ = host;
-    }
+    if (host) loginStateObserver_ = host->addLoginStateObserver(self());
 
     activePopOverIndex_ = -1;
     activeFullScreenIndex_ = indexForButton("shop");

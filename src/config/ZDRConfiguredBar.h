@@ -228,7 +228,7 @@ private:
     std::shared_ptr<platform::UIButton> companyLogo_;
     std::shared_ptr<platform::UIButton> homeButton_;
     std::shared_ptr<platform::UINavigationController> navigator_;
-    std::weak_ptr<ConfiguredBarHost> loginHost_;
+    platform::Subscription loginStateObserver_;
     platform::Subscription orientationObserver_;
 };
 

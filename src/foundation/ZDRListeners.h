@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -7,42 +8,49 @@
 #include <string>
 #include <vector>
 #include "platform/Exception.h"
+#include "platform/Subscription.h"
 
 // A list of listeners notified with one call. Listeners are held weakly: a listener that goes away without
-// removing itself is simply not called any more. Adding, removing and notifying may come from any thread at
-// once; a notification runs synchronously on the notifier's thread over the list as it was when it began
-// (the list is copied on write, and the lock is never held while listeners run).
+// ending its registration is simply not called any more. Adding answers a `platform::Subscription`; resetting or
+// destroying it removes that entry, and the list may go before the handles it gave out (resetting them then does
+// nothing). Adding, removing and notifying may come from any thread at once; a notification runs synchronously
+// on the notifier's thread over the list as it was when it began (the list is copied on write, and the lock is
+// never held while listeners run), except that:
+// - an entry removed during a notification is not called after its removal, not even by that notification;
+// - an entry added during a notification is first called by the next one.
+// A listener being called on another thread while its handle is reset is kept alive by that call until it returns.
 template <class L>
 class ZDRListeners {
 public:
     // Forced notification calls every live listener; with it off (`forOptionalInvocation`), a listener that
     // does not handle the notification is passed over.
-    explicit ZDRListeners(bool forcedNotification = true) : forced_(forcedNotification) {}
+    explicit ZDRListeners(bool forcedNotification = true) : core_(std::make_shared<Core>(forcedNotification)) {}
     static std::unique_ptr<ZDRListeners> forOptionalInvocation() { return std::make_unique<ZDRListeners>(false); }
     ZDRListeners(const ZDRListeners&) = delete;
     ZDRListeners& operator=(const ZDRListeners&) = delete;
 
-    // Appends the listener; added twice, it is notified twice. A null listener is ignored.
-    void addListener(const std::shared_ptr<L>& listener) {
-        if (!listener) return;
-        std::lock_guard lock(mutex_);
-        auto next = std::make_shared<Entries>(*entries_);
-        next->push_back(listener);
-        entries_ = std::move(next);
-    }
-
-    // Removes every entry of the listener, and every entry whose listener has gone.
-    void removeListener(const L* listener) {
-        std::lock_guard lock(mutex_);
-        auto next = std::make_shared<Entries>();
-        next->reserve(entries_->size());
-        for (const auto& weak : *entries_) {
-            auto strong = weak.lock();
-            if (strong && strong.get() != listener) next->push_back(weak);
+    // Appends the listener; added twice, it is notified twice, and each handle removes its own entry. A null
+    // listener adds nothing (the handle is empty). Entries whose listener has gone are swept here.
+    [[nodiscard]] platform::Subscription addListener(const std::shared_ptr<L>& listener) {
+        if (!listener) return {};
+        auto entry = std::make_shared<Entry>(listener);
+        {
+            std::lock_guard lock(core_->mutex);
+            auto next = std::make_shared<Entries>();
+            next->reserve(core_->entries->size() + 1);
+            for (const auto& e : *core_->entries)
+                if (!e->listener.expired()) next->push_back(e);
+            next->push_back(entry);
+            core_->entries = std::move(next);
         }
-        entries_ = std::move(next);
+        return platform::Subscription(
+            [core = std::weak_ptr<Core>(core_), weakEntry = std::weak_ptr<Entry>(entry)] {
+                auto entry = weakEntry.lock();
+                if (!entry) return;
+                entry->removed = true;
+                if (auto strong = core.lock()) strong->remove(entry.get());
+            });
     }
-    void removeListener(const std::shared_ptr<L>& listener) { removeListener(listener.get()); }
 
     // Calls `call` on every live listener in the order of adding. With forced notification off, listeners for
     // which `handles` answers false are skipped. An exception of a listener ends the notification and reaches
@@ -51,8 +59,8 @@ public:
         auto snapshot = current();
         if (snapshot->empty()) return;
         bool forced = forcedNotification();
-        for (const auto& weak : *snapshot) {
-            auto listener = weak.lock();
+        for (const auto& entry : *snapshot) {
+            auto listener = entry->live();
             if (!listener) continue;
             if (!forced && handles && !handles(*listener)) continue;
             call(*listener);
@@ -66,8 +74,8 @@ public:
     void notifyListenersAs(const std::function<void(I&)>& call) const {
         auto snapshot = current();
         bool forced = forcedNotification();
-        for (const auto& weak : *snapshot) {
-            auto listener = weak.lock();
+        for (const auto& entry : *snapshot) {
+            auto listener = entry->live();
             if (!listener) continue;
             I* target = dynamic_cast<I*>(listener.get());
             if (!target) {
@@ -80,19 +88,19 @@ public:
     }
 
     bool forcedNotification() const {
-        std::lock_guard lock(mutex_);
-        return forced_;
+        std::lock_guard lock(core_->mutex);
+        return core_->forced;
     }
     void setForcedNotification(bool forced) {
-        std::lock_guard lock(mutex_);
-        forced_ = forced;
+        std::lock_guard lock(core_->mutex);
+        core_->forced = forced;
     }
 
-    // Entries, including those whose listener has gone but that no removal has swept yet.
+    // Entries, including those whose listener has gone but that no adding has swept yet.
     size_t entryCount() const { return current()->size(); }
     size_t liveCount() const {
         size_t n = 0;
-        for (const auto& weak : *current()) n += weak.expired() ? 0 : 1;
+        for (const auto& entry : *current()) n += entry->listener.expired() ? 0 : 1;
         return n;
     }
 
@@ -102,8 +110,8 @@ public:
         std::snprintf(head, sizeof head, "<ZDRListeners: %p>", static_cast<const void*>(this));
         std::string out = std::string(head) + " listeners=(";
         bool first = true;
-        for (const auto& weak : *current()) {
-            auto strong = weak.lock();
+        for (const auto& entry : *current()) {
+            auto strong = entry->listener.lock();
             char item[32];
             std::snprintf(item, sizeof item, "%p", static_cast<const void*>(strong.get()));
             out += (first ? "" : ", ") + (strong ? std::string(item) : std::string("nil"));
@@ -113,15 +121,35 @@ public:
     }
 
 private:
-    using Entries = std::vector<std::weak_ptr<L>>;
+    struct Entry {
+        explicit Entry(const std::shared_ptr<L>& l) : listener(l) {}
+        // The listener while it lives and its entry has not been removed.
+        std::shared_ptr<L> live() const { return removed ? nullptr : listener.lock(); }
+        std::weak_ptr<L> listener;
+        std::atomic<bool> removed{false};
+    };
+    using Entries = std::vector<std::shared_ptr<Entry>>;
+    // Shared with the handles, which may outlive the list.
+    struct Core {
+        explicit Core(bool f) : forced(f) {}
+        void remove(const Entry* entry) {
+            std::lock_guard lock(mutex);
+            auto next = std::make_shared<Entries>();
+            next->reserve(entries->size());
+            for (const auto& e : *entries)
+                if (e.get() != entry) next->push_back(e);
+            entries = std::move(next);
+        }
+        mutable std::mutex mutex;
+        std::shared_ptr<const Entries> entries = std::make_shared<const Entries>();
+        bool forced;
+    };
     std::shared_ptr<const Entries> current() const {
-        std::lock_guard lock(mutex_);
-        return entries_;
+        std::lock_guard lock(core_->mutex);
+        return core_->entries;
     }
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<const Entries> entries_ = std::make_shared<const Entries>();
-    bool forced_;
+    std::shared_ptr<Core> core_;
 };
 
 // ceil(a / b) for a positive divisor, as packs needed for a quantity: (a + b - 1) / b with truncating division,

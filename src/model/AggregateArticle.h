@@ -93,11 +93,8 @@ public:
     std::string viewClassName() const override { return "Article"; }
     std::shared_ptr<const RPrice> priceRecord() override { return price(); }
 
-    void addParentDepartmentListener(const std::shared_ptr<ParentDepartmentListener>& l) {
-        parentDepartmentListeners_.addListener(l);
-    }
-    void removeParentDepartmentListener(const std::shared_ptr<ParentDepartmentListener>& l) {
-        parentDepartmentListeners_.removeListener(l);
+    [[nodiscard]] platform::Subscription addParentDepartmentListener(const std::shared_ptr<ParentDepartmentListener>& l) {
+        return parentDepartmentListeners_.addListener(l);
     }
 
     // Receivers (any thread; handed to the main thread).

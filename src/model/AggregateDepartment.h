@@ -70,14 +70,10 @@ public:
     std::string viewClassName() const override { return "Department"; }
     platform::Value valueForKey(std::string_view key) const override;
 
-    void addDepartmentListener(const std::shared_ptr<DepartmentListener>& l) { departmentListeners_.addListener(l); }
-    void removeDepartmentListener(const std::shared_ptr<DepartmentListener>& l) { departmentListeners_.removeListener(l); }
-    void addDepartmentDetailListener(const std::shared_ptr<DepartmentDetailListener>& l) { detailListeners_.addListener(l); }
-    void removeDepartmentDetailListener(const std::shared_ptr<DepartmentDetailListener>& l) { detailListeners_.removeListener(l); }
-    void addLongtailListener(const std::shared_ptr<LongtailListener>& l) { longtailListeners_.addListener(l); }
-    void removeLongtailListener(const std::shared_ptr<LongtailListener>& l) { longtailListeners_.removeListener(l); }
-    void addChildrenListener(const std::shared_ptr<ChildrenListener>& l) { childrenListeners_.addListener(l); }
-    void removeChildrenListener(const std::shared_ptr<ChildrenListener>& l) { childrenListeners_.removeListener(l); }
+    [[nodiscard]] platform::Subscription addDepartmentListener(const std::shared_ptr<DepartmentListener>& l) { return departmentListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addDepartmentDetailListener(const std::shared_ptr<DepartmentDetailListener>& l) { return detailListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addLongtailListener(const std::shared_ptr<LongtailListener>& l) { return longtailListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addChildrenListener(const std::shared_ptr<ChildrenListener>& l) { return childrenListeners_.addListener(l); }
 
     // Receivers (any thread; handed to the main thread).
     void setDepartment(const RecordPtr<RDepartment>& department, uint32_t id, bool hasFollowUp) override;

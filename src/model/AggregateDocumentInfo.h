@@ -26,8 +26,7 @@ public:
     int32_t status() const override { return documentInfoStatus(); }
     bool isObjectNull() const override;
 
-    void addDocumentInfoListener(const std::shared_ptr<DocumentInfoListener>& l) { listeners_.addListener(l); }
-    void removeDocumentInfoListener(const std::shared_ptr<DocumentInfoListener>& l) { listeners_.removeListener(l); }
+    [[nodiscard]] platform::Subscription addDocumentInfoListener(const std::shared_ptr<DocumentInfoListener>& l) { return listeners_.addListener(l); }
 
     void setDocumentInfo(const RecordPtr<RDocumentInfo>& info, uint32_t id, bool hasFollowUp) override;
     void loadDocumentInfoError(const platform::ErrorPtr& error, uint32_t id) override;

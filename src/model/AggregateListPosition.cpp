@@ -36,9 +36,7 @@ std::shared_ptr<AggregateListPosition> AggregateListPosition::make(std::shared_p
     return aggregate;
 }
 
-AggregateListPosition::~AggregateListPosition() {
-    for (const auto& member : members_) removeListenersFromAggregate(*member);
-}
+AggregateListPosition::~AggregateListPosition() = default;
 
 std::shared_ptr<ListPosition> AggregateListPosition::listPosition() const {
     return std::static_pointer_cast<ListPosition>(position());
@@ -46,20 +44,11 @@ std::shared_ptr<ListPosition> AggregateListPosition::listPosition() const {
 
 void AggregateListPosition::addListenersToAggregate(AggregateArticlePosition& member) {
     auto self = std::static_pointer_cast<AggregateListPosition>(shared_from_this());
-    member.addArticleListener(self);
-    member.addPriceListener(self);
-    member.addStockListener(self);
-    member.addIconListener(self);
-    member.addPackagingListener(self);
-}
-
-void AggregateListPosition::removeListenersFromAggregate(AggregateArticlePosition& member) {
-    // Called as this aggregate goes away: its entries are already dead, and removing by address sweeps them.
-    member.removeArticleListener(static_cast<const ArticleListener*>(this));
-    member.removePriceListener(static_cast<const PriceListener*>(this));
-    member.removeStockListener(static_cast<const StockListener*>(this));
-    member.removeIconListener(static_cast<const IconListener*>(this));
-    member.removePackagingListener(static_cast<const PackagingListener*>(this));
+    memberSubscriptions_.push_back(member.addArticleListener(self));
+    memberSubscriptions_.push_back(member.addPriceListener(self));
+    memberSubscriptions_.push_back(member.addStockListener(self));
+    memberSubscriptions_.push_back(member.addIconListener(self));
+    memberSubscriptions_.push_back(member.addPackagingListener(self));
 }
 
 uint32_t AggregateListPosition::quantityInBasket() const {

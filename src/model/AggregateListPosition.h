@@ -55,8 +55,7 @@ public:
     // joined with ", "; members without a named article are left out.
     std::string cellDescription() const;
 
-    void addAggregatePositionListener(const std::shared_ptr<AggregatePositionListener>& l) { positionListeners_.addListener(l); }
-    void removeAggregatePositionListener(const std::shared_ptr<AggregatePositionListener>& l) { positionListeners_.removeListener(l); }
+    [[nodiscard]] platform::Subscription addAggregatePositionListener(const std::shared_ptr<AggregatePositionListener>& l) { return positionListeners_.addListener(l); }
 
     std::shared_ptr<AggregatePosition> aggregatePosition() const override;
     std::shared_ptr<Position> positionWithNumber(uint32_t number) const;
@@ -86,10 +85,10 @@ protected:
 
 private:
     void addListenersToAggregate(AggregateArticlePosition& member);
-    void removeListenersFromAggregate(AggregateArticlePosition& member);
     void tellPositionListeners(AggregateObject& member);
 
     std::vector<std::shared_ptr<AggregateArticlePosition>> members_;
+    std::vector<platform::Subscription> memberSubscriptions_;  // this aggregate listening to its members
     std::optional<ZDRIdentArgs> iconArgs_;
     RecordPtr<RImage> icon_;
     ZDRListeners<AggregatePositionListener> positionListeners_;

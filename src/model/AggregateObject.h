@@ -114,29 +114,17 @@ public:
     std::shared_ptr<AggregateSlot> instanceVariableWithResourceId(uint32_t resourceId, AggregateObject* owner);
     std::shared_ptr<AggregateSlot> instanceVariableWithResourceId(uint32_t resourceId) const;
 
-    void addArticleListener(const std::shared_ptr<ArticleListener>& l) { articleListeners_.addListener(l); }
-    void removeArticleListener(const std::shared_ptr<ArticleListener>& l) { articleListeners_.removeListener(l); }
+    [[nodiscard]] platform::Subscription addArticleListener(const std::shared_ptr<ArticleListener>& l) { return articleListeners_.addListener(l); }
     // By address, for a listener that is going away (its own shared pointer is gone by then): its entries and
     // every other entry whose listener has gone are swept.
-    void removeArticleListener(const ArticleListener* l) { articleListeners_.removeListener(l); }
-    void removePriceListener(const PriceListener* l) { priceListeners_.removeListener(l); }
-    void removeStockListener(const StockListener* l) { stockListeners_.removeListener(l); }
-    void removeIconListener(const IconListener* l) { iconListeners_.removeListener(l); }
-    void removePackagingListener(const PackagingListener* l) { packagingListeners_.removeListener(l); }
     // Entries of the seven listener lists, gone listeners not yet swept included.
     size_t listenerEntryCount() const;
-    void addArticleDetailListener(const std::shared_ptr<ArticleDetailListener>& l) { articleDetailListeners_.addListener(l); }
-    void removeArticleDetailListener(const std::shared_ptr<ArticleDetailListener>& l) { articleDetailListeners_.removeListener(l); }
-    void addPriceListener(const std::shared_ptr<PriceListener>& l) { priceListeners_.addListener(l); }
-    void removePriceListener(const std::shared_ptr<PriceListener>& l) { priceListeners_.removeListener(l); }
-    void addStockListener(const std::shared_ptr<StockListener>& l) { stockListeners_.addListener(l); }
-    void removeStockListener(const std::shared_ptr<StockListener>& l) { stockListeners_.removeListener(l); }
-    void addIconListener(const std::shared_ptr<IconListener>& l) { iconListeners_.addListener(l); }
-    void removeIconListener(const std::shared_ptr<IconListener>& l) { iconListeners_.removeListener(l); }
-    void addImageListener(const std::shared_ptr<ImageListener>& l) { imageListeners_.addListener(l); }
-    void removeImageListener(const std::shared_ptr<ImageListener>& l) { imageListeners_.removeListener(l); }
-    void addPackagingListener(const std::shared_ptr<PackagingListener>& l) { packagingListeners_.addListener(l); }
-    void removePackagingListener(const std::shared_ptr<PackagingListener>& l) { packagingListeners_.removeListener(l); }
+    [[nodiscard]] platform::Subscription addArticleDetailListener(const std::shared_ptr<ArticleDetailListener>& l) { return articleDetailListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addPriceListener(const std::shared_ptr<PriceListener>& l) { return priceListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addStockListener(const std::shared_ptr<StockListener>& l) { return stockListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addIconListener(const std::shared_ptr<IconListener>& l) { return iconListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addImageListener(const std::shared_ptr<ImageListener>& l) { return imageListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addPackagingListener(const std::shared_ptr<PackagingListener>& l) { return packagingListeners_.addListener(l); }
 
     // Element side of the asynchronous data source.
     // (compare, compareReverse and isEqualToAggregateObject come from the element: by key.)

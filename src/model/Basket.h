@@ -136,10 +136,8 @@ public:
     std::string basketTotalWithCurrency(const std::string& currency) const { return currency + " " + basketTotal(); }
 
     // ---- Listeners
-    void addBasketPositionListener(const std::shared_ptr<BasketPositionListener>& l) { basketPositionListeners_->addListener(l); }
-    void removeBasketPositionListener(const std::shared_ptr<BasketPositionListener>& l) { basketPositionListeners_->removeListener(l); }
-    void addBasketValueListener(const std::shared_ptr<BasketValueListener>& l) { valueListeners_->addListener(l); }
-    void removeBasketValueListener(const std::shared_ptr<BasketValueListener>& l) { valueListeners_->removeListener(l); }
+    [[nodiscard]] platform::Subscription addBasketPositionListener(const std::shared_ptr<BasketPositionListener>& l) { return basketPositionListeners_->addListener(l); }
+    [[nodiscard]] platform::Subscription addBasketValueListener(const std::shared_ptr<BasketValueListener>& l) { return valueListeners_->addListener(l); }
     void notifyUpdated(const PositionPtr& position);
     void notifyAddedPosition(const PositionPtr& position) override;
     void notifyRemovedPosition(const PositionPtr& position) override;

@@ -46,8 +46,7 @@ public:
     bool removeArticlePosition(const PositionPtr& position);
     bool hasArticlePositionWithId(uint32_t articleId) const;
 
-    void addFavoriteListListener(const std::shared_ptr<FavoriteListListener>& listener) { listeners_.addListener(listener); }
-    void removeFavoriteListListener(const FavoriteListListener* listener) { listeners_.removeListener(listener); }
+    [[nodiscard]] platform::Subscription addFavoriteListListener(const std::shared_ptr<FavoriteListListener>& listener) { return listeners_.addListener(listener); }
 
 private:
     std::shared_ptr<ResourceAccess> access() const;

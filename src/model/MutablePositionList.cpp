@@ -148,18 +148,11 @@ void MutablePositionList::notifyPositionListenersChanged() {
 
 // ---- Listeners
 
-void MutablePositionList::addPositionListPositionListener(const std::shared_ptr<PositionListPositionListener>& listener) {
-    positionListeners_->addListener(listener);
+platform::Subscription MutablePositionList::addPositionListPositionListener(const std::shared_ptr<PositionListPositionListener>& listener) {
+    return positionListeners_->addListener(listener);
 }
-void MutablePositionList::removePositionListPositionListener(
-    const std::shared_ptr<PositionListPositionListener>& listener) {
-    positionListeners_->removeListener(listener);
-}
-void MutablePositionList::addPositionListListener(const std::shared_ptr<PositionListListener>& listener) {
-    listListeners_->addListener(listener);
-}
-void MutablePositionList::removePositionListListener(const std::shared_ptr<PositionListListener>& listener) {
-    listListeners_->removeListener(listener);
+platform::Subscription MutablePositionList::addPositionListListener(const std::shared_ptr<PositionListListener>& listener) {
+    return listListeners_->addListener(listener);
 }
 
 // ---- Batches

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "model/PositionList.h"
+#include "platform/Subscription.h"
 
 class MutablePositionList;
 
@@ -84,10 +85,8 @@ public:
     virtual void notifyUpdatedPosition(const PositionPtr& position);
 
     // ---- Listeners
-    void addPositionListPositionListener(const std::shared_ptr<PositionListPositionListener>& listener);
-    void removePositionListPositionListener(const std::shared_ptr<PositionListPositionListener>& listener);
-    void addPositionListListener(const std::shared_ptr<PositionListListener>& listener);
-    void removePositionListListener(const std::shared_ptr<PositionListListener>& listener);
+    [[nodiscard]] platform::Subscription addPositionListPositionListener(const std::shared_ptr<PositionListPositionListener>& listener);
+    [[nodiscard]] platform::Subscription addPositionListListener(const std::shared_ptr<PositionListListener>& listener);
 
     // ---- Batches
     virtual void beginMutatingWithNotificationsStrategy(int strategy);

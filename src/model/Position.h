@@ -113,8 +113,7 @@ public:
     static uint32_t clampedNumber(uint32_t number);
     static std::optional<uint32_t> maxNumberPerArticle();
 
-    void addPositionListener(const std::shared_ptr<PositionListener>& listener) { listeners_->addListener(listener); }
-    void removePositionListener(const std::shared_ptr<PositionListener>& listener) { listeners_->removeListener(listener); }
+    [[nodiscard]] platform::Subscription addPositionListener(const std::shared_ptr<PositionListener>& listener) { return listeners_->addListener(listener); }
 
     // The article that a kind stands for when it stands for exactly one (article positions); none otherwise.
     virtual std::optional<uint32_t> positionArticleId() const { return std::nullopt; }

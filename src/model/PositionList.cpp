@@ -80,12 +80,8 @@ void PositionList::setTimestamp(double timestamp) {
 
 void PositionList::updateTimestamp() { setTimestamp(nowSeconds()); }
 
-void PositionList::addTimestampListener(const std::shared_ptr<TimestampListener>& listener) {
-    timestampListeners_->addListener(listener);
-}
-
-void PositionList::removeTimestampListener(const std::shared_ptr<TimestampListener>& listener) {
-    timestampListeners_->removeListener(listener);
+platform::Subscription PositionList::addTimestampListener(const std::shared_ptr<TimestampListener>& listener) {
+    return timestampListeners_->addListener(listener);
 }
 
 std::string PositionList::description() const {

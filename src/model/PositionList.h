@@ -8,6 +8,7 @@
 #include "model/ModelRecord.h"
 #include "model/Position.h"
 #include "platform/Date.h"
+#include "platform/Subscription.h"
 
 class PositionList;
 namespace webservice {
@@ -65,8 +66,7 @@ public:
     void setDate(platform::Date date) { setTimestamp(date.seconds); }
     std::optional<platform::Date> sortDate() const override { return date(); }
 
-    void addTimestampListener(const std::shared_ptr<TimestampListener>& listener);
-    void removeTimestampListener(const std::shared_ptr<TimestampListener>& listener);
+    [[nodiscard]] platform::Subscription addTimestampListener(const std::shared_ptr<TimestampListener>& listener);
 
     const std::vector<PositionPtr>& positions() const { return positions_; }
     uint32_t count() const { return uint32_t(positions_.size()); }

@@ -171,14 +171,10 @@ public:
     std::shared_ptr<const RPhysicalStore> defaultPhysicalStore() const;
     std::shared_ptr<const RPhysicalStore> tempPhysicalStore() const;
 
-    void addUserLoginStateListener(const std::shared_ptr<UserLoginStateListener>& l) { loginListeners_.addListener(l); }
-    void removeUserLoginStateListener(const UserLoginStateListener* l) { loginListeners_.removeListener(l); }
-    void addInvoiceAddressListener(const std::shared_ptr<InvoiceAddressListener>& l) { invoiceListeners_.addListener(l); }
-    void removeInvoiceAddressListener(const InvoiceAddressListener* l) { invoiceListeners_.removeListener(l); }
-    void addDefaultWarehouseListener(const std::shared_ptr<DefaultWarehouseListener>& l) { warehouseListeners_.addListener(l); }
-    void removeDefaultWarehouseListener(const DefaultWarehouseListener* l) { warehouseListeners_.removeListener(l); }
-    void addObserver(const std::shared_ptr<RUserObserver>& o) { observers_.addListener(o); }
-    void removeObserver(const RUserObserver* o) { observers_.removeListener(o); }
+    [[nodiscard]] platform::Subscription addUserLoginStateListener(const std::shared_ptr<UserLoginStateListener>& l) { return loginListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addInvoiceAddressListener(const std::shared_ptr<InvoiceAddressListener>& l) { return invoiceListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addDefaultWarehouseListener(const std::shared_ptr<DefaultWarehouseListener>& l) { return warehouseListeners_.addListener(l); }
+    [[nodiscard]] platform::Subscription addObserver(const std::shared_ptr<RUserObserver>& o) { return observers_.addListener(o); }
 
     // A diagnostic text. Secrets stay out: the session id and the migration password show only whether they
     // are set.

@@ -89,8 +89,7 @@ public:
     bool isPriceHidden() const;
     bool isPriceVisible() const;
     void notifyUserListeners() const;
-    void addUserListener(const std::shared_ptr<UserListener>& listener) { listeners_->addListener(listener); }
-    void removeUserListener(const std::shared_ptr<UserListener>& listener) { listeners_->removeListener(listener); }
+    [[nodiscard]] platform::Subscription addUserListener(const std::shared_ptr<UserListener>& listener) { return listeners_->addListener(listener); }
 
     // Shop keys.
     bool shopKeysAreEqualToShops(const std::vector<Shop>& shops) const;

@@ -5,6 +5,7 @@
 #include <vector>
 #include "foundation/ZDRData.h"
 #include "model/RecordTypes.h"
+#include "platform/Subscription.h"
 
 // The user-side lists that the application delegate keeps for the screens and the checkout: shopping lists,
 // orders (with the pending order), addresses and payment methods, and the listener lists that tell screens
@@ -121,18 +122,12 @@ public:
     virtual bool hasExtraDeliveryAddress() = 0;
 
     // ---- Listener lists (held weakly; told synchronously on the main thread)
-    virtual void addLoginListener(const std::shared_ptr<LoginListener>& listener) = 0;
-    virtual void removeLoginListener(const LoginListener* listener) = 0;
-    virtual void addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) = 0;
-    virtual void removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* listener) = 0;
-    virtual void addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) = 0;
-    virtual void removeShoppingListsListener(const ShoppingListsListener* listener) = 0;
-    virtual void addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) = 0;
-    virtual void removePendingOrderListener(const PendingOrderListener* listener) = 0;
-    virtual void addAddressesListener(const std::shared_ptr<AddressesListener>& listener) = 0;
-    virtual void removeAddressesListener(const AddressesListener* listener) = 0;
-    virtual void addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) = 0;
-    virtual void removePaymentMethodsListener(const PaymentMethodsListener* listener) = 0;
+    [[nodiscard]] virtual platform::Subscription addLoginListener(const std::shared_ptr<LoginListener>& listener) = 0;
+    [[nodiscard]] virtual platform::Subscription addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) = 0;
+    [[nodiscard]] virtual platform::Subscription addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) = 0;
+    [[nodiscard]] virtual platform::Subscription addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) = 0;
+    [[nodiscard]] virtual platform::Subscription addAddressesListener(const std::shared_ptr<AddressesListener>& listener) = 0;
+    [[nodiscard]] virtual platform::Subscription addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) = 0;
 
     // ---- Told by the shell's login, logout and remote-user load
     virtual void notifyDidLogin() = 0;

@@ -419,29 +419,19 @@ bool UserLists::hasExtraDeliveryAddress() {
 
 // ---- Listeners
 
-void UserLists::addLoginListener(const std::shared_ptr<LoginListener>& l) { loginListeners_.addListener(l); }
-void UserLists::removeLoginListener(const LoginListener* l) { loginListeners_.removeListener(l); }
-void UserLists::addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& l) {
-    consignmentsAndBuildingsListeners_.addListener(l);
+platform::Subscription UserLists::addLoginListener(const std::shared_ptr<LoginListener>& l) { return loginListeners_.addListener(l); }
+platform::Subscription UserLists::addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& l) {
+    return consignmentsAndBuildingsListeners_.addListener(l);
 }
-void UserLists::removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* l) {
-    consignmentsAndBuildingsListeners_.removeListener(l);
+platform::Subscription UserLists::addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& l) {
+    return shoppingListsListeners_.addListener(l);
 }
-void UserLists::addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& l) {
-    shoppingListsListeners_.addListener(l);
+platform::Subscription UserLists::addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& l) {
+    return pendingOrderListeners_.addListener(l);
 }
-void UserLists::removeShoppingListsListener(const ShoppingListsListener* l) { shoppingListsListeners_.removeListener(l); }
-void UserLists::addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& l) {
-    pendingOrderListeners_.addListener(l);
-}
-void UserLists::removePendingOrderListener(const PendingOrderListener* l) { pendingOrderListeners_.removeListener(l); }
-void UserLists::addAddressesListener(const std::shared_ptr<AddressesListener>& l) { addressesListeners_.addListener(l); }
-void UserLists::removeAddressesListener(const AddressesListener* l) { addressesListeners_.removeListener(l); }
-void UserLists::addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& l) {
-    paymentMethodsListeners_.addListener(l);
-}
-void UserLists::removePaymentMethodsListener(const PaymentMethodsListener* l) {
-    paymentMethodsListeners_.removeListener(l);
+platform::Subscription UserLists::addAddressesListener(const std::shared_ptr<AddressesListener>& l) { return addressesListeners_.addListener(l); }
+platform::Subscription UserLists::addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& l) {
+    return paymentMethodsListeners_.addListener(l);
 }
 
 void UserLists::notifyDidLogin() { loginListeners_.notifyListeners([](LoginListener& l) { l.didLogin(); }); }

@@ -83,18 +83,12 @@ public:
     std::shared_ptr<RPaymentMethod> defaultPaymentMethod() override;
     bool hasExtraDeliveryAddress() override;
 
-    void addLoginListener(const std::shared_ptr<LoginListener>& listener) override;
-    void removeLoginListener(const LoginListener* listener) override;
-    void addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) override;
-    void removeConsignmentsAndBuildingsListener(const ConsignmentsAndBuildingsListener* listener) override;
-    void addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) override;
-    void removeShoppingListsListener(const ShoppingListsListener* listener) override;
-    void addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) override;
-    void removePendingOrderListener(const PendingOrderListener* listener) override;
-    void addAddressesListener(const std::shared_ptr<AddressesListener>& listener) override;
-    void removeAddressesListener(const AddressesListener* listener) override;
-    void addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) override;
-    void removePaymentMethodsListener(const PaymentMethodsListener* listener) override;
+    [[nodiscard]] platform::Subscription addLoginListener(const std::shared_ptr<LoginListener>& listener) override;
+    [[nodiscard]] platform::Subscription addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) override;
+    [[nodiscard]] platform::Subscription addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) override;
+    [[nodiscard]] platform::Subscription addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) override;
+    [[nodiscard]] platform::Subscription addAddressesListener(const std::shared_ptr<AddressesListener>& listener) override;
+    [[nodiscard]] platform::Subscription addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) override;
 
     void notifyDidLogin() override;
     void notifyDidLogout() override;

@@ -64,25 +64,31 @@ void ManualClock::setWallTime(WallTimePoint wall) {
 
 void ManualClock::advance(Duration d) {
     if (d > Duration::zero()) now_.fetch_add(d.count());
-    std::vector<Listener> toCall;
+    std::vector<std::shared_ptr<ListenerEntry>> toCall;
     {
-        std::lock_guard lock(mutex_);
-        for (auto& [id, listener] : listeners_) toCall.push_back(listener);
+        std::lock_guard lock(listeners_->mutex);
+        toCall = listeners_->entries;
     }
-    // Called outside our lock: a listener takes its run loop's lock, and loops read now() under theirs.
-    for (auto& listener : toCall) listener();
+    // Called outside the lock: a listener takes its run loop's lock, and loops read now() under theirs.
+    for (const auto& entry : toCall)
+        if (!entry->removed) entry->call();
 }
 
-uint64_t ManualClock::addListener(Listener listener) {
-    std::lock_guard lock(mutex_);
-    uint64_t id = nextId_++;
-    listeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void ManualClock::removeListener(uint64_t id) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+Subscription ManualClock::addListener(Listener listener) {
+    if (!listener) return {};
+    auto entry = std::make_shared<ListenerEntry>();
+    entry->call = std::move(listener);
+    {
+        std::lock_guard lock(listeners_->mutex);
+        listeners_->entries.push_back(entry);
+    }
+    return Subscription([weakListeners = std::weak_ptr<Listeners>(listeners_), entry] {
+        entry->removed = true;
+        auto listeners = weakListeners.lock();
+        if (!listeners) return;
+        std::lock_guard lock(listeners->mutex);
+        std::erase(listeners->entries, entry);
+    });
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include "platform/Subscription.h"
 
 namespace platform {
 
@@ -30,10 +31,10 @@ public:
     // real time to pass.
     virtual bool isManual() const { return false; }
 
-    // Called whenever manual time moves; the id removes it again. A steady clock never calls it.
+    // Called whenever manual time moves, until the handle is reset (a listener removed while time moves is not
+    // called after its removal). A steady clock never calls it and answers an empty handle.
     using Listener = std::function<void()>;
-    virtual uint64_t addListener(Listener) { return 0; }
-    virtual void removeListener(uint64_t) {}
+    [[nodiscard]] virtual Subscription addListener(Listener) { return {}; }
 
     // The steady clock shared by everything that was given no other clock.
     static std::shared_ptr<Clock> steady();
@@ -63,15 +64,22 @@ public:
     void advance(Duration d);
     void advanceSeconds(double seconds) { advance(fromSeconds(seconds)); }
 
-    uint64_t addListener(Listener listener) override;
-    void removeListener(uint64_t id) override;
+    [[nodiscard]] Subscription addListener(Listener listener) override;
 
 private:
+    struct ListenerEntry {
+        Listener call;
+        std::atomic<bool> removed{false};
+    };
+    // Shared with the handles, which may outlive the clock.
+    struct Listeners {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<ListenerEntry>> entries;
+    };
+
     std::atomic<Duration::rep> now_;
     std::atomic<Duration::rep> wallOffset_;  // wall time since 1970 minus now()
-    std::mutex mutex_;
-    uint64_t nextId_ = 1;
-    std::vector<std::pair<uint64_t, Listener>> listeners_;
+    std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
 };
 
 }  // namespace platform

@@ -89,7 +89,7 @@ std::shared_ptr<RunLoop> RunLoop::make(long owner) {
 
 RunLoop::~RunLoop() {
     finish();
-    if (clock_ && clockListener_) clock_->removeListener(clockListener_);
+    clockListener_.reset();
 }
 
 std::shared_ptr<RunLoop> RunLoop::main() {
@@ -109,7 +109,7 @@ bool RunLoop::isMainThread() { return systemThreadId() == processId(); }
 bool RunLoop::isCurrent() const { return systemThreadId() == owner_; }
 
 void RunLoop::attachClock(std::unique_lock<std::mutex>&, std::shared_ptr<Clock> clock) {
-    if (clock_ && clockListener_) clock_->removeListener(clockListener_);
+    clockListener_.reset();
     clock_ = std::move(clock);
     clockListener_ = clock_->addListener([weak = weak_from_this()] {
         if (auto loop = weak.lock()) loop->wake();

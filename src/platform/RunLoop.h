@@ -123,7 +123,7 @@ private:
     std::set<TimedKey> order_;
     std::unordered_map<TaskId, Timed> timed_;
     std::shared_ptr<Clock> clock_;
-    uint64_t clockListener_ = 0;
+    Subscription clockListener_;
 
     friend struct ThreadLoopHolder;
 };

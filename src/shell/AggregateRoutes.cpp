@@ -32,26 +32,26 @@ std::string routeIdentifier(const AggregateObject& aggregate) {
 }
 
 // The department and article adapters ask for their record alike: the router's callback runs at once when the
-// record is there; else a listener of the aggregate's kind, kept until the load ends or the request is
-// cancelled, runs it, and `load` starts the load unless it runs already.
+// record is there; else a listener of the aggregate's kind, kept with its registration until the load ends or
+// the request is cancelled, runs it, and `load` starts the load unless it runs already.
 template <class Listener, class Listen, class Load>
-void requestThrough(std::shared_ptr<Listener>& listener, bool loaded, std::function<void()> done, Listen listen,
-                    Load load) {
+void requestThrough(std::shared_ptr<Listener>& listener, platform::Subscription& listening, bool loaded,
+                    std::function<void()> done, Listen listen, Load load) {
     if (loaded) {
         if (done) done();
         return;
     }
     listener = std::make_shared<Listener>();
     listener->arm(std::move(done));
-    listen(listener);
+    listening = listen(listener);
     load();
 }
 
-template <class Listener, class Unlisten>
-void stopListening(std::shared_ptr<Listener>& listener, Unlisten unlisten) {
+template <class Listener>
+void stopListening(std::shared_ptr<Listener>& listener, platform::Subscription& listening) {
     if (!listener) return;
     listener->disarm();
-    unlisten(listener);
+    listening.reset();
     listener.reset();
 }
 
@@ -77,12 +77,13 @@ bool AggregateDepartmentRoute::isLoaded() const { return department_->department
 void AggregateDepartmentRoute::requestRecord(std::function<void()> loaded) {
     cancelRecordRequest();
     requestThrough(
-        listener_, isLoaded(), std::move(loaded), [this](const auto& l) { department_->addDepartmentListener(l); },
+        listener_, listening_, isLoaded(), std::move(loaded),
+        [this](const auto& l) { return department_->addDepartmentListener(l); },
         [this] { department_->department(); });
 }
 
 void AggregateDepartmentRoute::cancelRecordRequest() {
-    stopListening(listener_, [this](const auto& l) { department_->removeDepartmentListener(l); });
+    stopListening(listener_, listening_);
 }
 
 std::optional<int64_t> AggregateDepartmentRoute::style() const {
@@ -124,12 +125,13 @@ bool AggregateArticleRoute::isLoaded() const { return article_->article() != nul
 void AggregateArticleRoute::requestRecord(std::function<void()> loaded) {
     cancelRecordRequest();
     requestThrough(
-        listener_, isLoaded(), std::move(loaded), [this](const auto& l) { article_->addArticleListener(l); },
+        listener_, listening_, isLoaded(), std::move(loaded),
+        [this](const auto& l) { return article_->addArticleListener(l); },
         [this] { article_->article(); });
 }
 
 void AggregateArticleRoute::cancelRecordRequest() {
-    stopListening(listener_, [this](const auto& l) { article_->removeArticleListener(l); });
+    stopListening(listener_, listening_);
 }
 
 std::vector<std::string> AggregateArticleRoute::imageTilingURLs() const {

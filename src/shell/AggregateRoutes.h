@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "platform/Subscription.h"
 #include "shell/RoutedObjects.h"
 
 class AggregateArticle;
@@ -46,6 +47,7 @@ private:
     class Listener;
     std::shared_ptr<AggregateDepartment> department_;
     std::shared_ptr<Listener> listener_;
+    platform::Subscription listening_;
 };
 
 // An article aggregate.
@@ -68,6 +70,7 @@ private:
     class Listener;
     std::shared_ptr<AggregateArticle> article_;
     std::shared_ptr<Listener> listener_;
+    platform::Subscription listening_;
 };
 
 // A configurator aggregate or a list position: both open the configurator with the object itself.

@@ -54,19 +54,14 @@ std::optional<int> ConfiguredBarServices::personPrefixIndex() {
     return person ? std::optional<int>(person->prefixIndex()) : std::nullopt;
 }
 
-void ConfiguredBarServices::addLoginStateObserver(const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) {
+platform::Subscription ConfiguredBarServices::addLoginStateObserver(
+    const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) {
     // A bar made while the remote user still loads registers once it is there, so it hears every login.
     auto delegate = AppDelegate::shared();
     auto user = delegate ? delegate->loadedRUser() : barRemoteUser();
-    if (!observer || !user) return;
+    if (!observer || !user) return {};
+    // The user's list holds the relay weakly: the handle keeps it alive, and ends its registration.
     auto relay = std::make_shared<Relay>(observer);
-    user->addUserLoginStateListener(relay);
-    relays_[observer.get()] = relay;
-}
-
-void ConfiguredBarServices::removeLoginStateObserver(const config::ConfiguredBarLoginObserver* observer) {
-    auto it = relays_.find(observer);
-    if (it == relays_.end()) return;
-    if (auto user = barRemoteUser()) user->removeUserLoginStateListener(it->second.get());
-    relays_.erase(it);
+    auto listening = std::make_shared<platform::Subscription>(user->addUserLoginStateListener(relay));
+    return platform::Subscription([relay, listening] { listening->reset(); });
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include <map>
 #include <memory>
 #include "config/ConfiguredBarHost.h"
 
@@ -18,11 +17,10 @@ public:
     std::optional<int> personPrefixIndex() override;
     void setBasketAnimationEndPoint(platform::CGPoint point) override;
     platform::CGPoint basketAnimationEndPoint() const { return endPoint_; }
-    void addLoginStateObserver(const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) override;
-    void removeLoginStateObserver(const config::ConfiguredBarLoginObserver* observer) override;
+    [[nodiscard]] platform::Subscription addLoginStateObserver(
+        const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) override;
 
 private:
     class Relay;
     platform::CGPoint endPoint_{0, 0};
-    std::map<const config::ConfiguredBarLoginObserver*, std::shared_ptr<Relay>> relays_;
 };

@@ -48,9 +48,9 @@ void ShopNavigationController::initWithNavigatorURL(const std::string&, const pl
 
 void ShopNavigationController::setRootDepartment(std::shared_ptr<AggregateDepartment> department) {
     auto self = std::dynamic_pointer_cast<DepartmentListener>(weak_from_this().lock());
-    if (rootDepartment_ && self) rootDepartment_->removeDepartmentListener(self);
+    rootDepartmentSubscription_.reset();
     rootDepartment_ = std::move(department);
-    if (rootDepartment_ && self) rootDepartment_->addDepartmentListener(self);
+    if (rootDepartment_ && self) rootDepartmentSubscription_ = rootDepartment_->addDepartmentListener(self);
 }
 
 void ShopNavigationController::viewDidAppear(bool animated) {

@@ -50,6 +50,7 @@ public:
 
 private:
     std::shared_ptr<AggregateDepartment> rootDepartment_;
+    platform::Subscription rootDepartmentSubscription_;
     std::shared_ptr<ZDRTab> zdrTabBarItem_;
     std::shared_ptr<ShopNavigator> router_;
 };

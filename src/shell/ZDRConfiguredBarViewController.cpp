@@ -35,7 +35,7 @@ void ZDRConfiguredBarViewController::initWithNavigatorURL(const std::string&, co
     auto shop = services ? services->rshop() : nullptr;
     if (auto ident = shop ? shop->rootDepartmentIdent() : nullptr) {
         rootDepartment_ = AggregateDepartment::make(ident);
-        rootDepartment_->addDepartmentListener(self());
+        rootDepartmentSubscription_ = rootDepartment_->addDepartmentListener(self());
     }
     navBar();
 }

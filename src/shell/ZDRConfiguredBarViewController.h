@@ -72,5 +72,6 @@ private:
     std::shared_ptr<platform::UIView> dimView_;
     std::shared_ptr<ScrollViewControllerIPad> scrollViewController_;
     std::shared_ptr<AggregateDepartment> rootDepartment_;
+    platform::Subscription rootDepartmentSubscription_;
     std::recursive_mutex buttonLock_;
 };

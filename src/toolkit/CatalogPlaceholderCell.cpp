@@ -26,7 +26,8 @@ void CatalogPlaceholderCell::bind(const DatasourceElementPtr& element) {
         if (auto record = department->department()) return showName(record->name());
         // Asked above; the name follows with the record.
         waitingFor_ = department.get();
-        department->addDepartmentListener(std::static_pointer_cast<CatalogPlaceholderCell>(shared_from_this()));
+        departmentSubscription_ =
+            department->addDepartmentListener(std::static_pointer_cast<CatalogPlaceholderCell>(shared_from_this()));
         return;
     }
     try {

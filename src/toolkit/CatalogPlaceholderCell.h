@@ -21,4 +21,5 @@ private:
     void showName(const std::string& name);
     std::string missing_;
     const AggregateObject* waitingFor_ = nullptr;
+    platform::Subscription departmentSubscription_;
 };

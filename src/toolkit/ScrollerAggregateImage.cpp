@@ -6,7 +6,7 @@ std::shared_ptr<ScrollerAggregateImage> ScrollerAggregateImage::make(
     auto image = std::make_shared<ScrollerAggregateImage>();
     image->aggregate_ = AggregateImage::make(imageId, float(size.width), float(size.height));
     image->listener_ = std::move(listener);
-    image->aggregate_->addImageListener(image);
+    image->imageSubscription_ = image->aggregate_->addImageListener(image);
     return image;
 }
 

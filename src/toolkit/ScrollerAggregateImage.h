@@ -25,5 +25,6 @@ public:
 
 private:
     std::shared_ptr<AggregateImage> aggregate_;
+    platform::Subscription imageSubscription_;
     std::weak_ptr<config::ConfiguredImageListener> listener_;
 };

@@ -8,24 +8,18 @@
 
 TableModelViewController::TableModelViewController() = default;
 
-TableModelViewController::~TableModelViewController() { stopObservingLoginState(); }
+TableModelViewController::~TableModelViewController() = default;
 
 void TableModelViewController::observeLoginState() {
-    if (observing_) return;
+    if (loginStateSubscription_) return;
     auto services = ModelServices::shared();
     auto user = services ? services->rUser() : nullptr;
     if (!user) return;  // not loaded yet: the next appearance tries again
-    user->addUserLoginStateListener(std::dynamic_pointer_cast<UserLoginStateListener>(shared_from_this()));
-    observedUser_ = user;
-    observing_ = true;
+    loginStateSubscription_ =
+        user->addUserLoginStateListener(std::dynamic_pointer_cast<UserLoginStateListener>(shared_from_this()));
 }
 
-void TableModelViewController::stopObservingLoginState() {
-    if (!observing_) return;
-    if (auto user = observedUser_.lock()) user->removeUserLoginStateListener(this);
-    observedUser_.reset();
-    observing_ = false;
-}
+void TableModelViewController::stopObservingLoginState() { loginStateSubscription_.reset(); }
 
 void TableModelViewController::initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) {}
 

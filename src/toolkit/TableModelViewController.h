@@ -56,7 +56,7 @@ public:
     // The binding of data objects to configured views, for subclasses; made on first use, dropped with the view.
     const std::shared_ptr<config::ObservingDispatcher>& dispatcher();
     // Whether the screen is registered as login-state listener.
-    bool isObservingLoginState() const { return observing_; }
+    bool isObservingLoginState() const { return static_cast<bool>(loginStateSubscription_); }
 
     // What a subclass overrides.
     virtual bool isGrouped() const { return false; }
@@ -105,6 +105,5 @@ private:
     std::shared_ptr<platform::UISearchDisplayController> searchDisplayController_;
     std::shared_ptr<SearchDatasource> searchDatasource_;
     std::shared_ptr<config::ObservingDispatcher> dispatcher_;
-    bool observing_ = false;
-    std::weak_ptr<RUser> observedUser_;
+    platform::Subscription loginStateSubscription_;
 };

@@ -28,69 +28,113 @@ void notifyChanged(ZDRListeners<Listener>& list) {
 }
 }  // namespace
 
-TEST(ZDRListeners, AddedTwiceNotifiedTwiceAndRemovedAtOnce) {
+TEST(ZDRListeners, EachHandleEndsItsOwnEntry) {
     ZDRListeners<Listener> list;
     auto a = std::make_shared<Listener>();
-    list.addListener(a);
-    list.addListener(a);
+    auto first = list.addListener(a);
+    auto second = list.addListener(a);
     notifyChanged(list);
     EXPECT_EQ(a->calls, 2);
-    list.removeListener(a);
+    first.reset();
     notifyChanged(list);
-    EXPECT_EQ(a->calls, 2);
+    EXPECT_EQ(a->calls, 3);
+    {
+        auto moved = std::move(second);  // a moved handle carries the registration
+        notifyChanged(list);
+        EXPECT_EQ(a->calls, 4);
+    }
+    notifyChanged(list);
+    EXPECT_EQ(a->calls, 4);
     EXPECT_EQ(list.entryCount(), 0u);
+    // A null listener registers nothing.
+    EXPECT_FALSE(list.addListener(nullptr));
 }
 
-TEST(ZDRListeners, GoneListenerIsNotCalledNorKeptAndIsSweptByAnyRemoval) {
+TEST(ZDRListeners, GoneListenerIsNotCalledNorKeptAndIsSweptByTheNextAdding) {
     ZDRListeners<Listener> list;
     auto a = std::make_shared<Listener>();
     auto b = std::make_shared<Listener>();
     std::weak_ptr<Listener> weakA = a;
-    list.addListener(a);
-    list.addListener(b);
+    auto listeningA = list.addListener(a);
+    auto listeningB = list.addListener(b);
     a.reset();
     EXPECT_TRUE(weakA.expired());
     notifyChanged(list);
     EXPECT_EQ(b->calls, 1);
     EXPECT_EQ(list.entryCount(), 2u);
-    list.removeListener(static_cast<Listener*>(nullptr));
-    EXPECT_EQ(list.entryCount(), 1u);
+    EXPECT_EQ(list.liveCount(), 1u);
+    auto c = std::make_shared<Listener>();
+    auto listeningC = list.addListener(c);
+    EXPECT_EQ(list.entryCount(), 2u);
+    listeningA.reset();  // its entry went with the sweep: nothing to do
+    EXPECT_EQ(list.entryCount(), 2u);
 }
 
-TEST(ZDRListeners, ChangesDuringANotificationApplyToTheNextOne) {
+TEST(ZDRListeners, HandleOutlivesTheList) {
+    auto a = std::make_shared<Listener>();
+    platform::Subscription listening;
+    {
+        ZDRListeners<Listener> list;
+        listening = list.addListener(a);
+    }
+    listening.reset();
+    EXPECT_FALSE(listening);
+}
+
+TEST(ZDRListeners, ReleaseDuringANotificationTakesEffectAtOnceAddingAtTheNextOne) {
     ZDRListeners<Listener> list;
     auto first = std::make_shared<Listener>();
     auto second = std::make_shared<Listener>();
     auto added = std::make_shared<Listener>();
-    // The first removes the second and itself and adds another: this notification still reaches the second.
+    platform::Subscription firstListening, secondListening, addedListening;
+    // The first releases the second and itself and adds another: the second is not called after its release,
+    // the added one first by the next notification.
     first->onCall = [&] {
-        list.removeListener(second);
-        list.removeListener(first);
-        list.addListener(added);
+        secondListening.reset();
+        firstListening.reset();
+        addedListening = list.addListener(added);
     };
-    list.addListener(first);
-    list.addListener(second);
+    firstListening = list.addListener(first);
+    secondListening = list.addListener(second);
     notifyChanged(list);
-    EXPECT_EQ(second->calls, 1);
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_EQ(second->calls, 0);
     EXPECT_EQ(added->calls, 0);
     notifyChanged(list);
     EXPECT_EQ(first->calls, 1);
-    EXPECT_EQ(second->calls, 1);
+    EXPECT_EQ(second->calls, 0);
     EXPECT_EQ(added->calls, 1);
+}
+
+TEST(ZDRListeners, ListenerReleasingItselfAndItsObjectDuringItsCallIsKeptUntilTheCallEnds) {
+    ZDRListeners<Listener> list;
+    auto owner = std::make_shared<Listener>();
+    std::weak_ptr<Listener> weak = owner;
+    auto listening = std::make_shared<platform::Subscription>(list.addListener(owner));
+    bool aliveDuringCall = false;
+    owner->onCall = [&] {
+        listening.reset();  // the handle goes...
+        owner.reset();      // ...and the object's last outside reference
+        aliveDuringCall = !weak.expired();
+    };
+    notifyChanged(list);
+    EXPECT_TRUE(aliveDuringCall);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(list.entryCount(), 0u);
 }
 
 TEST(ZDRListeners, OptionalInvocationSkipsListenersWithoutTheMethod) {
     auto plain = std::make_shared<Listener>();
     auto extra = std::make_shared<ExtraListener>();
     auto optional = ZDRListeners<Listener>::forOptionalInvocation();
-    optional->addListener(plain);
-    optional->addListener(extra);
+    auto plainListening = optional->addListener(plain);
+    auto extraListening = optional->addListener(extra);
     optional->notifyListenersAs<Extra>([](Extra& e) { e.extra(); });
     EXPECT_EQ(extra->extras, 1);
     // Forced: a listener lacking the method is a programming error, reported to the notifier.
     ZDRListeners<Listener> forced;
-    forced.addListener(extra);
-    forced.addListener(plain);
+    auto forcedExtra = forced.addListener(extra);
+    auto forcedPlain = forced.addListener(plain);
     EXPECT_THROW(forced.notifyListenersAs<Extra>([](Extra& e) { e.extra(); }), platform::Exception);
     EXPECT_EQ(extra->extras, 2);
     // With a handles query.
@@ -104,8 +148,8 @@ TEST(ZDRListeners, ListenerExceptionReachesTheNotifierAndEndsTheRound) {
     auto a = std::make_shared<Listener>();
     auto b = std::make_shared<Listener>();
     a->onCall = [] { throw std::runtime_error("boom"); };
-    list.addListener(a);
-    list.addListener(b);
+    auto listeningA = list.addListener(a);
+    auto listeningB = list.addListener(b);
     EXPECT_THROW(notifyChanged(list), std::runtime_error);
     EXPECT_EQ(b->calls, 0);
     a->onCall = nullptr;
@@ -116,13 +160,14 @@ TEST(ZDRListeners, ListenerExceptionReachesTheNotifierAndEndsTheRound) {
 TEST(ZDRListeners, ConcurrentChangesAndNotifications) {
     ZDRListeners<Listener> list;
     auto stable = std::make_shared<Listener>();
-    list.addListener(stable);
+    auto stableListening = list.addListener(stable);
     std::atomic<bool> stop{false};
     std::thread changer([&] {
+        std::vector<platform::Subscription> kept;
         for (int i = 0; i < 2000; ++i) {
             auto l = std::make_shared<Listener>();
-            list.addListener(l);
-            if (i % 2) list.removeListener(l);
+            auto listening = list.addListener(l);
+            if (i % 2 == 0) kept.push_back(std::move(listening));
         }
         stop = true;
     });

@@ -74,11 +74,11 @@ TEST_F(AggregateArticlePositionTest, SlotsLoadByTheArticleIdAndEachAnswerIsToldO
     EXPECT_EQ(aggregate->ident()->identifier(), position->ident()->identifier());  // the position's key ...
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"1 258", "2 258", "3 258"}));  // ... the article's records
     auto recorder = std::make_shared<Recorder>();
-    aggregate->addArticleListener(recorder);
-    aggregate->addArticleDetailListener(recorder);
-    aggregate->addPriceListener(recorder);
-    aggregate->addStockListener(recorder);
-    aggregate->addPackagingListener(recorder);
+    auto articleListening = aggregate->addArticleListener(recorder);
+    auto articleDetailListening = aggregate->addArticleDetailListener(recorder);
+    auto priceListening = aggregate->addPriceListener(recorder);
+    auto stockListening = aggregate->addStockListener(recorder);
+    auto packagingListening = aggregate->addPackagingListener(recorder);
 
     // Before the article: neutral answers; the packaging is not asked for (its key is the article's).
     EXPECT_TRUE(aggregate->isObjectNull());
@@ -125,8 +125,8 @@ TEST_F(AggregateArticlePositionTest, SlotsLoadByTheArticleIdAndEachAnswerIsToldO
 TEST_F(AggregateArticlePositionTest, TheIconIsAskedForOncePerPeriodWithoutIconAndStandsInForTheImage) {
     auto aggregate = AggregateArticlePosition::make(std::make_shared<ArticlePosition>(3, 1));
     auto recorder = std::make_shared<Recorder>();
-    aggregate->addIconListener(recorder);
-    aggregate->addImageListener(recorder);
+    auto iconListening = aggregate->addIconListener(recorder);
+    auto imageListening = aggregate->addImageListener(recorder);
     loads->clear();
     EXPECT_EQ(aggregate->icon(), nullptr);  // no article yet: nothing to ask
     EXPECT_EQ(loads->count(), 0u);

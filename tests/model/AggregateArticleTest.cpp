@@ -35,9 +35,9 @@ using AggregateArticleTest = AggregateFixture;
 TEST_F(AggregateArticleTest, FromAnIdLoadsArticlePriceAndStockAndTellsEachChangeOnceOnTheMainThread) {
     auto aggregate = AggregateArticle::make(42);
     auto recorder = std::make_shared<Recorder>();
-    aggregate->addArticleListener(recorder);
-    aggregate->addPriceListener(recorder);
-    aggregate->addStockListener(recorder);
+    auto articleListening = aggregate->addArticleListener(recorder);
+    auto priceListening = aggregate->addPriceListener(recorder);
+    auto stockListening = aggregate->addStockListener(recorder);
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"1 42", "2 42", "3 42"}));
 
     // Before the article: neutral quantity rules, nothing more asked for on a second read.
@@ -78,11 +78,36 @@ TEST_F(AggregateArticleTest, ListenersThatWentAwayAreNotCalled) {
     auto aggregate = AggregateArticle::make(1);
     auto gone = std::make_shared<Recorder>();
     auto stays = std::make_shared<Recorder>();
-    aggregate->addArticleListener(gone);
-    aggregate->addArticleListener(stays);
+    auto goneListening = aggregate->addArticleListener(gone);
+    auto staysListening = aggregate->addArticleListener(stays);
     gone.reset();
     deliverFromStoreThread([&] { aggregate->setArticle(article("A"), 1, false); });
     EXPECT_EQ(stays->lines, (std::vector<std::string>{"article A"}));
+}
+
+// A listener stops hearing when its handle is released, also when another listener releases it during the
+// delivery it would have been part of.
+TEST_F(AggregateArticleTest, ReleasedHandleEndsDeliveryAlsoDuringADelivery) {
+    auto aggregate = AggregateArticle::make(1);
+    struct Releasing : Recorder {
+        platform::Subscription* release = nullptr;
+        void updatedArticle(const RecordPtr<RArticle>& a, AggregateObject& o) override {
+            Recorder::updatedArticle(a, o);
+            if (release) release->reset();
+        }
+    };
+    auto first = std::make_shared<Releasing>();
+    auto second = std::make_shared<Recorder>();
+    auto firstListening = aggregate->addArticleListener(first);
+    auto secondListening = aggregate->addArticleListener(second);
+    first->release = &secondListening;
+    deliverFromStoreThread([&] { aggregate->setArticle(article("A"), 1, false); });
+    EXPECT_EQ(first->lines, (std::vector<std::string>{"article A"}));
+    EXPECT_TRUE(second->lines.empty());
+    firstListening.reset();
+    deliverFromStoreThread([&] { aggregate->setArticle(article("B"), 1, false); });
+    EXPECT_EQ(first->lines, (std::vector<std::string>{"article A"}));
+    EXPECT_TRUE(second->lines.empty());
 }
 
 TEST_F(AggregateArticleTest, WithItsRecordsAtHandItAnswersAtOnceAndLoadsOnlyWhatIsMissing) {
@@ -204,8 +229,8 @@ TEST_F(AggregateArticleTest, CartIconKeyFollowsStockBasketAndConfiguration) {
 TEST_F(AggregateArticleTest, IconServesAsTheImageUntilTheImageArrives) {
     auto aggregate = AggregateArticle::make(9, article("Lamp", 1, 255, std::nullopt, 300));
     auto recorder = std::make_shared<Recorder>();
-    aggregate->addIconListener(recorder);
-    aggregate->addImageListener(recorder);
+    auto iconListening = aggregate->addIconListener(recorder);
+    auto imageListening = aggregate->addImageListener(recorder);
     loads->clear();
     EXPECT_EQ(aggregate->icon(), nullptr);
     EXPECT_EQ(aggregate->icon(), nullptr);  // one request while none is answered
@@ -219,7 +244,7 @@ TEST_F(AggregateArticleTest, IconServesAsTheImageUntilTheImageArrives) {
 TEST_F(AggregateArticleTest, FailedLoadIsToldOnceAndNotAskedAgain) {
     auto aggregate = AggregateArticle::make(11);
     auto recorder = std::make_shared<Recorder>();
-    aggregate->addArticleListener(recorder);
+    auto articleListening = aggregate->addArticleListener(recorder);
     deliverFromStoreThread([&] {
         aggregate->loadArticleError(platform::makeError("ZDRStorageError", 100000, "not found"), 11);
     });
@@ -254,7 +279,7 @@ TEST_F(AggregateArticleTest, ImagesOfOneIdInTwoSizesAreTwoAggregatesWithLoadsOfT
     EXPECT_EQ(small->image(), nullptr);
     EXPECT_EQ(loads->count(), 2u);
     auto recorder = std::make_shared<Recorder>();
-    small->addImageListener(recorder);
+    auto imageListening = small->addImageListener(recorder);
     deliverFromStoreThread([&] { small->setImage(imageOfSize(3), 5, false); });
     EXPECT_EQ(small->imageStatus(), AggregateSlot::kLoaded);
     EXPECT_EQ(large->imageStatus(), AggregateSlot::kLoading);

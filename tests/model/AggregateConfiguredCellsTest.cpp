@@ -133,11 +133,12 @@ TEST_F(AggregateConfiguredCellsTest, DemoCellsShowSyncedAggregates) {
 
     // The icon elements redraw when their aggregate's icon arrives (the update works the conditions out again).
     std::vector<std::shared_ptr<IconRedraw>> redraws;
+    std::vector<platform::Subscription> listening;
     for (auto [article, cell] : {std::pair{paint, rebateCell}, std::pair{drill, plainCell}}) {
         auto redraw = std::make_shared<IconRedraw>();
         redraw->dispatcher = dispatcher;
         redraw->view = elementViews<config::ZDRConfiguredImageView>(*cell).at(0);
-        article->addIconListener(redraw);
+        listening.push_back(article->addIconListener(redraw));
         redraws.push_back(redraw);
     }
     UIView::runUpdatePass();  // the first drawing reads "icon", which asks for it

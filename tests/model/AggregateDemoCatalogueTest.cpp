@@ -68,9 +68,9 @@ TEST_F(AggregateDemoCatalogueTest, AnArticleFillsItsSlotsAndTellsEachRecordOnce)
 
     auto aggregate = AggregateArticle::make(articleId);
     auto told = std::make_shared<Told>();
-    aggregate->addArticleListener(told);
-    aggregate->addPriceListener(told);
-    aggregate->addStockListener(told);
+    auto articleListening = aggregate->addArticleListener(told);
+    auto priceListening = aggregate->addPriceListener(told);
+    auto stockListening = aggregate->addStockListener(told);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return told->articles && told->prices && told->stocks; }));
     // Nothing more arrives: each record was told once, on the main thread.
     platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(200));
@@ -90,8 +90,8 @@ TEST_F(AggregateDemoCatalogueTest, ADepartmentsChildrenComeInItsOrder) {
     ASSERT_NE(record, nullptr);
     auto department = AggregateDepartment::makeWithDepartmentId(departmentId);
     auto told = std::make_shared<Told>();
-    department->addChildrenListener(told);
-    department->addDepartmentListener(told);
+    auto childrenListening = department->addChildrenListener(told);
+    auto departmentListening = department->addDepartmentListener(told);
     EXPECT_EQ(department->childrenList(), std::nullopt);
 
     size_t expected = record->childrenIds().size();
@@ -139,11 +139,11 @@ TEST_F(AggregateDemoCatalogueTest, AnArticlePositionFillsItsFiveSlotsAndTellsEac
 
     auto aggregate = AggregateArticlePosition::make(std::make_shared<ArticlePosition>(articleId, 2));
     auto told = std::make_shared<Told>();
-    aggregate->addArticleListener(told);
-    aggregate->addArticleDetailListener(told);
-    aggregate->addPriceListener(told);
-    aggregate->addStockListener(told);
-    aggregate->addPackagingListener(told);
+    auto articleListening = aggregate->addArticleListener(told);
+    auto articleDetailListening = aggregate->addArticleDetailListener(told);
+    auto priceListening = aggregate->addPriceListener(told);
+    auto stockListening = aggregate->addStockListener(told);
+    auto packagingListening = aggregate->addPackagingListener(told);
     aggregate->articleDetail();
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return told->articles && told->prices && told->stocks && told->details; }));
     aggregate->packaging();  // keyed with the article's packaging now

@@ -57,8 +57,8 @@ using Names = std::vector<std::string>;
 TEST_F(AggregateDepartmentTest, ChildrenInDepartmentOrderFromBulkLoadsIssuedOncePerOpening) {
     auto department = AggregateDepartment::makeWithDepartmentId(10);
     auto counter = std::make_shared<ChildrenCounter>();
-    department->addChildrenListener(counter);
-    department->addDepartmentListener(counter);
+    auto childrenListening = department->addChildrenListener(counter);
+    auto departmentListening = department->addDepartmentListener(counter);
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"4 10"}));
 
     // Asked before the department is there: none; its arrival starts the bulk loads without another call.
@@ -145,7 +145,7 @@ TEST_F(AggregateDepartmentTest, WithoutABulkPriceLoadArticlesEnterWithoutPricesA
     loads->refuseBulk(kResourcePrice);
     auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({1}));
     auto counter = std::make_shared<ChildrenCounter>();
-    department->addChildrenListener(counter);
+    auto childrenListening = department->addChildrenListener(counter);
     EXPECT_EQ(department->childrenList(), std::nullopt);
     loads->clear();
     deliverFromStoreThread([&] {
@@ -166,7 +166,7 @@ TEST_F(AggregateDepartmentTest, WithoutArticlesTheListIsThereAtOnceTeasersFirstL
     auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({}, {30, 31}));
     EXPECT_EQ(loads->count(), 0u);
     auto counter = std::make_shared<ChildrenCounter>();
-    department->addChildrenListener(counter);
+    auto childrenListening = department->addChildrenListener(counter);
 
     auto children = department->childrenList();
     ASSERT_TRUE(children);
@@ -191,7 +191,7 @@ TEST_F(AggregateDepartmentTest, WithoutArticlesTheListIsThereAtOnceTeasersFirstL
 TEST_F(AggregateDepartmentTest, IconAskedBeforeTheDepartmentLoadsWhenItArrivesOnce) {
     auto department = AggregateDepartment::makeWithDepartmentId(12);
     auto counter = std::make_shared<ChildrenCounter>();
-    department->addIconListener(counter);
+    auto iconListening = department->addIconListener(counter);
     loads->clear();
     EXPECT_EQ(department->icon(), nullptr);
     EXPECT_EQ(loads->count(), 0u);

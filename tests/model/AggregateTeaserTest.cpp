@@ -80,7 +80,7 @@ TEST_F(AggregateTeaserTest, ATeaserAsksForItsImageOncePerSizeAndTellsItsIconList
     EXPECT_EQ(loads->count(), 0u);
 
     auto icons = std::make_shared<Icons>();
-    teaser->addIconListener(icons);
+    auto iconListening = teaser->addIconListener(icons);
     EXPECT_TRUE(teaser->isObjectNull());  // asks for the tile's image
     teaser->image();
     ASSERT_EQ(loads->count(), 1u);
@@ -163,7 +163,7 @@ TEST_F(AggregateTeaserTest, AListPositionRelaysItsMembersAndDescribesThem) {
     EXPECT_EQ(aggregate->cellDescription(), "");
     EXPECT_EQ(aggregate->price(), nullptr);
     auto told = std::make_shared<Positions>();
-    aggregate->addAggregatePositionListener(told);
+    auto aggregatePositionListening = aggregate->addAggregatePositionListener(told);
 
     const auto& members = aggregate->aggregatePositions();
     deliverFromStoreThread([&] { members[0]->setArticle(article("Screw"), 1, false); });

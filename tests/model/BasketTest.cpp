@@ -76,9 +76,10 @@ protected:
         calculator = std::make_shared<CountingSource>();
         basket->setValueCalculator(BasketValueCalculator::make(basket, calculator, {}));
         recorder = std::make_shared<BasketRecorder>();
-        basket->addBasketPositionListener(recorder);
-        basket->addBasketValueListener(recorder);
-        basket->addPositionListListener(recorder);
+        listening.clear();
+        listening.push_back(basket->addBasketPositionListener(recorder));
+        listening.push_back(basket->addBasketValueListener(recorder));
+        listening.push_back(basket->addPositionListListener(recorder));
     }
     void restart(const std::string& shopEntries = {}) {
         basket.reset();
@@ -102,6 +103,7 @@ protected:
     std::shared_ptr<Basket> basket;
     std::shared_ptr<CountingSource> calculator;
     std::shared_ptr<BasketRecorder> recorder;
+    std::vector<platform::Subscription> listening;
 };
 
 TEST_F(BasketTest, AddChangeRemoveAndFindTheSameAfterARestart) {

@@ -362,7 +362,7 @@ TEST_F(LocalDataTest, ADocumentInfosAggregateLoadsItByItsNumberOnce) {
 
     auto aggregate = AggregateDocumentInfo::make(ZDRIdent32::make(5));
     auto told = std::make_shared<DocumentInfoTold>();
-    aggregate->addDocumentInfoListener(told);
+    auto documentInfoListening = aggregate->addDocumentInfoListener(told);
     EXPECT_EQ(aggregate->documentInfo(), nullptr);
     EXPECT_EQ(aggregate->documentInfo(), nullptr);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told->names.empty(); }));
@@ -373,7 +373,7 @@ TEST_F(LocalDataTest, ADocumentInfosAggregateLoadsItByItsNumberOnce) {
 
     // One that is not stored: its error is told, and the slot is not asked again.
     auto missing = AggregateDocumentInfo::make(ZDRIdent32::make(6));
-    missing->addDocumentInfoListener(told);
+    auto missingListening = missing->addDocumentInfoListener(told);
     missing->documentInfo();
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return told->names.size() == 2; }));
     EXPECT_EQ(told->names.back(), "error");

@@ -41,8 +41,8 @@ protected:
     void SetUp() override {
         TestArticlePosition::registerKind();
         list = std::make_shared<MutablePositionList>(std::string("Weekend"));
-        list->addPositionListPositionListener(recorder);
-        list->addPositionListListener(recorder);
+        listening.push_back(list->addPositionListPositionListener(recorder));
+        listening.push_back(list->addPositionListListener(recorder));
     }
     void TearDown() override { Position::unregisterKind(Position::kArticlePositionKind); }
     void fill(std::initializer_list<std::pair<uint32_t, uint32_t>> lines) {
@@ -52,6 +52,7 @@ protected:
 
     std::shared_ptr<MutablePositionList> list;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::vector<platform::Subscription> listening;
 };
 
 TEST_F(MutablePositionListTest, QuantityOperations) {

@@ -125,7 +125,7 @@ TEST_F(PositionsTest, TimestampsAreStoredAsRoundedMilliseconds) {
     EXPECT_EQ(list.timestamp(), 5);
 
     auto listener = std::make_shared<RecordingTimestampListener>();
-    list.addTimestampListener(listener);
+    auto timestampListening = list.addTimestampListener(listener);
     list.setTimestamp(5);
     list.setDate(platform::Date(7));
     EXPECT_EQ(listener->heard, std::vector<double>{7});

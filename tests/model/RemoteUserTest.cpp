@@ -38,6 +38,7 @@ struct Services : ModelServices {
 };
 
 struct Listeners : UserLoginStateListener, InvoiceAddressListener, DefaultWarehouseListener, RUserObserver, UserListener {
+    std::vector<platform::Subscription> listening;
     std::vector<bool> login;
     int invoice = 0;
     std::vector<std::optional<ZDRData>> warehouses;
@@ -52,10 +53,10 @@ struct Listeners : UserLoginStateListener, InvoiceAddressListener, DefaultWareho
 
     static std::shared_ptr<Listeners> on(RUser& user) {
         auto l = std::make_shared<Listeners>();
-        user.addUserLoginStateListener(l);
-        user.addInvoiceAddressListener(l);
-        user.addDefaultWarehouseListener(l);
-        user.addObserver(l);
+        l->listening.push_back(user.addUserLoginStateListener(l));
+        l->listening.push_back(user.addInvoiceAddressListener(l));
+        l->listening.push_back(user.addDefaultWarehouseListener(l));
+        l->listening.push_back(user.addObserver(l));
         return l;
     }
 };
@@ -170,7 +171,7 @@ TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
 TEST_F(RemoteUserTest, SettersNotifyAsTheyShould) {
     RUser user;
     auto l = Listeners::on(user);
-    services->local->addUserListener(l);
+    l->listening.push_back(services->local->addUserListener(l));
 
     user.setDefaultWarehouseId(bytes("W1"));
     user.setDefaultWarehouseId(bytes("W1"));  // same bytes: no default-warehouse notification

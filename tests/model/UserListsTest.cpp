@@ -79,7 +79,7 @@ protected:
 
 TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
     auto listener = std::make_shared<CountingListener>();
-    lists->addShoppingListsListener(listener);
+    auto shoppingListsListening = lists->addShoppingListsListener(listener);
     EXPECT_TRUE(lists->shoppingLists().empty());
     EXPECT_EQ(listener->lists, 1);
 
@@ -101,7 +101,7 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
 
     // After a restart the server's next set: one list kept, one added, one dropped. The device's list stays.
     open();
-    lists->addShoppingListsListener(listener);
+    shoppingListsListening = lists->addShoppingListsListener(listener);
     ZDRData addedId = bytes({0, 0, 0, 0, 9});
     lists->updateShoppingLists({serverList("office", keptId, 1), serverList("Corner shop", addedId, 3)});
     auto now = lists->shoppingLists();
@@ -150,7 +150,7 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     held[1]->updatePositionQuantityWithPosition(article(7, 4));
     lists->storeShoppingList(held[1]);
     open();
-    lists->addShoppingListsListener(listener);
+    auto shoppingListsListening = lists->addShoppingListsListener(listener);
 
     auto fromServer = serverList("Office", officeId, 1);
     fromServer->updatePositionQuantityWithPosition(article(8, 1));  // changed on the server meanwhile
@@ -204,7 +204,7 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
                                        platform::Date(date), state, std::nullopt);
     };
     auto listener = std::make_shared<CountingListener>();
-    lists->addPendingOrderListener(listener);
+    auto pendingOrderListening = lists->addPendingOrderListener(listener);
     lists->updateOrders({order("o1", "first", 1000, 1), order("o2", "second", 2000, 2)});
     EXPECT_EQ(lists->orders().size(), 2u);
     ASSERT_TRUE(lists->pendingOrder());
@@ -215,7 +215,7 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
     EXPECT_EQ(listener->pending, 2);
     // Read back after a restart: the order the server dropped does not come back.
     open();
-    lists->addPendingOrderListener(listener);
+    pendingOrderListening = lists->addPendingOrderListener(listener);
     std::vector<std::string> names;
     for (const auto& o : lists->orders()) names.push_back(o->name().value_or("-"));
     EXPECT_EQ(names, (std::vector<std::string>{"third", "second"}));  // newest first
@@ -231,8 +231,8 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
 
 TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     auto listener = std::make_shared<CountingListener>();
-    lists->addAddressesListener(listener);
-    lists->addPaymentMethodsListener(listener);
+    auto addressesListening = lists->addAddressesListener(listener);
+    auto paymentMethodsListening = lists->addPaymentMethodsListener(listener);
     auto bytesOf = [](const char* t) { return ZDRData::copyOf(std::string_view(t)); };
     auto address = [&](const char* id, const std::string& town) {
         auto a = std::make_shared<RAddress>();
@@ -277,7 +277,7 @@ TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     auto kept = lists->paymentMethods();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0]->isCreditCard());
-    lists->removePaymentMethodsListener(listener.get());
+    paymentMethodsListening.reset();
 }
 
 struct FavouriteLog : FavoriteListListener {
@@ -289,7 +289,7 @@ TEST_F(UserListsTest, AFavouriteIsKeptAcrossARestartUntilRemoved) {
     auto provider = [this] { return access.ra; };
     auto favourites = std::make_shared<FavoriteList>(binding, provider);
     auto log = std::make_shared<FavouriteLog>();
-    favourites->addFavoriteListListener(log);
+    auto favoriteListListening = favourites->addFavoriteListListener(log);
     EXPECT_EQ(favourites->name(), "favorites");
     EXPECT_TRUE(favourites->addArticlePosition(article(42, 1)));
     EXPECT_FALSE(favourites->addArticlePosition(article(42, 3)));  // the same article again: nothing
@@ -299,7 +299,7 @@ TEST_F(UserListsTest, AFavouriteIsKeptAcrossARestartUntilRemoved) {
     // A restart: a new engine behind the same binding, a new list read from the stores.
     open();
     favourites = std::make_shared<FavoriteList>(binding, provider);
-    favourites->addFavoriteListListener(log);
+    favoriteListListening = favourites->addFavoriteListListener(log);
     EXPECT_EQ(favourites->count(), 2u);
     EXPECT_TRUE(favourites->hasArticlePositionWithId(42));
     EXPECT_TRUE(favourites->hasArticlePositionWithId(43));

@@ -133,7 +133,7 @@ TEST_F(UserTest, DamagedProfilesFailCleanly) {
 TEST_F(UserTest, ChangesAreSavedAndAFailedSaveIsReported) {
     User u;
     auto recorder = std::make_shared<Recorder>();
-    u.addUserListener(recorder);
+    auto userListening = u.addUserListener(recorder);
     EXPECT_TRUE(u.setSelectedShopId(2));
     EXPECT_EQ(env.saves, 1);
     EXPECT_EQ(read(env.saved)->selectedShopId(), 2u);
@@ -166,7 +166,7 @@ TEST_F(UserTest, IdentifiersLongerThan255BytesAreRefused) {
 TEST_F(UserTest, PriceVisibility) {
     User u;
     auto recorder = std::make_shared<Recorder>();
-    u.addUserListener(recorder);
+    auto userListening = u.addUserListener(recorder);
     u.setPriceHidden(true);
     EXPECT_FALSE(u.isPriceHidden());  // "userCanHidePrices" off
     env.booleans["userCanHidePrices"] = true;

@@ -353,3 +353,28 @@ TEST(RunLoopTest, AnEndlessDelayNeverFires) {
     EXPECT_TRUE(w.loop->cancel(delayed));
     EXPECT_TRUE(w.loop->cancel(timer));
 }
+
+// A clock's listener is called on every advance until its handle is released, also when another listener
+// releases it during the advance it would have been part of; the handle may outlive the clock.
+TEST(ManualClockTest, ReleasedListenerIsNotCalledAlsoDuringAnAdvance) {
+    auto clock = std::make_shared<ManualClock>();
+    int first = 0, second = 0;
+    Subscription secondListening;
+    Subscription firstListening = clock->addListener([&] {
+        ++first;
+        secondListening.reset();
+    });
+    secondListening = clock->addListener([&] { ++second; });
+    clock->advanceSeconds(1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+    firstListening.reset();
+    clock->advanceSeconds(1);
+    EXPECT_EQ(first, 1);
+
+    Subscription outlives = clock->addListener([] {});
+    clock.reset();
+    outlives.reset();
+    // The steady clock never calls and answers an empty handle.
+    EXPECT_FALSE(Clock::steady()->addListener([] {}));
+}

@@ -59,15 +59,15 @@ struct Recorder : LoginListener, ConsignmentsAndBuildingsListener, UserLoginStat
 TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTheObserversOfLoggedIn) {
     auto app = launch();
     auto recorder = std::make_shared<Recorder>();
-    app->userLists()->addLoginListener(recorder);
-    app->userLists()->addConsignmentsAndBuildingsListener(recorder);
+    auto loginListening = app->userLists()->addLoginListener(recorder);
+    auto consignmentsAndBuildingsListening = app->userLists()->addConsignmentsAndBuildingsListener(recorder);
     // The listener lists are the model's user-side lists of the installed services.
     EXPECT_EQ(UserListServices::shared(), std::static_pointer_cast<UserListServices>(app->userLists()));
     app->loadRUser();
     EXPECT_EQ(recorder->events, std::vector<std::string>{"consignments"});
     auto remote = app->rUser();
     ASSERT_TRUE(remote);
-    remote->addUserLoginStateListener(recorder);
+    auto userLoginStateListening = remote->addUserLoginStateListener(recorder);
     recorder->events.clear();
 
     std::vector<bool> observed;
@@ -108,10 +108,10 @@ TEST_F(AppDelegateServicesTest, LoginBeforeTheRemoteUserHasLoadedReachesIt) {
     auto app = launch();
     app->rUser();  // starts the background load
     auto bar = std::make_shared<BarObserver>();
-    config::ConfiguredBarHost::current()->addLoginStateObserver(bar);
+    auto listening = config::ConfiguredBarHost::current()->addLoginStateObserver(bar);
     app->didLoginAccountType(1, "kim", "kim-pass", false, ZDRData::copyOf(std::string("W2")));
     EXPECT_EQ(bar->states, std::vector<bool>{true});
-    config::ConfiguredBarHost::current()->removeLoginStateObserver(bar.get());
+    listening.reset();
     auto remote = app->rUser();
     ASSERT_TRUE(remote);
     ASSERT_TRUE(remote->defaultWarehouseId());
@@ -123,6 +123,9 @@ TEST_F(AppDelegateServicesTest, LoginBeforeTheRemoteUserHasLoadedReachesIt) {
     // Without remember-password the password is held but not kept.
     EXPECT_TRUE(app->loggedIn());
     EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "password"));
+    // The bar's released handle ended its listening: the logout does not reach it.
+    app->didLogout();
+    EXPECT_EQ(bar->states, std::vector<bool>{true});
     terminate();
     EXPECT_TRUE(RecordContext::warehouseChoice().defaultWarehouseId.empty());
 }

@@ -66,6 +66,23 @@ std::shared_ptr<AsynchronousSwipeDatasource> AsynchronousSwipeDatasource::self()
     return std::static_pointer_cast<AsynchronousSwipeDatasource>(shared_from_this());
 }
 
+void AsynchronousSwipeDatasource::keepListening(Listening kind, const AggregateObject& aggregate,
+                                                platform::Subscription subscription) {
+    std::lock_guard lock(listeningMutex_);
+    listening_[{kind, &aggregate}].push_back(std::move(subscription));
+}
+
+void AsynchronousSwipeDatasource::stopListening(Listening kind, const AggregateObject& aggregate) {
+    std::vector<platform::Subscription> ended;
+    {
+        std::lock_guard lock(listeningMutex_);
+        auto it = listening_.find({kind, &aggregate});
+        if (it == listening_.end()) return;
+        ended = std::move(it->second);
+        listening_.erase(it);
+    }
+}
+
 bool AsynchronousSwipeDatasource::isExactDepartment(const AggregateObject& object) {
     return typeid(object) == typeid(AggregateDepartment);
 }
@@ -177,7 +194,7 @@ void AsynchronousSwipeDatasource::start(const std::shared_ptr<AggregateDepartmen
             addChildren(*children, grandParent);
         } else {
             std::lock_guard lock(waitingMutex_);
-            grandParent->addChildrenListener(self());
+            keepListening(Listening::kChildren, *grandParent, grandParent->addChildrenListener(self()));
             putOn(waitingForChildrenToLoad_, grandParent);
         }
     }
@@ -192,7 +209,7 @@ void AsynchronousSwipeDatasource::addChildren(const AggregateDepartment::Childre
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto child = std::static_pointer_cast<AggregateDepartment>(*it);
-        child->addChildrenListener(self());
+        keepListening(Listening::kChildren, *child, child->addChildrenListener(self()));
         auto grandChildren = child->childrenList();
         if (grandChildren && !grandChildren->empty()) {
             addGrandChildren(child);
@@ -209,7 +226,7 @@ void AsynchronousSwipeDatasource::addGrandChildren(const AggregatePtr& object) {
     if (!department) return;
     if (!department->department()) {
         putOn(waitingForDepartmentNameToLoad_, object);
-        department->addDepartmentListener(self());
+        keepListening(Listening::kDepartment, *department, department->addDepartmentListener(self()));
         return;
     }
     auto children = department->childrenList().value_or(AggregateDepartment::Children{});
@@ -218,18 +235,19 @@ void AsynchronousSwipeDatasource::addGrandChildren(const AggregatePtr& object) {
         const auto& child = *it;
         if (!child) continue;
         auto childDepartment = std::dynamic_pointer_cast<AggregateDepartment>(child);
-        if (childDepartment) childDepartment->addDepartmentListener(self());
-        else child->addArticleListener(self());
+        if (childDepartment)
+            keepListening(Listening::kDepartment, *child, childDepartment->addDepartmentListener(self()));
+        else
+            keepListening(Listening::kArticle, *child, child->addArticleListener(self()));
         auto article = std::dynamic_pointer_cast<AggregateArticle>(child);
         bool present = (isExactDepartment(*child) && childDepartment->department()) ||
                        (isExactArticle(*child) && article->article());
         if (present) {
-            if (childDepartment) childDepartment->removeDepartmentListener(self());
-            else child->removeArticleListener(this);
+            stopListening(childDepartment ? Listening::kDepartment : Listening::kArticle, *child);
             takeOff(waitingForObjectNameToLoad_, child.get());
         }
         if (isExactArticle(*child) && !article->stock()) {
-            child->addStockListener(self());
+            keepListening(Listening::kStock, *child, child->addStockListener(self()));
             putOn(waitingForStockToLoad_, child);
         }
     }
@@ -318,8 +336,10 @@ std::shared_ptr<AsyncImage> AsynchronousSwipeDatasource::imageForObject(const Ag
     }
     if (!iconId) {
         std::lock_guard lock(waitingMutex_);
-        if (department) department->addDepartmentListener(self());
-        else object->addArticleListener(self());
+        if (department)
+            keepListening(Listening::kDepartment, *object, department->addDepartmentListener(self()));
+        else
+            keepListening(Listening::kArticle, *object, object->addArticleListener(self()));
         putOn(waitingForImageToLoad_, object);
     }
     auto loader = AsyncImage::make(std::static_pointer_cast<AsyncImageDelegate>(self()), kIconResourceId,
@@ -359,7 +379,7 @@ void AsynchronousSwipeDatasource::updatedArticle(const RecordPtr<RArticle>& arti
         std::lock_guard lock(waitingMutex_);
         takeOff(waitingForObjectNameToLoad_, &aggregate);
     }
-    aggregate.removeArticleListener(this);
+    stopListening(Listening::kArticle, aggregate);
     reloadTableIfLoadingComplete();
 }
 
@@ -368,7 +388,7 @@ void AsynchronousSwipeDatasource::loadArticleError(const ErrorPtr&, AggregateObj
         std::lock_guard lock(waitingMutex_);
         takeOff(waitingForObjectNameToLoad_, &aggregate);
     }
-    aggregate.removeArticleListener(this);
+    stopListening(Listening::kArticle, aggregate);
     reloadTableIfLoadingComplete();
 }
 
@@ -380,7 +400,7 @@ void AsynchronousSwipeDatasource::updatedDepartment(const RecordPtr<RDepartment>
         takeOff(waitingForObjectNameToLoad_, &aggregate);
         wasWaitingForName = takeOff(waitingForDepartmentNameToLoad_, &aggregate);
     }
-    if (auto owner = dynamic_cast<AggregateDepartment*>(&aggregate)) owner->removeDepartmentListener(self());
+    stopListening(Listening::kDepartment, aggregate);
     if (wasWaitingForName) addGrandChildren(sharedOf(aggregate));
     reloadTableIfLoadingComplete();
 }
@@ -391,7 +411,7 @@ void AsynchronousSwipeDatasource::loadDepartmentError(const ErrorPtr&, Aggregate
         takeOff(waitingForObjectNameToLoad_, &aggregate);
         takeOff(waitingForDepartmentNameToLoad_, &aggregate);
     }
-    if (auto owner = dynamic_cast<AggregateDepartment*>(&aggregate)) owner->removeDepartmentListener(self());
+    stopListening(Listening::kDepartment, aggregate);
     reloadTableIfLoadingComplete();
 }
 
@@ -407,7 +427,7 @@ void AsynchronousSwipeDatasource::updatedChildren(AggregateObject& aggregate) {
     auto object = sharedOf(aggregate);
     if (top) addChildren(department->childrenList().value_or(AggregateDepartment::Children{}), object);
     if (sub) addGrandChildren(object);
-    department->removeChildrenListener(self());
+    stopListening(Listening::kChildren, aggregate);
     reloadTableIfLoadingComplete();
 }
 
@@ -416,7 +436,7 @@ void AsynchronousSwipeDatasource::updatedStock(const RecordPtr<RStock>&, Aggrega
         std::lock_guard lock(waitingMutex_);
         takeOff(waitingForStockToLoad_, &aggregate);
     }
-    aggregate.removeStockListener(this);
+    stopListening(Listening::kStock, aggregate);
     reloadTableIfLoadingComplete();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "model/AggregateDepartment.h"
 #include "model/AggregateListeners.h"
 #include "platform/LruCache.h"
+#include "platform/Subscription.h"
 #include "toolkit/AsyncImage.h"
 #include "toolkit/ZDRAsyncFetchedResultsController.h"
 
@@ -126,6 +128,11 @@ private:
     std::shared_ptr<AsynchronousSwipeDatasource> self();
     static bool isExactDepartment(const AggregateObject& object);
     static bool isExactArticle(const AggregateObject& object);
+    // The registrations with the aggregates, by kind and aggregate, each kept until its wait ends.
+    enum class Listening { kArticle, kDepartment, kChildren, kStock };
+    void keepListening(Listening kind, const AggregateObject& aggregate, platform::Subscription subscription);
+    // Ends every registration of the kind with the aggregate.
+    void stopListening(Listening kind, const AggregateObject& aggregate);
 
     std::weak_ptr<TableModelDelegate> gridDelegate_;
     mutable std::recursive_mutex waitingMutex_;
@@ -135,4 +142,6 @@ private:
     std::unordered_map<std::string, std::vector<std::vector<long>>> gridIndices_;
     mutable std::mutex imageMutex_;
     platform::LruCache<std::shared_ptr<AsyncImage>> imageCache_{kIconCacheCapacity};
+    std::mutex listeningMutex_;
+    std::map<std::pair<Listening, const AggregateObject*>, std::vector<platform::Subscription>> listening_;
 };

@@ -11,19 +11,10 @@ using namespace celldrawing;
 
 CustomDepartmentCell::CustomDepartmentCell() = default;
 
-CustomDepartmentCell::~CustomDepartmentCell() {
-    // The department's listener list holds the cell weakly and passes over it once it is gone.
-    if (auto old = listenedTo_.lock()) old->removeIconListener(static_cast<const IconListener*>(this));
-}
+CustomDepartmentCell::~CustomDepartmentCell() = default;
 
 void CustomDepartmentCell::unsubscribe() {
-    if (auto old = listenedTo_.lock()) {
-        if (auto department = std::dynamic_pointer_cast<AggregateDepartment>(old))
-            department->removeDepartmentListener(std::static_pointer_cast<DepartmentListener>(
-                std::static_pointer_cast<CustomDepartmentCell>(shared_from_this())));
-        old->removeIconListener(static_cast<const IconListener*>(this));
-    }
-    listenedTo_.reset();
+    subscriptions_.clear();
     listenedToAddress_ = nullptr;
 }
 
@@ -34,9 +25,8 @@ void CustomDepartmentCell::followBinding() {
     if (!bound) return;
     auto self = std::static_pointer_cast<CustomDepartmentCell>(shared_from_this());
     if (auto department = std::dynamic_pointer_cast<AggregateDepartment>(bound))
-        department->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
-    bound->addIconListener(std::static_pointer_cast<IconListener>(self));
-    listenedTo_ = bound;
+        subscriptions_.push_back(department->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self)));
+    subscriptions_.push_back(bound->addIconListener(std::static_pointer_cast<IconListener>(self)));
     listenedToAddress_ = bound.get();
 }
 

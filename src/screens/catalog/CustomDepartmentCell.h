@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 #include "model/AggregateListeners.h"
 #include "screens/common/CustomTableViewCell.h"
 
@@ -28,6 +29,6 @@ private:
     void followBinding();
     void unsubscribe();
 
-    std::weak_ptr<AggregateObject> listenedTo_;
+    std::vector<platform::Subscription> subscriptions_;  // to the aggregate at listenedToAddress_
     AggregateObject* listenedToAddress_ = nullptr;
 };

@@ -157,24 +157,15 @@ void DepartmentTableController::subscribe() {
     if (subscribed_) return;
     subscribed_ = true;
     auto self = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
-    // The listener lists hold the screen weakly and are left by pointer; each registration is a kept handle.
+    // The listener lists hold the screen weakly; each registration is a kept handle.
     if (department_) {
-        department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
-        department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self));
-        keep(platform::Subscription([department = department_, children = static_cast<ChildrenListener*>(this),
-                                     detail = static_cast<DepartmentDetailListener*>(this)] {
-            department->removeChildrenListener(std::shared_ptr<ChildrenListener>(std::shared_ptr<void>(), children));
-            department->removeDepartmentDetailListener(std::shared_ptr<DepartmentDetailListener>(std::shared_ptr<void>(), detail));
-            // The next screen for this department loads its children anew.
-            department->releaseChildren();
-        }));
+        // Kept first, so ended after the listeners (handles end in reverse order): the next screen for this
+        // department loads its children anew.
+        keep(platform::Subscription([department = department_] { department->releaseChildren(); }));
+        keep(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
+        keep(department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self)));
     }
-    if (auto user = localUser()) {
-        user->addUserListener(std::static_pointer_cast<UserListener>(self));
-        keep(platform::Subscription([weak = std::weak_ptr<User>(user), listener = static_cast<UserListener*>(this)] {
-            if (auto user = weak.lock()) user->removeUserListener(std::shared_ptr<UserListener>(std::shared_ptr<void>(), listener));
-        }));
-    }
+    if (auto user = localUser()) keep(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
 }
 
 void DepartmentTableController::takeChildren() {

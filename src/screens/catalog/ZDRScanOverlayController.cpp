@@ -59,7 +59,6 @@ ZDRScanOverlayController::ZDRScanOverlayController() {
     articleRowHeight_ = ListShopConfig::getFloat(config::kScopeCatalog, "articleRowHeight");
 }
 
-// The basket holds its listeners weakly: going away ends the listening.
 ZDRScanOverlayController::~ZDRScanOverlayController() {
     if (resultsTableView_) {
         resultsTableView_->setDataSource(nullptr);
@@ -70,7 +69,8 @@ ZDRScanOverlayController::~ZDRScanOverlayController() {
 void ZDRScanOverlayController::subscribe() {
     if (auto services = ModelServices::shared())
         if (auto basket = services->basket())
-            basket->addBasketPositionListener(std::dynamic_pointer_cast<BasketPositionListener>(shared_from_this()));
+            basketSubscription_ =
+                basket->addBasketPositionListener(std::dynamic_pointer_cast<BasketPositionListener>(shared_from_this()));
 }
 
 std::shared_ptr<ZDRScanOverlayDelegate> ZDRScanOverlayController::scanDelegate() const {

@@ -90,4 +90,5 @@ private:
     std::shared_ptr<platform::UITableView> resultsTableView_;
     std::shared_ptr<platform::UILabel> messageLabel_;
     std::shared_ptr<platform::UILabel> infoLabel_;
+    platform::Subscription basketSubscription_;
 };

@@ -77,7 +77,7 @@ void drawPositionPrice(CGContext& context, const RPrice& price, double x, double
 
 CustomArticleCell::CustomArticleCell() = default;
 
-CustomArticleCell::~CustomArticleCell() { unsubscribe(); }
+CustomArticleCell::~CustomArticleCell() = default;
 
 std::shared_ptr<AggregateObject> CustomArticleCell::aggregate() const {
     return std::dynamic_pointer_cast<AggregateObject>(object());
@@ -90,20 +90,14 @@ uint32_t CustomArticleCell::quantityStep() const {
 
 void CustomArticleCell::subscribe(const std::shared_ptr<AggregateObject>& bound) {
     auto self = std::static_pointer_cast<CustomArticleCell>(shared_from_this());
-    bound->addArticleListener(std::static_pointer_cast<ArticleListener>(self));
-    bound->addIconListener(std::static_pointer_cast<IconListener>(self));
-    bound->addPriceListener(std::static_pointer_cast<PriceListener>(self));
-    listenedTo_ = bound;
+    subscriptions_.push_back(bound->addArticleListener(std::static_pointer_cast<ArticleListener>(self)));
+    subscriptions_.push_back(bound->addIconListener(std::static_pointer_cast<IconListener>(self)));
+    subscriptions_.push_back(bound->addPriceListener(std::static_pointer_cast<PriceListener>(self)));
     listenedToAddress_ = bound.get();
 }
 
 void CustomArticleCell::unsubscribe() {
-    if (auto old = listenedTo_.lock()) {
-        old->removeArticleListener(static_cast<const ArticleListener*>(this));
-        old->removeIconListener(static_cast<const IconListener*>(this));
-        old->removePriceListener(static_cast<const PriceListener*>(this));
-    }
-    listenedTo_.reset();
+    subscriptions_.clear();
     listenedToAddress_ = nullptr;
 }
 

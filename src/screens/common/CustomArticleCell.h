@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include "model/AggregateListeners.h"
 #include "platform/ui/UIButton.h"
 #include "screens/common/CustomTableViewCell.h"
@@ -72,7 +73,7 @@ private:
     void unsubscribe();
 
     std::shared_ptr<CustomPickerButton> button_;
-    std::weak_ptr<AggregateObject> listenedTo_;
+    std::vector<platform::Subscription> subscriptions_;  // to the aggregate at listenedToAddress_
     AggregateObject* listenedToAddress_ = nullptr;
 };
 

@@ -22,28 +22,27 @@ ZDRPickerButton::ZDRPickerButton(const CGRect& frame) : UIButton(frame) {
     setTitleEdgeInsets(UIEdgeInsetsMake(0, 1, 0, 0));
 }
 
-ZDRPickerButton::~ZDRPickerButton() {
-    // The basket's and the user's lists hold the button weakly and pass over it from now on.
-    if (aggregate_) aggregate_->removeStockListener(static_cast<const StockListener*>(this));
-}
+ZDRPickerButton::~ZDRPickerButton() = default;
 
 void ZDRPickerButton::subscribe() {
     auto services = ModelServices::shared();
     auto self = std::static_pointer_cast<ZDRPickerButton>(shared_from_this());
     if (auto basket = services ? services->basket() : nullptr) {
-        basket->addPositionListListener(self);
-        basket->addBasketPositionListener(self);
+        subscriptions_.push_back(basket->addPositionListListener(self));
+        subscriptions_.push_back(basket->addBasketPositionListener(self));
     }
-    if (auto user = services ? services->rUser() : nullptr) user->addUserLoginStateListener(self);
+    if (auto user = services ? services->rUser() : nullptr) subscriptions_.push_back(user->addUserLoginStateListener(self));
 }
 
 void ZDRPickerButton::setAggregateObject(const std::shared_ptr<AggregateObject>& aggregate) {
     {
         std::lock_guard guard(mutex_);
         if (aggregate == aggregate_) return;
-        if (aggregate_) aggregate_->removeStockListener(static_cast<const StockListener*>(this));
+        stockSubscription_.reset();
         aggregate_ = aggregate;
-        if (aggregate_) aggregate_->addStockListener(std::static_pointer_cast<ZDRPickerButton>(shared_from_this()));
+        if (aggregate_)
+            stockSubscription_ =
+                aggregate_->addStockListener(std::static_pointer_cast<ZDRPickerButton>(shared_from_this()));
     }
     if (aggregate) updateBasketLabel();
 }

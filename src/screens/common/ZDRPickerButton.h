@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 #include "model/AggregateListeners.h"
 #include "model/Basket.h"
 #include "model/MutablePositionList.h"
@@ -93,6 +94,8 @@ private:
 
     mutable std::recursive_mutex mutex_;
     std::shared_ptr<AggregateObject> aggregate_;
+    platform::Subscription stockSubscription_;            // to aggregate_
+    std::vector<platform::Subscription> subscriptions_;  // the basket's and the user's lists
     std::weak_ptr<ZDRPickerButtonDelegate> delegate_;
     std::optional<std::map<std::string, platform::UIImagePtr>> iconLookup_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "screens/checkout/CheckoutModelHost.h"
+#include "webservice/LoaderHost.h"
 
 namespace checkouttest {
 
@@ -28,7 +29,10 @@ public:
 
     bool loggedIn() override { return loggedIn_; }
     uint32_t shopId() override { return shopId_; }
-    std::optional<SoapData> sessionId() override { return sessionId_; }
+    // The session the loaders' host holds unless the test sets one.
+    std::optional<SoapData> sessionId() override {
+        return sessionId_ ? sessionId_ : webservice::LoaderHost::shared()->sessionId();
+    }
     std::shared_ptr<webservice::types_Order> basketOrder() override { return basket; }
     void emptyBasket() override { ++basketEmptied; }
     void storeOrder(const webservice::types_Order& order) override { storedOrders.push_back(order.name().value_or("")); }

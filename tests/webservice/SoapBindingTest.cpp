@@ -158,6 +158,7 @@ TEST_F(SoapBindingTest, LoginAndTheThreeCheckoutCallsAgainstTheDemoServices) {
     EXPECT_EQ(summary->result()->summary()->total(), 2 * 2499 + 1999 + 1490);
     ASSERT_EQ(summary->result()->summary()->summaryPosition().size(), 2u);
     EXPECT_EQ(summary->result()->summary()->summaryPosition()[0]->name(), "Screwdriver Set \xC3\x97 2");
+    EXPECT_EQ(summary->result()->summary()->summaryPosition()[1]->name(), "Pruning Shears");
     ASSERT_TRUE(summary->result()->checkoutId());
     ASSERT_EQ(summary->result()->fullfillment().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<types_ArticlePosition>(summary->result()->fullfillment()[0]->position()));

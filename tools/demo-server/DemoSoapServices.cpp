@@ -89,9 +89,9 @@ struct DeliveryMethod {
 };
 const std::vector<DeliveryMethod>& deliveryMethods() {
     static const std::vector<DeliveryMethod> methods = {
-        {std::string(1, '\x01'), "STANDARD", 590, true},
-        {std::string(1, '\x02'), "EXPRESS", 1490, true},
-        {std::string(1, '\x03'), "PICKUP", 0, false},
+        {std::string(1, '\x01'), "Standard (2-3 days)", 590, true},
+        {std::string(1, '\x02'), "Express (next day)", 1490, true},
+        {std::string(1, '\x03'), "Pick-up at the store", 0, false},
     };
     return methods;
 }
@@ -586,8 +586,9 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         int64_t amount = unit * line.quantity;
         subTotal += amount;
         grossByRate[known != articles_.end() ? known->second.vatPerMille : 190] += amount;
-        positions += "<types:summaryPosition name=\"" + escape(name) + " \xC3\x97 " + std::to_string(line.quantity) +
-                     "\" amount=\"" + std::to_string(amount) + "\"/>";
+        // A bill line is one line of a narrow column: the quantity only when there are several.
+        if (line.quantity != 1) name += " \xC3\x97 " + std::to_string(line.quantity);
+        positions += "<types:summaryPosition name=\"" + escape(name) + "\" amount=\"" + std::to_string(amount) + "\"/>";
     }
     int64_t voucherReduction = childText(operation, "voucher").value_or("") == "DEMO10" ? subTotal / 10 : 0;
     int64_t total = subTotal + method->cost - voucherReduction;

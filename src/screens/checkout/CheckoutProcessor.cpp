@@ -193,7 +193,9 @@ std::shared_ptr<platform::UIViewController> CheckoutProcessor::viewControllerFor
 std::shared_ptr<platform::UINavigationController> CheckoutProcessor::navigationControllerForState(uint32_t) {
     auto navigation = std::make_shared<ZDRNavigationController>();
     navigation->setNavigationBarHidden(false, false);
-    if (auto tint = CheckoutFormLook::shopColor("navigationTint")) {
+    // The checkout's own tint (the shop's unless the checkout scope sets one): the forms' titles are drawn for
+    // it, on the tablet as on the phone.
+    if (auto tint = CheckoutFormLook::color("navigationTint")) {
         navigation->navigationBar()->setTintColor(tint);
         navigation->toolbar()->setTintColor(tint);
     }
@@ -278,6 +280,16 @@ std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
     char number[64];
     std::snprintf(number, sizeof number, "%.2f", amount.toDouble() / divisor);
     return std::string(number) + " " + currencyText();
+}
+
+bool CheckoutProcessor::hasVoucherReduction() {
+    const auto& summary = model_->summary();
+    return summary && summary->voucherReduction().value_or(0) != 0;
+}
+
+bool CheckoutProcessor::hasRebatePointReduction() {
+    const auto& summary = model_->summary();
+    return summary && summary->rebatePointReduction().value_or(0) != 0;
 }
 
 // ---- Card payment

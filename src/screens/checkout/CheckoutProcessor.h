@@ -105,7 +105,7 @@ public:
     void abortWithTransitionType(uint32_t) override { abort(); }
 
     std::shared_ptr<platform::UIViewController> viewControllerForState(uint32_t state) override;
-    // A new navigation controller with the bar and the toolbar in "navigationTint".
+    // A new navigation controller with the bar and the toolbar in the checkout's "navigationTint".
     std::shared_ptr<platform::UINavigationController> navigationControllerForState(uint32_t state) override;
     // The registered class shown in a state, or empty for a state without a screen.
     virtual std::string screenClassForState(uint32_t state) const;
@@ -145,8 +145,10 @@ public:
     // The amount divided by the checkout scope's "priceDivisor" (0 counts as 1), "%.2f <currency>"; the
     // generic flow writes the currency's display text, the customer's its ISO code.
     std::string textFromAmount(const platform::Value& amount) override;
-    bool hasVoucherReduction() override { return false; }
-    bool hasRebatePointReduction() override { return false; }
+    // Whether the summary shown takes a voucher or rebate points off: the bill then shows the line, so that its
+    // lines add up to its total.
+    bool hasVoucherReduction() override;
+    bool hasRebatePointReduction() override;
 
     // ---- Card payment hooks (no card-payment provider is part of this system, so nothing calls them)
     virtual std::vector<std::shared_ptr<platform::Object>> creditCardPaymentMethods() { return {}; }

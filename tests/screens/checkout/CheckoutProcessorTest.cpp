@@ -116,7 +116,13 @@ TEST_F(CheckoutProcessorTest, AmountsAreDividedAndCarryTheCurrency) {
         EXPECT_EQ(customer->textFromAmount(c.amount), c.customer);
     }
     EXPECT_EQ(customer->textFromAmount(platform::Value()), "0.00 CHF");  // an absent amount counts as 0
+    // The bill shows a reduction line when the summary takes something off, so that its lines add up.
     EXPECT_FALSE(customer->hasVoucherReduction());
+    auto summary = std::make_shared<webservice::types_Summary>();
+    summary->setVoucherReduction(2100);
+    summary->setRebatePointReduction(0);
+    customer->checkoutModel()->setSummary(summary);
+    EXPECT_TRUE(customer->hasVoucherReduction());
     EXPECT_FALSE(customer->hasRebatePointReduction());
 }
 

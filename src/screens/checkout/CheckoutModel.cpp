@@ -37,19 +37,20 @@ void CheckoutModel::setDeliveryMethods(const std::vector<std::shared_ptr<webserv
     if (methods == deliveryMethods_) return;
     deliveryMethods_ = methods;
     didChangeValueForKeyPath("deliveryMethods");
-    auto listeners = deliveryMethodsListeners_;  // a listener may remove itself
+    auto listeners = *deliveryMethodsListeners_;  // a listener may end its handle while it is told
     for (const auto& weak : listeners)
         if (auto listener = weak.lock()) listener->deliveryMethodsDidChange();
 }
 
-void CheckoutModel::addDeliveryMethodsListener(const std::shared_ptr<CheckoutDeliveryMethodsListener>& listener) {
-    if (listener) deliveryMethodsListeners_.push_back(listener);
-}
-
-void CheckoutModel::removeDeliveryMethodsListener(const CheckoutDeliveryMethodsListener* listener) {
-    std::erase_if(deliveryMethodsListeners_, [listener](const auto& weak) {
-        auto held = weak.lock();
-        return !held || held.get() == listener;
+platform::Subscription CheckoutModel::addDeliveryMethodsListener(const std::shared_ptr<CheckoutDeliveryMethodsListener>& listener) {
+    if (!listener) return {};
+    deliveryMethodsListeners_->push_back(listener);
+    return platform::Subscription([list = std::weak_ptr(deliveryMethodsListeners_), target = listener.get()] {
+        if (auto held = list.lock())
+            std::erase_if(*held, [target](const auto& weak) {
+                auto entry = weak.lock();
+                return !entry || entry.get() == target;
+            });
     });
 }
 

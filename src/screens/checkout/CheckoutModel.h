@@ -51,8 +51,8 @@ public:
     const std::vector<std::shared_ptr<webservice::types_DeliveryMethod>>& deliveryMethods() const { return deliveryMethods_; }
     // Tells the listeners when the list is another one than the one held.
     void setDeliveryMethods(const std::vector<std::shared_ptr<webservice::types_DeliveryMethod>>& methods) override;
-    void addDeliveryMethodsListener(const std::shared_ptr<CheckoutDeliveryMethodsListener>& listener);
-    void removeDeliveryMethodsListener(const CheckoutDeliveryMethodsListener* listener);
+    // The listener (held weakly) hears of every change until the handle ends.
+    [[nodiscard]] platform::Subscription addDeliveryMethodsListener(const std::shared_ptr<CheckoutDeliveryMethodsListener>& listener);
     const std::vector<std::shared_ptr<webservice::types_OrderComment>>& storedOrderCommentTemplates() const {
         return orderCommentTemplates_;
     }
@@ -107,6 +107,8 @@ private:
     std::shared_ptr<webservice::types_Order> order_;
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderCommentTemplates_;
     std::vector<std::shared_ptr<webservice::types_DeliveryMethod>> deliveryMethods_;
-    std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>> deliveryMethodsListeners_;
+    // Shared with the handles, which may outlive the model.
+    std::shared_ptr<std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>>> deliveryMethodsListeners_ =
+        std::make_shared<std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>>>();
     platform::Subscription logout_;
 };

@@ -7,6 +7,7 @@
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "screens/checkout/CustomCheckoutProcessor.h"
+#include "webservice/CheckoutRequestLoader.h"
 
 using Move = CheckoutProcessor::Move;
 using Request = CheckoutProcessor::Request;
@@ -214,12 +215,12 @@ TEST_F(CheckoutProcessorTest, TheModelsRequestValuesAndListeners) {
         void deliveryMethodsDidChange() override { ++heard; }
     };
     auto listener = std::make_shared<Listener>();
-    model.addDeliveryMethodsListener(listener);
+    auto handle = model.addDeliveryMethodsListener(listener);
     std::vector<std::shared_ptr<webservice::types_DeliveryMethod>> methods{std::make_shared<webservice::types_DeliveryMethod>()};
     model.setDeliveryMethods(methods);
     model.setDeliveryMethods(methods);  // the same list again: no news
     EXPECT_EQ(listener->heard, 1);
-    model.removeDeliveryMethodsListener(listener.get());
+    handle.reset();  // the handle's end is the listener's
     model.setDeliveryMethods({});
     EXPECT_EQ(listener->heard, 1);
 
@@ -236,4 +237,20 @@ TEST_F(CheckoutProcessorTest, TheModelsRequestValuesAndListeners) {
     EXPECT_NE(model.orderCommentTemplates()[0], templates[0]);  // a new one on every call
     EXPECT_EQ(model.dateButtons(), 3);
     EXPECT_FALSE(model.partDeliverySelected());
+}
+
+TEST_F(CheckoutProcessorTest, AnOrderTheShopDidNotConfirmIsToldAsSuch) {
+    // A placeOrder reply without the placed order fails with "RESULT" and leaves the basket (the model's test
+    // above); its alert, raised by the re-login wrapper, says what happened.
+    auto model = std::make_shared<CustomCheckoutModel>();
+    auto placeOrder = webservice::PlaceOrderLoader::wrappedLoaderWithResponseHandler({}, model);
+    EXPECT_EQ(placeOrder->messageFromError(webservice::loaderError(webservice::kLoaderErrorResult)),
+              ZDRLocalizedString("order_not_confirmed"));
+    EXPECT_NE(ZDRLocalizedString("order_not_confirmed"), "order_not_confirmed");
+    // Other failures, and the other requests, keep the project's texts.
+    auto otherFailure = webservice::loaderError(webservice::kLoaderErrorBodyParts);
+    EXPECT_EQ(placeOrder->messageFromError(otherFailure), webservice::asyncLoaderErrorMessage(*otherFailure));
+    auto summary = webservice::GetSummaryLoader::wrappedLoaderWithResponseHandler({}, model);
+    EXPECT_NE(summary->messageFromError(webservice::loaderError(webservice::kLoaderErrorResult)),
+              ZDRLocalizedString("order_not_confirmed"));
 }

@@ -8,12 +8,6 @@ void CheckoutChoiceStepViewController::didInitWithModel() {
     setupMode();
 }
 
-void CheckoutChoiceStepViewController::viewWillAppear(bool animated) {
-    CheckoutStepViewController::viewWillAppear(animated);
-    setupMode();
-    if (tableView()) tableView()->reloadData();
-}
-
 void CheckoutChoiceStepViewController::viewDidAppear(bool animated) {
     CheckoutStepViewController::viewDidAppear(animated);
     if (tickedRow_ < numberOfRows(0)) selectRowAtIndexPath(platform::NSIndexPath::indexPathForRow(tickedRow_, 0), false);

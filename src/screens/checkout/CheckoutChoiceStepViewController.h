@@ -9,10 +9,10 @@
 // rows, so a changed list shows at once. Main thread only.
 class CheckoutChoiceStepViewController : public CheckoutStepViewController {
 public:
-    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void setupMode() override;
 
+    long numberOfSections() override { return 1; }
     long numberOfRows(long section) override;
     std::optional<std::string> titleForHeader(long section) override;
     CheckoutTableViewCellConfiguration cellConfigurationForRowAtIndexPath(const platform::NSIndexPath& path) override;

@@ -52,7 +52,6 @@ void CheckoutDateViewController::loadView() {
 
 void CheckoutDateViewController::viewWillAppear(bool animated) {
     CheckoutStepViewController::viewWillAppear(animated);
-    setupMode();
     if (platform::DeviceProfile::current().isTablet()) {
         layoutForTablet();
     } else {
@@ -65,7 +64,6 @@ void CheckoutDateViewController::viewWillAppear(bool animated) {
                 if (auto screen = weak.lock()) screen->layoutViews();
             });
     }
-    if (tableView()) tableView()->reloadData();
 }
 
 void CheckoutDateViewController::viewWillDisappear(bool animated) {

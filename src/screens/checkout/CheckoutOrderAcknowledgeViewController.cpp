@@ -3,12 +3,6 @@
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 
-void CheckoutOrderAcknowledgeViewController::viewWillAppear(bool animated) {
-    CheckoutStepViewController::viewWillAppear(animated);
-    setupMode();
-    if (tableView()) tableView()->reloadData();
-}
-
 void CheckoutOrderAcknowledgeViewController::setupMode() {
     setupViewWithTitel(ZDRLocalizedString("order_acknowledge"), kButtonNone, kButtonEnd, kButtonNone, kButtonNone, 0);
 }

@@ -10,17 +10,10 @@
 // Main thread only.
 class CheckoutOrderAcknowledgeViewController : public CheckoutStepViewController {
 public:
-    void viewWillAppear(bool animated) override;
     void setupMode() override;
 
-    long numberOfRows(long section) override {
-        return dataSourceConfigurationForOrderAcknowledgeAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).numberOfRowsInSection;
-    }
-    std::optional<std::string> titleForHeader(long section) override {
-        return dataSourceConfigurationForOrderAcknowledgeAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).titleForHeaderInSection;
-    }
-    CheckoutTableViewCellConfiguration cellConfigurationForRowAtIndexPath(const platform::NSIndexPath& path) override {
-        return dataSourceConfigurationForOrderAcknowledgeAtIndexPath(path).cellConfiguration;
+    CheckoutDataSourceConfiguration dataSourceConfigurationAtIndexPath(const platform::NSIndexPath& path) override {
+        return dataSourceConfigurationForOrderAcknowledgeAtIndexPath(path);
     }
     virtual CheckoutDataSourceConfiguration dataSourceConfigurationForOrderAcknowledgeAtIndexPath(const platform::NSIndexPath& path);
 

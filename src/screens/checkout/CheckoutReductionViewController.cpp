@@ -5,12 +5,6 @@
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 
-void CheckoutReductionViewController::viewWillAppear(bool animated) {
-    CheckoutStepViewController::viewWillAppear(animated);
-    setupMode();
-    if (tableView()) tableView()->reloadData();
-}
-
 void CheckoutReductionViewController::setupMode() {
     setupViewWithTitel(ZDRLocalizedString("reduction"), kButtonBack, kButtonNext, kButtonAbort, kButtonNone, 0);
 }

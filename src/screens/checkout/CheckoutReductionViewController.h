@@ -8,21 +8,12 @@
 // the voucher alone. Main thread only.
 class CheckoutReductionViewController : public CheckoutStepViewController {
 public:
-    void viewWillAppear(bool animated) override;
     void setupMode() override;
 
-    long numberOfSections() override { return dataSourceConfigurationForReductionAtIndexPath({}).numberOfSectionsInTableView; }
-    long numberOfRows(long section) override {
-        return dataSourceConfigurationForReductionAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).numberOfRowsInSection;
-    }
-    std::optional<std::string> titleForHeader(long section) override {
-        return dataSourceConfigurationForReductionAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).titleForHeaderInSection;
-    }
-    CheckoutTableViewCellConfiguration cellConfigurationForRowAtIndexPath(const platform::NSIndexPath& path) override {
-        return dataSourceConfigurationForReductionAtIndexPath(path).cellConfiguration;
-    }
-
     // The form for the index path (its section and row).
+    CheckoutDataSourceConfiguration dataSourceConfigurationAtIndexPath(const platform::NSIndexPath& path) override {
+        return dataSourceConfigurationForReductionAtIndexPath(path);
+    }
     virtual CheckoutDataSourceConfiguration dataSourceConfigurationForReductionAtIndexPath(const platform::NSIndexPath& path);
 
 protected:

@@ -23,17 +23,9 @@ void CheckoutRemarkViewController::initializeRemark() {
     model()->setOrderComments(std::move(comments));
 }
 
-void CheckoutRemarkViewController::viewWillAppear(bool animated) {
-    CheckoutStepViewController::viewWillAppear(animated);
-    setupMode();
-    if (tableView()) tableView()->reloadData();
-}
-
 void CheckoutRemarkViewController::setupMode() {
     setupViewWithTitel(ZDRLocalizedString("remark"), kButtonBack, kButtonNext, kButtonAbort, kButtonNone, 0);
 }
-
-long CheckoutRemarkViewController::numberOfSections() { return long(model()->orderComments().size()); }
 
 CheckoutDataSourceConfiguration CheckoutRemarkViewController::dataSourceConfigurationForRemarkAtIndexPath(
     const platform::NSIndexPath& path) {

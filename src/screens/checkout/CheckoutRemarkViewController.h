@@ -9,17 +9,11 @@
 // every comment is optional. Main thread only.
 class CheckoutRemarkViewController : public CheckoutStepViewController {
 public:
-    void viewWillAppear(bool animated) override;
     void setupMode() override;
     void nextButtonAction() override;
 
-    long numberOfSections() override;
-    long numberOfRows(long section) override { return dataSourceConfigurationForRemarkAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).numberOfRowsInSection; }
-    std::optional<std::string> titleForHeader(long section) override {
-        return dataSourceConfigurationForRemarkAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).titleForHeaderInSection;
-    }
-    CheckoutTableViewCellConfiguration cellConfigurationForRowAtIndexPath(const platform::NSIndexPath& path) override {
-        return dataSourceConfigurationForRemarkAtIndexPath(path).cellConfiguration;
+    CheckoutDataSourceConfiguration dataSourceConfigurationAtIndexPath(const platform::NSIndexPath& path) override {
+        return dataSourceConfigurationForRemarkAtIndexPath(path);
     }
     CheckoutDataSourceConfiguration dataSourceConfigurationForRemarkAtIndexPath(const platform::NSIndexPath& path);
 

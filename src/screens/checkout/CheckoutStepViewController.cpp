@@ -13,3 +13,27 @@ void CheckoutStepViewController::initWithModel(std::shared_ptr<CustomCheckoutMod
 void CheckoutStepViewController::abortButtonAction() {
     if (auto processor = checkoutProcessor()) processor->abort();
 }
+
+void CheckoutStepViewController::viewWillAppear(bool animated) {
+    CheckoutTemplateViewController::viewWillAppear(animated);
+    setupMode();
+    if (tableView()) tableView()->reloadData();
+}
+
+CheckoutDataSourceConfiguration CheckoutStepViewController::dataSourceConfigurationAtIndexPath(const platform::NSIndexPath&) {
+    return {};
+}
+
+long CheckoutStepViewController::numberOfSections() { return dataSourceConfigurationAtIndexPath({}).numberOfSectionsInTableView; }
+
+long CheckoutStepViewController::numberOfRows(long section) {
+    return dataSourceConfigurationAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).numberOfRowsInSection;
+}
+
+std::optional<std::string> CheckoutStepViewController::titleForHeader(long section) {
+    return dataSourceConfigurationAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).titleForHeaderInSection;
+}
+
+CheckoutTableViewCellConfiguration CheckoutStepViewController::cellConfigurationForRowAtIndexPath(const platform::NSIndexPath& path) {
+    return dataSourceConfigurationAtIndexPath(path).cellConfiguration;
+}

@@ -11,12 +11,6 @@ CheckoutSummaryViewController::CheckoutSummaryViewController()
     values_->setValueForKeyPath(false, "termsAndConditionsAreAccepted");
 }
 
-void CheckoutSummaryViewController::viewWillAppear(bool animated) {
-    CheckoutStepViewController::viewWillAppear(animated);
-    setupMode();
-    if (tableView()) tableView()->reloadData();
-}
-
 void CheckoutSummaryViewController::setupMode() {
     setupViewWithTitel(ZDRLocalizedString("overview"), kButtonBack, kButtonSend, kButtonAbort, kButtonNone, 0);
 }

@@ -15,20 +15,12 @@ class CheckoutSummaryViewController : public CheckoutStepViewController {
 public:
     CheckoutSummaryViewController();
 
-    void viewWillAppear(bool animated) override;
     void setupMode() override;
     void sendButtonAction() override;
     void backButtonAction() override;
 
-    long numberOfSections() override { return 2; }
-    long numberOfRows(long section) override {
-        return dataSourceConfigurationForSummaryAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).numberOfRowsInSection;
-    }
-    std::optional<std::string> titleForHeader(long section) override {
-        return dataSourceConfigurationForSummaryAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).titleForHeaderInSection;
-    }
-    CheckoutTableViewCellConfiguration cellConfigurationForRowAtIndexPath(const platform::NSIndexPath& path) override {
-        return dataSourceConfigurationForSummaryAtIndexPath(path).cellConfiguration;
+    CheckoutDataSourceConfiguration dataSourceConfigurationAtIndexPath(const platform::NSIndexPath& path) override {
+        return dataSourceConfigurationForSummaryAtIndexPath(path);
     }
     CheckoutDataSourceConfiguration dataSourceConfigurationForSummaryAtIndexPath(const platform::NSIndexPath& path);
 

@@ -30,12 +30,6 @@ std::string CustomLoginViewController::username() const { return values_->valueF
 std::string CustomLoginViewController::password() const { return values_->valueForKey("password").toString(); }
 bool CustomLoginViewController::rememberPassword() const { return values_->valueForKey("rememberPassword").toBool(); }
 
-void CustomLoginViewController::viewWillAppear(bool animated) {
-    CheckoutStepViewController::viewWillAppear(animated);
-    setupMode();
-    if (tableView()) tableView()->reloadData();
-}
-
 void CustomLoginViewController::setupMode() {
     std::string title = ZDRLocalizedString("login");
     if (CheckoutModelHost::shared()->shopId() == kNoShop)
@@ -51,23 +45,18 @@ CheckoutDataSourceConfiguration CustomLoginViewController::dataSourceConfigurati
     form.titleForHeaderInSection = ZDRLocalizedString("not_set");
     auto& row = form.cellConfiguration;
     row.target = platform::Value(std::static_pointer_cast<platform::Object>(values_));
+    auto field = [&row](const char* labelKey, int32_t inputType, const char* keyPath) {
+        row.cellClass = &checkoutCellClass<CheckoutTextTableViewCell>("CheckoutTextTableViewCell");
+        row.label = ZDRLocalizedString(labelKey);
+        row.mandatory = true;
+        row.inputType = inputType;
+        row.keyPath = keyPath;
+    };
     if (path.section == 0) {
         form.numberOfRowsInSection = 3;
         switch (path.row) {
-            case 0:
-                row.cellClass = &checkoutCellClass<CheckoutTextTableViewCell>("CheckoutTextTableViewCell");
-                row.label = ZDRLocalizedString("user");
-                row.mandatory = true;
-                row.inputType = kCheckoutInputPlain;
-                row.keyPath = "username";
-                break;
-            case 1:
-                row.cellClass = &checkoutCellClass<CheckoutTextTableViewCell>("CheckoutTextTableViewCell");
-                row.label = ZDRLocalizedString("password");
-                row.mandatory = true;
-                row.inputType = kCheckoutInputPassword;
-                row.keyPath = "password";
-                break;
+            case 0: field("user", kCheckoutInputPlain, "username"); break;
+            case 1: field("password", kCheckoutInputPassword, "password"); break;
             case 2:
                 row.cellClass = &checkoutCellClass<CheckoutBoolTableViewCell>("CheckoutBoolTableViewCell");
                 row.label = ZDRLocalizedString("remember_password");

@@ -25,18 +25,10 @@ public:
 
     CustomLoginViewController();
 
-    void viewWillAppear(bool animated) override;
     void setupMode() override;
 
-    long numberOfSections() override { return 2; }
-    long numberOfRows(long section) override {
-        return dataSourceConfigurationForLoginAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).numberOfRowsInSection;
-    }
-    std::optional<std::string> titleForHeader(long section) override {
-        return dataSourceConfigurationForLoginAtIndexPath(platform::NSIndexPath::indexPathForRow(0, section)).titleForHeaderInSection;
-    }
-    CheckoutTableViewCellConfiguration cellConfigurationForRowAtIndexPath(const platform::NSIndexPath& path) override {
-        return dataSourceConfigurationForLoginAtIndexPath(path).cellConfiguration;
+    CheckoutDataSourceConfiguration dataSourceConfigurationAtIndexPath(const platform::NSIndexPath& path) override {
+        return dataSourceConfigurationForLoginAtIndexPath(path);
     }
     CheckoutDataSourceConfiguration dataSourceConfigurationForLoginAtIndexPath(const platform::NSIndexPath& path);
 

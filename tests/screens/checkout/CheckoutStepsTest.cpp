@@ -98,6 +98,8 @@ TEST_F(CheckoutStepsTest, TheDeliveryMethodOpensOnTheRememberedOneAndStoresTheTi
     auto screen = show<CheckoutDeliveryMethodViewController>();
     EXPECT_EQ(screen->numberOfRows(0), 3);
     EXPECT_EQ(screen->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)).label, "PICKUP");
+    ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
 
     // A tap moves the tick but stores nothing; back leaves the model as it was.
     screen->selectActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0));
@@ -251,6 +253,8 @@ TEST_F(CheckoutStepsTest, TheAcknowledgementThanksAndNamesTheOrder) {
     auto screen = show<CustomCheckoutOrderAcknowledgeViewController>(P::kStateAcknowledge);
     EXPECT_EQ(screen->titleForHeader(0), ZDRLocalizedString("thank_you_for_your_order"));
     ASSERT_EQ(screen->numberOfRows(0), 1);
+    ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
     auto row = screen->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
     EXPECT_EQ(row.inputType, kCheckoutInputReadOnly);
     EXPECT_EQ(CheckoutKeyPath::read(row.target, row.keyPath).toString(), "DEMO-100001");

@@ -1,14 +1,17 @@
 #include "DrivenRun.h"
 #include <ostream>
 #include "config/ZDRApplicationConfig.h"
+#include "model/Basket.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppLoaderHost.h"
 #include "screens/catalog/ZDRScanViewController.h"
+#include "screens/checkout/CheckoutProcessor.h"
 #include "shell/SyncProcessor.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 
@@ -57,6 +60,21 @@ void presentScanner(platform::URLNavigator& navigator) {
     top->presentViewController(scanner, true);
 }
 
+// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does (an
+// empty basket gets its alert instead).
+void startCheckout(platform::URLNavigator& navigator) {
+    using namespace platform;
+    auto top = navigator.topViewController();
+    auto navigation = top ? top->navigationController() : nullptr;
+    if (!navigation) navigation = std::dynamic_pointer_cast<UINavigationController>(top);
+    auto processor = CheckoutProcessor::instance();
+    if (!processor || !navigation) throw DriverError("no checkout to start here");
+    auto delegate = AppDelegate::shared();
+    auto basket = delegate ? delegate->basket() : nullptr;
+    if (!basket || basket->positions().empty()) return processor->emptyBasketError();
+    processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
+}
+
 }  // namespace
 
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
@@ -83,6 +101,12 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     driver.registerCommand("scanner", "scanner  (presents the scan screen over what is on top)",
                            [](Driver& d, const Driver::Arguments&) {
                                presentScanner(URLNavigator::shared());
+                               d.settle();
+                           });
+    driver.registerCommand("checkout", "checkout  (starts a checkout of the basket over the screen on top, as the basket's "
+                                       "checkout button does)",
+                           [](Driver& d, const Driver::Arguments&) {
+                               startCheckout(URLNavigator::shared());
                                d.settle();
                            });
     driver.registerCondition("loaded", std::function<std::string()>([] {

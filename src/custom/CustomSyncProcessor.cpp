@@ -88,8 +88,10 @@ std::shared_ptr<UIViewController> CustomSyncProcessor::viewControllerForState(ui
         case kStateShopChangeAfterConfigChange:
             return registry.createAs<UIViewController>("CustomLanguageViewController");
         case kStateLogin: {
-            // The customer's login form when there is one, else the generic form; both work for this flow.
+            // The customer's login form when there is one for this flow, else the generic form. (The checkout's
+            // own login form, "CustomLoginViewController", is a checkout step, not a form of this flow.)
             auto login = std::dynamic_pointer_cast<LoginViewController>(registry.createOverridden("LoginViewController"));
+            if (!login) login = registry.createAs<LoginViewController>("LoginViewController");
             if (!login) return nullptr;
             auto self = std::dynamic_pointer_cast<SyncFlow>(shared_from_this());
             login->initWithModel(self, self);

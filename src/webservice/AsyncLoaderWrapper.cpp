@@ -139,4 +139,12 @@ std::shared_ptr<BlockResponseHandler> BlockResponseHandler::handlerWithCompletio
     return std::make_shared<BlockResponseHandler>(std::move(completion), std::move(failure), std::move(cancel));
 }
 
+std::string AsyncLoaderWrapper::titleFromError(const platform::ErrorPtr& error) const {
+    return mainLoader_ ? mainLoader_->titleFromError(error) : AsyncLoader::titleFromError(error);
+}
+
+std::string AsyncLoaderWrapper::messageFromError(const platform::ErrorPtr& error) const {
+    return mainLoader_ ? mainLoader_->messageFromError(error) : AsyncLoader::messageFromError(error);
+}
+
 }  // namespace webservice

@@ -36,6 +36,10 @@ public:
     void onRequestFailed(const platform::ErrorPtr& error) override;
     void onRequestCancelled() override;
 
+    // The alert of a failure says what the main loader would say of it (it knows what its failures mean).
+    std::string titleFromError(const platform::ErrorPtr& error) const override;
+    std::string messageFromError(const platform::ErrorPtr& error) const override;
+
     int32_t phase() const { return phase_; }
     const std::shared_ptr<AsyncLoader>& mainLoader() const { return mainLoader_; }
     void setMainLoader(std::shared_ptr<AsyncLoader> loader) { mainLoader_ = std::move(loader); }

@@ -205,6 +205,11 @@ void PlaceOrderLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
     AsyncLoader::onPostExecute(result);
 }
 
+std::string PlaceOrderLoader::messageFromError(const platform::ErrorPtr& error) const {
+    if (error && error->domain() == kLoaderErrorResult) return LoaderHost::shared()->localizedString("order_not_confirmed");
+    return CheckoutRequestLoader::messageFromError(error);
+}
+
 bool PlaceOrderLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) const {
     // Only a refused session proves that no order was placed.
     return error && asyncLoaderErrorIsException(*error, "authenticationException");

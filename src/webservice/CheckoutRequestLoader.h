@@ -116,6 +116,9 @@ public:
     std::shared_ptr<CheckoutService_placeOrder> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
     bool mayRepeatAfterFailure(const platform::ErrorPtr& error) const override;
+    // A reply without the placed order tells the user that the order was not confirmed ("order_not_confirmed"):
+    // the basket stays, and sending again asks the shop about the same checkout.
+    std::string messageFromError(const platform::ErrorPtr& error) const override;
 
 protected:
     std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,

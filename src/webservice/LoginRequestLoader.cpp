@@ -94,7 +94,7 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
     }
     auto host = LoaderHost::shared();
     host->setSessionId(reply->result());
-    host->didLoginUsername(username_, password_);
+    if (recordsLogin_) host->didLoginUsername(username_, password_);
     AsyncLoader::onPostExecute(result);
 }
 

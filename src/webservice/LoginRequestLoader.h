@@ -71,11 +71,17 @@ public:
     const std::optional<std::string>& password() const { return password_; }
     void setPassword(std::optional<std::string> v) { password_ = std::move(v); }
     uint32_t shopId() const { return shopId_; }
+    // Whether a successful login is reported to the application (with the password remembered). A form that
+    // asks the user whether to remember the password turns this off and reports the login itself, once, with
+    // the user's choice; the session id is stored either way.
+    bool recordsLogin() const { return recordsLogin_; }
+    void setRecordsLogin(bool records) { recordsLogin_ = records; }
 
 private:
     std::optional<std::string> username_;
     std::optional<std::string> password_;
     uint32_t shopId_;
+    bool recordsLogin_ = true;
 };
 
 // Ends the remote session of the remote user record; on success the application is told of the logout.

@@ -152,9 +152,13 @@ TEST_F(SoapBindingTest, LoginAndTheThreeCheckoutCallsAgainstTheDemoServices) {
     });
     auto summary = summaryCall->single<CheckoutService_getSummaryResponse>();
     ASSERT_TRUE(summary && summary->result() && summary->result()->summary());
-    // 2 x article 7 (21.99) + 1 x article 12 (36.99), express delivery 14.90.
-    EXPECT_EQ(summary->result()->summary()->subTotal(), 2 * 2199 + 3699);
-    EXPECT_EQ(summary->result()->summary()->total(), 2 * 2199 + 3699 + 1490);
+    // At the demo catalogue's prices: 2 x the screwdriver set (24.99) + 1 x the pruning shears (19.99),
+    // express delivery 14.90.
+    EXPECT_EQ(summary->result()->summary()->subTotal(), 2 * 2499 + 1999);
+    EXPECT_EQ(summary->result()->summary()->total(), 2 * 2499 + 1999 + 1490);
+    ASSERT_EQ(summary->result()->summary()->summaryPosition().size(), 2u);
+    EXPECT_EQ(summary->result()->summary()->summaryPosition()[0]->name(), "Screwdriver Set \xC3\x97 2");
+    EXPECT_EQ(summary->result()->summary()->summaryPosition()[1]->name(), "Pruning Shears");
     ASSERT_TRUE(summary->result()->checkoutId());
     ASSERT_EQ(summary->result()->fullfillment().size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<types_ArticlePosition>(summary->result()->fullfillment()[0]->position()));

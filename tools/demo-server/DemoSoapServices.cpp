@@ -1,4 +1,6 @@
 #include "DemoSoapServices.h"
+#include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include <httplib.h>
 #include <libxml/tree.h>
@@ -87,9 +89,9 @@ struct DeliveryMethod {
 };
 const std::vector<DeliveryMethod>& deliveryMethods() {
     static const std::vector<DeliveryMethod> methods = {
-        {std::string(1, '\x01'), "STANDARD", 590, true},
-        {std::string(1, '\x02'), "EXPRESS", 1490, true},
-        {std::string(1, '\x03'), "PICKUP", 0, false},
+        {std::string(1, '\x01'), "Standard (2-3 days)", 590, true},
+        {std::string(1, '\x02'), "Express (next day)", 1490, true},
+        {std::string(1, '\x03'), "Pick-up at the store", 0, false},
     };
     return methods;
 }
@@ -208,6 +210,37 @@ DemoSoapServices::DemoSoapServices(const std::string& usersFile) : shops_(builtI
     std::string error;
     auto users = loadUsers(usersFile.empty() ? defaultUsersFile() : usersFile, &error);
     if (users) users_ = std::move(*users);
+    articles_ = loadArticles(std::filesystem::path(defaultUsersFile()).parent_path() / "catalogue" / "demo-catalogue.json");
+}
+
+int64_t DemoSoapServices::PricedArticle::unitPrice(int32_t quantity) const {
+    int64_t unit = price;
+    for (const auto& [from, stepPrice] : steps)
+        if (quantity >= from) unit = stepPrice;
+    return unit;
+}
+
+std::map<uint32_t, DemoSoapServices::PricedArticle> DemoSoapServices::loadArticles(const std::string& path) {
+    std::map<uint32_t, PricedArticle> articles;
+    std::ifstream in(path);
+    if (!in) return articles;
+    auto description = nlohmann::json::parse(in, nullptr, false);
+    if (description.is_discarded() || !description.contains("articles")) return articles;
+    int32_t defaultVat = description.value("articleDefaults", nlohmann::json::object()).value("vat", 190);
+    for (const auto& entry : description["articles"]) {
+        if (!entry.is_object() || !entry.contains("id") || !entry.contains("price")) continue;
+        PricedArticle article;
+        article.name = entry.value("name", "");
+        article.vatPerMille = entry.value("vat", defaultVat);
+        nlohmann::json price = entry["price"];
+        if (price.value("type", "") == "warehouse") price = price.value("default", nlohmann::json::object());
+        article.price = price.value("price", int64_t(0));
+        if (price.contains("steps"))
+            for (const auto& step : price["steps"])
+                if (step.is_array() && step.size() == 2) article.steps.emplace_back(step[0].get<int32_t>(), step[1].get<int64_t>());
+        articles[entry["id"].get<uint32_t>()] = std::move(article);
+    }
+    return articles;
 }
 
 DemoSoapServices::~DemoSoapServices() { releaseStalls(); }
@@ -540,17 +573,31 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
             if (m.id == *id) method = &m;
         if (!method) return clientFault("Unknown delivery method.");
     }
+    // The articles at the catalogue's prices (scale prices by quantity), VAT included at each article's rate.
     int64_t subTotal = 0;
     std::string positions;
+    std::map<int32_t, int64_t> grossByRate;
     for (const auto& line : *lines) {
-        int64_t amount = unitPrice(line.articleId) * line.quantity;
+        auto known = articles_.find(line.articleId);
+        std::string name = known != articles_.end() && !known->second.name.empty()
+                               ? known->second.name
+                               : "Article " + std::to_string(line.articleId);
+        int64_t unit = known != articles_.end() ? known->second.unitPrice(line.quantity) : unitPrice(line.articleId);
+        int64_t amount = unit * line.quantity;
         subTotal += amount;
-        positions += "<types:summaryPosition name=\"Article " + std::to_string(line.articleId) + " x " +
-                     std::to_string(line.quantity) + "\" amount=\"" + std::to_string(amount) + "\"/>";
+        grossByRate[known != articles_.end() ? known->second.vatPerMille : 190] += amount;
+        // A bill line is one line of a narrow column: the quantity only when there are several.
+        if (line.quantity != 1) name += " \xC3\x97 " + std::to_string(line.quantity);
+        positions += "<types:summaryPosition name=\"" + escape(name) + "\" amount=\"" + std::to_string(amount) + "\"/>";
     }
     int64_t voucherReduction = childText(operation, "voucher").value_or("") == "DEMO10" ? subTotal / 10 : 0;
     int64_t total = subTotal + method->cost - voucherReduction;
-    int64_t vat = (total * 77 + 538) / 1077;  // 7.7 % included, rounded
+    // Delivery and voucher are taxed with the goods at the highest rate.
+    if (!grossByRate.empty()) grossByRate.rbegin()->second += method->cost - voucherReduction;
+    std::string vats;
+    for (const auto& [rate, gross] : grossByRate)
+        vats += "<types:vatValue perMill=\"" + std::to_string(rate) + "\" amount=\"" +
+                std::to_string((gross * rate + (1000 + rate) / 2) / (1000 + rate)) + "\"/>";
     std::string checkoutId = randomBytes(12);
     {
         std::lock_guard lock(mutex_);
@@ -559,8 +606,7 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     std::string body = "<CheckoutService:getSummaryResponse><CheckoutService:result checkoutId=\"" + b64(checkoutId) +
                        "\"><CheckoutService:summary subTotal=\"" + std::to_string(subTotal) + "\" deliveryCosts=\"" +
                        std::to_string(method->cost) + "\" voucherReduction=\"" + std::to_string(voucherReduction) +
-                       "\" total=\"" + std::to_string(total) + "\"><types:vatValue perMill=\"77\" amount=\"" +
-                       std::to_string(vat) + "\"/>" + positions + "</CheckoutService:summary>";
+                       "\" total=\"" + std::to_string(total) + "\">" + vats + positions + "</CheckoutService:summary>";
     for (const auto& line : *lines)
         body += "<CheckoutService:fullfillment date=\"" + day(2) + "\">" + positionXml("types:position", line) +
                 "</CheckoutService:fullfillment>";
@@ -599,7 +645,7 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     for (const auto& line : checkout.lines) positions += positionXml("types:position", line);
     a.body = envelope(checkoutDeclarations(),
                       "<CheckoutService:placeOrderResponse><CheckoutService:result acceptanceMessage=\"" +
-                          escape("Thank you! Your order " + order.number + " over CHF " + cents(order.total) +
+                          escape("Thank you! Your order " + order.number + " over EUR " + cents(order.total) +
                                  " has been placed.") +
                           "\"><CheckoutService:order id=\"" + b64(order.number) + "\" name=\"" + order.number +
                           "\" date=\"" + day() + "\" state=\"PENDING\">" + positions +

@@ -113,6 +113,18 @@ private:
         int64_t total = 0;
         std::optional<std::string> orderAnswer;  // the placeOrder answer, once placed
     };
+    // An article of the demo catalogue as the checkout prices it: its name, its unit price by quantity (scale
+    // steps: from a quantity on, a lower price) and its VAT rate in per mille, included in the price.
+    struct PricedArticle {
+        std::string name;
+        int64_t price = 0;
+        std::vector<std::pair<int32_t, int64_t>> steps;
+        int32_t vatPerMille = 190;
+        int64_t unitPrice(int32_t quantity) const;
+    };
+    // The articles of the demo catalogue's description (demo-catalogue.json beside the users file); none when
+    // it cannot be read, and the checkout then prices by article id.
+    static std::map<uint32_t, PricedArticle> loadArticles(const std::string& path);
     struct Misbehaviour {
         SoapReplyMode mode;
         std::string operation;
@@ -142,6 +154,7 @@ private:
     std::vector<PlacedOrder> orders_;
     std::vector<Misbehaviour> misbehaviours_;
     std::vector<DemoShop> shops_;
+    std::map<uint32_t, PricedArticle> articles_;
     uint32_t nextOrderNumber_ = 100001;
 };
 

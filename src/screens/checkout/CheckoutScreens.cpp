@@ -1,6 +1,15 @@
 #include "screens/checkout/CheckoutScreens.h"
 #include "platform/ClassRegistry.h"
 #include "screens/checkout/CheckoutChooserCellViewController.h"
+#include "screens/checkout/CheckoutDateViewController.h"
+#include "screens/checkout/CheckoutDeliveryMethodViewController.h"
+#include "screens/checkout/CheckoutPartDeliveryViewController.h"
+#include "screens/checkout/CheckoutRemarkViewController.h"
+#include "screens/checkout/CheckoutSummaryViewController.h"
+#include "screens/checkout/CustomCheckoutOrderAcknowledgeViewController.h"
+#include "screens/checkout/CustomCheckoutProcessor.h"
+#include "screens/checkout/CustomCheckoutReductionViewController.h"
+#include "screens/checkout/CustomLoginViewController.h"
 #include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerIPhone.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerIpad.h"
@@ -14,6 +23,20 @@ void registerCheckoutScreens() {
     registry.add<ZDRSinglePickerRollControllerIpad>();
     // The checkout forms' chooser list, opened by chooser rows through "checkout/chooserCell".
     registry.add<CheckoutChooserCellViewController>();
+    // The checkout: the generic flow and the customer's, which takes its place, and the step screens they make
+    // by name for their states.
+    registry.add<CheckoutProcessor>();
+    registry.add<CustomCheckoutProcessor, CheckoutProcessor>();
+    registry.add<CustomLoginViewController, CheckoutStepViewController>();
+    registry.add<CheckoutDeliveryMethodViewController, CheckoutStepViewController>();
+    registry.add<CheckoutPartDeliveryViewController, CheckoutStepViewController>();
+    registry.add<CheckoutDateViewController, CheckoutStepViewController>();
+    registry.add<CheckoutReductionViewController, CheckoutStepViewController>();
+    registry.add<CustomCheckoutReductionViewController, CheckoutReductionViewController>();
+    registry.add<CheckoutRemarkViewController, CheckoutStepViewController>();
+    registry.add<CheckoutSummaryViewController, CheckoutStepViewController>();
+    registry.add<CheckoutOrderAcknowledgeViewController, CheckoutStepViewController>();
+    registry.add<CustomCheckoutOrderAcknowledgeViewController, CheckoutOrderAcknowledgeViewController>();
     // The fulfilment step's rows, named "FullfillmentArticlePositionCell" by its list.
     registry.add<CustomFullfillmentArticlePositionCell, CustomArticleCell>();
     // Every list, the article detail and the scanner reach the picker through common/.

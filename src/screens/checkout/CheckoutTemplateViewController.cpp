@@ -118,7 +118,7 @@ void CheckoutTemplateViewController::loadView() {
 
 void CheckoutTemplateViewController::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
-    UIViewController::viewWillAppear(animated);
+    ScreenViewController::viewWillAppear(animated);
     selection_.reset();
     oldSelection_.reset();
     if (tableView_) {
@@ -130,7 +130,7 @@ void CheckoutTemplateViewController::viewWillAppear(bool animated) {
 }
 
 void CheckoutTemplateViewController::viewWillDisappear(bool animated) {
-    UIViewController::viewWillDisappear(animated);
+    ScreenViewController::viewWillDisappear(animated);
     unsubscribe();
 }
 

@@ -9,9 +9,9 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITableView.h"
-#include "platform/ui/UIViewController.h"
 #include "screens/checkout/CheckoutActionTarget.h"
 #include "screens/checkout/CheckoutTableViewCellConfiguration.h"
+#include "toolkit/ScreenViewController.h"
 
 class CommonProcessor;
 class CheckoutTemplateTableViewCell;
@@ -35,8 +35,9 @@ class ZDRGroupedTableViewHeaderFactory;
 // zero; with a keyboard toolbar it grows by the toolbar's height.
 //
 // The processor is not owned. Cells hold the form weakly. Observes the keyboard notifications between
-// viewWillAppear and viewWillDisappear. Main thread only.
-class CheckoutTemplateViewController : public platform::UIViewController,
+// viewWillAppear and viewWillDisappear (their handles are dropped on disappearing, and with the screen). A screen
+// of the toolkit's screen base: main thread only, checked at each step of the life cycle.
+class CheckoutTemplateViewController : public ScreenViewController,
                                        public platform::UITableViewDataSource,
                                        public platform::UITableViewDelegate,
                                        public CheckoutActionTarget {

@@ -1,0 +1,134 @@
+#include "screens/checkout/CheckoutDateViewController.h"
+#include <cmath>
+#include "foundation/ZDRLocalization.h"
+#include "platform/DeviceProfile.h"
+#include "platform/NotificationCenter.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScreen.h"
+#include "screens/checkout/CheckoutProcessor.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+
+using platform::CGRectMake;
+
+void CheckoutDateViewController::didInitWithModel() {
+    date_ = platform::Date::now();
+    dateButtons_ = model()->dateButtons();
+    setupMode();
+}
+
+std::shared_ptr<platform::UIButton> CheckoutDateViewController::makeButton(const char* titleKey) {
+    auto button = platform::UIButton::buttonWithType(platform::UIButtonType::RoundedRect);
+    button->setFrame(CGRectMake(0, 0, 100, 50));
+    // The platform button has no tint: the grey of the design goes to its title.
+    button->setTitleColor(platform::UIColor::colorWithWhite(0.3, 1.0), platform::UIControlStateNormal);
+    button->setTitle(ZDRLocalizedString(titleKey), platform::UIControlStateNormal);
+    std::weak_ptr<CheckoutDateViewController> weak =
+        std::static_pointer_cast<CheckoutDateViewController>(shared_from_this());
+    button->addTarget(this, [weak](platform::UIControl& sender, const platform::UIEvent*) {
+        if (auto screen = weak.lock()) screen->buttonTabbed(sender);
+    }, platform::UIControlEventTouchUpInside);
+    view()->addSubview(button);
+    return button;
+}
+
+void CheckoutDateViewController::loadView() {
+    CheckoutStepViewController::loadView();
+    datePicker_ = std::make_shared<platform::UIDatePicker>(CGRectMake(0, 0, kWheelWidth, kWheelHeight));
+    datePicker_->setDatePickerMode(platform::UIDatePickerMode::Date);
+    datePicker_->setMinimumDate(date_);
+    datePicker_->setDate(date_);
+    datePicker_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin |
+                                     platform::UIViewAutoresizingFlexibleRightMargin |
+                                     platform::UIViewAutoresizingFlexibleTopMargin);
+    std::weak_ptr<CheckoutDateViewController> weak =
+        std::static_pointer_cast<CheckoutDateViewController>(shared_from_this());
+    datePicker_->addTarget(this, [weak](platform::UIControl&, const platform::UIEvent*) {
+        if (auto screen = weak.lock()) screen->changeDate();
+    }, platform::UIControlEventValueChanged);
+    view()->addSubview(datePicker_);
+    if (dateButtons_ & 1) todayButton_ = makeButton("today");
+    if (dateButtons_ & 2) tomorrowButton_ = makeButton("tomorrow");
+}
+
+void CheckoutDateViewController::viewWillAppear(bool animated) {
+    CheckoutStepViewController::viewWillAppear(animated);
+    if (platform::DeviceProfile::current().isTablet()) {
+        layoutForTablet();
+    } else {
+        layoutViews();
+        std::weak_ptr<CheckoutDateViewController> weak =
+            std::static_pointer_cast<CheckoutDateViewController>(shared_from_this());
+        orientation_ = platform::NotificationCenter::defaultCenter().addObserver(
+            platform::UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
+            [weak](const platform::Notification&) {
+                if (auto screen = weak.lock()) screen->layoutViews();
+            });
+    }
+}
+
+void CheckoutDateViewController::viewWillDisappear(bool animated) {
+    CheckoutStepViewController::viewWillDisappear(animated);
+    orientation_.reset();
+}
+
+void CheckoutDateViewController::setupMode() {
+    auto processor = checkoutProcessor();
+    bool dateState = processor && processor->state() == CheckoutProcessor::kStateDate;
+    setupViewWithTitel(ZDRLocalizedString(dateState ? "delivery_date" : "not_set"), kButtonBack, kButtonNext,
+                       kButtonAbort, kButtonNone, 0);
+}
+
+void CheckoutDateViewController::nextButtonAction() {
+    auto processor = checkoutProcessor();
+    if (!processor || processor->state() != CheckoutProcessor::kStateDate) return;
+    model()->setDeliveryDate(date_);
+    processor->nextWithTransitionType(CheckoutProcessor::kForward);
+}
+
+void CheckoutDateViewController::changeDate() {
+    if (datePicker_) date_ = datePicker_->date();
+}
+
+void CheckoutDateViewController::buttonTabbed(const platform::UIControl& sender) {
+    platform::Date now = platform::Date::now();
+    if (datePicker_ && &sender == todayButton_.get()) datePicker_->setDate(now, true);
+    else if (datePicker_ && &sender == tomorrowButton_.get()) datePicker_->setDate(now.adding(kOneDay), true);
+    changeDate();
+}
+
+void CheckoutDateViewController::layoutViews() {
+    if (!datePicker_ || platform::DeviceProfile::current().isTablet()) return;
+    double height = view()->bounds().size.height;
+    auto orientation = platform::UIApplication::shared().statusBarOrientation();
+    bool landscape = orientation == platform::UIInterfaceOrientation::LandscapeLeft ||
+                     orientation == platform::UIInterfaceOrientation::LandscapeRight;
+    if (landscape) {
+        double longSide = platform::UIScreen::mainScreen()->bounds().size.height;
+        datePicker_->setFrame(CGRectMake(0, height - kWheelHeight, longSide, kWheelHeight));
+        if (todayButton_) todayButton_->setHidden(true);
+        if (tomorrowButton_) tomorrowButton_->setHidden(true);
+        return;
+    }
+    datePicker_->setFrame(CGRectMake(0, height - kWheelHeight, kWheelWidth, kWheelHeight));
+    if (tomorrowButton_) {
+        tomorrowButton_->setFrame(CGRectMake(40, 96, 240, 50));
+        tomorrowButton_->setHidden(false);
+    }
+    if (todayButton_) {
+        todayButton_->setFrame(CGRectMake(40, tomorrowButton_ ? 36 : 96, 240, 50));
+        todayButton_->setHidden(false);
+    }
+}
+
+void CheckoutDateViewController::layoutForTablet() {
+    if (!datePicker_) return;
+    auto bounds = view()->bounds();
+    auto wheel = datePicker_->frame();
+    wheel.origin.x = (bounds.size.width - wheel.size.width) / 2;
+    wheel.origin.y = (bounds.size.height - wheel.size.height) / 2;
+    datePicker_->setFrame(wheel);
+    double centre = wheel.origin.y + wheel.size.height / 2;
+    double width = wheel.origin.x - 20;
+    if (todayButton_) todayButton_->setFrame(CGRectMake(10, centre - 55, width, 50));
+    if (tomorrowButton_) tomorrowButton_->setFrame(CGRectMake(10, todayButton_ ? centre + 5 : centre - 55, width, 50));
+}

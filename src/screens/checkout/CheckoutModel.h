@@ -1,0 +1,114 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "platform/KeyValueObserving.h"
+#include "platform/Subscription.h"
+#include "webservice/CheckoutLoaderModel.h"
+#include "webservice/TypesSchema.h"
+
+class CheckoutModelHost;
+
+// Told when the delivery methods of the model change.
+class CheckoutDeliveryMethodsListener {
+public:
+    virtual ~CheckoutDeliveryMethodsListener() = default;
+    virtual void deliveryMethodsDidChange() = 0;
+};
+
+// What one checkout collects and receives, shared by the checkout processor, its step screens and the checkout
+// request loaders (which read their requests from it and write the replies into it, CheckoutLoaderModel): the
+// device description, the order built from the basket, the delivery methods of the delivery information, and
+// the account values. The session, the login, the addresses and the remembered selections are the
+// application's, reached through the CheckoutModelHost. Form rows read and write it by key path.
+//
+// The generic model; CustomCheckoutModel adds the fields of the customer's step screens. The checkout processor
+// makes one and keeps it for the life of the process, so clear() forgets a checkout's values when the
+// checkout ends or the user logs out. Main thread only.
+class CheckoutModel : public platform::KeyValueObservable, public webservice::CheckoutLoaderModel {
+public:
+    using SoapData = webservice::SoapData;
+
+    CheckoutModel();
+    explicit CheckoutModel(std::shared_ptr<CheckoutModelHost> host);
+
+    // ---- Derived from the application
+    bool loggedIn() const;
+    uint32_t shopId() const;
+    std::optional<SoapData> selectedInvoiceAddressId() const;
+    void setSelectedInvoiceAddressId(std::optional<SoapData> id);
+    void setSelectedDeliveryAddressId(std::optional<SoapData> id);
+    void setSelectedDeliveryMethodId(std::optional<SoapData> id);
+    std::optional<SoapData> selectedPaymentMethodId() const;
+    void setSelectedPaymentMethodId(std::optional<SoapData> id);
+
+    // ---- Own values
+    const std::optional<std::string>& orderName() const { return orderName_; }
+    void setOrderName(std::optional<std::string> name) { orderName_ = std::move(name); }
+    void setOrder(std::shared_ptr<webservice::types_Order> order) { order_ = std::move(order); }
+    const std::vector<std::shared_ptr<webservice::types_DeliveryMethod>>& deliveryMethods() const { return deliveryMethods_; }
+    // Tells the listeners when the list is another one than the one held.
+    void setDeliveryMethods(const std::vector<std::shared_ptr<webservice::types_DeliveryMethod>>& methods) override;
+    // The listener (held weakly) hears of every change until the handle ends.
+    [[nodiscard]] platform::Subscription addDeliveryMethodsListener(const std::shared_ptr<CheckoutDeliveryMethodsListener>& listener);
+    const std::vector<std::shared_ptr<webservice::types_OrderComment>>& storedOrderCommentTemplates() const {
+        return orderCommentTemplates_;
+    }
+    // The comment fields the remark step offers.
+    virtual std::vector<std::shared_ptr<webservice::types_OrderComment>> orderCommentTemplates() const {
+        return orderCommentTemplates_;
+    }
+
+    // ---- A checkout's start and end
+    // Forgets the order.
+    void reset() { order_.reset(); }
+    // The basket as it is now becomes the order.
+    void initializeOrder();
+    // Forgets everything one checkout collected (not the remembered selections, which outlive it).
+    virtual void clear();
+
+    // ---- CheckoutLoaderModel
+    std::shared_ptr<webservice::types_Device> device() const override { return device_; }
+    std::shared_ptr<webservice::types_Order> order() const override { return order_; }
+    std::optional<SoapData> sessionId() const override;
+    std::optional<SoapData> checkoutId() const override { return checkoutId_; }
+    std::optional<SoapData> selectedDeliveryAddressId() const override;
+    std::optional<SoapData> selectedDeliveryMethodId() const override;
+    std::optional<platform::Date> deliveryDate() const override { return std::nullopt; }
+    std::vector<std::shared_ptr<webservice::types_OrderComment>> orderComments() const override { return {}; }
+    bool partDeliverySelected() const override { return false; }
+    std::optional<std::string> voucher() const override { return std::nullopt; }
+    void setCheckoutId(std::optional<SoapData> checkoutId) override { checkoutId_ = std::move(checkoutId); }
+    void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override;
+    void setSummary(std::shared_ptr<webservice::types_Summary>) override {}
+    void updateWithSoapFullfillments(
+        const std::vector<std::shared_ptr<webservice::CheckoutService_FullfillmentEntry>>&) override {}
+    void setAcceptanceMessage(std::optional<std::string>) override {}
+    // With an order: its name is kept, it is stored among the orders and the basket is emptied. Without one
+    // nothing changes: an order the shop did not confirm leaves the basket as it is.
+    void finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) override;
+
+    // ---- Key-value access of the form rows
+    platform::Value valueForKey(std::string_view key) const override;
+    void setValueForKeyPath(const platform::Value& value, std::string_view keyPath) override;
+
+protected:
+    CheckoutModelHost& host() const { return *host_; }
+
+private:
+    void subscribe();
+
+    std::shared_ptr<CheckoutModelHost> host_;
+    std::shared_ptr<webservice::types_Device> device_;
+    std::optional<SoapData> checkoutId_;
+    std::optional<std::string> orderName_;
+    std::shared_ptr<webservice::types_Order> order_;
+    std::vector<std::shared_ptr<webservice::types_OrderComment>> orderCommentTemplates_;
+    std::vector<std::shared_ptr<webservice::types_DeliveryMethod>> deliveryMethods_;
+    // Shared with the handles, which may outlive the model.
+    std::shared_ptr<std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>>> deliveryMethodsListeners_ =
+        std::make_shared<std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>>>();
+    platform::Subscription logout_;
+};

@@ -1,0 +1,141 @@
+#include "screens/checkout/CheckoutModelHost.h"
+#include "config/ZDRShopConfig.h"
+#include "model/Basket.h"
+#include "model/Order.h"
+#include "model/RAddress.h"
+#include "model/RShop.h"
+#include "model/RUser.h"
+#include "model/User.h"
+#include "model/UserListServices.h"
+#include "model/UserRecordCoding.h"
+#include "shell/AppDelegate.h"
+#include "shell/RememberedLogin.h"
+#include "webservice/LoaderHost.h"
+
+namespace {
+
+std::optional<webservice::SoapData> soapData(const std::optional<ZDRData>& data) {
+    if (!data) return std::nullopt;
+    return webservice::SoapData(data->begin(), data->end());
+}
+
+// Tells the logout of the application to one callback.
+class LogoutListener : public LoginListener {
+public:
+    explicit LogoutListener(std::function<void()> callback) : callback_(std::move(callback)) {}
+    void didLogin() override {}
+    void didLogout() override { callback_(); }
+
+private:
+    std::function<void()> callback_;
+};
+
+// The application's host: the application delegate, its remembered login and user lists, and the loaders' host.
+class AppCheckoutModelHost : public CheckoutModelHost {
+public:
+    bool loggedIn() override {
+        auto app = AppDelegate::shared();
+        return app && app->loggedIn();
+    }
+    uint32_t shopId() override {
+        auto app = AppDelegate::shared();
+        return app ? app->shopId() : User::kNoShop;
+    }
+    std::optional<SoapData> sessionId() override { return webservice::LoaderHost::shared()->sessionId(); }
+
+    std::shared_ptr<webservice::types_Order> basketOrder() override {
+        auto app = AppDelegate::shared();
+        auto basket = app ? app->basket() : nullptr;
+        return basket ? basket->soapOrder() : std::make_shared<webservice::types_Order>();
+    }
+    void emptyBasket() override {
+        auto app = AppDelegate::shared();
+        if (auto basket = app ? app->basket() : nullptr) basket->emptyList();
+    }
+    void storeOrder(const webservice::types_Order& order) override {
+        if (auto lists = UserListServices::shared()) lists->storeOrder(std::make_shared<Order>(order));
+    }
+    void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
+        auto lists = UserListServices::shared();
+        if (!lists) return;
+        UserListServices::List<RAddress> records;
+        for (const auto& address : addresses)
+            if (address)
+                if (auto record = RAddress::addressFromSoapAddress(*address)) records.push_back(record);
+        lists->updateAddresses(std::move(records));
+    }
+
+    std::optional<SoapData> selectedId(Selection which) override {
+        auto app = AppDelegate::shared();
+        auto user = app ? app->lUser() : nullptr;
+        if (!user) return std::nullopt;
+        switch (which) {
+            case Selection::InvoiceAddress: return soapData(user->selectedInvoiceAddressId());
+            case Selection::DeliveryAddress: return soapData(user->selectedDeliveryAddressId());
+            case Selection::DeliveryMethod: return soapData(user->selectedDeliveryMethodId());
+            case Selection::PaymentMethod: return soapData(user->selectedPaymentMethodId());
+        }
+        return std::nullopt;
+    }
+    void setSelectedId(Selection which, std::optional<SoapData> id) override {
+        auto app = AppDelegate::shared();
+        auto user = app ? app->lUser() : nullptr;
+        if (!user) return;
+        std::optional<ZDRData> data;
+        if (id) data = usercoding::dataOf(*id);
+        switch (which) {
+            case Selection::InvoiceAddress: user->setSelectedInvoiceAddressId(std::move(data)); break;
+            case Selection::DeliveryAddress: user->setSelectedDeliveryAddressId(std::move(data)); break;
+            case Selection::DeliveryMethod: user->setSelectedDeliveryMethodId(std::move(data)); break;
+            case Selection::PaymentMethod: user->setSelectedPaymentMethodId(std::move(data)); break;
+        }
+    }
+
+    void didLogin(const std::string& username, const std::string& password, bool rememberPassword) override {
+        auto app = AppDelegate::shared();
+        if (!app) return;
+        auto remote = app->rUser();
+        app->didLoginAccountType(0, username, password, rememberPassword,
+                                 remote ? remote->defaultWarehouseId() : std::nullopt);
+    }
+    void setLastUsername(std::optional<std::string> username) override {
+        if (auto app = AppDelegate::shared()) app->rememberedLogin().setLastUsername(std::move(username));
+    }
+
+    float priceDivisor() override {
+        auto app = AppDelegate::shared();
+        auto config = app ? app->config() : nullptr;
+        return config ? config->getFloat(config::kScopeCheckout, "priceDivisor") : 0.0f;
+    }
+    std::string currencyText(bool isoCode) override {
+        auto app = AppDelegate::shared();
+        auto shop = app ? app->rshop() : nullptr;
+        const RCurrency* currency = shop ? shop->mainCurrency() : nullptr;
+        if (!currency) return {};
+        return isoCode ? currency->iso() : currency->string();
+    }
+
+    platform::Subscription observeLogout(std::function<void()> callback) override {
+        auto lists = UserListServices::shared();
+        if (!lists) return {};
+        auto listener = std::make_shared<LogoutListener>(std::move(callback));
+        lists->addLoginListener(listener);
+        return platform::Subscription([weakLists = std::weak_ptr<UserListServices>(lists), listener] {
+            if (auto l = weakLists.lock()) l->removeLoginListener(listener.get());
+        });
+    }
+};
+
+std::shared_ptr<CheckoutModelHost>& installed() {
+    static std::shared_ptr<CheckoutModelHost> host;
+    return host;
+}
+
+}  // namespace
+
+std::shared_ptr<CheckoutModelHost> CheckoutModelHost::shared() {
+    if (!installed()) installed() = std::make_shared<AppCheckoutModelHost>();
+    return installed();
+}
+
+void CheckoutModelHost::setShared(std::shared_ptr<CheckoutModelHost> host) { installed() = std::move(host); }

@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "platform/Subscription.h"
+#include "webservice/SoapMessage.h"
+#include "webservice/TypesSchema.h"
+
+// What the checkout model, processor and login form need of the application: the login and the session, the
+// basket as an order and its emptying, the orders and addresses the replies bring, the selections remembered
+// with the local user, the shop's amount format, and the news of a logout. The application's implementation
+// goes through the application delegate, the remembered login and the request loaders' host; a test installs
+// its own with setShared. Main thread only.
+class CheckoutModelHost {
+public:
+    using SoapData = webservice::SoapData;
+    // The selections kept with the local user across runs.
+    enum class Selection { InvoiceAddress, DeliveryAddress, DeliveryMethod, PaymentMethod };
+
+    virtual ~CheckoutModelHost() = default;
+
+    virtual bool loggedIn() = 0;
+    // The selected shop, 0xFFFFFFFF when none.
+    virtual uint32_t shopId() = 0;
+    virtual std::optional<SoapData> sessionId() = 0;
+
+    // The basket as the order message sent to the shop (one position per basket position).
+    virtual std::shared_ptr<webservice::types_Order> basketOrder() = 0;
+    virtual void emptyBasket() = 0;
+    // Stores the placed order among the user's orders.
+    virtual void storeOrder(const webservice::types_Order& order) = 0;
+    // Replaces every stored delivery address by these.
+    virtual void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) = 0;
+
+    virtual std::optional<SoapData> selectedId(Selection which) = 0;
+    virtual void setSelectedId(Selection which, std::optional<SoapData> id) = 0;
+
+    // Records a login with the user's choice on remembering the password (account type 0, the remote user's
+    // default warehouse), and the last typed user name (none clears it).
+    virtual void didLogin(const std::string& username, const std::string& password, bool rememberPassword) = 0;
+    virtual void setLastUsername(std::optional<std::string> username) = 0;
+
+    // "priceDivisor" of the checkout scope (0 when absent).
+    virtual float priceDivisor() = 0;
+    // The main currency of the shop: its display text (name, else ISO code), or its ISO code.
+    virtual std::string currencyText(bool isoCode) = 0;
+
+    // Runs `callback` after every logout until the handle ends.
+    [[nodiscard]] virtual platform::Subscription observeLogout(std::function<void()> callback) = 0;
+
+    // The host in force: the one set, else the application's.
+    static std::shared_ptr<CheckoutModelHost> shared();
+    static void setShared(std::shared_ptr<CheckoutModelHost> host);
+};

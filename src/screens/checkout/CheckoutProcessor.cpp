@@ -1,0 +1,319 @@
+#include "screens/checkout/CheckoutProcessor.h"
+#include <cstdio>
+#include <mutex>
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/ClassRegistry.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/checkout/CheckoutFormLook.h"
+#include "screens/checkout/CheckoutModelHost.h"
+#include "screens/checkout/CheckoutStepViewController.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+#include "shell/ZDRNavigationController.h"
+#include "webservice/AsyncLoaderGlassPane.h"
+#include "webservice/AsyncLoaderWrapper.h"
+#include "webservice/CheckoutRequestLoader.h"
+
+using Move = CheckoutProcessor::Move;
+using Request = CheckoutProcessor::Request;
+
+// ---- The tables
+
+CheckoutProcessor::Move CheckoutProcessor::moveOnNext(uint32_t state, uint32_t type) {
+    auto push = [](uint32_t to) { return Move{Move::Push, to, Request::None}; };
+    auto send = [](Request request) { return Move{Move::Send, 0, request}; };
+    switch (state) {
+        case kStateLogin: return type == kForward ? send(Request::DeliveryInformation) : Move{Move::Abort};
+        case kStateDeliveryMethod: return push(kStateAddressList);
+        case kStateAddressList:
+            if (type == kForward) return push(kStateDate);
+            if (type == kOpenAddressForm) return push(kStateAddressForm);
+            if (type == kDeleteAddress) return Move{Move::DeleteAddress};
+            return {};
+        case kStateAddressForm: return Move{Move::StoreAddressAndBack};
+        case kStateDate: return push(kStatePartDelivery);
+        case kStatePartDelivery: return push(kStateReduction);
+        case kStateReduction: return push(kStateRemark);
+        case kStateRemark: return send(Request::Summary);
+        case kStateFullfillment: return push(kStateSummary);
+        case kStateSummary: return send(Request::PlaceOrder);
+        case kStateAcknowledge: return Move{Move::Abort};
+        default: return {};
+    }
+}
+
+CheckoutProcessor::Move CheckoutProcessor::moveOnCompleted(uint32_t requestState) {
+    switch (requestState) {
+        case kStateWaiting: return Move{Move::Present, kStateDeliveryMethod};
+        case kStateLogin: return Move{Move::Push, kStateDeliveryMethod};
+        case kStateRemark: return Move{Move::Push, kStateFullfillment};
+        case kStateSummary: return Move{Move::Push, kStateAcknowledge};
+        default: return {};
+    }
+}
+
+CheckoutProcessor::Move CheckoutProcessor::moveOnFailed(uint32_t requestState) {
+    // Before the first step screen there is nothing to stay on; later the step stays for another try.
+    if (requestState == kStateWaiting || requestState == kStateLogin) return Move{Move::Abort};
+    return {};
+}
+
+CheckoutProcessor::Move CheckoutProcessor::moveOnBack(uint32_t state) {
+    // The delivery method is the first screen of the checkout's own navigation: back leaves the checkout.
+    return state == kStateDeliveryMethod ? Move{Move::Abort} : Move{Move::Back};
+}
+
+// ---- Instance
+
+CheckoutProcessor::CheckoutProcessor() : model_(std::make_shared<CustomCheckoutModel>()) {}
+CheckoutProcessor::~CheckoutProcessor() = default;
+
+std::shared_ptr<CheckoutProcessor> CheckoutProcessor::instance() {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    auto processor = std::dynamic_pointer_cast<CheckoutProcessor>(CommonProcessor::instanceNamed("CheckoutProcessor"));
+    if (processor) CheckoutInvoiceDelegate::setCurrent(processor);
+    return processor;
+}
+
+std::shared_ptr<webservice::ResponseHandler> CheckoutProcessor::selfAsHandler() {
+    return std::dynamic_pointer_cast<webservice::ResponseHandler>(shared_from_this());
+}
+
+// ---- Moves
+
+void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigation) {
+    SC_ASSERT_MAIN_THREAD();
+    if (state() != kNoState) return;  // a checkout or an address management runs
+    if (type != kStartCheckout && type != kStartAddresses) return;
+    processorStack().resetWithTopViewController(nullptr);
+    if (model_->loggedIn()) {
+        if (type == kStartAddresses) {
+            withCheckout_ = false;
+            setNavigationController(std::move(navigation));
+            startWithState(kStateAddressList, false);
+            return;
+        }
+        withCheckout_ = true;
+        model_->clear();
+        model_->initializeOrder();
+        // No screen until the delivery information is there; the caller's navigation presents the first step.
+        processorStack().pushState(kStateWaiting, navigation, nullptr);
+        send(Request::DeliveryInformation, kStateWaiting);
+        return;
+    }
+    if (type != kStartCheckout) return;
+    withCheckout_ = true;
+    model_->clear();
+    model_->initializeOrder();
+    startWithState(kStateLogin, true);
+}
+
+void CheckoutProcessor::nextWithTransitionType(uint32_t type) {
+    SC_ASSERT_MAIN_THREAD();
+    if (state() == kNoState) return;
+    perform(moveOnNext(state(), type));
+}
+
+void CheckoutProcessor::backWithTransitionType(uint32_t) {
+    SC_ASSERT_MAIN_THREAD();
+    if (state() == kNoState) return;
+    perform(moveOnBack(state()));
+}
+
+void CheckoutProcessor::abort() {
+    SC_ASSERT_MAIN_THREAD();
+    if (platform::DeviceProfile::current().isTablet()) webservice::AsyncLoaderGlassPane::reset();
+    if (currentLoader_ && currentLoader_->isExecuting()) currentLoader_->cancel();
+    currentLoader_.reset();
+    requestState_ = kNoState;
+    CommonProcessor::abort();
+    model_->clear();
+}
+
+void CheckoutProcessor::perform(const Move& move) {
+    switch (move.kind) {
+        case Move::Nothing: return;
+        case Move::Push:
+            // A step this build has no screen for is passed over as if its next had been pressed.
+            if (!canShowState(move.state)) return perform(moveOnNext(move.state, kForward));
+            return nextState(move.state);
+        case Move::Present:
+            if (!canShowState(move.state)) return perform(moveOnNext(move.state, kForward));
+            return nextState(move.state, true);
+        case Move::Send: return send(move.request, state());
+        case Move::Abort: return abort();
+        case Move::Back:
+            // Back from the flow's first screen ends the checkout, and an ended checkout leaves nothing behind.
+            if (processorStack().entries().size() <= 1) return abort();
+            return back();
+        case Move::StoreAddressAndBack:
+        case Move::DeleteAddress:
+            // The address steps come with the address screens; until then there is no address to act on.
+            if (move.kind == Move::StoreAddressAndBack) back();
+            return;
+    }
+}
+
+bool CheckoutProcessor::canShowState(uint32_t state) const {
+    std::string name = screenClassForState(state);
+    return !name.empty() && !platform::ClassRegistry::shared().resolve(name).empty();
+}
+
+std::string CheckoutProcessor::screenClassForState(uint32_t state) const {
+    switch (state) {
+        case kStateLogin: return "CustomLoginViewController";
+        case kStateDeliveryMethod: return "CheckoutDeliveryMethodViewController";
+        case kStatePartDelivery: return "CheckoutPartDeliveryViewController";
+        case kStateAddressList: return "CheckoutAddressListViewController";
+        case kStateAddressForm: return "CheckoutAddressDetailViewController";
+        case kStateFullfillment: return "CheckoutFullfillmentViewController";
+        case kStateReduction: return "CheckoutReductionViewController";
+        case kStateDate: return "CheckoutDateViewController";
+        case kStateSummary: return "CheckoutSummaryViewController";
+        case kStateRemark: return "CheckoutRemarkViewController";
+        case kStateAcknowledge: return "CheckoutOrderAcknowledgeViewController";
+        default: return {};
+    }
+}
+
+std::shared_ptr<platform::UIViewController> CheckoutProcessor::viewControllerForState(uint32_t state) {
+    std::string name = screenClassForState(state);
+    if (name.empty()) return nullptr;
+    auto screen = std::dynamic_pointer_cast<CheckoutStepViewController>(platform::ClassRegistry::shared().createOverridden(name));
+    if (!screen) return nullptr;
+    screen->initWithModel(model_, std::static_pointer_cast<CheckoutProcessor>(shared_from_this()));
+    return screen;
+}
+
+std::shared_ptr<platform::UINavigationController> CheckoutProcessor::navigationControllerForState(uint32_t) {
+    auto navigation = std::make_shared<ZDRNavigationController>();
+    navigation->setNavigationBarHidden(false, false);
+    // The checkout's own tint (the shop's unless the checkout scope sets one): the forms' titles are drawn for
+    // it, on the tablet as on the phone.
+    if (auto tint = CheckoutFormLook::color("navigationTint")) {
+        navigation->navigationBar()->setTintColor(tint);
+        navigation->toolbar()->setTintColor(tint);
+    }
+    return navigation;
+}
+
+// ---- Requests
+
+void CheckoutProcessor::sendGetDeliveryInformationRequest() { send(Request::DeliveryInformation, state()); }
+void CheckoutProcessor::sendGetSummaryRequest() { send(Request::Summary, state()); }
+void CheckoutProcessor::sendPlaceOrderRequest() { send(Request::PlaceOrder, state()); }
+
+void CheckoutProcessor::send(Request request, uint32_t fromState) {
+    SC_ASSERT_MAIN_THREAD();
+    // One request at a time: a second tap while one runs is not a second order.
+    if (currentLoader_ && currentLoader_->isExecuting()) return;
+    if (request == Request::PlaceOrder && (!model_->summary() || !model_->checkoutId())) {
+        orderSummaryMissingError();
+        return;
+    }
+    std::weak_ptr<webservice::ResponseHandler> handler = selfAsHandler();
+    std::weak_ptr<webservice::CheckoutLoaderModel> model = model_;
+    switch (request) {
+        case Request::DeliveryInformation:
+            currentLoader_ = webservice::GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
+            break;
+        case Request::Summary:
+            currentLoader_ = webservice::GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
+            break;
+        case Request::PlaceOrder:
+            currentLoader_ = webservice::PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model);
+            break;
+        case Request::None: return;
+    }
+    requestState_ = fromState;
+    currentLoader_->execute();
+}
+
+void CheckoutProcessor::onRequestCompleted(const std::shared_ptr<platform::Object>&) {
+    SC_ASSERT_MAIN_THREAD();
+    uint32_t from = requestState_;
+    requestState_ = kNoState;
+    if (from == kNoState || state() == kNoState) return;  // the flow ended meanwhile
+    perform(moveOnCompleted(from));
+}
+
+void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr&) {
+    SC_ASSERT_MAIN_THREAD();
+    uint32_t from = requestState_;
+    requestState_ = kNoState;
+    if (from == kNoState || state() == kNoState) return;
+    perform(moveOnFailed(from));
+}
+
+void CheckoutProcessor::onRequestCancelled() { onRequestFailed(nullptr); }
+
+// ---- Alerts
+
+void CheckoutProcessor::showAlert(const char* titleKey, const char* messageKey) {
+    auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString(titleKey), ZDRLocalizedString(messageKey),
+                                                         std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()),
+                                                         ZDRLocalizedString("ok"));
+    alert->show();
+}
+
+void CheckoutProcessor::termsAndConditionsNotAcceptedError() { showAlert("error", "terms_and_conditions_not_accepted"); }
+void CheckoutProcessor::passwordAgainError() { showAlert("error", "password_mismatch"); }
+void CheckoutProcessor::invoiceAddressMissingError() { showAlert("error", "invoice_address_missing"); }
+void CheckoutProcessor::deliveryAddressMissingError() { showAlert("error", "delivery_address_missing"); }
+void CheckoutProcessor::emptyBasketError() { showAlert("error", "basket_is_empty"); }
+void CheckoutProcessor::paymentMethodMissingError() { showAlert("error", "payment_method_missing"); }
+void CheckoutProcessor::positionRemovedFromBasketIndication() { showAlert("info", "position_removed_from_basket_indication"); }
+void CheckoutProcessor::orderSummaryMissingError() { showAlert("error", "order_summary_missing"); }
+
+// ---- The bill
+
+std::string CheckoutProcessor::currencyText() { return CheckoutModelHost::shared()->currencyText(false); }
+
+std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
+    double divisor = CheckoutModelHost::shared()->priceDivisor();
+    if (divisor == 0) divisor = 1.0;
+    char number[64];
+    std::snprintf(number, sizeof number, "%.2f", amount.toDouble() / divisor);
+    return std::string(number) + " " + currencyText();
+}
+
+bool CheckoutProcessor::hasVoucherReduction() {
+    const auto& summary = model_->summary();
+    return summary && summary->voucherReduction().value_or(0) != 0;
+}
+
+bool CheckoutProcessor::hasRebatePointReduction() {
+    const auto& summary = model_->summary();
+    return summary && summary->rebatePointReduction().value_or(0) != 0;
+}
+
+// ---- Card payment
+
+void CheckoutProcessor::paymentProviderCompletedWithCreditCard(const std::shared_ptr<platform::Object>&) {
+    platform::log::write(platform::LogLevel::Warning, "checkout: a card payment completed, but the flow has no card step");
+}
+
+void CheckoutProcessor::paymentProviderFailed(const platform::ErrorPtr&) {
+    platform::log::write(platform::LogLevel::Warning, "checkout: a card payment failed, but the flow has no card step");
+}
+
+void CheckoutProcessor::paymentSucceeded(const std::shared_ptr<platform::UIViewController>& controller) {
+    if (controller) controller->dismissModalViewController(true);
+    paymentProviderCompletedWithCreditCard(nullptr);
+}
+
+void CheckoutProcessor::paymentFailed(const std::shared_ptr<platform::UIViewController>& controller,
+                                      const platform::ErrorPtr& error) {
+    if (controller) controller->dismissModalViewController(true);
+    paymentProviderFailed(error);
+}
+
+void CheckoutProcessor::paymentCancelled(const std::shared_ptr<platform::UIViewController>& controller) {
+    if (controller) controller->dismissModalViewController(true);
+    paymentProviderFailed(nullptr);
+}

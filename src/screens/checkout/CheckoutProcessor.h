@@ -1,0 +1,180 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include "platform/Error.h"
+#include "platform/Value.h"
+#include "platform/ui/UIAlertView.h"
+#include "screens/checkout/CheckoutInvoiceDelegate.h"
+#include "shell/CommonProcessor.h"
+#include "webservice/AsyncLoader.h"
+
+class CustomCheckoutModel;
+class CheckoutStepViewController;
+
+// The checkout flow: the one processor of the process that walks a user from the basket through the step
+// screens to the placed order, or through the delivery addresses from the account. It owns the checkout model
+// (made with the processor, kept for the process) and sends the three checkout requests, whose loaders read
+// the model and write their replies into it before the processor hears of them.
+//
+// What it does on each event is a table (moveOnNext, moveOnCompleted, moveOnFailed, moveOnBack) that tests read
+// directly:
+//
+//   state (screen)           next (type 1)            request done      request failed    back
+//   0  waiting for delivery  -                        present 5         abort             back
+//   1  login                 send delivery info       push 5            abort             back
+//                            (type 2: abort)
+//   5  delivery method       push 9                   -                 stay              abort
+//   9  address list          push 20 (15: push 10,    -                 stay              back
+//                            16: delete the address)
+//   10 address form          store the address, back  -                 stay              back
+//   20 delivery date         push 6                   -                 stay              back
+//   6  part delivery         push 13                  -                 stay              back
+//   13 voucher               push 22                  -                 stay              back
+//   22 remark                send summary             push 12           stay              back
+//   12 fulfilment            push 21                  -                 stay              back
+//   21 summary               send placeOrder          push 24           stay              back
+//   24 acknowledgement       abort                    -                 stay              back
+//
+// A request's outcome is judged by the state that sent it. A step whose screen class is not registered is
+// passed over as if its next had been pressed. Starting is refused while a flow runs. Aborting removes every
+// screen of the flow and clears the model, so a finished or abandoned checkout leaves nothing for the next.
+//
+// "CheckoutProcessor" is registered as the generic flow with the generic step screens (made through the class
+// registry's override lookup); the customer's "CustomCheckoutProcessor" takes its place when registered.
+// The bill row's amounts are asked of the process-wide instance (CheckoutInvoiceDelegate). Main thread only.
+class CheckoutProcessor : public CommonProcessor,
+                          public CheckoutInvoiceDelegate,
+                          public webservice::ResponseHandler,
+                          public platform::UIAlertViewDelegate {
+public:
+    enum State : uint32_t {
+        kStateWaiting = 0,
+        kStateLogin = 1,
+        kStateDeliveryMethod = 5,
+        kStatePartDelivery = 6,
+        kStateAddressList = 9,
+        kStateAddressForm = 10,
+        kStateFullfillment = 12,
+        kStateReduction = 13,
+        kStateDate = 20,
+        kStateSummary = 21,
+        kStateRemark = 22,
+        kStateAcknowledge = 24,
+    };
+    enum Transition : uint32_t {
+        kForward = 1,
+        kLeaveLogin = 2,
+        kStartAddresses = 10,
+        kStartCheckout = 11,
+        kOpenAddressForm = 15,
+        kDeleteAddress = 16,
+    };
+    enum class Request { None, DeliveryInformation, Summary, PlaceOrder };
+
+    // What the flow does on an event.
+    struct Move {
+        enum Kind { Nothing, Push, Present, Send, Abort, Back, StoreAddressAndBack, DeleteAddress } kind = Nothing;
+        uint32_t state = 0;            // Push, Present
+        Request request = Request::None;  // Send
+        bool operator==(const Move&) const = default;
+    };
+    static Move moveOnNext(uint32_t state, uint32_t type);
+    static Move moveOnCompleted(uint32_t requestState);
+    static Move moveOnFailed(uint32_t requestState);
+    static Move moveOnBack(uint32_t state);
+
+    CheckoutProcessor();
+    ~CheckoutProcessor() override;
+
+    // The one processor of the process: the registry's override of "CheckoutProcessor" (the customer's class
+    // when registered, else the generic one), made once under a lock and installed as the bill's delegate.
+    static std::shared_ptr<CheckoutProcessor> instance();
+
+    // ---- Moves
+    using CommonProcessor::startWithTransitionType;
+    // 11: a checkout from the basket over its navigation controller (the login first when nobody is logged in);
+    // 10: the address list, pushed, for a logged-in user. Nothing while a flow runs.
+    void startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigation) override;
+    void nextWithTransitionType(uint32_t type) override;
+    void backWithTransitionType(uint32_t type) override;
+    // Ends the flow: the waiting overlay goes (tablet), every screen of the flow goes, the model forgets the
+    // checkout. (Hides the screen-flow base's abort, which knows no model.)
+    void abort();
+    void abortWithTransitionType(uint32_t) override { abort(); }
+
+    std::shared_ptr<platform::UIViewController> viewControllerForState(uint32_t state) override;
+    // A new navigation controller with the bar and the toolbar in the checkout's "navigationTint".
+    std::shared_ptr<platform::UINavigationController> navigationControllerForState(uint32_t state) override;
+    // The registered class shown in a state, or empty for a state without a screen.
+    virtual std::string screenClassForState(uint32_t state) const;
+    // True when the state's screen can be made.
+    bool canShowState(uint32_t state) const;
+
+    // ---- Requests (the handler is the processor)
+    void sendGetDeliveryInformationRequest();
+    void sendGetSummaryRequest();
+    // Refused (with the alert "order_summary_missing") without a summary and its checkout id: an order is
+    // never sent from an empty bill.
+    void sendPlaceOrderRequest();
+    const std::shared_ptr<webservice::AsyncLoader>& currentLoader() const { return currentLoader_; }
+
+    // ---- ResponseHandler
+    void onRequestCompleted(const std::shared_ptr<platform::Object>& result) override;
+    void onRequestFailed(const platform::ErrorPtr& error) override;
+    void onRequestCancelled() override;
+
+    // ---- The model and the flags
+    const std::shared_ptr<CustomCheckoutModel>& checkoutModel() const { return model_; }
+    bool withCheckout() const { return withCheckout_; }
+    int32_t paymentType() const { return 0; }
+    uint32_t paymentTypeIndex() const { return 0; }
+
+    // ---- Alerts: a localised title, message and "ok", the processor as delegate.
+    void termsAndConditionsNotAcceptedError();
+    void passwordAgainError();
+    void invoiceAddressMissingError();
+    void deliveryAddressMissingError();
+    void emptyBasketError();
+    void paymentMethodMissingError();
+    void positionRemovedFromBasketIndication();
+    void orderSummaryMissingError();
+
+    // ---- The bill
+    // The amount divided by the checkout scope's "priceDivisor" (0 counts as 1), "%.2f <currency>"; the
+    // generic flow writes the currency's display text, the customer's its ISO code.
+    std::string textFromAmount(const platform::Value& amount) override;
+    // Whether the summary shown takes a voucher or rebate points off: the bill then shows the line, so that its
+    // lines add up to its total.
+    bool hasVoucherReduction() override;
+    bool hasRebatePointReduction() override;
+
+    // ---- Card payment hooks (no card-payment provider is part of this system, so nothing calls them)
+    virtual std::vector<std::shared_ptr<platform::Object>> creditCardPaymentMethods() { return {}; }
+    virtual std::shared_ptr<platform::Object> paymentStyle() { return nullptr; }
+    virtual void addCreditCard() {}
+    virtual bool paymentRequest(const std::shared_ptr<platform::Object>& request) { (void)request; return true; }
+    // What a flow does after a card payment; the generic flow has no card step and logs the event.
+    virtual void paymentProviderCompletedWithCreditCard(const std::shared_ptr<platform::Object>& card);
+    virtual void paymentProviderFailed(const platform::ErrorPtr& error);
+    // The provider's controller reports: it is dismissed (animated), then the hooks above hear the outcome.
+    void paymentSucceeded(const std::shared_ptr<platform::UIViewController>& controller);
+    void paymentFailed(const std::shared_ptr<platform::UIViewController>& controller, const platform::ErrorPtr& error);
+    void paymentCancelled(const std::shared_ptr<platform::UIViewController>& controller);
+
+protected:
+    // The currency text of the bill: the display text here.
+    virtual std::string currencyText();
+    void perform(const Move& move);
+
+private:
+    void send(Request request, uint32_t fromState);
+    void showAlert(const char* titleKey, const char* messageKey);
+    std::shared_ptr<webservice::ResponseHandler> selfAsHandler();
+
+    std::shared_ptr<CustomCheckoutModel> model_;
+    std::shared_ptr<webservice::AsyncLoader> currentLoader_;
+    uint32_t requestState_ = kNoState;
+    bool withCheckout_ = false;
+};

@@ -1,0 +1,44 @@
+#include "screens/checkout/CheckoutReductionViewController.h"
+#include "foundation/ZDRFormat.h"
+#include "foundation/ZDRLocalization.h"
+#include "screens/checkout/CheckoutBoolTableViewCell.h"
+#include "screens/checkout/CheckoutTextTableViewCell.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+
+void CheckoutReductionViewController::setupMode() {
+    setupViewWithTitel(ZDRLocalizedString("reduction"), kButtonBack, kButtonNext, kButtonAbort, kButtonNone, 0);
+}
+
+CheckoutDataSourceConfiguration CheckoutReductionViewController::voucherSection(int32_t sections,
+                                                                              const platform::NSIndexPath& path) {
+    CheckoutDataSourceConfiguration form;
+    form.numberOfSectionsInTableView = sections;
+    if (path.section != 0) {
+        form.titleForHeaderInSection = ZDRLocalizedString("not_set");
+        return form;
+    }
+    form.titleForHeaderInSection = ZDRLocalizedString("redeem_voucher_confirm");
+    form.numberOfRowsInSection = 1;
+    auto& row = form.cellConfiguration;
+    row.cellClass = &checkoutCellClass<CheckoutTextTableViewCell>("CheckoutTextTableViewCell");
+    row.label = ZDRLocalizedString("code");
+    row.target = platform::Value(std::static_pointer_cast<platform::Object>(model()));
+    row.keyPath = "voucher";
+    return form;
+}
+
+CheckoutDataSourceConfiguration CheckoutReductionViewController::dataSourceConfigurationForReductionAtIndexPath(
+    const platform::NSIndexPath& path) {
+    if (path.section != 1) return voucherSection(2, path);
+    CheckoutDataSourceConfiguration form;
+    form.numberOfSectionsInTableView = 2;
+    form.titleForHeaderInSection = formatWithObjects(ZDRLocalizedString("redeem_rebate_points_confirm"),
+                                                     {std::to_string(model()->rebatePoints())});
+    form.numberOfRowsInSection = 1;
+    auto& row = form.cellConfiguration;
+    row.cellClass = &checkoutCellClass<CheckoutBoolTableViewCell>("CheckoutBoolTableViewCell");
+    row.label = ZDRLocalizedString("redeem_rebate_points");
+    row.target = platform::Value(std::static_pointer_cast<platform::Object>(model()));
+    row.keyPath = "redeemRebatePoints";
+    return form;
+}

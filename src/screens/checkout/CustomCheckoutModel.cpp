@@ -1,0 +1,60 @@
+#include "screens/checkout/CustomCheckoutModel.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/Position.h"
+
+std::vector<std::shared_ptr<webservice::types_OrderComment>> CustomCheckoutModel::orderCommentTemplates() const {
+    auto reference = std::make_shared<webservice::types_OrderComment>();
+    reference->setType(1);  // a one-line field
+    reference->setName(ZDRLocalizedString("reference"));
+    reference->setMaxLength(kReferenceMaxLength);
+    return {reference};
+}
+
+void CustomCheckoutModel::clear() {
+    CheckoutModel::clear();
+    voucher_.reset();
+    summary_.reset();
+    firstSummary_.reset();
+    acceptanceMessage_.reset();
+    partDeliverySelected_ = false;
+    deliveryDate_.reset();
+    redeemRebatePoints_ = false;
+    fullfillments_.clear();
+    orderComments_.clear();
+}
+
+std::optional<std::string> CustomCheckoutModel::voucher() const {
+    if (!voucher_ || voucher_->empty()) return std::nullopt;
+    return voucher_;
+}
+
+void CustomCheckoutModel::updateWithSoapFullfillments(
+    const std::vector<std::shared_ptr<webservice::CheckoutService_FullfillmentEntry>>& entries) {
+    std::vector<std::shared_ptr<CheckoutFullfillment>> made;
+    for (const auto& entry : entries) {
+        if (!entry) continue;
+        std::shared_ptr<Position> position;
+        if (entry->position()) position = Position::positionFromSoapPosition(*entry->position());
+        made.push_back(std::make_shared<CheckoutFullfillment>(std::move(position), entry->date()));
+    }
+    fullfillments_ = std::move(made);
+}
+
+platform::Value CustomCheckoutModel::valueForKey(std::string_view key) const {
+    if (key == "voucher") return voucher_ ? platform::Value(*voucher_) : platform::Value();
+    if (key == "summary") return summary_ ? platform::Value(std::static_pointer_cast<platform::Object>(summary_)) : platform::Value();
+    if (key == "acceptanceMessage") return acceptanceMessage_ ? platform::Value(*acceptanceMessage_) : platform::Value();
+    if (key == "partDeliverySelected") return partDeliverySelected_;
+    if (key == "rebatePoints") return rebatePoints_;
+    if (key == "redeemRebatePoints") return redeemRebatePoints_;
+    return CheckoutModel::valueForKey(key);
+}
+
+void CustomCheckoutModel::setValueForKeyPath(const platform::Value& value, std::string_view keyPath) {
+    if (keyPath == "voucher") voucher_ = value.isNone() ? std::nullopt : std::optional<std::string>(value.toString());
+    else if (keyPath == "partDeliverySelected") partDeliverySelected_ = value.toBool();
+    else if (keyPath == "redeemRebatePoints") redeemRebatePoints_ = value.toBool();
+    else if (keyPath == "rebatePoints") rebatePoints_ = value.toInt();
+    else return CheckoutModel::setValueForKeyPath(value, keyPath);
+    didChangeValueForKeyPath(std::string(keyPath));
+}

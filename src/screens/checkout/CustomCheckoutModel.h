@@ -1,0 +1,72 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "screens/checkout/CheckoutFullfillment.h"
+#include "screens/checkout/CheckoutModel.h"
+
+// The customer's checkout model: the checkout model with the values its step screens collect (voucher, part
+// delivery, delivery date, order comments) and the replies they show (summary, fulfilment entries, acceptance
+// message). Rows bind to it by key path: "voucher", "summary", "orderName", "partDeliverySelected",
+// "redeemRebatePoints", "rebatePoints". The remark step offers one comment field, the reference (64 characters).
+//
+// Kept by the checkout processor for the life of the process; clear() (a checkout's end, a logout) forgets
+// every value of the last checkout, so nothing of it reaches the next user. Main thread only.
+class CustomCheckoutModel : public CheckoutModel {
+public:
+    static constexpr uint16_t kReferenceMaxLength = 64;
+
+    using CheckoutModel::CheckoutModel;
+
+    void setVoucher(std::optional<std::string> voucher) { voucher_ = std::move(voucher); }
+    void setPartDeliverySelected(bool selected) { partDeliverySelected_ = selected; }
+    void setDeliveryDate(std::optional<platform::Date> date) { deliveryDate_ = date; }
+    int32_t dateButtons() const { return dateButtons_; }
+    void setDateButtons(int32_t buttons) { dateButtons_ = buttons; }
+    const std::shared_ptr<webservice::types_Summary>& summary() const { return summary_; }
+    const std::shared_ptr<webservice::types_Summary>& firstSummary() const { return firstSummary_; }
+    void setFirstSummary(std::shared_ptr<webservice::types_Summary> summary) { firstSummary_ = std::move(summary); }
+    const std::optional<std::string>& acceptanceMessage() const { return acceptanceMessage_; }
+    const std::vector<std::shared_ptr<CheckoutFullfillment>>& fullfillments() const { return fullfillments_; }
+    void setFullfillments(std::vector<std::shared_ptr<CheckoutFullfillment>> entries) { fullfillments_ = std::move(entries); }
+    void setOrderComments(std::vector<std::shared_ptr<webservice::types_OrderComment>> comments) {
+        orderComments_ = std::move(comments);
+    }
+    int64_t rebatePoints() const { return rebatePoints_; }
+    void setRebatePoints(int64_t points) { rebatePoints_ = points; }
+    bool redeemRebatePoints() const { return redeemRebatePoints_; }
+    void setRedeemRebatePoints(bool redeem) { redeemRebatePoints_ = redeem; }
+    bool hasQuantityDifference() const { return false; }
+
+    // A new reference field on every call: one line, no id, no text.
+    std::vector<std::shared_ptr<webservice::types_OrderComment>> orderCommentTemplates() const override;
+
+    void clear() override;
+
+    // ---- CheckoutLoaderModel
+    std::optional<platform::Date> deliveryDate() const override { return deliveryDate_; }
+    std::vector<std::shared_ptr<webservice::types_OrderComment>> orderComments() const override { return orderComments_; }
+    bool partDeliverySelected() const override { return partDeliverySelected_; }
+    // An empty code is none.
+    std::optional<std::string> voucher() const override;
+    void setSummary(std::shared_ptr<webservice::types_Summary> summary) override { summary_ = std::move(summary); }
+    void updateWithSoapFullfillments(
+        const std::vector<std::shared_ptr<webservice::CheckoutService_FullfillmentEntry>>& entries) override;
+    void setAcceptanceMessage(std::optional<std::string> message) override { acceptanceMessage_ = std::move(message); }
+
+    platform::Value valueForKey(std::string_view key) const override;
+    void setValueForKeyPath(const platform::Value& value, std::string_view keyPath) override;
+
+private:
+    std::optional<std::string> voucher_;
+    std::shared_ptr<webservice::types_Summary> summary_, firstSummary_;
+    std::optional<std::string> acceptanceMessage_;
+    bool partDeliverySelected_ = false;
+    std::optional<platform::Date> deliveryDate_;
+    int32_t dateButtons_ = 3;
+    int64_t rebatePoints_ = 0;
+    bool redeemRebatePoints_ = false;
+    std::vector<std::shared_ptr<CheckoutFullfillment>> fullfillments_;
+    std::vector<std::shared_ptr<webservice::types_OrderComment>> orderComments_;
+};

@@ -1,0 +1,126 @@
+#include "screens/checkout/CustomLoginViewController.h"
+#include "foundation/ZDRFormat.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/Log.h"
+#include "platform/ui/UIApplication.h"
+#include "screens/checkout/CheckoutActionTableViewCell.h"
+#include "screens/checkout/CheckoutBoolTableViewCell.h"
+#include "screens/checkout/CheckoutModelHost.h"
+#include "screens/checkout/CheckoutProcessor.h"
+#include "screens/checkout/CheckoutTextTableViewCell.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+#include "toolkit/ScreenLook.h"
+#include "webservice/LoginRequestLoader.h"
+
+namespace {
+constexpr uint32_t kNoShop = 0xFFFFFFFF;
+constexpr const char* kDefaultWebSite = "https://www.example.com";
+}  // namespace
+
+CustomLoginViewController::CustomLoginViewController()
+    : values_(std::make_shared<CheckoutFormValues>(std::initializer_list<const char*>{"username", "password", "rememberPassword"})) {}
+
+std::string CustomLoginViewController::customerWebSite() {
+    bool present = false;
+    std::string site = ScreenLook::text("customerWebSite", &present);
+    return present && !site.empty() ? site : kDefaultWebSite;
+}
+
+std::string CustomLoginViewController::username() const { return values_->valueForKey("username").toString(); }
+std::string CustomLoginViewController::password() const { return values_->valueForKey("password").toString(); }
+bool CustomLoginViewController::rememberPassword() const { return values_->valueForKey("rememberPassword").toBool(); }
+
+void CustomLoginViewController::setupMode() {
+    std::string title = ZDRLocalizedString("login");
+    if (CheckoutModelHost::shared()->shopId() == kNoShop)
+        setupViewWithTitel(title, kButtonCancel, kButtonLogin, kButtonNone, kButtonNone, 0);
+    else
+        setupViewWithTitel(title, kButtonBack, kButtonNext, kButtonAbort, kButtonNone, 0);
+}
+
+CheckoutDataSourceConfiguration CustomLoginViewController::dataSourceConfigurationForLoginAtIndexPath(
+    const platform::NSIndexPath& path) {
+    CheckoutDataSourceConfiguration form;
+    form.numberOfSectionsInTableView = 2;
+    form.titleForHeaderInSection = ZDRLocalizedString("not_set");
+    auto& row = form.cellConfiguration;
+    row.target = platform::Value(std::static_pointer_cast<platform::Object>(values_));
+    auto field = [&row](const char* labelKey, int32_t inputType, const char* keyPath) {
+        row.cellClass = &checkoutCellClass<CheckoutTextTableViewCell>("CheckoutTextTableViewCell");
+        row.label = ZDRLocalizedString(labelKey);
+        row.mandatory = true;
+        row.inputType = inputType;
+        row.keyPath = keyPath;
+    };
+    if (path.section == 0) {
+        form.numberOfRowsInSection = 3;
+        switch (path.row) {
+            case 0: field("user", kCheckoutInputPlain, "username"); break;
+            case 1: field("password", kCheckoutInputPassword, "password"); break;
+            case 2:
+                row.cellClass = &checkoutCellClass<CheckoutBoolTableViewCell>("CheckoutBoolTableViewCell");
+                row.label = ZDRLocalizedString("remember_password");
+                row.inputType = kCheckoutInputReadOnly;
+                row.keyPath = "rememberPassword";
+                break;
+            default: break;
+        }
+    } else if (path.section == 1) {
+        form.numberOfRowsInSection = 1;
+        if (!actions_)
+            actions_ = std::make_shared<CheckoutActionForwarder>(std::dynamic_pointer_cast<CheckoutActionTarget>(shared_from_this()));
+        row.cellClass = &checkoutCellClass<CheckoutActionTableViewCell>("CheckoutActionTableViewCell");
+        row.label = ZDRLocalizedString("apply_for_new_account");
+        row.target = platform::Value(std::static_pointer_cast<platform::Object>(actions_));
+        row.keyPath = "applyForNewAccountButtonAction:";
+    }
+    return form;
+}
+
+void CustomLoginViewController::loginButtonAction() {
+    if (!dataIsOk()) return;  // the first empty mandatory row is marked
+    deselectCell();
+    setupMode();
+    auto loader = std::make_shared<webservice::LoginRequestLoader>(
+        std::dynamic_pointer_cast<webservice::ResponseHandler>(shared_from_this()), username(), password(),
+        model() ? model()->shopId() : kNoShop);
+    // The form reports the login itself once it knows whether the password is to be remembered.
+    loader->setRecordsLogin(false);
+    loginRequestLoader_ = loader;
+    loader->execute();
+}
+
+void CustomLoginViewController::onRequestCompleted(const std::shared_ptr<platform::Object>&) {
+    auto host = CheckoutModelHost::shared();
+    host->setLastUsername(username());
+    host->didLogin(username(), password(), rememberPassword());
+    if (auto processor = checkoutProcessor()) processor->nextWithTransitionType(CheckoutProcessor::kForward);
+}
+
+void CustomLoginViewController::onRequestFailed(const platform::ErrorPtr&) {}
+void CustomLoginViewController::onRequestCancelled() {}
+
+void CustomLoginViewController::cancelButtonAction() {
+    CheckoutModelHost::shared()->setLastUsername(std::nullopt);
+    if (auto processor = checkoutProcessor()) processor->nextWithTransitionType(CheckoutProcessor::kLeaveLogin);
+}
+
+void CustomLoginViewController::performAction(const std::string& name, CheckoutTemplateTableViewCell& cell) {
+    if (name == "applyForNewAccountButtonAction:") applyForNewAccountButtonAction();
+    else CheckoutStepViewController::performAction(name, cell);
+}
+
+void CustomLoginViewController::applyForNewAccountButtonAction() {
+    auto alert = std::make_shared<platform::UIAlertView>(
+        formatWithObjects(ZDRLocalizedString("open_confirm"), {customerWebSite()}), "",
+        std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()), ZDRLocalizedString("no"),
+        std::vector<std::string>{ZDRLocalizedString("yes")});
+    alert->show();
+}
+
+void CustomLoginViewController::alertViewDidDismissWithButtonIndex(platform::UIAlertView&, long index) {
+    if (index != 1) return;
+    std::string url = customerWebSite() + kApplicationLinksPath;
+    if (platform::UIApplication::shared().openURL(url))
+        platform::log::write(platform::LogLevel::Info, "the browser opens the application links page " + url);
+}

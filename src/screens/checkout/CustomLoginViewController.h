@@ -1,0 +1,58 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include "platform/ui/UIAlertView.h"
+#include "screens/checkout/CheckoutActionForwarder.h"
+#include "screens/checkout/CheckoutDataSourceConfiguration.h"
+#include "screens/checkout/CheckoutFormValues.h"
+#include "screens/checkout/CheckoutStepViewController.h"
+#include "webservice/AsyncLoader.h"
+
+// The customer's login form, shown when a checkout starts without a logged-in user: user name and password
+// (mandatory), a switch to remember the password, and a row that offers the customer's page for applying for an
+// account (after the user confirms, in the system browser). Login (or next) checks the mandatory rows and sends
+// the login for the shop; the loader stores the session, and the form records the login once, with the user's
+// choice on remembering the password, before the checkout goes on. A refused login keeps the form (the loader
+// has shown why). Cancel forgets the last typed user name and leaves the checkout. The fields start empty.
+// Main thread only.
+class CustomLoginViewController : public CheckoutStepViewController,
+                                  public webservice::ResponseHandler,
+                                  public platform::UIAlertViewDelegate {
+public:
+    // The customer's page of application links, under its web site.
+    static constexpr const char* kApplicationLinksPath = "/orvo3/go.jsp?p=about/app_links&s=eu-en";
+
+    CustomLoginViewController();
+
+    void setupMode() override;
+
+    CheckoutDataSourceConfiguration dataSourceConfigurationAtIndexPath(const platform::NSIndexPath& path) override {
+        return dataSourceConfigurationForLoginAtIndexPath(path);
+    }
+    CheckoutDataSourceConfiguration dataSourceConfigurationForLoginAtIndexPath(const platform::NSIndexPath& path);
+
+    void loginButtonAction() override;
+    void nextButtonAction() override { loginButtonAction(); }
+    void cancelButtonAction() override;
+    void performAction(const std::string& name, CheckoutTemplateTableViewCell& cell) override;
+    void applyForNewAccountButtonAction();
+    void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
+
+    void onRequestCompleted(const std::shared_ptr<platform::Object>& result) override;
+    void onRequestFailed(const platform::ErrorPtr& error) override;
+    void onRequestCancelled() override;
+
+    // The customer's web site ("customerWebSite" of the shop configuration).
+    static std::string customerWebSite();
+    std::string username() const;
+    std::string password() const;
+    bool rememberPassword() const;
+    const std::shared_ptr<CheckoutFormValues>& values() const { return values_; }
+    const std::shared_ptr<webservice::AsyncLoader>& loginRequestLoader() const { return loginRequestLoader_; }
+
+private:
+    std::shared_ptr<CheckoutFormValues> values_;
+    std::shared_ptr<CheckoutActionForwarder> actions_;
+    std::shared_ptr<webservice::AsyncLoader> loginRequestLoader_;
+};

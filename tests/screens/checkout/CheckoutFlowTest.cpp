@@ -1,0 +1,252 @@
+// The checkout flow over the demo shop's SOAP services: from the basket's start to the acknowledgement, with
+// the step screens made by the processor and driven through their buttons.
+#include <gtest/gtest.h>
+#include "CheckoutTestSupport.h"
+#include "DemoServer.h"
+#include "DemoSoapServices.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/checkout/CheckoutDateViewController.h"
+#include "screens/checkout/CheckoutDeliveryMethodViewController.h"
+#include "screens/checkout/CheckoutKeyPath.h"
+#include "screens/checkout/CheckoutPartDeliveryViewController.h"
+#include "screens/checkout/CheckoutProcessor.h"
+#include "screens/checkout/CheckoutRemarkViewController.h"
+#include "screens/checkout/CheckoutSummaryViewController.h"
+#include "screens/checkout/CheckoutTextFieldTableViewCell.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+#include "screens/checkout/CustomCheckoutOrderAcknowledgeViewController.h"
+#include "screens/checkout/CustomCheckoutReductionViewController.h"
+#include "webservice/LoaderTestSupport.h"
+#include "webservice/LoginRequestLoader.h"
+
+using platform::RunLoop;
+using P = CheckoutProcessor;
+
+namespace {
+
+class CheckoutFlowTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        useDemoConfig();
+        CommonProcessor::resetInstances();
+        ASSERT_GT(server.start(0), 0);
+        platform::UIView::setAnimationsEnabled(false);
+        env.host->loginURL_ = url("/soap/login");
+        env.host->checkoutURL_ = url("/soap/checkout");
+        env.host->username_ = "demo";
+        env.host->password_ = "demo-pass";
+        // The demo user's session, as the start-up's login leaves it.
+        auto login = std::make_shared<webservice::LoginRequestLoader>(std::weak_ptr<webservice::ResponseHandler>(),
+                                                                      "demo", "demo-pass", 1);
+        login->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return env.host->sessionId_.has_value(); }, std::chrono::seconds(20)));
+        RunLoop::runUntil([&] { return !login->isExecuting(); }, std::chrono::seconds(5));
+
+        makeWindow();
+        navigation = std::make_shared<platform::UINavigationController>();
+        navigation->pushViewController(std::make_shared<platform::UIViewController>(), false);
+        platform::URLNavigator::shared().setWindow(window);
+        platform::URLNavigator::shared().setRootViewController(navigation);
+        processor = CheckoutProcessor::instance();
+        ASSERT_NE(processor, nullptr);
+    }
+    void TearDown() override {
+        if (processor && processor->state() != CommonProcessor::kNoState) processor->abort();
+        advance(1);
+        processor.reset();
+        CommonProcessor::resetInstances();
+        platform::URLNavigator::shared().removeAllViewControllers();
+        platform::URLNavigator::shared().setWindow(nullptr);
+        platform::UIView::setAnimationsEnabled(true);
+        server.stop();
+        ScreensTest::TearDown();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(server.port()) + path; }
+
+    // The screen of the flow's current state, once it is a T (the requests run on real time).
+    template <class T>
+    std::shared_ptr<T> waitFor() {
+        std::shared_ptr<T> screen;
+        RunLoop::runUntil([&] {
+            const auto& entries = processor->processorStack().entries();
+            screen = entries.empty() ? nullptr : std::dynamic_pointer_cast<T>(entries.back()->viewController());
+            return screen != nullptr && !busy();
+        }, std::chrono::seconds(20));
+        advance(1);
+        return screen;
+    }
+    bool busy() const { return processor->currentLoader() && processor->currentLoader()->isExecuting(); }
+    // Waits for the loader's failure alert and presses its button.
+    void pressLoaderAlert() {
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+        env.alerts->press();
+        env.alerts->shown.clear();
+        RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(5));
+        advance(1);
+    }
+    // Walks from the start to the summary, accepting the terms there.
+    std::shared_ptr<CheckoutSummaryViewController> walkToTheSummary() {
+        processor->startWithTransitionType(P::kStartCheckout, navigation);
+        auto method = waitFor<CheckoutDeliveryMethodViewController>();
+        if (!method) return nullptr;
+        method->nextButtonAction();
+        auto date = waitFor<CheckoutDateViewController>();
+        if (!date) return nullptr;
+        date->nextButtonAction();
+        auto part = waitFor<CheckoutPartDeliveryViewController>();
+        if (!part) return nullptr;
+        part->nextButtonAction();
+        auto voucher = waitFor<CustomCheckoutReductionViewController>();
+        if (!voucher) return nullptr;
+        voucher->nextButtonAction();
+        auto remark = waitFor<CheckoutRemarkViewController>();
+        if (!remark) return nullptr;
+        remark->nextButtonAction();
+        auto summary = waitFor<CheckoutSummaryViewController>();
+        if (!summary) return nullptr;
+        auto accept = summary->cellConfigurationForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(1, 0));
+        CheckoutKeyPath::write(accept.target, accept.keyPath, true);
+        return summary;
+    }
+
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    loadertest::LoaderEnvironment env{false};
+    checkouttest::ScopedModelHost scoped;
+    checkouttest::FakeModelHost& host = *scoped.host;
+    std::shared_ptr<platform::UINavigationController> navigation;
+    std::shared_ptr<CheckoutProcessor> processor;
+};
+
+}  // namespace
+
+TEST_F(CheckoutFlowTest, ABasketBecomesOneOrderThroughEveryStep) {
+    host.setSelectedId(CheckoutModelHost::Selection::DeliveryMethod, webservice::SoapData{2});
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    EXPECT_EQ(processor->state(), P::kStateWaiting);
+    processor->startWithTransitionType(P::kStartCheckout, navigation);  // a second tap while one runs: nothing
+
+    // The delivery information arrived: the methods, the remembered one ticked, presented over the basket.
+    auto method = waitFor<CheckoutDeliveryMethodViewController>();
+    ASSERT_NE(method, nullptr);
+    EXPECT_EQ(method->numberOfRows(0), 3);
+    EXPECT_EQ(method->tickedRow(), 1);
+    EXPECT_EQ(host.addressesStored, 2u);
+    EXPECT_NE(method->navigationController(), navigation);
+    method->selectActionFromRowAtIndexPath(platform::NSIndexPath::indexPathForRow(2, 0));
+    method->nextButtonAction();
+    EXPECT_EQ(host.selectedId(CheckoutModelHost::Selection::DeliveryMethod), webservice::SoapData{3});
+
+    // No address list in this build: the date step follows.
+    auto date = waitFor<CheckoutDateViewController>();
+    ASSERT_NE(date, nullptr);
+    date->buttonTabbed(*date->tomorrowButton());
+    date->nextButtonAction();
+    ASSERT_TRUE(processor->checkoutModel()->deliveryDate());
+
+    auto part = waitFor<CheckoutPartDeliveryViewController>();
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->tickedRow(), 1);  // "no" until chosen
+    part->nextButtonAction();
+    auto voucher = waitFor<CustomCheckoutReductionViewController>();
+    ASSERT_NE(voucher, nullptr);
+    EXPECT_EQ(voucher->numberOfSections(), 1);
+    CheckoutKeyPath::write(platform::Value(std::static_pointer_cast<platform::Object>(processor->checkoutModel())),
+                           "voucher", "DEMO10");
+    voucher->nextButtonAction();
+
+    auto remark = waitFor<CheckoutRemarkViewController>();
+    ASSERT_NE(remark, nullptr);
+    ASSERT_EQ(remark->numberOfSections(), 1);
+    processor->checkoutModel()->orderComments()[0]->setText("Site 4");
+    remark->nextButtonAction();
+
+    // The summary of the demo shop: the voucher took 10 % off; the bill reads the model's summary.
+    auto summary = waitFor<CheckoutSummaryViewController>();
+    ASSERT_NE(summary, nullptr);
+    auto bill = processor->checkoutModel()->summary();
+    ASSERT_NE(bill, nullptr);
+    EXPECT_GT(bill->voucherReduction().value_or(0), 0);
+    EXPECT_TRUE(processor->checkoutModel()->checkoutId());
+
+    // Send without the terms: the row is marked, nothing is sent.
+    summary->sendButtonAction();
+    EXPECT_TRUE(summary->missingInput());
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("terms_and_conditions_not_accepted"));
+    EXPECT_TRUE(server.soapServices().orders().empty());
+
+    auto accept = summary->cellConfigurationForRowAtIndexPath(*summary->acceptTermsCellIndexPath());
+    CheckoutKeyPath::write(accept.target, accept.keyPath, true);
+    summary->sendButtonAction();
+    auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
+    ASSERT_NE(thanks, nullptr);
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    const auto order = server.soapServices().orders()[0];
+    EXPECT_EQ(processor->checkoutModel()->orderName(), order.number);
+    EXPECT_EQ(host.storedOrders, std::vector<std::string>{order.number});
+    EXPECT_EQ(host.basketEmptied, 1);
+    EXPECT_EQ(thanks->titleForHeader(0), ZDRLocalizedString("thank_you_for_your_order"));
+    EXPECT_EQ(thanks->numberOfRows(0), 1);
+
+    // The end button closes the checkout and the model forgets it.
+    thanks->endButtonAction();
+    advance(1);
+    EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
+    EXPECT_FALSE(processor->checkoutModel()->voucher());
+    EXPECT_FALSE(processor->checkoutModel()->summary());
+}
+
+TEST_F(CheckoutFlowTest, AnOrderWhoseReplyWasLostIsSentAgainUnderTheSameCheckoutAndPlacedOnce) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    auto checkoutId = processor->checkoutModel()->checkoutId();
+
+    // The shop takes the order, but the connection is cut before its answer arrives.
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::DropReply, "placeOrder");
+    summary->sendButtonAction();
+    pressLoaderAlert();
+    EXPECT_EQ(processor->state(), P::kStateSummary);  // the summary stays for another try
+    EXPECT_EQ(host.basketEmptied, 0);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+
+    // Send again: the same checkout id, so the shop answers with the order it placed.
+    summary->sendButtonAction();
+    auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
+    ASSERT_NE(thanks, nullptr);
+    EXPECT_EQ(processor->checkoutModel()->checkoutId(), checkoutId);
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[0].number);
+    EXPECT_EQ(host.basketEmptied, 1);
+}
+
+TEST_F(CheckoutFlowTest, BackFromTheSummaryKeepsItsBillAndNoOrderLeavesWithoutOne) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    auto bill = processor->checkoutModel()->summary();
+    summary->backButtonAction();
+    advance(1);
+    EXPECT_EQ(processor->state(), P::kStateRemark);
+    EXPECT_EQ(processor->checkoutModel()->summary(), bill);
+
+    // Whatever leads to a send without a bill (a summary that never came): it is refused with a reason.
+    processor->checkoutModel()->setSummary(nullptr);
+    platform::UIAlertBase::clearHistory();
+    processor->nextState(P::kStateSummary);
+    processor->nextWithTransitionType(P::kForward);
+    RunLoop::main()->runPending();
+    EXPECT_TRUE(server.soapServices().orders().empty());
+    ASSERT_FALSE(platform::UIAlertBase::history().empty());
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("order_summary_missing"));
+}
+
+TEST_F(CheckoutFlowTest, AFailedDeliveryInformationLeavesTheUserOnTheBasket) {
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Fault11, "getDeliveryInformation", 2);
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    pressLoaderAlert();
+    EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}

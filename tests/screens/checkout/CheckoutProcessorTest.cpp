@@ -1,0 +1,256 @@
+// The checkout flow's tables, its instance and amount texts, and the checkout model's life across checkouts
+// and users.
+#include <gtest/gtest.h>
+#include "CheckoutTestSupport.h"
+#include "platform/ClassRegistry.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/checkout/CheckoutProcessor.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+#include "screens/checkout/CustomCheckoutProcessor.h"
+#include "webservice/CheckoutRequestLoader.h"
+
+using Move = CheckoutProcessor::Move;
+using Request = CheckoutProcessor::Request;
+using P = CheckoutProcessor;
+
+namespace {
+
+Move push(uint32_t state) { return {Move::Push, state, Request::None}; }
+Move send(Request request) { return {Move::Send, 0, request}; }
+const Move kNothing{}, kAbort{Move::Abort}, kBack{Move::Back};
+
+std::string describe(const Move& move) {
+    static const char* kinds[] = {"nothing", "push", "present", "send", "abort", "back", "store address, back", "delete address"};
+    std::string text = kinds[move.kind];
+    if (move.kind == Move::Push || move.kind == Move::Present) text += " " + std::to_string(move.state);
+    if (move.kind == Move::Send) text += " request " + std::to_string(int(move.request));
+    return text;
+}
+
+}  // namespace
+
+// Every state of the flow against next (with its transition types), a request's end and back.
+TEST(CheckoutProcessorTable, StatesAndEventsLeadWhereTheFlowSays) {
+    struct Case {
+        uint32_t state;
+        Move next, done, failed, back;
+    };
+    const Case cases[] = {
+        {P::kStateWaiting, kNothing, {Move::Present, P::kStateDeliveryMethod}, kAbort, kBack},
+        {P::kStateLogin, send(Request::DeliveryInformation), push(P::kStateDeliveryMethod), kAbort, kBack},
+        {P::kStateDeliveryMethod, push(P::kStateAddressList), kNothing, kNothing, kAbort},
+        {P::kStateAddressList, push(P::kStateDate), kNothing, kNothing, kBack},
+        {P::kStateAddressForm, {Move::StoreAddressAndBack}, kNothing, kNothing, kBack},
+        {P::kStateDate, push(P::kStatePartDelivery), kNothing, kNothing, kBack},
+        {P::kStatePartDelivery, push(P::kStateReduction), kNothing, kNothing, kBack},
+        {P::kStateReduction, push(P::kStateRemark), kNothing, kNothing, kBack},
+        {P::kStateRemark, send(Request::Summary), push(P::kStateFullfillment), kNothing, kBack},
+        {P::kStateFullfillment, push(P::kStateSummary), kNothing, kNothing, kBack},
+        {P::kStateSummary, send(Request::PlaceOrder), push(P::kStateAcknowledge), kNothing, kBack},
+        {P::kStateAcknowledge, kAbort, kNothing, kNothing, kBack},
+        {7, kNothing, kNothing, kNothing, kBack},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state));
+        EXPECT_EQ(describe(P::moveOnNext(c.state, P::kForward)), describe(c.next));
+        EXPECT_EQ(describe(P::moveOnCompleted(c.state)), describe(c.done));
+        EXPECT_EQ(describe(P::moveOnFailed(c.state)), describe(c.failed));
+        EXPECT_EQ(describe(P::moveOnBack(c.state)), describe(c.back));
+    }
+    // The other transition types.
+    EXPECT_EQ(P::moveOnNext(P::kStateLogin, P::kLeaveLogin), kAbort);
+    EXPECT_EQ(P::moveOnNext(P::kStateAddressList, P::kOpenAddressForm), push(P::kStateAddressForm));
+    EXPECT_EQ(P::moveOnNext(P::kStateAddressList, P::kDeleteAddress), Move{Move::DeleteAddress});
+    EXPECT_EQ(P::moveOnNext(P::kStateAddressList, 7), kNothing);
+    EXPECT_EQ(P::moveOnNext(P::kStateDate, 7), push(P::kStatePartDelivery));
+}
+
+class CheckoutProcessorTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        CommonProcessor::resetInstances();
+    }
+    void TearDown() override {
+        CommonProcessor::resetInstances();
+        platform::ClassRegistry::shared().add<CustomCheckoutProcessor, CheckoutProcessor>();
+        ScreensTest::TearDown();
+    }
+    checkouttest::ScopedModelHost scoped;
+    checkouttest::FakeModelHost& host = *scoped.host;
+};
+
+TEST_F(CheckoutProcessorTest, TheInstanceIsTheCustomersAndWithoutItTheGenericFlow) {
+    auto first = CheckoutProcessor::instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->className(), "CustomCheckoutProcessor");
+    EXPECT_EQ(CheckoutProcessor::instance(), first);
+    EXPECT_EQ(CheckoutInvoiceDelegate::current(), first);
+
+    // A build without the customer's class still checks out, with the generic flow.
+    CommonProcessor::resetInstances();
+    platform::ClassRegistry::shared().unregisterClass("CustomCheckoutProcessor");
+    auto generic = CheckoutProcessor::instance();
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->className(), "CheckoutProcessor");
+    EXPECT_EQ(generic->screenClassForState(P::kStateAcknowledge), "CheckoutOrderAcknowledgeViewController");
+}
+
+TEST_F(CheckoutProcessorTest, AmountsAreDividedAndCarryTheCurrency) {
+    struct Case {
+        double amount;
+        float divisor;
+        const char* generic;
+        const char* customer;
+    };
+    const Case cases[] = {
+        {12345, 100, "123.45 Swiss franc", "123.45 CHF"},
+        {12345, 0, "12345.00 Swiss franc", "12345.00 CHF"},
+        {1, 3, "0.33 Swiss franc", "0.33 CHF"},
+        {0, 100, "0.00 Swiss franc", "0.00 CHF"},
+    };
+    auto generic = std::make_shared<CheckoutProcessor>();
+    auto customer = std::make_shared<CustomCheckoutProcessor>();
+    for (const auto& c : cases) {
+        host.divisor = c.divisor;
+        EXPECT_EQ(generic->textFromAmount(c.amount), c.generic);
+        EXPECT_EQ(customer->textFromAmount(c.amount), c.customer);
+    }
+    EXPECT_EQ(customer->textFromAmount(platform::Value()), "0.00 CHF");  // an absent amount counts as 0
+    // The bill shows a reduction line when the summary takes something off, so that its lines add up.
+    EXPECT_FALSE(customer->hasVoucherReduction());
+    auto summary = std::make_shared<webservice::types_Summary>();
+    summary->setVoucherReduction(2100);
+    summary->setRebatePointReduction(0);
+    customer->checkoutModel()->setSummary(summary);
+    EXPECT_TRUE(customer->hasVoucherReduction());
+    EXPECT_FALSE(customer->hasRebatePointReduction());
+}
+
+TEST_F(CheckoutProcessorTest, EachAlertShowsItsLocalisedTextsAndOneOkButton) {
+    auto processor = std::make_shared<CustomCheckoutProcessor>();
+    struct Case {
+        void (CheckoutProcessor::*show)();
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&CheckoutProcessor::termsAndConditionsNotAcceptedError, "error", "terms_and_conditions_not_accepted"},
+        {&CheckoutProcessor::emptyBasketError, "error", "basket_is_empty"},
+        {&CheckoutProcessor::positionRemovedFromBasketIndication, "info", "position_removed_from_basket_indication"},
+        {&CheckoutProcessor::orderSummaryMissingError, "error", "order_summary_missing"},
+    };
+    for (const auto& c : cases) {
+        platform::UIAlertBase::dismissAllSilently();
+        ((*processor).*c.show)();
+        auto alert = std::dynamic_pointer_cast<platform::UIAlertView>(platform::UIAlertBase::topAlert());
+        ASSERT_NE(alert, nullptr) << c.message;
+        EXPECT_EQ(alert->title(), ZDRLocalizedString(c.title));
+        EXPECT_EQ(alert->message(), ZDRLocalizedString(c.message));
+        EXPECT_NE(alert->message(), c.message) << "the demo strings name " << c.message;
+        EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("ok")});
+    }
+}
+
+// ---- The model
+
+TEST_F(CheckoutProcessorTest, TheModelForgetsACheckoutWhenItEndsAndWhenTheUserLogsOut) {
+    auto fill = [](CustomCheckoutModel& model) {
+        model.setVoucher("DEMO10");
+        model.setPartDeliverySelected(true);
+        model.setSummary(std::make_shared<webservice::types_Summary>());
+        model.setOrderName("DEMO-100001");
+        model.setAcceptanceMessage("Thank you");
+        model.setCheckoutId(webservice::SoapData{1, 2, 3});
+        model.setDeliveryDate(platform::Date(1.8e9));
+        model.setOrderComments(model.orderCommentTemplates());
+    };
+    auto expectEmpty = [](const CustomCheckoutModel& model) {
+        EXPECT_FALSE(model.voucher());
+        EXPECT_FALSE(model.partDeliverySelected());
+        EXPECT_FALSE(model.summary());
+        EXPECT_FALSE(model.orderName());
+        EXPECT_FALSE(model.acceptanceMessage());
+        EXPECT_FALSE(model.checkoutId());
+        EXPECT_FALSE(model.deliveryDate());
+        EXPECT_TRUE(model.orderComments().empty());
+    };
+    auto processor = std::make_shared<CustomCheckoutProcessor>();
+    auto& model = *processor->checkoutModel();
+    host.setSelectedId(CheckoutModelHost::Selection::DeliveryMethod, webservice::SoapData{2});
+
+    fill(model);
+    host.logout();
+    expectEmpty(model);
+
+    fill(model);
+    processor->abort();
+    expectEmpty(model);
+    // The remembered delivery method outlives both: it is the user's preference, kept with the local user.
+    EXPECT_EQ(model.selectedDeliveryMethodId(), webservice::SoapData{2});
+
+    // A new checkout takes the basket as it is now.
+    model.initializeOrder();
+    EXPECT_EQ(model.order(), host.basket);
+}
+
+TEST_F(CheckoutProcessorTest, APlaceOrderReplyWithoutAnOrderLeavesTheBasketAndTheLastOrderName) {
+    CustomCheckoutModel model;
+    model.finalizeWithSoapOrder(nullptr);
+    EXPECT_EQ(host.basketEmptied, 0);
+    EXPECT_FALSE(model.orderName());
+
+    auto order = std::make_shared<webservice::types_Order>();
+    order->setName("DEMO-100001");
+    model.finalizeWithSoapOrder(order);
+    EXPECT_EQ(host.basketEmptied, 1);
+    EXPECT_EQ(host.storedOrders, std::vector<std::string>{"DEMO-100001"});
+    EXPECT_EQ(model.orderName(), "DEMO-100001");
+}
+
+TEST_F(CheckoutProcessorTest, TheModelsRequestValuesAndListeners) {
+    CustomCheckoutModel model;
+    struct Listener : CheckoutDeliveryMethodsListener {
+        int heard = 0;
+        void deliveryMethodsDidChange() override { ++heard; }
+    };
+    auto listener = std::make_shared<Listener>();
+    auto handle = model.addDeliveryMethodsListener(listener);
+    std::vector<std::shared_ptr<webservice::types_DeliveryMethod>> methods{std::make_shared<webservice::types_DeliveryMethod>()};
+    model.setDeliveryMethods(methods);
+    model.setDeliveryMethods(methods);  // the same list again: no news
+    EXPECT_EQ(listener->heard, 1);
+    handle.reset();  // the handle's end is the listener's
+    model.setDeliveryMethods({});
+    EXPECT_EQ(listener->heard, 1);
+
+    // An empty voucher is no voucher; the reference field is one line of at most 64, without id or text.
+    model.setVoucher("");
+    EXPECT_FALSE(model.voucher());
+    auto templates = model.orderCommentTemplates();
+    ASSERT_EQ(templates.size(), 1u);
+    EXPECT_EQ(templates[0]->type(), 1);
+    EXPECT_EQ(templates[0]->maxLength(), 64);
+    EXPECT_EQ(templates[0]->name(), ZDRLocalizedString("reference"));
+    EXPECT_FALSE(templates[0]->id_());
+    EXPECT_FALSE(templates[0]->text());
+    EXPECT_NE(model.orderCommentTemplates()[0], templates[0]);  // a new one on every call
+    EXPECT_EQ(model.dateButtons(), 3);
+    EXPECT_FALSE(model.partDeliverySelected());
+}
+
+TEST_F(CheckoutProcessorTest, AnOrderTheShopDidNotConfirmIsToldAsSuch) {
+    // A placeOrder reply without the placed order fails with "RESULT" and leaves the basket (the model's test
+    // above); its alert, raised by the re-login wrapper, says what happened.
+    auto model = std::make_shared<CustomCheckoutModel>();
+    auto placeOrder = webservice::PlaceOrderLoader::wrappedLoaderWithResponseHandler({}, model);
+    EXPECT_EQ(placeOrder->messageFromError(webservice::loaderError(webservice::kLoaderErrorResult)),
+              ZDRLocalizedString("order_not_confirmed"));
+    EXPECT_NE(ZDRLocalizedString("order_not_confirmed"), "order_not_confirmed");
+    // Other failures, and the other requests, keep the project's texts.
+    auto otherFailure = webservice::loaderError(webservice::kLoaderErrorBodyParts);
+    EXPECT_EQ(placeOrder->messageFromError(otherFailure), webservice::asyncLoaderErrorMessage(*otherFailure));
+    auto summary = webservice::GetSummaryLoader::wrappedLoaderWithResponseHandler({}, model);
+    EXPECT_NE(summary->messageFromError(webservice::loaderError(webservice::kLoaderErrorResult)),
+              ZDRLocalizedString("order_not_confirmed"));
+}

@@ -1,0 +1,356 @@
+// The checkout's step screens on their own: what each shows, stores and asks of the flow.
+#include <gtest/gtest.h>
+#include "CheckoutTestSupport.h"
+#include "DemoServer.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/checkout/CheckoutDateViewController.h"
+#include "screens/checkout/CheckoutDeliveryMethodViewController.h"
+#include "screens/checkout/CheckoutKeyPath.h"
+#include "screens/checkout/CheckoutOrderCommentLength.h"
+#include "screens/checkout/CheckoutPartDeliveryViewController.h"
+#include "screens/checkout/CheckoutRemarkViewController.h"
+#include "screens/checkout/CheckoutTextAreaTableViewCell.h"
+#include "screens/checkout/CheckoutTextFieldTableViewCell.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+#include "screens/checkout/CustomCheckoutOrderAcknowledgeViewController.h"
+#include "screens/checkout/CustomCheckoutProcessor.h"
+#include "screens/checkout/CustomCheckoutReductionViewController.h"
+#include "screens/checkout/CustomLoginViewController.h"
+#include "foundation/ZDRFormat.h"
+#include "webservice/LoaderTestSupport.h"
+
+using platform::NSIndexPath;
+using P = CheckoutProcessor;
+
+namespace {
+
+// The customer's flow, recording the moves its screens ask for instead of making them.
+class RecordingProcessor : public CustomCheckoutProcessor {
+public:
+    std::vector<std::string> moves;
+    void nextWithTransitionType(uint32_t type) override { moves.push_back("next " + std::to_string(type)); }
+    void backWithTransitionType(uint32_t type) override { moves.push_back("back " + std::to_string(type)); }
+};
+
+std::shared_ptr<webservice::types_DeliveryMethod> method(uint8_t id, const char* name) {
+    auto m = std::make_shared<webservice::types_DeliveryMethod>();
+    m->setId_(webservice::SoapData{id});
+    m->setMethod_(name);
+    return m;
+}
+
+class CheckoutStepsTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        useDemoConfig();
+        platform::UIApplication::shared().setStatusBarOrientation(platform::UIInterfaceOrientation::Portrait);
+    }
+    void TearDown() override {
+        if (navigation) navigation->setViewControllers({}, false);
+        platform::URLNavigator::shared().removeAllViewControllers();
+        platform::URLNavigator::shared().setWindow(nullptr);
+        ScreensTest::TearDown();
+    }
+    // A new screen of the class for the processor's model, shown in a navigation controller of a key window.
+    template <class T>
+    std::shared_ptr<T> show(uint32_t state = P::kStateDeliveryMethod) {
+        processor->processorStack().setState(state);
+        auto screen = std::make_shared<T>();
+        screen->initWithModel(model, processor);
+        makeWindow();
+        navigation = std::make_shared<platform::UINavigationController>();
+        navigation->pushViewController(screen, false);
+        platform::URLNavigator::shared().setWindow(window);
+        platform::URLNavigator::shared().setRootViewController(navigation);
+        advance(1);
+        screen->tableView()->layoutIfNeeded();
+        return screen;
+    }
+    std::string lastAlertMessage() const {
+        const auto& history = platform::UIAlertBase::history();
+        return history.empty() ? "" : history.back().message;
+    }
+
+    checkouttest::ScopedModelHost scoped;
+    checkouttest::FakeModelHost& host = *scoped.host;
+    std::shared_ptr<RecordingProcessor> processor = std::make_shared<RecordingProcessor>();
+    std::shared_ptr<CustomCheckoutModel> model = processor->checkoutModel();
+    std::shared_ptr<platform::UINavigationController> navigation;
+};
+
+}  // namespace
+
+TEST_F(CheckoutStepsTest, TheDeliveryMethodOpensOnTheRememberedOneAndStoresTheTickedOneOnNext) {
+    model->setDeliveryMethods({method(1, "STANDARD"), method(2, "EXPRESS"), method(3, "PICKUP")});
+    struct Case {
+        std::optional<webservice::SoapData> remembered;
+        long ticked;
+    };
+    for (const Case& c : {Case{webservice::SoapData{2}, 1}, Case{std::nullopt, 0}, Case{webservice::SoapData{9}, 0}}) {
+        host.setSelectedId(CheckoutModelHost::Selection::DeliveryMethod, c.remembered);
+        EXPECT_EQ(show<CheckoutDeliveryMethodViewController>()->tickedRow(), c.ticked);
+    }
+    auto screen = show<CheckoutDeliveryMethodViewController>();
+    EXPECT_EQ(screen->numberOfRows(0), 3);
+    EXPECT_EQ(screen->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)).label, "PICKUP");
+    ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+
+    // A tap moves the tick but stores nothing; back leaves the model as it was.
+    screen->selectActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0));
+    EXPECT_EQ(screen->tickedRow(), 2);
+    screen->backButtonAction();
+    EXPECT_EQ(model->selectedDeliveryMethodId(), webservice::SoapData{9});
+    screen->nextButtonAction();
+    EXPECT_EQ(model->selectedDeliveryMethodId(), webservice::SoapData{3});
+    EXPECT_EQ(processor->moves, (std::vector<std::string>{"back 1", "next 1"}));
+}
+
+TEST_F(CheckoutStepsTest, WithoutAMethodToChooseNextStaysAndSaysSo) {
+    model->setDeliveryMethods({});
+    auto screen = show<CheckoutDeliveryMethodViewController>();
+    EXPECT_EQ(screen->numberOfRows(0), 0);
+    screen->nextButtonAction();
+    EXPECT_TRUE(processor->moves.empty());
+    EXPECT_FALSE(model->selectedDeliveryMethodId());
+    EXPECT_EQ(lastAlertMessage(), ZDRLocalizedString("delivery_method_missing"));
+}
+
+TEST_F(CheckoutStepsTest, PartDeliveryOpensOnTheLastChoiceAndStoresTheNewOne) {
+    auto screen = show<CheckoutPartDeliveryViewController>(P::kStatePartDelivery);
+    EXPECT_EQ(screen->tickedRow(), 1);  // "no"
+    EXPECT_EQ(screen->titleForHeader(0), ZDRLocalizedString("allow_part_delivery"));
+    screen->selectActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    screen->nextButtonAction();
+    EXPECT_TRUE(model->partDeliverySelected());
+    EXPECT_EQ(show<CheckoutPartDeliveryViewController>(P::kStatePartDelivery)->tickedRow(), 0);
+}
+
+TEST_F(CheckoutStepsTest, TheDateWheelAndItsButtonsFollowTheBitsAndTheOrientation) {
+    double height = 0;
+    {
+        auto screen = show<CheckoutDateViewController>(P::kStateDate);
+        height = screen->view()->bounds().size.height;
+        EXPECT_EQ(screen->todayButton()->frame(), platform::CGRectMake(40, 36, 240, 50));
+        EXPECT_EQ(screen->tomorrowButton()->frame(), platform::CGRectMake(40, 96, 240, 50));
+        EXPECT_EQ(screen->datePicker()->frame(), platform::CGRectMake(0, height - 216, 320, 216));
+        EXPECT_EQ(screen->titleLabel()->text(), ZDRLocalizedString("delivery_date"));
+
+        // Turned: the buttons go, the wheel takes the long side.
+        platform::UIApplication::shared().setStatusBarOrientation(platform::UIInterfaceOrientation::LandscapeLeft);
+        screen->layoutViews();
+        EXPECT_TRUE(screen->todayButton()->isHidden());
+        EXPECT_TRUE(screen->tomorrowButton()->isHidden());
+        EXPECT_EQ(screen->datePicker()->frame().size.width, platform::UIScreen::mainScreen()->bounds().size.height);
+        platform::UIApplication::shared().setStatusBarOrientation(platform::UIInterfaceOrientation::Portrait);
+
+        // Tomorrow is a day from the tap; next stores it, and only in the date state.
+        platform::Date before = platform::Date::now();
+        screen->buttonTabbed(*screen->tomorrowButton());
+        EXPECT_GE(screen->date().secondsSince(before), 86400 - 1);
+        EXPECT_LE(screen->date().secondsSince(before), 86400 + 1);
+        processor->processorStack().setState(P::kStatePartDelivery);
+        screen->nextButtonAction();
+        EXPECT_FALSE(model->deliveryDate());
+        processor->processorStack().setState(P::kStateDate);
+        screen->nextButtonAction();
+        ASSERT_TRUE(model->deliveryDate());
+        EXPECT_EQ(model->deliveryDate()->seconds, screen->date().seconds);
+        EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+    }
+    model->setDateButtons(2);
+    auto only = show<CheckoutDateViewController>(P::kStateDate);
+    EXPECT_EQ(only->todayButton(), nullptr);
+    EXPECT_EQ(only->tomorrowButton()->frame(), platform::CGRectMake(40, 96, 240, 50));
+}
+
+TEST_F(CheckoutStepsTest, AnOrderCommentKeepsToItsMaximumAndNoMaximumIsNoLimit) {
+    auto comment = [](std::optional<uint16_t> maximum, std::string text) {
+        auto c = std::make_shared<webservice::types_OrderComment>();
+        c->setMaxLength(maximum);
+        c->setText(std::move(text));
+        return c;
+    };
+    const std::string full(64, 'x');
+    struct Case {
+        std::optional<uint16_t> maximum;
+        std::string text;
+        platform::NSRange range;
+        std::string replacement;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {64, std::string(63, 'x'), {63, 0}, "y", true},   // the 64th character
+        {64, full, {64, 0}, "y", false},                  // the 65th
+        {64, full, {63, 1}, "", true},                    // deleting from a full field
+        {64, full, {0, 64}, std::string(64, 'z'), true},  // replacing all of it
+        {64, std::string(62, 'x'), {62, 0}, "abc", false}, // a paste that would not fit is refused whole
+        {3, "ab", {2, 0}, "\xF0\x9F\x99\x82", false},     // a character beyond the basic plane counts twice
+        {4, "ab", {2, 0}, "\xF0\x9F\x99\x82", true},
+        {std::nullopt, std::string(500, 'x'), {500, 0}, "more", true},
+        {0, "", {0, 0}, "anything", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(CheckoutOrderCommentLength::accepts(*comment(c.maximum, c.text), c.text, c.range, c.replacement), c.accepted);
+    }
+
+    // In the remark step the reference field writes every keystroke into its comment and refuses the 65th.
+    auto remark = show<CheckoutRemarkViewController>(P::kStateRemark);
+    ASSERT_EQ(remark->numberOfSections(), 1);
+    EXPECT_EQ(remark->titleForHeader(0), ZDRLocalizedString("reference"));
+    auto cell = std::dynamic_pointer_cast<CheckoutTextFieldTableViewCell>(
+        remark->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    platform::UIAlertBase::clearHistory();
+    for (char typed : full + "y") cell->textField()->insertText(std::string(1, typed));
+    EXPECT_EQ(model->orderComments()[0]->text(), full);
+    EXPECT_EQ(lastAlertMessage(), formatWithObjects(ZDRLocalizedString("max_length_is"), {"64"}));
+
+    // A multi-line comment of the shop without a maximum takes any length, new lines included.
+    CheckoutTableViewCellConfiguration record;
+    record.cellClass = &checkoutCellClass<CheckoutTextAreaTableViewCell>("CheckoutTextAreaTableViewCell");
+    auto open = comment(std::nullopt, "");
+    record.target = platform::Value(std::static_pointer_cast<platform::Object>(open));
+    auto area = std::make_shared<CheckoutTextAreaTableViewCell>("CheckoutCommentTableViewCell");
+    area->setupWithCellConfiguration(record, remark, NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(area->shouldChangeTextInRange(*area->textView(), {0, 0}, std::string(300, 'x') + "\nend"));
+    area->textView()->setText("line one\nline two");
+    area->writeData();
+    EXPECT_EQ(open->text(), "line one\nline two");
+}
+
+TEST_F(CheckoutStepsTest, TheVoucherStepOffersTheCodeAloneAndKeepsItInTheModel) {
+    model->setVoucher("DEMO10");
+    auto screen = show<CustomCheckoutReductionViewController>(P::kStateReduction);
+    EXPECT_EQ(screen->numberOfSections(), 1);
+    EXPECT_EQ(screen->numberOfRows(1), 0);
+    auto row = screen->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(row.keyPath, "voucher");
+    EXPECT_EQ(CheckoutKeyPath::read(row.target, row.keyPath).toString(), "DEMO10");
+
+    // The generic step has the rebate-point switch, under a header naming the points.
+    model->setRebatePoints(120);
+    auto generic = show<CheckoutReductionViewController>(P::kStateReduction);
+    EXPECT_EQ(generic->numberOfSections(), 2);
+    EXPECT_EQ(generic->titleForHeader(1), formatWithObjects(ZDRLocalizedString("redeem_rebate_points_confirm"), {"120"}));
+    screen->nextButtonAction();
+    EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+}
+
+TEST_F(CheckoutStepsTest, TheAcknowledgementThanksAndNamesTheOrder) {
+    model->setAcceptanceMessage("Your order DEMO-100001 has been placed.");
+    auto generic = show<CheckoutOrderAcknowledgeViewController>(P::kStateAcknowledge);
+    EXPECT_EQ(generic->titleForHeader(0), "Your order DEMO-100001 has been placed.");
+    EXPECT_EQ(generic->numberOfRows(0), 0);  // no order name yet
+
+    model->setOrderName("DEMO-100001");
+    auto screen = show<CustomCheckoutOrderAcknowledgeViewController>(P::kStateAcknowledge);
+    EXPECT_EQ(screen->titleForHeader(0), ZDRLocalizedString("thank_you_for_your_order"));
+    ASSERT_EQ(screen->numberOfRows(0), 1);
+    ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+    auto row = screen->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(row.inputType, kCheckoutInputReadOnly);
+    EXPECT_EQ(CheckoutKeyPath::read(row.target, row.keyPath).toString(), "DEMO-100001");
+    EXPECT_EQ(screen->navigationItem()->leftBarButtonItem(), nullptr);
+}
+
+// ---- The login form, against the demo login service
+
+class CheckoutLoginTest : public CheckoutStepsTest {
+protected:
+    void SetUp() override {
+        CheckoutStepsTest::SetUp();
+        ASSERT_GT(server.start(0), 0);
+        platform::UIView::setAnimationsEnabled(false);
+        env.host->loginURL_ = "http://127.0.0.1:" + std::to_string(server.port()) + "/soap/login";
+    }
+    void TearDown() override {
+        platform::UIView::setAnimationsEnabled(true);
+        server.stop();
+        CheckoutStepsTest::TearDown();
+    }
+    void type(CustomLoginViewController& form, const char* key, const platform::Value& value) {
+        form.values()->setValueForKeyPath(value, key);
+    }
+    void waitForTheLogin(CustomLoginViewController& form) {
+        platform::RunLoop::runUntil([&] { return !form.loginRequestLoader()->isExecuting() || !env.alerts->shown.empty(); },
+                                    std::chrono::seconds(20));
+        if (!env.alerts->shown.empty()) env.alerts->press();
+        platform::RunLoop::runUntil([&] { return !form.loginRequestLoader()->isExecuting(); }, std::chrono::seconds(5));
+        advance(1);
+    }
+
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    loadertest::LoaderEnvironment env{false};
+};
+
+TEST_F(CheckoutLoginTest, ALoginIsRecordedOnceWithTheUsersChoiceOnThePassword) {
+    auto form = show<CustomLoginViewController>(P::kStateLogin);
+    // Empty fields: nothing is sent, the user name's row is marked.
+    form->loginButtonAction();
+    EXPECT_EQ(form->loginRequestLoader(), nullptr);
+    EXPECT_TRUE(form->missingInput());
+    EXPECT_EQ(form->selectionIndexPath(), NSIndexPath::indexPathForRow(0, 0));
+
+    // A wrong password: the form stays, nothing is recorded.
+    type(*form, "username", "demo");
+    type(*form, "password", "wrong");
+    form->nextButtonAction();
+    waitForTheLogin(*form);
+    EXPECT_TRUE(host.logins.empty());
+    EXPECT_TRUE(processor->moves.empty());
+
+    // The switch left off: the session is stored and the login recorded once, without remembering.
+    type(*form, "password", "demo-pass");
+    form->loginButtonAction();
+    waitForTheLogin(*form);
+    EXPECT_TRUE(env.host->sessionId_);
+    EXPECT_EQ(std::count(env.host->events.begin(), env.host->events.end(), "didLogin demo"), 0);
+    EXPECT_EQ(host.logins, std::vector<std::string>{"demo forget"});
+    EXPECT_EQ(host.lastUsernames, std::vector<std::optional<std::string>>{"demo"});
+    EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+
+    type(*form, "rememberPassword", true);
+    form->loginButtonAction();
+    waitForTheLogin(*form);
+    EXPECT_EQ(host.logins, (std::vector<std::string>{"demo forget", "demo remember"}));
+}
+
+TEST_F(CheckoutLoginTest, TheLoginFormsButtonsCancelAndAccountLink) {
+    auto form = show<CustomLoginViewController>(P::kStateLogin);
+    EXPECT_EQ(form->numberOfRows(0), 3);
+    EXPECT_EQ(form->numberOfRows(1), 1);
+    EXPECT_EQ(form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)).inputType, kCheckoutInputPassword);
+    EXPECT_EQ(form->navigationItem()->leftBarButtonItem()->title(), ZDRLocalizedString("back"));
+    EXPECT_EQ(form->toolbarItems().empty(), false);  // abort
+
+    host.shopId_ = 0xFFFFFFFF;  // before any shop is chosen: cancel and login
+    form->setupMode();
+    EXPECT_EQ(form->navigationItem()->leftBarButtonItem()->title(), ZDRLocalizedString("button_cancel"));
+    EXPECT_TRUE(form->toolbarItems().empty());
+
+    form->cancelButtonAction();
+    EXPECT_EQ(host.lastUsernames, std::vector<std::optional<std::string>>{std::nullopt});
+    EXPECT_EQ(processor->moves, std::vector<std::string>{"next 2"});
+
+    // The account link asks first and opens the page only for "yes".
+    for (long button : {0L, 1L}) {
+        platform::UIApplication::shared().clearOpenedURLs();
+        form->applyForNewAccountButtonAction();
+        auto alert = platform::UIAlertBase::topAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), formatWithObjects(ZDRLocalizedString("open_confirm"), {CustomLoginViewController::customerWebSite()}));
+        alert->pressButton(button);
+        advance(1);
+        EXPECT_EQ(platform::UIApplication::shared().openedURLs().size(), size_t(button));
+    }
+    EXPECT_EQ(platform::UIApplication::shared().openedURLs().back(),
+              CustomLoginViewController::customerWebSite() + CustomLoginViewController::kApplicationLinksPath);
+}

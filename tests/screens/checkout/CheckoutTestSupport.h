@@ -1,0 +1,82 @@
+#pragma once
+// What the checkout tests share: an application host for the checkout model whose answers a test sets and whose
+// calls it reads back, and an order of two demo articles.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "screens/checkout/CheckoutModelHost.h"
+#include "webservice/LoaderHost.h"
+
+namespace checkouttest {
+
+class FakeModelHost : public CheckoutModelHost {
+public:
+    bool loggedIn_ = true;
+    uint32_t shopId_ = 1;
+    std::optional<SoapData> sessionId_;
+    std::shared_ptr<webservice::types_Order> basket = demoOrder();
+    int basketEmptied = 0;
+    std::vector<std::string> storedOrders;  // the names of the orders stored
+    size_t addressesStored = 0;
+    std::map<Selection, std::optional<SoapData>> selections;
+    std::vector<std::string> logins;  // "user remember|forget"
+    std::vector<std::optional<std::string>> lastUsernames;
+    float divisor = 0;
+    std::string currencyName = "Swiss franc", currencyIso = "CHF";
+    std::vector<std::function<void()>> logoutObservers;
+
+    bool loggedIn() override { return loggedIn_; }
+    uint32_t shopId() override { return shopId_; }
+    // The session the loaders' host holds unless the test sets one.
+    std::optional<SoapData> sessionId() override {
+        return sessionId_ ? sessionId_ : webservice::LoaderHost::shared()->sessionId();
+    }
+    std::shared_ptr<webservice::types_Order> basketOrder() override { return basket; }
+    void emptyBasket() override { ++basketEmptied; }
+    void storeOrder(const webservice::types_Order& order) override { storedOrders.push_back(order.name().value_or("")); }
+    void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
+        addressesStored = addresses.size();
+    }
+    std::optional<SoapData> selectedId(Selection which) override { return selections[which]; }
+    void setSelectedId(Selection which, std::optional<SoapData> id) override { selections[which] = std::move(id); }
+    void didLogin(const std::string& username, const std::string&, bool remember) override {
+        logins.push_back(username + (remember ? " remember" : " forget"));
+        loggedIn_ = true;
+    }
+    void setLastUsername(std::optional<std::string> username) override { lastUsernames.push_back(std::move(username)); }
+    float priceDivisor() override { return divisor; }
+    std::string currencyText(bool isoCode) override { return isoCode ? currencyIso : currencyName; }
+    platform::Subscription observeLogout(std::function<void()> callback) override {
+        logoutObservers.push_back(std::move(callback));
+        return {};
+    }
+    void logout() {
+        loggedIn_ = false;
+        for (const auto& observer : logoutObservers) observer();
+    }
+
+    // Articles 7 (twice) and 12 (once), as the demo shop knows them.
+    static std::shared_ptr<webservice::types_Order> demoOrder() {
+        auto order = std::make_shared<webservice::types_Order>();
+        for (uint32_t article : {7u, 12u}) {
+            auto position = std::make_shared<webservice::types_ArticlePosition>();
+            position->setId_(SoapData{0, 0, 0, uint8_t(article)});
+            position->setArticleId(SoapData{uint8_t(article), 0, 0, 0});
+            position->setQuantity(int32_t(article == 7 ? 2 : 1));
+            order->addPosition(position);
+        }
+        return order;
+    }
+};
+
+// Installs a fake host for the test's span.
+class ScopedModelHost {
+public:
+    ScopedModelHost() { CheckoutModelHost::setShared(host); }
+    ~ScopedModelHost() { CheckoutModelHost::setShared(nullptr); }
+    std::shared_ptr<FakeModelHost> host = std::make_shared<FakeModelHost>();
+};
+
+}  // namespace checkouttest

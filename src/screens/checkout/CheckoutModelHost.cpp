@@ -119,10 +119,9 @@ public:
         auto lists = UserListServices::shared();
         if (!lists) return {};
         auto listener = std::make_shared<LogoutListener>(std::move(callback));
-        lists->addLoginListener(listener);
-        return platform::Subscription([weakLists = std::weak_ptr<UserListServices>(lists), listener] {
-            if (auto l = weakLists.lock()) l->removeLoginListener(listener.get());
-        });
+        // The list holds its listeners weakly: the handle keeps this one alive until it ends the registration.
+        auto registration = std::make_shared<platform::Subscription>(lists->addLoginListener(listener));
+        return platform::Subscription([registration, listener] { registration->reset(); });
     }
 };
 

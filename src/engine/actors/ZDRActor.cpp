@@ -1,6 +1,5 @@
 #include "engine/actors/ZDRActor.h"
 #include <string>
-#include <utility>
 #include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
@@ -139,20 +138,13 @@ void ZDRCommandActor::quit() {
     resultQueue_->close();
 }
 
-namespace {
-thread_local bool tResultExpected = false;
-}  // namespace
-
-void ZDRCommandActor::expectResultSoon() { tResultExpected = true; }
-
 void ZDRCommandActor::listen() {
     // Completed work first: results are taken before any new input.
     while (!isQuit()) {
         while (resultQueue_->hasMessage()) {
             if (auto result = resultQueue_->tryReceive()) processSafely(result);
         }
-        const auto spin = std::exchange(tResultExpected, false) ? kResultSpin : ZDRMessageQueue::kSpinTime;
-        if (auto message = queue_->receive(spin)) processSafely(message);
+        if (auto message = queue_->receive()) processSafely(message);
     }
     resultQueue_->close();
     resultQueue_->drain();

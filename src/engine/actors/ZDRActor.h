@@ -128,11 +128,6 @@ protected:
     // was not acknowledged yet, and handed back with sendResult().
     void processFailed(const std::shared_ptr<ZDRMessage>& message, const std::exception& e) override;
     virtual void sendResult(std::shared_ptr<ZDRCommand> command) = 0;
-    // Called on an actor thread that has just handed a command on for someone who waits for it (a
-    // synchronous caller): that thread's next wait for input spins longer (kResultSpin) before it parks, so
-    // the result usually finds it awake and the caller is spared the wake-up of a parked thread.
-    void expectResultSoon();
-    static constexpr std::chrono::microseconds kResultSpin{200};
 
 private:
     std::unique_ptr<ZDRMessageQueue> resultQueue_;

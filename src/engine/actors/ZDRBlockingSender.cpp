@@ -56,8 +56,7 @@ void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
 
     bool answered = false, dropped = false;
     while (!answered && !dropped) {
-        // The answer usually comes within the spin: the caller stays awake rather than pay for a wake-up.
-        auto answer = queue_->receive(kAnswerSpin);  // none after breakReader: look at the drop flag
+        auto answer = queue_->receive();  // none after breakReader: look at the drop flag
         std::lock_guard lock(mutex_);
         if (answer) {
             answered = true;

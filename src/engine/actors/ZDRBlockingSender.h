@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include "engine/actors/ZDRActor.h"
@@ -27,8 +26,6 @@ public:
     // Its queue only ever holds the one answer it waits for: a few slots, not the thousands of an actor's,
     // since a sender is made for every synchronous call.
     uint8_t queueSizeBits() const override { return 2; }
-    // How long the caller spins for its answer before it parks.
-    static constexpr std::chrono::microseconds kAnswerSpin{200};
 
 private:
     class Flight;

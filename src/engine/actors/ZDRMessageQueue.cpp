@@ -6,13 +6,14 @@
 #include <vector>
 #include "platform/Exception.h"
 
-// The spin before parking is long enough to catch the next message of a producer that is itself busy waking
-// somebody, or the answer of a quick actor, without a kernel call on either side; short enough that a thread
-// going idle costs nothing worth counting, and that on a machine with more runnable threads than processors
-// the spinning does not keep the other side from running. (Spinning longer, or yielding the processor between
-// looks, measured slower there: a yield gives it away for milliseconds.) Only a reader that waits for an
-// answer it has asked for spins longer.
 namespace {
+// How long a reader of an empty queue (or a writer of a full one) spins before it parks. Long enough to catch
+// the next message of a producer that is itself busy waking somebody, or the answer of a quick actor, without
+// a kernel call on either side; short enough that a thread going idle costs nothing worth counting, and that
+// on a machine with more runnable threads than processors the spinning does not keep the other side from
+// running. (Spinning longer, or yielding the processor between looks, measured slower there: a yield gives
+// it away for milliseconds.)
+constexpr auto kSpinTime = std::chrono::microseconds(20);
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,10 +23,10 @@ inline void cpuRelax() {
 #endif
 }
 
-// Spins while `waiting` holds, at most `spin` (the clock is read every 64 rounds).
+// Spins while `waiting` holds, at most kSpinTime (the clock is read every 64 rounds).
 template <class Waiting>
-void spinWhile(Waiting waiting, std::chrono::microseconds spin = ZDRMessageQueue::kSpinTime) {
-    auto deadline = std::chrono::steady_clock::now() + spin;
+void spinWhile(Waiting waiting) {
+    auto deadline = std::chrono::steady_clock::now() + kSpinTime;
     for (unsigned i = 1; waiting(); ++i) {
         cpuRelax();
         if ((i & 63) == 0 && std::chrono::steady_clock::now() >= deadline) return;
@@ -108,7 +109,7 @@ bool ZDRMessageQueue::send(std::shared_ptr<ZDRMessage> message) {
     return queued;
 }
 
-std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive(std::chrono::microseconds spin) {
+std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
     rLock_.lock();
     auto mustWait = [this] { return isEmpty() && !immediateReaderReturn_.load(); };
     if (mustWait()) {
@@ -119,7 +120,7 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive(std::chrono::microseconds s
         // a writer makes no kernel call while nobody is parked. The woken reader clears the wake-pending flag
         // before it looks again, so writers that found the flag set are seen by that look.
         rLock_.unlock();
-        spinWhile(mustWait, spin);
+        spinWhile(mustWait);
         rLock_.lock();
         if (mustWait()) {
             rCritical_.fetch_add(1);

@@ -1,7 +1,6 @@
 #pragma once
 #include <semaphore.h>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include "engine/actors/ZDRMessage.h"
@@ -38,15 +37,8 @@ public:
     // Blocking put: waits while the queue is full and open. Answers whether the message was queued: a closed
     // queue keeps nothing (the caller's reference is then the only one), and no message is never queued.
     bool send(std::shared_ptr<ZDRMessage> message);
-    // How long a reader of an empty queue (or a writer of a full one) spins before it parks, unless the
-    // reader says otherwise.
-    static constexpr std::chrono::microseconds kSpinTime{20};
-
     // Blocking take: the next message, or none right after breakReader() and for ever after close().
-    std::shared_ptr<ZDRMessage> receive() { return receive(kSpinTime); }
-    // The same, spinning up to `spin` before it parks: for a reader that expects its message soon (an
-    // answer under way), whose wake-up from parking would cost more than the spin.
-    std::shared_ptr<ZDRMessage> receive(std::chrono::microseconds spin);
+    std::shared_ptr<ZDRMessage> receive();
     // Non-blocking take: the next message, or none when the queue is empty or closed.
     std::shared_ptr<ZDRMessage> tryReceive();
 

@@ -175,12 +175,10 @@ void ZDRStore::sendCommand(const std::shared_ptr<ZDRStorageCommand>& command) {
         switch (resource->storageDescriptor()->storageType()) {
             case ZDRStorageDescriptor::kStorageTypeKeyValue:
                 atKV_.insert(command.get());
-                if (isBlocking(*command)) expectResultSoon();
                 kvStore()->send(command);
                 return;
             case ZDRStorageDescriptor::kStorageTypeFile:
                 atFile_.insert(command.get());
-                if (isBlocking(*command)) expectResultSoon();
                 fileStore()->send(std::static_pointer_cast<ZDRCommand>(command), shared_from_this());
                 return;
             default:

@@ -5,8 +5,8 @@
 //
 // Anchor, measured first in the same run: the same records handed over the main loop in the same batches and
 // gathered into a vector in the department's order once all three kinds are there for an article, without
-// aggregates. The department prints the median of its iterations and its ratio to the anchor's median
-// ("median_ms", "x_anchor").
+// aggregates. Each runs 15 times; the department prints the median of its iterations and its ratio to the
+// anchor's median ("median_ms", "x_anchor").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,6 +118,8 @@ public:
 
 const size_t kArticles = envSize("DEPTBENCH_ARTICLES", 5000);
 const size_t kBatch = envSize("DEPTBENCH_BATCH", 250);
+// A fixed count, so that a slow first opening (memory and caches still cold) never makes a run of one.
+constexpr int kIterations = 15;
 
 double medianOf(std::vector<double> ms) {
     if (ms.empty()) return 0;
@@ -166,7 +168,7 @@ void BM_HandOverAnchor(benchmark::State& state) {
     anchorMedianMs = medianOf(ms);
     state.counters["median_ms"] = anchorMedianMs;
 }
-BENCHMARK(BM_HandOverAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandOverAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
 
 void BM_OpenDepartment(benchmark::State& state) {
     platform::RunLoop::main();
@@ -201,7 +203,7 @@ void BM_OpenDepartment(benchmark::State& state) {
     state.counters["median_ms"] = median;
     if (anchorMedianMs > 0) state.counters["x_anchor"] = median / anchorMedianMs;
 }
-BENCHMARK(BM_OpenDepartment)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenDepartment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
 
 }  // namespace
 

@@ -5,16 +5,22 @@
 //   SyncLoadRoundTrip    one synchronous load (blocking sender, both hops, decoding on the caller's thread),
 //                        back to back;
 //   SyncLoadAfterIdlePause  the same after 30 ms without work (every store thread has gone idle).
+//   IdleWakeRoundTrip    anchor of the pause: after the same 30 ms, a thread parked on a semaphore is woken and
+//                        wakes the caller back (two wake-ups of parked threads, which is what the machine
+//                        charges for going idle); measured first, the loads print their ratio to it
+//                        ("x_idle_wake") beside their median.
 // FACADEBENCH_RECORDS objects of 100 bytes (default 10,000) are stored first, in a temporary data directory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <semaphore.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +139,44 @@ void AsyncLoads(benchmark::State& state) {
 }
 BENCHMARK(AsyncLoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double idleWakeMedianUs = 0;
+
+// The anchor: one round trip through two parked threads after the pause.
+void IdleWakeRoundTrip(benchmark::State& state) {
+    sem_t ping, pong;
+    sem_init(&ping, 0, 0);
+    sem_init(&pong, 0, 0);
+    std::atomic<bool> done{false};
+    std::thread echo([&] {
+        while (true) {
+            while (sem_wait(&ping) != 0) {
+            }
+            if (done.load()) return;
+            sem_post(&pong);
+        }
+    });
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        sem_post(&ping);
+        while (sem_wait(&pong) != 0) {
+        }
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    done.store(true);
+    sem_post(&ping);
+    echo.join();
+    sem_destroy(&ping);
+    sem_destroy(&pong);
+    std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
+    idleWakeMedianUs = micros.empty() ? 0 : micros[micros.size() / 2];
+    state.counters["median_us"] = idleWakeMedianUs;
+}
+BENCHMARK(IdleWakeRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
+
 // One synchronous load of a random key, timed on its own; false when the load failed.
 bool timedSyncLoad(Fixture& f, std::mt19937& random, std::vector<double>& micros) {
     auto start = std::chrono::steady_clock::now();
@@ -147,6 +191,7 @@ void reportMedian(benchmark::State& state, std::vector<double>& micros) {
     if (micros.empty()) return;
     std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
+    if (idleWakeMedianUs > 0) state.counters["x_idle_wake"] = micros[micros.size() / 2] / idleWakeMedianUs;
 }
 
 void SyncLoadRoundTrip(benchmark::State& state) {

@@ -3,12 +3,15 @@
 // DEPTBENCH_BATCH (default 250), taking turns, and the main loop takes each batch until every article is a
 // child. Counters: loads issued (bulk and single), children listeners told.
 //
-// Anchor, measured in the same run: the same records handed over the main loop in the same batches and
+// Anchor, measured first in the same run: the same records handed over the main loop in the same batches and
 // gathered into a vector in the department's order once all three kinds are there for an article, without
-// aggregates. Report the ratio of the two times.
+// aggregates. Each runs 15 times; the department prints the median of its iterations and its ratio to the
+// anchor's median ("median_ms", "x_anchor").
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -115,41 +118,28 @@ public:
 
 const size_t kArticles = envSize("DEPTBENCH_ARTICLES", 5000);
 const size_t kBatch = envSize("DEPTBENCH_BATCH", 250);
+// A fixed count, so that a slow first opening (memory and caches still cold) never makes a run of one.
+constexpr int kIterations = 15;
 
-void BM_OpenDepartment(benchmark::State& state) {
-    platform::RunLoop::main();
-    Catalogue catalogue(kArticles);
-    auto record = std::make_shared<const RDepartment>("Bench", catalogue.ids);
-    size_t loads = 0, told = 0;
-    for (auto _ : state) {
-        auto bench = std::make_shared<BenchLoads>(catalogue, kBatch);
-        AggregateLoads::setShared(bench);
-        auto department = AggregateDepartment::makeWithDepartmentId(1, record);
-        auto counter = std::make_shared<Counter>();
-        auto childrenListening = department->addChildrenListener(counter);
-        department->childrenList();
-        platform::RunLoop::runUntil(
-            [&] {
-                const auto& children = department->childrenList();
-                return children && children->size() == kArticles;
-            },
-            std::chrono::seconds(60));
-        bench->join();
-        platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
-        loads = bench->singles + bench->bulks;
-        told = counter->told;
-        AggregateLoads::setShared(nullptr);
-    }
-    state.counters["loads"] = double(loads);
-    state.counters["childrenTold"] = double(told);
+double medianOf(std::vector<double> ms) {
+    if (ms.empty()) return 0;
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    return ms[ms.size() / 2];
 }
-BENCHMARK(BM_OpenDepartment)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double anchorMedianMs = 0;
+
+double msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The anchor: the same batches over the main loop into a vector in the department's order.
 void BM_HandOverAnchor(benchmark::State& state) {
     platform::RunLoop::main();
     Catalogue catalogue(kArticles);
+    std::vector<double> ms;
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         RecordsById<RArticle> articles;
         RecordsById<RStock> stocks;
         RecordsById<RPrice> prices;
@@ -173,9 +163,47 @@ void BM_HandOverAnchor(benchmark::State& state) {
         store.join();
         platform::RunLoop::runUntil([&] { return gathered.size() == kArticles; }, std::chrono::seconds(60));
         benchmark::DoNotOptimize(gathered.data());
+        ms.push_back(msSince(start));
     }
+    anchorMedianMs = medianOf(ms);
+    state.counters["median_ms"] = anchorMedianMs;
 }
-BENCHMARK(BM_HandOverAnchor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HandOverAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
+
+void BM_OpenDepartment(benchmark::State& state) {
+    platform::RunLoop::main();
+    Catalogue catalogue(kArticles);
+    auto record = std::make_shared<const RDepartment>("Bench", catalogue.ids);
+    size_t loads = 0, told = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        auto bench = std::make_shared<BenchLoads>(catalogue, kBatch);
+        AggregateLoads::setShared(bench);
+        auto department = AggregateDepartment::makeWithDepartmentId(1, record);
+        auto counter = std::make_shared<Counter>();
+        auto childrenListening = department->addChildrenListener(counter);
+        department->childrenList();
+        platform::RunLoop::runUntil(
+            [&] {
+                const auto& children = department->childrenList();
+                return children && children->size() == kArticles;
+            },
+            std::chrono::seconds(60));
+        bench->join();
+        platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
+        ms.push_back(msSince(start));
+        loads = bench->singles + bench->bulks;
+        told = counter->told;
+        AggregateLoads::setShared(nullptr);
+    }
+    state.counters["loads"] = double(loads);
+    state.counters["childrenTold"] = double(told);
+    const double median = medianOf(ms);
+    state.counters["median_ms"] = median;
+    if (anchorMedianMs > 0) state.counters["x_anchor"] = median / anchorMedianMs;
+}
+BENCHMARK(BM_OpenDepartment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
 
 }  // namespace
 

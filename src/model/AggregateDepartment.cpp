@@ -6,6 +6,7 @@
 #include "model/ModelServices.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
+#include "model/RIdList.h"
 #include "model/RImage.h"
 #include "model/RPrice.h"
 #include "model/RShop.h"
@@ -23,6 +24,39 @@ AggregateDepartment::TeaserAggregates& teaserFactory() {
 }
 
 }  // namespace
+
+// Carries the bulk answers for the longtail's articles to the main loop, tagged with the opening that asked,
+// and holds the department weakly (the engine keeps a receiver until its last answer).
+class AggregateDepartment::LongtailReceiver final : public BulkArticleReceiver,
+                                                    public BulkStockReceiver,
+                                                    public BulkPriceReceiver {
+public:
+    LongtailReceiver(std::weak_ptr<AggregateDepartment> department, uint64_t opening)
+        : department_(std::move(department)), opening_(opening) {}
+
+    void setBulkArticles(const RecordsById<RArticle>& records, const ErrorsById& errors, const FollowUpIds&) override {
+        hop(kArticleAnswered, &ArticleEntry::article, records, errors);
+    }
+    void setBulkStocks(const RecordsById<RStock>& records, const ErrorsById& errors, const FollowUpIds&) override {
+        hop(kStockAnswered, &ArticleEntry::stock, records, errors);
+    }
+    void setBulkPrices(const RecordsById<RPrice>& records, const ErrorsById& errors, const FollowUpIds&) override {
+        hop(kPriceAnswered, &ArticleEntry::price, records, errors);
+    }
+
+private:
+    // Always on a later turn, so an answer never overtakes the request that is still being made.
+    template <class T>
+    void hop(BulkKind kind, RecordPtr<T> ArticleEntry::*field, const RecordsById<T>& records, const ErrorsById& errors) {
+        platform::postTo(*platform::RunLoop::main(), department_,
+                         [opening = opening_, kind, field, records, errors](AggregateDepartment& department) {
+                             department.takeLongtailBulk(opening, kind, field, records, errors);
+                         });
+    }
+
+    std::weak_ptr<AggregateDepartment> department_;
+    uint64_t opening_;
+};
 
 void AggregateDepartment::setTeaserAggregates(TeaserAggregates factory) {
     std::lock_guard lock(teaserMutex);
@@ -146,6 +180,11 @@ void AggregateDepartment::releaseChildren() {
     kindsAnswered_ = 0;
     kindsAwaited_ = 0;
     listStale_ = true;
+    longtailEntries_.clear();
+    longtailKindsAwaited_ = 0;
+    longtailRequested_ = false;
+    longtailInBulk_ = false;
+    ++opening_;
     longtailAggregates_.clear();
     teaserChildren_.reset();
     departmentAggregates_.clear();
@@ -195,20 +234,52 @@ AggregateDepartment::Children AggregateDepartment::childrenWithArticles(bool wit
             auto& entry = found->second;
             if ((entry.answered & kindsAwaited_) != kindsAwaited_) continue;
             if (entry.stock && entry.stock->stockAtIndex(warehouse) == RStock::kNoValue) continue;  // not sold here
-            // A record that failed in bulk (none in the entry) is loaded by the aggregate on its own.
-            if (!entry.aggregate) entry.aggregate = AggregateArticle::make(id, entry.article, entry.stock, entry.price);
-            children.push_back(entry.aggregate);
+            children.push_back(aggregateOf(entry, id));
         }
     }
 
     if (longtailRecord) {
-        for (uint32_t id : longtailRecord->ids()) {
-            auto& child = longtailAggregates_[id];
-            if (!child) child = AggregateArticle::make(id);
-            children.push_back(child);
-        }
+        const bool inBulk = requestLongtail(*longtailRecord);
+        for (uint32_t id : longtailRecord->ids())
+            if (auto child = longtailChild(id, inBulk)) children.push_back(std::move(child));
     }
     return children;
+}
+
+const std::shared_ptr<AggregateArticle>& AggregateDepartment::aggregateOf(ArticleEntry& entry, uint32_t id) {
+    // A record that failed in bulk (none in the entry) is loaded by the aggregate on its own.
+    if (!entry.aggregate) entry.aggregate = AggregateArticle::make(id, entry.article, entry.stock, entry.price);
+    return entry.aggregate;
+}
+
+bool AggregateDepartment::requestLongtail(const RIdList& longtail) {
+    if (longtailRequested_) return longtailInBulk_;
+    longtailRequested_ = true;
+    const auto& ids = longtail.ids();
+    if (ids.empty()) return false;
+    auto loads = AggregateLoads::shared();
+    auto receiver = std::make_shared<LongtailReceiver>(
+        std::static_pointer_cast<AggregateDepartment>(shared_from_this()), opening_);
+    if (!loads->loadBulk(kResourceArticle, ids, receiver)) return false;
+    longtailInBulk_ = true;
+    longtailEntries_.reserve(ids.size());
+    // A kind without a bulk load is not awaited: the aggregates load it themselves.
+    longtailKindsAwaited_ = kArticleAnswered;
+    if (loads->loadBulk(kResourceStock, ids, receiver)) longtailKindsAwaited_ |= kStockAnswered;
+    if (loads->loadBulk(kResourcePrice, ids, receiver)) longtailKindsAwaited_ |= kPriceAnswered;
+    return true;
+}
+
+std::shared_ptr<AggregateArticle> AggregateDepartment::longtailChild(uint32_t id, bool inBulk) {
+    if (!inBulk) {
+        auto& child = longtailAggregates_[id];
+        if (!child) child = AggregateArticle::make(id);
+        return child;
+    }
+    auto found = longtailEntries_.find(id);
+    if (found == longtailEntries_.end()) return nullptr;
+    if ((found->second.answered & longtailKindsAwaited_) != longtailKindsAwaited_) return nullptr;
+    return aggregateOf(found->second, id);
 }
 
 void AggregateDepartment::setChildrenListWithArticles() {
@@ -228,16 +299,16 @@ void AggregateDepartment::buildChildrenAndNotify() {
 // --- receivers
 
 template <class T>
-void AggregateDepartment::takeBulk(BulkKind kind, RecordPtr<T> ArticleEntry::*field, const RecordsById<T>& records,
-                                   const ErrorsById& errors) {
-    if (!bulkRequested_) return;  // an answer of an opening that was released
+bool AggregateDepartment::takeBulk(Entries& entries, uint8_t awaited, BulkKind kind, RecordPtr<T> ArticleEntry::*field,
+                                   const RecordsById<T>& records, const ErrorsById& errors) {
+    bool changed = false;
     auto answer = [&](ArticleEntry& entry) {
-        if ((entry.answered & kindsAwaited_) != kindsAwaited_ && ((entry.answered | kind) & kindsAwaited_) == kindsAwaited_)
-            listStale_ = true;  // the article enters
+        if ((entry.answered & awaited) != awaited && ((entry.answered | kind) & awaited) == awaited)
+            changed = true;  // the article enters
         entry.answered |= kind;
     };
     for (const auto& [id, record] : records) {
-        auto& entry = articleEntries_[id];
+        auto& entry = entries[id];
         answer(entry);
         if (!record || record == entry.*field) continue;
         entry.*field = record;
@@ -247,29 +318,50 @@ void AggregateDepartment::takeBulk(BulkKind kind, RecordPtr<T> ArticleEntry::*fi
             entry.aggregate->setArticle(entry.article, id, false);
         } else if (kind == kStockAnswered) {
             entry.aggregate->setStock(entry.stock, id, false);
-            listStale_ = true;
+            changed = true;
         } else {
             entry.aggregate->setPrice(entry.price, id, false);
         }
     }
-    for (const auto& error : errors) answer(articleEntries_[error.first]);
+    for (const auto& error : errors) answer(entries[error.first]);
+    if (changed) listStale_ = true;
+    return changed;
+}
+
+template <class T>
+void AggregateDepartment::takeArticlesBulk(BulkKind kind, RecordPtr<T> ArticleEntry::*field,
+                                           const RecordsById<T>& records, const ErrorsById& errors) {
+    if (!bulkRequested_) return;  // an answer of an opening that was released
+    takeBulk(articleEntries_, kindsAwaited_, kind, field, records, errors);
     kindsAnswered_ |= kind;
     setChildrenListWithArticles();
 }
 
+template <class T>
+void AggregateDepartment::takeLongtailBulk(uint64_t opening, BulkKind kind, RecordPtr<T> ArticleEntry::*field,
+                                           const RecordsById<T>& records, const ErrorsById& errors) {
+    if (opening != opening_ || !longtailInBulk_) return;  // an answer of an opening that was released
+    // Without a list the next one built takes what entered.
+    if (!takeBulk(longtailEntries_, longtailKindsAwaited_, kind, field, records, errors) || !childrenList_) return;
+    const bool withArticles = kindsAwaited_ && (kindsAnswered_ & kindsAwaited_) == kindsAwaited_;
+    childrenList_ = childrenWithArticles(withArticles);
+    listStale_ = false;
+    childrenListeners_.notifyListeners([&](ChildrenListener& l) { l.updatedChildren(*this); });
+}
+
 void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors,
                                           const FollowUpIds&) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, articles, errors] { takeBulk(kArticleAnswered, &ArticleEntry::article, articles, errors); });
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, articles, errors] { takeArticlesBulk(kArticleAnswered, &ArticleEntry::article, articles, errors); });
 }
 
 void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
                                         const FollowUpIds&) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stocks, errors] { takeBulk(kStockAnswered, &ArticleEntry::stock, stocks, errors); });
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stocks, errors] { takeArticlesBulk(kStockAnswered, &ArticleEntry::stock, stocks, errors); });
 }
 
 void AggregateDepartment::setBulkPrices(const RecordsById<RPrice>& prices, const ErrorsById& errors,
                                         const FollowUpIds&) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, prices, errors] { takeBulk(kPriceAnswered, &ArticleEntry::price, prices, errors); });
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, prices, errors] { takeArticlesBulk(kPriceAnswered, &ArticleEntry::price, prices, errors); });
 }
 
 void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {

@@ -23,6 +23,12 @@ class AggregateArticle;
 // starts loads of its own. Only a record that failed in bulk is asked for by its article alone. Where the
 // loads offer no bulk price load, the prices load per article as the children are made.
 //
+// The longtail's articles come the same way: the first list built after the longtail arrived starts three
+// bulk loads of its ids (once per opening), and each longtail article enters the list, after the
+// department's own articles, once all three answered for it; a list that is there then is rebuilt and the
+// children listeners told. Where the loads offer no bulk article load, the longtail's articles load one by
+// one as before (made at once, each loading its own records).
+//
 // Key-value reading adds "name" and "articleCount" (of the record, once held); "department" is the record,
 // so "department.childrenIds" reads its children's ids. Reading "icon" or "image" on the main thread starts
 // what icon() starts.
@@ -105,6 +111,7 @@ protected:
     std::shared_ptr<const ModelRecord> readImage() const override { return readIcon(); }
 
 private:
+    class LongtailReceiver;
     void reset() override;
     void resetSmall();
     // The records of one article of this opening, gathered from the bulk answers.
@@ -119,10 +126,28 @@ private:
 
     // Starts the bulk loads unless they run for this opening already.
     void requestChildren(const RDepartment& department);
-    // Takes one bulk answer of a kind into the entries and rebuilds the list.
+    using Entries = std::unordered_map<uint32_t, ArticleEntry>;
+    // Takes one bulk answer of a kind into the entries (awaiting the kinds `awaited`): true when an article
+    // entered or a stock shown changed.
     template <class T>
-    void takeBulk(BulkKind kind, RecordPtr<T> ArticleEntry::*field, const RecordsById<T>& records,
-                  const ErrorsById& errors);
+    bool takeBulk(Entries& entries, uint8_t awaited, BulkKind kind, RecordPtr<T> ArticleEntry::*field,
+                  const RecordsById<T>& records, const ErrorsById& errors);
+    // One bulk answer for the department's own articles, then the list rebuilt.
+    template <class T>
+    void takeArticlesBulk(BulkKind kind, RecordPtr<T> ArticleEntry::*field, const RecordsById<T>& records,
+                          const ErrorsById& errors);
+    // One bulk answer for the longtail's articles of the opening `opening`; a list that is there is rebuilt
+    // when an article entered.
+    template <class T>
+    void takeLongtailBulk(uint64_t opening, BulkKind kind, RecordPtr<T> ArticleEntry::*field,
+                          const RecordsById<T>& records, const ErrorsById& errors);
+    // Starts the longtail's bulk loads unless they were started in this opening; false when the loads offer
+    // no bulk article load (the longtail's articles then load one by one).
+    bool requestLongtail(const RIdList& longtail);
+    // The entry's aggregate, made once with the entry's records.
+    static const std::shared_ptr<AggregateArticle>& aggregateOf(ArticleEntry& entry, uint32_t id);
+    // The aggregate of a longtail id for the list being built; none while its bulk answers are awaited.
+    std::shared_ptr<AggregateArticle> longtailChild(uint32_t id, bool inBulk);
     void buildChildrenAndNotify();
     void startIconLoad(const RDepartment& department);
 
@@ -142,6 +167,13 @@ private:
     bool iconPending_ = false;
     bool iconLoading_ = false;
     std::optional<ZDRIdentArgs> iconArgs_;
+    // The longtail's articles of this opening, by id, and the bulk kinds awaited for them (none: not asked yet).
+    Entries longtailEntries_;
+    uint8_t longtailKindsAwaited_ = 0;
+    bool longtailRequested_ = false;
+    bool longtailInBulk_ = false;
+    // Counts the openings: bulk answers of the longtail of an earlier one are dropped.
+    uint64_t opening_ = 0;
     // The children made in this opening, kept across batches (the articles' in their entries).
     std::map<uint32_t, std::shared_ptr<AggregateArticle>> longtailAggregates_;
     std::map<uint32_t, std::shared_ptr<AggregateDepartment>> departmentAggregates_;

@@ -1,5 +1,6 @@
 #include "model/AggregateObject.h"
 #include <cstdio>
+#include <mutex>
 #include "model/AggregateUtil.h"
 #include "model/ModelServices.h"
 #include "model/RPrice.h"
@@ -97,12 +98,29 @@ public:
     bool sectionNameFound() const override { return true; }
 };
 
-std::shared_ptr<SectionNameProtocol> makeSectionStrategy() {
-    auto& registry = platform::ClassRegistry::shared();
+std::shared_ptr<SectionNameProtocol> makeSectionStrategy(const platform::ClassRegistry& registry) {
     for (const char* name : {"SectionNameProtocolImpl", "SectionNameDefault"}) {
         if (auto strategy = registry.createAs<SectionNameProtocol>(name)) return strategy;
     }
     return std::make_shared<FallbackSectionName>();
+}
+
+// A strategy answers from the element alone (its calls are const), so every aggregate shares one: a list
+// of thousands makes it once instead of looking it up in the class registry for each element. It is made
+// anew when the registry has changed since (a strategy registered or removed later counts for aggregates
+// made after that, as before).
+std::shared_ptr<SectionNameProtocol> sharedSectionStrategy() {
+    static std::mutex mutex;
+    static std::shared_ptr<SectionNameProtocol> strategy;
+    static uint64_t madeAt = 0;
+    const auto& registry = platform::ClassRegistry::shared();
+    const uint64_t generation = registry.generation();
+    std::lock_guard lock(mutex);
+    if (!strategy || madeAt != generation) {
+        strategy = makeSectionStrategy(registry);
+        madeAt = generation;
+    }
+    return strategy;
 }
 
 }  // namespace
@@ -183,7 +201,7 @@ void AggregateSlot::setLoadBlocking(bool blocking) {
 // --- aggregate
 
 AggregateObject::AggregateObject(ZDRIdentPtr ident)
-    : ident_(std::move(ident)), sectionStrategy_(makeSectionStrategy()) {
+    : ident_(std::move(ident)), sectionStrategy_(sharedSectionStrategy()) {
     if (!ident_) throw platform::Exception(platform::kInvalidArgumentException, "An aggregate needs a key.");
 }
 

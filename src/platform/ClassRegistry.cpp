@@ -10,11 +10,13 @@ ClassRegistry& ClassRegistry::shared() {
 void ClassRegistry::registerClass(const std::string& name, Factory factory, const std::string& superclass) {
     std::lock_guard lock(mutex_);
     classes_[name] = Entry{std::move(factory), superclass};
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ClassRegistry::unregisterClass(const std::string& name) {
     std::lock_guard lock(mutex_);
     classes_.erase(name);
+    generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool ClassRegistry::hasClass(const std::string& name) const {

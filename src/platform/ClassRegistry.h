@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,6 +75,10 @@ public:
     // An object of the class that the override lookup picks, or null.
     std::shared_ptr<Object> createOverridden(const std::string& name) const;
 
+    // Moves on with every registration and removal: a caller that keeps what it looked up asks again when
+    // this differs from the value it saw then.
+    uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
+
     // True when `name` is `base` or registered as derived from it (directly or through other classes).
     bool isSubclass(const std::string& name, const std::string& base) const;
     std::string superclassOf(const std::string& name) const;
@@ -84,6 +90,7 @@ private:
     };
     mutable std::mutex mutex_;
     std::unordered_map<std::string, Entry> classes_;
+    std::atomic<uint64_t> generation_{0};
 };
 
 }  // namespace platform

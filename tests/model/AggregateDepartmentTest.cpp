@@ -180,12 +180,57 @@ TEST_F(AggregateDepartmentTest, WithoutArticlesTheListIsThereAtOnceTeasersFirstL
     deliverFromStoreThread([&] { department->setLongtail(std::make_shared<const RIdList>(std::vector<uint32_t>{90, 91}), 10, false); });
     EXPECT_TRUE(department->longtailLoaded());
     EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
+    EXPECT_EQ(counter->children, 0);
+
+    // That list asks for the longtail's articles in three bulk loads, and each enters once all three
+    // answered for it; what failed in bulk it loads on its own.
     department->releaseChildren();
-    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31", "A90", "A91"}));
+    loads->clear();
+    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"4 30", "4 31", "bulk 1 2", "bulk 3 2", "bulk 2 2"}));
+    auto receiver = loads->lastReceiverAs<BulkPriceReceiver>();
+    ASSERT_TRUE(receiver);
+    loads->clear();
+    deliverFromStoreThread([&] {
+        std::dynamic_pointer_cast<BulkArticleReceiver>(receiver)->setBulkArticles(
+            {{90, article("ninety")}, {91, article("ninety-one")}}, {}, std::nullopt);
+        std::dynamic_pointer_cast<BulkStockReceiver>(receiver)->setBulkStocks(
+            {{90, std::make_shared<const StockStub>(5, 5, 0)}, {91, std::make_shared<const StockStub>(1, 1, 0)}}, {},
+            std::nullopt);
+        receiver->setBulkPrices({{90, std::make_shared<const RPrice>(100u)}}, {}, std::nullopt);
+    });
+    EXPECT_EQ(counter->children, 1);
+    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31", "A90"}));
+    deliverFromStoreThread([&] {
+        receiver->setBulkPrices({}, {{91, platform::makeError("ZDRStorageError", 100000)}}, std::nullopt);
+    });
+    EXPECT_EQ(counter->children, 2);
+    auto withLongtail = department->childrenList();
+    EXPECT_EQ(names(*withLongtail), (Names{"T", "D30", "D31", "A90", "A91"}));
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"2 91"}));
+    EXPECT_EQ(std::dynamic_pointer_cast<AggregateArticle>((*withLongtail)[3])->name(), "ninety");
+
+    // Answers of an opening that was released change nothing.
+    department->releaseChildren();
+    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
+    deliverFromStoreThread([&] {
+        std::dynamic_pointer_cast<BulkArticleReceiver>(receiver)->setBulkArticles({{90, article("late")}}, {}, std::nullopt);
+    });
+    EXPECT_EQ(counter->children, 2);
+    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
 
     // Sub-departments of another department do not.
     auto other = AggregateDepartment::makeWithDepartmentId(11, departmentRecord({}, {40}));
     EXPECT_FALSE(std::dynamic_pointer_cast<AggregateDepartment>((*other->childrenList())[1])->shouldOverrideImage());
+}
+
+TEST_F(AggregateDepartmentTest, WithoutABulkArticleLoadTheLongtailsArticlesAreThereAtOnceAndLoadTheirOwn) {
+    loads->refuseBulk(kResourceArticle);
+    auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({}));
+    deliverFromStoreThread([&] { department->setLongtail(std::make_shared<const RIdList>(std::vector<uint32_t>{90}), 10, false); });
+    loads->clear();
+    EXPECT_EQ(names(*department->childrenList()), (Names{"A90"}));
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 1", "1 90", "2 90", "3 90"}));
 }
 
 TEST_F(AggregateDepartmentTest, IconAskedBeforeTheDepartmentLoadsWhenItArrivesOnce) {

@@ -60,6 +60,12 @@ public:
         std::lock_guard lock(mutex_);
         return calls_.size();
     }
+    // The receiver of the last load sent, as the kind of receiver R.
+    template <class R>
+    std::shared_ptr<R> lastReceiverAs() const {
+        std::lock_guard lock(mutex_);
+        return receivers_.empty() ? nullptr : std::dynamic_pointer_cast<R>(receivers_.back());
+    }
     void clear() {
         std::lock_guard lock(mutex_);
         calls_.clear();

@@ -88,6 +88,16 @@ TEST(ClassRegistryTest, CreatesByNameAndKnowsSubclasses) {
     EXPECT_FALSE(r.isSubclass("Object", "Leaf"));
     EXPECT_NE(r.createAs<Leaf>("Leaf"), nullptr);
     EXPECT_EQ(r.createAs<Branch>("Leaf"), nullptr);
+
+    // Registering and removing move the generation on; looking up does not.
+    const auto before = r.generation();
+    r.create("Leaf");
+    EXPECT_EQ(r.generation(), before);
+    r.add<Leaf>("Twig");
+    EXPECT_GT(r.generation(), before);
+    const auto added = r.generation();
+    r.unregisterClass("Twig");
+    EXPECT_GT(r.generation(), added);
 }
 
 TEST(ValueTest, ConversionsAndAccess) {

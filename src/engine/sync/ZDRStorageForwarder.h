@@ -19,8 +19,9 @@ class ZDRSyncStorage;
 // Joins the records of an answer, which arrive one by one on the reader thread, into bulk commands for the
 // storage: consecutive records of one kind (store or delete; resource, domain and variant flag) go into one
 // command, handed over when it is full or the kind changes. Several commands may be in the storage at a
-// time (two by default: the storage finds the next one queued when it finishes one, and the reader fills a
-// third meanwhile). The key-value store works through them one by one in the order they were handed over;
+// time (eight by default: the storage finds the next one queued when it finishes one, and the reader fills
+// more meanwhile; on a loaded machine a reader that waits for its turn on a CPU must not leave the store
+// without work). The key-value store works through them one by one in the order they were handed over;
 // the file store runs two threads, which could reorder two commands on the same object, so a command of a
 // file-stored resource waits until no command in flight touches any of its objects (a key, or for
 // resources with variants the key's base). Every wait is bounded
@@ -33,7 +34,7 @@ class ZDRStorageForwarder : public platform::Object, public ZDRActorProtocol {
 public:
     static constexpr const char* kErrorDomain = "ZDRStorageForwarder";
 
-    static constexpr uint32_t kDefaultCommandsInFlight = 2;
+    static constexpr uint32_t kDefaultCommandsInFlight = 8;
 
     // maxCount / maxSize: objects and data bytes after which a command is handed over (0: no limit).
     // commandsInFlight: how many handed-over commands may be in the storage at once (at least 1); a hand-over

@@ -116,7 +116,7 @@ TEST_F(StorageForwarderTest, StorageFailuresAndTimeOuts) {
     // A storage that does not answer within the hand-over time-out: the next command is dropped.
     auto slow = std::make_shared<StandInStorage>();
     slow->hold = true;
-    auto f = std::make_shared<ZDRStorageForwarder>(slow, 1, 0, std::chrono::milliseconds(20));
+    auto f = std::make_shared<ZDRStorageForwarder>(slow, 1, 0, std::chrono::milliseconds(20), 2);
     EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(1), bytes("x"), a, 1, false));  // handed over, held
     EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(2), bytes("x"), a, 1, false));  // a second may be in flight
     EXPECT_TRUE(f->forwardUpdate(ZDRIdent32::make(3), bytes("x"), a, 1, false));  // waits, times out, drops

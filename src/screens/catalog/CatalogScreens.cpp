@@ -9,8 +9,11 @@
 #include "screens/catalog/CustomSearchArticleCell.h"
 #include "screens/catalog/CustomSearchDepartmentCell.h"
 #include "screens/catalog/DepartmentGridController.h"
+#include "screens/catalog/DepartmentGridControllerIPad.h"
+#include "screens/catalog/DepartmentStretchViewController.h"
 #include "screens/catalog/DepartmentIconOverride.h"
 #include "screens/catalog/DepartmentTableController.h"
+#include "screens/catalog/DepartmentTableControllerIPad.h"
 #include "screens/catalog/ShelfImageView.h"
 #include "screens/catalog/ZDRScanViewController.h"
 #include "screens/catalog/ZoomifyViewController.h"
@@ -33,6 +36,10 @@ void registerCatalogScreens() {
     registry.add<ZDRScanViewController>();
     // The department screens by style and their parts.
     registry.add<DepartmentGridController>();
+    registry.add<DepartmentGridControllerIPad, DepartmentGridController>();
+    registry.add<DepartmentTableControllerIPad, DepartmentTableController>();
+    registry.add<StretchViewController>();
+    registry.add<DepartmentStretchViewController, StretchViewController>();
     registry.add<DepartmentGridView>();
     registry.add<ArticleGridView>();
     registry.add<TeaserGridView>();

@@ -116,6 +116,10 @@ void DepartmentGridController::loadSubviews() {
             auto object = std::dynamic_pointer_cast<AggregateObject>(
                 controller->objectAtIndexPath(platform::NSIndexPath::indexPathForRow(row, section)));
             if (!object) continue;
+            // A kind without a tile class (a department teaser) is passed over before any tile is looked at, so
+            // that it never takes the tile of the object after it on a later appearance.
+            const std::string tileClass = registry.resolve(object->viewClassName() + "GridView");
+            if (tileClass.empty()) continue;
             // Shelves (and the scroll view's own views) lie among the tiles once the container has laid them out:
             // passed over, so a second appearance finds every tile it made before.
             auto children = containerView_->childViews();
@@ -124,8 +128,8 @@ void DepartmentGridController::loadSubviews() {
                 ++position;  // the tile of this object already
                 continue;
             }
-            auto tile = registry.createAs<AsyncGridView>(registry.resolve(object->viewClassName() + "GridView"));
-            if (!tile) continue;  // a kind without a tile (a department teaser)
+            auto tile = registry.createAs<AsyncGridView>(tileClass);
+            if (!tile) continue;
             tile->setAggregateObject(object);
             containerView_->insertChildview(tile, long(position));
             ++tilesMade_;

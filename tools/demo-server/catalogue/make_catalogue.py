@@ -662,8 +662,26 @@ def torch_icon(rays, size=28):
 
 
 # The demo bundle's pictures this script makes, by file name.
+def shelf_image(width=480, height=53):
+    """The department grid's shelf: a wooden board in the lower part of a clear picture, lit along its top edge
+    and shaded along its front."""
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            if y < 33:
+                pixels.append((0, 0, 0, 0))
+            elif y < 36:
+                pixels.append((214, 170, 120, 255))
+            elif y < 49:
+                grain = 12 if (x // 37 + y) % 5 == 0 else 0
+                pixels.append((168 - grain, 118 - grain, 70 - grain, 255))
+            else:
+                pixels.append((110, 74, 42, 255))
+    return png_rgba(width, height, pixels)
+
+
 BUNDLE_PICTURES = {"info_image.png": info_image, "LightsOn.png": lambda: torch_icon(True),
-                   "LightsOff.png": lambda: torch_icon(False)}
+                   "LightsOff.png": lambda: torch_icon(False), "shelf.png": shelf_image}
 
 
 # ---- the catalogue
@@ -749,8 +767,8 @@ def generate(catalogue, out):
 
     for d in departments:
         ids = subtree(d["id"], children)
-        own = [a["id"] for a in articles if a["department"] == d["id"]]
-        inside = [a for a in articles if a["department"] in ids]
+        own = [a["id"] for a in articles if a["department"] == d["id"]] + d.get("articles", [])
+        inside = [a for a in articles if a["department"] in ids or a["id"] in d.get("articles", [])]
         counts = {"default": len(inside)}
         for wh in warehouses:
             counts[wh["id"]] = sum(1 for a in inside if available(a, wh["id"]))
@@ -812,9 +830,25 @@ def same_tree(a, b):
     return files(a) == files(b)
 
 
+def merge_extras(catalogue):
+    """Adds the departments of the files demo-catalogue-*.json beside this script (in name order): their
+    "departments" are appended, and "departmentUpdates" (department id to fields) change departments already
+    there."""
+    for name in sorted(os.listdir(HERE)):
+        if not (name.startswith("demo-catalogue-") and name.endswith(".json")):
+            continue
+        with open(os.path.join(HERE, name), encoding="utf-8") as f:
+            extra = json.load(f)
+        by_id = {d["id"]: d for d in catalogue["departments"]}
+        for key, fields in extra.get("departmentUpdates", {}).items():
+            by_id[int(key)].update(fields)
+        catalogue["departments"] += extra.get("departments", [])
+    return catalogue
+
+
 def main(argv):
     with open(SOURCE, encoding="utf-8") as f:
-        catalogue = json.load(f)
+        catalogue = merge_extras(json.load(f))
     if "--check" in argv:
         with tempfile.TemporaryDirectory() as tmp:
             generate(catalogue, tmp)

@@ -28,11 +28,44 @@ void ArticleIconControl::setArticle(const std::shared_ptr<AggregateArticle>& art
     if (!article_) return setImage(nullptr);
     auto self = std::dynamic_pointer_cast<ArticleIconControl>(shared_from_this());
     article_->addIconListener(std::static_pointer_cast<IconListener>(self));
-    listening_ = platform::Subscription([weak = std::weak_ptr<AggregateArticle>(article_), listener = static_cast<IconListener*>(this)] {
-        if (auto held = weak.lock()) held->removeIconListener(listener);
+    article_->addImageListener(std::static_pointer_cast<ImageListener>(self));
+    article_->addArticleListener(std::static_pointer_cast<ArticleListener>(self));
+    article_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self));
+    listening_ = platform::Subscription([weak = std::weak_ptr<AggregateArticle>(article_), self = this] {
+        auto held = weak.lock();
+        if (!held) return;
+        held->removeIconListener(static_cast<const IconListener*>(self));
+        held->removeImageListener(std::shared_ptr<ImageListener>(std::shared_ptr<void>(), self));
+        held->removeArticleListener(static_cast<const ArticleListener*>(self));
+        held->removeArticleDetailListener(std::shared_ptr<ArticleDetailListener>(std::shared_ptr<void>(), self));
     });
+    setImage(nullptr);
+    article_->article();
+    article_->articleDetail();
+    refreshPicture();
+}
+
+void ArticleIconControl::refreshPicture() {
+    if (!article_) return;
     auto icon = article_->icon();
-    setImage(icon ? icon->image() : nullptr);
+    platform::UIImagePtr picture = icon ? icon->image() : nullptr;
+    if (!picture) {
+        auto image = article_->image();
+        picture = image ? image->image() : nullptr;
+    }
+    if (picture) setImage(picture);
+}
+
+void ArticleIconControl::updatedImage(const RecordPtr<RImage>&, AggregateObject& aggregate) {
+    if (&aggregate == article_.get()) refreshPicture();
+}
+
+void ArticleIconControl::updatedArticle(const RecordPtr<RArticle>&, AggregateObject& aggregate) {
+    if (&aggregate == article_.get()) refreshPicture();
+}
+
+void ArticleIconControl::updatedArticleDetail(const RecordPtr<RArticleDetail>&, AggregateObject& aggregate) {
+    if (&aggregate == article_.get()) refreshPicture();
 }
 
 void ArticleIconControl::setImage(const platform::UIImagePtr& image) {
@@ -44,7 +77,7 @@ void ArticleIconControl::setImage(const platform::UIImagePtr& image) {
 }
 
 void ArticleIconControl::updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) {
-    if (&aggregate == article_.get()) setImage(icon ? icon->image() : nullptr);
+    if (&aggregate == article_.get() && icon && icon->image()) setImage(icon->image());
 }
 
 void ArticleIconControl::setHighlighted(bool highlighted) {

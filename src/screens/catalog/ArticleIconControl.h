@@ -8,9 +8,18 @@
 class AggregateArticle;
 
 // One tile of the showcase's colour grid: the article's icon fitted into a white rounded tile (corner radius
-// 10), a spinner until the icon is there. Highlighted the tile is orange ("F50") and selected light grey ("C"),
-// the icon multiplied onto it. It is one of its article's icon listeners while it holds it. Main thread only.
-class ArticleIconControl : public platform::UIControl, public IconListener {
+// 10), a spinner until a picture is there. Highlighted the tile is orange ("F50") and selected light grey ("C"),
+// the picture multiplied onto it.
+//
+// The picture is the article's icon, or its first detail picture while it has no icon. An article made by id
+// alone knows its icon only once its record is there, so the tile listens to the article, its detail, its icon
+// and its image (one kept handle) and asks again as each arrives; a tile never waits on a spinner for a picture
+// that nobody asked for. Main thread only.
+class ArticleIconControl : public platform::UIControl,
+                           public IconListener,
+                           public ImageListener,
+                           public ArticleListener,
+                           public ArticleDetailListener {
 public:
     explicit ArticleIconControl(const platform::CGRect& frame = platform::CGRectZero);
 
@@ -21,11 +30,17 @@ public:
     const std::shared_ptr<platform::UIActivityIndicatorView>& loadingIndicator() const { return loadingIndicator_; }
 
     void updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) override;
+    void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
+    void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
+    void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
     void setHighlighted(bool highlighted) override;
     void setSelected(bool selected) override;
     void drawRect(const platform::CGRect& rect) override;
 
 private:
+    // Shows the icon, else the detail picture, when one is there (asking starts what is missing).
+    void refreshPicture();
+
     std::shared_ptr<AggregateArticle> article_;
     platform::UIImagePtr image_;
     std::shared_ptr<platform::UIActivityIndicatorView> loadingIndicator_;

@@ -9,6 +9,7 @@
 #include "screens/catalog/CustomSearchArticleCell.h"
 #include "screens/catalog/CustomSearchDepartmentCell.h"
 #include "screens/catalog/DepartmentGridController.h"
+#include "screens/catalog/DepartmentShowcaseViewController.h"
 #include "screens/catalog/DepartmentGridControllerIPad.h"
 #include "screens/catalog/DepartmentStretchViewController.h"
 #include "screens/catalog/DepartmentIconOverride.h"
@@ -39,6 +40,7 @@ void registerCatalogScreens() {
     registry.add<DepartmentGridControllerIPad, DepartmentGridController>();
     registry.add<DepartmentTableControllerIPad, DepartmentTableController>();
     registry.add<StretchViewController>();
+    registry.add<DepartmentShowcaseViewController>();
     registry.add<DepartmentStretchViewController, StretchViewController>();
     registry.add<DepartmentGridView>();
     registry.add<ArticleGridView>();

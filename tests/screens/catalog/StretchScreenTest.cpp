@@ -98,7 +98,8 @@ TEST_F(StretchScreenTest, PanelsAreStackedUprightAndSideBySideAcross) {
 
 TEST_F(StretchScreenTest, ATappedPanelStretchesAndIsActedOnWhenTheAnimationEnds) {
     auto screen = open({stretchDepartment(10, "Benches"), stretchDepartment(11, "Storage")});
-    panel(*screen, 1)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto centre = panel(*screen, 1)->convertPointToView({160, 100}, nullptr);
+    window->tap(centre);
     EXPECT_TRUE(screen->expanded.empty());  // still stretching
     advance(0.6);
     EXPECT_EQ(screen->expanded, std::vector<long>{1});

@@ -344,6 +344,55 @@ def pdf(title, lines):
     return out
 
 
+def icon_pdf(size, ops):
+    """A one-page PDF of size x size points drawn by the content operators (the bundle's vector icons)."""
+    content = "\n".join(ops).encode("latin-1")
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R /Resources << >> >>" % (size, size),
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    ]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+def circle(cx, cy, r):
+    """A closed circle path of four Bezier arcs."""
+    k = 0.5523 * r
+    return ["%.2f %.2f m" % (cx + r, cy),
+            "%.2f %.2f %.2f %.2f %.2f %.2f c" % (cx + r, cy + k, cx + k, cy + r, cx, cy + r),
+            "%.2f %.2f %.2f %.2f %.2f %.2f c" % (cx - k, cy + r, cx - r, cy + k, cx - r, cy),
+            "%.2f %.2f %.2f %.2f %.2f %.2f c" % (cx - r, cy - k, cx - k, cy - r, cx, cy - r),
+            "%.2f %.2f %.2f %.2f %.2f %.2f c" % (cx + k, cy - r, cx + r, cy - k, cx + r, cy), "h"]
+
+
+# The showcase's overlay buttons (36 points) and page arrows (30 points): dark grey on the pictures.
+DARK = "0.2 0.2 0.2"
+SHOWCASE_ICONS = {
+    "icon_color.pdf": lambda: icon_pdf(36, [
+        "0.75 0.22 0.17 rg 4 20 12 12 re f", "0.15 0.68 0.38 rg 20 20 12 12 re f",
+        "0.16 0.5 0.73 rg 4 4 12 12 re f", "0.95 0.61 0.07 rg 20 4 12 12 re f"]),
+    "icon_zoom.pdf": lambda: icon_pdf(36, [DARK + " RG 3 w"] + circle(15, 21, 10) + ["S", "5 w 1 J 22 14 m 32 4 l S"]),
+    "icon_info.pdf": lambda: icon_pdf(36, [DARK + " rg"] + circle(18, 18, 16) + ["f", "1 1 1 rg"] + circle(18, 26, 2.5)
+                                      + ["f", "16 8 4 12 re f"]),
+    "icon_handle.pdf": lambda: icon_pdf(36, ["1 1 1 rg 9 4 18 28 re f", DARK + " RG 2 w 9 4 18 28 re S",
+                                             "1.5 w 13 25 m 23 25 l 13 20 m 23 20 l 13 15 m 23 15 l 13 10 m 20 10 l S"]),
+    "arrow_prev.pdf": lambda: icon_pdf(30, ["1 1 1 rg"] + circle(15, 15, 14) + ["f", DARK + " RG 4 w 1 J 1 j",
+                                            "18 23 m 10 15 l 18 7 l S"]),
+    "arrow_next.pdf": lambda: icon_pdf(30, ["1 1 1 rg"] + circle(15, 15, 14) + ["f", DARK + " RG 4 w 1 J 1 j",
+                                            "12 23 m 20 15 l 12 7 l S"]),
+}
+
+
 # ---- pictures: a small PNG of one colour with a lighter diagonal band, written with zlib alone
 def png(width, height, colour):
     r, g, b = (int(colour[i:i + 2], 16) for i in (1, 3, 5))
@@ -681,7 +730,7 @@ def shelf_image(width=480, height=53):
 
 
 BUNDLE_PICTURES = {"info_image.png": info_image, "LightsOn.png": lambda: torch_icon(True),
-                   "LightsOff.png": lambda: torch_icon(False), "shelf.png": shelf_image}
+                   "LightsOff.png": lambda: torch_icon(False), "shelf.png": shelf_image, **SHOWCASE_ICONS}
 
 
 # ---- the catalogue

@@ -72,8 +72,23 @@ void DepartmentStretchViewCell::updatedDepartment(const RecordPtr<RDepartment>& 
     auto icons = app ? app->departmentIconOverride() : nullptr;
     std::string path = icons ? icons->iconPathForDepartmentName(record->name()) : std::string();
     if (path.empty()) return;
-    platform::UIImagePtr picture = path.find(".pdf") == std::string::npos
-                                       ? platform::UIImage::imageNamed(path)
-                                       : ZDRAdditions::imageForPDF(path, backgroundImageView()->bounds().size);
-    if (picture) backgroundImageView()->setImage(picture);
+    if (path.find(".pdf") != std::string::npos) {
+        pdfPath_ = path;
+        pdfSize_ = {0, 0};
+        return drawPdfPicture();
+    }
+    pdfPath_.clear();
+    if (auto picture = platform::UIImage::imageNamed(path)) backgroundImageView()->setImage(picture);
+}
+
+void DepartmentStretchViewCell::drawPdfPicture() {
+    auto size = backgroundImageView()->bounds().size;
+    if (pdfPath_.empty() || size.width <= 0 || size.height <= 0 || size == pdfSize_) return;
+    pdfSize_ = size;
+    if (auto picture = ZDRAdditions::imageForPDF(pdfPath_, size)) backgroundImageView()->setImage(picture);
+}
+
+void DepartmentStretchViewCell::layoutSubviews() {
+    StretchViewCell::layoutSubviews();
+    drawPdfPicture();
 }

@@ -33,7 +33,9 @@ private:
 
 // A panel of the department stretch screen: a sub-department's name, and for a child of the shop's root the
 // picture the department icon override chooses for it (a bundle image, or a PDF drawn at the picture's size).
-// It is one of its department's department listeners while it holds it (a kept handle).
+// A PDF is drawn again whenever the panel's size changes: the record often arrives while the panel is still
+// 10 x 10 points, and a picture drawn that small would be blown up into a blur. It is one of its department's
+// department listeners while it holds it (a kept handle).
 class DepartmentStretchViewCell : public StretchViewCell, public DepartmentListener {
 public:
     using StretchViewCell::StretchViewCell;
@@ -43,10 +45,15 @@ public:
     // once when it is there.
     void setDepartment(const std::shared_ptr<AggregateDepartment>& department);
     void updatedDepartment(const RecordPtr<RDepartment>& record, AggregateObject& aggregate) override;
+    void layoutSubviews() override;
 
 private:
     void subscribe();
+    void drawPdfPicture();
 
     std::shared_ptr<AggregateDepartment> department_;
     platform::Subscription listening_;
+    // The override's PDF, and the size it was last drawn at.
+    std::string pdfPath_;
+    platform::CGSize pdfSize_{0, 0};
 };

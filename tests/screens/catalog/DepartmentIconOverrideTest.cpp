@@ -63,7 +63,7 @@ TEST_F(DepartmentIconOverrideTest, TheBundleListIsReadForTheShop) {
     // The demo bundle's list, as the demo shop configures it.
     useDemoConfig();
     DepartmentIconOverride demo(1);
-    EXPECT_EQ(demo.iconPathForDepartmentName("Power\u00adtools"), "tabbar_shop.pdf");
+    EXPECT_EQ(demo.iconPathForDepartmentName("Power\u00adtools"), "department_power.pdf");
     EXPECT_EQ(demo.iconPathForDepartmentName("Hand tools"), "shop.png");
     // A shop the list does not name, and a configuration without the list: nothing for any name.
     DepartmentIconOverride other(77);

@@ -390,6 +390,11 @@ SHOWCASE_ICONS = {
                                             "18 23 m 10 15 l 18 7 l S"]),
     "arrow_next.pdf": lambda: icon_pdf(30, ["1 1 1 rg"] + circle(15, 15, 14) + ["f", DARK + " RG 4 w 1 J 1 j",
                                             "12 23 m 20 15 l 12 7 l S"]),
+    # A top-level department's picture for the department icon override: a lightning bolt on a disc, drawn large
+    # (PDF pictures are drawn at most at their own size).
+    "department_power.pdf": lambda: icon_pdf(320, ["0.09 0.63 0.52 rg 0 0 320 320 re f", "1 1 1 rg"] + circle(160, 160, 120)
+                                             + ["f", "0.95 0.61 0.07 rg 180 270 m 100 150 l 155 150 l 135 50 l 220 180 l "
+                                                "165 180 l h f"]),
 }
 
 

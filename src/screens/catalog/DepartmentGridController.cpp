@@ -5,6 +5,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/AsyncGridView.h"
 #include "toolkit/ListShopConfig.h"
 
@@ -14,14 +15,9 @@ DepartmentGridController::DepartmentGridController() = default;
 DepartmentGridController::~DepartmentGridController() = default;
 
 bool DepartmentGridController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>&,
-                                                         const NavigatorQuery& query) {
+                                                         const platform::NavigatorQuery& query) {
     SC_ASSERT_MAIN_THREAD();
-    if (selector != "initWithDepartment:query:") return false;
-    auto it = query.find("department");
-    std::shared_ptr<AggregateDepartment> department;
-    if (it != query.end() && it->second.isObject()) department = std::dynamic_pointer_cast<AggregateDepartment>(it->second.object());
-    initWithDepartment(std::move(department), query);
-    return true;
+    return initDepartmentScreen(*this, selector, query);
 }
 
 void DepartmentGridController::initWithDepartment(std::shared_ptr<AggregateDepartment> department, const NavigatorQuery&) {

@@ -6,6 +6,7 @@
 #include "model/RDepartment.h"
 #include "model/RPage.h"
 #include "platform/ThreadChecker.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
 #include "platform/ui/UIBarItems.h"
 #include "screens/catalog/ArticleIconControl.h"
 #include "screens/catalog/ArticlePageCell.h"
@@ -40,12 +41,7 @@ DepartmentShowcaseViewController::~DepartmentShowcaseViewController() = default;
 bool DepartmentShowcaseViewController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>&,
                                                                  const platform::NavigatorQuery& query) {
     SC_ASSERT_MAIN_THREAD();
-    if (selector != "initWithDepartment:query:") return false;
-    auto it = query.find("department");
-    std::shared_ptr<AggregateDepartment> department;
-    if (it != query.end() && it->second.isObject()) department = std::dynamic_pointer_cast<AggregateDepartment>(it->second.object());
-    initWithDepartment(std::move(department), query);
-    return true;
+    return initDepartmentScreen(*this, selector, query);
 }
 
 void DepartmentShowcaseViewController::initWithDepartment(std::shared_ptr<AggregateDepartment> department, const platform::NavigatorQuery&) {

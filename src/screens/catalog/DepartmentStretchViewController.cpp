@@ -2,6 +2,7 @@
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
 #include "platform/ThreadChecker.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/StretchViewCell.h"
 #include "shell/AggregateRoutes.h"
 #include "shell/AppDelegate.h"
@@ -13,12 +14,7 @@ DepartmentStretchViewController::~DepartmentStretchViewController() = default;
 bool DepartmentStretchViewController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>&,
                                                                 const platform::NavigatorQuery& query) {
     SC_ASSERT_MAIN_THREAD();
-    if (selector != "initWithDepartment:query:") return false;
-    auto it = query.find("department");
-    std::shared_ptr<AggregateDepartment> department;
-    if (it != query.end() && it->second.isObject()) department = std::dynamic_pointer_cast<AggregateDepartment>(it->second.object());
-    initWithDepartment(std::move(department), query);
-    return true;
+    return initDepartmentScreen(*this, selector, query);
 }
 
 void DepartmentStretchViewController::initWithDepartment(std::shared_ptr<AggregateDepartment> department,

@@ -43,9 +43,6 @@ protected:
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {}, {{"department", Value(std::shared_ptr<Object>(department))}}));
         return screen;
     }
-    // The synced shop as the local user's (the fixture's launch has no list of selectable shops to choose from),
-    // so that the department icons are made for it and the catalogue's loads go to its domain.
-    void selectDemoShop() { delegate->lUser()->setSelectedShopId(demo::kDemoShopId); }
     void write(const std::string& name) {
         RunLoop::main()->runPending();
         window->layoutIfNeeded();
@@ -65,7 +62,6 @@ TEST_F(DepartmentStylesDemoTest, TheTabletPagesShowTheRowOfTheNextPageAndSwipe) 
     DeviceProfile::setCurrent(DeviceProfile::tablet());
     UIScreen::mainScreen()->reset();
     launchSynced();
-    selectDemoShop();
     auto rootId = delegate->rshop()->rootDepartment();
     ASSERT_TRUE(rootId);
     auto owner = std::make_shared<ZDRConfiguredBarViewController>();
@@ -115,7 +111,6 @@ TEST_F(DepartmentStylesDemoTest, TheTabletPagesShowTheRowOfTheNextPageAndSwipe) 
 
 TEST_F(DepartmentStylesDemoTest, TheRootsChildrenInAStretchScreenTakeTheirOverridePictures) {
     launchSynced();
-    selectDemoShop();
     auto rootId = delegate->rshop()->rootDepartment();
     ASSERT_TRUE(rootId);
     auto screen = std::make_shared<DepartmentStretchViewController>();

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Turns the demo shop's catalogue (demo-catalogue.json beside this script) into the sync records that the demo
-server serves: a manifest directory (manifest.txt and one file per record) in the layouts the client decodes.
+"""Turns the demo shop's catalogue (demo-catalogue.json beside this script, with the departments of the files
+demo-catalogue-*.json beside it merged in) into the sync records that the demo server serves: a manifest directory (manifest.txt and one file per record) in the layouts the client decodes.
 
 It is written apart from the client's own record writers, so that syncing the demo catalogue checks the
 client's decoders against bytes that the client did not make. The output is committed, so neither the build
@@ -10,8 +10,9 @@ nor the demo server needs Python; a test runs this script with --check to keep t
     python3 tools/demo-server/catalogue/make_catalogue.py --check    # exit 1 when either is out of date
     python3 tools/demo-server/catalogue/make_catalogue.py --out DIR  # writes the catalogue elsewhere
 
-It also makes the demo bundle's pictures (data/demo/info_image.png, the picture that stands for a web address, and
-the scanner's torch buttons LightsOn.png and LightsOff.png), and cuts the
+It also makes the demo bundle's pictures (data/demo/info_image.png, the picture that stands for a web address, the
+scanner's torch buttons LightsOn.png and LightsOff.png, the department grid's shelf.png, and the showcase's and a
+department's PDF icons), and cuts the
 catalogue's zoomable pictures (drawn here) into Zoomify tiles, JPEG files written by a small encoder of its own.
 """
 import datetime
@@ -332,6 +333,11 @@ def pdf(title, lines):
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     ]
+    return pdf_file(objects)
+
+
+def pdf_file(objects):
+    """A PDF file of the numbered objects (the catalogue first), with its cross-reference table."""
     out = b"%PDF-1.4\n"
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -353,16 +359,7 @@ def icon_pdf(size, ops):
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R /Resources << >> >>" % (size, size),
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
     ]
-    out = b"%PDF-1.4\n"
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    return out
+    return pdf_file(objects)
 
 
 def circle(cx, cy, r):

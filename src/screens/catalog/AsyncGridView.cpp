@@ -4,6 +4,7 @@
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/AggregateTeaser.h"
+#include "model/RArticle.h"
 #include "model/RImage.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
@@ -192,6 +193,8 @@ void DepartmentGridView::setDepartment(const RecordPtr<RDepartment>& record) {
         return;
     }
     record_ = record;
+    // The tile is a control: its department's name tells what it opens.
+    setAccessibilityLabel(record ? record->name() : std::string());
 }
 
 void DepartmentGridView::updatedDepartment(const RecordPtr<RDepartment>& department, AggregateObject& aggregate) {
@@ -219,6 +222,7 @@ void ArticleGridView::setAggregateObject(const std::shared_ptr<AggregateObject>&
     article_ = article;
     subscribe(article);
     requestIcon(article);
+    if (auto record = article->article()) setAccessibilityLabel(record->name());
 }
 
 std::shared_ptr<AggregateObject> ArticleGridView::aggregateObject() const { return article_; }

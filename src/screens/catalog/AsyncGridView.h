@@ -78,8 +78,8 @@ protected:
     platform::Subscription listening_;
 };
 
-// The tile of a sub-department: icon, department record, and a tap that opens the department once its record
-// is there ("showCase" with no sub-departments asks for the showcase).
+// The tile of a sub-department: icon, department record (its name is the tile's accessibility label), and a tap
+// that opens the department once its record is there ("showCase" with no sub-departments asks for the showcase).
 class DepartmentGridView : public AsyncGridView, public DepartmentListener, public DepartmentGridTileIPad {
 public:
     explicit DepartmentGridView(const platform::CGRect& frame = platform::CGRectZero);

@@ -134,6 +134,7 @@ TEST_F(DepartmentGridTest, TheCaptionNamesTheDepartmentAndTheIconArgumentsFollow
     auto tile = std::dynamic_pointer_cast<CustomDepartmentGridView>(screen->tiles().front());
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->label()->text(), "Dept 10");
+    EXPECT_EQ(tile->accessibilityLabel(), "Dept 10");  // what the tile opens, for a reader and the driver
     EXPECT_EQ(tile->label()->frame(), CGRectMake(0, 90, 100, 30));  // along the bottom edge of the sized tile
     EXPECT_EQ(AsyncGridView::largeIconArgs(), (ZDRIdentArgs{{"x", "100"}, {"y", "80"}}));  // points times 2
     // Without them: the configuration error, and tiles that show no picture instead of an ended application.

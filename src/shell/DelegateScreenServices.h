@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include "platform/Object.h"
 
 class AnimationHandler;  // the screens library's fly-to-target handler
@@ -34,6 +35,8 @@ public:
 class DepartmentIconLookup {
 public:
     virtual ~DepartmentIconLookup() = default;
+    // The icon path for a department name (a bundle image name, or a PDF path); empty when there is none.
+    virtual std::string iconPathForDepartmentName(const std::string& /*name*/) { return {}; }
 };
 
 // E-mail and text-message sharing; made once, with its message composer.

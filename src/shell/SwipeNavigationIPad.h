@@ -76,10 +76,10 @@ public:
     virtual void setupTitle() {}
 };
 
-// The tile of one department in the root grid (a button holding an image view with the department's image). The
-// shell recognises tiles by this class; the catalogue's tile view derives from it.
-class DepartmentGridView : public platform::UIView {
+// The tile of one department in the root grid (a control holding an image view with the department's image).
+// The shell recognises tiles by this interface (the top view remembers the last one touched); the catalogue's
+// department tile implements it.
+class DepartmentGridTileIPad {
 public:
-    using platform::UIView::UIView;
-    std::string className() const override { return "DepartmentGridView"; }
+    virtual ~DepartmentGridTileIPad() = default;
 };

@@ -29,6 +29,12 @@ public:
     std::shared_ptr<const config::ZDRShopConfig> config;
 };
 
+// A department tile of the root grid, as the shell sees one.
+class TestTile : public platform::UIView, public DepartmentGridTileIPad {
+public:
+    using platform::UIView::UIView;
+};
+
 // The root grid of the test: a tile per child department of the root.
 class TestGrid : public platform::UIViewController, public DepartmentGridPageIPad {
 public:
@@ -40,7 +46,7 @@ public:
         auto v = std::make_shared<platform::UIView>(CGRectMake(0, 0, 768, 960));
         v->setBackgroundColor(platform::UIColor::colorWithRed(0.2, 0.25, 0.3));
         for (size_t i = 0; i < 2; ++i) {
-            auto tile = std::make_shared<DepartmentGridView>(CGRectMake(80 + 320.0 * double(i), 120, 280, 200));
+            auto tile = std::make_shared<TestTile>(CGRectMake(80 + 320.0 * double(i), 120, 280, 200));
             tile->setBackgroundColor(i == 0 ? platform::UIColor::colorWithRed(0.8, 0.5, 0.2)
                                             : platform::UIColor::colorWithRed(0.3, 0.6, 0.8));
             v->addSubview(tile);

@@ -1,15 +1,25 @@
 #include "screens/catalog/CatalogScreens.h"
 #include "platform/ClassRegistry.h"
+#include "screens/catalog/AsyncGridView.h"
 #include "screens/catalog/CustomArticlePositionCell.h"
+#include "screens/catalog/CustomDepartmentGridView.h"
 #include "screens/catalog/CustomDepartmentCell.h"
 #include "screens/catalog/CustomListArticlePositionCell.h"
 #include "screens/catalog/CustomQtyChangeArticlePositionCell.h"
 #include "screens/catalog/CustomSearchArticleCell.h"
 #include "screens/catalog/CustomSearchDepartmentCell.h"
+#include "screens/catalog/DepartmentGridController.h"
+#include "screens/catalog/DepartmentShowcaseViewController.h"
+#include "screens/catalog/DepartmentGridControllerIPad.h"
+#include "screens/catalog/DepartmentStretchViewController.h"
+#include "screens/catalog/DepartmentIconOverride.h"
 #include "screens/catalog/DepartmentTableController.h"
+#include "screens/catalog/DepartmentTableControllerIPad.h"
+#include "screens/catalog/ShelfImageView.h"
 #include "screens/catalog/ZDRScanViewController.h"
 #include "screens/catalog/ZoomifyViewController.h"
 #include "screens/common/CustomArticleCell.h"
+#include "shell/AppDelegate.h"
 
 void registerCatalogScreens() {
     auto& registry = platform::ClassRegistry::shared();
@@ -25,4 +35,20 @@ void registerCatalogScreens() {
     registry.add<CustomQtyChangeArticlePositionCell, CustomArticlePositionCell>();
     registry.add<ZoomifyViewController>();
     registry.add<ZDRScanViewController>();
+    // The department screens by style and their parts.
+    registry.add<DepartmentGridController>();
+    registry.add<DepartmentGridControllerIPad, DepartmentGridController>();
+    registry.add<DepartmentTableControllerIPad, DepartmentTableController>();
+    registry.add<StretchViewController>();
+    registry.add<DepartmentShowcaseViewController>();
+    registry.add<DepartmentStretchViewController, StretchViewController>();
+    registry.add<DepartmentGridView>();
+    registry.add<ArticleGridView>();
+    registry.add<TeaserGridView>();
+    registry.add<ConfiguratorGridView>();
+    registry.add<CustomDepartmentGridView, DepartmentGridView>();
+    ContainerShelfSource::setCurrent(std::make_shared<ShelfImageView::Source>());
+    AppDelegate::screenServiceFactories().departmentIconOverride = [](uint32_t shopId) {
+        return std::make_shared<DepartmentIconOverride>(shopId);
+    };
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Turns the demo shop's catalogue (demo-catalogue.json beside this script) into the sync records that the demo
-server serves: a manifest directory (manifest.txt and one file per record) in the layouts the client decodes.
+"""Turns the demo shop's catalogue (demo-catalogue.json beside this script, with the departments of the files
+demo-catalogue-*.json beside it merged in) into the sync records that the demo server serves: a manifest directory (manifest.txt and one file per record) in the layouts the client decodes.
 
 It is written apart from the client's own record writers, so that syncing the demo catalogue checks the
 client's decoders against bytes that the client did not make. The output is committed, so neither the build
@@ -10,8 +10,9 @@ nor the demo server needs Python; a test runs this script with --check to keep t
     python3 tools/demo-server/catalogue/make_catalogue.py --check    # exit 1 when either is out of date
     python3 tools/demo-server/catalogue/make_catalogue.py --out DIR  # writes the catalogue elsewhere
 
-It also makes the demo bundle's pictures (data/demo/info_image.png, the picture that stands for a web address, and
-the scanner's torch buttons LightsOn.png and LightsOff.png), and cuts the
+It also makes the demo bundle's pictures (data/demo/info_image.png, the picture that stands for a web address, the
+scanner's torch buttons LightsOn.png and LightsOff.png, the department grid's shelf.png, and the showcase's and a
+department's PDF icons), and cuts the
 catalogue's zoomable pictures (drawn here) into Zoomify tiles, JPEG files written by a small encoder of its own.
 """
 import datetime
@@ -332,6 +333,11 @@ def pdf(title, lines):
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     ]
+    return pdf_file(objects)
+
+
+def pdf_file(objects):
+    """A PDF file of the numbered objects (the catalogue first), with its cross-reference table."""
     out = b"%PDF-1.4\n"
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -342,6 +348,51 @@ def pdf(title, lines):
     out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     return out
+
+
+def icon_pdf(size, ops):
+    """A one-page PDF of size x size points drawn by the content operators (the bundle's vector icons)."""
+    content = "\n".join(ops).encode("latin-1")
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R /Resources << >> >>" % (size, size),
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+    ]
+    return pdf_file(objects)
+
+
+def circle(cx, cy, r):
+    """A closed circle path of four Bezier arcs."""
+    k = 0.5523 * r
+    return ["%.2f %.2f m" % (cx + r, cy),
+            "%.2f %.2f %.2f %.2f %.2f %.2f c" % (cx + r, cy + k, cx + k, cy + r, cx, cy + r),
+            "%.2f %.2f %.2f %.2f %.2f %.2f c" % (cx - k, cy + r, cx - r, cy + k, cx - r, cy),
+            "%.2f %.2f %.2f %.2f %.2f %.2f c" % (cx - r, cy - k, cx - k, cy - r, cx, cy - r),
+            "%.2f %.2f %.2f %.2f %.2f %.2f c" % (cx + k, cy - r, cx + r, cy - k, cx + r, cy), "h"]
+
+
+# The showcase's overlay buttons (36 points) and page arrows (30 points): dark grey on the pictures.
+DARK = "0.2 0.2 0.2"
+SHOWCASE_ICONS = {
+    "icon_color.pdf": lambda: icon_pdf(36, [
+        "0.75 0.22 0.17 rg 4 20 12 12 re f", "0.15 0.68 0.38 rg 20 20 12 12 re f",
+        "0.16 0.5 0.73 rg 4 4 12 12 re f", "0.95 0.61 0.07 rg 20 4 12 12 re f"]),
+    "icon_zoom.pdf": lambda: icon_pdf(36, [DARK + " RG 3 w"] + circle(15, 21, 10) + ["S", "5 w 1 J 22 14 m 32 4 l S"]),
+    "icon_info.pdf": lambda: icon_pdf(36, [DARK + " rg"] + circle(18, 18, 16) + ["f", "1 1 1 rg"] + circle(18, 26, 2.5)
+                                      + ["f", "16 8 4 12 re f"]),
+    "icon_handle.pdf": lambda: icon_pdf(36, ["1 1 1 rg 9 4 18 28 re f", DARK + " RG 2 w 9 4 18 28 re S",
+                                             "1.5 w 13 25 m 23 25 l 13 20 m 23 20 l 13 15 m 23 15 l 13 10 m 20 10 l S"]),
+    "arrow_prev.pdf": lambda: icon_pdf(30, ["1 1 1 rg"] + circle(15, 15, 14) + ["f", DARK + " RG 4 w 1 J 1 j",
+                                            "18 23 m 10 15 l 18 7 l S"]),
+    "arrow_next.pdf": lambda: icon_pdf(30, ["1 1 1 rg"] + circle(15, 15, 14) + ["f", DARK + " RG 4 w 1 J 1 j",
+                                            "12 23 m 20 15 l 12 7 l S"]),
+    # A top-level department's picture for the department icon override: a lightning bolt on a disc, drawn large
+    # (PDF pictures are drawn at most at their own size).
+    "department_power.pdf": lambda: icon_pdf(320, ["0.09 0.63 0.52 rg 0 0 320 320 re f", "1 1 1 rg"] + circle(160, 160, 120)
+                                             + ["f", "0.95 0.61 0.07 rg 180 270 m 100 150 l 155 150 l 135 50 l 220 180 l "
+                                                "165 180 l h f"]),
+}
 
 
 # ---- pictures: a small PNG of one colour with a lighter diagonal band, written with zlib alone
@@ -662,8 +713,26 @@ def torch_icon(rays, size=28):
 
 
 # The demo bundle's pictures this script makes, by file name.
+def shelf_image(width=480, height=53):
+    """The department grid's shelf: a wooden board in the lower part of a clear picture, lit along its top edge
+    and shaded along its front."""
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            if y < 33:
+                pixels.append((0, 0, 0, 0))
+            elif y < 36:
+                pixels.append((214, 170, 120, 255))
+            elif y < 49:
+                grain = 12 if (x // 37 + y) % 5 == 0 else 0
+                pixels.append((168 - grain, 118 - grain, 70 - grain, 255))
+            else:
+                pixels.append((110, 74, 42, 255))
+    return png_rgba(width, height, pixels)
+
+
 BUNDLE_PICTURES = {"info_image.png": info_image, "LightsOn.png": lambda: torch_icon(True),
-                   "LightsOff.png": lambda: torch_icon(False)}
+                   "LightsOff.png": lambda: torch_icon(False), "shelf.png": shelf_image, **SHOWCASE_ICONS}
 
 
 # ---- the catalogue
@@ -749,8 +818,8 @@ def generate(catalogue, out):
 
     for d in departments:
         ids = subtree(d["id"], children)
-        own = [a["id"] for a in articles if a["department"] == d["id"]]
-        inside = [a for a in articles if a["department"] in ids]
+        own = [a["id"] for a in articles if a["department"] == d["id"]] + d.get("articles", [])
+        inside = [a for a in articles if a["department"] in ids or a["id"] in d.get("articles", [])]
         counts = {"default": len(inside)}
         for wh in warehouses:
             counts[wh["id"]] = sum(1 for a in inside if available(a, wh["id"]))
@@ -812,9 +881,25 @@ def same_tree(a, b):
     return files(a) == files(b)
 
 
+def merge_extras(catalogue):
+    """Adds the departments of the files demo-catalogue-*.json beside this script (in name order): their
+    "departments" are appended, and "departmentUpdates" (department id to fields) change departments already
+    there."""
+    for name in sorted(os.listdir(HERE)):
+        if not (name.startswith("demo-catalogue-") and name.endswith(".json")):
+            continue
+        with open(os.path.join(HERE, name), encoding="utf-8") as f:
+            extra = json.load(f)
+        by_id = {d["id"]: d for d in catalogue["departments"]}
+        for key, fields in extra.get("departmentUpdates", {}).items():
+            by_id[int(key)].update(fields)
+        catalogue["departments"] += extra.get("departments", [])
+    return catalogue
+
+
 def main(argv):
     with open(SOURCE, encoding="utf-8") as f:
-        catalogue = json.load(f)
+        catalogue = merge_extras(json.load(f))
     if "--check" in argv:
         with tempfile.TemporaryDirectory() as tmp:
             generate(catalogue, tmp)

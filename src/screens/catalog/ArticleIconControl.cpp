@@ -1,0 +1,113 @@
+#include "screens/catalog/ArticleIconControl.h"
+#include "model/AggregateArticle.h"
+#include "model/RImage.h"
+#include "platform/ui/CALayer.h"
+#include "platform/ui/CGContext.h"
+#include "toolkit/ZDRColorAdditions.h"
+#include "toolkit/ZDRDrawingFunctions.h"
+
+using platform::CGRect;
+
+ArticleIconControl::ArticleIconControl(const CGRect& frame) : UIControl(frame) {
+    setBackgroundColor(platform::UIColor::whiteColor());
+    setClipsToBounds(true);
+    layer()->setCornerRadius(10);
+    loadingIndicator_ = std::make_shared<platform::UIActivityIndicatorView>(platform::UIActivityIndicatorViewStyle::Gray);
+    loadingIndicator_->setHidesWhenStopped(true);
+    loadingIndicator_->setCenter({frame.size.width / 2, frame.size.height / 2});
+    loadingIndicator_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin | platform::UIViewAutoresizingFlexibleRightMargin |
+                                           platform::UIViewAutoresizingFlexibleTopMargin | platform::UIViewAutoresizingFlexibleBottomMargin);
+    loadingIndicator_->startAnimating();
+    addSubview(loadingIndicator_);
+}
+
+void ArticleIconControl::setArticle(const std::shared_ptr<AggregateArticle>& article) {
+    if (article == article_) return;
+    listening_.reset();
+    article_ = article;
+    if (!article_) return setImage(nullptr);
+    auto self = std::dynamic_pointer_cast<ArticleIconControl>(shared_from_this());
+    article_->addIconListener(std::static_pointer_cast<IconListener>(self));
+    article_->addImageListener(std::static_pointer_cast<ImageListener>(self));
+    article_->addArticleListener(std::static_pointer_cast<ArticleListener>(self));
+    article_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self));
+    listening_ = platform::Subscription([weak = std::weak_ptr<AggregateArticle>(article_), self = this] {
+        auto held = weak.lock();
+        if (!held) return;
+        held->removeIconListener(static_cast<const IconListener*>(self));
+        held->removeImageListener(std::shared_ptr<ImageListener>(std::shared_ptr<void>(), self));
+        held->removeArticleListener(static_cast<const ArticleListener*>(self));
+        held->removeArticleDetailListener(std::shared_ptr<ArticleDetailListener>(std::shared_ptr<void>(), self));
+    });
+    setImage(nullptr);
+    article_->article();
+    article_->articleDetail();
+    refreshPicture();
+}
+
+void ArticleIconControl::refreshPicture() {
+    if (!article_) return;
+    auto icon = article_->icon();
+    platform::UIImagePtr picture = icon ? icon->image() : nullptr;
+    if (!picture) {
+        auto image = article_->image();
+        picture = image ? image->image() : nullptr;
+    }
+    if (picture) setImage(picture);
+}
+
+void ArticleIconControl::updatedImage(const RecordPtr<RImage>&, AggregateObject& aggregate) {
+    if (&aggregate == article_.get()) refreshPicture();
+}
+
+void ArticleIconControl::updatedArticle(const RecordPtr<RArticle>&, AggregateObject& aggregate) {
+    if (&aggregate == article_.get()) refreshPicture();
+}
+
+void ArticleIconControl::updatedArticleDetail(const RecordPtr<RArticleDetail>&, AggregateObject& aggregate) {
+    if (&aggregate == article_.get()) refreshPicture();
+}
+
+void ArticleIconControl::setImage(const platform::UIImagePtr& image) {
+    if (image == image_ && image) return;
+    image_ = image;
+    if (image_) loadingIndicator_->stopAnimating();
+    else loadingIndicator_->startAnimating();
+    setNeedsDisplay();
+}
+
+void ArticleIconControl::updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) {
+    if (&aggregate == article_.get() && icon && icon->image()) setImage(icon->image());
+}
+
+void ArticleIconControl::setHighlighted(bool highlighted) {
+    UIControl::setHighlighted(highlighted);
+    setNeedsDisplay();
+}
+
+void ArticleIconControl::setSelected(bool selected) {
+    UIControl::setSelected(selected);
+    setNeedsDisplay();
+}
+
+void ArticleIconControl::drawRect(const CGRect& rect) {
+    auto* context = platform::UIGraphicsGetCurrentContext();
+    if (!context) return;
+    context->saveGState();
+    platform::UIColorPtr fill = isHighlighted() ? UIColorFromHexString("F50")
+                                : isSelected()  ? UIColorFromHexString("C")
+                                                : backgroundColor();
+    context->setFillColor(fill ? fill : platform::UIColor::whiteColor());
+    context->fillRect(rect);
+    if (image_) {
+        auto size = image_->size();
+        CGRect b = bounds();
+        double scale = size.width > 0 && size.height > 0 ? std::min(b.size.width / size.width, b.size.height / size.height) : 0;
+        CGRect fitted = platform::CGRectIntegral(platform::CGRectMake(b.origin.x + (b.size.width - size.width * scale) / 2,
+                                                                      b.origin.y + (b.size.height - size.height * scale) / 2,
+                                                                      size.width * scale, size.height * scale));
+        context->setBlendMode(isHighlighted() || isSelected() ? platform::CGBlendMode::Multiply : platform::CGBlendMode::Normal);
+        context->drawImage(fitted, image_);
+    }
+    context->restoreGState();
+}

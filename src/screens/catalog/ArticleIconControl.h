@@ -1,0 +1,48 @@
+#pragma once
+#include <memory>
+#include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIControl.h"
+
+class AggregateArticle;
+
+// One tile of the showcase's colour grid: the article's icon fitted into a white rounded tile (corner radius
+// 10), a spinner until a picture is there. Highlighted the tile is orange ("F50") and selected light grey ("C"),
+// the picture multiplied onto it.
+//
+// The picture is the article's icon, or its first detail picture while it has no icon. An article made by id
+// alone knows its icon only once its record is there, so the tile listens to the article, its detail, its icon
+// and its image (one kept handle) and asks again as each arrives; a tile never waits on a spinner for a picture
+// that nobody asked for. Main thread only.
+class ArticleIconControl : public platform::UIControl,
+                           public IconListener,
+                           public ImageListener,
+                           public ArticleListener,
+                           public ArticleDetailListener {
+public:
+    explicit ArticleIconControl(const platform::CGRect& frame = platform::CGRectZero);
+
+    const std::shared_ptr<AggregateArticle>& article() const { return article_; }
+    void setArticle(const std::shared_ptr<AggregateArticle>& article);
+    const platform::UIImagePtr& image() const { return image_; }
+    void setImage(const platform::UIImagePtr& image);
+    const std::shared_ptr<platform::UIActivityIndicatorView>& loadingIndicator() const { return loadingIndicator_; }
+
+    void updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) override;
+    void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
+    void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
+    void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
+    void setHighlighted(bool highlighted) override;
+    void setSelected(bool selected) override;
+    void drawRect(const platform::CGRect& rect) override;
+
+private:
+    // Shows the icon, else the detail picture, when one is there (asking starts what is missing).
+    void refreshPicture();
+
+    std::shared_ptr<AggregateArticle> article_;
+    platform::UIImagePtr image_;
+    std::shared_ptr<platform::UIActivityIndicatorView> loadingIndicator_;
+    platform::Subscription listening_;
+};

@@ -1,0 +1,63 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+#include "model/AggregateListeners.h"
+#include "toolkit/ContainerView.h"
+#include "toolkit/TableModelViewController.h"
+
+class AggregateDepartment;
+class AsyncGridView;
+
+// The root department as a grid of picture tiles on shelves: one tile per child of the shop's root (a
+// sub-department, and a teaser, article or configurator where the root lists one; a department teaser gets
+// none), in as many columns as fit the container (ContainerView), a shelf under each row when the shop
+// configures one. The router opens it for a root department of style 1 on the phone (the tablet's form is
+// DepartmentGridControllerIPad). A tap on a tile opens its object (AsyncGridView).
+//
+// Tiles are made by name ("%@GridView" of the object's view class name, through the class-override lookup) and
+// placed at every appearance by one walk over the container's children: a tile already at its place is kept,
+// a missing one is made, tiles left over after the last object are removed. Shelves stay: the container lays
+// and replaces them itself, so they survive a second appearance.
+//
+// The list is taken from the department's children when the screen is made; when they are not at hand yet the
+// screen listens for them once (a kept handle) and places them when they come, rather than staying empty.
+// Main thread only.
+class DepartmentGridController : public TableModelViewController, public ChildrenListener {
+public:
+    DepartmentGridController();
+    ~DepartmentGridController() override;
+
+    bool initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>& arguments,
+                                   const platform::NavigatorQuery& query) override;
+    // The department's children, titled with the localised "placeholder" format of its name.
+    void initWithDepartment(std::shared_ptr<AggregateDepartment> department, const platform::NavigatorQuery& query);
+    // A bare list, titled with the catalogue string "viewTitle".
+    void initWithObjList(const std::vector<DatasourceElementPtr>& objects);
+
+    const std::shared_ptr<AggregateDepartment>& department() const { return department_; }
+    const std::shared_ptr<ContainerView>& containerView() const { return containerView_; }
+    // The tiles in the container's order.
+    std::vector<std::shared_ptr<AsyncGridView>> tiles() const;
+    // The shop string "catalogTabIcon", "tabbar_shop.pdf" when absent.
+    std::string iconImageName() const;
+    // How many tiles the placement walks made (tests).
+    size_t tilesMade() const { return tilesMade_; }
+
+    void updatedChildren(AggregateObject& aggregate) override;
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidUnload() override;
+    // Places the tiles (see above).
+    void loadSubviews();
+
+private:
+    void setupContainerView();
+    void subscribe();
+
+    std::shared_ptr<AggregateDepartment> department_;
+    std::shared_ptr<ContainerView> containerView_;
+    size_t tilesMade_ = 0;
+    bool waitingForChildren_ = false;
+};

@@ -1,0 +1,435 @@
+#include "screens/catalog/DepartmentShowcaseViewController.h"
+#include <cmath>
+#include "model/AggregateArticle.h"
+#include "model/AggregateDepartment.h"
+#include "model/RArticleDetail.h"
+#include "model/RDepartment.h"
+#include "model/RPage.h"
+#include "platform/ThreadChecker.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
+#include "platform/ui/UIBarItems.h"
+#include "screens/catalog/ArticleIconControl.h"
+#include "screens/catalog/ArticlePageCell.h"
+#include "shell/AggregateRoutes.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopNavigator.h"
+#include "toolkit/ZDRImageAdditions.h"
+
+using platform::CGRect;
+using platform::CGRectMake;
+
+namespace {
+
+std::shared_ptr<ShopNavigator> showcaseRouter() {
+    auto app = AppDelegate::shared();
+    return app ? app->shopNavigator() : nullptr;
+}
+
+// The buttons' and arrows' fades run from where they are.
+void fade(const std::function<void()>& changes) {
+    platform::UIView::animateWithDuration(0.3, 0,
+                                          platform::UIViewAnimationOptionBeginFromCurrentState |
+                                              platform::UIViewAnimationOptionCurveEaseInOut,
+                                          changes);
+}
+
+}  // namespace
+
+DepartmentShowcaseViewController::DepartmentShowcaseViewController() = default;
+DepartmentShowcaseViewController::~DepartmentShowcaseViewController() = default;
+
+bool DepartmentShowcaseViewController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>&,
+                                                                 const platform::NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
+    return initDepartmentScreen(*this, selector, query);
+}
+
+void DepartmentShowcaseViewController::initWithDepartment(std::shared_ptr<AggregateDepartment> department, const platform::NavigatorQuery&) {
+    SC_ASSERT_MAIN_THREAD();
+    department_ = std::move(department);
+    if (!department_) return;
+    auto self = std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
+    department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
+    keep(platform::Subscription([department = department_, listener = static_cast<DepartmentListener*>(this)] {
+        department->removeDepartmentListener(std::shared_ptr<DepartmentListener>(std::shared_ptr<void>(), listener));
+    }));
+}
+
+// ---- The views
+
+void DepartmentShowcaseViewController::loadView() {
+    auto root = std::make_shared<platform::UIView>(CGRectMake(0, 0, 320, 416));
+    root->setAutoresizesSubviews(true);
+    root->setBackgroundColor(platform::UIColor::whiteColor());
+    setView(root);
+    root->addSubview(showcaseView());
+}
+
+void DepartmentShowcaseViewController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    if (department_) setReceiverObject(*department_);
+    navigationItem()->setBackBarButtonItem(
+        std::make_shared<platform::UIBarButtonItem>(localized("back"), platform::UIBarButtonItemStyle::Bordered));
+}
+
+void DepartmentShowcaseViewController::viewDidUnload() {
+    swipeView_.reset();
+    showcaseView_.reset();
+    selectionView_.reset();
+    colorButton_.reset();
+    zoomButton_.reset();
+    infoButton_.reset();
+    handleButton_.reset();
+    leftScrollIndicator_.reset();
+    rightScrollIndicator_.reset();
+    ScreenViewController::viewDidUnload();
+}
+
+const std::shared_ptr<platform::UIView>& DepartmentShowcaseViewController::showcaseView() {
+    if (!showcaseView_) {
+        showcaseView_ = std::make_shared<platform::UIView>(view()->bounds());
+        showcaseView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+        showcaseView_->setAutoresizesSubviews(true);
+        for (const auto& sub : std::vector<std::shared_ptr<platform::UIView>>{swipeView(), colorButton(), zoomButton(), infoButton(),
+                                                                              handleButton(), leftScrollIndicator(), rightScrollIndicator()})
+            showcaseView_->addSubview(sub);
+    }
+    return showcaseView_;
+}
+
+const std::shared_ptr<ZDRPagedScrollView>& DepartmentShowcaseViewController::swipeView() {
+    if (!swipeView_) {
+        swipeView_ = std::make_shared<ZDRPagedScrollView>(view()->bounds());
+        swipeView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+        swipeView_->setDelegate(std::dynamic_pointer_cast<ZDRPagedScrollViewDelegate>(shared_from_this()));
+    }
+    return swipeView_;
+}
+
+const std::shared_ptr<ZDRGridView>& DepartmentShowcaseViewController::selectionView() {
+    if (!selectionView_) {
+        selectionView_ = std::make_shared<ZDRGridView>(view()->bounds());
+        selectionView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+        selectionView_->setBackgroundColor(platform::UIColor::whiteColor());
+        selectionView_->setGridViewDelegate(std::dynamic_pointer_cast<ZDRGridViewDelegate>(shared_from_this()));
+        selectionView_->setCellSize({100, 110});
+        selectionView_->setMinimalPadding({10, 8, 10, 8});
+        selectionView_->setScrollShadowColor(platform::UIColor::colorWithWhite(0, 1));
+        selectionView_->setScrollShadowHeight(80);
+    }
+    return selectionView_;
+}
+
+std::shared_ptr<ZDRIconButton> DepartmentShowcaseViewController::makeIconButton(const char* pdf, double iconSize,
+                                                                                void (DepartmentShowcaseViewController::*action)()) {
+    auto button = std::make_shared<ZDRIconButton>(CGRectMake(0, 0, kButtonSize, kButtonSize));
+    button->setImage(ZDRAdditions::imageForPDF(pdf, {iconSize, iconSize}));
+    std::weak_ptr<DepartmentShowcaseViewController> weak =
+        std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
+    button->addTarget(this, [weak, action](platform::UIControl&, const platform::UIEvent*) {
+        if (auto self = weak.lock()) (self.get()->*action)();
+    }, platform::UIControlEventTouchUpInside);
+    return button;
+}
+
+namespace {
+
+void overlayButton(ZDRIconButton& button, unsigned margins) {
+    button.setShadowColor(platform::UIColor::whiteColor());
+    button.setShadowRadius(3);
+    button.setAlpha(0);
+    button.setAutoresizingMask(margins);
+}
+
+constexpr unsigned kKeepTopLeft = platform::UIViewAutoresizingFlexibleRightMargin | platform::UIViewAutoresizingFlexibleBottomMargin;
+constexpr unsigned kKeepTopRight = platform::UIViewAutoresizingFlexibleLeftMargin | platform::UIViewAutoresizingFlexibleBottomMargin;
+constexpr unsigned kAllMargins = platform::UIViewAutoresizingFlexibleLeftMargin | platform::UIViewAutoresizingFlexibleRightMargin |
+                                 platform::UIViewAutoresizingFlexibleTopMargin | platform::UIViewAutoresizingFlexibleBottomMargin;
+
+}  // namespace
+
+const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::colorButton() {
+    if (!colorButton_) {
+        colorButton_ = makeIconButton("icon_color.pdf", 36, &DepartmentShowcaseViewController::colorButtonTapped);
+        colorButton_->setAccessibilityLabel(localized("colors"));
+        overlayButton(*colorButton_, kKeepTopLeft);
+    }
+    return colorButton_;
+}
+
+const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::zoomButton() {
+    if (!zoomButton_) {
+        zoomButton_ = makeIconButton("icon_zoom.pdf", 36, &DepartmentShowcaseViewController::zoomButtonTapped);
+        overlayButton(*zoomButton_, kKeepTopLeft);
+    }
+    return zoomButton_;
+}
+
+const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::infoButton() {
+    if (!infoButton_) {
+        infoButton_ = makeIconButton("icon_info.pdf", 36, &DepartmentShowcaseViewController::infoButtonTapped);
+        overlayButton(*infoButton_, kKeepTopRight);
+    }
+    return infoButton_;
+}
+
+const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::handleButton() {
+    if (!handleButton_) {
+        handleButton_ = makeIconButton("icon_handle.pdf", 36, &DepartmentShowcaseViewController::handleButtonTapped);
+        overlayButton(*handleButton_, kKeepTopRight);
+    }
+    return handleButton_;
+}
+
+const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::leftScrollIndicator() {
+    if (!leftScrollIndicator_) {
+        leftScrollIndicator_ = makeIconButton("arrow_prev.pdf", 30, &DepartmentShowcaseViewController::scrollLeft);
+        leftScrollIndicator_->setContentMode(platform::UIViewContentMode::ScaleToFill);
+        leftScrollIndicator_->setOpaque(false);
+        leftScrollIndicator_->setAutoresizingMask(kAllMargins);
+        auto bounds = view()->bounds();
+        leftScrollIndicator_->setFrame(
+            platform::CGRectIntegral(CGRectMake(23 - kArrowSize / 2, bounds.size.height / 2 - kArrowSize / 2, kArrowSize, kArrowSize)));
+    }
+    return leftScrollIndicator_;
+}
+
+const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::rightScrollIndicator() {
+    if (!rightScrollIndicator_) {
+        rightScrollIndicator_ = makeIconButton("arrow_next.pdf", 30, &DepartmentShowcaseViewController::scrollRight);
+        rightScrollIndicator_->setContentMode(platform::UIViewContentMode::ScaleToFill);
+        rightScrollIndicator_->setOpaque(false);
+        rightScrollIndicator_->setAutoresizingMask(kAllMargins);
+        auto bounds = view()->bounds();
+        rightScrollIndicator_->setFrame(platform::CGRectIntegral(CGRectMake(bounds.size.width - 23 - kArrowSize / 2,
+                                                                             bounds.size.height / 2 - kArrowSize / 2, kArrowSize, kArrowSize)));
+    }
+    return rightScrollIndicator_;
+}
+
+// ---- Article ids and pages
+
+void DepartmentShowcaseViewController::setReceiverObject(AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&aggregate != department_.get()) return;
+    auto record = department_->department();
+    if (!idsTaken_ && record && !record->articleIds().empty()) {
+        idsTaken_ = true;
+        articleIds_ = record->articleIds();
+        articleLookup_.clear();
+        if (swipeView_) swipeView_->reloadPages();
+    }
+    // The arrows for the page shown (the first one until the pager has a page).
+    long current = swipeView_ ? swipeView_->currentPageIndex() : ZDRPagedScrollView::kNoPage;
+    updateScrollIndicatorsForIndex(current == ZDRPagedScrollView::kNoPage ? 0 : current);
+}
+
+void DepartmentShowcaseViewController::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject& aggregate) {
+    setReceiverObject(aggregate);
+}
+
+std::shared_ptr<AggregateArticle> DepartmentShowcaseViewController::loadArticleForIndex(long index) {
+    if (articleIds_.empty() || index < 0 || size_t(index) >= articleIds_.size()) return nullptr;
+    if (articleLookup_.size() != articleIds_.size()) articleLookup_.assign(articleIds_.size(), nullptr);
+    auto& entry = articleLookup_[size_t(index)];
+    if (!entry) entry = AggregateArticle::make(articleIds_[size_t(index)]);
+    return entry;
+}
+
+void DepartmentShowcaseViewController::unloadArticleForIndex(long index) {
+    if (index >= 0 && size_t(index) < articleLookup_.size()) articleLookup_[size_t(index)].reset();
+}
+
+bool DepartmentShowcaseViewController::isArticleLoaded(long index) const {
+    return index >= 0 && size_t(index) < articleLookup_.size() && articleLookup_[size_t(index)] != nullptr;
+}
+
+long DepartmentShowcaseViewController::numberOfPagesInPagedScrollView(ZDRPagedScrollView&) { return long(articleIds_.size()); }
+
+ZDRPagedScrollViewCellPtr DepartmentShowcaseViewController::pageForIndex(ZDRPagedScrollView& pager, long index) {
+    auto page = std::dynamic_pointer_cast<ArticlePageCell>(pager.dequeueReusablePageWithIdentifier(ArticlePageCell::kReuseIdentifier));
+    if (!page) page = std::make_shared<ArticlePageCell>(pager.bounds(), ArticlePageCell::kReuseIdentifier);
+    page->setArticle(loadArticleForIndex(index));
+    return page;
+}
+
+void DepartmentShowcaseViewController::didUnloadPageAtIndex(ZDRPagedScrollView&, long index) { unloadArticleForIndex(index); }
+
+void DepartmentShowcaseViewController::didChangeCurrentPageIndex(ZDRPagedScrollView&, long index) {
+    setCurrentArticle(loadArticleForIndex(index));
+    updateScrollIndicatorsForIndex(index);
+}
+
+void DepartmentShowcaseViewController::setCurrentArticle(std::shared_ptr<AggregateArticle> article) {
+    currentListening_.reset();
+    currentArticle_ = std::move(article);
+    if (!currentArticle_) return;
+    auto self = std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
+    currentArticle_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self));
+    currentListening_ = platform::Subscription([weak = std::weak_ptr<AggregateArticle>(currentArticle_),
+                                                listener = static_cast<ArticleDetailListener*>(this)] {
+        if (auto held = weak.lock())
+            held->removeArticleDetailListener(std::shared_ptr<ArticleDetailListener>(std::shared_ptr<void>(), listener));
+    });
+    // A detail already there shows its buttons at once; otherwise asking for it starts its load.
+    if (currentArticle_->articleDetail()) updateOverlayForArticle(*currentArticle_);
+}
+
+void DepartmentShowcaseViewController::didChangePageSize(ZDRPagedScrollView& pager, platform::CGSize) {
+    pager.scrollToPageAtIndex(pager.currentPageIndex(), true);
+}
+
+void DepartmentShowcaseViewController::pagedScrollViewDidBeginScrolling(ZDRPagedScrollView&) { hideScrollIndicators(); }
+
+void DepartmentShowcaseViewController::pagedScrollViewDidEndScrolling(ZDRPagedScrollView& pager) {
+    updateScrollIndicatorsForIndex(pager.currentPageIndex());
+}
+
+void DepartmentShowcaseViewController::updatedArticleDetail(const RecordPtr<RArticleDetail>&, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (currentArticle_ && &aggregate == currentArticle_.get()) updateOverlayForArticle(*currentArticle_);
+}
+
+// ---- Arrows and overlay
+
+void DepartmentShowcaseViewController::updateScrollIndicatorsForIndex(long index) {
+    auto left = leftScrollIndicator(), right = rightScrollIndicator();
+    bool hasLeft = index >= 1, hasRight = index + 1 < long(articleIds_.size());
+    fade([left, right, hasLeft, hasRight] {
+        left->setAlpha(hasLeft ? 1 : 0);
+        right->setAlpha(hasRight ? 1 : 0);
+    });
+}
+
+void DepartmentShowcaseViewController::hideScrollIndicators() {
+    auto left = leftScrollIndicator(), right = rightScrollIndicator();
+    fade([left, right] {
+        left->setAlpha(0);
+        right->setAlpha(0);
+    });
+}
+
+void DepartmentShowcaseViewController::scrollLeft() {
+    long current = swipeView()->currentPageIndex();
+    if (current != ZDRPagedScrollView::kNoPage && current > 0) swipeView()->scrollToPageAtIndex(current - 1, true);
+}
+
+void DepartmentShowcaseViewController::scrollRight() {
+    long current = swipeView()->currentPageIndex();
+    if (current != ZDRPagedScrollView::kNoPage && current + 1 < long(articleIds_.size())) swipeView()->scrollToPageAtIndex(current + 1, true);
+}
+
+bool DepartmentShowcaseViewController::shouldShowHandle() const {
+    auto detail = currentArticle_ ? currentArticle_->articleDetail() : nullptr;
+    return detail && !detail->cellGroups().empty() && detail->cellGroups().front() && detail->cellGroups().front()->cells().size() > 1;
+}
+
+void DepartmentShowcaseViewController::updateOverlayForArticle(AggregateArticle& article) {
+    auto detail = article.articleDetail();
+    size_t n = articleIds_.size();
+    size_t z = detail ? detail->imageTilingURLs().size() : 0;
+    size_t g = detail ? detail->cellGroups().size() : 0;
+    bool h = shouldShowHandle();
+    double r = showcaseView()->bounds().size.width - 28;
+    infoButton()->setCenter({r, 28});
+    colorButton()->setCenter({28, 28});
+    zoomButton()->setCenter(n < 2 ? platform::CGPoint{28, 28} : platform::CGPoint{28, 79});
+    handleButton()->setCenter({r, 79});
+    auto color = colorButton(), zoom = zoomButton(), info = infoButton(), handle = handleButton();
+    fade([=] {
+        color->setAlpha(n >= 2 ? 1 : 0);
+        zoom->setAlpha(z > 0 ? 1 : 0);
+        info->setAlpha(g > 0 ? 1 : 0);
+        handle->setAlpha(h ? 1 : 0);
+    });
+}
+
+// ---- Buttons
+
+std::shared_ptr<platform::Object> DepartmentShowcaseViewController::detailCell(size_t index) const {
+    auto detail = currentArticle_ ? currentArticle_->articleDetail() : nullptr;
+    if (!detail || detail->cellGroups().empty() || !detail->cellGroups().front()) return nullptr;
+    const auto& cells = detail->cellGroups().front()->cells();
+    if (index >= cells.size() || !cells[index]) return nullptr;
+    return std::const_pointer_cast<RCell>(cells[index]);
+}
+
+void DepartmentShowcaseViewController::zoomButtonTapped() {
+    auto router = showcaseRouter();
+    auto routed = std::dynamic_pointer_cast<RoutedArticle>(AggregateRoutes::routed(currentArticle_));
+    if (router && routed) router->openArticleZoomifyImage(routed, "");
+}
+
+void DepartmentShowcaseViewController::infoButtonTapped() {
+    auto router = showcaseRouter();
+    if (auto cell = detailCell(0); router && cell) router->openArticleDetailPage(currentArticle_, cell, "");
+}
+
+void DepartmentShowcaseViewController::handleButtonTapped() {
+    auto router = showcaseRouter();
+    if (auto cell = detailCell(1); router && cell) router->openArticleDetailPage(currentArticle_, cell, "");
+}
+
+void DepartmentShowcaseViewController::colorButtonTapped() {
+    hideScrollIndicators();
+    showSelectionView();
+}
+
+// ---- The colour grid
+
+bool DepartmentShowcaseViewController::isSelectionShown() const {
+    return selectionView_ && isViewLoaded() && selectionView_->superview() && selectionView_->superview().get() == const_cast<DepartmentShowcaseViewController*>(this)->view().get();
+}
+
+void DepartmentShowcaseViewController::showSelectionView() {
+    if (isSelectionShown()) return;
+    auto grid = selectionView();
+    grid->reloadCells();
+    auto root = view();
+    auto showcase = showcaseView();
+    platform::UIView::transitionWithView(root, 0.5, platform::UIViewAnimationOptionTransitionFlipFromRight, [root, showcase, grid] {
+        showcase->removeFromSuperview();
+        grid->setFrame(root->bounds());
+        root->addSubview(grid);
+    });
+    setTitle(localized("colors"));
+    grid->reloadCells();
+    navigationItem()->setHidesBackButton(true, true);
+}
+
+void DepartmentShowcaseViewController::hideSelectionView() {
+    if (!isSelectionShown()) return;
+    auto root = view();
+    auto showcase = showcaseView();
+    auto grid = selectionView();
+    platform::UIView::transitionWithView(root, 0.5, platform::UIViewAnimationOptionTransitionFlipFromLeft, [root, showcase, grid] {
+        grid->removeFromSuperview();
+        showcase->setFrame(root->bounds());
+        root->addSubview(showcase);
+    });
+    setTitle("");
+    navigationItem()->setHidesBackButton(false, true);
+}
+
+long DepartmentShowcaseViewController::numberOfCellsInGridView(ZDRGridView&) { return long(articleIds_.size()); }
+
+std::shared_ptr<platform::UIView> DepartmentShowcaseViewController::viewForCellAtIndex(ZDRGridView&, long index) {
+    auto tile = std::make_shared<ArticleIconControl>(CGRectMake(0, 0, 90, 100));
+    tile->setSelected(swipeView_ && swipeView_->currentPageIndex() == index);
+    tile->setTag(index);
+    tile->setContentMode(platform::UIViewContentMode::Top);
+    tile->setArticle(loadArticleForIndex(index));
+    std::weak_ptr<DepartmentShowcaseViewController> weak =
+        std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
+    tile->addTarget(this, [weak](platform::UIControl& sender, const platform::UIEvent*) {
+        if (auto self = weak.lock()) self->articleIconControlTapped(static_cast<ArticleIconControl&>(sender));
+    }, platform::UIControlEventTouchUpInside);
+    return tile;
+}
+
+void DepartmentShowcaseViewController::articleIconControlTapped(ArticleIconControl& tile) {
+    long index = tile.tag();
+    updateScrollIndicatorsForIndex(index);
+    hideSelectionView();
+    swipeView()->scrollToPageAtIndex(index, false);
+}

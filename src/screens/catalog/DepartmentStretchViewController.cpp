@@ -1,0 +1,77 @@
+#include "screens/catalog/DepartmentStretchViewController.h"
+#include "model/AggregateDepartment.h"
+#include "model/RDepartment.h"
+#include "platform/ThreadChecker.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
+#include "screens/catalog/StretchViewCell.h"
+#include "shell/AggregateRoutes.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopNavigator.h"
+
+DepartmentStretchViewController::DepartmentStretchViewController() = default;
+DepartmentStretchViewController::~DepartmentStretchViewController() = default;
+
+bool DepartmentStretchViewController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>&,
+                                                                const platform::NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
+    return initDepartmentScreen(*this, selector, query);
+}
+
+void DepartmentStretchViewController::initWithDepartment(std::shared_ptr<AggregateDepartment> department,
+                                                         const platform::NavigatorQuery&) {
+    SC_ASSERT_MAIN_THREAD();
+    department_ = std::move(department);
+    auto record = department_ ? department_->department() : nullptr;
+    setTitle(record ? record->name() : std::string());
+}
+
+std::vector<std::shared_ptr<AggregateDepartment>> DepartmentStretchViewController::panelDepartments() {
+    std::vector<std::shared_ptr<AggregateDepartment>> found;
+    if (!department_) return found;
+    const auto& children = department_->childrenList();
+    if (!children) return found;
+    for (const auto& child : *children)
+        if (auto department = std::dynamic_pointer_cast<AggregateDepartment>(child); department && child->viewClassName() == "Department")
+            found.push_back(department);
+    return found;
+}
+
+void DepartmentStretchViewController::loadView() {
+    if (department_ && !listening_ && !department_->childrenList()) {
+        listening_ = true;
+        auto self = std::dynamic_pointer_cast<DepartmentStretchViewController>(shared_from_this());
+        department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
+        keep(platform::Subscription([department = department_, listener = static_cast<ChildrenListener*>(this)] {
+            department->removeChildrenListener(std::shared_ptr<ChildrenListener>(std::shared_ptr<void>(), listener));
+        }));
+    }
+    StretchViewController::loadView();
+}
+
+void DepartmentStretchViewController::updatedChildren(AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&aggregate != department_.get() || !department_->childrenList()) return;
+    if (stretchView()) stretchView()->reloadCells();
+}
+
+std::shared_ptr<platform::UIView> DepartmentStretchViewController::resizableViewForCellAtIndex(ZDRStretchView&, long index) {
+    auto cell = std::make_shared<DepartmentStretchViewCell>();
+    setUpPanel(*cell, index);
+    if (index == 0 || index == 1) cell->backgroundImageView()->setContentMode(platform::UIViewContentMode::ScaleAspectFill);
+    auto departments = panelDepartments();
+    if (index >= 0 && size_t(index) < departments.size()) {
+        cell->setDepartment(departments[size_t(index)]);
+        departments[size_t(index)]->department();  // starts the record's load when it is not there
+    }
+    return cell;
+}
+
+void DepartmentStretchViewController::didExpandCellAtIndex(ZDRStretchView& view, long index) {
+    auto cell = std::dynamic_pointer_cast<DepartmentStretchViewCell>(view.cellAtIndex(index));
+    if (!cell) return StretchViewController::didExpandCellAtIndex(view, index);
+    if (!cell->department()) return;
+    auto app = AppDelegate::shared();
+    auto router = app ? app->shopNavigator() : nullptr;
+    auto routed = std::dynamic_pointer_cast<RoutedDepartment>(AggregateRoutes::routed(cell->department()));
+    if (router && routed) router->openDepartment(routed, "");
+}

@@ -1,0 +1,134 @@
+// The department screens over the synced demo catalogue where a journey cannot show them: the tablet's pages
+// in the page shell (the root grid as base, a list page followed by the page of its highlighted row, then a
+// swipe), and the stretch screen of the root's children with the pictures the department icon override gives
+// them. Pictures "pages-tablet-*.png" and "stretch-override-phone.png" in the build's pictures/screens.
+#include "model/AggregateDepartment.h"
+#include "model/RDepartment.h"
+#include "model/RShop.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/catalog/CatalogDelegateIPad.h"
+#include "screens/catalog/DepartmentGridControllerIPad.h"
+#include "screens/catalog/DepartmentStretchViewController.h"
+#include "screens/catalog/DepartmentTableControllerIPad.h"
+#include "screens/catalog/StretchViewCell.h"
+#include "shell/ScrollViewControllerIPad.h"
+#include "shell/ZDRConfiguredBarViewController.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kHandTools = 111;
+constexpr uint32_t kMeasuring = 112;
+constexpr uint32_t kTapeMeasures = 113;
+
+class DepartmentStylesDemoTest : public screenstest::DemoCatalogueFixture {
+protected:
+    // A department of the synced catalogue with its record and children at hand.
+    std::shared_ptr<UIWindow> window;
+
+    std::shared_ptr<AggregateDepartment> loaded(uint32_t id) {
+        auto department = AggregateDepartment::makeWithDepartmentId(id, delegate->ra()->loadDepartmentSynchronous(id));
+        EXPECT_TRUE(RunLoop::runUntil([&] { return department->childrenList().has_value(); }, std::chrono::seconds(10)));
+        return department;
+    }
+    // The tablet's page screen for the department, made as the customer's router makes it.
+    template <class Screen>
+    std::shared_ptr<Screen> page(const std::shared_ptr<AggregateDepartment>& department) {
+        auto screen = std::make_shared<Screen>();
+        EXPECT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {}, {{"department", Value(std::shared_ptr<Object>(department))}}));
+        return screen;
+    }
+    void write(const std::string& name) {
+        RunLoop::main()->runPending();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/" + name));
+    }
+    // Real text measuring, so that labels fit the texts as they are drawn.
+    void SetUp() override {
+        DemoCatalogueFixture::SetUp();
+        TextMeasurer::setCurrent(TextMeasurer::pango());
+    }
+    static void settle() { RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(900)); }
+};
+
+}  // namespace
+
+TEST_F(DepartmentStylesDemoTest, TheTabletPagesShowTheRowOfTheNextPageAndSwipe) {
+    DeviceProfile::setCurrent(DeviceProfile::tablet());
+    UIScreen::mainScreen()->reset();
+    launchSynced();
+    auto rootId = delegate->rshop()->rootDepartment();
+    ASSERT_TRUE(rootId);
+    auto owner = std::make_shared<ZDRConfiguredBarViewController>();
+    owner->initWithNavigatorURL("shopclient://shopNavBar", {});
+    // A window of its own: the delegate's holds the start-up screens.
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->makeKeyAndVisible();
+    window->setRootViewController(owner);
+
+    auto grid = page<DepartmentGridControllerIPad>(loaded(*rootId));
+    owner->pushViewController(grid, false);
+    settle();
+    auto handTools = page<DepartmentTableControllerIPad>(loaded(kHandTools));
+    auto measuring = page<DepartmentTableControllerIPad>(loaded(kMeasuring));
+    owner->pushViewController(handTools, true);
+    settle();
+    owner->pushViewController(measuring, true);
+    settle();
+    auto tapeMeasures = page<DepartmentTableControllerIPad>(loaded(kTapeMeasures));
+    owner->pushViewController(tapeMeasures, true);
+    settle();
+
+    auto shell = owner->scrollViewController();
+    ASSERT_EQ(shell->scrollView()->viewControllers()->size(), 3u);
+    // Each list page highlights the row of the department whose page follows it.
+    auto highlightedId = [](DepartmentTableControllerIPad& list) -> std::string {
+        auto path = list.catalogDelegate()->highlightedIndexPath();
+        auto element = path ? list.fetchedResultsController()->objectAtIndexPath(*path) : nullptr;
+        return element ? element->ident()->identifier() : "none";
+    };
+    EXPECT_EQ(highlightedId(*handTools), std::to_string(kMeasuring));
+    EXPECT_EQ(highlightedId(*measuring), std::to_string(kTapeMeasures));
+    EXPECT_EQ(shell->scrollView()->currentPage(), 1u);  // the last two pages in view
+    write("pages-tablet-1-last-pages.png");
+
+    // A finger drags the row to the right: the first two pages come into view.
+    auto touch = window->touchDown({200, 600});
+    for (int step = 1; step <= 10; ++step) {
+        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(50));
+        window->touchMove(touch, {200 + 30.0 * step, 600});
+    }
+    window->touchUp(touch);
+    settle();
+    EXPECT_EQ(shell->scrollView()->currentPage(), 0u);
+    write("pages-tablet-2-after-swipe.png");
+}
+
+TEST_F(DepartmentStylesDemoTest, TheRootsChildrenInAStretchScreenTakeTheirOverridePictures) {
+    launchSynced();
+    auto rootId = delegate->rshop()->rootDepartment();
+    ASSERT_TRUE(rootId);
+    auto screen = std::make_shared<DepartmentStretchViewController>();
+    screen->initWithDepartment(loaded(*rootId), {});
+    auto navigation = std::make_shared<UINavigationController>();
+    window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    window->makeKeyAndVisible();
+    window->setRootViewController(navigation);
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(RunLoop::runUntil([&] {
+        auto panel = std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(1));
+        return panel && panel->backgroundImageView()->image();
+    }));
+    auto first = std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(0));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->title(), "Powertools");
+    // department_power.pdf, drawn at the panel's size (not at the 10 x 10 points it had when its record came).
+    ASSERT_TRUE(first->backgroundImageView()->image());
+    EXPECT_EQ(first->backgroundImageView()->image()->size(), first->backgroundImageView()->bounds().size);
+    write("stretch-override-phone.png");
+}

@@ -1,0 +1,142 @@
+// The department showcase without a catalogue: a page per article id, the arrows by page, the overlay buttons
+// by what the current article's detail offers, the colour grid's flip and a tile landing on its page, pages
+// releasing their articles, and ids taken once.
+#include "model/AggregateArticle.h"
+#include "model/AggregateDepartment.h"
+#include "model/RArticleDetail.h"
+#include "model/RDepartment.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/catalog/ArticleIconControl.h"
+#include "screens/catalog/ArticlePageCell.h"
+#include "screens/catalog/CatalogScreens.h"
+#include "screens/catalog/DepartmentShowcaseViewController.h"
+
+using namespace platform;
+
+namespace {
+
+class ShowcaseScreenTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        registerCatalogScreens();
+        ArticlePageCell::resetPictureSize();
+    }
+    std::shared_ptr<DepartmentShowcaseViewController> open(std::vector<uint32_t> articleIds) {
+        department = AggregateDepartment::makeWithDepartmentId(7, std::make_shared<RDepartment>("Showroom", std::move(articleIds)));
+        auto screen = std::make_shared<DepartmentShowcaseViewController>();
+        EXPECT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {}, {{"department", Value(std::shared_ptr<Object>(department))}}));
+        makeWindow()->setRootViewController(screen);
+        settle();
+        return screen;
+    }
+    void settle() {
+        window->layoutIfNeeded();
+        advance(0.5);  // fades end
+        window->layoutIfNeeded();
+    }
+    // The current article's detail arrives: tiling URLs and a first cell group of that many cells.
+    static void detailArrives(DepartmentShowcaseViewController& screen, size_t tilingURLs, std::optional<size_t> cells) {
+        std::vector<RCellGroupPtr> groups;
+        if (cells) groups.push_back(std::make_shared<RCellGroup>(std::nullopt, std::nullopt, std::vector<RCellPtr>(*cells)));
+        auto detail = std::make_shared<RArticleDetail>(std::vector<uint32_t>{}, groups, std::vector<std::string>(tilingURLs, "/zoom/"),
+                                                       std::nullopt, std::nullopt);
+        auto article = screen.currentArticle();
+        article->setArticleDetail(detail, article->articleId(), false);
+    }
+    std::shared_ptr<AggregateDepartment> department;
+};
+
+}  // namespace
+
+TEST_F(ShowcaseScreenTest, APagePerArticleAndTheArrowsFollowThePage) {
+    auto screen = open({11, 12, 13});
+    auto pager = screen->swipeView();
+    EXPECT_EQ(pager->pageCount(), 3);
+    ASSERT_EQ(pager->currentPageIndex(), 0);
+    EXPECT_EQ(screen->currentArticle()->articleId(), 11u);
+    // First page: no way left; last page: no way right; both hidden while the user drags.
+    EXPECT_EQ(screen->leftScrollIndicator()->alpha(), 0);
+    EXPECT_EQ(screen->rightScrollIndicator()->alpha(), 1);
+    screen->scrollRight();
+    settle();
+    screen->scrollRight();
+    settle();
+    screen->scrollRight();  // at the last page: nothing
+    settle();
+    EXPECT_EQ(pager->currentPageIndex(), 2);
+    EXPECT_EQ(screen->leftScrollIndicator()->alpha(), 1);
+    EXPECT_EQ(screen->rightScrollIndicator()->alpha(), 0);
+    screen->pagedScrollViewDidBeginScrolling(*pager);
+    settle();
+    EXPECT_EQ(screen->leftScrollIndicator()->alpha(), 0);
+    // The arrows sit at the edges, half way down.
+    EXPECT_EQ(screen->leftScrollIndicator()->frame().size, (CGSize{36, 36}));
+    EXPECT_DOUBLE_EQ(screen->leftScrollIndicator()->center().x, 23);
+}
+
+TEST_F(ShowcaseScreenTest, TheOverlayShowsWhatTheDetailOffers) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> ids;
+        size_t tiling;
+        std::optional<size_t> cells;
+        bool color, zoom, info, handle;
+        CGPoint zoomCentre;
+    } cases[] = {
+        {"one article: no colour grid, zoom moves up", {11}, 1, std::nullopt, false, true, false, false, {28, 28}},
+        {"several, a first group of two cells", {11, 12}, 0, 2, true, false, true, true, {28, 79}},
+        {"a first group of one cell: no handle", {11, 12}, 1, 1, true, true, true, false, {28, 79}},
+    };
+    for (const auto& c : cases) {
+        auto screen = open(c.ids);
+        detailArrives(*screen, c.tiling, c.cells);
+        settle();
+        EXPECT_EQ(screen->colorButton()->alpha() == 1, c.color) << c.what;
+        EXPECT_EQ(screen->zoomButton()->alpha() == 1, c.zoom) << c.what;
+        EXPECT_EQ(screen->infoButton()->alpha() == 1, c.info) << c.what;
+        EXPECT_EQ(screen->handleButton()->alpha() == 1, c.handle) << c.what;
+        EXPECT_EQ(screen->zoomButton()->center(), c.zoomCentre) << c.what;
+        EXPECT_EQ(screen->infoButton()->center(), (CGPoint{320 - 28, 28})) << c.what;
+    }
+}
+
+TEST_F(ShowcaseScreenTest, TheColourGridFlipsInAndATileLandsOnItsPage) {
+    auto screen = open({11, 12, 13, 14});
+    screen->colorButtonTapped();
+    settle();
+    ASSERT_TRUE(screen->isSelectionShown());
+    EXPECT_EQ(screen->title(), ZDRLocalization::sharedLocalization().localizedStringForKey("colors"));
+    EXPECT_TRUE(screen->navigationItem()->hidesBackButton());
+    auto tiles = screen->selectionView()->cells();
+    ASSERT_EQ(tiles.size(), 4u);
+    auto third = std::dynamic_pointer_cast<ArticleIconControl>(tiles[2]);
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ArticleIconControl>(tiles[0])->isSelected());  // the current page's
+    third->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    settle();
+    EXPECT_FALSE(screen->isSelectionShown());
+    EXPECT_EQ(screen->swipeView()->currentPageIndex(), 2);
+    EXPECT_EQ(screen->title(), "");
+    EXPECT_FALSE(screen->navigationItem()->hidesBackButton());
+    EXPECT_EQ(screen->leftScrollIndicator()->alpha(), 1);
+    EXPECT_EQ(screen->rightScrollIndicator()->alpha(), 1);
+}
+
+TEST_F(ShowcaseScreenTest, UnloadedPagesReleaseTheirArticlesAndIdsAreTakenOnce) {
+    auto screen = open({11, 12, 13});
+    auto first = screen->loadArticleForIndex(0);
+    screen->didUnloadPageAtIndex(*screen->swipeView(), 0);
+    EXPECT_FALSE(screen->isArticleLoaded(0));
+    EXPECT_NE(screen->loadArticleForIndex(0), first);  // a new aggregate
+    // A department update after the ids were taken does not replace them.
+    auto changed = std::make_shared<RDepartment>("Showroom", std::vector<uint32_t>{99});
+    department->setDepartment(changed, 7, false);
+    screen->updatedDepartment(changed, *department);
+    EXPECT_EQ(screen->articleIds(), (std::vector<uint32_t>{11, 12, 13}));
+    // Without articles: one empty page asked for nothing, no arrows, no buttons.
+    auto empty = open({});
+    EXPECT_EQ(empty->swipeView()->pageCount(), 0);
+    EXPECT_EQ(empty->rightScrollIndicator()->alpha(), 0);
+    EXPECT_EQ(empty->colorButton()->alpha(), 0);
+}

@@ -71,7 +71,8 @@ bool ContentLinkPolicy::isAllowed(const std::string& url) {
 
 bool ContentLinkPolicy::shouldStartLoad(const std::string& url, platform::UIWebViewNavigationType type) {
     SC_ASSERT_MAIN_THREAD();
-    if (type == platform::UIWebViewNavigationType::Other && url == kServerContentBaseURL) return true;
+    if (type == platform::UIWebViewNavigationType::Other && (url == kServerContentBaseURL || contentStyleSheetForURL(url)))
+        return true;
     if (type == platform::UIWebViewNavigationType::LinkClicked && confirmLeaving(url)) return false;
     platform::log::write(platform::LogLevel::Info, "content link refused: " + url);
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "model/RPage.h"
 #include "platform/ui/UIWebView.h"
 
 // What a link in content from the shop's server (content pages, HTML cells, information pages) may do. Such
@@ -17,8 +18,9 @@
 // The allowed schemes are a process-wide setting. Main thread only.
 class ContentLinkPolicy {
 public:
-    // The base address server HTML is loaded with: no file, no host.
-    static constexpr const char* kServerContentBaseURL = "about:blank";
+    // The base address server HTML is loaded with: the content pages' own, which reaches no file and no host
+    // (only the two style sheets the page templates link).
+    static constexpr const char* kServerContentBaseURL = kContentBaseURL;
 
     // The schemes a link may open outside the application, lower case; by default http, https, mailto and tel.
     static const std::vector<std::string>& allowedSchemes();
@@ -29,8 +31,8 @@ public:
     // Whether the address has an allowed scheme.
     static bool isAllowed(const std::string& url);
 
-    // The web view decision for server content: the document's own load (at kServerContentBaseURL) goes ahead;
-    // no other navigation happens inside the web view. A tapped link with an allowed scheme is offered to the
+    // The web view decision for server content: the document's own load (at kServerContentBaseURL) and its two
+    // style sheets go ahead; no other navigation happens inside the web view. A tapped link with an allowed scheme is offered to the
     // user (confirmLeaving); any other is refused and logged.
     static bool shouldStartLoad(const std::string& url, platform::UIWebViewNavigationType type);
 

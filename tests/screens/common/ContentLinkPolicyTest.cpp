@@ -34,7 +34,7 @@ TEST_F(ContentLinkPolicyTest, OnlyAllowedSchemesPass) {
     } cases[] = {
         {"http://example.org/a", true},      {"HTTPS://example.org", true},  {"mailto:shop@example.org", true},
         {"tel:+41441234567", true},          {"file:///etc/passwd", false},  {"javascript:alert(1)", false},
-        {"about:blank", false},              {"data:text/html,x", false},    {"sms:123", false},
+        {"about:blank", false},              {"shopclient-content://pages/x", false},              {"data:text/html,x", false},    {"sms:123", false},
         {"/local/page.html", false},         {"page.html", false},           {"", false},
         {":nothing", false},                 {"1http://x", false},
     };
@@ -49,6 +49,8 @@ TEST_F(ContentLinkPolicyTest, OnlyAllowedSchemesPass) {
 
 TEST_F(ContentLinkPolicyTest, NothingLoadsInsideTheWebViewButTheDocument) {
     EXPECT_TRUE(ContentLinkPolicy::shouldStartLoad(ContentLinkPolicy::kServerContentBaseURL, UIWebViewNavigationType::Other));
+    EXPECT_TRUE(ContentLinkPolicy::shouldStartLoad(std::string(kContentBaseURL) + "htmlpage.css", UIWebViewNavigationType::Other));
+    EXPECT_FALSE(ContentLinkPolicy::shouldStartLoad(std::string(kContentBaseURL) + "../Info.plist", UIWebViewNavigationType::Other));
     EXPECT_FALSE(ContentLinkPolicy::shouldStartLoad("file:///work/bundle/", UIWebViewNavigationType::Other));
     EXPECT_FALSE(ContentLinkPolicy::shouldStartLoad("https://example.org", UIWebViewNavigationType::Other));
     EXPECT_FALSE(ContentLinkPolicy::shouldStartLoad("https://example.org", UIWebViewNavigationType::FormSubmitted));

@@ -1,5 +1,6 @@
 #include "screens/catalog/CatalogScreens.h"
 #include "platform/ClassRegistry.h"
+#include "screens/catalog/ArticleStockViewController.h"
 #include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/catalog/CustomDepartmentCell.h"
 #include "screens/catalog/CustomListArticlePositionCell.h"
@@ -25,4 +26,5 @@ void registerCatalogScreens() {
     registry.add<CustomQtyChangeArticlePositionCell, CustomArticlePositionCell>();
     registry.add<ZoomifyViewController>();
     registry.add<ZDRScanViewController>();
+    registry.add<ArticleStockViewController>();
 }

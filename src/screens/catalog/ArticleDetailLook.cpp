@@ -1,7 +1,7 @@
 #include "screens/catalog/ArticleDetailLook.h"
 #include <algorithm>
 #include "model/AggregateServices.h"
-#include "model/RUser.h"
+#include "model/RecordContext.h"
 #include "toolkit/ListShopConfig.h"
 
 namespace detaillook {
@@ -36,20 +36,6 @@ bool flag(int scope, const char* name) { return ListShopConfig::getBoolean(scope
 
 std::shared_ptr<const RShop> shop() { return aggregates::currentShop(); }
 
-namespace {
-std::function<uint32_t()>& preferredSource() {
-    static std::function<uint32_t()> source;
-    return source;
-}
-}  // namespace
-
-void setPreferredWarehouseSource(std::function<uint32_t()> source) { preferredSource() = std::move(source); }
-
-uint32_t preferredWarehouseIndex() {
-    if (const auto& source = preferredSource()) return source();
-    auto services = ModelServices::shared();
-    auto user = services ? services->rUser() : nullptr;
-    return user ? uint32_t(std::max(0, user->preferredWarehouseIndex())) : 0;
-}
+uint32_t preferredWarehouseIndex() { return RecordContext::warehouseChoice().preferredWarehouseIndex; }
 
 }  // namespace detaillook

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include "config/ZDRShopConfig.h"
@@ -27,11 +26,10 @@ float numberOr(int scope, const char* name, float fallback);
 bool flag(int scope, const char* name);
 
 std::shared_ptr<const RShop> shop();
-// The user's preferred warehouse: its index among the shop's warehouses, 0 while the remote user is not
-// loaded, with one warehouse, or when the user's default is not found.
+// The user's preferred warehouse: its index among the shop's warehouses (the records' warehouse choice, the
+// one warehouse prices follow): 0 while the remote user is not loaded, with one warehouse, or when the user's
+// default is not found.
 uint32_t preferredWarehouseIndex();
-// Puts another source of the preferred warehouse in place (tests); none restores the remote user's.
-void setPreferredWarehouseSource(std::function<uint32_t()> source);
 
 // The object under the key of a navigator query when it is a T; none otherwise.
 template <class T>

@@ -2,6 +2,8 @@
 #include "platform/ClassRegistry.h"
 #include "screens/catalog/ArticleStockViewController.h"
 #include "screens/catalog/CustomArticlePositionCell.h"
+#include "screens/catalog/CustomPriceViewCell.h"
+#include "screens/catalog/PriceViewCellIPad.h"
 #include "screens/catalog/CustomDepartmentCell.h"
 #include "screens/catalog/CustomListArticlePositionCell.h"
 #include "screens/catalog/CustomQtyChangeArticlePositionCell.h"
@@ -27,4 +29,10 @@ void registerCatalogScreens() {
     registry.add<ZoomifyViewController>();
     registry.add<ZDRScanViewController>();
     registry.add<ArticleStockViewController>();
+    // The detail's price row: made by name, so the customer's row takes the plain one's place.
+    registry.add<PriceViewCell, platform::UITableViewCell>(
+        [] { return std::make_shared<PriceViewCell>(platform::UITableViewCellStyle::Default, ""); });
+    registry.add<CustomPriceViewCell, PriceViewCell>(
+        [] { return std::make_shared<CustomPriceViewCell>(platform::UITableViewCellStyle::Default, ""); });
+    registry.add<PriceViewCellIPad, PriceViewCell>();
 }

@@ -48,7 +48,7 @@ protected:
     }
     void TearDown() override {
         RecordContext::setShopSource(nullptr);
-        detaillook::setPreferredWarehouseSource(nullptr);
+        RecordContext::setWarehouseChoiceSource(nullptr);
         ScreensTest::TearDown();
     }
     void useShop(std::vector<std::string> names) {
@@ -134,7 +134,7 @@ TEST_F(ArticleStockTest, StockUpdateFromAnotherThreadDoesNotWaitForTheMainThread
 }
 
 TEST_F(ArticleStockTest, StockScreenListsEveryWarehouseWithThePreferredStarred) {
-    detaillook::setPreferredWarehouseSource([] { return 1u; });
+    RecordContext::setWarehouseChoiceSource([] { return RecordContext::WarehouseChoice{{}, {}, 1}; });
     RecordPtr<RStock> stock = std::make_shared<WarehouseStock>(7, std::vector<int16_t>{32767, 0}, std::vector<int16_t>{0, 5});
     RArticle::Fields fields;
     fields.name = "Cordless Drill 18 V";

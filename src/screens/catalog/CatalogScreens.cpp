@@ -3,6 +3,7 @@
 #include "screens/catalog/ArticleStockViewController.h"
 #include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/catalog/CustomPriceViewCell.h"
+#include "screens/catalog/PageViewControllerIPad.h"
 #include "screens/catalog/PriceViewCellIPad.h"
 #include "screens/catalog/CustomDepartmentCell.h"
 #include "screens/catalog/CustomListArticlePositionCell.h"
@@ -35,4 +36,7 @@ void registerCatalogScreens() {
     registry.add<CustomPriceViewCell, PriceViewCell>(
         [] { return std::make_shared<CustomPriceViewCell>(platform::UITableViewCellStyle::Default, ""); });
     registry.add<PriceViewCellIPad, PriceViewCell>();
+    // Content pages; the tablet's takes the phone's place by name on a tablet.
+    registry.add<PageViewController>();
+    registry.add<PageViewControllerIPad, PageViewController>();
 }

@@ -58,5 +58,7 @@ double CellView::heightForCellWidth(double width) {
 
 void CellView::layoutSubviews() {
     UITableViewCell::layoutSubviews();
-    if (contentView()->bounds().size.width != widthForCurrentLayout_) layoutCellForWidth(bounds().size.width);
+    // Laid out for the content's width, so nothing reaches under the accessory.
+    double width = contentView()->bounds().size.width;
+    layoutCellForWidth(width);  // a view that needs no new layout for the width returns at once
 }

@@ -140,7 +140,9 @@ void KeyValueCell::layoutCellForWidth(double) {
         CGSize size = sizeForAttributedString(valueView_->attributedText(), cw - 10);
         value = CGRectMake(cw - 5 - size.width, 0, size.width, size.height);
         if (hasKey) {
-            if (cw < size.width + 15 + key.size.width) {
+            // Side by side only when the value fits right of the key with 10 points between (the key starts
+            // right of the icon when there is one).
+            if (cw < key.origin.x + key.size.width + 10 + size.width) {
                 key.origin.y = 5;
                 value.origin.y = key.origin.y + key.size.height;
             } else {

@@ -15,7 +15,9 @@ KeyValueCellIPad::KeyValueCellIPad(UITableViewCellStyle style, const std::string
 }
 
 void KeyValueCellIPad::layoutCellForWidth(double x) {
-    if (x == widthForCurrentLayout_) return;
+    // Skipped for the same width, unless the row's height changed since (the texts are centred in it).
+    if (x == widthForCurrentLayout_ && bounds().size.height == laidOutHeight_) return;
+    laidOutHeight_ = bounds().size.height;
     auto kv = std::dynamic_pointer_cast<const RKeyValueCell>(cell());
     double W = x - 40 - (kv && kv->action() ? 20 : 0);
     auto font = keyLabel_->font();
@@ -29,17 +31,19 @@ void KeyValueCellIPad::layoutCellForWidth(double x) {
         keyFrame = CGRectMake(20, 10, key.width, key.height);
         valueFrame = CGRectMake(W + 20 - value.width, 10 + key.height + 5, value.width, value.height);
     } else {
-        // Centred in the row, or in the height the two need when the row is not that high yet.
-        double height = std::max(bounds().size.height, std::max(key.height, value.height) + 20);
+        // Centred in the row; measured before the row has a height, in the height the two need.
+        double needed = std::max(key.height, value.height) + 20;
+        double height = bounds().size.height > 0 ? bounds().size.height : needed;
         keyFrame = CGRectMake(20, (height - key.height) / 2, key.width, key.height);
         valueFrame = CGRectMake(W + 20 - value.width, (height - value.height) / 2, value.width, value.height);
     }
     keyLabel_->setFrame(CGRectIntegral(keyFrame));
     valueView_->setFrame(CGRectIntegral(valueFrame));
     widthForCurrentLayout_ = x;
-    heightForCurrentLayout_ =
-        std::max(keyLabel_->frame().origin.y + keyLabel_->frame().size.height,
-                 valueView_->frame().origin.y + valueView_->frame().size.height) + 10;
+    heightForCurrentLayout_ = W < key.width + value.width + 5
+                                  ? std::max(keyLabel_->frame().origin.y + keyLabel_->frame().size.height,
+                                             valueView_->frame().origin.y + valueView_->frame().size.height) + 10
+                                  : std::max(key.height, value.height) + 20;
 }
 
 std::shared_ptr<const RCellPage> KeyValueCellIPad::cellPage(const RCell& cell) {

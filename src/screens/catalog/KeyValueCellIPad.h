@@ -20,4 +20,7 @@ public:
     static std::string titleForCell(const RCell& cell);
 
     std::string className() const override { return "KeyValueCellIPad"; }
+
+private:
+    double laidOutHeight_ = -1;
 };

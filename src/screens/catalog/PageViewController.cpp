@@ -138,6 +138,12 @@ void PageViewController::viewDidLoad() {
     if (detaillook::flag(detaillook::kShop, "backgroundIsDark")) table_->setIndicatorStyle(UIScrollViewIndicatorStyle::White);
 }
 
+void PageViewController::viewWillAppear(bool animated) {
+    ScreenViewController::viewWillAppear(animated);
+    // Rows are measured for the table's width, which is final only now.
+    if (table_) table_->reloadData();
+}
+
 void PageViewController::viewDidUnload() {
     gestures_.reset();
     table_.reset();
@@ -266,10 +272,14 @@ std::shared_ptr<UITableViewCell> PageViewController::cellForRowAtIndexPath(UITab
 double PageViewController::textPageHeight(const std::string& text, double tableWidth, double rowHeight) {
     (void)rowHeight;
     auto font = catalogFont("articleDetailPreviewFont");
-    double width = tableWidth - 64;  // 20 and 14 of margins, 30 of the cell's insets
-    double measured = std::floor(sizeWithFont(text, font, CGSizeMake(width, 2000), NSLineBreakMode::TruncateTail).height);
+    // The grouped table's margins and the cell's insets: 64 on a phone (10 and 10, 44), more on a wide table,
+    // whose margins grow, so the text is measured in the width it is drawn in.
+    double width = tableWidth - 2 * CellView::tableViewMarginForGroupedTableView(tableWidth) - 44;
+    double measured = sizeWithFont(text, font, CGSizeMake(width, 2000), NSLineBreakMode::TruncateTail).height;
     double line = font->lineHeight();
-    double lines = std::floor(measured / line);
+    // Whole lines, counted without cutting the measured height first: with a line height that is not a whole
+    // number, cutting would lose the last line and the text would end in an ellipsis.
+    double lines = std::round(measured / line);
     return std::max(30.0, lines * line + 8 + (8 - (line - font->pointSize())));
 }
 

@@ -54,6 +54,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
     bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation) const override { return true; }
 

@@ -34,6 +34,14 @@ float numberOr(int scope, const char* name, float fallback) {
 
 bool flag(int scope, const char* name) { return ListShopConfig::getBoolean(scope, name); }
 
+platform::UIFontPtr previewTitleFont() {
+    return fontOr(kCatalog, "articleDetailPreviewFontTitle", platform::UIFont::systemFontOfSize(platform::UIFont::kLabelFontSize));
+}
+
+platform::UIFontPtr previewFont() {
+    return fontOr(kCatalog, "articleDetailPreviewFont", platform::UIFont::systemFontOfSize(platform::UIFont::kSystemFontSize));
+}
+
 std::shared_ptr<const RShop> shop() { return aggregates::currentShop(); }
 
 uint32_t preferredWarehouseIndex() { return RecordContext::warehouseChoice().preferredWarehouseIndex; }

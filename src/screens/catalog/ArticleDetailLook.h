@@ -24,6 +24,10 @@ platform::UIColorPtr colorOr(int scope, const char* name, const platform::UIColo
 platform::UIColorPtr colorIfPresent(int scope, const char* name);
 float numberOr(int scope, const char* name, float fallback);
 bool flag(int scope, const char* name);
+// The detail's two text fonts: the catalogue's "articleDetailPreviewFontTitle" (else the system font of the label
+// font size) and "articleDetailPreviewFont" (else the system font of the system font size).
+platform::UIFontPtr previewTitleFont();
+platform::UIFontPtr previewFont();
 
 std::shared_ptr<const RShop> shop();
 // The user's preferred warehouse: its index among the shop's warehouses (the records' warehouse choice, the

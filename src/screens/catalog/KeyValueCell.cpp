@@ -34,15 +34,9 @@ private:
     uint32_t id_;
 };
 
-UIFontPtr KeyValueCell::titleFont() {
-    return detaillook::fontOr(detaillook::kCatalog, "articleDetailPreviewFontTitle",
-                              UIFont::systemFontOfSize(UIFont::kLabelFontSize));
-}
+UIFontPtr KeyValueCell::titleFont() { return detaillook::previewTitleFont(); }
 
-UIFontPtr KeyValueCell::valueFont() {
-    return detaillook::fontOr(detaillook::kCatalog, "articleDetailPreviewFont",
-                              UIFont::systemFontOfSize(UIFont::kSystemFontSize));
-}
+UIFontPtr KeyValueCell::valueFont() { return detaillook::previewFont(); }
 
 KeyValueCell::KeyValueCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : CellView(style, reuseIdentifier) {

@@ -34,10 +34,8 @@ double widthOf(const std::string& text, const UIFontPtr& font) {
 
 PriceViewCell::PriceViewCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
-    titleFont_ = detaillook::fontOr(detaillook::kCatalog, "articleDetailPreviewFontTitle",
-                                    UIFont::systemFontOfSize(UIFont::kLabelFontSize));
-    textFont_ = detaillook::fontOr(detaillook::kCatalog, "articleDetailPreviewFont",
-                                   UIFont::systemFontOfSize(UIFont::kSystemFontSize));
+    titleFont_ = detaillook::previewTitleFont();
+    textFont_ = detaillook::previewFont();
     auto textColor = detaillook::colorIfPresent(detaillook::kCatalog, "articleDetailTextcolor");
     auto background = detaillook::colorIfPresent(detaillook::kCatalog, "articleDetailBackground");
     auto make = [&](const UIFontPtr& font) {

@@ -5,15 +5,9 @@
 
 using namespace platform;
 
-UIFontPtr TextCell::titleFont() {
-    return detaillook::fontOr(detaillook::kCatalog, "articleDetailPreviewFontTitle",
-                              UIFont::systemFontOfSize(UIFont::kLabelFontSize));
-}
+UIFontPtr TextCell::titleFont() { return detaillook::previewTitleFont(); }
 
-UIFontPtr TextCell::textFont() {
-    return detaillook::fontOr(detaillook::kCatalog, "articleDetailPreviewFont",
-                              UIFont::systemFontOfSize(UIFont::kSystemFontSize));
-}
+UIFontPtr TextCell::textFont() { return detaillook::previewFont(); }
 
 TextCell::TextCell(UITableViewCellStyle style, const std::string& reuseIdentifier) : CellView(style, reuseIdentifier) {
     auto color = detaillook::colorOr(detaillook::kCatalog, "articleDetailTextcolor", UIColor::blackColor());

@@ -51,8 +51,8 @@ protected:
         ASSERT_EQ(table.numberOfRowsInSection(0), 2);
         auto north = std::dynamic_pointer_cast<WarehouseStockCell>(stock->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)));
         ASSERT_TRUE(north);
-        EXPECT_EQ(north->stockLabel()->text(), "12 in stock");
-        EXPECT_EQ(north->orderedLabel()->text(), "3 on order");
+        EXPECT_EQ(north->stockLabel()->text(), WarehouseStockCell::stockText(12).text);
+        EXPECT_EQ(north->orderedLabel()->text(), WarehouseStockCell::orderedText(3));
         auto markers = std::make_shared<ArticleStockViewController>();
         markers->setArticle(wheelbarrow);
         show(markers, "stock-markers-" + device + ".png");

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,7 +10,6 @@
 #include "screens/catalog/CellView.h"
 #include "toolkit/ScreenViewController.h"
 
-class DiagnosticsGestures;
 class ZDRGroupedTableViewHeaderFactory;
 
 // One content page: a page of grouped cells (key-value, text, HTML and image cells, by CellFactory), one HTML
@@ -45,7 +45,12 @@ public:
     bool htmlFullScreen() const { return htmlFullScreen_; }
     const std::shared_ptr<platform::UITableView>& tableView() const { return table_; }
     const std::shared_ptr<platform::UIWebView>& webView();
-    const DiagnosticsGestures* diagnosticsGestures() const { return gestures_.get(); }
+    // What the page "about" keeps of the developers' hidden gestures; none when they are not offered.
+    const std::shared_ptr<void>& hiddenGestures() const { return gestures_; }
+    // Installs the hidden gestures on a page and answers what the page keeps (none when not offered); set by
+    // the screens' registration (the diagnostics live in a folder of their own). None installs nothing.
+    using HiddenGesturesInstaller = std::function<std::shared_ptr<void>(const std::shared_ptr<platform::UIViewController>&)>;
+    static void setHiddenGesturesInstaller(HiddenGesturesInstaller installer);
 
     // Makes the view of a model cell (the tablet uses its own factory).
     virtual std::shared_ptr<CellView> createCellViewWithCell(const RCellPtr& cell, platform::UITableViewCellStyle style,
@@ -104,5 +109,5 @@ private:
     std::shared_ptr<ZDRGroupedTableViewHeaderFactory> headerFactory_;
     std::map<const RCell*, double> heightForCellView_;
     std::map<const RCell*, platform::NSIndexPath> indexPathForCellView_;
-    std::unique_ptr<DiagnosticsGestures> gestures_;
+    std::shared_ptr<void> gestures_;
 };

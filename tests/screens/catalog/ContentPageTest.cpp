@@ -189,7 +189,7 @@ TEST_F(ContentPageTest, CellPageSectionsRowsAndActions) {
     EXPECT_TRUE(action->triggered.empty());
     tap(1);
     EXPECT_EQ(action->triggered, std::vector<uint32_t>{17});
-    EXPECT_FALSE(screen->diagnosticsGestures());
+    EXPECT_FALSE(screen->hiddenGestures());
 }
 
 TEST_F(ContentPageTest, TextPageHeights) {
@@ -243,7 +243,7 @@ TEST_F(ContentPageTest, AboutPageGesturesOnlyWithTheDebugFlag) {
     auto about = std::make_shared<RTextPage>(std::string("about"), std::string("About"), "Version 1");
     auto screen = open(about);
     // No application configuration here: the debug flag is off, so nothing is installed.
-    EXPECT_FALSE(screen->diagnosticsGestures());
+    EXPECT_FALSE(screen->hiddenGestures());
 }
 
 }  // namespace

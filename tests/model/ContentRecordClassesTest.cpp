@@ -243,7 +243,8 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
     names.clear();
     for (const auto& [key, object] : *informations) names.push_back(describe(object));
     EXPECT_EQ(names, (std::vector<std::string>{"information About us (html)", "information Delivery and returns (text)",
-                                               "information Service (cells) Contact:3 More:3"}));
+                                               "information Service (cells) Contact:3 More:3",
+                                               "information Visit us (cells) Our stores:3 The store:2"}));
 
     auto receiver = std::make_shared<ContentReceiver>();
     a.ra->loadSupplier(2, receiver);

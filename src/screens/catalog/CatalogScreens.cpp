@@ -3,6 +3,10 @@
 #include "screens/catalog/AsyncGridView.h"
 #include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/catalog/CustomDepartmentGridView.h"
+#include "screens/catalog/ArticleStockViewController.h"
+#include "screens/catalog/CustomPriceViewCell.h"
+#include "screens/catalog/PageViewControllerIPad.h"
+#include "screens/catalog/PriceViewCellIPad.h"
 #include "screens/catalog/CustomDepartmentCell.h"
 #include "screens/catalog/CustomListArticlePositionCell.h"
 #include "screens/catalog/CustomQtyChangeArticlePositionCell.h"
@@ -51,4 +55,14 @@ void registerCatalogScreens() {
     AppDelegate::screenServiceFactories().departmentIconOverride = [](uint32_t shopId) {
         return std::make_shared<DepartmentIconOverride>(shopId);
     };
+    registry.add<ArticleStockViewController>();
+    // The detail's price row: made by name, so the customer's row takes the plain one's place.
+    registry.add<PriceViewCell, platform::UITableViewCell>(
+        [] { return std::make_shared<PriceViewCell>(platform::UITableViewCellStyle::Default, ""); });
+    registry.add<CustomPriceViewCell, PriceViewCell>(
+        [] { return std::make_shared<CustomPriceViewCell>(platform::UITableViewCellStyle::Default, ""); });
+    registry.add<PriceViewCellIPad, PriceViewCell>();
+    // Content pages; the tablet's takes the phone's place by name on a tablet.
+    registry.add<PageViewController>();
+    registry.add<PageViewControllerIPad, PageViewController>();
 }

@@ -222,6 +222,13 @@ def action(a, documents):
         return out
     if kind == "information":
         return u8(3) + u32(a["information"])
+    if kind == "map":
+        # The place and the view around it: latitude, longitude, then the south-west and north-east corners.
+        lat, lon, span = a["latitude"], a["longitude"], a.get("span", 0.01)
+        corners = (lat - span, lon - span, lat + span, lon + span)
+        return u8(4) + b"".join(struct.pack("<d", v) for v in (lat, lon) + corners)
+    if kind == "page":
+        return u8(5) + page(a["page"], documents)
     if kind == "telephone":
         return u8(6) + s1(a["number"])
     if kind == "url":

@@ -1,0 +1,91 @@
+#include "screens/catalog/ArticleStockViewController.h"
+#include "config/BackgroundView.h"
+#include "config/ThemeHelper.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateArticle.h"
+#include "model/RShop.h"
+#include "platform/ThreadChecker.h"
+#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/catalog/WarehouseStockCell.h"
+
+using namespace platform;
+
+ArticleStockViewController::~ArticleStockViewController() { unsubscribe(); }
+
+void ArticleStockViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery& query) {
+    setArticle(detaillook::queryObject<AggregateArticle>(query, "article"));
+}
+
+void ArticleStockViewController::subscribe() {
+    if (article_) article_->addStockListener(std::dynamic_pointer_cast<StockListener>(selfPtr()));
+}
+
+void ArticleStockViewController::unsubscribe() {
+    if (article_) article_->removeStockListener(static_cast<const StockListener*>(this));
+}
+
+void ArticleStockViewController::setArticle(std::shared_ptr<AggregateArticle> article) {
+    SC_ASSERT_MAIN_THREAD();
+    unsubscribe();
+    article_ = std::move(article);
+    subscribe();
+    if (article_) article_->stock();  // starts the load when the record is not there yet
+}
+
+void ArticleStockViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
+    UIViewController::loadView();
+    CGRect bounds = view()->bounds();
+    table_ = std::make_shared<UITableView>(bounds, UITableViewStyle::Grouped);
+    table_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    table_->setDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(selfPtr()));
+    table_->setTableDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(selfPtr()));
+    table_->setBackgroundColor(UIColor::clearColor());
+    table_->setBackgroundView(std::make_shared<config::BackgroundView>(bounds, "page"));
+    view()->addSubview(table_);
+}
+
+void ArticleStockViewController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    setTitle(ZDRLocalizedString("availability"));
+}
+
+void ArticleStockViewController::viewDidUnload() {
+    table_.reset();
+    UIViewController::viewDidUnload();
+}
+
+long ArticleStockViewController::numberOfRowsInSection(UITableView&, long) {
+    auto shop = detaillook::shop();
+    return shop ? long(shop->warehouses().size()) : 0;
+}
+
+std::shared_ptr<UITableViewCell> ArticleStockViewController::cellForRowAtIndexPath(UITableView& table,
+                                                                                   const NSIndexPath& path) {
+    auto cell = std::dynamic_pointer_cast<WarehouseStockCell>(table.dequeueReusableCellWithIdentifier("Stock"));
+    if (!cell) cell = std::make_shared<WarehouseStockCell>(UITableViewCellStyle::Value1, "Stock");
+    auto shop = detaillook::shop();
+    if (shop && path.row < long(shop->warehouses().size())) {
+        const auto& warehouse = shop->warehouses()[size_t(path.row)];
+        cell->setWarehouseName(warehouse.name().value_or(""),
+                               uint32_t(path.row) == detaillook::preferredWarehouseIndex());
+    }
+    auto stock = article_ ? article_->stock() : nullptr;
+    if (stock && uint32_t(path.row) < stock->warehouseCount()) {
+        cell->setStockCount(uint32_t(uint16_t(stock->stockAtIndex(uint32_t(path.row)))));
+        cell->setOrderedCount(uint32_t(uint16_t(stock->orderedAtIndex(uint32_t(path.row)))));
+    } else {
+        cell->stockLabel()->setText("");
+        cell->orderedLabel()->setText("");
+    }
+    config::ThemeHelper::setCellBackgroundForCell(*cell, path, table, config::kScopeCatalog);
+    cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
+    return cell;
+}
+
+void ArticleStockViewController::updatedStock(const RecordPtr<RStock>&, AggregateObject& aggregate) {
+    if (&aggregate != article_.get()) return;
+    postToMain([this] {
+        if (isViewLoaded() && table_) table_->reloadData();
+    });
+}

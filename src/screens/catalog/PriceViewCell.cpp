@@ -1,0 +1,189 @@
+#include "screens/catalog/PriceViewCell.h"
+#include <algorithm>
+#include "foundation/ZDRFormat.h"
+#include "foundation/ZDRLocalization.h"
+#include "foundation/ZDRStringAdditions.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateServices.h"
+#include "model/AggregateUtil.h"
+#include "model/RArticle.h"
+#include "model/RPrice.h"
+#include "model/RShop.h"
+#include "model/User.h"
+#include "platform/LoopDelivery.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/TextMeasurer.h"
+#include "screens/catalog/ArticleDetailLook.h"
+
+using namespace platform;
+
+namespace {
+
+std::string currencyText() {
+    auto shop = aggregates::currentShop();
+    auto user = aggregates::localUser();
+    return shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string();
+}
+
+double widthOf(const std::string& text, const UIFontPtr& font) {
+    return sizeWithFont(text, font, 1e6, NSLineBreakMode::TruncateTail).width;
+}
+
+}  // namespace
+
+PriceViewCell::PriceViewCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
+    : UITableViewCell(style, reuseIdentifier) {
+    titleFont_ = detaillook::previewTitleFont();
+    textFont_ = detaillook::previewFont();
+    auto textColor = detaillook::colorIfPresent(detaillook::kCatalog, "articleDetailTextcolor");
+    auto background = detaillook::colorIfPresent(detaillook::kCatalog, "articleDetailBackground");
+    auto make = [&](const UIFontPtr& font) {
+        auto label = std::make_shared<UILabel>();
+        label->setFont(font);
+        if (textColor) label->setTextColor(textColor);
+        label->setBackgroundColor(background ? background : UIColor::clearColor());
+        contentView()->addSubview(label);
+        return label;
+    };
+    title_ = make(titleFont_);
+    title_->setText(formatWithObjects("%@ %@", {ZDRLocalizedString("price"), currencyText()}));
+    vat_ = make(textFont_);
+    vat_->setText(AggregateUtil::vatText());
+    for (int i = 0; i < kColumns; ++i) {
+        priceLabels_[size_t(i)] = make(titleFont_);
+        limitLabels_[size_t(i)] = make(textFont_);
+    }
+    rebatePrice_ = make(titleFont_);
+    oldPrice_ = make(titleFont_);
+    line_ = make(titleFont_);
+    line_->setBackgroundColor(textColor ? textColor : UIColor::blackColor());
+    line_->setFrame(CGRectZero);
+}
+
+PriceViewCell::~PriceViewCell() { unsubscribe(); }
+
+void PriceViewCell::subscribe() {
+    if (article_) article_->addPriceListener(std::dynamic_pointer_cast<PriceListener>(shared_from_this()));
+}
+
+void PriceViewCell::unsubscribe() {
+    if (article_) article_->removePriceListener(static_cast<const PriceListener*>(this));
+}
+
+void PriceViewCell::setArticle(std::shared_ptr<AggregateArticle> article) {
+    SC_ASSERT_MAIN_THREAD();
+    if (article == article_) return;
+    unsubscribe();
+    article_ = std::move(article);
+    subscribe();
+    computePrice();
+}
+
+void PriceViewCell::widen(const std::string& text, const UIFontPtr& font) {
+    maxLabelWidth_ = std::max(maxLabelWidth_, widthOf(text, font));
+}
+
+std::string PriceViewCell::textForVat(uint8_t vat, uint32_t price, const UIFontPtr& font) {
+    std::string text = AggregateUtil::formattedAmount(AggregateUtil::dividedPrice(price, vat).rounded());
+    widen(text, font);
+    return text;
+}
+
+void PriceViewCell::addLabels(uint8_t vat, uint32_t price, uint32_t limit, int index) {
+    if (index < 0 || index >= kColumns) return;
+    std::string limitText = ZDRAdditions::stringWithFormat(ZDRLocalizedString("from_amount"), {std::to_string(limit)});
+    widen(limitText, textFont_);
+    limitLabels_[size_t(index)]->setText(limitText);
+    priceLabels_[size_t(index)]->setText(textForVat(vat, price, titleFont_));
+}
+
+std::shared_ptr<const RPrice> PriceViewCell::shownPrice() const {
+    auto record = article_ ? article_->price() : nullptr;
+    if (!record) return nullptr;
+    // A price per warehouse shows the preferred warehouse's entry, as the list rows do.
+    return AggregateUtil::priceWithQuantity(1, record);
+}
+
+void PriceViewCell::computePrice() {
+    SC_ASSERT_MAIN_THREAD();
+    pricesCount_ = 0;
+    for (const auto& label : priceLabels_) label->setText("");
+    for (const auto& label : limitLabels_) label->setText("");
+    rebatePrice_->setText("");
+    oldPrice_->setText("");
+    auto price = shownPrice();
+    if (price) {
+        switch (price->priceType()) {
+        case RPrice::kPlain:
+        case RPrice::kPromotion:
+            pricesCount_ = 1;
+            addLabels(price->vat(), price->price(), 1, 0);
+            break;
+        case RPrice::kRebate:
+            rebatePrice_->setText(textForVat(price->vat(), price->price(), rebatePrice_->font()));
+            oldPrice_->setText(textForVat(price->vat(), price->oldPrice(), oldPrice_->font()));
+            break;
+        case RPrice::kScale: {
+            auto record = article_->article();
+            if (record && record->quantityStep() == 1) {
+                addLabels(price->vat(), price->price(), 1, 0);
+                pricesCount_ = 1;
+            }
+            for (const auto& step : price->scalePrices()) {
+                if (pricesCount_ >= kColumns) break;
+                addLabels(price->vat(), step.price(), step.limit(), pricesCount_);
+                ++pricesCount_;
+            }
+            break;
+        }
+        default:
+            break;  // a warehouse entry that is itself per warehouse: nothing to show
+        }
+    }
+    setNeedsLayout();
+}
+
+double PriceViewCell::cellHeight() const { return titleFont_->lineHeight() + textFont_->lineHeight() + 10; }
+
+void PriceViewCell::updatedPrice(const RecordPtr<RPrice>&, AggregateObject&) {
+    std::weak_ptr<Object> weak = weak_from_this();
+    postTo(*RunLoop::main(), weak, [](Object& target) { static_cast<PriceViewCell&>(target).computePrice(); });
+}
+
+void PriceViewCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    CGRect content = contentView()->bounds();
+    double W = content.size.width, H = content.size.height;
+    double titleLine = titleFont_->lineHeight(), textLine = textFont_->lineHeight();
+    double titleWidth = std::min(widthOf(title_->text(), titleFont_), W - 10);
+    double vatWidth = std::min(widthOf(vat_->text(), textFont_), W - 10);
+    title_->setFrame(CGRectIntegral(CGRectMake(5, 5, titleWidth, titleLine)));
+    vat_->setFrame(CGRectIntegral(CGRectMake(5, H - 5 - textLine, vatWidth, textLine)));
+    for (const auto& label : priceLabels_) label->setFrame(CGRectZero);
+    for (const auto& label : limitLabels_) label->setFrame(CGRectZero);
+    for (const auto& label : {rebatePrice_, oldPrice_, line_}) label->setFrame(CGRectZero);
+
+    double R = W - 10 - maxLabelWidth_;
+    double T = std::max(title_->frame().size.width, vat_->frame().size.width);
+    if (pricesCount_ == 1) {
+        const auto& label = priceLabels_[0];
+        label->setTextAlignment(NSTextAlignment::Right);
+        label->setFrame(CGRectIntegral(CGRectMake(R, content.origin.y + H / 2 - titleLine / 2, maxLabelWidth_, titleLine)));
+    } else if (pricesCount_ > 1) {
+        for (int i = pricesCount_ - 1; i >= 0 && T + 7 < R; --i) {
+            priceLabels_[size_t(i)]->setTextAlignment(NSTextAlignment::Left);
+            limitLabels_[size_t(i)]->setTextAlignment(NSTextAlignment::Left);
+            priceLabels_[size_t(i)]->setFrame(CGRectIntegral(CGRectMake(R, 5, maxLabelWidth_, titleLine)));
+            limitLabels_[size_t(i)]->setFrame(CGRectIntegral(CGRectMake(R, H - 5 - textLine, maxLabelWidth_, textLine)));
+            R -= maxLabelWidth_ + 15;
+        }
+    } else {
+        rebatePrice_->setTextAlignment(NSTextAlignment::Left);
+        oldPrice_->setTextAlignment(NSTextAlignment::Left);
+        rebatePrice_->setFrame(CGRectIntegral(CGRectMake(R, 5, maxLabelWidth_, titleLine)));
+        oldPrice_->setFrame(CGRectIntegral(CGRectMake(R, H - 5 - titleLine, maxLabelWidth_, titleLine)));
+        CGRect old = oldPrice_->frame();
+        line_->setFrame(CGRectIntegral(CGRectMake(old.origin.x, old.origin.y + old.size.height / 2, old.size.width, 0.5)));
+    }
+}

@@ -1,0 +1,92 @@
+#include "screens/common/ContentLinkPolicy.h"
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include "foundation/ZDRFormat.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
+
+namespace {
+
+std::vector<std::string> defaultSchemes() { return {"http", "https", "mailto", "tel"}; }
+
+std::vector<std::string>& schemes() {
+    static std::vector<std::string> allowed = defaultSchemes();
+    return allowed;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The scheme of an absolute address, lower case; empty for a relative reference or a malformed scheme.
+std::string schemeOf(const std::string& url) {
+    size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return {};
+    for (size_t i = 0; i < colon; ++i) {
+        unsigned char c = url[i];
+        bool ok = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
+        if (!ok) return {};
+    }
+    return lowered(url.substr(0, colon));
+}
+
+// Opens the address once the user said "open"; lives until the alert is gone.
+class LeaveDelegate : public platform::UIAlertViewDelegate {
+public:
+    explicit LeaveDelegate(std::string url) : url_(std::move(url)) {}
+    void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override {
+        auto keep = std::move(self);
+        if (index == alert.cancelButtonIndex()) return;
+        if (!platform::UIApplication::shared().openURL(url_))
+            platform::log::write(platform::LogLevel::Warning, "content link: nothing opens " + url_);
+    }
+    std::shared_ptr<LeaveDelegate> self;
+
+private:
+    std::string url_;
+};
+
+}  // namespace
+
+const std::vector<std::string>& ContentLinkPolicy::allowedSchemes() { return schemes(); }
+
+void ContentLinkPolicy::setAllowedSchemes(std::vector<std::string> allowed) {
+    for (auto& scheme : allowed) scheme = lowered(scheme);
+    schemes() = std::move(allowed);
+}
+
+void ContentLinkPolicy::resetAllowedSchemes() { schemes() = defaultSchemes(); }
+
+bool ContentLinkPolicy::isAllowed(const std::string& url) {
+    std::string scheme = schemeOf(url);
+    if (scheme.empty()) return false;
+    const auto& allowed = schemes();
+    return std::find(allowed.begin(), allowed.end(), scheme) != allowed.end();
+}
+
+bool ContentLinkPolicy::shouldStartLoad(const std::string& url, platform::UIWebViewNavigationType type) {
+    SC_ASSERT_MAIN_THREAD();
+    if (type == platform::UIWebViewNavigationType::Other && (url == kServerContentBaseURL || contentStyleSheetForURL(url)))
+        return true;
+    if (type == platform::UIWebViewNavigationType::LinkClicked && confirmLeaving(url)) return false;
+    platform::log::write(platform::LogLevel::Info, "content link refused: " + url);
+    return false;
+}
+
+bool ContentLinkPolicy::confirmLeaving(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!isAllowed(url)) return false;
+    auto delegate = std::make_shared<LeaveDelegate>(url);
+    delegate->self = delegate;
+    auto alert = std::make_shared<platform::UIAlertView>(
+        ZDRLocalizedString("dialog_title_leave_app"),
+        formatWithObjects(ZDRLocalizedString("dialog_message_leave_app"), {url}), delegate,
+        ZDRLocalizedString("dialog_choice_cancel"), std::vector<std::string>{ZDRLocalizedString("dialog_choice_open")});
+    alert->show();
+    return true;
+}

@@ -8,6 +8,7 @@
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "engine/sync/ZDRSyncStorage.h"
 #include "platform/ThreadChecker.h"
+#include "support/RecordedThreadChecks.h"
 
 using namespace synctest;
 
@@ -186,18 +187,12 @@ TEST_F(StorageForwarderTest, UnacknowledgedResultIsAProgrammingError) {
 // waits is caught by the thread checks of a test build.
 TEST_F(StorageForwarderTest, ASecondForwardingThreadIsCaught) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
-    std::vector<std::string> rules;
-    std::mutex rulesMutex;
-    auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
-        std::lock_guard lock(rulesMutex);
-        rules.push_back(rule);
-    });
+    testsupport::RecordedThreadChecks checks;
     ASSERT_TRUE(forwarder->forwardUpdate(ZDRIdent32::make(1), bytes("x"), a, 1, false));
     std::thread([&] { forwarder->forwardDelete(ZDRIdent32::make(2), a, 1); }).join();
     EXPECT_TRUE(forwarder->awaitCommandsDone(std::chrono::milliseconds(50)));
-    platform::threadcheck::setFailureHandler(std::move(previous));
-    ASSERT_FALSE(rules.empty());
-    EXPECT_EQ(rules.front(), "sequence readerSequence_");
+    ASSERT_FALSE(checks.rules().empty());
+    EXPECT_EQ(checks.rules().front(), "sequence readerSequence_");
 }
 
 }  // namespace

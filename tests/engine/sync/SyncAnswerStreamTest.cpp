@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/sync/ZDRSyncAnswerStream.h"
 #include "platform/ThreadChecker.h"
+#include "support/RecordedThreadChecks.h"
 
 namespace {
 
@@ -14,12 +12,7 @@ namespace {
 // connection thread writes without being one.
 TEST(SyncAnswerStreamTest, ASecondReaderThreadIsCaught) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
-    std::vector<std::string> rules;
-    std::mutex rulesMutex;
-    auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
-        std::lock_guard lock(rulesMutex);
-        rules.push_back(rule);
-    });
+    testsupport::RecordedThreadChecks checks;
     ZDRSyncAnswerStream stream(64);
     const uint8_t body[] = {7, 0, 0, 0, 9, 0, 0, 0};  // two numbers in the machine's order
     std::thread([&] {
@@ -29,11 +22,10 @@ TEST(SyncAnswerStreamTest, ASecondReaderThreadIsCaught) {
     uint32_t first = 0;
     std::thread([&] { first = stream.readUInt(); }).join();  // the reader takes the sequence
     EXPECT_EQ(first, 7u);
-    EXPECT_TRUE(rules.empty());
+    EXPECT_TRUE(checks.rules().empty());
     EXPECT_EQ(stream.readUInt(), 9u);  // another thread reads on
-    platform::threadcheck::setFailureHandler(std::move(previous));
-    ASSERT_FALSE(rules.empty());
-    EXPECT_EQ(rules.front(), "sequence readerSequence_");
+    ASSERT_FALSE(checks.rules().empty());
+    EXPECT_EQ(checks.rules().front(), "sequence readerSequence_");
 }
 
 }  // namespace

@@ -72,8 +72,6 @@ ScreenServiceFactories& installedScreenServiceFactories() {
 // and list editors, the language and currency choice, the web and document screens (which load any address
 // they are given) and every unmapped path (the web fallback) stay closed to outside.
 const char* const kOpenableTabs[] = {"shop", "search", "basket/detail", "favorites", "stores/top", "info/overview"};
-constexpr const char* kVersionMajorKey = "serializationVersionMajor";
-constexpr const char* kVersionMinorKey = "serializationVersionMinor";
 constexpr const char* kArticlePrefix = "catalog/article/detail/";
 
 bool isArticleId(const std::string& text) {
@@ -87,7 +85,9 @@ bool isArticleId(const std::string& text) {
 
 AppDelegate::AppDelegate(platform::URLNavigator* navigator)
     : navigator_(navigator ? navigator : &platform::URLNavigator::shared()),
-      login_(std::make_unique<RememberedLogin>([this] { didChangeValueForKeyPath("loggedIn"); })) {}
+      login_(std::make_unique<RememberedLogin>([this] { didChangeValueForKeyPath("loggedIn"); })),
+      storeHost_(std::make_unique<StoreHost>(*this)),
+      storePreparation_(std::make_unique<StorePreparation>(*storeHost_)) {}
 
 AppDelegate::~AppDelegate() {
     if (remoteUser_) remoteUser_->waitForBackgroundLoad();
@@ -452,7 +452,7 @@ void AppDelegate::loadLUser() {
         auto user = self ? self->heldRUser() : nullptr;
         return user ? int(user->pricePermissionLevel()) : 0;
     };
-    environment->storedFormatVersion = [] { return storedSerializationVersion(); };
+    environment->storedFormatVersion = [] { return StorePreparation::storedSerializationVersion(); };
     environment->fallbackShopConfig = applicationConfig()->fallbackShopConfig().value_or("");
     User::setEnvironment(environment);
     // Nothing stored gives a new profile. The stored format version is left to the store preparation, which
@@ -546,13 +546,7 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
     return rshop_;
 }
 
-std::pair<int64_t, int64_t> AppDelegate::serializationVersion() { return storedSerializationVersion(); }
-
-std::pair<int64_t, int64_t> AppDelegate::storedSerializationVersion() {
-    auto defaults = platform::UserDefaults::standard();
-    auto major = defaults->objectForKey(kVersionMajorKey), minor = defaults->objectForKey(kVersionMinorKey);
-    return {major.isNone() ? -1 : major.toInt(-1), minor.isNone() ? -1 : minor.toInt(-1)};
-}
+std::pair<int64_t, int64_t> AppDelegate::serializationVersion() { return StorePreparation::storedSerializationVersion(); }
 
 bool AppDelegate::isBidiSynchronized() {
     auto resourceConfig = makeResourceAccessConfig();
@@ -843,30 +837,65 @@ std::shared_ptr<UserListServices> AppDelegate::userListServices() { return userL
 
 // ---- Store preparation
 
-namespace {
+// The engine, the users and the login as the store preparation needs them.
+class AppDelegate::StoreHost : public StorePreparation::Host {
+public:
+    explicit StoreHost(AppDelegate& app) : app_(app) {}
 
-constexpr const char* kResetKey = "reset";
-constexpr const char* kSyncExpirationKey = "syncExpirationDate";
-constexpr const char* kPdfExpirationKey = "pdfExpirationDate";
-constexpr const char* kMigrationCompletedKey = "migrationFromOrvo2.0IsCompleted";
-constexpr uint32_t kAbsent = 0xFFFFFFFFu;
-// Seconds between 1970 and the platform's reference date (2001-01-01), in which the expiry dates are kept.
-constexpr double kReferenceDateOffset = 978307200.0;
+    void stopEngine(bool forReset) override {
+        // A remote-user load in flight reads the stores about to be deleted: it ends first.
+        if (forReset) app_.waitForRUserLoad();
+        std::shared_ptr<ResourceAccess> old;
+        {
+            platform::MutexLock lock(app_.mutex_);
+            app_.resetting_ = true;
+            old = std::move(app_.ra_);
+            app_.ra_.reset();
+        }
+        if (old) old->shutDown();  // returns when every store thread has ended; unbinds the binding
+    }
+    void startEngine() override {
+        // A new facade over the stores, bound through the same binding: the basket and the favourites write to
+        // the new engine from now on.
+        platform::MutexLock lock(app_.mutex_);
+        app_.resetting_ = false;
+        app_.initResourceAccess();
+    }
+    void reloadAfterReset() override { app_.reloadAfterReset(); }
+    ZDRSyncInfo lastSyncInfo() override { return app_.lastSyncInfo(); }
+    uint32_t syncProtocolVersion() override {
+        auto resourceConfig = makeResourceAccessConfig();
+        return resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
+    }
+    std::optional<uint32_t> localDomainId() override {
+        auto resourceConfig = makeResourceAccessConfig();
+        return resourceConfig ? std::optional<uint32_t>(resourceConfig->localDomainId()) : std::nullopt;
+    }
+    std::shared_ptr<User> localUser() override {
+        app_.ra();
+        return app_.lUser();
+    }
+    std::shared_ptr<RUser> loadRemoteUser() override {
+        app_.loadRUser();
+        return app_.heldRUser();
+    }
+    void logIn(const std::string& username, const std::string& password) override {
+        app_.didLoginUsername(username, password);
+    }
+    void logOutLocalUser() override { app_.lUser()->didLogout(); }
+    void forgetLogin() override {
+        app_.login_->setUsername(std::nullopt);
+        app_.login_->setPassword(std::nullopt);
+    }
+    std::optional<int32_t> secondsUntilSyncExpires() override {
+        bool configured = false;
+        int32_t seconds = app_.config()->getInteger(config::kScopeShop, "secondsUntilSyncExpires", &configured);
+        return configured ? std::optional<int32_t>(seconds) : std::nullopt;
+    }
 
-std::string documents(const std::string& name) { return ZDRFileUtil::pathForDocumentFilename(name); }
-std::string caches(const std::string& name) { return ZDRFileUtil::pathForCacheFilename(name); }
-
-double nowSinceReferenceDate() {
-    auto wall = platform::Clock::defaultClock()->wallNow();
-    return std::chrono::duration<double>(wall.time_since_epoch()).count() - kReferenceDateOffset;
-}
-
-uint32_t storedUnsigned(const char* key) {
-    auto value = platform::UserDefaults::standard()->objectForKey(key);
-    return value.isNone() ? kAbsent : static_cast<uint32_t>(value.toInt(-1));
-}
-
-}  // namespace
+private:
+    AppDelegate& app_;
+};
 
 ZDRSyncInfo AppDelegate::lastSyncInfo() {
     auto access = ra();
@@ -882,130 +911,20 @@ void AppDelegate::setRUser(std::shared_ptr<RUser> user) {
     remoteUserHolder()->setRUser(std::move(user));
 }
 
-uint32_t AppDelegate::serializationVersionMajor() { return storedUnsigned(kVersionMajorKey); }
-uint32_t AppDelegate::serializationVersionMinor() { return storedUnsigned(kVersionMinorKey); }
-
-void AppDelegate::updateSerializationVersion() {
-    auto defaults = platform::UserDefaults::standard();
-    defaults->setInteger(kSerializationVersionMajor, kVersionMajorKey);
-    defaults->setInteger(kSerializationVersionMinor, kVersionMinorKey);
-}
-
-// The decision, after the one-time move and a reset request (result 3):
-//
-//   stored version | further test                                              | action                  | result
-//   2 / 170        | sync state not usable                                     | reset, documents kept   | 3
-//   2 / 170        | "migrationFromOrvo2.0IsCompleted" absent                  | none                    | 2
-//   2 / 170        | not expired                                               | none                    | 1
-//   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
-//   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
-//   absent         | local user record 2.6 or 2.80-2.169                       | reset, its login kept   | 2
-//   absent         | local user record 2.0-2.79 (the remote user's login)      | reset, its login kept   | 2
-//   absent         | any other user record                                     | reset, logged out       | 3
-//   other          |                                                           | reset, logged out       | 2
-//
-// The sync state is usable when it is "reset" (never synchronised) or was written by this sync protocol.
-// Expired means "syncExpirationDate" is absent or past (isSyncExpired).
-int AppDelegate::prepareResourceAccess() {
+StorePreparation::Result AppDelegate::prepareResourceAccess() {
     SC_ASSERT_MAIN_THREAD();
-    migrateStorageFromDocumentsToCachesDirectory();
-    auto defaults = platform::UserDefaults::standard();
-    int result;
-    if (defaults->boolForKey(kResetKey)) {
-        resetResourceAccess(true);
-        login_->setUsername(std::nullopt);
-        login_->setPassword(std::nullopt);
-        result = kFirstStart;
-    } else {
-        uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
-        if (major == kSerializationVersionMajor && minor == kSerializationVersionMinor) {
-            auto resourceConfig = makeResourceAccessConfig();
-            uint32_t syncVersion = resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
-            ZDRSyncInfo info = lastSyncInfo();
-            bool usable = info.state == ZDRSyncInfo::kReset || info.version == syncVersion;
-            if (!usable) {
-                resetResourceAccess(false);
-                result = kFirstStart;
-            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone()) {
-                result = kSyncNeeded;
-            } else if (!isSyncExpired()) {
-                result = kStoresUsable;
-            } else {
-                result = cancelSynchronization_ ? kStoresUsable : kSyncNeeded;
-            }
-        } else if (major == kAbsent && minor == kAbsent) {
-            ra();
-            auto user = lUser();
-            uint32_t userMajor = user->migrationVersionMajor(), userMinor = user->migrationVersionMinor();
-            bool carry = false;
-            std::optional<std::string> oldUsername, oldPassword;
-            if (userMajor == 2 && (userMinor == 6 || (userMinor >= 80 && userMinor <= 169))) {
-                carry = true;
-                oldUsername = user->migrationUsername();
-                oldPassword = user->migrationPassword();
-            } else if (userMajor == 2 && userMinor <= 79) {
-                // The remote user is loaded here and now, not taken from a background load that may not have
-                // ended yet (which would make the outcome depend on timing).
-                carry = true;
-                loadRUser();
-                if (auto remote = heldRUser()) {
-                    oldUsername = remote->migrationUsername();
-                    oldPassword = remote->migrationPassword();
-                }
-            }
-            resetResourceAccess(true);
-            if (carry && oldUsername && oldPassword) {
-                didLoginUsername(oldUsername, oldPassword);
-            } else {
-                lUser()->didLogout();
-            }
-            result = carry ? kSyncNeeded : kFirstStart;
-        } else {
-            resetResourceAccess(true);
-            lUser()->didLogout();
-            result = kSyncNeeded;
-        }
-    }
-    updateSerializationVersion();
+    auto result = storePreparation_->prepare(cancelSynchronization_);
     cancelSynchronization_ = false;
     return result;
 }
 
-void AppDelegate::resetResourceAccess(bool alsoDocumentResources) {
+void AppDelegate::resetResourceAccess(bool alsoDocumentResources) { storePreparation_->reset(alsoDocumentResources); }
+
+void AppDelegate::reloadAfterReset() {
     SC_ASSERT_MAIN_THREAD();
-    // The engine goes first, completely: no store thread may still write (or recreate) a file of the folders
-    // deleted below. A remote-user load in flight ends before.
-    waitForRUserLoad();
-    std::shared_ptr<ResourceAccess> old;
-    {
-        platform::MutexLock lock(mutex_);
-        resetting_ = true;
-        old = std::move(ra_);
-        ra_.reset();
-    }
-    if (old) old->shutDown();  // returns when every store thread has ended; unbinds the binding
-    old.reset();
-
-    for (const auto& path : {documents("idx"), caches("idx")}) ZDRFileUtil::deleteFileAtPath(path);
-    if (alsoDocumentResources) ZDRFileUtil::deleteFileAtPath(documents("resources"));
-    for (const auto& path : {caches("resources"), documents("sync"), caches("sync"), caches("livebook")})
-        ZDRFileUtil::deleteFileAtPath(path);
-
-    auto defaults = platform::UserDefaults::standard();
-    defaults->setBool(false, kResetKey);
-    defaults->removeObjectForKey(kSyncExpirationKey);
-    defaults->removeObjectForKey(kPdfExpirationKey);
-    defaults->synchronize();
-
-    copyAppDataBundle();
-
-    // A new facade over the fresh stores, bound through the same binding: the basket and the favourites write
-    // to the new engine from now on.
     std::shared_ptr<ResourceAccess> access;
     {
         platform::MutexLock lock(mutex_);
-        resetting_ = false;
-        initResourceAccess();
         access = ra_;
     }
     // The shop made current before keeps its domains in the new engine.
@@ -1031,92 +950,15 @@ void AppDelegate::resetResourceAccess(bool alsoDocumentResources) {
     if (currentBasket) currentBasket->reload();
 }
 
-bool AppDelegate::isDirectoryMissingOrEmptyAtPath(const std::string& path) {
-    std::error_code error;
-    auto status = std::filesystem::symlink_status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return true;
-    if (error || status.type() != std::filesystem::file_type::directory) return false;
-    std::filesystem::directory_iterator it(path, error);
-    if (error) return false;
-    return it == std::filesystem::directory_iterator();
-}
-
-void AppDelegate::copyAppDataBundle() {
-    auto bundle = platform::Bundle::main();
-    if (!bundle) return;
-    std::string seed = bundle->resourcePath() + "/AppData.bundle";
-    std::error_code error;
-    if (!std::filesystem::is_directory(seed, error)) return;
-    if (!isDirectoryMissingOrEmptyAtPath(caches("idx")) || !isDirectoryMissingOrEmptyAtPath(caches("resources")) ||
-        !isDirectoryMissingOrEmptyAtPath(caches("sync")))
-        return;
-    int32_t copyError = 0;
-    if (!ZDRFileUtil::copyFilesRecursivelyToPath(platform::Directories::cachesDirectory(), seed, &copyError))
-        SC_LOG_WNG("pre-seeded data not copied completely (error " + std::to_string(copyError) + ")");
-}
-
-void AppDelegate::createPathAndMoveDirTo(const std::string& destination, const std::string& source) {
-    ZDRFileUtil::createDirectoriesToPath(destination);
-    ZDRFileUtil::moveFileToPath(destination, source);
-}
-
-// Stores of an old version lay in the documents directory. They move to the caches directory, except what
-// stays in the documents directory: the engine's internal resource, the old local domain (999) and its sync
-// state, and this system's local domain. The move happens only while no engine runs on those folders.
-void AppDelegate::migrateStorageFromDocumentsToCachesDirectory() {
-    if (std::filesystem::exists(caches("resources"))) return;
-    bool oldStores = false;
-    std::error_code error;
-    auto resourceConfig = makeResourceAccessConfig();
-    std::string localDomain = resourceConfig ? std::to_string(resourceConfig->localDomainId()) : "";
-    for (std::filesystem::directory_iterator it(documents("resources"), error), end; !error && it != end; it.increment(error)) {
-        std::string name = it->path().filename().string();
-        if (name != "-1" && name != "999" && name != localDomain) oldStores = true;
-    }
-    if (!oldStores) return;
-
-    std::shared_ptr<ResourceAccess> old;
-    {
-        platform::MutexLock lock(mutex_);
-        resetting_ = true;
-        old = std::move(ra_);
-        ra_.reset();
-    }
-    if (old) old->shutDown();
-    old.reset();
-    for (const char* name : {"idx", "resources", "sync"}) ZDRFileUtil::moveFileToPath(caches(name), documents(name));
-    createPathAndMoveDirTo(documents("resources/-1/-1"), caches("resources/0/-1"));
-    createPathAndMoveDirTo(documents("resources/999"), caches("resources/999"));
-    createPathAndMoveDirTo(documents("sync/ModelSyncDomain/999"), caches("sync/ModelSyncDomain/999"));
-    if (!localDomain.empty()) createPathAndMoveDirTo(documents("resources/" + localDomain), caches("resources/" + localDomain));
-    {
-        platform::MutexLock lock(mutex_);
-        resetting_ = false;
-        initResourceAccess();
-    }
-}
-
-bool AppDelegate::isSyncExpired() {
-    auto stored = platform::UserDefaults::standard()->objectForKey(kSyncExpirationKey);
-    return stored.isNone() || stored.toDouble(0) < nowSinceReferenceDate();
-}
-
 void AppDelegate::updateSyncExpirationDate() {
-    bool configured = false;
-    int32_t seconds = config()->getInteger(config::kScopeShop, "secondsUntilSyncExpires", &configured);
-    auto defaults = platform::UserDefaults::standard();
-    if (configured)
-        defaults->setDouble(nowSinceReferenceDate() + double(seconds), kSyncExpirationKey);
-    else
-        defaults->removeObjectForKey(kSyncExpirationKey);
-    defaults->synchronize();
+    StorePreparation::updateSyncExpirationDate(storeHost_->secondsUntilSyncExpires());
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     SC_ASSERT_MAIN_THREAD();
     auto defaults = platform::UserDefaults::standard();
     defaults->synchronize();
-    if (defaults->boolForKey(kResetKey)) {
+    if (StorePreparation::isResetRequested()) {
         auto& localization = ZDRLocalization::sharedLocalization();
         exitAlertView_ = std::make_shared<platform::UIAlertView>(
             localization.localizedStringForKey("info"), localization.localizedStringForKey("restart_after_reset_on_startup"),
@@ -1125,7 +967,7 @@ void AppDelegate::applicationWillEnterForeground() {
         exitAlertView_->show();
         return;
     }
-    if (isSyncExpired()) {
+    if (StorePreparation::isSyncExpired()) {
         if (auto sync = CommonProcessor::instanceNamed("SyncProcessor"))
             sync->startWithTransitionType(6, nullptr);
         else

@@ -18,6 +18,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/DelegateScreenServices.h"
+#include "shell/StorePreparation.h"
 #include "platform/Mutex.h"
 
 namespace platform {
@@ -52,10 +53,10 @@ class RememberedLogin;
 // asks for the local user, the local user for the resource access, whose creation reads the application
 // configuration and registers the domains. Every step of launch() is noted in launchSteps() in order.
 //
-// It also prepares the stores at every start of the interface (format check, reset, seeding, credentials carried
-// over), keeps the remembered login in the key chain, and owns the shop configuration model, the basket, the
-// favourites and the user-side lists with their six listener lists (a UserLists it makes at launch and hands
-// out as the model's UserListServices).
+// Its StorePreparation prepares the stores at every start of the interface; the delegate stops and starts the
+// engine for it and reloads what hangs on the engine. It keeps the remembered login (RememberedLogin, in the key
+// chain) and owns the shop configuration model, the basket, the favourites and the user-side lists with their
+// six listener lists (a UserLists it makes at launch and hands out as the model's UserListServices).
 //
 // Launch also installs what the lower libraries read of the application: the looks' ViewHost, the content
 // actions' host, the records' warehouse choice and shop (RecordContext), the local user's environment and the
@@ -164,8 +165,6 @@ public:
     std::shared_ptr<RUser> rUser() override;
     std::shared_ptr<const RShop> rshop() override;
     std::pair<int64_t, int64_t> serializationVersion() override;
-    // "serializationVersionMajor" and "serializationVersionMinor" of the user defaults, -1 when absent.
-    static std::pair<int64_t, int64_t> storedSerializationVersion();
     bool isBidiSynchronized() override;
     std::string language() override;
     platform::Locale locale() override;
@@ -225,38 +224,16 @@ public:
     std::shared_ptr<UserListServices> userListServices() override;
 
     // ---- Store preparation, reset and credentials
-    // Where the start-up goes after the stores were prepared.
-    enum PrepareResult : int { kStoresUsable = 1, kSyncNeeded = 2, kFirstStart = 3 };
-    static constexpr uint32_t kSerializationVersionMajor = 2;
-    static constexpr uint32_t kSerializationVersionMinor = 170;
-    // Moves stores left in the documents directory, honours a reset request, checks the stored format and sync
-    // protocol, carries remembered credentials over from older user records when the stores are rebuilt, and
-    // answers where the start-up goes next (see the decision table in the implementation). Main thread, once
-    // per start of the interface.
-    int prepareResourceAccess();
-    // Wipes and rebuilds the stores: the engine is shut down completely first (its threads joined, its files
-    // closed), then the store directories are deleted (the documents directory's "resources" only with the
-    // flag), "reset" and the expiry dates cleared, the pre-seeded data copied, a new resource access made over
-    // the same binding (so the basket and the favourites write to the new engine), the current shop's domains
-    // registered again, and the users and lists reloaded.
+    // The preparation of the stores, over this delegate's engine and users. Main thread.
+    StorePreparation& storePreparation() { return *storePreparation_; }
+    // Prepares the stores for the start of the interface (StorePreparation::prepare, with the sync cancelled in
+    // this run) and forgets the cancelled sync. Main thread, once per start of the interface.
+    StorePreparation::Result prepareResourceAccess();
+    // Wipes and rebuilds the stores (StorePreparation::reset): the engine is shut down completely first, and
+    // the new one is made over the same binding, so the basket and the favourites write to the new engine; the
+    // current shop's domains are registered again, and the users and lists reloaded. Main thread.
     void resetResourceAccess(bool alsoDocumentResources);
-    void migrateStorageFromDocumentsToCachesDirectory();
-    // Creates the destination's parent directories, then moves; errors are ignored.
-    static void createPathAndMoveDirTo(const std::string& destination, const std::string& source);
-    // Copies "AppData.bundle" of the bundle into the caches directory when its "idx", "resources" and "sync"
-    // are each missing or empty.
-    void copyAppDataBundle();
-    // True when nothing is at the path, or an empty directory that lists without error.
-    static bool isDirectoryMissingOrEmptyAtPath(const std::string& path);
-    // The stored versions, 0xFFFFFFFF when absent.
-    static uint32_t serializationVersionMajor();
-    static uint32_t serializationVersionMinor();
-    static void updateSerializationVersion();
-    // The catalogue has expired: "syncExpirationDate" is absent or past. A catalogue never synced, or synced
-    // while the shop set no "secondsUntilSyncExpires", has no date and so counts as expired.
-    bool isSyncExpired();
-    // After a successful sync: now plus "secondsUntilSyncExpires" as "syncExpirationDate"; without the setting
-    // the key is removed (no expiry).
+    // After a successful sync: the expiry date from the shop's "secondsUntilSyncExpires".
     void updateSyncExpirationDate();
     bool cancelSynchronization() const { return cancelSynchronization_; }
     void setCancelSynchronization(bool cancelled) { cancelSynchronization_ = cancelled; }
@@ -320,6 +297,9 @@ protected:
     virtual ZDRSyncInfo lastSyncInfo();
 
 private:
+    // What the store preparation asks of this delegate (the engine, the users, the remembered login).
+    class StoreHost;
+
     // The remote user held now, without starting a load (any thread).
     std::shared_ptr<RUser> heldRUser();
     void waitForRUserLoad();
@@ -333,6 +313,9 @@ private:
     bool hasInformations();
     // The stored user from the resource access, else a new one; kept.
     void loadLUser();
+    // After the stores were rebuilt: the current shop's domains registered again, the users, the lists and the
+    // basket read again.
+    void reloadAfterReset();
     std::optional<Shop> selectableShop(uint32_t shopId);
     void step(std::string name) { launchSteps_.push_back(std::move(name)); }
     std::shared_ptr<AppDelegate> self() { return std::dynamic_pointer_cast<AppDelegate>(shared_from_this()); }
@@ -372,6 +355,8 @@ private:
 
     // Main thread only.
     std::unique_ptr<RememberedLogin> login_;
+    std::unique_ptr<StoreHost> storeHost_;
+    std::unique_ptr<StorePreparation> storePreparation_;
     bool cancelSynchronization_ = false;
     std::shared_ptr<platform::UIAlertView> exitAlertView_;
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;

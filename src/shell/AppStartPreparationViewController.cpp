@@ -7,9 +7,9 @@ void AppStartPreparationViewController::viewDidAppearTheFirstTime() {
     auto processor = processor_.lock();
     if (!delegate || !processor) return;
     switch (delegate->prepareResourceAccess()) {
-        case AppDelegate::kStoresUsable: processor->nextWithTransitionType(1); break;
-        case AppDelegate::kSyncNeeded: processor->nextWithTransitionType(6); break;
-        case AppDelegate::kFirstStart: processor->nextWithTransitionType(8); break;
+        case StorePreparation::kStoresUsable: processor->nextWithTransitionType(1); break;
+        case StorePreparation::kSyncNeeded: processor->nextWithTransitionType(6); break;
+        case StorePreparation::kFirstStart: processor->nextWithTransitionType(8); break;
         default: break;
     }
 }

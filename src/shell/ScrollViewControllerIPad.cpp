@@ -4,7 +4,6 @@
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "model/RShop.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
@@ -87,6 +86,7 @@ void ScrollViewControllerIPad::loadView() {
 }
 
 void ScrollViewControllerIPad::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
     rebuilder_ = HierarchyRebuilder::make(scrollView_->viewControllers(), scrollView_->pagesPerFrame());
     rebuilder_->setRootDepartmentId(rootId_);
     rebuilder_->setSwipeNavigationDelegate(self());
@@ -102,7 +102,7 @@ void ScrollViewControllerIPad::viewWillAppear(bool animated) {
     const CGRect indicator = CGRectMake(0, scrollView_->frame().size.height, bounds.size.width, h);
     pageControl_->setFrame(indicator);
     pageControlBackground_->setFrame(indicator);
-    UIViewController::viewWillAppear(animated);
+    ScreenViewController::viewWillAppear(animated);
     if (base_) base_->viewWillAppear(animated);
     if (showingBaseView_) {
         showRootView();
@@ -114,7 +114,7 @@ void ScrollViewControllerIPad::viewWillAppear(bool animated) {
 }
 
 void ScrollViewControllerIPad::viewWillDisappear(bool animated) {
-    UIViewController::viewWillDisappear(animated);
+    ScreenViewController::viewWillDisappear(animated);
     if (scrollView_) scrollView_->setPageWhileInBackground(static_cast<int32_t>(scrollView_->currentPage()));
 }
 
@@ -335,11 +335,8 @@ void ScrollViewControllerIPad::rebuildFinished(int32_t action) {
 }
 
 void ScrollViewControllerIPad::setNavigationBarTitle(const std::string& title, bool hideHomeButton) {
-    std::weak_ptr<ScrollViewControllerIPad> weak = self();
-    platform::RunLoop::main()->post([weak, title, hideHomeButton] {
-        auto shell = weak.lock();
-        if (!shell) return;
-        auto owner = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(shell->navigationController());
+    postToMain([this, title, hideHomeButton] {
+        auto owner = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(navigationController());
         if (!owner) return;
         if (auto bar = owner->navBar()) bar->hideHomeButton(false, true);
         owner->setNavigationBarTitle(title, hideHomeButton);

@@ -4,12 +4,12 @@
 #include <memory>
 #include <optional>
 #include "platform/ui/UIImageView.h"
-#include "platform/ui/UIViewController.h"
 #include "shell/DoublePageScrollView.h"
 #include "shell/HierarchyRebuilder.h"
 #include "shell/PageControlView.h"
 #include "shell/SwipeNavigationIPad.h"
 #include "shell/TopView.h"
+#include "toolkit/ScreenViewController.h"
 
 // The tablet page shell: the catalogue in two layers. The base layer is the root department grid (the base view
 // controller), full size; the swipe layer is a row of department, article and content pages, two per screen
@@ -20,8 +20,9 @@
 // The configured-bar navigation controller makes one shell, makes the first screen it is given the base view
 // controller and pushes the shell as its only screen; every later screen comes to addViewController.
 //
-// Main thread only (the rebuilder reports on the main thread).
-class ScrollViewControllerIPad : public platform::UIViewController,
+// A screen: main thread only, checked by its base (the rebuilder reports on the main thread); the title it is
+// told goes to the bar on a later turn of the main loop, while the shell still exists.
+class ScrollViewControllerIPad : public ScreenViewController,
                                  public SwipeNavigationDelegateIPad,
                                  public HierarchyRebuilderDelegate {
 public:

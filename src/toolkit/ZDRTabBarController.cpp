@@ -13,12 +13,14 @@ using platform::UIViewController;
 
 ZDRTabBarController::ZDRTabBarController() {
     // No navigation controller holds the controller while it is made, so every sender is heard.
-    observer_ = platform::NotificationCenter::defaultCenter().addObserver(
+    keep(platform::NotificationCenter::defaultCenter().addObserver(
         platform::UINavigationControllerWillShowViewControllerNotification, nullptr,
-        [this](const platform::Notification& notification) { viewControllerChange(notification); });
+        [this](const platform::Notification& notification) { viewControllerChange(notification); }));
 }
 
 ZDRTabBarController::~ZDRTabBarController() {
+    // The observer calls into this controller's own members: it ends before they go.
+    endSubscriptions();
     if (tabBar_) tabBar_->setDelegate({});
 }
 
@@ -278,12 +280,12 @@ void ZDRTabBarController::viewDidUnload() {
 }
 
 void ZDRTabBarController::viewDidAppear(bool animated) {
-    UIViewController::viewDidAppear(animated);
+    ScreenViewController::viewDidAppear(animated);
     visible_ = true;
 }
 
 void ZDRTabBarController::viewDidDisappear(bool animated) {
-    UIViewController::viewDidDisappear(animated);
+    ScreenViewController::viewDidDisappear(animated);
     visible_ = false;
 }
 

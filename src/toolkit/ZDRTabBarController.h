@@ -6,7 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Subscription.h"
 #include "platform/ui/UINavigationController.h"
-#include "platform/ui/UIViewController.h"
+#include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRTabBar.h"
 
 namespace platform {
@@ -31,8 +31,10 @@ class ZDRTabBarView;
 // the bar shows no tab while the selected screen stays shown.
 //
 // Appearance reaches the selected screen through the platform's forwarding (childViewControllersForAppearance),
-// and so does rotation. Main thread only.
-class ZDRTabBarController : public platform::UIViewController,
+// and so does rotation. A screen: main thread only; the base checks the life cycle, and the calls that change the
+// tabs check too. The navigation controllers' will-show notifications are heard synchronously (they are posted on
+// the main thread, and the bar must follow before the new screen shows); the subscription is kept by the base.
+class ZDRTabBarController : public ScreenViewController,
                             public ZDRTabBarDelegate,
                             public platform::UINavigationControllerDelegate {
 public:
@@ -141,6 +143,5 @@ private:
     uint32_t tabAction_ = kTabActionNone;
     bool tabActionAnimated_ = false;
     uint32_t previousSelectedIndex_ = 0;
-    platform::Subscription observer_;
     platform::URLNavigator* navigator_ = nullptr;
 };

@@ -1,36 +1,17 @@
 #include <gtest/gtest.h>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 #include "platform/Thread.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIView.h"
+#include "support/RecordedThreadChecks.h"
 
 using namespace platform;
 
 namespace {
 
-// Records the broken rules instead of aborting, while it lives.
-class RecordedFailures {
-public:
-    RecordedFailures() {
-        previous_ = threadcheck::setFailureHandler([this](const char* rule, const char*, int) {
-            std::lock_guard lock(mutex_);
-            rules_.emplace_back(rule);
-        });
-    }
-    ~RecordedFailures() { threadcheck::setFailureHandler(std::move(previous_)); }
-    std::vector<std::string> rules() {
-        std::lock_guard lock(mutex_);
-        return rules_;
-    }
-
-private:
-    threadcheck::FailureHandler previous_;
-    std::mutex mutex_;
-    std::vector<std::string> rules_;
-};
+using RecordedFailures = testsupport::RecordedThreadChecks;
 
 // An object of the main thread, as a view or controller is: each entry point checks.
 class MainThreadView {

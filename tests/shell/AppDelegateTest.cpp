@@ -68,7 +68,7 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
     EXPECT_TRUE(first->window()->isKeyWindow());
     ASSERT_TRUE(first->lUser()->setSelectedShopId(7));
     // What the start-up's store preparation stores: the profile is of the current format.
-    AppDelegate::updateSerializationVersion();
+    StorePreparation::updateSerializationVersion();
     first->applicationWillTerminate();
     EXPECT_EQ(ModelServices::shared(), nullptr);
     EXPECT_FALSE(ZDRAdditions::isConditionalCenterSuppressionInstalled());

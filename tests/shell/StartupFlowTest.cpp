@@ -81,7 +81,7 @@ TEST_F(StartupFlowTest, FreshDataDirectoryReachesTheFirstStartOfTheSyncFlow) {
     EXPECT_EQ(model->sharedSyncDomainId(), demo::kDemoSharedDomainId);
     EXPECT_FALSE(model->needUpdate());
     EXPECT_EQ(processor->state(), uint32_t(AppStartProcessor::kWaitingForShopsState));
-    EXPECT_EQ(AppDelegate::serializationVersionMajor(), 2u);
+    EXPECT_EQ(StorePreparation::serializationVersionMajor(), 2u);
     EXPECT_FALSE(opened("shopclient://tabBar"));
 }
 
@@ -89,7 +89,7 @@ TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
     ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
     auto app = launchOnServer();
     // A store that was synchronised by this version and has not expired, with a shop selected.
-    AppDelegate::updateSerializationVersion();
+    StorePreparation::updateSerializationVersion();
     auto defaults = platform::UserDefaults::standard();
     defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
     defaults->setDouble(1e12, "syncExpirationDate");
@@ -115,7 +115,7 @@ TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
 
 TEST_F(StartupFlowTest, SyncNeededWithAShopSelectedStartsTheSyncOfThatShop) {
     auto app = launchOnServer();
-    AppDelegate::updateSerializationVersion();  // never migrated by this version: a sync is needed
+    StorePreparation::updateSerializationVersion();  // never migrated by this version: a sync is needed
     ASSERT_TRUE(app->lUser()->setSelectedShopId(demo::kDemoShopId));
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !sync()->starts.empty(); }, std::chrono::seconds(20)));
     EXPECT_EQ(sync()->starts, std::vector<uint32_t>{7});

@@ -1,5 +1,6 @@
-// Store preparation: the decision table, the reset with a live engine (nothing written after it is lost), the
-// pre-seeded data, the credentials and the return to the foreground.
+// Store preparation: the decision table and the folders over a recording host, then the delegate as its host:
+// the reset with a live engine (nothing written after it is lost), the credentials, the expiry setting and the
+// return to the foreground.
 #include "ShellFixture.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRKeyChainUtil.h"
@@ -10,6 +11,7 @@
 #include "model/User.h"
 #include "platform/RunLoop.h"
 #include "shell/RememberedLogin.h"
+#include "shell/StorePreparation.h"
 #include "support/VectorWriter.h"
 
 using namespace shelltest;
@@ -45,6 +47,46 @@ std::shared_ptr<User> oldUser(uint32_t minor, std::optional<std::string> usernam
     return std::make_shared<User>(buffer);
 }
 
+// Records what the preparation asks of it; answers with what a test sets.
+class RecordingHost : public StorePreparation::Host {
+public:
+    std::vector<std::string> events;
+    ZDRSyncInfo syncInfo{5, ZDRSyncInfo::kCommitted, 20};
+    std::shared_ptr<User> user = std::make_shared<User>();
+    std::optional<std::pair<std::string, std::string>> loggedInAs;
+
+    void stopEngine(bool forReset) override { events.push_back(forReset ? "stop for reset" : "stop"); }
+    void startEngine() override { events.push_back("start"); }
+    void reloadAfterReset() override { events.push_back("reload"); }
+    ZDRSyncInfo lastSyncInfo() override { return syncInfo; }
+    uint32_t syncProtocolVersion() override { return 20; }
+    std::optional<uint32_t> localDomainId() override { return 4711; }
+    std::shared_ptr<User> localUser() override { return user; }
+    std::shared_ptr<RUser> loadRemoteUser() override {
+        events.push_back("load remote user");
+        return nullptr;
+    }
+    void logIn(const std::string& username, const std::string& password) override { loggedInAs = {username, password}; }
+    void logOutLocalUser() override { events.push_back("log out"); }
+    void forgetLogin() override { events.push_back("forget login"); }
+    std::optional<int32_t> secondsUntilSyncExpires() override { return 86400; }
+};
+
+class StorePreparationFixture : public ::testing::Test {
+protected:
+    void SetUp() override { UserDefaults::resetStandard(); }
+    void TearDown() override { UserDefaults::resetStandard(); }
+    static void touch(const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "x";
+    }
+    static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+    testsupport::TempDataDirectory data{"shopclient-stores"};
+    RecordingHost host;
+    StorePreparation preparation{host};
+};
+
 enum class Expiry { None, Past, Future };
 enum class OldUser { New, V26Login, V26NameOnly, V100Login, V40 };
 
@@ -59,83 +101,163 @@ struct Row {
     OldUser user;
     int result;
     bool cachesWiped, documentsWiped;
-    bool loggedIn;
+    std::optional<std::pair<std::string, std::string>> carriedLogin;
+    bool loggedOut;
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 const ZDRSyncInfo kSynced{5, ZDRSyncInfo::kCommitted, 20};
 const Row kRows[] = {
-    {"CurrentAndFresh", 2, 170, false, kSynced, true, Expiry::Future, false, OldUser::New, 1, false, false, false},
-    {"CurrentAndExpired", 2, 170, false, kSynced, true, Expiry::Past, false, OldUser::New, 2, false, false, false},
-    {"CurrentExpiredAfterACancelledSync", 2, 170, false, kSynced, true, Expiry::Past, true, OldUser::New, 1, false, false, false},
-    {"CurrentWithoutExpiryDate", 2, 170, false, kSynced, true, Expiry::None, false, OldUser::New, 2, false, false, false},
-    {"CurrentNeverSyncedByThisVersion", 2, 170, false, kSynced, false, Expiry::Future, false, OldUser::New, 2, false, false, false},
-    {"CurrentOtherSyncProtocol", 2, 170, false, {5, ZDRSyncInfo::kCommitted, 19}, true, Expiry::Future, false, OldUser::New, 3, true, false, false},
-    {"CurrentOtherProtocolButReset", 2, 170, false, {0, ZDRSyncInfo::kReset, 19}, true, Expiry::Future, false, OldUser::New, 1, false, false, false},
-    {"FreshInstallation", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::New, 3, true, true, false},
-    {"OldUser26WithLogin", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V26Login, 2, true, true, true},
-    {"OldUser26NameOnly", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V26NameOnly, 2, true, true, false},
-    {"OldUser100WithLogin", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V100Login, 2, true, true, true},
-    {"OldUser40RemoteUserNotStored", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V40, 2, true, true, false},
-    {"Version2_171", 2, 171, false, kSynced, true, Expiry::Future, false, OldUser::New, 2, true, true, false},
-    {"Version3_0", 3, 0, false, kSynced, true, Expiry::Future, false, OldUser::New, 2, true, true, false},
-    {"ResetRequested", 2, 170, true, kSynced, true, Expiry::Future, false, OldUser::New, 3, true, true, false},
+    {"CurrentAndFresh", 2, 170, false, kSynced, true, Expiry::Future, false, OldUser::New, 1, false, false, std::nullopt, false},
+    {"CurrentAndExpired", 2, 170, false, kSynced, true, Expiry::Past, false, OldUser::New, 2, false, false, std::nullopt, false},
+    {"CurrentExpiredAfterACancelledSync", 2, 170, false, kSynced, true, Expiry::Past, true, OldUser::New, 1, false, false, std::nullopt, false},
+    {"CurrentWithoutExpiryDate", 2, 170, false, kSynced, true, Expiry::None, false, OldUser::New, 2, false, false, std::nullopt, false},
+    {"CurrentNeverSyncedByThisVersion", 2, 170, false, kSynced, false, Expiry::Future, false, OldUser::New, 2, false, false, std::nullopt, false},
+    {"CurrentOtherSyncProtocol", 2, 170, false, {5, ZDRSyncInfo::kCommitted, 19}, true, Expiry::Future, false, OldUser::New, 3, true, false, std::nullopt, false},
+    {"CurrentOtherProtocolButReset", 2, 170, false, {0, ZDRSyncInfo::kReset, 19}, true, Expiry::Future, false, OldUser::New, 1, false, false, std::nullopt, false},
+    {"FreshInstallation", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::New, 3, true, true, std::nullopt, true},
+    {"OldUser26WithLogin", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V26Login, 2, true, true, std::pair<std::string, std::string>{"anna", "secret"}, false},
+    {"OldUser26NameOnly", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V26NameOnly, 2, true, true, std::nullopt, true},
+    {"OldUser100WithLogin", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V100Login, 2, true, true, std::pair<std::string, std::string>{"bert", "geheim"}, false},
+    {"OldUser40RemoteUserNotStored", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V40, 2, true, true, std::nullopt, true},
+    {"Version2_171", 2, 171, false, kSynced, true, Expiry::Future, false, OldUser::New, 2, true, true, std::nullopt, true},
+    {"Version3_0", 3, 0, false, kSynced, true, Expiry::Future, false, OldUser::New, 2, true, true, std::nullopt, true},
+    {"ResetRequested", 2, 170, true, kSynced, true, Expiry::Future, false, OldUser::New, 3, true, true, std::nullopt, false},
 };
 
-class StorePreparationTable : public DelegateFixture, public ::testing::WithParamInterface<Row> {};
+class StorePreparationTable : public StorePreparationFixture, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(StorePreparationTable, Decision) {
     const Row& row = GetParam();
     auto defaults = UserDefaults::standard();
-    auto app = launch();
     for (auto [value, key] : {std::pair{row.major, "serializationVersionMajor"}, std::pair{row.minor, "serializationVersionMinor"}}) {
-        if (value >= 0) {
-            defaults->setInteger(value, key);
-        } else {
-            defaults->removeObjectForKey(key);
-        }
+        if (value >= 0) defaults->setInteger(value, key);
     }
     defaults->setBool(row.reset, "reset");
     if (row.migrated) defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
     if (row.expiry != Expiry::None)
         defaults->setDouble(nowSinceReference() + (row.expiry == Expiry::Past ? -60 : 3600), "syncExpirationDate");
-    app->syncInfo = row.sync;
-    app->setCancelSynchronization(row.cancelled);
+    host.syncInfo = row.sync;
     switch (row.user) {
         case OldUser::New: break;
-        case OldUser::V26Login: app->setLUser(oldUser(6, "anna", "secret")); break;
-        case OldUser::V26NameOnly: app->setLUser(oldUser(6, "anna", std::nullopt)); break;
-        case OldUser::V100Login: app->setLUser(oldUser(100, "bert", "geheim")); break;
-        case OldUser::V40: app->setLUser(oldUser(40, std::nullopt, std::nullopt)); break;
+        case OldUser::V26Login: host.user = oldUser(6, "anna", "secret"); break;
+        case OldUser::V26NameOnly: host.user = oldUser(6, "anna", std::nullopt); break;
+        case OldUser::V100Login: host.user = oldUser(100, "bert", "geheim"); break;
+        case OldUser::V40: host.user = oldUser(40, std::nullopt, std::nullopt); break;
     }
-    if (row.reset) app->didLoginUsername("someone", "before");
     std::string cachesMarker = ZDRFileUtil::pathForCacheFilename("resources/77/1/marker");
     std::string documentsMarker = ZDRFileUtil::pathForDocumentFilename("resources/77/1/marker");
     touch(cachesMarker);
     touch(documentsMarker);
 
-    EXPECT_EQ(app->prepareResourceAccess(), row.result);
+    EXPECT_EQ(preparation.prepare(row.cancelled), row.result);
     EXPECT_EQ(exists(cachesMarker), !row.cachesWiped);
     EXPECT_EQ(exists(documentsMarker), !row.documentsWiped);
-    EXPECT_EQ(app->loggedIn(), row.loggedIn);
-    if (row.user == OldUser::V26Login) {
-        EXPECT_EQ(app->rememberedLogin().username(), "anna");
-    }
-    if (row.user == OldUser::V100Login) {
-        EXPECT_EQ(app->rememberedLogin().password(), "geheim");
-    }
-    // Afterwards, always: the current format, no cancelled sync, no reset request.
-    EXPECT_EQ(AppDelegate::serializationVersionMajor(), 2u);
-    EXPECT_EQ(AppDelegate::serializationVersionMinor(), 170u);
-    EXPECT_FALSE(app->cancelSynchronization());
-    EXPECT_FALSE(defaults->boolForKey("reset"));
+    EXPECT_EQ(host.loggedInAs, row.carriedLogin);
+    auto has = [&](const char* event) { return std::ranges::count(host.events, std::string(event)) == 1; };
+    EXPECT_EQ(has("log out"), row.loggedOut);
+    EXPECT_EQ(has("forget login"), row.reset);
+    EXPECT_EQ(has("load remote user"), row.user == OldUser::V40);  // loaded now, not taken from a load in flight
     if (row.cachesWiped) {
+        // The engine stops before the folders go and starts again after; what hangs on it is read again.
+        auto stop = std::ranges::find(host.events, "stop for reset");
+        ASSERT_NE(stop, host.events.end());
+        EXPECT_EQ(std::vector<std::string>(stop, stop + 3), (std::vector<std::string>{"stop for reset", "start", "reload"}));
         EXPECT_TRUE(defaults->objectForKey("syncExpirationDate").isNone());
+    } else {
+        EXPECT_FALSE(has("stop for reset"));
     }
+    // Afterwards, always: the current format and no reset request.
+    EXPECT_EQ(StorePreparation::serializationVersionMajor(), 2u);
+    EXPECT_EQ(StorePreparation::serializationVersionMinor(), 170u);
+    EXPECT_FALSE(defaults->boolForKey("reset"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StorePreparationTable, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+using StoreFolders = StorePreparationFixture;
+
+TEST_F(StoreFolders, SeedIsCopiedOnlyIntoEmptyStoreFolders) {
+    EXPECT_TRUE(StorePreparation::isDirectoryMissingOrEmptyAtPath(ZDRFileUtil::pathForCacheFilename("nothing-here")));
+    touch(ZDRFileUtil::pathForCacheFilename("file"));
+    EXPECT_FALSE(StorePreparation::isDirectoryMissingOrEmptyAtPath(ZDRFileUtil::pathForCacheFilename("file")));
+    std::filesystem::create_directories(ZDRFileUtil::pathForCacheFilename("emptydir"));
+    EXPECT_TRUE(StorePreparation::isDirectoryMissingOrEmptyAtPath(ZDRFileUtil::pathForCacheFilename("emptydir")));
+
+    testsupport::TempDir bundle{"shopclient-bundle"};
+    touch(bundle.path() + "/AppData.bundle/resources/0/34/seed");
+    touch(bundle.path() + "/AppData.bundle/sync/0/state");
+    Bundle::setMainBundlePath(bundle.path());
+    preparation.reset(true);
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("resources/0/34/seed")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("sync/0/state")));
+    // Not into stores that hold something.
+    std::filesystem::remove(ZDRFileUtil::pathForCacheFilename("resources/0/34/seed"));
+    StorePreparation::copyAppDataBundle();
+    EXPECT_FALSE(exists(ZDRFileUtil::pathForCacheFilename("resources/0/34/seed")));
+    Bundle::setMainBundlePath("");
+}
+
+// Stores of an old version in the documents directory move to the caches directory once, with no engine
+// running on them; the folders that belong in the documents directory (the engine's internal resource, the old
+// local domain, this system's local domain) stay or come back there.
+TEST_F(StoreFolders, OldStoresMoveOnceFromDocumentsToCaches) {
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/1/1/old"));
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/0/-1/internal"));
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/999/1/local"));
+    touch(ZDRFileUtil::pathForDocumentFilename("sync/ModelSyncDomain/999/state"));
+    touch(ZDRFileUtil::pathForDocumentFilename("sync/1/state"));
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/4711/26/profile"));
+    preparation.migrateStorageFromDocumentsToCachesDirectory();
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("resources/1/1/old")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("sync/1/state")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/-1/-1/internal")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/999/1/local")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("sync/ModelSyncDomain/999/state")));
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/4711/26/profile")));  // this system's local domain
+    EXPECT_EQ(host.events, (std::vector<std::string>{"stop", "start"}));
+    // Once: with "resources" in the caches directory nothing moves again.
+    touch(ZDRFileUtil::pathForDocumentFilename("resources/2/1/late"));
+    preparation.migrateStorageFromDocumentsToCachesDirectory();
+    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/2/1/late")));
+    EXPECT_EQ(host.events.size(), 2u);
+}
+
+// The catalogue expires when "syncExpirationDate" is absent or past; a sync stores now plus the configured
+// seconds, or, without the setting, removes the date (so the catalogue counts as expired again).
+TEST_F(StoreFolders, ExpiryTable) {
+    struct Case {
+        const char* name;
+        std::optional<int32_t> seconds;     // the shop's setting
+        std::optional<double> dateFromNow;  // the stored date, none: absent
+        bool synced;                        // updateSyncExpirationDate after a sync
+        bool expired;
+    };
+    const Case cases[] = {
+        {"never synced, no date", 86400, std::nullopt, false, true},
+        {"date past", 86400, -1, false, true},
+        {"date ahead", 86400, 3600, false, false},
+        {"synced with a day configured", 86400, -1, true, false},
+        {"no setting, no date", std::nullopt, std::nullopt, false, true},
+        {"no setting, date ahead", std::nullopt, 3600, false, false},
+        {"synced without the setting", std::nullopt, 3600, true, true},
+    };
+    auto defaults = UserDefaults::standard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dateFromNow) defaults->setDouble(nowSinceReference() + *c.dateFromNow, "syncExpirationDate");
+        else defaults->removeObjectForKey("syncExpirationDate");
+        if (c.synced) StorePreparation::updateSyncExpirationDate(c.seconds);
+        EXPECT_EQ(StorePreparation::isSyncExpired(), c.expired);
+        if (c.synced && c.seconds) {
+            EXPECT_NEAR(defaults->doubleForKey("syncExpirationDate"), nowSinceReference() + *c.seconds, 60);
+        }
+        if (c.synced && !c.seconds) {
+            EXPECT_TRUE(defaults->objectForKey("syncExpirationDate").isNone());
+        }
+    }
+}
 
 using StorePreparationTest = DelegateFixture;
 
@@ -165,28 +287,21 @@ TEST_F(StorePreparationTest, ResetWithALiveEngineLosesNothingWrittenAfterIt) {
     EXPECT_TRUE(again->favoriteList()->hasArticlePositionWithId(303));
 }
 
-TEST_F(StorePreparationTest, SeedIsCopiedOnlyIntoEmptyStoreFolders) {
+// Through the delegate: an old user record's login is carried over the rebuild into the remembered login, and
+// the sync cancelled in this run is forgotten.
+TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuild) {
     auto app = launch();
-    EXPECT_TRUE(AppDelegate::isDirectoryMissingOrEmptyAtPath(ZDRFileUtil::pathForCacheFilename("nothing-here")));
-    touch(ZDRFileUtil::pathForCacheFilename("file"));
-    EXPECT_FALSE(AppDelegate::isDirectoryMissingOrEmptyAtPath(ZDRFileUtil::pathForCacheFilename("file")));
-    std::filesystem::create_directories(ZDRFileUtil::pathForCacheFilename("emptydir"));
-    EXPECT_TRUE(AppDelegate::isDirectoryMissingOrEmptyAtPath(ZDRFileUtil::pathForCacheFilename("emptydir")));
-
-    testsupport::TempDir bundle{"shopclient-bundle"};
-    for (auto& entry : std::filesystem::directory_iterator(platform::Bundle::main()->resourcePath()))
-        if (entry.is_regular_file()) std::filesystem::copy(entry.path(), std::filesystem::path(bundle.path()) / entry.path().filename());
-    touch(bundle.path() + "/AppData.bundle/resources/0/34/seed");
-    touch(bundle.path() + "/AppData.bundle/sync/0/state");
-    platform::Bundle::setMainBundlePath(bundle.path());
-    app->resetResourceAccess(true);
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("resources/0/34/seed")));
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("sync/0/state")));
-    // Not into stores that hold something.
-    std::filesystem::remove(ZDRFileUtil::pathForCacheFilename("resources/0/34/seed"));
-    app->copyAppDataBundle();
-    EXPECT_FALSE(exists(ZDRFileUtil::pathForCacheFilename("resources/0/34/seed")));
-    platform::Bundle::setMainBundlePath("");
+    auto defaults = UserDefaults::standard();
+    defaults->removeObjectForKey("serializationVersionMajor");
+    defaults->removeObjectForKey("serializationVersionMinor");
+    app->setLUser(oldUser(100, "bert", "geheim"));
+    app->setCancelSynchronization(true);
+    EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(app->loggedIn());
+    EXPECT_EQ(app->rememberedLogin().username(), "bert");
+    EXPECT_EQ(app->rememberedLogin().password(), "geheim");
+    EXPECT_FALSE(app->cancelSynchronization());
+    EXPECT_TRUE(app->ra() && app->ra()->resourceManager());
 }
 
 TEST_F(StorePreparationTest, Credentials) {
@@ -217,44 +332,22 @@ TEST_F(StorePreparationTest, Credentials) {
     EXPECT_EQ(again->rememberedLogin().lastUsername(), "carl");
 }
 
-// The catalogue expires when "syncExpirationDate" is absent or past; a sync stores now plus the configured
-// seconds, or, without the setting, removes the date (so the catalogue counts as expired again).
-TEST_F(StorePreparationTest, ExpiryTable) {
-    struct Case {
-        const char* name;
-        bool secondsConfigured;          // the demo shop's day, or no setting
-        std::optional<double> dateFromNow;  // the stored date, none: absent
-        bool synced;                     // updateSyncExpirationDate after a sync
-        bool expired;
-    };
-    const Case cases[] = {
-        {"never synced, no date", true, std::nullopt, false, true},
-        {"date past", true, -1, false, true},
-        {"date ahead", true, 3600, false, false},
-        {"synced with a day configured", true, -1, true, false},
-        {"no setting, no date", false, std::nullopt, false, true},
-        {"no setting, date ahead", false, 3600, false, false},
-        {"synced without the setting", false, 3600, true, true},
-    };
+// After a sync the delegate keeps the shop's "secondsUntilSyncExpires" (a day in the demo shop); a shop without
+// the setting leaves no date.
+TEST_F(StorePreparationTest, ExpiryFollowsTheShopsSetting) {
+    auto defaults = UserDefaults::standard();
+    auto app = launch();
+    app->updateSyncExpirationDate();
+    EXPECT_NEAR(defaults->doubleForKey("syncExpirationDate"), nowSinceReference() + 86400, 60);
+    terminate();
+
     auto unconfigured = demoBundleWithout("secondsUntilSyncExpires");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!c.secondsConfigured) Bundle::setMainBundlePath(unconfigured->path());
-        auto app = launch();
-        Bundle::setMainBundlePath("");
-        auto defaults = UserDefaults::standard();
-        if (c.dateFromNow) defaults->setDouble(nowSinceReference() + *c.dateFromNow, "syncExpirationDate");
-        else defaults->removeObjectForKey("syncExpirationDate");
-        if (c.synced) app->updateSyncExpirationDate();
-        EXPECT_EQ(app->isSyncExpired(), c.expired);
-        if (c.synced && c.secondsConfigured) {
-            EXPECT_NEAR(defaults->doubleForKey("syncExpirationDate"), nowSinceReference() + 86400, 60);
-        }
-        if (c.synced && !c.secondsConfigured) {
-            EXPECT_TRUE(defaults->objectForKey("syncExpirationDate").isNone());
-        }
-        terminate();
-    }
+    Bundle::setMainBundlePath(unconfigured->path());
+    app = launch();
+    Bundle::setMainBundlePath("");
+    app->updateSyncExpirationDate();
+    EXPECT_TRUE(defaults->objectForKey("syncExpirationDate").isNone());
+    EXPECT_TRUE(StorePreparation::isSyncExpired());
 }
 
 // A reset request found on return to the foreground shows the alert; its button restarts the interface, whose
@@ -273,36 +366,6 @@ TEST_F(StorePreparationTest, ResetRequestOnReturnToTheForeground) {
     platform::RunLoop::runUntil([&] { return app->navigator().openedURLs().size() > opened; }, std::chrono::seconds(10));
     EXPECT_EQ(app->navigator().openedURLs().back().url, "shopclient://dummyRoot");
     EXPECT_FALSE(app->exitAlertView());
-}
-
-}  // namespace
-
-namespace {
-
-// Stores of an old version in the documents directory move to the caches directory once; the folders that
-// belong in the documents directory (the engine's internal resource, the old local domain, this system's local
-// domain) stay or come back there.
-TEST_F(StorePreparationTest, OldStoresMoveOnceFromDocumentsToCaches) {
-    auto app = launch();
-    std::filesystem::remove_all(ZDRFileUtil::pathForCacheFilename("resources"));
-    touch(ZDRFileUtil::pathForDocumentFilename("resources/1/1/old"));
-    touch(ZDRFileUtil::pathForDocumentFilename("resources/0/-1/internal"));
-    touch(ZDRFileUtil::pathForDocumentFilename("resources/999/1/local"));
-    touch(ZDRFileUtil::pathForDocumentFilename("sync/ModelSyncDomain/999/state"));
-    touch(ZDRFileUtil::pathForDocumentFilename("sync/1/state"));
-    touch(ZDRFileUtil::pathForDocumentFilename("resources/4711/26/profile"));
-    app->migrateStorageFromDocumentsToCachesDirectory();
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("resources/1/1/old")));
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("sync/1/state")));
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/-1/-1/internal")));
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/999/1/local")));
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("sync/ModelSyncDomain/999/state")));
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/4711/26/profile")));  // this system's local domain
-    EXPECT_TRUE(app->ra() && app->ra()->resourceManager());  // a new engine over the moved stores
-    // Once: with "resources" in the caches directory nothing moves again.
-    touch(ZDRFileUtil::pathForDocumentFilename("resources/2/1/late"));
-    app->migrateStorageFromDocumentsToCachesDirectory();
-    EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/2/1/late")));
 }
 
 }  // namespace

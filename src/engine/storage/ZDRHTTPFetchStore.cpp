@@ -12,6 +12,7 @@
 #include "foundation/ZDRURLConnection.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 
 namespace {
 
@@ -166,7 +167,10 @@ ZDRHTTPFetchStore::ZDRHTTPFetchStore(std::shared_ptr<platform::Clock> clock)
     connectionThread_ = ZDRThread::threadWithName("http_fetch_conn");
 }
 
-ZDRHTTPFetchStore::~ZDRHTTPFetchStore() { dropAll(); }
+ZDRHTTPFetchStore::~ZDRHTTPFetchStore() {
+    storeSequence_.detach();
+    dropAll();
+}
 
 void ZDRHTTPFetchStore::listen() {
     ZDRMultiDelegateActor::listen();
@@ -174,6 +178,7 @@ void ZDRHTTPFetchStore::listen() {
 }
 
 void ZDRHTTPFetchStore::dropAll() {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     // Loads still queued or running get no result from here (the store is going away with the engine); the
     // commands, which hold their requesters, are let go at once.
     loadQueue_.clear();
@@ -219,6 +224,7 @@ std::vector<std::string> ZDRHTTPFetchStore::acceptedContentTypes(const ZDRResour
 }
 
 void ZDRHTTPFetchStore::process(const std::shared_ptr<ZDRMessage>& message) {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     auto command = std::dynamic_pointer_cast<ZDRCommand>(message);
     switch (message->type()) {
         case kZDRStorageCommandLoad: {
@@ -251,6 +257,7 @@ void ZDRHTTPFetchStore::process(const std::shared_ptr<ZDRMessage>& message) {
 }
 
 void ZDRHTTPFetchStore::enqueue(const std::shared_ptr<ZDRStorageCommandLoad>& load) {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     const std::string& key = load->combinedKey();
     if (inFlight_.count(key) || postFlight_.count(key)) {  // the main store answers it from that fetch
         repeatedRequests_.fetch_add(1);
@@ -266,6 +273,7 @@ void ZDRHTTPFetchStore::enqueue(const std::shared_ptr<ZDRStorageCommandLoad>& lo
 }
 
 void ZDRHTTPFetchStore::pump() {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     while (connectionsInFlight_ < kMaxConnections && !loadQueue_.empty() && !isQuit()) {
         auto next = std::move(loadQueue_.front());
         loadQueue_.pop_front();
@@ -284,6 +292,7 @@ platform::HttpRequest ZDRHTTPFetchStore::makeRequest(std::string method, std::st
 }
 
 void ZDRHTTPFetchStore::load(const std::shared_ptr<ZDRStorageCommandLoad>& command) {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     const ZDRResource& resource = *command->resource();
     platform::HttpRequest request;
     try {
@@ -340,6 +349,7 @@ void ZDRHTTPFetchStore::cancel(const std::shared_ptr<ZDRCommand>& command) {
 }
 
 bool ZDRHTTPFetchStore::doCancel(const std::string& combinedKey) {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     if (auto it = inFlight_.find(combinedKey); it != inFlight_.end()) {
         it->second.connection->cancel();
         --connectionsInFlight_;
@@ -357,6 +367,7 @@ bool ZDRHTTPFetchStore::doCancel(const std::string& combinedKey) {
 }
 
 void ZDRHTTPFetchStore::loadFinished(const std::shared_ptr<ZDRStorageCommandLoad>& load) {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     const std::string& key = load->combinedKey();
     auto it = inFlight_.find(key);
     if (it == inFlight_.end() || it->second.command != load) return;  // cancelled meanwhile
@@ -368,6 +379,7 @@ void ZDRHTTPFetchStore::loadFinished(const std::shared_ptr<ZDRStorageCommandLoad
 }
 
 void ZDRHTTPFetchStore::loadProcessed(const std::shared_ptr<ZDRCommand>& command) {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     auto processed = std::static_pointer_cast<ZDRStorageCommandLoadProcessed>(command);
     postFlight_.erase(processed->combinedKey());
     processed->ackOK();
@@ -375,6 +387,7 @@ void ZDRHTTPFetchStore::loadProcessed(const std::shared_ptr<ZDRCommand>& command
 }
 
 void ZDRHTTPFetchStore::updateMirrors() {
+    SC_ASSERT_SEQUENCE(storeSequence_);
     connectionsInFlightMirror_.store(connectionsInFlight_);
     queuedMirror_.store(uint32_t(loadQueue_.size()));
 }

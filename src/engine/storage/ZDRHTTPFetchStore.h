@@ -11,6 +11,7 @@
 #include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRActor.h"
 #include "platform/HttpClient.h"
+#include "platform/SequenceChecker.h"
 
 class ZDRThread;
 class ZDRURLConnection;
@@ -80,7 +81,9 @@ private:
     void dropAll();
     platform::HttpRequest makeRequest(std::string method, std::string url) const;
 
-    // Store thread only.
+    // Store thread only (the actor's one thread; the destructor takes the sequence over once the thread has
+    // ended).
+    platform::SequenceChecker storeSequence_;
     int32_t connectionsInFlight_ = 0;
     // Waiting loads, newest request first; the map finds a key's place in the list.
     std::list<std::pair<std::string, std::shared_ptr<ZDRStorageCommandLoad>>> loadQueue_;

@@ -8,6 +8,7 @@
 #include "engine/sync/ZDRSyncStorage.h"
 #include "foundation/ZDRErrorAdditions.h"
 #include "platform/Exception.h"
+#include "platform/ThreadChecker.h"
 
 ZDRStorageForwarder::ZDRStorageForwarder(std::shared_ptr<ZDRSyncStorage> storage, uint32_t maxCount, uint32_t maxSize,
                                          std::chrono::milliseconds forwardTimeout, uint32_t commandsInFlight)
@@ -37,6 +38,7 @@ void ZDRStorageForwarder::startFilling(Kind kind, const ZDRResourcePtr& resource
 
 bool ZDRStorageForwarder::forwardUpdate(const ZDRIdentPtr& key, ZDRData data, const ZDRResourcePtr& resource,
                                         uint32_t domainId, bool deleteVariants) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     if (error()) return false;
     startFilling(Kind::Store, resource, domainId, deleteVariants);
     ++count_;
@@ -47,6 +49,7 @@ bool ZDRStorageForwarder::forwardUpdate(const ZDRIdentPtr& key, ZDRData data, co
 }
 
 bool ZDRStorageForwarder::forwardDelete(const ZDRIdentPtr& key, const ZDRResourcePtr& resource, uint32_t domainId) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     if (error()) return false;
     startFilling(Kind::Delete, resource, domainId, false);
     ++count_;
@@ -56,6 +59,7 @@ bool ZDRStorageForwarder::forwardDelete(const ZDRIdentPtr& key, const ZDRResourc
 }
 
 void ZDRStorageForwarder::sendBulkCommand() {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     std::shared_ptr<ZDRStorageCommand> command;
     if (kind_ == Kind::Store) {
         auto store = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data_), domainId_, resource_);
@@ -126,6 +130,7 @@ void ZDRStorageForwarder::send(std::shared_ptr<ZDRMessage> message) {
 }
 
 bool ZDRStorageForwarder::awaitCommandsDone(std::chrono::milliseconds timeout) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     if (kind_ != Kind::None) sendBulkCommand();
     std::unique_lock lock(mutex_);
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -13,6 +13,7 @@
 #include "engine/storage/ZDRStorageCommand.h"
 #include "platform/Error.h"
 #include "platform/Object.h"
+#include "platform/SequenceChecker.h"
 
 class ZDRSyncStorage;
 
@@ -66,7 +67,9 @@ private:
     const std::chrono::milliseconds forwardTimeout_;
     const uint32_t commandsInFlight_;
 
-    // The command being filled: reader thread only.
+    // The command being filled: reader thread only (the exchange's "sync_read"; the checker binds to the first
+    // thread that forwards, hands over or waits).
+    platform::SequenceChecker readerSequence_;
     Kind kind_ = Kind::None;
     ZDRResourcePtr resource_;
     uint32_t domainId_ = 0;

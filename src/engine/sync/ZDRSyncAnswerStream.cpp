@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/ZDRWriter.h"
+#include "platform/ThreadChecker.h"
 
 ZDRSyncAnswerStream::ZDRSyncAnswerStream(uint32_t capacity)
     : ring_(std::make_unique<ZDRInMemoryBuffer>(capacity, true)), piece_(std::max<uint32_t>(1, capacity / 2)) {}
@@ -41,7 +42,13 @@ void ZDRSyncAnswerStream::close() {
     cv_.notify_all();
 }
 
+uint64_t ZDRSyncAnswerStream::consumed() const {
+    SC_ASSERT_SEQUENCE(readerSequence_);
+    return consumed_;
+}
+
 int64_t ZDRSyncAnswerStream::remaining() const {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     int64_t expected = expected_.load();
     if (expected < 0) return -1;
     return std::max<int64_t>(0, expected - int64_t(consumed_));
@@ -61,6 +68,7 @@ uint64_t ZDRSyncAnswerStream::waitAvailable() {
 }
 
 void ZDRSyncAnswerStream::readRaw(void* destination, uint32_t length) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     auto* out = static_cast<uint8_t*>(destination);
     while (length > 0) {
         uint32_t take = uint32_t(std::min<uint64_t>(length, waitAvailable()));
@@ -72,6 +80,7 @@ void ZDRSyncAnswerStream::readRaw(void* destination, uint32_t length) {
 }
 
 void ZDRSyncAnswerStream::checkPayload(uint32_t length) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     if (ring_->isClosed()) throw ZDRReaderException(kZDRBufferClosed);
     int64_t left = remaining();
     if (left >= 0 && length > left) throw ZDRReaderException(kZDRBufferExceeded);
@@ -82,6 +91,7 @@ ZDRData ZDRSyncAnswerStream::readAllBytes() {
 }
 
 void ZDRSyncAnswerStream::copyBytesToWriter(ZDRWriter& writer, uint32_t length) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
     std::vector<uint8_t> piece(std::min<uint32_t>(length, 64 * 1024));
     while (length > 0) {
         uint32_t take = uint32_t(std::min<uint64_t>({length, piece.size(), waitAvailable()}));

@@ -6,6 +6,7 @@
 #include <mutex>
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRReader.h"
+#include "platform/SequenceChecker.h"
 
 // The end of the answer came before the reader had what it asked for: the answer is cut short.
 class ZDRSyncEndOfInput : public ZDRReaderException {
@@ -35,11 +36,11 @@ public:
     void close();
     bool isClosed() const { return ring_->isClosed(); }
 
-    // Bytes taken by the reader so far.
-    uint64_t consumed() const { return consumed_; }
+    // Reader thread: bytes taken so far.
+    uint64_t consumed() const;
     // The body's length when the answer announced it (-1: not known). Set before the first read.
     void setExpectedLength(int64_t length) { expected_.store(length); }
-    // Bytes the answer still holds after what was read, when known (-1 otherwise).
+    // Reader thread: bytes the answer still holds after what was read, when known (-1 otherwise).
     int64_t remaining() const;
 
     void readRaw(void* destination, uint32_t length) override;
@@ -56,7 +57,9 @@ private:
     std::atomic<uint64_t> written_{0};
     std::atomic<bool> ended_{false};
     std::atomic<int64_t> expected_{-1};
-    uint64_t consumed_ = 0;  // reader thread only
+    // Reader thread only: the one thread that reads the answer (bound to the first that reads).
+    platform::SequenceChecker readerSequence_;
+    uint64_t consumed_ = 0;
     std::mutex mutex_;
     std::condition_variable cv_;
 };

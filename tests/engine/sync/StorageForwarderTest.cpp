@@ -7,6 +7,8 @@
 #include "engine/core/ZDRStorageError.h"
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "engine/sync/ZDRSyncStorage.h"
+#include "platform/ThreadChecker.h"
+#include "support/RecordedThreadChecks.h"
 
 using namespace synctest;
 
@@ -179,6 +181,18 @@ TEST_F(StorageForwarderTest, UnacknowledgedResultIsAProgrammingError) {
     } catch (const platform::Exception& e) {
         EXPECT_EQ(e.reason(), "Unacked command result recieved: 10010");
     }
+}
+
+// The command being filled belongs to the thread that forwards: a second thread that forwards, hands over or
+// waits is caught by the thread checks of a test build.
+TEST_F(StorageForwarderTest, ASecondForwardingThreadIsCaught) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    testsupport::RecordedThreadChecks checks;
+    ASSERT_TRUE(forwarder->forwardUpdate(ZDRIdent32::make(1), bytes("x"), a, 1, false));
+    std::thread([&] { forwarder->forwardDelete(ZDRIdent32::make(2), a, 1); }).join();
+    EXPECT_TRUE(forwarder->awaitCommandsDone(std::chrono::milliseconds(50)));
+    ASSERT_FALSE(checks.rules().empty());
+    EXPECT_EQ(checks.rules().front(), "sequence readerSequence_");
 }
 
 }  // namespace

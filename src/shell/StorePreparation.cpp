@@ -1,0 +1,227 @@
+#include "shell/StorePreparation.h"
+#include <chrono>
+#include <filesystem>
+#include "foundation/ZDRFileUtil.h"
+#include "model/RUser.h"
+#include "model/User.h"
+#include "platform/Bundle.h"
+#include "platform/Clock.h"
+#include "platform/Directories.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kResetKey = "reset";
+constexpr const char* kSyncExpirationKey = "syncExpirationDate";
+constexpr const char* kPdfExpirationKey = "pdfExpirationDate";
+constexpr const char* kMigrationCompletedKey = "migrationFromOrvo2.0IsCompleted";
+constexpr const char* kVersionMajorKey = "serializationVersionMajor";
+constexpr const char* kVersionMinorKey = "serializationVersionMinor";
+constexpr uint32_t kAbsent = 0xFFFFFFFFu;
+// Seconds between 1970 and the platform's reference date (2001-01-01), in which the expiry dates are kept.
+constexpr double kReferenceDateOffset = 978307200.0;
+
+std::string documents(const std::string& name) { return ZDRFileUtil::pathForDocumentFilename(name); }
+std::string caches(const std::string& name) { return ZDRFileUtil::pathForCacheFilename(name); }
+
+double nowSinceReferenceDate() {
+    auto wall = platform::Clock::defaultClock()->wallNow();
+    return std::chrono::duration<double>(wall.time_since_epoch()).count() - kReferenceDateOffset;
+}
+
+uint32_t storedUnsigned(const char* key) {
+    auto value = platform::UserDefaults::standard()->objectForKey(key);
+    return value.isNone() ? kAbsent : static_cast<uint32_t>(value.toInt(-1));
+}
+
+}  // namespace
+
+// The decision, after the one-time move and a reset request (result 3):
+//
+//   stored version | further test                                              | action                  | result
+//   2 / 170        | sync state not usable                                     | reset, documents kept   | 3
+//   2 / 170        | "migrationFromOrvo2.0IsCompleted" absent                  | none                    | 2
+//   2 / 170        | not expired                                               | none                    | 1
+//   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
+//   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
+//   absent         | local user record 2.6 or 2.80-2.169                       | reset, its login kept   | 2
+//   absent         | local user record 2.0-2.79 (the remote user's login)      | reset, its login kept   | 2
+//   absent         | any other user record                                     | reset, logged out       | 3
+//   other          |                                                           | reset, logged out       | 2
+//
+// The sync state is usable when it is "reset" (never synchronised) or was written by this sync protocol.
+// Expired means "syncExpirationDate" is absent or past (isSyncExpired).
+StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
+    SC_ASSERT_MAIN_THREAD();
+    migrateStorageFromDocumentsToCachesDirectory();
+    auto defaults = platform::UserDefaults::standard();
+    Result result;
+    if (isResetRequested()) {
+        reset(true);
+        host_.forgetLogin();
+        result = kFirstStart;
+    } else {
+        uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
+        if (major == kSerializationVersionMajor && minor == kSerializationVersionMinor) {
+            ZDRSyncInfo info = host_.lastSyncInfo();
+            bool usable = info.state == ZDRSyncInfo::kReset || info.version == host_.syncProtocolVersion();
+            if (!usable) {
+                reset(false);
+                result = kFirstStart;
+            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone()) {
+                result = kSyncNeeded;
+            } else if (!isSyncExpired()) {
+                result = kStoresUsable;
+            } else {
+                result = syncCancelled ? kStoresUsable : kSyncNeeded;
+            }
+        } else if (major == kAbsent && minor == kAbsent) {
+            result = prepareStoresWithoutVersion();
+        } else {
+            reset(true);
+            host_.logOutLocalUser();
+            result = kSyncNeeded;
+        }
+    }
+    updateSerializationVersion();
+    return result;
+}
+
+// No stored format version: a fresh installation, or stores of a version before the format version was kept,
+// whose user record may hold the login to carry over the rebuild.
+StorePreparation::Result StorePreparation::prepareStoresWithoutVersion() {
+    auto user = host_.localUser();
+    uint32_t userMajor = user ? user->migrationVersionMajor() : kAbsent;
+    uint32_t userMinor = user ? user->migrationVersionMinor() : kAbsent;
+    bool carry = false;
+    std::optional<std::string> oldUsername, oldPassword;
+    if (userMajor == 2 && (userMinor == 6 || (userMinor >= 80 && userMinor <= 169))) {
+        carry = true;
+        oldUsername = user->migrationUsername();
+        oldPassword = user->migrationPassword();
+    } else if (userMajor == 2 && userMinor <= 79) {
+        // The remote user is loaded here and now, not taken from a background load that may not have ended yet
+        // (which would make the outcome depend on timing).
+        carry = true;
+        if (auto remote = host_.loadRemoteUser()) {
+            oldUsername = remote->migrationUsername();
+            oldPassword = remote->migrationPassword();
+        }
+    }
+    reset(true);
+    if (carry && oldUsername && oldPassword) {
+        host_.logIn(*oldUsername, *oldPassword);
+    } else {
+        host_.logOutLocalUser();
+    }
+    return carry ? kSyncNeeded : kFirstStart;
+}
+
+void StorePreparation::reset(bool alsoDocumentResources) {
+    SC_ASSERT_MAIN_THREAD();
+    // The engine goes first, completely: no store thread may still write (or recreate) a file of the folders
+    // deleted below.
+    host_.stopEngine(true);
+
+    for (const auto& path : {documents("idx"), caches("idx")}) ZDRFileUtil::deleteFileAtPath(path);
+    if (alsoDocumentResources) ZDRFileUtil::deleteFileAtPath(documents("resources"));
+    for (const auto& path : {caches("resources"), documents("sync"), caches("sync"), caches("livebook")})
+        ZDRFileUtil::deleteFileAtPath(path);
+
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setBool(false, kResetKey);
+    defaults->removeObjectForKey(kSyncExpirationKey);
+    defaults->removeObjectForKey(kPdfExpirationKey);
+    defaults->synchronize();
+
+    copyAppDataBundle();
+
+    host_.startEngine();
+    host_.reloadAfterReset();
+}
+
+bool StorePreparation::isDirectoryMissingOrEmptyAtPath(const std::string& path) {
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return true;
+    if (error || status.type() != std::filesystem::file_type::directory) return false;
+    std::filesystem::directory_iterator it(path, error);
+    if (error) return false;
+    return it == std::filesystem::directory_iterator();
+}
+
+void StorePreparation::copyAppDataBundle() {
+    auto bundle = platform::Bundle::main();
+    if (!bundle) return;
+    std::string seed = bundle->resourcePath() + "/AppData.bundle";
+    std::error_code error;
+    if (!std::filesystem::is_directory(seed, error)) return;
+    if (!isDirectoryMissingOrEmptyAtPath(caches("idx")) || !isDirectoryMissingOrEmptyAtPath(caches("resources")) ||
+        !isDirectoryMissingOrEmptyAtPath(caches("sync")))
+        return;
+    int32_t copyError = 0;
+    if (!ZDRFileUtil::copyFilesRecursivelyToPath(platform::Directories::cachesDirectory(), seed, &copyError))
+        SC_LOG_WNG("pre-seeded data not copied completely (error " + std::to_string(copyError) + ")");
+}
+
+void StorePreparation::createPathAndMoveDirTo(const std::string& destination, const std::string& source) {
+    ZDRFileUtil::createDirectoriesToPath(destination);
+    ZDRFileUtil::moveFileToPath(destination, source);
+}
+
+// Stores of an old version lay in the documents directory. They move to the caches directory, except what
+// stays in the documents directory: the engine's internal resource, the old local domain (999) and its sync
+// state, and this system's local domain. The move happens only while no engine runs on those folders.
+void StorePreparation::migrateStorageFromDocumentsToCachesDirectory() {
+    if (std::filesystem::exists(caches("resources"))) return;
+    bool oldStores = false;
+    std::error_code error;
+    auto localDomainId = host_.localDomainId();
+    std::string localDomain = localDomainId ? std::to_string(*localDomainId) : "";
+    for (std::filesystem::directory_iterator it(documents("resources"), error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        if (name != "-1" && name != "999" && name != localDomain) oldStores = true;
+    }
+    if (!oldStores) return;
+
+    host_.stopEngine(false);
+    for (const char* name : {"idx", "resources", "sync"}) ZDRFileUtil::moveFileToPath(caches(name), documents(name));
+    createPathAndMoveDirTo(documents("resources/-1/-1"), caches("resources/0/-1"));
+    createPathAndMoveDirTo(documents("resources/999"), caches("resources/999"));
+    createPathAndMoveDirTo(documents("sync/ModelSyncDomain/999"), caches("sync/ModelSyncDomain/999"));
+    if (!localDomain.empty()) createPathAndMoveDirTo(documents("resources/" + localDomain), caches("resources/" + localDomain));
+    host_.startEngine();
+}
+
+uint32_t StorePreparation::serializationVersionMajor() { return storedUnsigned(kVersionMajorKey); }
+uint32_t StorePreparation::serializationVersionMinor() { return storedUnsigned(kVersionMinorKey); }
+
+std::pair<int64_t, int64_t> StorePreparation::storedSerializationVersion() {
+    auto defaults = platform::UserDefaults::standard();
+    auto major = defaults->objectForKey(kVersionMajorKey), minor = defaults->objectForKey(kVersionMinorKey);
+    return {major.isNone() ? -1 : major.toInt(-1), minor.isNone() ? -1 : minor.toInt(-1)};
+}
+
+void StorePreparation::updateSerializationVersion() {
+    auto defaults = platform::UserDefaults::standard();
+    defaults->setInteger(kSerializationVersionMajor, kVersionMajorKey);
+    defaults->setInteger(kSerializationVersionMinor, kVersionMinorKey);
+}
+
+bool StorePreparation::isSyncExpired() {
+    auto stored = platform::UserDefaults::standard()->objectForKey(kSyncExpirationKey);
+    return stored.isNone() || stored.toDouble(0) < nowSinceReferenceDate();
+}
+
+void StorePreparation::updateSyncExpirationDate(std::optional<int32_t> seconds) {
+    auto defaults = platform::UserDefaults::standard();
+    if (seconds)
+        defaults->setDouble(nowSinceReferenceDate() + double(*seconds), kSyncExpirationKey);
+    else
+        defaults->removeObjectForKey(kSyncExpirationKey);
+    defaults->synchronize();
+}
+
+bool StorePreparation::isResetRequested() { return platform::UserDefaults::standard()->boolForKey(kResetKey); }

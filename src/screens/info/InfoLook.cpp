@@ -1,0 +1,35 @@
+#include "screens/info/InfoLook.h"
+#include "foundation/ZDRStringAdditions.h"
+#include "toolkit/ListShopConfig.h"
+
+namespace infolook {
+
+std::optional<std::string> text(int scope, const char* name) {
+    auto config = ListShopConfig::get();
+    if (!config) return std::nullopt;
+    bool present = false;
+    std::string value = config->getString(scope, name, &present);
+    if (!present) return std::nullopt;
+    return value;
+}
+
+std::string textOrEmpty(int scope, const char* name) { return text(scope, name).value_or(""); }
+
+std::optional<float> number(int scope, const char* name) {
+    bool present = false;
+    float value = ListShopConfig::getFloat(scope, name, &present);
+    if (!present) return std::nullopt;
+    return value;
+}
+
+bool flag(int scope, const char* name) {
+    bool present = false;
+    bool value = ListShopConfig::getBoolean(scope, name, &present);
+    return present && value;
+}
+
+std::string escaped(const std::string& text) {
+    return ZDRAdditions::stringByAddingPercentEscapesUsingEncoding(text, "UTF-8", true).value_or("");
+}
+
+}  // namespace infolook

@@ -1,5 +1,10 @@
 #include "screens/info/InfoScreens.h"
 #include "platform/ClassRegistry.h"
+#include "screens/info/AboutViewController.h"
+#include "screens/info/ContactViewController.h"
+#include "screens/info/ImpressumViewController.h"
+#include "screens/info/InfoViewController.h"
+#include "screens/info/LocationViewController.h"
 #include "screens/info/PhysicalStoreDatasource.h"
 #include "screens/info/StoreListViewController.h"
 #include "screens/info/StoreLocatorViewController.h"
@@ -11,6 +16,11 @@ void registerInfoScreens() {
     registry.add<StoreLocatorViewController, platform::UIViewController>();
     registry.add<StoreListViewController, platform::UIViewController>();
     registry.add<SuppliersViewController, platform::UIViewController>();
+    registry.add<InfoViewController, platform::UIViewController>();
+    registry.add<AboutViewController, platform::UIViewController>();
+    registry.add<ContactViewController, platform::UIViewController>();
+    registry.add<ImpressumViewController, platform::UIViewController>();
+    registry.add<LocationViewController, platform::UIViewController>();
     // The application delegate's store source, reloaded after every successful sync.
     AppDelegate::screenServiceFactories().physicalStoreDatasource = [](const std::shared_ptr<ResourceAccess>& ra) {
         return std::static_pointer_cast<PhysicalStoreSource>(PhysicalStoreDatasource::make(ra));

@@ -43,7 +43,9 @@ std::shared_ptr<AboutInfoRow> linkRow(const char* title, const std::optional<std
     return AboutInfoRow::make(loc(title), *value, prefix + infolook::escaped(target.value_or(*value)));
 }
 
+// None without an image: a page without a configured logo starts with its first value.
 std::shared_ptr<AboutHeaderRow> imageHeader(UIImagePtr image) {
+    if (!image) return nullptr;
     auto row = std::make_shared<AboutHeaderRow>();
     row->setImage(std::move(image));
     return row;

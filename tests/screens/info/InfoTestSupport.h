@@ -2,10 +2,12 @@
 // What the tests of the information and store screens share: stores made from their record bytes (as the shop
 // server sends them) and the screens' test ground with the model's and these screens' classes registered.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "model/ModelClasses.h"
+#include "model/ModelServices.h"
 #include "model/RPhysicalStore.h"
 #include "screens/info/InfoScreens.h"
 #include "screens/ScreensTestSupport.h"
@@ -41,12 +43,29 @@ inline std::shared_ptr<const RPhysicalStore> makeStore(const std::string& name, 
     return std::make_shared<const RPhysicalStore>(buffer);
 }
 
+// The model's services as the screens see them here: the shop configuration the test loaded (so application
+// URLs carry the shop's scheme).
+class ConfigServices : public ModelServices {
+public:
+    explicit ConfigServices(std::function<std::shared_ptr<config::ZDRShopConfig>()> source) : source_(std::move(source)) {}
+    std::shared_ptr<config::ZDRShopConfig> config() override { return source_(); }
+
+private:
+    std::function<std::shared_ptr<config::ZDRShopConfig>()> source_;
+};
+
 class InfoTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
         registerModelClasses();
         registerInfoScreens();
+        ModelServices::setShared(std::make_shared<ConfigServices>(
+            [this]() -> std::shared_ptr<config::ZDRShopConfig> { return std::const_pointer_cast<config::ZDRShopConfig>(host->config); }));
+    }
+    void TearDown() override {
+        ModelServices::setShared(nullptr);
+        ScreensTest::TearDown();
     }
 };
 

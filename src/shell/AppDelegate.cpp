@@ -152,6 +152,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return delegate ? delegate->shopNavigator() : nullptr;
     });
     ZDRAdditions::setTabBarURLSource(&ShopNavigator::tabBarURLPath);
+    // The local resource server (loopback only), through which the web page screen and the gallery read.
+    if (auto access = ra()) access->checkHTTPServing();
     step("urlMap");
     window_->makeKeyAndVisible();
     step("keyAndVisible");

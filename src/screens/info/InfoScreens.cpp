@@ -9,6 +9,8 @@
 #include "screens/info/StoreListViewController.h"
 #include "screens/info/StoreLocatorViewController.h"
 #include "screens/info/SuppliersViewController.h"
+#include "screens/info/URLDocumentViewController.h"
+#include "screens/info/WebViewController.h"
 #include "shell/AppDelegate.h"
 
 void registerInfoScreens() {
@@ -21,6 +23,11 @@ void registerInfoScreens() {
     registry.add<ContactViewController, platform::UIViewController>();
     registry.add<ImpressumViewController, platform::UIViewController>();
     registry.add<LocationViewController, platform::UIViewController>();
+    registry.add<WebViewController, platform::UIViewController>();
+    registry.add<URLDocumentViewController, platform::UIViewController>();
+    registry.add<TermsAndConditionsViewController, platform::UIViewController>();
+    registry.add<ImpressumURLViewController, platform::UIViewController>();
+    registry.add<DeliveryCostViewController, platform::UIViewController>();
     // The application delegate's store source, reloaded after every successful sync.
     AppDelegate::screenServiceFactories().physicalStoreDatasource = [](const std::shared_ptr<ResourceAccess>& ra) {
         return std::static_pointer_cast<PhysicalStoreSource>(PhysicalStoreDatasource::make(ra));

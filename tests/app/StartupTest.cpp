@@ -80,14 +80,11 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 // registers it; once the table is empty, every screen the router can open is there.
 const std::set<std::string> kScreensToCome = {
     "PageViewController", "DepartmentTableController", "ArticleStockViewController", "ArticleDetailViewController",
-    "ZoomifyViewController", "DocumentsViewController", "DocumentPdfViewController", "StoreLocatorViewController",
-    "SuppliersViewController", "SearchViewController", "BasketViewController", "BasketSaveListViewController",
-    "FavoriteListViewController", "AccountController", "AccountModifyController", "AccountListController",
-    "AccountListDetailController", "AccountListNameController", "InfoViewController",
-    "TermsAndConditionsViewController", "DeliveryCostViewController", "ContactViewController",
-    "ImpressumViewController", "ImpressumURLViewController", "AboutViewController", "CurrencyViewController",
-    "LocationViewController", "VideoSelectionViewController", "JsonPhotoViewController",
-    "MediaGalleryViewController", "URLDocumentViewController",
+    "ZoomifyViewController", "DocumentsViewController", "DocumentPdfViewController", "SearchViewController",
+    "BasketViewController", "BasketSaveListViewController", "FavoriteListViewController", "AccountController",
+    "AccountModifyController", "AccountListController", "AccountListDetailController", "AccountListNameController",
+    "CurrencyViewController", "VideoSelectionViewController", "JsonPhotoViewController",
+    "MediaGalleryViewController",
 };
 
 TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {

@@ -54,14 +54,16 @@ std::vector<CGRect> HeatMapOverlayView::splatRects(const Annotations& points, CG
                                                    double zoomScale) const {
     std::vector<CGRect> out;
     if (zoomScale <= 0) return out;
-    const double width = splat.width / zoomScale, height = splat.height / zoomScale;
+    // In the view's points: a splat keeps its size on screen whatever the zoom (and however the map stretches
+    // its region to the view).
+    const CGRect tile = rectForMapRect(mapRect);
     for (const auto& point : points) {
         if (!point) continue;
-        MKMapPoint centre = MKMapPointForCoordinate(point->coordinate());
-        MKMapRect s = MKMapRectMake(centre.x - width / 2, centre.y - height / 2, width, height);
+        CGPoint centre = pointForMapPoint(MKMapPointForCoordinate(point->coordinate()));
+        CGRect s = CGRectMake(centre.x - splat.width / 2, centre.y - splat.height / 2, splat.width, splat.height);
         // Skipped before any drawing when it misses the tile.
-        if (!MKMapRectIntersectsRect(s, mapRect)) continue;
-        out.push_back(rectForMapRect(s));
+        if (!CGRectIntersectsRect(s, tile)) continue;
+        out.push_back(s);
     }
     return out;
 }

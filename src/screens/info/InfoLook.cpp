@@ -28,6 +28,18 @@ bool flag(int scope, const char* name) {
     return present && value;
 }
 
+platform::UIColorPtr barTint(const char* name) {
+    auto light = [](const platform::UIColorPtr& c) {
+        auto rgba = c->rgba();
+        return 0.299 * rgba[0] + 0.587 * rgba[1] + 0.114 * rgba[2] > 0.8;
+    };
+    bool present = false;
+    auto tint = ListShopConfig::getColor(config::kScopeShop, name, &present);
+    if (present && tint && !light(tint)) return tint;
+    auto bar = ListShopConfig::getColor(config::kScopeShop, "navigationBarTint", &present);
+    return present && bar && !light(bar) ? bar : nullptr;
+}
+
 std::string escaped(const std::string& text) {
     return ZDRAdditions::stringByAddingPercentEscapesUsingEncoding(text, "UTF-8", true).value_or("");
 }

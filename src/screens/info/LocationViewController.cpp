@@ -118,7 +118,9 @@ void LocationViewController::viewDidLoad() {
                                                     [weak](UIBarButtonItem&) {
                                                         if (auto self = weak.lock()) self->itineraryPressed();
                                                     });
-    button->setTintColor(color("navigationTint"));
+    bool tinted = false;
+    auto tint = color("navigationTint", kShop, &tinted);
+    if (tinted) button->setTintColor(tint);
     navigationItem()->setRightBarButtonItem(button);
 }
 

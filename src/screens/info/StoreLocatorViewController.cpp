@@ -15,6 +15,7 @@
 #include "platform/ui/UISegmentedControl.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/info/HeatMapOverlayView.h"
+#include "screens/info/InfoLook.h"
 #include "shell/AggregateRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
@@ -95,7 +96,7 @@ void StoreLocatorViewController::loadView() {
     double top = 0;
     searchBar_ = std::make_shared<UISearchBar>(CGRectMake(0, 0, frame.size.width, 44));
     searchBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    searchBar_->setTintColor(color("navigationTint"));
+    searchBar_->setTintColor(infolook::barTint("navigationTint"));
     searchBar_->setPlaceholder(localized("search_place"));
     searchBar_->setDelegate(std::dynamic_pointer_cast<UISearchBarDelegate>(self));
     if (flag("storeLocatorHideSearchBar"))

@@ -10,6 +10,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
+#include "screens/info/InfoLook.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRImageAdditions.h"
@@ -97,7 +98,7 @@ const std::shared_ptr<UISearchBar>& SuppliersViewController::searchBar() {
     if (!searchBar_) {
         searchBar_ = std::make_shared<UISearchBar>(CGRectMake(0, 0, view()->bounds().size.width, 44));
         searchBar_->setBackgroundColor(UIColor::clearColor());
-        searchBar_->setTintColor(color("searchTint"));
+        searchBar_->setTintColor(infolook::barTint("searchTint"));
         searchBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         searchBar_->setAutoresizesSubviews(true);
         searchBar_->traits().autocapitalizationType = UITextAutocapitalizationType::None;

@@ -180,7 +180,7 @@ void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsB
     }
     stores_.clear();
     for (const auto& [id, store] : stores)
-        if (store && store->hasLocation()) stores_.push_back(std::make_shared<PhysicalStoreMapAnnotation>(store));
+        if (store && store->hasLocation()) stores_.push_back(std::make_shared<PhysicalStoreMapAnnotation>(store, id));
     // A heat map of the old set shows the new one.
     if (heat_ && map_)
         if (auto view = std::dynamic_pointer_cast<HeatMapOverlayView>(map_->viewForOverlay(heat_)))
@@ -436,6 +436,7 @@ std::shared_ptr<MKAnnotationView> StoreLocatorViewController::viewForAnnotation(
     } else {
         pin->setPinColor(MKPinAnnotationColor::Red);
         pin->setAnimatesDrop(true);
+        pin->setTag(long(std::static_pointer_cast<PhysicalStoreMapAnnotation>(annotation)->storeId()));
         pin->setRightCalloutAccessoryView(UIButton::buttonWithType(UIButtonType::DetailDisclosure));
     }
     return pin;

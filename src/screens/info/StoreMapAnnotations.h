@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include "model/RPhysicalStore.h"
@@ -11,8 +12,11 @@
 
 class PhysicalStoreMapAnnotation : public platform::MKAnnotation {
 public:
-    explicit PhysicalStoreMapAnnotation(std::shared_ptr<const RPhysicalStore> store) : store_(std::move(store)) {}
+    explicit PhysicalStoreMapAnnotation(std::shared_ptr<const RPhysicalStore> store, uint32_t storeId = 0)
+        : store_(std::move(store)), storeId_(storeId) {}
     const std::shared_ptr<const RPhysicalStore>& store() const { return store_; }
+    // The store's id in the shop's set (its pin's tag, so the driver finds it).
+    uint32_t storeId() const { return storeId_; }
     platform::CLLocationCoordinate2D coordinate() const override;
     // The store's name; a single space for an empty name, so the callout still has a line to show.
     std::string title() const override;
@@ -21,6 +25,7 @@ public:
 
 private:
     std::shared_ptr<const RPhysicalStore> store_;
+    uint32_t storeId_ = 0;
 };
 
 class GeocodingResultMapAnnotation : public platform::MKAnnotation {

@@ -106,7 +106,7 @@ TEST_F(InfoPagesTest, PagesShowTheConfiguredDataAndLeaveOutWhatIsMissing) {
     EXPECT_EQ(rowLines(contact), (std::vector<std::string>{
                                      "header image",
                                      "info Phone: +41 44 555 01 23 -> tel:+41%2044%20555%2001%2023",
-                                     "info E-mail: hello@demo-shop.example -> mailto:hello@demo-shop.example",
+                                     "info E-mail: info@demo.ch -> mailto:info@demo.ch",
                                      "info Web: demo-shop.example -> https://www.demo-shop.example/contact",
                                      "info Address: Bahnhofstrasse 1\n8001 Zürich -> " + url("info/location/contactAddress"),
                                  }));

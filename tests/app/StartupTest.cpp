@@ -83,8 +83,7 @@ const std::set<std::string> kScreensToCome = {
     "ZoomifyViewController", "DocumentsViewController", "DocumentPdfViewController", "SearchViewController",
     "BasketViewController", "BasketSaveListViewController", "FavoriteListViewController", "AccountController",
     "AccountModifyController", "AccountListController", "AccountListDetailController", "AccountListNameController",
-    "CurrencyViewController", "VideoSelectionViewController", "JsonPhotoViewController",
-    "MediaGalleryViewController",
+    "CurrencyViewController",
 };
 
 TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {

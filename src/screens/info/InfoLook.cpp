@@ -1,5 +1,7 @@
 #include "screens/info/InfoLook.h"
 #include "foundation/ZDRStringAdditions.h"
+#include "config/ZDRApplicationConfig.h"
+#include "shell/AppDelegate.h"
 #include "toolkit/ListShopConfig.h"
 
 namespace infolook {
@@ -38,6 +40,16 @@ platform::UIColorPtr barTint(const char* name) {
     if (present && tint && !light(tint)) return tint;
     auto bar = ListShopConfig::getColor(config::kScopeShop, "navigationBarTint", &present);
     return present && bar && !light(bar) ? bar : nullptr;
+}
+
+std::string ownServiceOrigin() {
+    auto delegate = AppDelegate::shared();
+    auto application = delegate ? delegate->applicationConfig() : nullptr;
+    auto sync = application ? application->syncurl() : std::nullopt;
+    if (!sync) return {};
+    auto scheme = sync->find("://");
+    if (scheme == std::string::npos) return {};
+    return sync->substr(0, sync->find('/', scheme + 3));
 }
 
 std::string escaped(const std::string& text) {

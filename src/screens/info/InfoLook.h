@@ -22,6 +22,9 @@ bool flag(int scope, const char* name);
 // own colour).
 platform::UIColorPtr barTint(const char* name);
 
+// "scheme://host[:port]" of the shop's own server (its sync service); empty without one.
+std::string ownServiceOrigin();
+
 // The text percent-escaped for a URL: every character that may not stand in one (blanks, quotes, non-ASCII
 // letters, "%") as "%" and two hexadecimal digits; reserved characters stay.
 std::string escaped(const std::string& text);

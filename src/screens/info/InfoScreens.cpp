@@ -4,12 +4,15 @@
 #include "screens/info/ContactViewController.h"
 #include "screens/info/ImpressumViewController.h"
 #include "screens/info/InfoViewController.h"
+#include "screens/info/JsonPhotoViewController.h"
 #include "screens/info/LocationViewController.h"
+#include "screens/info/MediaGalleryViewController.h"
 #include "screens/info/PhysicalStoreDatasource.h"
 #include "screens/info/StoreListViewController.h"
 #include "screens/info/StoreLocatorViewController.h"
 #include "screens/info/SuppliersViewController.h"
 #include "screens/info/URLDocumentViewController.h"
+#include "screens/info/VideoSelectionViewController.h"
 #include "screens/info/WebViewController.h"
 #include "shell/AppDelegate.h"
 
@@ -28,6 +31,9 @@ void registerInfoScreens() {
     registry.add<TermsAndConditionsViewController, platform::UIViewController>();
     registry.add<ImpressumURLViewController, platform::UIViewController>();
     registry.add<DeliveryCostViewController, platform::UIViewController>();
+    registry.add<MediaGalleryViewController, platform::UIViewController>();
+    registry.add<JsonPhotoViewController, platform::UIViewController>();
+    registry.add<VideoSelectionViewController, platform::UIViewController>();
     // The application delegate's store source, reloaded after every successful sync.
     AppDelegate::screenServiceFactories().physicalStoreDatasource = [](const std::shared_ptr<ResourceAccess>& ra) {
         return std::static_pointer_cast<PhysicalStoreSource>(PhysicalStoreDatasource::make(ra));

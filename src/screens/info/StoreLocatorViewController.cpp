@@ -1,7 +1,6 @@
 #include "screens/info/StoreLocatorViewController.h"
 #include <algorithm>
 #include <cmath>
-#include "config/ZDRApplicationConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Clock.h"
 #include "platform/ThreadChecker.h"
@@ -33,14 +32,6 @@ std::string storesText(size_t n, bool shown) {
     if (n == 0) return texts.localizedStringForKey("no_stores_in_this_region");
     if (n == 1) return texts.localizedStringForKey("one_store_in_this_region");
     return texts.localizedFormat("x_stores_in_this_region", {std::to_string(n)});
-}
-
-// "scheme://host[:port]" of an address; empty when it has none.
-std::string origin(const std::string& url) {
-    auto scheme = url.find("://");
-    if (scheme == std::string::npos) return {};
-    auto path = url.find('/', scheme + 3);
-    return url.substr(0, path);
 }
 
 }  // namespace
@@ -76,10 +67,7 @@ std::string StoreLocatorViewController::geocodingServiceURL() {
     bool present = false;
     std::string configured = text("geocodingServiceURL", &present);
     if (present && !configured.empty()) return configured;
-    auto delegate = AppDelegate::shared();
-    auto application = delegate ? delegate->applicationConfig() : nullptr;
-    auto sync = application ? application->syncurl() : std::nullopt;
-    std::string own = sync ? origin(*sync) : std::string();
+    std::string own = infolook::ownServiceOrigin();
     return own.empty() ? ZDRGeocodingConnection::defaultServiceURL() : own;
 }
 

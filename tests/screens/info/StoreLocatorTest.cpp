@@ -282,7 +282,10 @@ TEST_F(StoreLocatorTest, PlaceSearchAnswersMoveTheMapOrListTheResults) {
 }
 
 TEST_F(StoreLocatorTest, FollowingTheUserUntilTheMapIsMovedAway) {
-    ASSERT_TRUE(locator->shouldFollowUserLocation());
+    // The demo shop names a start place: the screen looked it up and does not follow the user.
+    EXPECT_FALSE(locator->shouldFollowUserLocation());
+    EXPECT_EQ(locator->geocodingQuery(), "Switzerland");
+    locator->setShouldFollowUserLocation(true);
     auto button = [&] {
         return std::dynamic_pointer_cast<UISegmentedControl>(locator->navigationItem()->leftBarButtonItem()->customView());
     };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include "DemoCatalogue.h"
 
 namespace demo {
@@ -156,6 +157,25 @@ void addGeocodingRoutes(httplib::Server& server) {
         for (size_t i = 0; i < results.size(); ++i) body += (i ? "," : "") + results[i];
         body += "]}";
         res.set_content(body, kJson);
+    });
+}
+
+void addGalleryRoutes(httplib::Server& server, std::string directory) {
+    server.Get("/_iphone/gallery/", [directory](const httplib::Request& req, httplib::Response& res) {
+        std::vector<std::string> tiles;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(directory + "/zoom/drill/TileGroup0", ec))
+            if (entry.path().extension() == ".jpg") tiles.push_back(entry.path().filename().string());
+        std::sort(tiles.begin(), tiles.end());
+        const std::string base = "http://" + req.get_header_value("Host") + "/gallery/zoom/drill/TileGroup0/";
+        std::string body = "[";
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const std::string url = base + tiles[i];
+            body += (i ? "," : "") + std::string("{\"lrgSize\":[256,256],\"lrgURL\":\"") + url + "\",\"medURL\":\"" + url +
+                    "\",\"smlURL\":\"" + url + "\"}";
+        }
+        body += "]";
+        res.set_content(body, "application/json");
     });
 }
 

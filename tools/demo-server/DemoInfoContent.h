@@ -31,4 +31,9 @@ void addInfoContent(DemoCatalogue& catalogue, uint32_t shop);
 // found in two of them ("Bahnhofstrasse"); any other text: ZERO_RESULTS; no address: INVALID_REQUEST.
 void addGeocodingRoutes(httplib::Server& server);
 
+// The brand's gallery list:
+//   GET /_iphone/gallery/   a JSON array of pictures ("lrgSize", "lrgURL", "medURL", "smlURL"): the tiles of the
+// catalogue's zoomable drill picture (served by the zoom image routes), addressed on the host the request named.
+void addGalleryRoutes(httplib::Server& server, std::string catalogueDirectory);
+
 }  // namespace demo

@@ -44,6 +44,7 @@ int DemoServer::start(int port) {
     addResourceRoutes(*server_, *this);
     addZoomImageRoutes(*server_, demoCatalogueDirectory());
     addGeocodingRoutes(*server_);
+    addGalleryRoutes(*server_, demoCatalogueDirectory());
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
     } else {

@@ -72,12 +72,21 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
 }
 
 void JsonPhotoViewController::parseData(const std::string& body) {
-    auto parsed = PhotoSet::parseGallery(body, &JsonPhotoViewController::internalResourceForURL);
+    auto parsed = PhotoSet::parseGallery(body, [](const std::string& url) { return url; });
     if (parsed.error) {
         showMessage(localized("gallery_unavailable"));
         return;
     }
-    photos_ = std::make_shared<PhotoSet>(localized("image_gallery"), std::move(parsed.photos));
+    // Every picture through the local resource server; the address itself where the server does not hold it.
+    std::vector<std::shared_ptr<Photo>> photos;
+    originalThumbs_.clear();
+    for (const auto& p : parsed.photos) {
+        originalThumbs_.push_back(p->urlThumb());
+        photos.push_back(std::make_shared<Photo>(p->caption(), internalResourceForURL(p->urlLarge()),
+                                                 internalResourceForURL(p->urlSmall()),
+                                                 internalResourceForURL(p->urlThumb()), p->size()));
+    }
+    photos_ = std::make_shared<PhotoSet>(localized("image_gallery"), std::move(photos));
     setTitle(photos_->title());
     showMessage("");
     layoutGrid();
@@ -123,25 +132,43 @@ void JsonPhotoViewController::layoutGrid() {
         view->setBackgroundColor(UIColor::darkGrayColor());
         grid_->addSubview(view);
         thumbs_.push_back(view);
-        loadThumbnail(i);
+        loadThumbnail(i, false);
     }
     const size_t rows = (photos_->numberOfPhotos() + columns - 1) / columns;
     grid_->setContentSize(CGSizeMake(width, kThumbGap + double(rows) * (kThumbSize + kThumbGap)));
 }
 
-void JsonPhotoViewController::loadThumbnail(size_t index) {
+void JsonPhotoViewController::loadThumbnail(size_t index, bool direct) {
     auto photo = photos_->photoAtIndex(long(index));
-    if (!photo || photo->urlThumb().empty()) return;
+    if (!photo) return;
+    const std::string original = index < originalThumbs_.size() ? originalThumbs_[index] : std::string();
+    const std::string url = direct ? original : photo->urlThumb();
+    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    if (!web) return;
     HttpRequest request;
-    request.url = photo->urlThumb();
+    request.url = url;
     auto bytes = std::make_shared<std::vector<uint8_t>>();
+    auto status = std::make_shared<int>(0);
     std::weak_ptr<UIImageView> view = thumbs_[index];
+    std::weak_ptr<JsonPhotoViewController> weak = std::static_pointer_cast<JsonPhotoViewController>(selfPtr());
+    std::weak_ptr<PhotoSet> set = photos_;
     HttpHandlers handlers;
+    handlers.response = [status](const HttpResponse& response) { *status = response.status; };
     handlers.data = [bytes](const uint8_t* data, size_t size) { bytes->insert(bytes->end(), data, data + size); };
-    handlers.finish = [bytes, view] {
-        auto image = UIImage::imageWithData(*bytes);
-        if (auto v = view.lock(); v && image) v->setImage(image);
+    auto fallBack = [weak, set, index, direct] {
+        auto self = weak.lock();
+        if (self && !direct && set.lock() == self->photos_) self->loadThumbnail(index, true);
     };
-    handlers.failure = [](const ErrorPtr&) {};
+    handlers.finish = [bytes, status, view, fallBack] {
+        auto image = *status == 200 ? UIImage::imageWithData(*bytes) : nullptr;
+        if (!image) {
+            fallBack();
+            return;
+        }
+        if (auto v = view.lock()) v->setImage(image);
+    };
+    handlers.failure = [fallBack](const ErrorPtr& error) {
+        if (!error || error->code() != long(HttpErrorCode::Cancelled)) fallBack();
+    };
     thumbnailLoads_.push_back(HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main()));
 }

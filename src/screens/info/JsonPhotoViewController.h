@@ -15,7 +15,7 @@ class UIImageView;
 // thumbnails on black. At most one fetch runs: a new address cancels the one before. A list that is not a list
 // of pictures, or a failed fetch, shows a message a person can act on (never the raw error text as the title)
 // and leaves the grid as it was. Every picture is read through the local resource server (the address escaped
-// as one key). Main thread only.
+// as one key), or from its own address (web addresses only) where the server does not hold it. Main thread only.
 class JsonPhotoViewController : public ScreenViewController {
 public:
     static constexpr uint32_t kResourceId = 19;
@@ -43,12 +43,14 @@ public:
 private:
     void showMessage(const std::string& text);
     void layoutGrid();
-    void loadThumbnail(size_t index);
+    // The thumbnail through the local server, or (direct) from its own address.
+    void loadThumbnail(size_t index, bool direct);
 
     std::string buffer_;
     std::shared_ptr<platform::HttpConnection> connection_;
     std::vector<std::shared_ptr<platform::HttpConnection>> thumbnailLoads_;
     std::shared_ptr<PhotoSet> photos_;
+    std::vector<std::string> originalThumbs_;
     std::shared_ptr<platform::UIScrollView> grid_;
     std::vector<std::shared_ptr<platform::UIImageView>> thumbs_;
     std::string message_;

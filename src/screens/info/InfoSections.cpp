@@ -113,6 +113,11 @@ UIImagePtr tabIconNamed(const std::string& name) {
     return ZDRAdditions::imageForPDF(name, CGSizeMake(35, 35));
 }
 
+std::string tabIconName(const char* key, const char* fallback) {
+    auto name = infolook::text(kScopeShop, key);
+    return name ? *name : fallback;
+}
+
 std::shared_ptr<StaticTableViewSection> infoMenuSection() {
     auto section = StaticTableViewSection::sectionWithCapacity(4);
     section->addRow(MenuItemRow::menuItemRowWithIcon(menuIcon("contact_image"), loc("contact"), ZDRURL::URL("info/contact")));

@@ -27,6 +27,8 @@ platform::UIImagePtr logoImage(const char* pdfKey, const char* pngKey);
 platform::UIImagePtr menuIcon(const char* key);
 // A name without ".pdf" is an image of the bundle; a PDF is rendered at 35 × 35 points.
 platform::UIImagePtr tabIconNamed(const std::string& name);
+// A tab's icon name: the shop string `key` when present, else the fallback.
+std::string tabIconName(const char* key, const char* fallback);
 
 std::shared_ptr<StaticTableViewSection> infoMenuSection();
 std::shared_ptr<StaticTableViewSection> aboutCompanySection();

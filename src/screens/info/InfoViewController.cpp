@@ -8,8 +8,4 @@ InfoViewController::InfoViewController() : StaticTableViewController(platform::U
     addSection(infosections::infoMenuSection());
 }
 
-std::string InfoViewController::iconImageName() {
-    bool present = false;
-    std::string name = text("infoTabIcon", &present);
-    return present ? name : "tabbar_info.pdf";
-}
+std::string InfoViewController::iconImageName() { return infosections::tabIconName("infoTabIcon", "tabbar_info.pdf"); }

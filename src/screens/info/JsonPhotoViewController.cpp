@@ -26,9 +26,7 @@ JsonPhotoViewController::~JsonPhotoViewController() {
 
 void JsonPhotoViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
     setTitle(localized("gallery"));
-    bool present = false;
-    std::string icon = text("galleryTabIcon", &present);
-    setTabBarItem(std::make_shared<UITabBarItem>(title(), infosections::tabIconNamed(present ? icon : "tabbar_gallery.pdf"), 0));
+    setTabBarItem(std::make_shared<UITabBarItem>(title(), infosections::tabIconNamed(infosections::tabIconName("galleryTabIcon", "tabbar_gallery.pdf")), 0));
     setHidesBottomBarWhenPushed(false);
 }
 

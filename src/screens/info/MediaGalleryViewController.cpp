@@ -16,9 +16,7 @@ using namespace platform;
 
 MediaGalleryViewController::MediaGalleryViewController() {
     setTitle(localized("media"));
-    bool present = false;
-    std::string icon = text("mediaTabIcon", &present);
-    setTabBarItem(std::make_shared<UITabBarItem>(title(), infosections::tabIconNamed(present ? icon : "tabbar_media.pdf"), 0));
+    setTabBarItem(std::make_shared<UITabBarItem>(title(), infosections::tabIconNamed(infosections::tabIconName("mediaTabIcon", "tabbar_media.pdf")), 0));
 }
 
 std::string MediaGalleryViewController::galleryListURL() {

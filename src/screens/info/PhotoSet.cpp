@@ -1,6 +1,6 @@
 #include "screens/info/PhotoSet.h"
 #include <functional>
-#include <nlohmann/json.hpp>
+#include "screens/info/JsonNumbers.h"
 
 std::string Photo::urlForVersion(Version version) const {
     switch (version) {
@@ -32,17 +32,6 @@ std::shared_ptr<Photo> PhotoSet::photoAtIndex(long index) const {
 
 namespace {
 
-double dimension(const nlohmann::json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_string()) {
-        try {
-            return std::stod(value.get<std::string>());
-        } catch (...) {
-        }
-    }
-    return 0;
-}
-
 std::string text(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -63,7 +52,7 @@ PhotoSet::Parsed PhotoSet::parseGallery(const std::string& body, const std::func
         platform::CGSize size{0, 0};
         auto lrgSize = item.find("lrgSize");
         if (lrgSize != item.end() && lrgSize->is_array() && lrgSize->size() >= 2)
-            size = platform::CGSizeMake(dimension((*lrgSize)[0]), dimension((*lrgSize)[1]));
+            size = platform::CGSizeMake(jsonNumber((*lrgSize)[0]), jsonNumber((*lrgSize)[1]));
         parsed.photos.push_back(std::make_shared<Photo>("", rewrite(text(item, "lrgURL")), rewrite(text(item, "medURL")),
                                                         rewrite(text(item, "smlURL")), size));
     }

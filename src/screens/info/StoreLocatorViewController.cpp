@@ -15,6 +15,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "screens/info/HeatMapOverlayView.h"
 #include "screens/info/InfoLook.h"
+#include "screens/info/InfoSections.h"
 #include "shell/AggregateRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
@@ -52,16 +53,10 @@ StoreLocatorViewController::~StoreLocatorViewController() {
 void StoreLocatorViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {}
 
 std::string StoreLocatorViewController::iconImageName() {
-    bool present = false;
-    std::string name = text("storesTabIcon", &present);
-    return present ? name : "tabbar_stores.pdf";
+    return infosections::tabIconName("storesTabIcon", "tabbar_stores.pdf");
 }
 
-UIImagePtr StoreLocatorViewController::tabIcon() {
-    std::string name = iconImageName();
-    if (name.find(".pdf") != std::string::npos) return imageForPDF(name, CGSizeMake(35, 35));
-    return UIImage::imageNamed(name);
-}
+UIImagePtr StoreLocatorViewController::tabIcon() { return infosections::tabIconNamed(iconImageName()); }
 
 std::string StoreLocatorViewController::geocodingServiceURL() {
     bool present = false;

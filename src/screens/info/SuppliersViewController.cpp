@@ -11,12 +11,11 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/info/InfoLook.h"
+#include "screens/info/InfoSections.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
-#include "toolkit/ZDRImageAdditions.h"
 
 using namespace platform;
-using ZDRAdditions::imageForPDF;
 
 namespace {
 
@@ -43,16 +42,10 @@ SuppliersViewController::SuppliersViewController(std::shared_ptr<SuppliersDataso
 void SuppliersViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {}
 
 std::string SuppliersViewController::iconImageName() {
-    bool present = false;
-    std::string name = text("suppliersTabIcon", &present);
-    return present ? name : "tabbar_suppliers.pdf";
+    return infosections::tabIconName("suppliersTabIcon", "tabbar_suppliers.pdf");
 }
 
-UIImagePtr SuppliersViewController::tabIcon() {
-    std::string name = iconImageName();
-    if (name.find(".pdf") == std::string::npos) return UIImage::imageNamed(name);
-    return imageForPDF(name, CGSizeMake(35, 35));
-}
+UIImagePtr SuppliersViewController::tabIcon() { return infosections::tabIconNamed(iconImageName()); }
 
 UIImagePtr SuppliersViewController::tabIconOn() {
     bool present = false;

@@ -54,9 +54,7 @@ void VideoSelectionTableViewCell::setDict(const Value::Dictionary& dict) {
 VideoSelectionViewController::VideoSelectionViewController() { setTitle(localized("video")); }
 
 void VideoSelectionViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
-    bool present = false;
-    std::string icon = text("videoTabIcon", &present);
-    setTabBarItem(std::make_shared<UITabBarItem>(title(), infosections::tabIconNamed(present ? icon : "tabbar_video.pdf"), 0));
+    setTabBarItem(std::make_shared<UITabBarItem>(title(), infosections::tabIconNamed(infosections::tabIconName("videoTabIcon", "tabbar_video.pdf")), 0));
     // The list the shop names, if any ("videoListFile", a property list of the bundle).
     bool named = false;
     std::string file = text("videoListFile", &named);

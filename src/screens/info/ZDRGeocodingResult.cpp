@@ -1,5 +1,6 @@
 #include "screens/info/ZDRGeocodingResult.h"
 #include <nlohmann/json.hpp>
+#include "screens/info/JsonNumbers.h"
 
 namespace {
 
@@ -14,17 +15,6 @@ const json& member(const json& object, const char* key) {
 
 std::string text(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
-double number(const json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (value.is_string()) {
-        try {
-            return std::stod(value.get<std::string>());
-        } catch (...) {
-        }
-    }
-    return 0;
-}
-
 std::vector<std::string> texts(const json& value) {
     std::vector<std::string> out;
     if (!value.is_array()) return out;
@@ -34,7 +24,7 @@ std::vector<std::string> texts(const json& value) {
 }
 
 platform::CLLocationCoordinate2D coordinate(const json& object) {
-    return {number(member(object, "lat")), number(member(object, "lng"))};
+    return {jsonNumber(member(object, "lat")), jsonNumber(member(object, "lng"))};
 }
 
 // The value's own truth: a boolean as it is, a number other than 0, a non-empty text other than "0"/"false".

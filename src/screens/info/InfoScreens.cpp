@@ -8,6 +8,7 @@
 #include "screens/info/LocationViewController.h"
 #include "screens/info/MediaGalleryViewController.h"
 #include "screens/info/PhysicalStoreDatasource.h"
+#include "screens/info/PlistContactViewController.h"
 #include "screens/info/StoreListViewController.h"
 #include "screens/info/StoreLocatorViewController.h"
 #include "screens/info/SuppliersViewController.h"
@@ -34,6 +35,7 @@ void registerInfoScreens() {
     registry.add<MediaGalleryViewController, platform::UIViewController>();
     registry.add<JsonPhotoViewController, platform::UIViewController>();
     registry.add<VideoSelectionViewController, platform::UIViewController>();
+    registry.add<PlistContactViewController, platform::UIViewController>();
     // The application delegate's store source, reloaded after every successful sync.
     AppDelegate::screenServiceFactories().physicalStoreDatasource = [](const std::shared_ptr<ResourceAccess>& ra) {
         return std::static_pointer_cast<PhysicalStoreSource>(PhysicalStoreDatasource::make(ra));

@@ -9,6 +9,7 @@
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/InfoViewController.h"
 #include "screens/info/LocationViewController.h"
+#include "screens/info/PlistContactViewController.h"
 #include "screens/info/StaticTableRows.h"
 #include "shell/ZDRURL.h"
 
@@ -232,6 +233,29 @@ TEST_F(InfoPagesTest, LocationsFromTheConfigurationOrTheQuery) {
 
     Location untitled({1, 2}, {0.1, 0.1}, "", "", "");
     EXPECT_EQ(LocationViewController::itineraryURL(untitled), "http://maps.example.org/maps?q=Route@1.000000,2.000000");
+}
+
+TEST_F(InfoPagesTest, AContactListOfOneShowsItsDetailsAndOfThreeAMenu) {
+    useDemoConfig();
+    const PlistContactViewController::Entry zurich{{"title", "Zürich"}, {"name", "Demo Zürich"}, {"address", "Seestrasse 10\n8002 Zürich"},
+                                                   {"email", "zh@demo.ch"}, {"phone", "044 555 01 00"}, {"phoneURL", "tel:0445550100"}};
+    PlistContactViewController one;
+    one.setEntries({zurich});
+    one.initWithNavigatorURL(url("info/contact"), {});
+    EXPECT_EQ(one.title(), "Zürich");
+    EXPECT_EQ(rowLines(one), (std::vector<std::string>{"header Demo Zürich", "info Address: Seestrasse 10\n8002 Zürich -> ",
+                                                       "info E-mail: zh@demo.ch -> mailto:zh@demo.ch",
+                                                       "info Phone: 044 555 01 00 -> tel:0445550100", "info Fax:  -> "}));
+    PlistContactViewController three;
+    three.setEntries({zurich, {{"title", "Bern"}}, {{"title", "Basel"}}});
+    three.initWithNavigatorURL(url("info/contact"), {});
+    EXPECT_EQ(three.title(), "Contact");
+    EXPECT_EQ(rowLines(three), (std::vector<std::string>{"menu Zürich -> " + url("info/contact/0"), "menu Bern -> " + url("info/contact/1"),
+                                                         "menu Basel -> " + url("info/contact/2")}));
+    PlistContactViewController outside;
+    outside.setEntries({zurich});
+    outside.initWithLocationIndex("7", {});
+    EXPECT_TRUE(outside.sections().empty());
 }
 
 }  // namespace

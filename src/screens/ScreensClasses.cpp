@@ -3,6 +3,8 @@
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/checkout/CheckoutScreens.h"
 #include "screens/common/CommonScreens.h"
+#include "screens/common/DeveloperGestureHook.h"
+#include "screens/diagnostics/DiagnosticsGestures.h"
 #include "screens/diagnostics/DiagnosticsScreens.h"
 #include "screens/info/InfoScreens.h"
 #include "shell/ShellClasses.h"
@@ -14,6 +16,10 @@ void registerScreensClasses() {
     registerAccountScreens();
     registerInfoScreens();
     registerDiagnosticsScreens();
+    // Pages of other folders offer the diagnostics' hidden gestures through the common hook.
+    developergestures::setMaker([](const std::shared_ptr<platform::UIViewController>& page) -> std::shared_ptr<void> {
+        return std::shared_ptr<DiagnosticsGestures>(DiagnosticsGestures::install(page));
+    });
 }
 
 void registerClassesUpToScreens() {

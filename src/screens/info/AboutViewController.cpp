@@ -1,5 +1,5 @@
 #include "screens/info/AboutViewController.h"
-#include "screens/diagnostics/DiagnosticsGestures.h"
+#include "screens/common/DeveloperGestureHook.h"
 #include "screens/info/InfoSections.h"
 
 AboutViewController::AboutViewController() : StaticTableViewController(platform::UITableViewStyle::Grouped, 3) {
@@ -13,5 +13,5 @@ AboutViewController::~AboutViewController() = default;
 
 void AboutViewController::loadView() {
     StaticTableViewController::loadView();
-    gestures_ = DiagnosticsGestures::install(std::static_pointer_cast<platform::UIViewController>(selfPtr()));
+    gestures_ = developergestures::install(std::static_pointer_cast<platform::UIViewController>(selfPtr()));
 }

@@ -367,6 +367,13 @@ void AppDelegate::navigatorSetRootViewController(platform::URLNavigator&,
 }
 
 bool AppDelegate::navigatorShouldOpenURL(platform::URLNavigator& navigator, const std::string& url) {
+    // Only web links reach the web page screen of the catch-all route; a link of another scheme that no screen
+    // takes goes to the system, which opens phone, mail and map links and refuses the rest.
+    auto match = navigator.urlMap().match(url);
+    if (match.entry && match.entry->pattern == "*" && url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+        platform::UIApplication::shared().openURL(url);
+        return false;
+    }
     if (auto missing = ShopNavigator::missingScreen(navigator.urlMap(), url)) {
         SC_LOG_ERR("screen not available: " + *missing + " for " + url);
         return false;

@@ -212,4 +212,6 @@ public:
     virtual void remoteArticleSearchWithQuery(const ZDRQueryPtr& query,
                                               std::shared_ptr<RemoteArticleSearchDelegate> delegate) = 0;
     virtual void checkHTTPServing() = 0;
+    // The port the local resource server listens on (loopback only); 0 while it is not running.
+    virtual int httpServingPort() { return 0; }
 };

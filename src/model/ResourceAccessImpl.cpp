@@ -316,6 +316,12 @@ void ResourceAccessImpl::checkHTTPServing() {
     if (auto http = rm_->http()) http->checkHTTPServing();
 }
 
+int ResourceAccessImpl::httpServingPort() {
+    if (engineDown()) return 0;
+    auto http = rm_->http();
+    return http ? http->port() : 0;
+}
+
 void ResourceAccessImpl::post(const char* name, platform::Value::Dictionary userInfo) {
     platform::NotificationCenter::defaultCenter().post(name, nullptr, platform::Value(std::move(userInfo)));
 }

@@ -157,6 +157,7 @@ public:
                          const std::vector<uint32_t>& resourceIds, const std::vector<ZDRSearchFilterPtr>& filters) override;
     void remoteArticleSearchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<RemoteArticleSearchDelegate> delegate) override;
     void checkHTTPServing() override;
+    int httpServingPort() override;
 
     // ZDRSyncDelegate (willSync on the caller's thread, the rest on "sync_read").
     void willSyncWithType(int syncType, const std::vector<uint32_t>& domainIds, int reason) override;

@@ -1,9 +1,9 @@
 #include "screens/ScreensClasses.h"
 #include "screens/account/AccountScreens.h"
 #include "screens/catalog/CatalogScreens.h"
-#include "screens/catalog/PageViewController.h"
 #include "screens/checkout/CheckoutScreens.h"
 #include "screens/common/CommonScreens.h"
+#include "screens/common/DeveloperGestureHook.h"
 #include "screens/diagnostics/DiagnosticsGestures.h"
 #include "screens/diagnostics/DiagnosticsScreens.h"
 #include "screens/info/InfoScreens.h"
@@ -16,9 +16,9 @@ void registerScreensClasses() {
     registerAccountScreens();
     registerInfoScreens();
     registerDiagnosticsScreens();
-    // The content page "about" offers the diagnostics' hidden gestures (only with the debug flag).
-    PageViewController::setHiddenGesturesInstaller([](const std::shared_ptr<platform::UIViewController>& page) {
-        return std::shared_ptr<void>(DiagnosticsGestures::install(page));
+    // Pages of other folders offer the diagnostics' hidden gestures through the common hook.
+    developergestures::setMaker([](const std::shared_ptr<platform::UIViewController>& page) -> std::shared_ptr<void> {
+        return std::shared_ptr<DiagnosticsGestures>(DiagnosticsGestures::install(page));
     });
 }
 

@@ -152,6 +152,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return delegate ? delegate->shopNavigator() : nullptr;
     });
     ZDRAdditions::setTabBarURLSource(&ShopNavigator::tabBarURLPath);
+    // The local resource server (loopback only), through which the web page screen and the gallery read.
+    if (auto access = ra()) access->checkHTTPServing();
     step("urlMap");
     window_->makeKeyAndVisible();
     step("keyAndVisible");
@@ -365,6 +367,13 @@ void AppDelegate::navigatorSetRootViewController(platform::URLNavigator&,
 }
 
 bool AppDelegate::navigatorShouldOpenURL(platform::URLNavigator& navigator, const std::string& url) {
+    // Only web links reach the web page screen of the catch-all route; a link of another scheme that no screen
+    // takes goes to the system, which opens phone, mail and map links and refuses the rest.
+    auto match = navigator.urlMap().match(url);
+    if (match.entry && match.entry->pattern == "*" && url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+        platform::UIApplication::shared().openURL(url);
+        return false;
+    }
     if (auto missing = ShopNavigator::missingScreen(navigator.urlMap(), url)) {
         SC_LOG_ERR("screen not available: " + *missing + " for " + url);
         return false;

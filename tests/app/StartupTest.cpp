@@ -79,15 +79,10 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 // The screens of the router's map that are not built yet. A screen leaves this table in the commit that
 // registers it; once the table is empty, every screen the router can open is there.
 const std::set<std::string> kScreensToCome = {
-    "DepartmentTableController", "ArticleDetailViewController",
-    "ZoomifyViewController", "DocumentsViewController", "DocumentPdfViewController", "StoreLocatorViewController",
-    "SuppliersViewController", "SearchViewController", "BasketViewController", "BasketSaveListViewController",
+    "DepartmentTableController", "ArticleDetailViewController", "ZoomifyViewController", "DocumentsViewController",
+    "DocumentPdfViewController", "SearchViewController", "BasketViewController", "BasketSaveListViewController",
     "FavoriteListViewController", "AccountController", "AccountModifyController", "AccountListController",
-    "AccountListDetailController", "AccountListNameController", "InfoViewController",
-    "TermsAndConditionsViewController", "DeliveryCostViewController", "ContactViewController",
-    "ImpressumViewController", "ImpressumURLViewController", "AboutViewController", "CurrencyViewController",
-    "LocationViewController", "VideoSelectionViewController", "JsonPhotoViewController",
-    "MediaGalleryViewController", "URLDocumentViewController",
+    "AccountListDetailController", "AccountListNameController", "CurrencyViewController",
 };
 
 TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {

@@ -1,4 +1,5 @@
 #include "DemoServer.h"
+#include "DemoInfoContent.h"
 #include "DemoShopCatalogue.h"
 #include "DemoZoomImages.h"
 #include "DemoSoapServices.h"
@@ -42,6 +43,8 @@ int DemoServer::start(int port) {
     soap_->addRoutes(*server_);
     addResourceRoutes(*server_, *this);
     addZoomImageRoutes(*server_, demoCatalogueDirectory());
+    addGeocodingRoutes(*server_);
+    addGalleryRoutes(*server_, demoCatalogueDirectory());
     if (port == 0) {
         port_ = server_->bind_to_any_port("127.0.0.1");
     } else {

@@ -1,4 +1,5 @@
 #include "DemoShopCatalogue.h"
+#include "DemoInfoContent.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -16,30 +17,13 @@ void putU32(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
 }
 
-// A physical store in its record layout: address, a location with its view port, name, a text page, the
-// warehouse that supplies it ("W1" or "W2") and the active flag.
+// A physical store in its record layout (DemoInfoContent.h): along the Bahnhofstrasse in Zürich, supplied by
+// warehouse "W1" or "W2".
 std::string physicalStoreRecord(uint32_t n) {
-    auto putDouble = [](std::string& out, double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int i = 0; i < 8; ++i) out += char((bits >> (8 * i)) & 0xFF);
-    };
-    std::string out, id = std::to_string(n);
-    put1B(out, "Bahnhofstrasse " + id + ", 8001 Zürich");
-    out += char(1);
-    for (double v : {47.37 + n * 0.01, 8.54, 47.36, 8.53, 47.38 + n * 0.01, 8.55}) putDouble(out, v);
-    put1B(out, "Store " + id);
-    // A text page: type 2, no page id, no title, the text with a 4-byte length.
-    std::string page = "Opening hours of store " + id;
-    out += char(2);
-    out += char(0);
-    out += char(0);
-    putU32(out, uint32_t(page.size()));
-    out += page;
-    out += char(1);
-    put1B(out, n % 2 ? "W1" : "W2");
-    out += char(1);
-    return out;
+    std::string id = std::to_string(n);
+    return physicalStoreRecordAt("Store " + id, "Bahnhofstrasse " + id + ", 8001 Zürich",
+                                 {47.37 + n * 0.01, 8.54, 47.36, 8.53, 47.38 + n * 0.01, 8.55}, n % 2 ? "W1" : "W2",
+                                 "Opening hours of store " + id);
 }
 
 // The resources whose records the generator does not make, in their layouts: stores and department details

@@ -13,7 +13,9 @@
 
 #include <semaphore.h>
 
+#include "DemoInfoContent.h"
 #include "DemoServer.h"
+#include "DemoShopCatalogue.h"
 
 namespace {
 sem_t stopSignal;
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
     if (catalogueDir.empty()) {
         try {
             catalogue = demo::DemoCatalogue::builtIn();
+            for (uint32_t shop : {demo::kDemoShopId, demo::kDemoSecondShopId}) demo::addInfoContent(catalogue, shop);
         } catch (const std::exception& e) {
             std::cerr << "demo-server: " << e.what() << "\n";
             return 1;

@@ -18,6 +18,7 @@
 #include "screens/catalog/KeyValueCell.h"
 #include "screens/catalog/TextCell.h"
 #include "screens/common/ContentLinkPolicy.h"
+#include "screens/common/DeveloperGestureHook.h"
 #include "shell/AppDelegate.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
@@ -44,18 +45,10 @@ RPagePtr informationPage(const Value& identifier) {
 
 UIFontPtr catalogFont(const char* name) { return ListShopConfig::getFont(config::kScopeCatalog, name); }
 
-PageViewController::HiddenGesturesInstaller& hiddenGesturesInstaller() {
-    static PageViewController::HiddenGesturesInstaller installer;
-    return installer;
-}
-
 }  // namespace
 
 PageViewController::PageViewController() = default;
 
-void PageViewController::setHiddenGesturesInstaller(HiddenGesturesInstaller installer) {
-    hiddenGesturesInstaller() = std::move(installer);
-}
 PageViewController::~PageViewController() = default;
 
 void PageViewController::readQuery(const NavigatorQuery& query) {
@@ -134,8 +127,7 @@ void PageViewController::loadView() {
 void PageViewController::viewDidLoad() {
     ScreenViewController::viewDidLoad();
     // The developers' way into the diagnostics, which offer it only with the debug flag.
-    if (page_ && page_->id() == std::optional<std::string>("about") && hiddenGesturesInstaller())
-        gestures_ = hiddenGesturesInstaller()(selfPtr());
+    if (page_ && page_->id() == std::optional<std::string>("about")) gestures_ = developergestures::install(selfPtr());
     if (showsHtmlFullScreen()) {
         webView_->setFrame(view()->bounds());
         webView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);

@@ -47,10 +47,6 @@ public:
     const std::shared_ptr<platform::UIWebView>& webView();
     // What the page "about" keeps of the developers' hidden gestures; none when they are not offered.
     const std::shared_ptr<void>& hiddenGestures() const { return gestures_; }
-    // Installs the hidden gestures on a page and answers what the page keeps (none when not offered); set by
-    // the screens' registration (the diagnostics live in a folder of their own). None installs nothing.
-    using HiddenGesturesInstaller = std::function<std::shared_ptr<void>(const std::shared_ptr<platform::UIViewController>&)>;
-    static void setHiddenGesturesInstaller(HiddenGesturesInstaller installer);
 
     // Makes the view of a model cell (the tablet uses its own factory).
     virtual std::shared_ptr<CellView> createCellViewWithCell(const RCellPtr& cell, platform::UITableViewCellStyle style,

@@ -1,0 +1,17 @@
+#include "screens/info/StoreListRow.h"
+#include <limits>
+#include "screens/info/ZDRCoordinateBounds.h"
+
+void StoreListRow::calculateDistanceToLocation(platform::CLLocationCoordinate2D location) {
+    if (store_ && store_->hasLocation())
+        distance_ = ZDRDistanceInKilometers(store_->location().latitude, store_->location().longitude, location.latitude,
+                                            location.longitude);
+    else
+        distance_ = std::numeric_limits<double>::infinity();
+}
+
+int StoreListRow::compareDistance(const StoreListRow& other) const {
+    if (distance_ < other.distance_) return -1;
+    if (distance_ > other.distance_) return 1;
+    return 0;
+}

@@ -1,0 +1,445 @@
+#include "screens/info/StoreLocatorViewController.h"
+#include <algorithm>
+#include <cmath>
+#include "foundation/ZDRLocalization.h"
+#include "platform/Clock.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UISegmentedControl.h"
+#include "platform/ui/UITableViewCell.h"
+#include "screens/info/HeatMapOverlayView.h"
+#include "screens/info/InfoLook.h"
+#include "screens/info/InfoSections.h"
+#include "shell/AggregateRoutes.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopNavigator.h"
+#include "toolkit/ZDRImageAdditions.h"
+
+using namespace platform;
+using ZDRAdditions::imageForPDF;
+
+namespace {
+
+// The text of the number of stores in view.
+std::string storesText(size_t n, bool shown) {
+    auto& texts = ZDRLocalization::sharedLocalization();
+    if (!shown) return texts.localizedFormat("x_stores_in_this_region_not_shown", {std::to_string(n)});
+    if (n == 0) return texts.localizedStringForKey("no_stores_in_this_region");
+    if (n == 1) return texts.localizedStringForKey("one_store_in_this_region");
+    return texts.localizedFormat("x_stores_in_this_region", {std::to_string(n)});
+}
+
+}  // namespace
+
+StoreLocatorViewController::StoreLocatorViewController() {
+    setTitle(localized("stores"));
+    setTabBarItem(std::make_shared<UITabBarItem>(title(), tabIcon(), 0));
+}
+
+StoreLocatorViewController::~StoreLocatorViewController() {
+    if (pendingUpdate_) RunLoop::main()->cancel(pendingUpdate_);
+    if (geocoding_) {
+        geocoding_->setDelegate(nullptr);
+        geocoding_->cancel();
+    }
+}
+
+void StoreLocatorViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {}
+
+std::string StoreLocatorViewController::iconImageName() {
+    return infosections::tabIconName("storesTabIcon", "tabbar_stores.pdf");
+}
+
+UIImagePtr StoreLocatorViewController::tabIcon() { return infosections::tabIconNamed(iconImageName()); }
+
+std::string StoreLocatorViewController::geocodingServiceURL() {
+    bool present = false;
+    std::string configured = text("geocodingServiceURL", &present);
+    if (present && !configured.empty()) return configured;
+    std::string own = infolook::ownServiceOrigin();
+    return own.empty() ? ZDRGeocodingConnection::defaultServiceURL() : own;
+}
+
+void StoreLocatorViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
+    CGRect frame = UIScreen::mainScreen()->applicationFrame();
+    frame.origin = CGPointMake(0, 0);
+    frame.size.height -= 44;  // under the navigation bar
+    auto root = std::make_shared<UIView>(frame);
+    root->setAutoresizesSubviews(true);
+    root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto self = selfPtr();
+
+    double top = 0;
+    searchBar_ = std::make_shared<UISearchBar>(CGRectMake(0, 0, frame.size.width, 44));
+    searchBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    searchBar_->setTintColor(infolook::barTint("navigationTint"));
+    searchBar_->setPlaceholder(localized("search_place"));
+    searchBar_->setDelegate(std::dynamic_pointer_cast<UISearchBarDelegate>(self));
+    if (flag("storeLocatorHideSearchBar"))
+        searchBar_->setFrame(CGRectZero);
+    else {
+        root->addSubview(searchBar_);
+        top = 44;
+    }
+
+    map_ = std::make_shared<MKMapView>(CGRectMake(0, top, frame.size.width, frame.size.height - top));
+    map_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    map_->setDelegate(std::dynamic_pointer_cast<MKMapViewDelegate>(self));
+    map_->setShowsUserLocation(true);
+    map_->setUserInteractionEnabled(true);
+    root->addSubview(map_);
+
+    label_ = std::make_shared<UILabel>(CGRectZero);
+    label_->layer()->setCornerRadius(5);
+    label_->setBackgroundColor(UIColor::colorWithWhite(1, 0.8));
+    label_->setFont(UIFont::boldSystemFontOfSize(13));
+    label_->setTextColor(UIColor::blackColor());
+    label_->setTextAlignment(NSTextAlignment::Center);
+    label_->setNumberOfLines(0);
+    label_->setAlpha(0);
+    root->addSubview(label_);
+
+    dimming_ = std::make_shared<UIControl>(map_->frame());
+    dimming_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    dimming_->setBackgroundColor(UIColor::colorWithWhite(0, 0.8));
+    dimming_->setHidden(true);
+    std::weak_ptr<StoreLocatorViewController> weak = std::static_pointer_cast<StoreLocatorViewController>(self);
+    dimming_->addTarget(this, [weak](UIControl&, const UIEvent*) {
+        if (auto screen = weak.lock()) screen->mapOverlayTouched();
+    }, UIControlEventTouchUpInside);
+    root->addSubview(dimming_);
+
+    indicator_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
+    indicator_->setUserInteractionEnabled(false);
+    CGRect overlay = dimming_->bounds();
+    indicator_->setCenter(CGPointMake(overlay.size.width / 2, overlay.size.height / 4));
+    indicator_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                                    UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
+    dimming_->addSubview(indicator_);
+
+    search_ = UISearchDisplayController::make(searchBar_, std::static_pointer_cast<UIViewController>(self));
+    search_->setDelegate(std::dynamic_pointer_cast<UISearchDisplayDelegate>(self));
+    search_->setSearchResultsDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(self));
+    search_->setSearchResultsDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(self));
+
+    setView(root);
+
+    bool present = false;
+    std::string start = text("storeLocatorStartLocation", &present);
+    if (present && !start.empty())
+        startGeocodingWithSearchString(start);
+    else
+        follow_ = true;
+}
+
+void StoreLocatorViewController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    if (!source_) source_ = PhysicalStoreDatasource::shared();
+    if (source_)
+        listening_ = source_->addListener(std::dynamic_pointer_cast<PhysicalStoreDatasourceListener>(selfPtr()));
+    supportsOverlays_ = true;
+    map_->addOverlay(std::make_shared<DummyOverlay>());
+    setShouldFollowUserLocation(follow_);
+}
+
+void StoreLocatorViewController::viewDidAppear(bool animated) {
+    ScreenViewController::viewDidAppear(animated);
+    updateMapInfo();
+}
+
+// ---- Stores
+
+void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsById<RPhysicalStore>& stores) {
+    if (visible_ && map_) {
+        map_->removeAnnotations({visible_->begin(), visible_->end()});
+        visible_.reset();
+    }
+    stores_.clear();
+    for (const auto& [id, store] : stores)
+        if (store && store->hasLocation()) stores_.push_back(std::make_shared<PhysicalStoreMapAnnotation>(store, id));
+    // A heat map of the old set shows the new one.
+    if (heat_ && map_)
+        if (auto view = std::dynamic_pointer_cast<HeatMapOverlayView>(map_->viewForOverlay(heat_)))
+            view->setAnnotations({stores_.begin(), stores_.end()});
+    updateMapInfo();
+}
+
+ZDRCoordinateBounds StoreLocatorViewController::visibleBox() const {
+    CGRect b = map_->bounds();
+    return {map_->convertPointToCoordinate(CGPointMake(b.origin.x, b.origin.y + b.size.height)),
+            map_->convertPointToCoordinate(CGPointMake(b.origin.x + b.size.width, b.origin.y))};
+}
+
+bool StoreLocatorViewController::isHeatMapShown() const {
+    if (!heat_ || !map_) return false;
+    const auto& overlays = map_->overlays();
+    return std::find(overlays.begin(), overlays.end(), heat_) != overlays.end();
+}
+
+void StoreLocatorViewController::updateMapInfo() {
+    if (!map_) return;
+    const ZDRCoordinateBounds box = visibleBox();
+    std::vector<std::shared_ptr<PhysicalStoreMapAnnotation>> inside;
+    for (const auto& store : stores_) {
+        auto c = store->coordinate();
+        if (c.latitude >= box.southWest.latitude && c.latitude <= box.northEast.latitude &&
+            c.longitude >= box.southWest.longitude && c.longitude <= box.northEast.longitude)
+            inside.push_back(store);
+    }
+    const size_t n = inside.size();
+    if (supportsOverlays_ && !heat_) heat_ = std::make_shared<HeatMapOverlay>();
+    if (n <= kMaxPins) {
+        std::set<const PhysicalStoreMapAnnotation*> now, before;
+        for (const auto& a : inside) now.insert(a.get());
+        std::vector<std::shared_ptr<MKAnnotation>> gone, added;
+        if (visible_)
+            for (const auto& a : *visible_) {
+                before.insert(a.get());
+                if (!now.count(a.get())) gone.push_back(a);
+            }
+        for (const auto& a : inside)
+            if (!before.count(a.get())) added.push_back(a);
+        map_->removeAnnotations(gone);
+        map_->addAnnotations(added);
+        visible_ = std::move(inside);
+        setMapLabelText(storesText(n, true));
+        if (supportsOverlays_ && isHeatMapShown()) map_->removeOverlay(heat_);
+    } else {
+        if (visible_) map_->removeAnnotations({visible_->begin(), visible_->end()});
+        visible_.reset();
+        setMapLabelText(storesText(n, false));
+        if (supportsOverlays_ && !isHeatMapShown()) map_->addOverlay(heat_);
+    }
+}
+
+void StoreLocatorViewController::setMapLabelText(const std::string& text) {
+    if (!label_ || !map_) return;
+    UIView::animateWithDuration(0.3, [&] {
+        if (text.empty()) {
+            label_->setAlpha(0);
+            return;
+        }
+        label_->setAlpha(1);
+        label_->setNumberOfLines(0);
+        label_->setText(text);
+        CGRect m = map_->frame();
+        CGSize size = sizeWithFont(text, label_->font(), CGSizeMake(m.size.width - 30, m.size.height - 30),
+                                   NSLineBreakMode::WordWrap);
+        CGRect frame = CGRectMake(m.origin.x + (m.size.width - size.width - 10) / 2, m.origin.y + 5, size.width + 10,
+                                  size.height + 10);
+        label_->setFrame(CGRectIntegral(frame));
+    });
+}
+
+// ---- Place search
+
+void StoreLocatorViewController::startGeocodingWithSearchString(const std::string& text) {
+    cancelGeocoding();
+    geocoding_ = ZDRGeocodingConnection::makeWithAddress(text);
+    geocoding_->setServiceURL(geocodingServiceURL());
+    if (auto delegate = AppDelegate::shared()) geocoding_->setResultsLanguage(delegate->language());
+    geocoding_->setDelegate(std::dynamic_pointer_cast<ZDRGeocodingDelegate>(selfPtr()));
+    if (map_) geocoding_->setQueryBounds(visibleBox());
+    query_ = text;
+    results_.clear();
+    if (indicator_) indicator_->startAnimating();
+    auto running = geocoding_;
+    running->start();
+}
+
+void StoreLocatorViewController::cancelGeocoding() {
+    if (geocoding_) {
+        geocoding_->setDelegate(nullptr);
+        geocoding_->cancel();
+        geocoding_.reset();
+    }
+    query_.clear();
+    results_.clear();
+    if (indicator_) indicator_->stopAnimating();
+}
+
+void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConnection&,
+                                                               const std::vector<ZDRGeocodingResultPtr>& results) {
+    results_ = results;
+    geocoding_.reset();
+    if (indicator_) indicator_->stopAnimating();
+    if (search_) search_->searchResultsTableView()->reloadData();
+    if (results_.size() == 1) {
+        showGeocodingResult(results_.front());
+        if (search_) search_->setActive(false, true);
+    } else {
+        if (dimming_) dimming_->setHidden(true);
+        showResultsTable(true);
+    }
+}
+
+void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnection&, const ErrorPtr&) {
+    geocoding_.reset();
+    if (indicator_) indicator_->stopAnimating();
+    if (search_) search_->setActive(false, true);
+}
+
+void StoreLocatorViewController::showResultsTable(bool shown) {
+    if (search_ && search_->isActive()) search_->searchResultsTableView()->setHidden(!shown);
+}
+
+void StoreLocatorViewController::textDidChange(UISearchBar&, const std::string& text) {
+    if (dimming_) dimming_->setHidden(text.empty());
+    showResultsTable(text.empty());
+}
+
+void StoreLocatorViewController::searchBarSearchButtonClicked(UISearchBar& bar) {
+    startGeocodingWithSearchString(bar.text());
+}
+
+void StoreLocatorViewController::searchDisplayControllerWillEndSearch(UISearchDisplayController&) {
+    cancelGeocoding();
+    if (searchBar_) searchBar_->setText("");
+    if (dimming_) dimming_->setHidden(true);
+    showResultsTable(true);
+}
+
+void StoreLocatorViewController::mapOverlayTouched() {
+    if (search_) search_->setActive(false, true);
+}
+
+void StoreLocatorViewController::showGeocodingResult(const ZDRGeocodingResultPtr& result) {
+    postToMain([this, result] { delayedShowGeocodingResult(result); });
+}
+
+void StoreLocatorViewController::delayedShowGeocodingResult(const ZDRGeocodingResultPtr& result) {
+    currentResult_ = std::make_shared<GeocodingResultMapAnnotation>(result);
+    if (map_) map_->setRegion(currentResult_->region(), true);
+}
+
+std::shared_ptr<UITableViewCell> StoreLocatorViewController::cellForRowAtIndexPath(UITableView& table,
+                                                                                   const NSIndexPath& path) {
+    auto cell = table.dequeueReusableCellWithIdentifier("StoreLocatorCell");
+    if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "StoreLocatorCell");
+    if (path.row >= 0 && size_t(path.row) < results_.size()) {
+        cell->textLabel()->setText(results_[size_t(path.row)]->formattedAddress());
+        cell->detailTextLabel()->setText("");
+    }
+    return cell;
+}
+
+void StoreLocatorViewController::didSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) {
+    if (path.row < 0 || size_t(path.row) >= results_.size()) return;
+    auto result = results_[size_t(path.row)];
+    showGeocodingResult(result);
+    if (search_) search_->setActive(false, true);
+}
+
+// ---- Following
+
+std::shared_ptr<UIView> StoreLocatorViewController::followButton() {
+    auto control = std::make_shared<UISegmentedControl>();
+    control->setMomentary(true);
+    control->setSegmentedControlStyle(UISegmentedControlStyle::Bar);
+    control->insertSegmentWithImage(imageForPDF("icon_location.pdf", CGSizeMake(20, 20)), 0);
+    control->setTintColor(follow_ ? color("action") : UIColor::darkGrayColor());
+    control->sizeToFit();
+    std::weak_ptr<StoreLocatorViewController> weak = std::static_pointer_cast<StoreLocatorViewController>(selfPtr());
+    control->addTarget(this, [weak](UIControl&, const UIEvent*) {
+        if (auto screen = weak.lock()) screen->toggleShouldFollowUserLocation();
+    }, UIControlEventValueChanged);
+    return control;
+}
+
+void StoreLocatorViewController::setShouldFollowUserLocation(bool follow) {
+    if (follow == follow_ && followButtonMade_) return;
+    follow_ = follow;
+    followButtonMade_ = true;
+    navigationItem()->setLeftBarButtonItem(std::make_shared<UIBarButtonItem>(followButton()));
+    if (follow && map_) followUserLocation(map_->userLocation());
+}
+
+void StoreLocatorViewController::followUserLocation(const MKUserLocation& location) {
+    if (!map_ || !location.located) return;
+    if (location.horizontalAccuracy >= 0) {
+        double across = std::max(location.horizontalAccuracy, kMinimumUserRegionMeters);
+        map_->setRegion(MKCoordinateRegionMakeWithDistance(location.coordinate, across, across), true);
+    } else if (!map_->isUserLocationVisible()) {
+        map_->setCenterCoordinate(location.coordinate, true);
+    }
+}
+
+void StoreLocatorViewController::didUpdateUserLocation(MKMapView&, const MKUserLocation& location) {
+    if (follow_) followUserLocation(location);
+}
+
+// ---- Map
+
+void StoreLocatorViewController::regionWillChangeAnimated(MKMapView&, bool) {
+    if (pendingUpdate_) RunLoop::main()->cancel(pendingUpdate_);
+    pendingUpdate_ = 0;
+}
+
+void StoreLocatorViewController::regionDidChangeAnimated(MKMapView& map, bool) {
+    if (pendingUpdate_) RunLoop::main()->cancel(pendingUpdate_);
+    std::weak_ptr<StoreLocatorViewController> weak = std::static_pointer_cast<StoreLocatorViewController>(selfPtr());
+    pendingUpdate_ = RunLoop::main()->postDelayed([weak] {
+        if (auto screen = weak.lock()) {
+            screen->pendingUpdate_ = 0;
+            screen->updateMapInfo();
+        }
+    }, Clock::fromSeconds(kUpdateDelay));
+    const MKUserLocation& user = map.userLocation();
+    if (user.located) {
+        CLLocationCoordinate2D centre = map.centerCoordinate();
+        if (std::fabs(centre.latitude - user.coordinate.latitude) > 0.0001 ||
+            std::fabs(centre.longitude - user.coordinate.longitude) > 0.0001)
+            setShouldFollowUserLocation(false);
+    }
+}
+
+std::shared_ptr<MKAnnotationView> StoreLocatorViewController::viewForAnnotation(MKMapView& map,
+                                                                                const std::shared_ptr<MKAnnotation>& annotation) {
+    const bool isResult = std::dynamic_pointer_cast<GeocodingResultMapAnnotation>(annotation) != nullptr;
+    const bool isStore = std::dynamic_pointer_cast<PhysicalStoreMapAnnotation>(annotation) != nullptr;
+    if (!isResult && !isStore) return nullptr;
+    const std::string identifier = isResult ? "RESULT" : "STORE";
+    auto pin = std::dynamic_pointer_cast<MKPinAnnotationView>(map.dequeueReusableAnnotationViewWithIdentifier(identifier));
+    if (pin)
+        pin->setAnnotation(annotation);
+    else
+        pin = std::make_shared<MKPinAnnotationView>(annotation, identifier);
+    pin->setCanShowCallout(true);
+    if (isResult) {
+        pin->setPinColor(MKPinAnnotationColor::Green);
+        pin->setAnimatesDrop(false);
+        pin->setRightCalloutAccessoryView(nullptr);
+    } else {
+        pin->setPinColor(MKPinAnnotationColor::Red);
+        pin->setAnimatesDrop(true);
+        pin->setTag(long(std::static_pointer_cast<PhysicalStoreMapAnnotation>(annotation)->storeId()));
+        pin->setRightCalloutAccessoryView(UIButton::buttonWithType(UIButtonType::DetailDisclosure));
+    }
+    return pin;
+}
+
+std::shared_ptr<MKOverlayView> StoreLocatorViewController::viewForOverlay(MKMapView&, const std::shared_ptr<MKOverlay>& overlay) {
+    if (overlay && overlay == heat_) {
+        auto view = std::make_shared<HeatMapOverlayView>(overlay);
+        view->setAnnotations({stores_.begin(), stores_.end()});
+        view->setHeatAlpha(0.8);
+        view->setSplatImage(UIImage::imageNamed("Heatsplat.png"));
+        return view;
+    }
+    return std::make_shared<MKOverlayView>(overlay);
+}
+
+void StoreLocatorViewController::calloutAccessoryControlTapped(MKMapView&, MKAnnotationView& view, UIControl&) {
+    auto store = std::dynamic_pointer_cast<PhysicalStoreMapAnnotation>(view.annotation());
+    if (!store) return;
+    auto delegate = AppDelegate::shared();
+    auto router = delegate ? delegate->shopNavigator() : nullptr;
+    if (router) router->openPhysicalStorePage(AggregateRoutes::store(store->store()), "");
+}

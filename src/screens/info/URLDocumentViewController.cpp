@@ -1,0 +1,159 @@
+#include "screens/info/URLDocumentViewController.h"
+#include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScreen.h"
+#include "screens/info/InfoLinkDecision.h"
+#include "screens/info/InfoLook.h"
+#include "shell/AppDelegate.h"
+#include "toolkit/ListShopConfig.h"
+
+using namespace platform;
+
+namespace {
+
+bool isWebAddress(const std::string& url) {
+    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+}
+
+// The application's own files (file addresses the web view reads only inside the bundle and caches).
+bool isFileAddress(const std::string& url) { return url.rfind("file://", 0) == 0 || url.rfind("/", 0) == 0; }
+
+}  // namespace
+
+void URLDocumentViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery& query) {
+    auto it = query.find("url");
+    initWithDocumentURL(it != query.end() && it->second.isString() ? it->second.string() : std::string());
+    openedByRoute_ = true;
+    view()->setBackgroundColor(ListShopConfig::getColor(config::kScopeCheckout, "appBackgroundColor"));
+    std::weak_ptr<URLDocumentViewController> weak = std::static_pointer_cast<URLDocumentViewController>(selfPtr());
+    navigationItem()->setRightBarButtonItem(
+        std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Action,
+                                          [weak](UIBarButtonItem&) {
+                                              if (auto self = weak.lock()) self->openWithBrowser();
+                                          }),
+        true);
+}
+
+uint32_t URLDocumentViewController::currentShopId() {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->shopId() : 0;
+}
+
+std::string URLDocumentViewController::bundleDocumentURL(const char* nameFormat, uint32_t shopId) {
+    char name[64];
+    std::snprintf(name, sizeof name, nameFormat, unsigned(shopId));
+    auto path = Bundle::main()->pathForResource(name, "html");
+    return path ? "file://" + *path : std::string();
+}
+
+void URLDocumentViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
+    CGRect screen = UIScreen::mainScreen()->bounds();
+    auto container = std::make_shared<UIView>(screen);
+    container->setAutoresizesSubviews(true);
+    auto background = ListShopConfig::getColor(config::kScopeInfo, "appBackgroundColor");
+    container->setBackgroundColor(background);
+    indicator_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
+    indicator_->setCenter(CGPointMake(screen.size.width / 2, screen.size.height / 2));
+    indicator_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                                    UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
+    container->addSubview(indicator_);
+    webView_ = std::make_shared<UIWebView>(container->bounds());
+    webView_->setHidden(true);
+    webView_->setScalesPageToFit(true);
+    webView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    webView_->setBackgroundColor(background);
+    container->addSubview(webView_);
+    setView(container);
+}
+
+void URLDocumentViewController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    startLoading();
+}
+
+void URLDocumentViewController::startLoading() {
+    if (!webView_) return;
+    webView_->stopLoading();
+    webView_->setDelegate(std::dynamic_pointer_cast<UIWebViewDelegate>(selfPtr()));
+    webView_->setDataDetectorTypes(0);
+    indicator_->startAnimating();
+    webView_->setHidden(true);
+    if (!documentURL_.empty()) webView_->loadRequest(documentURL_);
+}
+
+bool URLDocumentViewController::shouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType) {
+    if (isWebAddress(url) || isFileAddress(url)) return true;
+    SC_LOG_WNG("A document page refused a link that is neither a web address nor one of the application's files");
+    return false;
+}
+
+void URLDocumentViewController::webViewDidFinishLoad(UIWebView&) {
+    if (!webView_->isHidden()) return;  // later loads (links inside the page) change nothing
+    webView_->setAlpha(0);
+    webView_->setHidden(false);
+    UIView::animateWithDuration(0.3, [this] {
+        indicator_->stopAnimating();
+        webView_->setAlpha(1);
+    });
+}
+
+void URLDocumentViewController::didFailLoadWithError(UIWebView&, const ErrorPtr&) {
+    UIView::animateWithDuration(0.3, [this] {
+        indicator_->stopAnimating();
+        view()->setBackgroundColor(UIColor::colorWithRed(127.0 / 255, 0, 0, 1));
+    });
+}
+
+void URLDocumentViewController::openWithBrowser() {
+    auto alert = std::make_shared<UIAlertView>(
+        "", ZDRLocalization::sharedLocalization().localizedFormat("open_confirm", {documentURL_}),
+        std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr()), localized("no"), std::vector<std::string>{localized("yes")});
+    alert->show();
+}
+
+void URLDocumentViewController::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
+    if (index == 1) infolinks::openOutside(documentURL_);
+}
+
+const std::shared_ptr<UILabel>& URLDocumentViewController::titleLabel() {
+    if (!titleLabel_) {
+        titleLabel_ = std::make_shared<UILabel>(CGRectZero);
+        titleLabel_->setFont(ListShopConfig::getFont(config::kScopeCheckout, "titleFont"));
+        bool present = false;
+        auto colour = ListShopConfig::getColor(config::kScopeCheckout, "titleTextColor", &present);
+        titleLabel_->setTextColor(present ? colour : UIColor::blackColor());
+        titleLabel_->setBackgroundColor(UIColor::clearColor());
+    }
+    return titleLabel_;
+}
+
+TermsAndConditionsViewController::TermsAndConditionsViewController()
+    : URLDocumentViewController(bundleDocumentURL("agb%u", currentShopId())) {
+    setTitle(localized("terms_and_conditions_acronym"));
+    titleLabel()->setText(title());
+    titleLabel()->sizeToFit();
+    setHidesBottomBarWhenPushed(true);
+}
+
+void TermsAndConditionsViewController::viewWillAppear(bool animated) {
+    URLDocumentViewController::viewWillAppear(animated);
+    if (!isInPopover()) navigationItem()->setTitleView(titleLabel());
+}
+
+ImpressumURLViewController::ImpressumURLViewController()
+    : URLDocumentViewController(bundleDocumentURL("impressum%u", currentShopId())) {
+    setTitle(localized("impressum"));
+}
+
+DeliveryCostViewController::DeliveryCostViewController()
+    : URLDocumentViewController(bundleDocumentURL("deliverycost%u", currentShopId())) {
+    setTitle(localized("delivery_cost"));
+}

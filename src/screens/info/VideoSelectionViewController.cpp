@@ -1,0 +1,142 @@
+#include "screens/info/VideoSelectionViewController.h"
+#include <filesystem>
+#include "platform/Bundle.h"
+#include "platform/PropertyList.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScreen.h"
+#include "screens/info/InfoSections.h"
+#include "toolkit/ZDRImageAdditions.h"
+
+using namespace platform;
+
+namespace {
+
+std::string textOf(const Value::Dictionary& d, const char* key) {
+    auto it = d.find(key);
+    return it != d.end() && it->second.isString() ? it->second.string() : std::string();
+}
+
+}  // namespace
+
+VideoSelectionTableViewCell::VideoSelectionTableViewCell(const std::string& reuseIdentifier)
+    : UITableViewCell(UITableViewCellStyle::Default, reuseIdentifier) {
+    contentView()->setAutoresizesSubviews(true);
+    thumb_ = std::make_shared<UIImageView>(CGRectMake(5, 5, 60, 60));
+    thumb_->setContentMode(UIViewContentMode::Center);
+    thumb_->setClipsToBounds(true);
+    thumb_->setAutoresizingMask(UIViewAutoresizingFlexibleRightMargin);
+    contentView()->addSubview(thumb_);
+    title_ = std::make_shared<UILabel>(CGRectMake(75, 5, 215, 60));
+    title_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleRightMargin);
+    title_->setBackgroundColor(UIColor::blackColor());
+    title_->setFont(UIFont::boldSystemFontOfSize(18));
+    title_->setTextColor(UIColor::colorWithRed(1, 85.0 / 255, 0));
+    title_->setNumberOfLines(0);
+    contentView()->addSubview(title_);
+    setAccessoryView(std::make_shared<UIImageView>(ZDRAdditions::imageForPDF("icon_play.pdf", CGSizeMake(30, 20))));
+    auto selected = std::make_shared<UIView>(bounds());
+    selected->setBackgroundColor(UIColor::colorWithRed(64.0 / 255, 64.0 / 255, 64.0 / 255));
+    setSelectedBackgroundView(selected);
+    setBackgroundColor(UIColor::blackColor());
+    contentView()->setBackgroundColor(UIColor::blackColor());
+}
+
+void VideoSelectionTableViewCell::setDict(const Value::Dictionary& dict) {
+    if (dict == dict_) return;
+    dict_ = dict;
+    thumb_->setImage(UIImage::imageNamed(textOf(dict_, "screen")));
+    title_->setText(textOf(dict_, "name"));
+}
+
+VideoSelectionViewController::VideoSelectionViewController() { setTitle(localized("video")); }
+
+void VideoSelectionViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
+    setTabBarItem(std::make_shared<UITabBarItem>(title(), infosections::tabIconNamed(infosections::tabIconName("videoTabIcon", "tabbar_video.pdf")), 0));
+    // The list the shop names, if any ("videoListFile", a property list of the bundle).
+    bool named = false;
+    std::string file = text("videoListFile", &named);
+    if (named && !file.empty()) setConfigFile(file);
+}
+
+void VideoSelectionViewController::setConfigFile(const std::string& name) {
+    if (name == configFile_) return;
+    configFile_ = name;
+    videos_.clear();
+    auto path = Bundle::main()->pathForResource(name, "plist");
+    auto list = path ? PropertyList::readFile(*path) : std::nullopt;
+    if (list && list->isDictionary()) {
+        auto it = list->dictionary().find("Videos");
+        if (it != list->dictionary().end() && it->second.isArray())
+            for (const auto& entry : it->second.array())
+                if (entry.isDictionary()) videos_.push_back(entry.dictionary());
+    }
+    if (table_) table_->reloadData();
+}
+
+void VideoSelectionViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
+    CGRect frame = UIScreen::mainScreen()->applicationFrame();
+    table_ = std::make_shared<UITableView>(CGRectMake(0, 0, frame.size.width, frame.size.height), UITableViewStyle::Plain);
+    table_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    table_->setDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(selfPtr()));
+    table_->setTableDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(selfPtr()));
+    table_->setBackgroundColor(UIColor::blackColor());
+    table_->setSeparatorColor(color("tableViewSeparator"));
+    table_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    setView(table_);
+}
+
+void VideoSelectionViewController::viewDidAppear(bool animated) {
+    ScreenViewController::viewDidAppear(animated);
+    if (videos_.size() != 1) return;
+    if (playing_) {
+        playing_ = false;
+    } else {
+        playing_ = true;
+        playVideoAtIndex(0);
+    }
+}
+
+std::shared_ptr<UITableViewCell> VideoSelectionViewController::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    auto cell = std::dynamic_pointer_cast<VideoSelectionTableViewCell>(table.dequeueReusableCellWithIdentifier("VideoCell"));
+    if (!cell) cell = std::make_shared<VideoSelectionTableViewCell>("VideoCell");
+    if (path.row >= 0 && size_t(path.row) < videos_.size()) cell->setDict(videos_[size_t(path.row)]);
+    return cell;
+}
+
+void VideoSelectionViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    table.deselectRowAtIndexPath(path, false);
+    if (path.row < 0 || size_t(path.row) >= videos_.size()) return;
+    playing_ = true;
+    playVideoAtIndex(size_t(path.row));
+}
+
+std::string VideoSelectionViewController::playVideoAtIndex(size_t index) {
+    if (index >= videos_.size()) return {};
+    // A file of the bundle only: the name and type come from a list, and never lead out of the bundle.
+    auto path = Bundle::main()->pathForResource(textOf(videos_[index], "resource"), textOf(videos_[index], "type"));
+    auto player = std::make_shared<CustomMoviePlayerViewController>(path.value_or(""));
+    presentViewController(player, true);
+    player->readyPlayer();
+    return path.value_or("");
+}
+
+void CustomMoviePlayerViewController::loadView() {
+    CGRect frame = UIScreen::mainScreen()->applicationFrame();
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    root->setBackgroundColor(UIColor::blackColor());
+    auto label = std::make_shared<UILabel>(CGRectMake(10, frame.size.height / 2 - 20, frame.size.width - 20, 40));
+    label->setBackgroundColor(UIColor::clearColor());
+    label->setTextColor(UIColor::whiteColor());
+    label->setTextAlignment(NSTextAlignment::Center);
+    label->setText("▶ " + std::filesystem::path(path_).filename().string());
+    label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin |
+                               UIViewAutoresizingFlexibleBottomMargin);
+    root->addSubview(label);
+    setView(root);
+}
+
+void CustomMoviePlayerViewController::playbackDidFinish() { dismissViewController(true); }

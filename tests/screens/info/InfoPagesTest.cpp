@@ -1,0 +1,261 @@
+// The fixed information tables: the rows' heights and lines, what a row does when selected, the menu by the
+// shop's switches, pages that leave out what is not configured, and the map page of one place.
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/info/AboutViewController.h"
+#include "screens/info/ContactViewController.h"
+#include "screens/info/ImpressumViewController.h"
+#include "screens/info/InfoTestSupport.h"
+#include "screens/info/InfoViewController.h"
+#include "screens/info/LocationViewController.h"
+#include "screens/info/PlistContactViewController.h"
+#include "screens/info/StaticTableRows.h"
+#include "shell/ZDRURL.h"
+
+using namespace platform;
+
+namespace {
+
+class InfoPagesTest : public infotest::InfoTest {
+protected:
+    void TearDown() override {
+        UIApplication::shared().clearOpenedURLs();
+        InfoTest::TearDown();
+    }
+    // The titles and values of a page's rows, one line each.
+    static std::vector<std::string> rowLines(const StaticTableViewController& page) {
+        std::vector<std::string> lines;
+        for (const auto& section : page.sections())
+            for (const auto& row : section->rows()) {
+                if (auto menu = std::dynamic_pointer_cast<MenuItemRow>(row))
+                    lines.push_back("menu " + menu->title() + " -> " + menu->actionURL());
+                else if (auto info = std::dynamic_pointer_cast<AboutInfoRow>(row))
+                    lines.push_back("info " + info->title() + ": " + info->info() + " -> " + info->actionURL());
+                else if (auto header = std::dynamic_pointer_cast<AboutHeaderRow>(row))
+                    lines.push_back(header->image() ? "header image" : "header " + header->text());
+            }
+        return lines;
+    }
+    std::string url(const char* path) { return ZDRURL::URL(path); }
+};
+
+TEST_F(InfoPagesTest, RowHeightsAndLines) {
+    UITableView table(CGRectMake(0, 0, 320, 480), UITableViewStyle::Grouped);
+    table.setRowHeight(44);
+    StaticTableViewController page;
+    auto header = std::make_shared<AboutHeaderRow>();
+    header->setText("one\ntwo\nthree");
+    EXPECT_EQ(header->numberOfLines(), 3u);
+    EXPECT_EQ(header->customHeight(), 92);  // max(0, 3 × 24) + 20
+
+    auto info = AboutInfoRow::make("Phone", "line 1\nline 2");
+    EXPECT_EQ(info->numberOfLines(), 2u);
+    info->setInfo("one line");
+    EXPECT_EQ(info->numberOfLines(), 2u);  // never lowered
+
+    auto menu = MenuItemRow::menuItemRowWithIcon(nullptr, "Contact", "");
+    EXPECT_EQ(menu->customHeight(), 10);
+    auto logo = std::make_shared<AboutLogoHeaderRow>();
+    logo->setPadding({50, 0, 20, 0});
+    EXPECT_EQ(logo->customHeight(), 70);
+
+    auto section = StaticTableViewSection::sectionWithCapacity(3);
+    section->addRow(header);
+    section->addRow(menu);
+    page.addSection(section);
+    page.addSection(StaticTableViewSection::sectionWithCapacity(1));
+    EXPECT_EQ(page.heightForRowAtIndexPath(table, {0, 0}), 92);
+    EXPECT_EQ(page.heightForRowAtIndexPath(table, {0, 1}), 44);  // below the table's row height
+    EXPECT_EQ(page.numberOfRowsInSection(table, 1), 0);
+    EXPECT_FALSE(page.titleForHeaderInSection(table, 1));
+
+    EXPECT_EQ(StaticTableViewController::popoverSizeForContentHeight(100), CGSizeMake(320, 140));
+    EXPECT_EQ(StaticTableViewController::popoverSizeForContentHeight(300), CGSizeMake(320, 310));
+}
+
+TEST_F(InfoPagesTest, TheMenuFollowsTheShopsSwitches) {
+    struct Case {
+        const char* name;
+        const char* checkout;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"neither", "", {"info/contact", "info/terms", "info/about"}},
+        {"imprint by URL, no delivery cost",
+         R"(<boolean name="hasImpressum" value="true"/><boolean name="hasImpressumURL" value="true"/>)",
+         {"info/contact", "info/terms", "info/impressumURL", "info/about"}},
+        {"both", R"(<boolean name="hasImpressum" value="true"/><boolean name="hasDeliveryCost" value="true"/>)",
+         {"info/contact", "info/terms", "info/deliverycost", "info/impressum", "info/about"}},
+    };
+    for (const auto& c : cases) {
+        useConfigBody(std::string("<checkout>") + c.checkout + "</checkout>");
+        InfoViewController menu;
+        std::vector<std::string> paths;
+        for (const auto& row : menu.sections().at(0)->rows())
+            paths.push_back(std::dynamic_pointer_cast<MenuItemRow>(row)->actionURL());
+        std::vector<std::string> expected;
+        for (const auto& p : c.paths) expected.push_back(url(p.c_str()));
+        EXPECT_EQ(paths, expected) << c.name;
+    }
+}
+
+TEST_F(InfoPagesTest, PagesShowTheConfiguredDataAndLeaveOutWhatIsMissing) {
+    useDemoConfig();
+    ContactViewController contact;
+    EXPECT_EQ(contact.title(), "Contact");
+    EXPECT_EQ(rowLines(contact), (std::vector<std::string>{
+                                     "header image",
+                                     "info Phone: +41 44 555 01 23 -> tel:+41%2044%20555%2001%2023",
+                                     "info E-mail: info@demo.ch -> mailto:info@demo.ch",
+                                     "info Web: demo-shop.example -> https://www.demo-shop.example/contact",
+                                     "info Address: Bahnhofstrasse 1\n8001 Zürich -> " + url("info/location/contactAddress"),
+                                 }));
+    AboutViewController about;
+    EXPECT_EQ(about.sections().size(), 3u);
+    EXPECT_EQ(rowLines(about).at(1), "header © Demo Shop & Co.\nAll rights reserved.");
+
+    // Nothing configured: no dialable placeholder, no mail to nowhere, no address row.
+    useConfigBody("<info/>");
+    ContactViewController bare;
+    EXPECT_TRUE(rowLines(bare).empty());
+    ImpressumViewController imprint;
+    EXPECT_TRUE(rowLines(imprint).empty());
+}
+
+TEST_F(InfoPagesTest, AWebsiteWithASpaceIsEscapedAndTheImprintMapFollowsTheSwitch) {
+    useConfigBody(R"(<boolean name="useNativeMapsApplication" value="true"/><string name="mapServiceHost" value="maps.example.net"/>
+        <info><string name="contactWebsite" value="Our site"/><string name="contactWebsiteURL" value="www.example.org/a b"/>
+        <string name="impressumAddress" value="Seestrasse 10"/><string name="impressumCity" value="8002 Zürich"/></info>)");
+    ContactViewController contact;
+    auto lines = rowLines(contact);
+    EXPECT_EQ(lines.at(0), "info Web: Our site -> https://www.example.org/a%20b");
+    ImpressumViewController imprint;
+    EXPECT_EQ(rowLines(imprint).back(),
+              "info Address: Seestrasse 10\n8002 Zürich -> http://maps.example.net/maps?q=Seestrasse%2010,%208002%20Z%C3%BCrich");
+}
+
+TEST_F(InfoPagesTest, SelectingARowConfirmsRefusesOrOpens) {
+    useDemoConfig();
+    UITableView table(CGRectMake(0, 0, 320, 480), UITableViewStyle::Grouped);
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* actionURL;
+        bool tablet;
+        const char* alertTitle;  // empty: none
+        bool pressYes;
+        const char* opened;      // what the system got, empty: nothing
+    };
+    const std::string app = url("info/contact");
+    const Case cases[] = {
+        {"phone on a phone", "Phone", "tel:+41445550123", false, "Call 044?", true, "tel:+41445550123"},
+        {"phone, declined", "Phone", "tel:+41445550123", false, "Call 044?", false, ""},
+        {"phone on a tablet", "Phone", "tel:+41445550123", true, "This device cannot call 044.", false, ""},
+        {"web", "Web", "https://www.example.org", false, "Open 044 in the browser?", true, "https://www.example.org"},
+        {"other application page asks first", "Other", app.c_str(), false, "Open 044?", false, ""},
+        {"a script is refused", "Other", "javascript:alert(1)", false, "This link cannot be opened: javascript:alert(1)", false, ""},
+        {"a local file is refused", "Web", "file:///etc/passwd", false, "This link cannot be opened: file:///etc/passwd", false, ""},
+    };
+    for (const auto& c : cases) {
+        if (c.tablet) useTablet();
+        UIAlertBase::clearHistory();
+        UIApplication::shared().clearOpenedURLs();
+        auto row = AboutInfoRow::make(c.title, "044", c.actionURL);
+        row->didSelect(table, {0, 0});
+        if (*c.alertTitle) {
+            ASSERT_EQ(UIAlertBase::history().size(), 1u) << c.name;
+            EXPECT_EQ(UIAlertBase::history()[0].title, c.alertTitle) << c.name;
+            auto alert = UIAlertBase::topAlert();
+            ASSERT_TRUE(alert) << c.name;
+            alert->pressButton(c.pressYes ? 1 : 0);
+            advance(1);
+        } else {
+            EXPECT_TRUE(UIAlertBase::history().empty()) << c.name;
+        }
+        const auto& opened = UIApplication::shared().openedURLs();
+        if (*c.opened)
+            EXPECT_EQ(opened, std::vector<std::string>{c.opened}) << c.name;
+        else
+            EXPECT_TRUE(opened.empty()) << c.name;
+        if (c.tablet) {
+            DeviceProfile::setCurrent(DeviceProfile::phone());
+            UIScreen::mainScreen()->reset();
+        }
+    }
+}
+
+TEST_F(InfoPagesTest, TheAddressRowOpensItsMapPageAtOnce) {
+    useDemoConfig();
+    makeWindow();
+    auto navigation = std::make_shared<UINavigationController>();
+    auto contact = std::make_shared<ContactViewController>();
+    navigation->pushViewController(contact, false);
+    URLNavigator::shared().setWindow(window);
+    URLNavigator::shared().setRootViewController(navigation);
+    URLNavigator::shared().urlMap().fromPush(url("info/location/(initWithLocationId:)"), "LocationViewController");
+    advance(1);
+    auto address = std::dynamic_pointer_cast<AboutInfoRow>(contact->sections()[0]->rows().back());
+    ASSERT_TRUE(address);
+    UIAlertBase::clearHistory();
+    address->didSelect(*contact->tableView(), {0, 4});
+    advance(1);
+    EXPECT_TRUE(UIAlertBase::history().empty());
+    auto page = std::dynamic_pointer_cast<LocationViewController>(navigation->topViewController());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->location());
+    EXPECT_EQ(page->location()->title(), "Demo Shop & Co.");
+    EXPECT_EQ(page->location()->actionURL(), url("info/contact"));
+    EXPECT_NEAR(page->mapView()->region().center.latitude, 47.3717, 1e-4);
+    EXPECT_EQ(page->mapView()->selectedAnnotations().size(), 1u);
+    URLNavigator::shared().urlMap().removeURL(url("info/location/(initWithLocationId:)"));
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(InfoPagesTest, LocationsFromTheConfigurationOrTheQuery) {
+    useConfigBody("<info/>");
+    LocationViewController none;
+    none.initWithLocationId("contactAddress", {});
+    EXPECT_FALSE(none.location()) << "no coordinates configured: no place at 0°, 0°";
+
+    LocationViewController store;
+    Value::Dictionary location{{"latitude", Value(47.5)}, {"longitude", Value(8.25)}, {"latitudeDelta", Value(0.004385)},
+                               {"longitudeDelta", Value(0.004705)}, {"title", Value(std::string("Two words"))}};
+    store.initWithLocationId("location", {{"location", Value(location)}, {"bottomBarHidden", Value(true)}});
+    ASSERT_TRUE(store.location());
+    EXPECT_TRUE(store.hidesBottomBarWhenPushed());
+    EXPECT_TRUE(store.location()->actionURL().empty());
+    EXPECT_EQ(LocationViewController::itineraryURL(*store.location()),
+              "http://maps.example.org/maps?q=Two%20words@47.500000,8.250000");
+    auto pin = store.viewForAnnotation(*std::make_shared<MKMapView>(), store.location());
+    ASSERT_TRUE(pin);
+    EXPECT_FALSE(pin->rightCalloutAccessoryView()) << "no action URL: no callout button";
+
+    Location untitled({1, 2}, {0.1, 0.1}, "", "", "");
+    EXPECT_EQ(LocationViewController::itineraryURL(untitled), "http://maps.example.org/maps?q=Route@1.000000,2.000000");
+}
+
+TEST_F(InfoPagesTest, AContactListOfOneShowsItsDetailsAndOfThreeAMenu) {
+    useDemoConfig();
+    const PlistContactViewController::Entry zurich{{"title", "Zürich"}, {"name", "Demo Zürich"}, {"address", "Seestrasse 10\n8002 Zürich"},
+                                                   {"email", "zh@demo.ch"}, {"phone", "044 555 01 00"}, {"phoneURL", "tel:0445550100"}};
+    PlistContactViewController one;
+    one.setEntries({zurich});
+    one.initWithNavigatorURL(url("info/contact"), {});
+    EXPECT_EQ(one.title(), "Zürich");
+    EXPECT_EQ(rowLines(one), (std::vector<std::string>{"header Demo Zürich", "info Address: Seestrasse 10\n8002 Zürich -> ",
+                                                       "info E-mail: zh@demo.ch -> mailto:zh@demo.ch",
+                                                       "info Phone: 044 555 01 00 -> tel:0445550100", "info Fax:  -> "}));
+    PlistContactViewController three;
+    three.setEntries({zurich, {{"title", "Bern"}}, {{"title", "Basel"}}});
+    three.initWithNavigatorURL(url("info/contact"), {});
+    EXPECT_EQ(three.title(), "Contact");
+    EXPECT_EQ(rowLines(three), (std::vector<std::string>{"menu Zürich -> " + url("info/contact/0"), "menu Bern -> " + url("info/contact/1"),
+                                                         "menu Basel -> " + url("info/contact/2")}));
+    PlistContactViewController outside;
+    outside.setEntries({zurich});
+    outside.initWithLocationIndex("7", {});
+    EXPECT_TRUE(outside.sections().empty());
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The media screens: the gallery's list read into a photo set (and refused when it is not a list of pictures),
+// the photo set's indexes, and the video list that plays a single film by itself once.
+#include "platform/ui/UINavigationController.h"
+#include "screens/info/InfoTestSupport.h"
+#include "screens/info/JsonPhotoViewController.h"
+#include "screens/info/PhotoSet.h"
+#include "screens/info/VideoSelectionViewController.h"
+
+using namespace platform;
+
+namespace {
+
+std::string same(const std::string& url) { return url; }
+
+TEST(GalleryList, PicturesOfTheListWithTheirSizesAndIndexes) {
+    auto parsed = PhotoSet::parseGallery(R"([
+        {"lrgSize":[640,480],"lrgURL":"http://g/1.jpg","medURL":"http://g/1m.jpg","smlURL":"http://g/1s.jpg"},
+        {"lrgSize":["800","600"],"lrgURL":"http://g/2.jpg","medURL":"http://g/2m.jpg","smlURL":"http://g/2s.jpg"},
+        {"lrgURL":"http://g/3.jpg"}])", same);
+    ASSERT_FALSE(parsed.error);
+    PhotoSet set("Pictures", parsed.photos);
+    EXPECT_EQ(set.numberOfPhotos(), 3u);
+    EXPECT_EQ(set.maxPhotoIndex(), 2);
+    EXPECT_EQ(set.photoAtIndex(0)->size(), CGSizeMake(640, 480));
+    EXPECT_EQ(set.photoAtIndex(1)->size(), CGSizeMake(800, 600));
+    EXPECT_EQ(set.photoAtIndex(2)->size(), CGSizeMake(0, 0));
+    EXPECT_EQ(set.photoAtIndex(1)->index(), 1);
+    EXPECT_EQ(set.photoAtIndex(1)->photoSource(), &set);
+    EXPECT_FALSE(set.photoAtIndex(3));
+    EXPECT_FALSE(set.photoAtIndex(-1));
+    const auto& photo = *set.photoAtIndex(0);
+    EXPECT_EQ(photo.urlForVersion(Photo::Version::Large), "http://g/1.jpg");
+    EXPECT_EQ(photo.urlForVersion(Photo::Version::Medium), "http://g/1.jpg");
+    EXPECT_EQ(photo.urlForVersion(Photo::Version::Small), "http://g/1m.jpg");
+    EXPECT_EQ(photo.urlForVersion(Photo::Version::Thumbnail), "http://g/1s.jpg");
+    EXPECT_EQ(photo.caption(), "");
+}
+
+TEST(GalleryList, ABodyThatIsNotAListOfPicturesIsAClearError) {
+    for (const char* body : {"<html>Server error</html>", "{\"photos\":[]}", "[1,2]", "[{\"lrgURL\":\"a\"},\"b\"]", ""}) {
+        auto parsed = PhotoSet::parseGallery(body, same);
+        ASSERT_TRUE(parsed.error) << body;
+        EXPECT_EQ(parsed.error->domain(), PhotoSet::kErrorDomain) << body;
+        EXPECT_TRUE(parsed.photos.empty()) << body;
+    }
+    EXPECT_FALSE(PhotoSet::parseGallery("[]", same).error);
+}
+
+class MediaTest : public infotest::InfoTest {};
+
+TEST_F(MediaTest, PicturesAreReadThroughTheLocalServerWithTheAddressAsOneKey) {
+    useDemoConfig();
+    const std::string url = JsonPhotoViewController::internalResourceForURL("http://g/a b.jpg?x=1&y=/../z");
+    EXPECT_EQ(url.substr(0, 17), "http://127.0.0.1:");
+    EXPECT_NE(url.find("/19/http%3A%2F%2Fg%2Fa%20b.jpg%3Fx%3D1%26y%3D%2F..%2Fz"), std::string::npos) << url;
+
+    auto gallery = std::make_shared<JsonPhotoViewController>();
+    gallery->view();
+    gallery->parseData("not a list");
+    EXPECT_EQ(gallery->title(), "The pictures cannot be shown just now.");
+    EXPECT_FALSE(gallery->photoSource());
+    gallery->parseData(R"([{"lrgSize":[1,1],"lrgURL":"http://g/1.jpg","medURL":"","smlURL":""}])");
+    ASSERT_TRUE(gallery->photoSource());
+    EXPECT_EQ(gallery->title(), "Pictures");
+}
+
+TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
+    useDemoConfig();
+    makeWindow();
+    auto list = std::make_shared<VideoSelectionViewController>();
+    list->setConfigFile("videos");
+    ASSERT_EQ(list->videos().size(), 2u);
+    auto navigation = std::make_shared<UINavigationController>();
+    navigation->pushViewController(list, false);
+    window->setRootViewController(navigation);
+    advance(1);
+    EXPECT_FALSE(list->presentedViewController()) << "two films: nothing plays until one is chosen";
+    list->didSelectRowAtIndexPath(*list->tableView(), {0, 1});
+    advance(1);
+    auto player = std::dynamic_pointer_cast<CustomMoviePlayerViewController>(list->presentedViewController());
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->isReady());
+    EXPECT_NE(player->path().find("rasenpflege"), std::string::npos) << player->path();
+    player->playbackDidFinish();
+    advance(1);
+    EXPECT_FALSE(list->presentedViewController());
+
+    auto single = std::make_shared<VideoSelectionViewController>();
+    single->setConfigFile("video-single");
+    ASSERT_EQ(single->videos().size(), 1u);
+    navigation->pushViewController(single, false);
+    advance(1);
+    auto first = std::dynamic_pointer_cast<CustomMoviePlayerViewController>(single->presentedViewController());
+    ASSERT_TRUE(first) << "one film plays by itself";
+    first->playbackDidFinish();
+    advance(1);
+    EXPECT_FALSE(single->presentedViewController()) << "shown again after the film: not again";
+    window->setRootViewController(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "DemoInfoContent.h"
+
+#include <httplib.h>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include "DemoCatalogue.h"
+
+namespace demo {
+
+namespace {
+
+void putText1(std::string& out, const std::string& text) {
+    out += char(uint8_t(std::min<size_t>(text.size(), 255)));
+    out += text.substr(0, 255);
+}
+
+void putU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+}
+
+void putDouble(std::string& out, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) out += char((bits >> (8 * i)) & 0xFF);
+}
+
+struct Town {
+    const char* name;
+    const char* postcode;
+    double latitude, longitude;
+    int stores;
+    // The answer's box around the town.
+    double south, west, north, east;
+};
+
+const Town kTowns[] = {
+    {"Zürich", "8001", 47.3769, 8.5417, 120, 47.3202, 8.4480, 47.4347, 8.6254},
+    {"Bern", "3011", 46.9480, 7.4474, 50, 46.9190, 7.2945, 46.9901, 7.4955},
+    {"Basel", "4051", 47.5596, 7.5886, 40, 47.5192, 7.5548, 47.5898, 7.6341},
+    {"Genève", "1201", 46.2044, 6.1432, 40, 46.1777, 6.1103, 46.2318, 6.1761},
+    {"Lausanne", "1003", 46.5197, 6.6323, 25, 46.5043, 6.5841, 46.6024, 6.6789},
+    {"Lugano", "6900", 46.0037, 8.9511, 25, 45.9697, 8.9122, 46.0470, 8.9812},
+};
+
+const char* const kStreets[] = {"Bahnhofstrasse", "Marktgasse", "Seestrasse", "Hauptstrasse", "Kirchweg", "Rosenweg"};
+
+// A small deterministic scatter in [-1, 1).
+double scatter(uint32_t n, uint32_t salt) {
+    uint32_t x = n * 2654435761u ^ (salt * 40503u + 0x9E3779B9u);
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return double(x % 20000) / 10000.0 - 1.0;
+}
+
+std::string supplierRecord(const std::string& name, const std::vector<uint32_t>& departments) {
+    std::string out;
+    putText1(out, name);
+    out += char(0);  // no page
+    putU32(out, uint32_t(departments.size()));
+    for (uint32_t id : departments) putU32(out, id);
+    return out;
+}
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string resultJson(const std::string& address, double lat, double lng, double south, double west, double north,
+                       double east, const char* type) {
+    char geometry[512];
+    std::snprintf(geometry, sizeof geometry,
+                  "\"geometry\":{\"location\":{\"lat\":%.6f,\"lng\":%.6f},\"location_type\":\"%s\","
+                  "\"viewport\":{\"southwest\":{\"lat\":%.6f,\"lng\":%.6f},\"northeast\":{\"lat\":%.6f,\"lng\":%.6f}}}",
+                  lat, lng, type, south, west, north, east);
+    return "{\"formatted_address\":\"" + address + "\",\"types\":[\"locality\",\"political\"]," + geometry + "}";
+}
+
+}  // namespace
+
+std::string physicalStoreRecordAt(const std::string& name, const std::string& address, const StorePlace& place,
+                                  const std::string& warehouse, const std::string& pageText) {
+    std::string out;
+    putText1(out, address);
+    out += char(1);
+    for (double v : {place.latitude, place.longitude, place.south, place.west, place.north, place.east}) putDouble(out, v);
+    putText1(out, name);
+    // A text page: type 2, no page id, no title, the text with a 4-byte length.
+    out += char(2);
+    out += char(0);
+    out += char(0);
+    putU32(out, uint32_t(pageText.size()));
+    out += pageText;
+    out += char(1);
+    putText1(out, warehouse);
+    out += char(1);
+    return out;
+}
+
+void addInfoContent(DemoCatalogue& c, uint32_t shop) {
+    const uint64_t stamp = 10;
+    uint32_t id = kFirstClusterStoreId;
+    for (const Town& town : kTowns)
+        for (int i = 0; i < town.stores; ++i, ++id) {
+            // Spread over about 5 km around the centre, denser towards it.
+            double dLat = scatter(id, 1) * std::abs(scatter(id, 3)) * 0.045;
+            double dLon = scatter(id, 2) * std::abs(scatter(id, 4)) * 0.065;
+            std::string street = kStreets[id % 6];
+            std::string name = std::string("Demo ") + town.name + " " + std::to_string(i + 1);
+            std::string address = street + " " + std::to_string(1 + id % 97) + ", " + town.postcode + " " + town.name;
+            const double lat = town.latitude + dLat, lon = town.longitude + dLon;
+            c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(id),
+                        {{"", physicalStoreRecordAt(name, address, {lat, lon, lat - 0.002, lon - 0.002, lat + 0.002, lon + 0.002},
+                                                    id % 2 ? "W1" : "W2", "Open Monday to Saturday, 8 to 19 o'clock.")}},
+                        stamp);
+        }
+    // Suppliers for every kind of section: letters, digits, signs and an accented first letter.
+    const std::pair<const char*, std::vector<uint32_t>> suppliers[] = {
+        {"Alpina Werkzeug", {200}}, {"ABC Garten", {201}},        {"Bergmann Licht", {202}},
+        {"Bosco Holz", {}},         {"Citrus Farben", {200, 201}}, {"Delta Elektro", {202}},
+        {"Electra Lighting", {202}}, {"Helvetia Tools", {200}},    {"Kupfer & Co.", {}},
+        {"Nordlicht", {202}},       {"Pinselwerk", {200}},         {"Rasenprofi", {201}},
+        {"Schraubenhaus", {200}},   {"Tessiner Terracotta", {201}}, {"Vulcano Grill", {201}},
+        {"Zangen Zwahlen", {200}},  {"3D Druck AG", {}},           {"Ökogarten", {201}},
+    };
+    uint32_t supplierId = kFirstExtraSupplierId;
+    for (const auto& [name, departments] : suppliers)
+        c.putRecord(shop, "SUPPLIER", ZDRIdent32::make(supplierId++), {{"", supplierRecord(name, departments)}}, stamp);
+}
+
+void addGeocodingRoutes(httplib::Server& server) {
+    server.Get("/maps/api/geocode/json", [](const httplib::Request& req, httplib::Response& res) {
+        const char* kJson = "application/json; charset=UTF-8";
+        if (!req.has_param("address")) {
+            res.set_content(R"({"status":"INVALID_REQUEST","results":[]})", kJson);
+            return;
+        }
+        const std::string query = lowered(req.get_param_value("address"));
+        std::vector<std::string> results;
+        for (const Town& town : kTowns)
+            if (query.find(lowered(town.name)) != std::string::npos ||
+                (std::strcmp(town.name, "Genève") == 0 && query.find("geneva") != std::string::npos))
+                results.push_back(resultJson(std::string(town.name) + ", Switzerland", town.latitude, town.longitude,
+                                             town.south, town.west, town.north, town.east, "APPROXIMATE"));
+        if (query.find("switzerland") != std::string::npos || query.find("schweiz") != std::string::npos)
+            results.push_back(resultJson("Switzerland", 46.8182, 8.2275, 45.8179, 5.9559, 47.8084, 10.4921, "APPROXIMATE"));
+        if (results.empty() && query.find("bahnhofstrasse") != std::string::npos)
+            for (const Town& town : {kTowns[0], kTowns[1]})
+                results.push_back(resultJson(std::string("Bahnhofstrasse, ") + town.postcode + " " + town.name + ", Switzerland",
+                                             town.latitude + 0.002, town.longitude - 0.001, town.latitude - 0.004,
+                                             town.longitude - 0.006, town.latitude + 0.008, town.longitude + 0.004,
+                                             "GEOMETRY_CENTER"));
+        std::string body = "{\"status\":\"" + std::string(results.empty() ? "ZERO_RESULTS" : "OK") + "\",\"results\":[";
+        for (size_t i = 0; i < results.size(); ++i) body += (i ? "," : "") + results[i];
+        body += "]}";
+        res.set_content(body, kJson);
+    });
+}
+
+void addGalleryRoutes(httplib::Server& server, std::string directory) {
+    server.Get("/_iphone/gallery/", [directory](const httplib::Request& req, httplib::Response& res) {
+        std::vector<std::string> tiles;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(directory + "/zoom/drill/TileGroup0", ec))
+            if (entry.path().extension() == ".jpg") tiles.push_back(entry.path().filename().string());
+        std::sort(tiles.begin(), tiles.end());
+        const std::string base = "http://" + req.get_header_value("Host") + "/gallery/zoom/drill/TileGroup0/";
+        std::string body = "[";
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const std::string url = base + tiles[i];
+            body += (i ? "," : "") + std::string("{\"lrgSize\":[256,256],\"lrgURL\":\"") + url + "\",\"medURL\":\"" + url +
+                    "\",\"smlURL\":\"" + url + "\"}";
+        }
+        body += "]";
+        res.set_content(body, "application/json");
+    });
+}
+
+}  // namespace demo

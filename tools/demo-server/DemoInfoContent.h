@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace httplib {
+class Server;
+}
+
+namespace demo {
+
+class DemoCatalogue;
+
+// A physical store in its record layout: address, a location with its view port (south-west and north-east
+// corners), name, a text page, the warehouse that supplies it and the active flag.
+struct StorePlace {
+    double latitude, longitude, south, west, north, east;
+};
+std::string physicalStoreRecordAt(const std::string& name, const std::string& address, const StorePlace& place,
+                                  const std::string& warehouse, const std::string& pageText);
+
+// What the information screens read of a shop, added by the demo server's executable to its built-in catalogue
+// (the tests that count the catalogue's records keep theirs): some 300 stores around six Swiss towns (ids from
+// kFirstClusterStoreId; the store locator's heat map needs more than a hundred in view) and suppliers whose
+// names fill the sections of the suppliers list (ids from kFirstExtraSupplierId).
+inline constexpr uint32_t kFirstClusterStoreId = 1001;
+inline constexpr uint32_t kFirstExtraSupplierId = 101;
+void addInfoContent(DemoCatalogue& catalogue, uint32_t shop);
+
+// The place search of the web geocoding service:
+//   GET /maps/api/geocode/json?address=<text>&...   a JSON answer for the towns of the stores and a street
+// found in two of them ("Bahnhofstrasse"); any other text: ZERO_RESULTS; no address: INVALID_REQUEST.
+void addGeocodingRoutes(httplib::Server& server);
+
+// The brand's gallery list:
+//   GET /_iphone/gallery/   a JSON array of pictures ("lrgSize", "lrgURL", "medURL", "smlURL"): the tiles of the
+// catalogue's zoomable drill picture (served by the zoom image routes), addressed on the host the request named.
+void addGalleryRoutes(httplib::Server& server, std::string catalogueDirectory);
+
+}  // namespace demo

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -49,5 +51,18 @@ public:
 private:
     std::function<void()> unsubscribe_;
 };
+
+// One handle for several registrations, made and ended together: resetting it ends them all.
+inline Subscription joined(std::vector<Subscription> parts) {
+    auto held = std::make_shared<std::vector<Subscription>>(std::move(parts));
+    return Subscription([held] { held->clear(); });
+}
+template <class... More>
+Subscription joined(Subscription first, More&&... more) {
+    std::vector<Subscription> parts;
+    parts.push_back(std::move(first));
+    (parts.push_back(std::forward<More>(more)), ...);
+    return joined(std::move(parts));
+}
 
 }  // namespace platform

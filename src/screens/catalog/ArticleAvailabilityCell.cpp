@@ -36,11 +36,11 @@ ArticleAvailabilityCell::ArticleAvailabilityCell(UITableViewCellStyle style, con
 ArticleAvailabilityCell::~ArticleAvailabilityCell() { unsubscribe(); }
 
 void ArticleAvailabilityCell::subscribe() {
-    if (article_) article_->addStockListener(std::dynamic_pointer_cast<StockListener>(shared_from_this()));
+    if (article_) stockListening_ = article_->addStockListener(std::dynamic_pointer_cast<StockListener>(shared_from_this()));
 }
 
 void ArticleAvailabilityCell::unsubscribe() {
-    if (article_) article_->removeStockListener(static_cast<const StockListener*>(this));
+    stockListening_.reset();
 }
 
 void ArticleAvailabilityCell::setAggregateArticle(std::shared_ptr<AggregateArticle> article) {

@@ -5,6 +5,7 @@
 #include <string>
 #include "model/AggregateListeners.h"
 #include "model/RStock.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
 
@@ -50,6 +51,7 @@ public:
     std::string className() const override { return "ArticleAvailabilityCell"; }
 
 private:
+    platform::Subscription stockListening_;  // to the article's stock, while there is one
     // The one place the cell registers with its article.
     void subscribe();
     void unsubscribe();

@@ -27,18 +27,10 @@ void ArticleIconControl::setArticle(const std::shared_ptr<AggregateArticle>& art
     article_ = article;
     if (!article_) return setImage(nullptr);
     auto self = std::dynamic_pointer_cast<ArticleIconControl>(shared_from_this());
-    article_->addIconListener(std::static_pointer_cast<IconListener>(self));
-    article_->addImageListener(std::static_pointer_cast<ImageListener>(self));
-    article_->addArticleListener(std::static_pointer_cast<ArticleListener>(self));
-    article_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self));
-    listening_ = platform::Subscription([weak = std::weak_ptr<AggregateArticle>(article_), self = this] {
-        auto held = weak.lock();
-        if (!held) return;
-        held->removeIconListener(static_cast<const IconListener*>(self));
-        held->removeImageListener(std::shared_ptr<ImageListener>(std::shared_ptr<void>(), self));
-        held->removeArticleListener(static_cast<const ArticleListener*>(self));
-        held->removeArticleDetailListener(std::shared_ptr<ArticleDetailListener>(std::shared_ptr<void>(), self));
-    });
+    listening_ = platform::joined(article_->addIconListener(std::static_pointer_cast<IconListener>(self)),
+                                 article_->addImageListener(std::static_pointer_cast<ImageListener>(self)),
+                                 article_->addArticleListener(std::static_pointer_cast<ArticleListener>(self)),
+                                 article_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self)));
     setImage(nullptr);
     article_->article();
     article_->articleDetail();

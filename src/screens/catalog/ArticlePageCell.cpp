@@ -87,14 +87,9 @@ void ArticlePageCell::setArticle(const std::shared_ptr<AggregateArticle>& articl
     loadingIndicator_->startAnimating();
     if (article_) {
         auto self = std::dynamic_pointer_cast<ArticlePageCell>(shared_from_this());
-        article_->addArticleListener(std::static_pointer_cast<ArticleListener>(self));
-        article_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self));
-        articleListening_ = platform::Subscription([weak = std::weak_ptr<AggregateArticle>(article_), self = this] {
-            auto held = weak.lock();
-            if (!held) return;
-            held->removeArticleListener(static_cast<const ArticleListener*>(self));
-            held->removeArticleDetailListener(std::shared_ptr<ArticleDetailListener>(std::shared_ptr<void>(), self));
-        });
+        articleListening_ =
+            platform::joined(article_->addArticleListener(std::static_pointer_cast<ArticleListener>(self)),
+                             article_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self)));
     }
     refresh();
 }
@@ -119,10 +114,7 @@ void ArticlePageCell::refreshImageFromArticleDetail(const RecordPtr<RArticleDeta
     auto size = sharedPictureSize();
     articleImage_ = AggregateImage::make(ids.front(), float(size.width), float(size.height));
     auto self = std::dynamic_pointer_cast<ArticlePageCell>(shared_from_this());
-    articleImage_->addImageListener(std::static_pointer_cast<ImageListener>(self));
-    imageListening_ = platform::Subscription([weak = std::weak_ptr<AggregateImage>(articleImage_), self = this] {
-        if (auto held = weak.lock()) held->removeImageListener(std::shared_ptr<ImageListener>(std::shared_ptr<void>(), self));
-    });
+    imageListening_ = articleImage_->addImageListener(std::static_pointer_cast<ImageListener>(self));
     updateReceiverImage();
 }
 

@@ -17,11 +17,11 @@ void ArticleStockViewController::initWithNavigatorURL(const std::string&, const 
 }
 
 void ArticleStockViewController::subscribe() {
-    if (article_) article_->addStockListener(std::dynamic_pointer_cast<StockListener>(selfPtr()));
+    if (article_) stockListening_ = article_->addStockListener(std::dynamic_pointer_cast<StockListener>(selfPtr()));
 }
 
 void ArticleStockViewController::unsubscribe() {
-    if (article_) article_->removeStockListener(static_cast<const StockListener*>(this));
+    stockListening_.reset();
 }
 
 void ArticleStockViewController::setArticle(std::shared_ptr<AggregateArticle> article) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UITableView.h"
 #include "toolkit/ScreenViewController.h"
 
@@ -38,6 +39,7 @@ public:
     std::string className() const override { return "ArticleStockViewController"; }
 
 private:
+    platform::Subscription stockListening_;  // to the article's stock, while there is one
     // The one place the screen registers with its article.
     void subscribe();
     void unsubscribe();

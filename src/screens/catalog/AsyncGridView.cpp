@@ -112,10 +112,7 @@ void AsyncGridView::subscribe(const std::shared_ptr<AggregateObject>& aggregate)
     if (!aggregate) return;
     std::vector<platform::Subscription> parts;
     auto self = std::dynamic_pointer_cast<AsyncGridView>(shared_from_this());
-    aggregate->addIconListener(std::static_pointer_cast<IconListener>(self));
-    parts.emplace_back([weak = std::weak_ptr<AggregateObject>(aggregate), listener = static_cast<IconListener*>(this)] {
-        if (auto held = weak.lock()) held->removeIconListener(listener);
-    });
+    parts.push_back(aggregate->addIconListener(std::static_pointer_cast<IconListener>(self)));
     subscribeMore(aggregate, parts);
     auto shared = std::make_shared<std::vector<platform::Subscription>>(std::move(parts));
     listening_ = platform::Subscription([shared] { shared->clear(); });
@@ -178,11 +175,7 @@ void DepartmentGridView::subscribeMore(const std::shared_ptr<AggregateObject>& a
     auto department = std::dynamic_pointer_cast<AggregateDepartment>(aggregate);
     if (!department) return;
     auto self = std::dynamic_pointer_cast<DepartmentGridView>(shared_from_this());
-    department->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
-    into.emplace_back([weak = std::weak_ptr<AggregateDepartment>(department), listener = static_cast<DepartmentListener*>(this)] {
-        if (auto held = weak.lock())
-            held->removeDepartmentListener(std::shared_ptr<DepartmentListener>(std::shared_ptr<void>(), listener));
-    });
+    into.push_back(department->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self)));
 }
 
 void DepartmentGridView::setDepartment(const RecordPtr<RDepartment>& record) {

@@ -46,10 +46,7 @@ void DepartmentGridController::initWithObjList(const std::vector<DatasourceEleme
 
 void DepartmentGridController::subscribe() {
     auto self = std::static_pointer_cast<DepartmentGridController>(shared_from_this());
-    department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
-    keep(platform::Subscription([department = department_, listener = static_cast<ChildrenListener*>(this)] {
-        department->removeChildrenListener(std::shared_ptr<ChildrenListener>(std::shared_ptr<void>(), listener));
-    }));
+    keep(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
 }
 
 void DepartmentGridController::updatedChildren(AggregateObject& aggregate) {

@@ -49,10 +49,7 @@ void DepartmentShowcaseViewController::initWithDepartment(std::shared_ptr<Aggreg
     department_ = std::move(department);
     if (!department_) return;
     auto self = std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
-    department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
-    keep(platform::Subscription([department = department_, listener = static_cast<DepartmentListener*>(this)] {
-        department->removeDepartmentListener(std::shared_ptr<DepartmentListener>(std::shared_ptr<void>(), listener));
-    }));
+    keep(department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self)));
 }
 
 // ---- The views
@@ -265,12 +262,7 @@ void DepartmentShowcaseViewController::setCurrentArticle(std::shared_ptr<Aggrega
     currentArticle_ = std::move(article);
     if (!currentArticle_) return;
     auto self = std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
-    currentArticle_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self));
-    currentListening_ = platform::Subscription([weak = std::weak_ptr<AggregateArticle>(currentArticle_),
-                                                listener = static_cast<ArticleDetailListener*>(this)] {
-        if (auto held = weak.lock())
-            held->removeArticleDetailListener(std::shared_ptr<ArticleDetailListener>(std::shared_ptr<void>(), listener));
-    });
+    currentListening_ = currentArticle_->addArticleDetailListener(std::static_pointer_cast<ArticleDetailListener>(self));
     // A detail already there shows its buttons at once; otherwise asking for it starts its load.
     if (currentArticle_->articleDetail()) updateOverlayForArticle(*currentArticle_);
 }

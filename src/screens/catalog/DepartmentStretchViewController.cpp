@@ -40,10 +40,7 @@ void DepartmentStretchViewController::loadView() {
     if (department_ && !listening_ && !department_->childrenList()) {
         listening_ = true;
         auto self = std::dynamic_pointer_cast<DepartmentStretchViewController>(shared_from_this());
-        department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
-        keep(platform::Subscription([department = department_, listener = static_cast<ChildrenListener*>(this)] {
-            department->removeChildrenListener(std::shared_ptr<ChildrenListener>(std::shared_ptr<void>(), listener));
-        }));
+        keep(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
     }
     StretchViewController::loadView();
 }

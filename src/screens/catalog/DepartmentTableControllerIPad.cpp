@@ -84,14 +84,11 @@ void DepartmentTableControllerIPad::setSwipeNavigationDelegate(const std::weak_p
 
 void DepartmentTableControllerIPad::addListenerToAggregate(const std::shared_ptr<HierarchyRebuilder>& rebuilder) {
     if (!department() || !rebuilder) return;
-    department()->addDepartmentListener(rebuilder);
-    rebuilderListening_.emplace_back([department = department(), weak = std::weak_ptr<HierarchyRebuilder>(rebuilder)] {
-        if (auto held = weak.lock()) department->removeDepartmentListener(held);
-    });
+    rebuilderListening_[rebuilder.get()] = department()->addDepartmentListener(rebuilder);
 }
 
 void DepartmentTableControllerIPad::removeListenerFromAggregate(const std::shared_ptr<HierarchyRebuilder>& rebuilder) {
-    if (department() && rebuilder) department()->removeDepartmentListener(rebuilder);
+    rebuilderListening_.erase(rebuilder.get());
 }
 
 void DepartmentTableControllerIPad::updateLayout() {

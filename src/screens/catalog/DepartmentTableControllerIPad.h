@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,5 +78,5 @@ private:
     bool viewDidAppear_ = false;
     bool tableViewReady_ = false;
     bool preventHierarchyRebuild_ = false;
-    std::vector<platform::Subscription> rebuilderListening_;
+    std::map<const HierarchyRebuilder*, platform::Subscription> rebuilderListening_;
 };

@@ -20,11 +20,11 @@ ImageCell::ImageCell(UITableViewCellStyle style, const std::string& reuseIdentif
 ImageCell::~ImageCell() = default;
 
 void ImageCell::subscribe() {
-    if (aggregate_) aggregate_->addImageListener(std::dynamic_pointer_cast<ImageListener>(shared_from_this()));
+    if (aggregate_) imageListening_ = aggregate_->addImageListener(std::dynamic_pointer_cast<ImageListener>(shared_from_this()));
 }
 
 void ImageCell::unsubscribe() {
-    if (aggregate_) aggregate_->removeImageListener(std::dynamic_pointer_cast<ImageListener>(shared_from_this()));
+    imageListening_.reset();
 }
 
 CGSize ImageCell::imageSize() const {

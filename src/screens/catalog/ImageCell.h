@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UITableView.h"
 #include "screens/catalog/CellView.h"
@@ -33,6 +34,7 @@ public:
     std::string className() const override { return "ImageCell"; }
 
 private:
+    platform::Subscription imageListening_;  // to the image, while there is one
     // The one place the view registers with its aggregate.
     void subscribe();
     void unsubscribe();

@@ -64,11 +64,11 @@ PriceViewCell::PriceViewCell(UITableViewCellStyle style, const std::string& reus
 PriceViewCell::~PriceViewCell() { unsubscribe(); }
 
 void PriceViewCell::subscribe() {
-    if (article_) article_->addPriceListener(std::dynamic_pointer_cast<PriceListener>(shared_from_this()));
+    if (article_) priceListening_ = article_->addPriceListener(std::dynamic_pointer_cast<PriceListener>(shared_from_this()));
 }
 
 void PriceViewCell::unsubscribe() {
-    if (article_) article_->removePriceListener(static_cast<const PriceListener*>(this));
+    priceListening_.reset();
 }
 
 void PriceViewCell::setArticle(std::shared_ptr<AggregateArticle> article) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
 
@@ -72,6 +73,7 @@ protected:
     std::array<std::shared_ptr<platform::UILabel>, kColumns> priceLabels_, limitLabels_;
 
 private:
+    platform::Subscription priceListening_;  // to the article's price, while there is one
     // The one place the cell registers with its article.
     void subscribe();
     void unsubscribe();

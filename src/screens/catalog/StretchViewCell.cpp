@@ -55,12 +55,7 @@ void DepartmentStretchViewCell::setDepartment(const std::shared_ptr<AggregateDep
 
 void DepartmentStretchViewCell::subscribe() {
     auto self = std::dynamic_pointer_cast<DepartmentStretchViewCell>(shared_from_this());
-    department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
-    listening_ = platform::Subscription([weak = std::weak_ptr<AggregateDepartment>(department_),
-                                         listener = static_cast<DepartmentListener*>(this)] {
-        if (auto held = weak.lock())
-            held->removeDepartmentListener(std::shared_ptr<DepartmentListener>(std::shared_ptr<void>(), listener));
-    });
+    listening_ = department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
 }
 
 void DepartmentStretchViewCell::updatedDepartment(const RecordPtr<RDepartment>& record, AggregateObject& aggregate) {

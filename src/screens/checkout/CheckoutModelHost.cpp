@@ -125,7 +125,7 @@ public:
     }
 };
 
-std::shared_ptr<CheckoutModelHost>& installed() {
+std::shared_ptr<CheckoutModelHost>& installedHost() {
     static std::shared_ptr<CheckoutModelHost> host;
     return host;
 }
@@ -133,8 +133,8 @@ std::shared_ptr<CheckoutModelHost>& installed() {
 }  // namespace
 
 std::shared_ptr<CheckoutModelHost> CheckoutModelHost::shared() {
-    if (!installed()) installed() = std::make_shared<AppCheckoutModelHost>();
-    return installed();
+    if (!installedHost()) installedHost() = std::make_shared<AppCheckoutModelHost>();
+    return installedHost();
 }
 
-void CheckoutModelHost::setShared(std::shared_ptr<CheckoutModelHost> host) { installed() = std::move(host); }
+void CheckoutModelHost::setShared(std::shared_ptr<CheckoutModelHost> host) { installedHost() = std::move(host); }

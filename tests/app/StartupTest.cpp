@@ -81,9 +81,9 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 const std::set<std::string> kScreensToCome = {
     "PageViewController", "DepartmentTableController", "ArticleStockViewController", "ArticleDetailViewController",
     "ZoomifyViewController", "DocumentsViewController", "DocumentPdfViewController", "StoreLocatorViewController",
-    "SuppliersViewController", "SearchViewController", "BasketViewController", "BasketSaveListViewController",
+    "SuppliersViewController", "SearchViewController", "BasketSaveListViewController",
     "FavoriteListViewController", "AccountController", "AccountModifyController", "AccountListController",
-    "AccountListDetailController", "AccountListNameController", "InfoViewController",
+    "InfoViewController",
     "TermsAndConditionsViewController", "DeliveryCostViewController", "ContactViewController",
     "ImpressumViewController", "ImpressumURLViewController", "AboutViewController", "CurrencyViewController",
     "LocationViewController", "VideoSelectionViewController", "JsonPhotoViewController",

@@ -40,7 +40,10 @@ protected:
         auto screen = std::make_shared<AccountListDetailController>();
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithMode:query:", {mode}, {{"list", PositionListObject::value(list)}}));
         navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());
-        delegate->window()->setRootViewController(navigation);
+        // Over the running application's topmost screen, as a list opened from the account tab would be.
+        auto top = delegate->window()->rootViewController();
+        while (top->presentedViewController()) top = top->presentedViewController();
+        top->presentViewController(navigation, false);
         navigation->pushViewController(screen, false);
         RunLoop::main()->runPending();
         // The rows' stock records arrive on the main loop.

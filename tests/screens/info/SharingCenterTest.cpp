@@ -63,8 +63,9 @@ protected:
     }
     std::shared_ptr<SocialSharingCenter> center() {
         auto made = std::dynamic_pointer_cast<SocialSharingCenter>(delegate->socialSharingCenter());
-        presenter = std::make_shared<UIViewController>();
-        delegate->window()->setRootViewController(presenter);
+        // The topmost screen of the running application.
+        presenter = delegate->window()->rootViewController();
+        while (presenter->presentedViewController()) presenter = presenter->presentedViewController();
         if (made) made->setPresenterSource([this] { return std::static_pointer_cast<UIViewController>(presenter); });
         return made;
     }
@@ -103,20 +104,28 @@ TEST_F(SharingCenterTest, AListOfOneAndOfSeveralArticlesIsSentAsItsLines) {
          {{first->articleId(), 2}, {secondId, 1}},
          "2 x " + record->name() + "\n1 x " + second->name() + "\n"},
     };
-    for (const auto& c : cases) {
+    auto listOf = [](const Case& c) {
         auto list = std::make_shared<ShoppingList>(std::string("Garden"));
         for (auto [id, quantity] : c.positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
-        sharing->sendEmailRecommendationForPositionList(*list);
-        auto mail = presentedMail();
-        ASSERT_NE(mail, nullptr) << c.name;
-        EXPECT_EQ(mail->mail().subject, "My shopping list") << c.name;
-        EXPECT_EQ(mail->mail().body, "Hello,\n\nthese are the articles I chose:\n\n" + c.lines + "\nBest regards") << c.name;
-        EXPECT_FALSE(mail->mail().bodyIsHTML) << c.name;
-        EXPECT_TRUE(mail->mail().toRecipients.empty()) << c.name;
-        mail->finishWithResult(ComposeResult::Sent);
-        EXPECT_TRUE(RunLoop::runUntil([&] { return !presenter->presentedViewController(); }, std::chrono::seconds(5))) << c.name;
+        return list;
+    };
+    const std::string head = "Hello,\n\nthese are the articles I chose:\n\n";
+    for (const auto& c : cases) {
+        auto message = sharing->messageComposer()->composeEmailRecommendationForPositionList(*listOf(c));
+        EXPECT_EQ(message.subject(), "My shopping list") << c.name;
+        EXPECT_EQ(message.body(), head + c.lines + "\nBest regards") << c.name;
+        EXPECT_FALSE(message.isHTMLBody()) << c.name;
+        EXPECT_TRUE(message.recipients().empty()) << c.name;
     }
-    ASSERT_EQ(MFMailComposeViewController::sentMail().size(), 2u);
+    // Sent through the centre: the composer shows it, the user sends it, and the stand-in records it.
+    sharing->sendEmailRecommendationForPositionList(*listOf(cases[1]));
+    auto mail = presentedMail();
+    ASSERT_NE(mail, nullptr);
+    mail->finishWithResult(ComposeResult::Sent);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !presenter->presentedViewController(); }, std::chrono::seconds(5)));
+    ASSERT_EQ(MFMailComposeViewController::sentMail().size(), 1u);
+    EXPECT_EQ(MFMailComposeViewController::sentMail()[0].body, head + cases[1].lines + "\nBest regards");
+    EXPECT_EQ(MFMailComposeViewController::sentMail()[0].subject, "My shopping list");
     EXPECT_TRUE(alertTitles().empty());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITabBarController.h"
 #include "screens/checkout/BasketDataSource.h"
 #include "screens/checkout/BasketPullSyncView.h"
 #include "screens/checkout/PullDownTableView.h"
@@ -156,9 +157,15 @@ void BasketViewController::retitleTabs() {
     const auto title = basketTabText();
     if (tabBarItem()) tabBarItem()->setTitle(title);
     if (zdrTab_) zdrTab_->setTitle(title);
-    // The tab is the navigation controller's, when the basket is shown in one.
-    if (auto navigation = navigationController())
+    // The tab bar shows the navigation controller's tab when the basket is its root.
+    if (auto navigation = navigationController()) {
         if (navigation->tabBarItem()) navigation->tabBarItem()->setTitle(title);
+        if (auto own = std::dynamic_pointer_cast<ZDRTabBarProtocol>(navigation))
+            if (auto tab = own->zdrTabBarItem(); tab && tab != zdrTab_) tab->setTitle(title);
+    }
+    // The bar's buttons take their item's title when they are laid out.
+    if (auto tabs = tabBarController())
+        for (const auto& button : tabs->tabBar()->buttons()) button->setNeedsLayout();
 }
 
 void BasketViewController::updateTitle() {

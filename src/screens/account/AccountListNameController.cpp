@@ -181,3 +181,9 @@ void AccountListNameController::viewWillAppear(bool animated) {
     tableView_->reloadData();
     textField_->becomeFirstResponder();
 }
+
+void AccountListNameController::viewDidAppear(bool animated) {
+    ScreenViewController::viewDidAppear(animated);
+    // The field is in the window only once its row is: the keyboard comes up now at the latest.
+    if (textField_ && !textField_->isFirstResponder()) textField_->becomeFirstResponder();
+}

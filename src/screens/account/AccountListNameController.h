@@ -57,6 +57,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
 private:
     ZDRGroupedTableViewHeaderFactory& tableViewHeaderFactory();

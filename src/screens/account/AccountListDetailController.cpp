@@ -199,7 +199,7 @@ std::shared_ptr<UIBarButtonItem> AccountListDetailController::trashItem() {
 const std::shared_ptr<UIBarButtonItem>& AccountListDetailController::toggleSelectionItem() {
     if (!toggleSelectionItem_) {
         auto weak = weakSelf();
-        toggleSelectionItem_ = std::make_shared<UIBarButtonItem>(localized("select_all"), UIBarButtonItemStyle::Plain,
+        toggleSelectionItem_ = std::make_shared<UIBarButtonItem>(std::string(), UIBarButtonItemStyle::Plain,
                                                                  [weak](UIBarButtonItem&) {
                                                                      if (auto self = weak.lock()) self->toggleSelection();
                                                                  });
@@ -230,7 +230,9 @@ void AccountListDetailController::updateItemsForInteractionModeDefaultAnimated(b
     navigationItem()->setLeftBarButtonItem(nullptr, animated);
     const bool landscapePhone = !isTablet() && UIInterfaceOrientationIsLandscape(UIScreen::mainScreen()->statusBarOrientation());
     auto tools = std::make_shared<ZDRToolsToolbar>(CGRectMake(0, 0, 90, landscapePhone ? 33 : 44));
-    tools->setBackgroundColor(color("clear"));
+    bool clearConfigured = false;
+    auto clear = color("clear", kShop, &clearConfigured);
+    tools->setBackgroundColor(clearConfigured ? clear : UIColor::clearColor());
     tools->setTintColor(color("navigationTint"));
     tools->setItems({editItem(), spacer(), exportItem()});
     auto right = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(tools));
@@ -293,7 +295,8 @@ void AccountListDetailController::selectionDidChange(int32_t state) {
     if (interactionMode_ != 2 && interactionMode_ != 5) return;
     const bool some = state != 0;
     toggleSelectionItem()->setImage(some ? chosenIconSmall_ : notChosenIconSmall_);
-    toggleSelectionItem()->setTitle(localized(some ? "select_none" : "select_all"));
+    // The bar shows an item's picture as it was when the items were set.
+    if (!toolbarItems().empty()) setToolbarItems(toolbarItems(), false);
     if (trashItem_) trashItem_->setEnabled(some && listHasPositions());
     if (exportItem_) exportItem_->setEnabled(some && listHasPositions());
 }

@@ -28,8 +28,7 @@ std::shared_ptr<platform::UITableViewCell> AccountListDetailDataSource::cellForR
     SC_ASSERT_MAIN_THREAD();
     auto element = fetchedResultsController()->objectAtIndexPath(path);
     if (std::dynamic_pointer_cast<AggregateSuggestionPosition>(element)) return suggestionCell(table, element, path);
-    auto cell = listcells::makeListCell(cellClassNameForAsynchronousDatasourceElement(element), element, uint32_t(path.row),
-                                        delegate_);
+    auto cell = cellForAsynchronousDatasourceElement(table, element, path, delegate_);
     // The list rows follow the interaction mode that the table's delegate holds.
     if (auto listCell = std::dynamic_pointer_cast<CustomListArticlePositionCell>(cell))
         listCell->setTableViewDelegate(std::dynamic_pointer_cast<ListDetailInteraction>(table.tableDelegate()));

@@ -1,6 +1,7 @@
 // Pictures of the basket, the list detail in its modes and the list wheel over the synced demo catalogue, on the
 // phone and on the tablet ("basket-<device>.png", "list-detail-<mode>-<device>.png", "list-wheel-<device>.png" in
 // the build's pictures/screens folder), each checked for text drawn in the colour of its ground.
+#include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
@@ -9,7 +10,10 @@
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/account/AccountListDetailController.h"
 #include "screens/checkout/BasketViewControllerIPad.h"
+#include "platform/ui/UINavigationBar.h"
 #include "screens/common/PositionListObject.h"
+#include "toolkit/ScreenLook.h"
+#include "toolkit/TableModelViewController.h"
 
 using namespace platform;
 
@@ -33,10 +37,19 @@ protected:
     // Shows the screen in a navigation controller over the application's topmost screen.
     void show(const std::shared_ptr<UIViewController>& screen) {
         auto navigation = UINavigationController::withRoot(screen);
+        navigation->navigationBar()->setTintColor(ScreenLook::color("navigationTint"));
         auto top = delegate->window()->rootViewController();
         while (top->presentedViewController()) top = top->presentedViewController();
         top->presentViewController(navigation, false);
-        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(600));  // rows, pictures and prices arrive
+        // The rows' records arrive on the main loop, then the rows draw.
+        auto list = std::dynamic_pointer_cast<TableModelViewController>(screen);
+        RunLoop::runUntil([&] {
+            for (const auto& element : list->fetchedResultsController()->objects())
+                if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && (!row->article() || !row->price()))
+                    return false;
+            return true;
+        }, std::chrono::seconds(3));
+        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
     }
     std::string name(const std::string& what) { return what + "-" + GetParam().name + ".png"; }
     void picture(const std::string& what) {

@@ -19,6 +19,7 @@
 #include "screens/ScreensTestSupport.h"
 #include "screens/common/ZDRSinglePicker.h"
 #include "shell/ShellFixture.h"
+#include "shell/ShopConfigurationModel.h"
 #include "shell/TabBarController.h"
 
 namespace screenstest {
@@ -72,7 +73,14 @@ protected:
         delegate->applicationConfig()->setLoopbackPort(uint16_t(server.port()));
         ASSERT_TRUE(delegate->applicationDidFinishLaunching());
         delegate->prepareResourceAccess();
+        // The start-up flow loads the shop list and then points the stores at the selected shop: the shop is
+        // chosen once that is done, or the late answer would point them at no shop.
+        ASSERT_TRUE(platform::RunLoop::runUntil(
+            [&] { return delegate->shopConfigurationModel()->selectableShopForId(demo::kDemoShopId).has_value(); },
+            std::chrono::seconds(20)));
+        platform::RunLoop::main()->runPending();
         delegate->setSelectedShopId(demo::kDemoShopId);
+        ASSERT_EQ(delegate->shopId(), demo::kDemoShopId);
         auto access = delegate->ra();
         ASSERT_NE(access, nullptr);
         access->updateDomainsWithShopId(demo::kDemoShopId);

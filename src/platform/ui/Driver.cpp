@@ -696,7 +696,7 @@ void Driver::registerBuiltins() {
         expectArgs(a, 2, 2, "expect text|label|tag VALUE  or  expect legible");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
     });
-    static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE [SECONDS]  or  wait alert [SECONDS]";
+    static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE [SECONDS]  or  wait alert [SECONDS]";
     registerCommand("wait", waitUsage, [](Driver& d, const Arguments& a) {
         if (!a.empty() && a[0] == "alert") {
             expectArgs(a, 1, 2, waitUsage);
@@ -731,8 +731,8 @@ void Driver::registerBuiltins() {
                 if (!it->second.explains) throw;
                 throw DriverError(std::string(e.what()) + " (still: " + pending + ")");
             }
-        } else if (a[0] == "text") {
-            d.waitFor([&] { return d.find("text", a[1]) != nullptr; }, timeout, "the text " + quoted(a[1]));
+        } else if (a[0] == "text" || a[0] == "label") {
+            d.waitFor([&] { return d.find(a[0], a[1]) != nullptr; }, timeout, "the " + a[0] + " " + quoted(a[1]));
         } else {
             throw DriverError("usage: " + waitUsage);
         }

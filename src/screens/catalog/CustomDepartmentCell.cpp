@@ -67,6 +67,8 @@ void CustomDepartmentCell::drawStaticCellContent(CGContext& context, const CGRec
     drawIconPanel(context, icon ? icon->image() : nullptr, c, H);
     auto record = department->department();
     if (!record) return;
+    // The row is one picture: its label is how the driver and assistive tools read it.
+    setAccessibilityLabel(record->name());
     CGSize size = sizeWithFont(record->name(), bold18(), CGSizeMake(W - 115, H - 6), NSLineBreakMode::TruncateTail);
     CGRect place = CGRectIntegral(CGRectMake(61, (H - size.height) / 2, size.width, size.height));
     place.origin.y += c;

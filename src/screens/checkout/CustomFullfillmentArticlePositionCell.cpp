@@ -26,6 +26,7 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
     auto icon = listcell::icon(*bound);
     drawIconPanel(context, icon ? icon->image() : nullptr, 0, 66);
     if (auto article = listcell::article(*bound)) {
+        setAccessibilityLabel(article->name());
         drawLine(context, article->name(), CGRectMake(61, 4, W - 113, 20), bold14(), black());
         double descriptionWidth = article->unit().empty() ? W - 173 : std::min(W - 173, W - 112 - 61 - 6);
         drawLine(context, article->description(), CGRectMake(61, 24, descriptionWidth, 20), system14(), grey());

@@ -160,6 +160,8 @@ RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, co
     drawIconPanel(context, icon ? icon->image() : nullptr, c, H);
     auto article = listcell::article(*bound);
     if (!article) return nullptr;
+    // The row is one picture: its label is how the driver and assistive tools read it.
+    setAccessibilityLabel(article->name());
     drawLine(context, article->name(), CGRectMake(61, c + 4, W - 113, 20), bold14(), black());
     // The description stops before a unit, so a long one never runs into it.
     double descriptionWidth = article->unit().empty() ? W - 173 : std::min(W - 173, W - 132 - 61 - 6);

@@ -74,6 +74,7 @@ protected:
 
 TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     launchSynced();
+    // The demo shop speaks German: amounts have a decimal comma.
     // D = (320 − 113) / 2 − 10 = 93.5: the price column runs from 154.5 to 248.
     auto grinder = articleRow(3);
     ASSERT_NE(grinder, nullptr);
@@ -90,30 +91,30 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     // The description stops before the unit.
     EXPECT_EQ(texts["850 W with safety switch"].w, 121);
     // A rebate: the old amount small, without currency, struck through; the new one red with its currency.
-    ASSERT_TRUE(texts.count("64.99"));
-    EXPECT_EQ((std::array<double, 4>{texts["64.99"].x, texts["64.99"].y, texts["64.99"].w, texts["64.99"].size}),
+    ASSERT_TRUE(texts.count("64,99"));
+    EXPECT_EQ((std::array<double, 4>{texts["64,99"].x, texts["64,99"].y, texts["64,99"].w, texts["64,99"].size}),
               (std::array<double, 4>{154.5, 38, 93.5, 10}));
-    ASSERT_TRUE(texts.count("Euro 49.99"));
-    EXPECT_EQ(texts["Euro 49.99"].y, 47);
-    EXPECT_EQ(texts["Euro 49.99"].rgba, kRed);
+    ASSERT_TRUE(texts.count("Euro 49,99"));
+    EXPECT_EQ(texts["Euro 49,99"].y, 47);
+    EXPECT_EQ(texts["Euro 49,99"].rgba, kRed);
     auto lines = linesOf(recorded);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0][1], 248);
     EXPECT_EQ(lines[0][2], 44);
-    EXPECT_NEAR(248 - lines[0][0], sizeWithFont("64.99", UIFont::systemFontOfSize(10)).width, 1e-9);
+    EXPECT_NEAR(248 - lines[0][0], sizeWithFont("64,99", UIFont::systemFontOfSize(10)).width, 1e-9);
 
     // A plain price: one black line with currency.
     auto hammer = textsOf(draw(*articleRow(6), 0, false));
-    ASSERT_TRUE(hammer.count("Euro 18.99"));
-    EXPECT_EQ((std::array<double, 3>{hammer["Euro 18.99"].x, hammer["Euro 18.99"].y, hammer["Euro 18.99"].size}),
+    ASSERT_TRUE(hammer.count("Euro 18,99"));
+    EXPECT_EQ((std::array<double, 3>{hammer["Euro 18,99"].x, hammer["Euro 18,99"].y, hammer["Euro 18,99"].size}),
               (std::array<double, 3>{154.5, 44, 14}));
-    EXPECT_EQ(hammer["Euro 18.99"].rgba, kBlack);
+    EXPECT_EQ(hammer["Euro 18,99"].rgba, kBlack);
 
     // A scale price: its base price, and the scale steps that fit above it.
     auto screws = textsOf(draw(*articleRow(7), 0, false));
-    EXPECT_TRUE(screws.count("Euro 24.99"));
-    EXPECT_EQ(screws["Euro 24.99"].y, 47);
-    EXPECT_TRUE(screws.count("+5 22.99") || screws.count("+5 22.99  +20 19.99"));
+    EXPECT_TRUE(screws.count("Euro 24,99"));
+    EXPECT_EQ(screws["Euro 24,99"].y, 47);
+    EXPECT_TRUE(screws.count("+5 22,99") || screws.count("+5 22,99  +20 19,99"));
 }
 
 TEST_F(ListCellsLayoutTest, BackgroundsStripeAndAHighlightedRowMovesDown) {
@@ -150,12 +151,12 @@ TEST_F(ListCellsLayoutTest, PositionRowsShowTheNewPriceAboveTheStruckOldOne) {
         ASSERT_NE(cell, nullptr);
         auto recorded = draw(*cell, 0, false);
         auto texts = textsOf(recorded);
-        ASSERT_TRUE(texts.count("Euro 49.99"));
-        ASSERT_TRUE(texts.count("Euro 64.99"));
-        EXPECT_EQ(texts["Euro 49.99"].rgba, kRed);
-        EXPECT_EQ(texts["Euro 49.99"].y, 37);
-        EXPECT_EQ(texts["Euro 64.99"].rgba, kBlack);
-        EXPECT_EQ(texts["Euro 64.99"].y, 48);
+        ASSERT_TRUE(texts.count("Euro 49,99"));
+        ASSERT_TRUE(texts.count("Euro 64,99"));
+        EXPECT_EQ(texts["Euro 49,99"].rgba, kRed);
+        EXPECT_EQ(texts["Euro 49,99"].y, 37);
+        EXPECT_EQ(texts["Euro 64,99"].rgba, kBlack);
+        EXPECT_EQ(texts["Euro 64,99"].y, 48);
         bool struck = false;
         for (const auto& line : linesOf(recorded)) struck = struck || line[2] == 57;
         EXPECT_TRUE(struck);

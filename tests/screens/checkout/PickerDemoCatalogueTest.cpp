@@ -120,7 +120,7 @@ TEST_F(PickerDemoCatalogueTest, TheTabletShowsThePickerInAPopover) {
     EXPECT_EQ(popover->popoverContentSize().height, single->pickerHeight());
     RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(50));
     single->viewDidAppear(false);
-    EXPECT_EQ(single->okButtonText(), "Add");
+    EXPECT_EQ(single->okButtonText(), "Hinzufügen");  // in the demo shop's German
     single->selectRow(1, false);
     savePicture("picker-tablet.png");
     single->saveObject();

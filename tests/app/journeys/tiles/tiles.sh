@@ -17,7 +17,7 @@ has() { grep -qF -- "$2" "$1" || fail "$3: the log lacks: $2" "$1"; }
 
 # The picture, zoomed: its tiles come from the server at the middle level first, then at full resolution.
 SHOPCLIENT_HOME=$out/zoom-home SHOPCLIENT_LOG=debug \
-  "$app" --sync-port "$demo_server_port" --drive "$src/tests/app/journeys/tiles-zoom.txt" >"$out/zoom.log" 2>&1 \
+  "$app" --sync-port "$demo_server_port" --drive "$src/tests/app/journeys/tiles/zoom.txt" >"$out/zoom.log" 2>&1 \
   || fail "the zoom journey failed" "$out/zoom.log"
 has "$out/zoom.log" "ShopTiledView (0 0 320 548)" zoom
 has "$out/zoom.log" "ZDRTiledView (0 154 320 240)" zoom  # fitted: 1024 x 768 at 0.3125, centred
@@ -30,7 +30,7 @@ for f in zoom-1-fitted zoom-2-zoomed; do [ -s "$out/$f.png" ] || fail "no pictur
 zint -b 13 -d 400638133393 --scale=3 --whitesp=10 --vwhitesp=10 -o "$out/ean13.png" >/dev/null
 zint -b 58 -d "www.example.com/drill" --scale=4 --whitesp=4 --vwhitesp=4 -o "$out/qr.png" >/dev/null
 SHOPCLIENT_HOME=$out/scan-home SHOPCLIENT_LOG=debug \
-  "$app" --sync-port "$demo_server_port" --drive "$src/tests/app/journeys/tiles-scan.txt" >"$out/scan.log" 2>&1 \
+  "$app" --sync-port "$demo_server_port" --drive "$src/tests/app/journeys/tiles/scan.txt" >"$out/scan.log" 2>&1 \
   || fail "the scan journey failed" "$out/scan.log"
 # The EAN-13 is read and searched for; the QR code opens its secure address.
 has "$out/scan.log" "the scanner searches for the code 4006381333931" scan

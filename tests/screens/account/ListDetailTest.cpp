@@ -98,16 +98,16 @@ TEST_F(ListDetailTest, InteractionModesAndTapsGiveTheSelectionAndTheBars) {
     };
     run(writable, {
                       {"open", 1, 0, "left:- right:tools toolbar:0", false},
-                      {"edit", 2, 3, "left:Cancel right:- toolbar:5", true},  // every row chosen
-                      {"toggle", 2, 0, "left:Cancel right:- toolbar:5", false},
-                      {"tap row 0", 2, 1, "left:Cancel right:- toolbar:5", true},
-                      {"tap row 0", 2, 0, "left:Cancel right:- toolbar:5", false},
+                      {"edit", 2, 3, "left:Abbrechen right:- toolbar:5", true},  // every row chosen
+                      {"toggle", 2, 0, "left:Abbrechen right:- toolbar:5", false},
+                      {"tap row 0", 2, 1, "left:Abbrechen right:- toolbar:5", true},
+                      {"tap row 0", 2, 0, "left:Abbrechen right:- toolbar:5", false},
                       {"cancel", 1, 0, "left:- right:tools toolbar:0", false},
                   });
     run(readOnly, {
                       {"open", 4, 0, "left:- right:tools toolbar:0", false},
-                      {"edit", 5, 2, "left:Cancel right:- toolbar:3", true},  // no trash on a read-only list
-                      {"tap row 0", 5, 1, "left:Cancel right:- toolbar:3", true},
+                      {"edit", 5, 2, "left:Abbrechen right:- toolbar:3", true},  // no trash on a read-only list
+                      {"tap row 0", 5, 1, "left:Abbrechen right:- toolbar:3", true},
                       {"cancel", 4, 0, "left:- right:tools toolbar:0", false},
                   });
     EXPECT_FALSE(readOnly->isMutating());
@@ -131,7 +131,7 @@ TEST_F(ListDetailTest, AChangeBatchIsSavedOrCancelledAgainstTheStoredList) {
         screen->listDelegate()->toggleSelection(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
         screen->trashSelected();
         EXPECT_TRUE(screen->positionListChanged()) << c.name;
-        EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->title(), "Save") << c.name;
+        EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->title(), "Sichern") << c.name;
         if (c.save) screen->saveList();
         else screen->cancel();
         EXPECT_EQ(screen->interactionMode(), 1) << c.name;

@@ -49,9 +49,9 @@ TEST_F(ListNameTest, TypedNamesAreTrimmedCheckedAndStored) {
         bool byReturnKey;
         std::string alert;  // none: stored
     } cases[] = {
-        {"  \n\t ", false, "Invalid input"},
-        {"Garden", false, "List exists"},
-        {" Garden\n", true, "List exists"},
+        {"  \n\t ", false, "Ungültige Eingabe"},
+        {"Garden", false, "Liste vorhanden"},
+        {" Garden\n", true, "Liste vorhanden"},
         {"garden", false, ""},      // another case of the letters is another name
         {"Shop list", true, ""},    // a read-only list does not block its name
         {"  Tools \n", false, ""},  // stored without the blanks
@@ -60,7 +60,7 @@ TEST_F(ListNameTest, TypedNamesAreTrimmedCheckedAndStored) {
         UIAlertBase::clearHistory();
         auto screen = open({});
         EXPECT_TRUE(screen->isNewList());
-        EXPECT_EQ(screen->titleForNavigationBar(), "Name of the list") << c.typed;
+        EXPECT_EQ(screen->titleForNavigationBar(), "Name der Liste") << c.typed;
         screen->textField()->setText(c.typed);
         if (c.byReturnKey) screen->textFieldShouldReturn(*screen->textField());
         else screen->save();
@@ -87,10 +87,10 @@ TEST_F(ListNameTest, ANewListKeepsItsPositionsAndARenameRefusesTheListsOwnName) 
     auto rename = open({{"positionList", PositionListObject::value(fresh)}}, true);
     EXPECT_FALSE(rename->isNewList());
     EXPECT_EQ(rename->titleForNavigationBar(), "Drills");
-    EXPECT_EQ(rename->titleForTextField(), "Rename");
+    EXPECT_EQ(rename->titleForTextField(), "Umbenennen");
     rename->textField()->setText("Drills");
     rename->save();
-    EXPECT_EQ(lastAlert(), "List exists");
+    EXPECT_EQ(lastAlert(), "Liste vorhanden");
     UIAlertBase::dismissAllSilently();
     rename->textField()->setText("Drills and bits");
     rename->save();

@@ -46,13 +46,13 @@ TEST_F(BasketScreenTest, TheTabShowsTheTotalOnlyToWhomItMayBeShown) {
     auto screen = open();
     ASSERT_TRUE(delegate->loggedIn());
     const std::string total = screen->basketTabText();
-    EXPECT_NE(total, "Basket");
+    EXPECT_NE(total, "Warenkorb");
     EXPECT_NE(total.find(delegate->basket()->basketTotal()), std::string::npos) << total;
     EXPECT_EQ(screen->zdrTabBarItem()->title(), total);
     // A guest, with the shop not showing a guest's total: only the word.
     delegate->didLogout();
     RunLoop::main()->runPending();
-    EXPECT_EQ(screen->basketTabText(), "Basket");
+    EXPECT_EQ(screen->basketTabText(), "Warenkorb");
     EXPECT_EQ(navigation->viewControllers().size(), 1u);  // the basket stays open on logout
 }
 
@@ -73,11 +73,11 @@ TEST_F(BasketScreenTest, PullingPast70PointsSyncsOnRelease) {
         std::string text;
         int syncs;
     } cases[] = {
-        {"60 points and let go: nothing", {-60}, false, "Pull down to update", 0},
-        {"exactly 70: still idle", {-70}, false, "Pull down to update", 0},
-        {"80 points and let go: a sync", {-80}, false, "Release to update", 1},
-        {"80, back to 50, let go: nothing", {-80, -50}, false, "Pull down to update", 0},
-        {"in the modify mode: hidden, nothing", {-80}, true, "Pull down to update", 0},
+        {"60 points and let go: nothing", {-60}, false, "Zum Aktualisieren ziehen", 0},
+        {"exactly 70: still idle", {-70}, false, "Zum Aktualisieren ziehen", 0},
+        {"80 points and let go: a sync", {-80}, false, "Zum Aktualisieren loslassen", 1},
+        {"80, back to 50, let go: nothing", {-80, -50}, false, "Zum Aktualisieren ziehen", 0},
+        {"in the modify mode: hidden, nothing", {-80}, true, "Zum Aktualisieren ziehen", 0},
     };
     for (const auto& c : cases) {
         syncs = 0;
@@ -109,7 +109,7 @@ TEST_F(BasketScreenTest, TheTabletTotalStaysHiddenWhereThePricesAre) {
     fillBasket();
     auto guest = open<BasketViewControllerIPad>();
     guest->view();
-    EXPECT_EQ(guest->basketTotalLabel()->text(), "2 articles");
+    EXPECT_EQ(guest->basketTotalLabel()->text(), "2 Artikel");
 }
 
 TEST_F(BasketScreenTest, ASwipedRowLeavesTheStoredBasket) {

@@ -109,11 +109,11 @@ TEST_F(SharingCenterTest, AListOfOneAndOfSeveralArticlesIsSentAsItsLines) {
         for (auto [id, quantity] : c.positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
         return list;
     };
-    const std::string head = "Hello,\n\nthese are the articles I chose:\n\n";
+    const std::string head = "Hallo,\n\ndiese Artikel habe ich ausgewählt:\n\n";
     for (const auto& c : cases) {
         auto message = sharing->messageComposer()->composeEmailRecommendationForPositionList(*listOf(c));
-        EXPECT_EQ(message.subject(), "My shopping list") << c.name;
-        EXPECT_EQ(message.body(), head + c.lines + "\nBest regards") << c.name;
+        EXPECT_EQ(message.subject(), "Meine Einkaufsliste") << c.name;
+        EXPECT_EQ(message.body(), head + c.lines + "\nViele Grüße") << c.name;
         EXPECT_FALSE(message.isHTMLBody()) << c.name;
         EXPECT_TRUE(message.recipients().empty()) << c.name;
     }
@@ -124,8 +124,8 @@ TEST_F(SharingCenterTest, AListOfOneAndOfSeveralArticlesIsSentAsItsLines) {
     mail->finishWithResult(ComposeResult::Sent);
     EXPECT_TRUE(RunLoop::runUntil([&] { return !presenter->presentedViewController(); }, std::chrono::seconds(5)));
     ASSERT_EQ(MFMailComposeViewController::sentMail().size(), 1u);
-    EXPECT_EQ(MFMailComposeViewController::sentMail()[0].body, head + cases[1].lines + "\nBest regards");
-    EXPECT_EQ(MFMailComposeViewController::sentMail()[0].subject, "My shopping list");
+    EXPECT_EQ(MFMailComposeViewController::sentMail()[0].body, head + cases[1].lines + "\nViele Grüße");
+    EXPECT_EQ(MFMailComposeViewController::sentMail()[0].subject, "Meine Einkaufsliste");
     EXPECT_TRUE(alertTitles().empty());
 }
 
@@ -158,9 +158,9 @@ TEST_F(SharingCenterTest, WithoutNetworkMailOrSuccessTheUserIsTold) {
     EXPECT_EQ(presentedMail(), nullptr);
 
     EXPECT_EQ(alertTitles(), (std::vector<std::string>{
-                                 "Error / No network connection. Please try again later.",
-                                 "Error / No network connection. Please try again later.",
-                                 "E-mail / The e-mail could not be sent.", "No e-mail account is set up. / "}));
+                                 "Fehler / Keine Netzwerkverbindung. Bitte versuchen Sie es später erneut.",
+                                 "Fehler / Keine Netzwerkverbindung. Bitte versuchen Sie es später erneut.",
+                                 "E-Mail / Die E-Mail konnte nicht gesendet werden.", "Es ist kein E-Mail-Konto eingerichtet. / "}));
     EXPECT_TRUE(MFMailComposeViewController::sentMail().empty());
 }
 

@@ -24,7 +24,6 @@
 #include "shell/ZDRURL.h"
 #include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/ListShopConfig.h"
-#include "toolkit/ZDRToolsToolbar.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
 
 using namespace platform;
@@ -228,16 +227,10 @@ void AccountListDetailController::updateItemsForInteractionModeDefaultAnimated(b
     if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
     navigationItem()->setHidesBackButton(false, animated);
     navigationItem()->setLeftBarButtonItem(nullptr, animated);
-    const bool landscapePhone = !isTablet() && UIInterfaceOrientationIsLandscape(UIScreen::mainScreen()->statusBarOrientation());
-    auto tools = std::make_shared<ZDRToolsToolbar>(CGRectMake(0, 0, 90, landscapePhone ? 33 : 44));
-    bool clearConfigured = false;
-    auto clear = color("clear", kShop, &clearConfigured);
-    tools->setBackgroundColor(clearConfigured ? clear : UIColor::clearColor());
-    tools->setTintColor(color("navigationTint"));
-    tools->setItems({editItem(), spacer(), exportItem()});
-    auto right = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(tools));
-    right->setEnabled(listHasPositions());
-    navigationItem()->setRightBarButtonItem(right, animated);
+    // The edit and action items side by side on the right (the bar gives each item its own button, so both
+    // show whatever the bar's width).
+    auto edit = editItem();
+    navigationItem()->setRightBarButtonItems({exportItem(), edit}, animated);
 }
 
 void AccountListDetailController::updateItemsForInteractionModeModifyAnimated(bool animated) {

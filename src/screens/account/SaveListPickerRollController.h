@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,7 +61,10 @@ public:
     long numberOfRowsInComponent(platform::UIPickerView&, long) override { return long(shown_.size()); }
     std::optional<std::string> titleForRow(platform::UIPickerView&, long row, long) override;
     void didSelectRow(platform::UIPickerView&, long row, long) override { selectedRow_ = int32_t(row); }
-    std::optional<double> widthForComponent(platform::UIPickerView&, long) override { return popoverWidth_ / 2; }
+    // The wheel's width less a margin, so that a list's whole name shows (half the panel cut longer names).
+    std::optional<double> widthForComponent(platform::UIPickerView& wheel, long) override {
+        return std::max(popoverWidth_ / 2, wheel.bounds().size.width - 20);
+    }
 
     void loadView() override;
     void viewDidLoad() override;

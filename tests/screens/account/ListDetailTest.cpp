@@ -57,7 +57,8 @@ protected:
     static std::string bars(AccountListDetailController& screen) {
         auto item = screen.navigationItem();
         std::string out = "left:" + (item->leftBarButtonItem() ? item->leftBarButtonItem()->title() : std::string("-"));
-        out += " right:" + std::string(item->rightBarButtonItem() ? (item->rightBarButtonItem()->customView() ? "tools" : item->rightBarButtonItem()->title()) : "-");
+        const auto& right = item->rightBarButtonItems();
+        out += " right:" + std::string(right.size() > 1 ? "edit+action" : right.empty() ? "-" : right.front()->title());
         out += " toolbar:" + std::to_string(screen.toolbarItems().size());
         return out;
     }
@@ -97,18 +98,18 @@ TEST_F(ListDetailTest, InteractionModesAndTapsGiveTheSelectionAndTheBars) {
         }
     };
     run(writable, {
-                      {"open", 1, 0, "left:- right:tools toolbar:0", false},
+                      {"open", 1, 0, "left:- right:edit+action toolbar:0", false},
                       {"edit", 2, 3, "left:Abbrechen right:- toolbar:5", true},  // every row chosen
                       {"toggle", 2, 0, "left:Abbrechen right:- toolbar:5", false},
                       {"tap row 0", 2, 1, "left:Abbrechen right:- toolbar:5", true},
                       {"tap row 0", 2, 0, "left:Abbrechen right:- toolbar:5", false},
-                      {"cancel", 1, 0, "left:- right:tools toolbar:0", false},
+                      {"cancel", 1, 0, "left:- right:edit+action toolbar:0", false},
                   });
     run(readOnly, {
-                      {"open", 4, 0, "left:- right:tools toolbar:0", false},
+                      {"open", 4, 0, "left:- right:edit+action toolbar:0", false},
                       {"edit", 5, 2, "left:Abbrechen right:- toolbar:3", true},  // no trash on a read-only list
                       {"tap row 0", 5, 1, "left:Abbrechen right:- toolbar:3", true},
-                      {"cancel", 4, 0, "left:- right:tools toolbar:0", false},
+                      {"cancel", 4, 0, "left:- right:edit+action toolbar:0", false},
                   });
     EXPECT_FALSE(readOnly->isMutating());
 }

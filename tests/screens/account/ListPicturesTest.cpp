@@ -37,7 +37,7 @@ protected:
     // Shows the screen in a navigation controller over the application's topmost screen.
     void show(const std::shared_ptr<UIViewController>& screen) {
         auto navigation = UINavigationController::withRoot(screen);
-        navigation->navigationBar()->setTintColor(ScreenLook::color("navigationTint"));
+        navigation->navigationBar()->setTintColor(ScreenLook::color("navigationBarTint"));
         auto top = delegate->window()->rootViewController();
         while (top->presentedViewController()) top = top->presentedViewController();
         top->presentViewController(navigation, false);

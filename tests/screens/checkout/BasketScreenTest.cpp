@@ -142,3 +142,26 @@ TEST_F(BasketScreenTest, TheCheckoutRequestStartsOnlyWithPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BasketScreenTest, AShakeAsksOnceAndOkEmptiesTheStoredBasket) {
+    launchSynced();
+    fillBasket();
+    auto screen = open();
+    ASSERT_NE(screen->shakeView(), nullptr);
+    ASSERT_TRUE(screen->shakeView()->isFirstResponder());
+    UIAlertBase::clearHistory();
+    screen->didShake();
+    screen->didShake();  // the question is on screen already
+    ASSERT_EQ(UIAlertBase::history().size(), 1u);
+    EXPECT_EQ(UIAlertBase::history()[0].title, "Alle Artikel aus dem Warenkorb entfernen?");
+    ASSERT_TRUE(UIAlertBase::topAlert()->pressButton(1));  // "OK"
+    RunLoop::main()->runPending();
+    EXPECT_EQ(delegate->basket()->count(), 0u);
+    delegate->basket()->reload();
+    EXPECT_EQ(delegate->basket()->count(), 0u);
+    EXPECT_FALSE(screen->deleteQuestionVisible());
+}
+
+}  // namespace

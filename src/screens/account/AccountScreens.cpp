@@ -1,8 +1,8 @@
 #include "screens/account/AccountScreens.h"
 #include "platform/ClassRegistry.h"
-#include "screens/account/AccountListDetailController.h"
+#include "screens/common/AccountListDetailController.h"
 #include "screens/account/AccountListNameController.h"
-#include "screens/info/SocialSharingCenter.h"
+#include "screens/common/SocialSharingCenter.h"
 
 void registerAccountScreens() {
     auto& registry = platform::ClassRegistry::shared();

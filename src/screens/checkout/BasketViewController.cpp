@@ -1,5 +1,6 @@
 #include "screens/checkout/BasketViewController.h"
 #include "config/ProjectManager.h"
+#include "model/AggregatePosition.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/ArticlePosition.h"
 #include "model/ListPosition.h"
@@ -42,7 +43,9 @@ public:
         for (const auto& member : *list->positions()) {
             auto article = std::dynamic_pointer_cast<ArticlePosition>(member);
             if (!article) continue;
-            parts.push_back({platform::Value(int64_t(article->articleId())), article->number()});
+            auto& part = parts.emplace_back();
+            part.ident = platform::Value(int64_t(article->articleId()));
+            part.number = article->number();
         }
         return parts;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include "model/Basket.h"
 #include "model/User.h"
-#include "screens/account/AccountListDetailController.h"
+#include "screens/common/AccountListDetailController.h"
 #include "shell/DelegateScreenServices.h"
 #include "toolkit/ZDRShakeView.h"
 #include "toolkit/ZDRTab.h"

@@ -10,8 +10,8 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
-#include "screens/account/AccountListDetailController.h"
-#include "screens/account/SaveListPickerRollController.h"
+#include "screens/common/AccountListDetailController.h"
+#include "screens/common/SaveListPickerRollController.h"
 #include "screens/common/PositionListObject.h"
 
 using namespace platform;

@@ -8,7 +8,7 @@
 #include "model/UserLists.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
-#include "screens/account/AccountListDetailController.h"
+#include "screens/common/AccountListDetailController.h"
 #include "screens/checkout/BasketViewControllerIPad.h"
 #include "platform/ui/UINavigationBar.h"
 #include "screens/common/PositionListObject.h"

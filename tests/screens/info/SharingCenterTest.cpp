@@ -8,8 +8,8 @@
 #include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
-#include "screens/info/SocialMessageComposerDefault.h"
-#include "screens/info/SocialSharingCenter.h"
+#include "screens/common/SocialMessageComposerDefault.h"
+#include "screens/common/SocialSharingCenter.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "screens/info/SocialSharingCenter.h"
+#include "screens/common/SocialSharingCenter.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/ClassRegistry.h"
 #include "platform/NetworkReachability.h"
@@ -6,7 +6,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/URLNavigator.h"
-#include "screens/info/SocialMessageComposerDefault.h"
+#include "screens/common/SocialMessageComposerDefault.h"
 #include "shell/AppDelegate.h"
 #include "toolkit/ScreenLook.h"
 

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "screens/info/EmailAttachment.h"
+#include "screens/common/EmailAttachment.h"
 
 // An e-mail as the sharing centre hands it to the mail composer: recipients (to, copy, blind copy), subject, body
 // (plain or HTML) and attachments in order. A plain value; the lists start empty. Main thread only.

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 #include "platform/Object.h"
-#include "screens/info/EmailMessage.h"
-#include "screens/info/TextMessage.h"
+#include "screens/common/EmailMessage.h"
+#include "screens/common/TextMessage.h"
 
 class AggregateArticle;
 class PositionList;

@@ -1,4 +1,4 @@
-#include "screens/account/AccountListDetailDataSource.h"
+#include "screens/common/AccountListDetailDataSource.h"
 #include "model/AggregatePosition.h"
 #include "model/AggregateSuggestionPosition.h"
 #include "model/Basket.h"
@@ -7,8 +7,8 @@
 #include "platform/ClassRegistry.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UITableViewCell.h"
-#include "screens/account/SuggestionHeader.h"
-#include "screens/catalog/CustomListArticlePositionCell.h"
+#include "screens/common/SuggestionHeader.h"
+#include "screens/common/SelectableListViewCell.h"
 #include "screens/common/ListDetailInteraction.h"
 #include "screens/common/ListCellNaming.h"
 #include "toolkit/AsyncTableViewCell.h"
@@ -30,7 +30,7 @@ std::shared_ptr<platform::UITableViewCell> AccountListDetailDataSource::cellForR
     if (std::dynamic_pointer_cast<AggregateSuggestionPosition>(element)) return suggestionCell(table, element, path);
     auto cell = cellForAsynchronousDatasourceElement(table, element, path, delegate_);
     // The list rows follow the interaction mode that the table's delegate holds.
-    if (auto listCell = std::dynamic_pointer_cast<CustomListArticlePositionCell>(cell))
+    if (auto listCell = std::dynamic_pointer_cast<SelectableListViewCell>(cell))
         listCell->setTableViewDelegate(std::dynamic_pointer_cast<ListDetailInteraction>(table.tableDelegate()));
     return cell;
 }

@@ -6,10 +6,10 @@
 #include <vector>
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarItems.h"
-#include "screens/account/AccountListDetailDataSource.h"
-#include "screens/account/AccountListDetailDelegate.h"
-#include "screens/account/MutableListViewController.h"
-#include "screens/account/SaveListPickerRollController.h"
+#include "screens/common/AccountListDetailDataSource.h"
+#include "screens/common/AccountListDetailDelegate.h"
+#include "screens/common/MutableListViewController.h"
+#include "screens/common/SaveListPickerRollController.h"
 #include "screens/common/ZDRSinglePicker.h"
 
 class AggregatePosition;

@@ -1,4 +1,4 @@
-#include "screens/account/SaveListPickerRollController.h"
+#include "screens/common/SaveListPickerRollController.h"
 #include "model/ShoppingList.h"
 #include "model/UserListServices.h"
 #include "platform/Log.h"

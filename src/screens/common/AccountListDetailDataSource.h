@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 #include "model/MutablePositionList.h"
-#include "screens/account/AccountDataSource.h"
+#include "screens/common/AccountDataSource.h"
 
 // The list detail table's rows: a "List%@" cell per position (ListArticlePositionCell, ListListPositionCell,
 // through the class-override lookup), suggestion rows with their "SuggestionHeaderView" header, the basket

@@ -1,4 +1,4 @@
-#include "screens/account/AccountDataSource.h"
+#include "screens/common/AccountDataSource.h"
 
 long AccountDataSource::numberOfRowsInSection(platform::UITableView&, long section) {
     return fetchedResultsController()->numberOfRowsInSection(section);

@@ -5,7 +5,7 @@
 #include <string>
 #include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/MFMessageComposeViewController.h"
-#include "screens/info/SocialMessageComposer.h"
+#include "screens/common/SocialMessageComposer.h"
 #include "shell/DelegateScreenServices.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "screens/info/SocialMessageComposer.h"
+#include "screens/common/SocialMessageComposer.h"
 
 class Position;
 class RArticle;

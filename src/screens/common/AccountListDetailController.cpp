@@ -1,4 +1,4 @@
-#include "screens/account/AccountListDetailController.h"
+#include "screens/common/AccountListDetailController.h"
 #include <algorithm>
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticlePosition.h"
@@ -19,7 +19,7 @@
 #include "platform/ui/URLNavigator.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/common/PositionListObject.h"
-#include "screens/info/SocialSharingCenter.h"
+#include "screens/common/SocialSharingCenter.h"
 #include "shell/AppDelegate.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/AsyncTableViewCell.h"

@@ -1,4 +1,4 @@
-#include "screens/info/SocialMessageComposerDefault.h"
+#include "screens/common/SocialMessageComposerDefault.h"
 #include <fstream>
 #include <iterator>
 #include "foundation/ZDRLocalization.h"

@@ -1,13 +1,14 @@
-#include "screens/account/AccountListDetailDelegate.h"
+#include "screens/common/AccountListDetailDelegate.h"
 #include "model/AggregatePosition.h"
 #include "model/AggregateSuggestionPosition.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITableViewCell.h"
 #include "config/ZDRShopConfig.h"
-#include "screens/catalog/CustomArticlePositionCell.h"
+#include "screens/common/SelectableListViewCell.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRTableViewAdditions.h"
+#include "toolkit/ZDRTableViewDataSource.h"
 
 namespace {
 bool isPositionRow(const DatasourceElementPtr& element) {
@@ -91,7 +92,7 @@ void AccountListDetailDelegate::updateSelectionAccessoryForVisibleRows(platform:
 }
 
 void AccountListDetailDelegate::updateSelectionAccessoryForCell(platform::UITableViewCell& cell, const NSIndexPath& path) {
-    auto selectable = dynamic_cast<CustomArticlePositionCell*>(&cell);
+    auto selectable = dynamic_cast<SelectableListViewCell*>(&cell);
     std::shared_ptr<platform::UIButton> mark = selectable ? selectable->selectionButton() : nullptr;
     if (selectionEnabled_ && selectable_.count(path)) {
         if (!mark) {

@@ -1,4 +1,4 @@
-#include "screens/account/MutableListViewController.h"
+#include "screens/common/MutableListViewController.h"
 #include "model/AggregatePosition.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"

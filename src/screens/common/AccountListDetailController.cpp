@@ -198,7 +198,7 @@ std::shared_ptr<UIBarButtonItem> AccountListDetailController::trashItem() {
 const std::shared_ptr<UIBarButtonItem>& AccountListDetailController::toggleSelectionItem() {
     if (!toggleSelectionItem_) {
         auto weak = weakSelf();
-        toggleSelectionItem_ = std::make_shared<UIBarButtonItem>(std::string(), UIBarButtonItemStyle::Plain,
+        toggleSelectionItem_ = std::make_shared<UIBarButtonItem>(localized("select_all"), UIBarButtonItemStyle::Plain,
                                                                  [weak](UIBarButtonItem&) {
                                                                      if (auto self = weak.lock()) self->toggleSelection();
                                                                  });
@@ -288,6 +288,7 @@ void AccountListDetailController::selectionDidChange(int32_t state) {
     if (interactionMode_ != 2 && interactionMode_ != 5) return;
     const bool some = state != 0;
     toggleSelectionItem()->setImage(some ? chosenIconSmall_ : notChosenIconSmall_);
+    toggleSelectionItem()->setTitle(localized(some ? "select_none" : "select_all"));
     // The bar shows an item's picture as it was when the items were set.
     if (!toolbarItems().empty()) setToolbarItems(toolbarItems(), false);
     if (trashItem_) trashItem_->setEnabled(some && listHasPositions());

@@ -12,6 +12,22 @@
 // family's class offers (its id, an order's state, a card's kind, the remote user's defaults).
 namespace {
 
+// A local id that no held list has. The id counts the lists, so after a deletion the count of a new list may be
+// that of a list still stored; a generator whose ids do not differ by chance (a customer's) would then hand out a
+// stored list's id, and storing under it would overwrite that list. The next numbers are tried instead; none
+// when the generator gives nothing new at all.
+std::optional<ZDRData> freeLocalListId(const std::vector<std::shared_ptr<ShoppingList>>& held) {
+    const uint32_t first = uint32_t(held.size()) + 1;
+    for (uint32_t number = first; number < first + uint32_t(held.size()) + 8; ++number) {
+        ZDRData id = ShoppingList::localIdFromCount(number);
+        bool taken = std::any_of(held.begin(), held.end(), [&](const auto& list) {
+            return list && list->id_() && *list->id_() == id;
+        });
+        if (!taken && id.size() > 0) return id;
+    }
+    return std::nullopt;
+}
+
 std::optional<ZDRData> present(const ZDRData& id) { return id.size() ? std::optional<ZDRData>(id) : std::nullopt; }
 std::optional<ZDRData> present(const std::optional<ZDRData>& id) { return id && id->size() ? id : std::nullopt; }
 
@@ -186,7 +202,13 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
     auto& held = shoppingLists_;
     if (!held) loadShoppingLists();
     if (!list->id_() || list->id_()->size() == 0) {
-        list->setId_(ShoppingList::localIdFromCount(uint32_t(held->size()) + 1));
+        auto id = freeLocalListId(*held);
+        if (!id) {
+            platform::log::write(platform::LogLevel::Error,
+                                 "shopping list not stored: the id generator gives only ids of stored lists");
+            return;
+        }
+        list->setId_(std::move(id));
         held->push_back(list);
         sortByName(*held);
     }

@@ -50,18 +50,21 @@ const std::shared_ptr<ZDRTableViewDelegate>& TableModelTableViewController::tabl
 const std::shared_ptr<platform::UITableView>& TableModelTableViewController::tableView() {
     SC_ASSERT_MAIN_THREAD();
     if (!tableView_) {
-        if (ListShopConfig::getBoolean(config::kScopeShop, "useShadowedTableView"))
-            tableView_ = std::make_shared<ShadowedTableView>(platform::CGRectZero, style_);
-        else
-            tableView_ = std::make_shared<platform::UITableView>(platform::CGRectZero, style_);
+        tableView_ = makeTableView();
         tableView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
         tableView_->setBackgroundColor(platform::UIColor::clearColor());
         tableView_->setSeparatorColor(ListShopConfig::getColor(config::kScopeShop, "tableViewSeparator"));
         tableView_->setSeparatorStyle(platform::UITableViewCellSeparatorStyle::None);
         tableView_->setDataSource(tableViewDataSoure());
-        tableView_->setTableDelegate(tableViewDelegateObject());
+        if (!tableView_->tableDelegate()) tableView_->setTableDelegate(tableViewDelegateObject());
     }
     return tableView_;
+}
+
+std::shared_ptr<platform::UITableView> TableModelTableViewController::makeTableView() {
+    if (ListShopConfig::getBoolean(config::kScopeShop, "useShadowedTableView"))
+        return std::make_shared<ShadowedTableView>(platform::CGRectZero, style_);
+    return std::make_shared<platform::UITableView>(platform::CGRectZero, style_);
 }
 
 void TableModelTableViewController::loadView() {

@@ -37,6 +37,9 @@ public:
     virtual std::string backgroundPrefix() const { return "tableModel"; }
     virtual std::shared_ptr<ZDRTableViewDataSource> tableViewDataSource();
     virtual std::shared_ptr<ZDRTableViewDelegate> tableViewDelegate();
+    // The table itself, made once on first use; the base then gives it its look, the data source and, when it
+    // has no delegate yet, the delegate object. A subclass may answer a table of its own kind.
+    virtual std::shared_ptr<platform::UITableView> makeTableView();
     virtual std::string cellConfigurationName() const { return "ArticlePositionCell"; }
     // The configuration named by cellConfigurationName, and any named one: built once from the shop
     // configuration and kept by name for the screen's life.

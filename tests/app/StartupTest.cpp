@@ -80,9 +80,9 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 // registers it; once the table is empty, every screen the router can open is there.
 const std::set<std::string> kScreensToCome = {
     "DepartmentTableController", "ArticleDetailViewController", "ZoomifyViewController", "DocumentsViewController",
-    "DocumentPdfViewController", "SearchViewController", "BasketViewController", "BasketSaveListViewController",
+    "DocumentPdfViewController", "SearchViewController", "BasketSaveListViewController",
     "FavoriteListViewController", "AccountController", "AccountModifyController", "AccountListController",
-    "AccountListDetailController", "AccountListNameController", "CurrencyViewController",
+    "CurrencyViewController",
 };
 
 TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {

@@ -2,6 +2,7 @@
 // dropped, the device's own kept) across a restart, orders replaced as a set, listeners, and the favourites
 // added, kept across a restart and removed.
 #include <gtest/gtest.h>
+#include <set>
 
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
@@ -10,6 +11,7 @@
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "model/ZDRIdGenerator.h"
+#include "platform/ClassRegistry.h"
 
 using namespace modeltest;
 using namespace positiontest;
@@ -196,6 +198,33 @@ TEST_F(UserListsTest, EndingABatchStoresTheList) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->name(), "Batch");
     EXPECT_EQ(stored[0]->count(), 1u);
+}
+
+// A generator whose ids follow the list count alone (as a customer's may): after a deletion the count of a new
+// list is that of a list still stored, and the new list must not take its id (it would overwrite it).
+class CountingIdGenerator : public ZDRIdGenerator {
+public:
+    ZDRData generateShoppingListId(uint32_t number) const override {
+        return bytes({'L', 'I', 'D', 1, 1, 0, 0, 0, uint8_t(number)});
+    }
+};
+
+TEST_F(UserListsTest, ANewListNeverTakesTheIdOfAStoredListAfterADeletion) {
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<CountingIdGenerator>("CustomIdGenerator");
+    ZDRIdGenerator::resetInstance();
+    for (const char* name : {"A", "B", "C"}) lists->storeShoppingList(std::make_shared<ShoppingList>(std::string(name)));
+    lists->deleteShoppingList(lists->shoppingLists().front());  // "A": two lists are left, "B" and "C" (number 3)
+    auto fresh = std::make_shared<ShoppingList>(std::string("D"));
+    lists->storeShoppingList(fresh);
+    open();
+    auto stored = lists->shoppingLists();
+    registry.unregisterClass("CustomIdGenerator");
+    ZDRIdGenerator::resetInstance();
+    EXPECT_EQ(names(stored), (std::vector<std::string>{"B", "C", "D"}));
+    std::set<std::string> ids;
+    for (const auto& list : stored) ids.insert(std::string(list->id_()->view()));
+    EXPECT_EQ(ids.size(), 3u);
 }
 
 TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder) {

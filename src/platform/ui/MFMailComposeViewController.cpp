@@ -1,4 +1,5 @@
 #include "platform/ui/MFMailComposeViewController.h"
+#include "platform/Log.h"
 #include "platform/ui/ComposeFormViewController.h"
 
 namespace platform {
@@ -66,7 +67,13 @@ void MFMailComposeViewController::refresh() {
 }
 
 void MFMailComposeViewController::finishWithResult(ComposeResult result) {
-    if (result == ComposeResult::Sent) sentMailLog().push_back(mail_);
+    if (result == ComposeResult::Sent) {
+        sentMailLog().push_back(mail_);
+        // So that a driven run can tell what left: the subject and the counts, never the addresses or the body.
+        log::write(LogLevel::Info, "mail sent: \"" + mail_.subject + "\", " + std::to_string(mail_.toRecipients.size()) +
+                                       " recipient(s), " + std::to_string(mail_.attachments.size()) + " attachment(s), " +
+                                       std::to_string(mail_.body.size()) + " bytes of text");
+    }
     mail_.finish(result);
     // Kept alive while the delegate dismisses it.
     auto self = shared_from_this();

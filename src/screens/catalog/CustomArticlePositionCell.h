@@ -2,6 +2,7 @@
 #include <memory>
 #include "platform/ui/UIButton.h"
 #include "screens/common/CustomArticleCell.h"
+#include "screens/common/SelectableListViewCell.h"
 
 // The customer's drawn row of a position list (generic tables of article positions, favourites; the basket's
 // and a shopping list's rows derive from it). The article row's layout with another price block, for one
@@ -16,10 +17,10 @@
 // delegate (the owning screen runs the picker), unless the stock is locked. It also carries a hidden
 // selection button, made on the first content update and added to the cell itself, which the list screen
 // shows in its selection modes. Main thread only.
-class CustomArticlePositionCell : public CustomArticleCell {
+class CustomArticlePositionCell : public CustomArticleCell, public SelectableListViewCell {
 public:
     void updateContentView(platform::UIView& contentView) override;
-    const std::shared_ptr<platform::UIButton>& selectionButton() const { return selectionButton_; }
+    const std::shared_ptr<platform::UIButton>& selectionButton() const override { return selectionButton_; }
     void customizePickerButton(CustomPickerButton& button) override;
     void buttonTapped(platform::UIControl& sender) override;
     uint32_t priceMultiplier() const override;

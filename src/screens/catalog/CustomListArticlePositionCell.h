@@ -13,7 +13,7 @@ class ListDetailInteraction;
 class CustomListArticlePositionCell : public CustomArticlePositionCell {
 public:
     // Keeps the screen (weakly) and takes its mode when it differs.
-    void setTableViewDelegate(const std::weak_ptr<ListDetailInteraction>& screen);
+    void setTableViewDelegate(const std::weak_ptr<ListDetailInteraction>& screen) override;
     std::shared_ptr<ListDetailInteraction> tableViewDelegate() const { return screen_.lock(); }
     int32_t interactionMode() const { return interactionMode_; }
     void interactionModeChanged(int32_t mode);

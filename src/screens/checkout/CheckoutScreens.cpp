@@ -1,5 +1,6 @@
 #include "screens/checkout/CheckoutScreens.h"
 #include "platform/ClassRegistry.h"
+#include "screens/checkout/BasketViewControllerIPad.h"
 #include "screens/checkout/CheckoutChooserCellViewController.h"
 #include "screens/checkout/CheckoutDateViewController.h"
 #include "screens/checkout/CheckoutDeliveryMethodViewController.h"
@@ -37,6 +38,17 @@ void registerCheckoutScreens() {
     registry.add<CheckoutSummaryViewController, CheckoutStepViewController>();
     registry.add<CheckoutOrderAcknowledgeViewController, CheckoutStepViewController>();
     registry.add<CustomCheckoutOrderAcknowledgeViewController, CheckoutOrderAcknowledgeViewController>();
+    // "basket/detail", the basket tab; its tablet form only through the device-variant lookup.
+    registry.add<BasketViewController, AccountListDetailController>();
+    registry.add<BasketViewControllerIPad, BasketViewController>();
+    // The basket's checkout button starts the process-wide checkout, which also says why it cannot.
+    BasketViewController::setCheckoutHooks(BasketCheckoutHooks{
+        [] { if (auto processor = CheckoutProcessor::instance()) processor->positionRemovedFromBasketIndication(); },
+        [] { if (auto processor = CheckoutProcessor::instance()) processor->emptyBasketError(); },
+        [](std::shared_ptr<platform::UINavigationController> navigation) {
+            if (auto processor = CheckoutProcessor::instance())
+                processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, std::move(navigation));
+        }});
     // The fulfilment step's rows, named "FullfillmentArticlePositionCell" by its list.
     registry.add<CustomFullfillmentArticlePositionCell, CustomArticleCell>();
     // Every list, the article detail and the scanner reach the picker through common/.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "support/LogCapture.h"
 #include "PictureSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/ComposeFormViewController.h"
@@ -58,6 +59,7 @@ TEST_F(ComposersTest, MailComposerRecordsWhatTheUserSends) {
         {How::CancelButton, ComposeResult::Cancelled, 1},
         {How::Failed, ComposeResult::Failed, 1},
     };
+    testsupport::LogCapture log;
     for (const auto& c : cases) {
         auto mail = MFMailComposeViewController::make();
         mail->setMailComposeDelegate(presenter);
@@ -83,6 +85,14 @@ TEST_F(ComposersTest, MailComposerRecordsWhatTheUserSends) {
     EXPECT_TRUE(sent.bodyIsHTML);
     ASSERT_EQ(sent.attachments.size(), 1u);
     EXPECT_EQ(sent.attachments[0].fileName, "sheet.pdf");
+    // The log tells what left, once, without addresses or text.
+    std::vector<std::string> lines;
+    for (const auto& line : log.lines())
+        if (line.find("mail sent") != std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("mail sent: \"Data sheet\", 1 recipient(s), 1 attachment(s), 31 bytes of text"), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find("kim@example.org"), std::string::npos);
 }
 
 TEST_F(ComposersTest, MessageComposerRecordsWhatTheUserSends) {

@@ -1,0 +1,23 @@
+#pragma once
+#include <memory>
+#include <string>
+#include "toolkit/ZDRTableViewDataSource.h"
+
+// The basket table's rows: a "Basket%@" cell per position (BasketArticlePositionCell, BasketListPositionCell,
+// through the class-override lookup), the basket screen as the cells' delegate, and deletion by swiping any row
+// (the basket stores the deletion at once). Main thread only.
+class BasketDataSource : public ZDRTableViewDataSource {
+public:
+    using ZDRTableViewDataSource::ZDRTableViewDataSource;
+    void setDelegate(const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) { delegate_ = delegate; }
+
+    std::string cellClassNameForAsynchronousDatasourceElement(const DatasourceElementPtr& element) const override;
+    std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
+                                                                     const NSIndexPath& path) override;
+    bool canEditRowAtIndexPath(platform::UITableView&, const NSIndexPath&) override { return true; }
+    void commitEditingStyle(platform::UITableView& table, platform::UITableViewCellEditingStyle style,
+                            const NSIndexPath& path) override;
+
+private:
+    std::weak_ptr<AsyncTableViewCellDelegate> delegate_;
+};

@@ -1,0 +1,338 @@
+#include "screens/checkout/BasketViewController.h"
+#include "config/ProjectManager.h"
+#include "model/AggregatePosition.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/ArticlePosition.h"
+#include "model/ListPosition.h"
+#include "model/ModelServices.h"
+#include "model/RShop.h"
+#include "model/UserListServices.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITabBarController.h"
+#include "screens/checkout/BasketDataSource.h"
+#include "screens/checkout/BasketPullSyncView.h"
+#include "screens/checkout/PullDownTableView.h"
+#include "screens/common/PositionListObject.h"
+#include "shell/AppDelegate.h"
+#include "shell/TabIcons.h"
+#include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
+
+using namespace platform;
+
+namespace {
+BasketCheckoutHooks& checkoutHooks() {
+    static BasketCheckoutHooks hooks;
+    return hooks;
+}
+
+// The basket as the project's checkout rules see it.
+class ProjectBasketOfBasket : public config::ProjectBasket {
+public:
+    explicit ProjectBasketOfBasket(Basket& basket) : basket_(basket) {}
+    size_t positionCount() const override { return basket_.count(); }
+    std::optional<std::vector<config::ProjectSubPosition>> listPositionParts(size_t index) const override {
+        auto list = std::dynamic_pointer_cast<ListPosition>(basket_.positions().at(index));
+        if (!list) return std::nullopt;
+        std::vector<config::ProjectSubPosition> parts;
+        for (const auto& member : *list->positions()) {
+            auto article = std::dynamic_pointer_cast<ArticlePosition>(member);
+            if (!article) continue;
+            auto& part = parts.emplace_back();
+            part.ident = platform::Value(int64_t(article->articleId()));
+            part.number = article->number();
+        }
+        return parts;
+    }
+    void removeObjectFromPositionsAtIndex(size_t index) override { basket_.removeObjectFromPositionsAtIndex(uint32_t(index)); }
+
+private:
+    Basket& basket_;
+};
+
+std::shared_ptr<User> localUser() {
+    auto services = ModelServices::shared();
+    return services ? services->lUser() : nullptr;
+}
+
+void informationAlert(const std::string& title, const std::string& message) {
+    std::make_shared<UIAlertView>(ZDRLocalizedString(title), message.empty() ? std::string() : ZDRLocalizedString(message),
+                                  nullptr, ZDRLocalizedString("ok"))
+        ->show();
+}
+}  // namespace
+
+void BasketViewController::setCheckoutHooks(BasketCheckoutHooks hooks) { checkoutHooks() = std::move(hooks); }
+
+BasketViewController::BasketViewController() = default;
+
+BasketViewController::~BasketViewController() { unsubscribe(); }
+
+void BasketViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery& query) {
+    initWithMode("basket", query);
+}
+
+void BasketViewController::initWithMode(const std::string& mode, const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
+    NavigatorQuery withBasket = query;
+    auto services = ModelServices::shared();
+    if (auto basket = services ? services->basket() : nullptr) withBasket["list"] = PositionListObject::value(basket);
+    AccountListDetailController::initWithMode(mode, withBasket);
+    active_ = true;
+    subscribe();
+    buildTabItems();
+    if (useAsMainBasketViewController())
+        if (auto delegate = AppDelegate::shared())
+            delegate->setActiveBasketViewController(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
+}
+
+void BasketViewController::initMode(const std::string& mode) {
+    if (mode != "basket") {
+        AccountListDetailController::initMode(mode);
+        return;
+    }
+    setIsReadOnly(false);
+    setAccountListMode(0);
+    setInteractionModeDefault();
+}
+
+void BasketViewController::subscribe() {
+    auto self = std::dynamic_pointer_cast<BasketViewController>(shared_from_this());
+    if ((listenedBasket_ = basket())) {
+        listenedBasket_->addBasketValueListener(std::static_pointer_cast<BasketValueListener>(self));
+        listenedBasket_->addTimestampListener(std::static_pointer_cast<TimestampListener>(self));
+    }
+    if ((listenedUser_ = localUser())) listenedUser_->addUserListener(std::static_pointer_cast<UserListener>(self));
+}
+
+void BasketViewController::unsubscribe() {
+    auto self = std::dynamic_pointer_cast<BasketViewController>(weak_from_this().lock());
+    if (!self) return;  // going away: the basket and the user hold their listeners weakly
+    if (listenedBasket_) {
+        listenedBasket_->removeBasketValueListener(std::static_pointer_cast<BasketValueListener>(self));
+        listenedBasket_->removeTimestampListener(std::static_pointer_cast<TimestampListener>(self));
+    }
+    if (listenedUser_) listenedUser_->removeUserListener(std::static_pointer_cast<UserListener>(self));
+    listenedBasket_.reset();
+    listenedUser_.reset();
+}
+
+// ---- Tab
+
+std::string BasketViewController::iconImageName() const {
+    auto name = text("basketTabIcon");
+    return name.empty() ? std::string("tabbar_basket.pdf") : name;
+}
+
+void BasketViewController::buildTabItems() {
+    auto icon = TabIcons::tabIcon(iconImageName());
+    setTabBarItem(std::make_shared<UITabBarItem>(basketTabText(), icon, 0));
+    zdrTab_ = std::make_shared<ZDRTab>(basketTabText(), TabIcons::tabIconOff(iconImageName()),
+                                       TabIcons::tabIconOn(iconImageName()), TabIcons::tabItemFont());
+    retitleTabs();
+}
+
+std::string BasketViewController::basketTabText() const {
+    auto user = localUser();
+    if (user && !user->isPriceVisible()) return localized("basket");
+    auto delegate = AppDelegate::shared();
+    const bool loggedIn = delegate && delegate->loggedIn();
+    if (!loggedIn && !flag("showBasketTotalAnonymous")) return localized("basket");
+    auto shown = basket();
+    if (!shown) return localized("basket");
+    if (flag("showBasketTotalWithCurrency")) {
+        auto services = ModelServices::shared();
+        auto shop = services ? services->rshop() : nullptr;
+        const RCurrency* currency = shop ? shop->mainCurrency() : nullptr;
+        if (shop && user && shop->currencies() && user->currencyIndex() < shop->currencies()->size())
+            currency = &(*shop->currencies())[user->currencyIndex()];
+        return shown->basketTotalWithCurrency(currency ? currency->string() : std::string());
+    }
+    return shown->basketTotal();
+}
+
+void BasketViewController::retitleTabs() {
+    const auto title = basketTabText();
+    if (tabBarItem()) tabBarItem()->setTitle(title);
+    if (zdrTab_) zdrTab_->setTitle(title);
+    // The tab bar shows the navigation controller's tab when the basket is its root.
+    if (auto navigation = navigationController()) {
+        if (navigation->tabBarItem()) navigation->tabBarItem()->setTitle(title);
+        if (auto own = std::dynamic_pointer_cast<ZDRTabBarProtocol>(navigation))
+            if (auto tab = own->zdrTabBarItem(); tab && tab != zdrTab_) tab->setTitle(title);
+    }
+    // The bar's buttons take their item's title when they are laid out.
+    if (auto tabs = tabBarController())
+        for (const auto& button : tabs->tabBar()->buttons()) button->setNeedsLayout();
+}
+
+void BasketViewController::updateTitle() {
+    setTitle(localized("basket"));
+    navigationItem()->setTitle(localized("basket"));
+    retitleTabs();
+}
+
+// ---- Checkout
+
+const std::shared_ptr<ZDRActivityBarButtonItem>& BasketViewController::checkoutButton() {
+    if (!checkoutButton_) {
+        std::weak_ptr<BasketViewController> weak = std::dynamic_pointer_cast<BasketViewController>(shared_from_this());
+        checkoutButton_ = ZDRActivityBarButtonItem::make(localized("basket_checkout_button"), UIBarButtonItemStyle::Plain,
+                                                         color("action"), [weak](UIBarButtonItem&) {
+                                                             if (auto self = weak.lock()) self->checkoutRequest();
+                                                         });
+    }
+    return checkoutButton_;
+}
+
+void BasketViewController::checkoutRequest() {
+    SC_ASSERT_MAIN_THREAD();
+    auto shown = basket();
+    if (!shown) return;
+    auto delegate = AppDelegate::shared();
+    auto project = delegate ? delegate->projectManager() : nullptr;
+    unsigned removed = 0;
+    if (project) {
+        ProjectBasketOfBasket rules(*shown);
+        removed = project->removeInvalidPositionsFromBasket(rules);
+    }
+    auto& hooks = checkoutHooks();
+    if (removed != 0) {
+        if (hooks.positionRemovedFromBasketIndication) hooks.positionRemovedFromBasketIndication();
+        else informationAlert("basket_positions_removed", "");
+        return;
+    }
+    if (shown->count() > 0) {
+        if (hooks.start) hooks.start(navigationController());
+        else log::write(LogLevel::Warning, "checkout requested, but no checkout is installed");
+        return;
+    }
+    if (hooks.emptyBasketError) hooks.emptyBasketError();
+    else informationAlert("error", "basket_is_empty");
+}
+
+// ---- Hooks
+
+std::shared_ptr<UITableView> BasketViewController::makeTableView() {
+    if (!flag("pullBasketToSync")) return AccountListDetailController::makeTableView();
+    auto table = PullDownTableView::make(std::make_shared<BasketPullSyncView>(), CGRectZero, tableViewStyle());
+    table->setTableViewDelegate(tableViewDelegateObject());
+    return table;
+}
+
+std::shared_ptr<ZDRTableViewDataSource> BasketViewController::tableViewDataSource() {
+    auto source = std::make_shared<BasketDataSource>(fetchedResultsController());
+    source->setDelegate(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
+    return source;
+}
+
+void BasketViewController::setInteractionModeModify() {
+    AccountListDetailController::setInteractionModeModify();
+    if (auto pull = std::dynamic_pointer_cast<PullDownTableView>(tableView())) pull->setPullDownEnabled(false);
+}
+
+void BasketViewController::setInteractionModeDefault() {
+    AccountListDetailController::setInteractionModeDefault();
+    if (auto pull = std::dynamic_pointer_cast<PullDownTableView>(tableView())) pull->setPullDownEnabled(true);
+}
+
+void BasketViewController::updateItemsForInteractionModeDefaultAnimated(bool animated) {
+    ZDRAdditions::setTabBarHidden(*this, false);
+    setToolbarItems({}, animated);
+    if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
+    const bool any = positionList() && positionList()->count() > 0;
+    auto& checkout = checkoutButton();
+    checkout->setEnabled(any);
+    navigationItem()->setRightBarButtonItem(checkout, animated);
+    auto edit = editItem();
+    edit->setEnabled(any);
+    navigationItem()->setLeftBarButtonItems({edit, exportItem()}, animated);
+}
+
+PositionPtr BasketViewController::positionForPicker(AggregatePosition& aggregate) { return aggregate.position(); }
+
+void BasketViewController::emptyListQuestion() {
+    if (deleteQuestionVisible_) return;
+    deleteQuestionVisible_ = true;
+    std::make_shared<UIAlertView>(localized("empty_basket_confirm"), "",
+                                  std::dynamic_pointer_cast<BasketViewController>(shared_from_this()), localized("cancel"),
+                                  std::vector<std::string>{localized("ok")})
+        ->show();
+}
+
+void BasketViewController::userLoginStateChanged(bool loggedIn) {
+    // The basket stays open on logout; only the rows are brought up to date.
+    MutableListViewController::userLoginStateChanged(loggedIn);
+    retitleTabs();
+}
+
+void BasketViewController::rowUpdated(const NSIndexPath& path) {
+    AccountListDetailController::rowUpdated(path);
+    if (isViewLoaded() && tableView())
+        if (auto cell = tableView()->cellForRowAtIndexPath(path)) cell->setNeedsDisplay();
+}
+
+// ---- Listeners
+
+void BasketViewController::updatedBasketValue(const std::optional<Decimal>&, Basket&) {
+    if (interactionMode() == 1 && isViewLoaded()) updateItemsForInteractionModeDefaultAnimated(true);
+    retitleTabs();
+}
+
+void BasketViewController::updatedTimestamp(double, PositionList&) {
+    auto services = UserListServices::shared();
+    const bool pending = services && services->pendingOrder();
+    if (emptyListLabel()) emptyListLabel()->setHidden(!(positionList() && positionList()->count() == 0 && !pending));
+}
+
+void BasketViewController::updatedPriceVisibility(bool) { updateTitle(); }
+
+void BasketViewController::didShake() {
+    if (shakeView_ && shakeView_->isFirstResponder()) emptyListQuestion();
+}
+
+void BasketViewController::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (active) {
+        if (isViewLoaded()) tableView()->setDataSource(tableViewDataSoure());
+    } else {
+        unsubscribe();
+        setPositionList(nullptr);
+        if (isViewLoaded()) tableView()->setDataSource(nullptr);
+    }
+}
+
+// ---- View life
+
+void BasketViewController::loadView() {
+    AccountListDetailController::loadView();
+    if (flag("shakeToEmptyBasket")) {
+        shakeView_ = std::make_shared<ZDRShakeView>(CGRectZero);
+        shakeView_->setDelegate(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
+        view()->addSubview(shakeView_);
+    }
+}
+
+void BasketViewController::viewDidLoad() {
+    AccountListDetailController::viewDidLoad();
+    tableView()->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
+    tableView()->setTableFooterView(std::make_shared<UIView>(CGRectZero));
+}
+
+void BasketViewController::viewWillAppear(bool animated) {
+    AccountListDetailController::viewWillAppear(animated);
+    checkoutButton()->setEnabled(positionList() && positionList()->count() > 0);
+    if (shakeView_) shakeView_->becomeFirstResponder();
+    if (positionList()) updatedTimestamp(0, *positionList());
+}
+
+void BasketViewController::viewWillDisappear(bool animated) {
+    AccountListDetailController::viewWillDisappear(animated);
+    if (shakeView_) shakeView_->resignFirstResponder();
+}

@@ -1,0 +1,112 @@
+#include "screens/checkout/BasketViewControllerIPad.h"
+#include "model/ModelServices.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "shell/AppDelegate.h"
+#include "shell/SyncProcessor.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
+
+using namespace platform;
+
+void BasketViewControllerIPad::initWithMode(const std::string& mode, const NavigatorQuery& query) {
+    BasketViewController::initWithMode(mode, query);
+    updateBasketTotalItem();
+}
+
+bool BasketViewControllerIPad::showsTotal() const {
+    auto services = ModelServices::shared();
+    auto user = services ? services->lUser() : nullptr;
+    if (user && !user->isPriceVisible()) return false;
+    auto delegate = AppDelegate::shared();
+    if (!(delegate && delegate->loggedIn()) && !flag("showBasketTotalAnonymous")) return false;
+    return true;
+}
+
+void BasketViewControllerIPad::updateBasketTotalItem() {
+    if (!basketTotalLabel_) return;
+    const uint32_t count = positionList() ? positionList()->count() : 0;
+    const std::string countText = std::to_string(count) + " " + localized("articles");
+    std::string total;
+    // Hidden prices stay hidden here too: the total is shown only where the tab would show it.
+    if (auto shown = basket(); shown && showsTotal()) {
+        total = BasketViewController::basketTabText();
+        if (total == localized("basket")) total.clear();
+    }
+    basketTotalLabel_->setText(total.empty() ? countText : countText + ": " + total);
+    basketTotalLabel_->sizeToFit();
+}
+
+void BasketViewControllerIPad::updateTitle() {
+    setTitle(localized("basket"));
+    navigationItem()->setTitle(localized("basket"));
+}
+
+std::shared_ptr<UIBarButtonItem> BasketViewControllerIPad::syncItem() {
+    if (!syncItem_) {
+        std::weak_ptr<BasketViewControllerIPad> weak = std::dynamic_pointer_cast<BasketViewControllerIPad>(shared_from_this());
+        syncItem_ = std::make_shared<UIBarButtonItem>(localized("sync"), UIBarButtonItemStyle::Plain, [weak](UIBarButtonItem&) {
+            if (auto self = weak.lock()) self->syncBasket();
+        });
+        if (auto image = UIImage::imageNamed("sync_toolbar.png"))
+            syncItem_->setImage(image->resizedImage(CGSizeMake(25, 32), CGInterpolationQuality::High));
+    }
+    return syncItem_;
+}
+
+void BasketViewControllerIPad::syncBasket() {
+    if (auto processor = SyncProcessor::instance()) processor->startWithTransitionType(6, nullptr);
+}
+
+void BasketViewControllerIPad::updateItemsForInteractionModeDefaultAnimated(bool animated) {
+    const bool any = positionList() && positionList()->count() > 0;
+    std::vector<std::shared_ptr<UIBarButtonItem>> items;
+    if (basketTotalItem_) items.push_back(basketTotalItem_);
+    auto fixed = [] {
+        auto item = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FixedSpace);
+        item->setWidth(10);
+        return item;
+    };
+    items.insert(items.end(), {spacer(), syncItem(), fixed(), trashItem(), fixed(), exportItem()});
+    setToolbarItems(items, animated);
+    if (auto navigation = navigationController()) navigation->setToolbarHidden(false, animated);
+    std::weak_ptr<BasketViewControllerIPad> weak = std::dynamic_pointer_cast<BasketViewControllerIPad>(shared_from_this());
+    auto edit = std::make_shared<UIBarButtonItem>(localized("edit"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+        if (auto self = weak.lock()) self->setInteractionModeModify();
+    });
+    edit->setEnabled(any);
+    navigationItem()->setRightBarButtonItem(edit, animated);
+    auto& checkout = checkoutButton();
+    checkout->setEnabled(any);
+    navigationItem()->setLeftBarButtonItem(checkout, animated);
+}
+
+void BasketViewControllerIPad::updateItemsForInteractionModeModifyAnimated(bool animated) {
+    AccountListDetailController::updateItemsForInteractionModeModifyAnimated(animated);
+    navigationItem()->setRightBarButtonItem(cancelButton(), animated);
+    navigationItem()->setLeftBarButtonItem(positionListChanged() ? saveButton() : nullptr, animated);
+}
+
+void BasketViewControllerIPad::updateButtons() {
+    BasketViewController::updateButtons();
+    if (overlayState() != 0)
+        if (auto right = navigationItem()->rightBarButtonItem()) right->setEnabled(true);
+}
+
+void BasketViewControllerIPad::updatedBasketValue(const std::optional<Decimal>& value, Basket& basket) {
+    BasketViewController::updatedBasketValue(value, basket);
+    updateBasketTotalItem();
+}
+
+void BasketViewControllerIPad::updatedPriceVisibility(bool) { updateBasketTotalItem(); }
+
+void BasketViewControllerIPad::loadView() {
+    BasketViewController::loadView();
+    basketTotalLabel_ = std::make_shared<UILabel>();
+    basketTotalLabel_->setBackgroundColor(UIColor::clearColor());
+    basketTotalLabel_->setTextColor(UIColor::whiteColor());
+    basketTotalLabel_->setFont(UIFont::boldSystemFontOfSize(18));
+    basketTotalLabel_->setText("basketTotalItem");
+    basketTotalItem_ = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(basketTotalLabel_));
+    updateBasketTotalItem();
+}

@@ -1,0 +1,5 @@
+#include "screens/common/AccountDataSource.h"
+
+long AccountDataSource::numberOfRowsInSection(platform::UITableView&, long section) {
+    return fetchedResultsController()->numberOfRowsInSection(section);
+}

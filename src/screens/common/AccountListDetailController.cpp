@@ -1,0 +1,740 @@
+#include "screens/common/AccountListDetailController.h"
+#include <algorithm>
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateArticlePosition.h"
+#include "model/ArticlePosition.h"
+#include "model/Basket.h"
+#include "model/ModelServices.h"
+#include "model/Order.h"
+#include "model/RStock.h"
+#include "model/ResourceAccess.h"
+#include "model/ShoppingList.h"
+#include "model/UserListServices.h"
+#include "platform/Locale.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
+#include "platform/ui/UIWindow.h"
+#include "screens/common/PositionListObject.h"
+#include "screens/common/SocialSharingCenter.h"
+#include "shell/AppDelegate.h"
+#include "shell/ZDRURL.h"
+#include "toolkit/AsyncTableViewCell.h"
+#include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
+
+using namespace platform;
+
+namespace {
+UIImagePtr selectionImage(const char* key) {
+    auto config = ListShopConfig::get();
+    auto name = config ? config->getString(config::kScopeAccount, key) : std::string();
+    auto image = name.empty() ? nullptr : UIImage::imageNamed(name);
+    return image ? image->resizedImage(CGSizeMake(32, 32), CGInterpolationQuality::High) : nullptr;
+}
+std::shared_ptr<Basket> applicationBasket() {
+    auto services = ModelServices::shared();
+    return services ? services->basket() : nullptr;
+}
+}  // namespace
+
+AccountListDetailController::AccountListDetailController() = default;
+AccountListDetailController::~AccountListDetailController() = default;
+
+std::weak_ptr<AccountListDetailController> AccountListDetailController::weakSelf() {
+    return std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this());
+}
+
+// ---- Creation
+
+bool AccountListDetailController::initWithNavigatorSelector(const std::string& selector,
+                                                            const std::vector<std::string>& arguments,
+                                                            const NavigatorQuery& query) {
+    if (selector.rfind("initWithMode", 0) != 0) return false;
+    initWithMode(arguments.empty() ? std::string() : arguments.front(), query);
+    return true;
+}
+
+void AccountListDetailController::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {
+    auto slash = url.find_last_of('/');
+    initWithMode(slash == std::string::npos ? url : url.substr(slash + 1), query);
+}
+
+void AccountListDetailController::initWithMode(const std::string& mode, const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
+    setPositionList(PositionListObject::fromQuery(query, "list"));
+    initMode(mode);
+    initSelectionImages();
+}
+
+void AccountListDetailController::initMode(const std::string& mode) {
+    if (mode == "favorites") {
+        accountListMode_ = 2;
+        readOnly_ = true;
+    } else if (mode == "list") {
+        accountListMode_ = 0;
+        auto list = std::dynamic_pointer_cast<ShoppingList>(positionList());
+        readOnly_ = list ? list->isReadOnly() : true;
+    } else {
+        accountListMode_ = 1;
+        readOnly_ = true;
+    }
+    setIsReadOnly(readOnly_);
+    setInteractionModeDefault();
+}
+
+void AccountListDetailController::setIsReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    if (auto delegate = listDelegate()) delegate->setReadOnly(readOnly);
+}
+
+void AccountListDetailController::initSelectionImages() {
+    chosenIcon_ = selectionImage("checkbox_image");
+    notChosenIcon_ = selectionImage("checkbox_notselected_image");
+    chosenIconSmall_ = selectionImage("checkbox_notselected_image_toolbar");
+    notChosenIconSmall_ = selectionImage("checkbox_image_toolbar");
+}
+
+std::shared_ptr<ZDRTableViewDataSource> AccountListDetailController::tableViewDataSource() {
+    auto source = std::make_shared<AccountListDetailDataSource>(fetchedResultsController());
+    source->setInteractionMode(interactionMode_);
+    source->setPositionList(positionList());
+    source->setDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
+    return source;
+}
+
+std::shared_ptr<ZDRTableViewDelegate> AccountListDetailController::tableViewDelegate() {
+    auto delegate = std::make_shared<AccountListDetailDelegate>(fetchedResultsController());
+    delegate->setInteractionMode(interactionMode_);
+    delegate->setReadOnly(readOnly_);
+    delegate->setSelectionDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
+    return delegate;
+}
+
+AccountListDetailDataSource* AccountListDetailController::listDataSource() {
+    return dynamic_cast<AccountListDetailDataSource*>(tableViewDataSoure().get());
+}
+
+AccountListDetailDelegate* AccountListDetailController::listDelegate() {
+    return dynamic_cast<AccountListDetailDelegate*>(tableViewDelegateObject().get());
+}
+
+void AccountListDetailController::setDataSourceInteractionMode(int32_t mode) {
+    if (auto source = listDataSource()) source->setInteractionMode(mode);
+}
+
+// ---- Interaction modes
+
+void AccountListDetailController::setInteractionMode(int32_t mode, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
+    interactionMode_ = mode;
+    setDataSourceInteractionMode(mode);
+    auto delegate = listDelegate();
+    if (delegate) delegate->setInteractionMode(mode);
+    std::optional<bool> wantSelection;
+    if (mode == 1 || mode == 4) {
+        updateItemsForInteractionModeDefaultAnimated(animated);
+        wantSelection = false;
+    } else if (mode == 2 || mode == 5) {
+        updateItemsForInteractionModeModifyAnimated(animated);
+        wantSelection = true;
+    }
+    if (delegate && wantSelection && delegate->isSelectionEnabled() != *wantSelection)
+        delegate->setSelectionEnabled(*wantSelection, *tableView());
+    setNeedsRefresh(true);
+    refresh();
+}
+
+void AccountListDetailController::setInteractionModeDefault() { setInteractionMode(readOnly_ ? 4 : 1, true); }
+
+void AccountListDetailController::setInteractionModeModify() {
+    if (readOnly_) {
+        setInteractionMode(5, true);
+        return;
+    }
+    if (auto list = mutableList()) list->beginMutatingWithNotificationsStrategy(0);
+    positionListChanged_ = false;
+    setInteractionMode(2, true);
+}
+
+void AccountListDetailController::setInteractionModeExport() { setInteractionMode(3, true); }
+
+// ---- Bars
+
+std::shared_ptr<UIBarButtonItem> AccountListDetailController::spacer() const {
+    return std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace);
+}
+
+std::shared_ptr<UIBarButtonItem> AccountListDetailController::exportItem() {
+    auto weak = weakSelf();
+    exportItem_ = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Action, [weak](UIBarButtonItem&) {
+        if (auto self = weak.lock()) self->showActionChoices();
+    });
+    exportItem_->setEnabled(listHasPositions());
+    return exportItem_;
+}
+
+std::shared_ptr<UIBarButtonItem> AccountListDetailController::editItem() {
+    auto weak = weakSelf();
+    auto item = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Compose, [weak](UIBarButtonItem&) {
+        if (auto self = weak.lock()) self->setInteractionModeModify();
+    });
+    item->setEnabled(listHasPositions());
+    return item;
+}
+
+std::shared_ptr<UIBarButtonItem> AccountListDetailController::trashItem() {
+    auto weak = weakSelf();
+    trashItem_ = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Trash, [weak](UIBarButtonItem&) {
+        if (auto self = weak.lock()) self->trashSelected();
+    });
+    trashItem_->setEnabled(listHasPositions());
+    return trashItem_;
+}
+
+const std::shared_ptr<UIBarButtonItem>& AccountListDetailController::toggleSelectionItem() {
+    if (!toggleSelectionItem_) {
+        auto weak = weakSelf();
+        toggleSelectionItem_ = std::make_shared<UIBarButtonItem>(localized("select_all"), UIBarButtonItemStyle::Plain,
+                                                                 [weak](UIBarButtonItem&) {
+                                                                     if (auto self = weak.lock()) self->toggleSelection();
+                                                                 });
+        toggleSelectionItem_->setImage(notChosenIconSmall_);
+    }
+    return toggleSelectionItem_;
+}
+
+std::shared_ptr<UIBarButtonItem> AccountListDetailController::saveButton() {
+    auto weak = weakSelf();
+    return std::make_shared<UIBarButtonItem>(localized("save"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+        if (auto self = weak.lock()) self->saveList();
+    });
+}
+
+std::shared_ptr<UIBarButtonItem> AccountListDetailController::cancelButton() {
+    auto weak = weakSelf();
+    return std::make_shared<UIBarButtonItem>(localized("cancel"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+        if (auto self = weak.lock()) self->cancel();
+    });
+}
+
+void AccountListDetailController::updateItemsForInteractionModeDefaultAnimated(bool animated) {
+    ZDRAdditions::setTabBarHidden(*this, false);
+    setToolbarItems({}, animated);
+    if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
+    navigationItem()->setHidesBackButton(false, animated);
+    navigationItem()->setLeftBarButtonItem(nullptr, animated);
+    // The edit and action items side by side on the right (the bar gives each item its own button, so both
+    // show whatever the bar's width).
+    auto edit = editItem();
+    navigationItem()->setRightBarButtonItems({exportItem(), edit}, animated);
+}
+
+void AccountListDetailController::updateItemsForInteractionModeModifyAnimated(bool animated) {
+    const bool any = listHasPositions();
+    auto& toggle = toggleSelectionItem();
+    toggle->setEnabled(any);
+    std::vector<std::shared_ptr<UIBarButtonItem>> items;
+    if (readOnly_) items = {toggle, spacer(), exportItem()};
+    else items = {toggle, spacer(), trashItem(), spacer(), exportItem()};
+    auto delegate = listDelegate();
+    const bool chosen = delegate && !delegate->selectedIndexPaths().empty();
+    if (exportItem_) exportItem_->setEnabled(chosen && any);
+    if (trashItem_) trashItem_->setEnabled(chosen && any);
+    setToolbarItems(items, animated);
+    if (auto navigation = navigationController()) navigation->setToolbarHidden(false, animated);
+    ZDRAdditions::setTabBarHidden(*this, true);
+    navigationItem()->setHidesBackButton(true, animated);
+    navigationItem()->setLeftBarButtonItem(cancelButton(), animated);
+    navigationItem()->setRightBarButtonItem(positionListChanged_ ? saveButton() : nullptr, animated);
+}
+
+void AccountListDetailController::updateButtons() {
+    if (overlayState_ == 0) {
+        if (interactionMode_ == 1 || interactionMode_ == 4) updateItemsForInteractionModeDefaultAnimated(true);
+        else if (interactionMode_ == 2 || interactionMode_ == 5) updateItemsForInteractionModeModifyAnimated(true);
+        return;
+    }
+    if (!showActionMenuCancelButton()) navigationItem()->setRightBarButtonItem(cancelButton());
+    for (const auto& item : navigationItem()->leftBarButtonItems()) item->setEnabled(false);
+    for (const auto& item : navigationItem()->rightBarButtonItems()) item->setEnabled(false);
+    for (const auto& item : toolbarItems()) item->setEnabled(false);
+}
+
+void AccountListDetailController::updateTitle() {
+    std::string title;
+    if (accountListMode_ == 0) {
+        if (auto list = mutableList()) title = list->name();
+    } else if (accountListMode_ == 1) {
+        auto order = std::dynamic_pointer_cast<Order>(positionList());
+        if (order && ListShopConfig::getBoolean(config::kScopeAccount, "ordersByNumber")) title = order->name().value_or("");
+        else if (positionList())
+            title = DateFormatter(DateFormatter::Style::Full, DateFormatter::Style::None,
+                                  ZDRLocalization::sharedLocalization().locale())
+                        .format(positionList()->date());
+    } else if (accountListMode_ == 2) {
+        title = localized("what_i_order_most");
+    }
+    setTitle(title);
+    navigationItem()->setTitle(title);
+}
+
+// ---- Selection
+
+void AccountListDetailController::selectionDidChange(int32_t state) {
+    if (interactionMode_ != 2 && interactionMode_ != 5) return;
+    const bool some = state != 0;
+    toggleSelectionItem()->setImage(some ? chosenIconSmall_ : notChosenIconSmall_);
+    toggleSelectionItem()->setTitle(localized(some ? "select_none" : "select_all"));
+    // The bar shows an item's picture as it was when the items were set.
+    if (!toolbarItems().empty()) setToolbarItems(toolbarItems(), false);
+    if (trashItem_) trashItem_->setEnabled(some && listHasPositions());
+    if (exportItem_) exportItem_->setEnabled(some && listHasPositions());
+}
+
+void AccountListDetailController::toggleSelection() {
+    if (auto delegate = listDelegate()) delegate->toggleSelection(*tableView());
+}
+
+void AccountListDetailController::accessoryButtonTapped(UIButton& button, const UIEvent*) {
+    auto& table = tableView();
+    auto center = button.convertPointToView(CGPointMake(button.bounds().size.width / 2, button.bounds().size.height / 2), table.get());
+    auto path = table->indexPathForRowAtPoint(center);
+    if (path)
+        if (auto delegate = listDelegate()) delegate->accessoryButtonTappedForRowWithIndexPath(*table, *path);
+}
+
+std::vector<AccountListDetailController::Chosen> AccountListDetailController::selectedPositions() const {
+    std::vector<Chosen> chosen;
+    auto self = const_cast<AccountListDetailController*>(this);
+    auto delegate = self->listDelegate();
+    if (!delegate) return chosen;
+    for (const auto& path : delegate->selectedIndexPaths()) {  // ascending
+        auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(self->fetchedResultsController()->objectAtIndexPath(path));
+        if (!aggregate || !aggregate->position()) continue;
+        // The copy gets at least one step; the row's own position keeps its quantity.
+        uint32_t quantity = aggregate->position()->number();
+        const auto step = aggregate->quantityStep();
+        if (step > 0 && quantity < uint32_t(step)) quantity = uint32_t(step);
+        chosen.push_back({aggregate, quantity});
+    }
+    return chosen;
+}
+
+// ---- Removing, emptying, saving
+
+void AccountListDetailController::trashSelected() {
+    if (interactionMode_ == 2) {
+        auto list = mutableList();
+        auto delegate = listDelegate();
+        if (!list || !delegate) return;
+        auto selected = delegate->selectedIndexPaths();
+        for (long row = long(fetchedResultsController()->numberOfRowsInSection(0)) - 1; row >= 0; --row) {
+            if (!selected.count(NSIndexPath::indexPathForRow(row, 0))) continue;
+            auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(
+                fetchedResultsController()->objectAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+            if (!aggregate || !aggregate->position()) continue;
+            auto index = list->indexForIdent(aggregate->position()->ident());
+            if (index != PositionList::kNotFound) list->removeObjectFromPositionsAtIndex(index);
+        }
+        delegate->setSelectionForAll(false, *tableView());
+        updateItemsForInteractionModeModifyAnimated(true);
+    } else if (interactionMode_ == 1) {
+        emptyListQuestion();
+    }
+}
+
+void AccountListDetailController::emptyListQuestion() {
+    if (deleteQuestionVisible_) return;
+    deleteQuestionVisible_ = true;
+    std::make_shared<UIAlertView>(localized("empty_list_confirm"), "",
+                                  std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()),
+                                  localized("cancel"), std::vector<std::string>{localized("ok")})
+        ->show();
+}
+
+void AccountListDetailController::alertViewClickedButtonAtIndex(UIAlertView&, long index) {
+    if (index != 0) emptyList();
+    deleteQuestionVisible_ = false;
+}
+
+void AccountListDetailController::emptyList() {
+    if (auto list = mutableList()) list->emptyList();
+    reload();
+    updateEmptyListLabelVisibility();
+}
+
+void AccountListDetailController::saveList() {
+    if (auto list = mutableList()) list->endMutating();
+    positionListChanged_ = false;
+    updateEmptyListLabelVisibility();
+    setInteractionModeDefault();
+}
+
+void AccountListDetailController::cancel() {
+    if (overlayState_ != 0) {
+        cancelOverlay();
+        return;
+    }
+    if (auto list = mutableList(); list && list->isMutating()) list->cancelMutating();
+    positionListChanged_ = false;
+    if (tableView()) tableView()->reloadData();
+    setInteractionModeDefault();
+}
+
+std::string AccountListDetailController::emptyListLabelText() const { return localized("list_is_empty"); }
+
+bool AccountListDetailController::isArticleInBasket(const PositionPtr& position) const {
+    return AccountListDetailDataSource::isArticleInBasket(position);
+}
+
+void AccountListDetailController::userLoginStateChanged(bool loggedIn) {
+    MutableListViewController::userLoginStateChanged(loggedIn);
+    if (loggedIn) return;
+    // A batch left running would keep unsaved edits in the list for the rest of the run.
+    if (auto list = mutableList(); list && list->isMutating()) list->cancelMutating();
+    positionListChanged_ = false;
+    if (auto navigation = navigationController()) {
+        auto stack = navigation->viewControllers();
+        if (!stack.empty() && stack.back().get() == this) navigation->popViewControllerAnimated(false);
+        else {
+            std::erase_if(stack, [this](const auto& c) { return c.get() == this; });
+            navigation->setViewControllers(stack, false);
+        }
+    }
+}
+
+// ---- The action menu
+
+std::vector<int32_t> AccountListDetailController::actionMenuEntries() const {
+    std::vector<int32_t> entries;
+    if (addToBasketButton()) entries.push_back(kAddToBasket);
+    entries.push_back(kNewList);
+    // Extending a list needs a writable list to extend.
+    if (!SaveListPickerRollController::writeableShoppingLists().empty()) entries.push_back(kExtendList);
+    if (shareViaEmailButton() && ListShopConfig::getBoolean(config::kScopeShop, "shareBasketViaEmail"))
+        entries.push_back(kEmail);
+    return entries;
+}
+
+void AccountListDetailController::showActionChoices() {
+    SC_ASSERT_MAIN_THREAD();
+    actionMenuTypes_ = actionMenuEntries();
+    std::vector<std::string> titles;
+    for (auto type : actionMenuTypes_) {
+        switch (type) {
+            case kAddToBasket: titles.push_back(localized("action_add_to_basket")); break;
+            case kNewList: titles.push_back(localized("action_new_list")); break;
+            case kExtendList: titles.push_back(localized("action_extend_list")); break;
+            case kEmail: titles.push_back(localized("action_send_email")); break;
+            default: break;
+        }
+    }
+    actionMenu_ = std::make_shared<UIActionSheet>(
+        "", std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()),
+        showActionMenuCancelButton() ? localized("cancel") : std::string(), "", titles);
+    if (presentActionMenuModal()) {
+        auto window = view()->window();
+        actionMenu_->showInView(window ? std::static_pointer_cast<UIView>(window) : view());
+    } else {
+        actionMenu_->showInView(view());
+    }
+    overlayState_ = 3;
+    updateButtons();
+}
+
+void AccountListDetailController::actionSheetClickedButtonAtIndex(UIActionSheet& sheet, long index) {
+    if (&sheet != actionMenu_.get()) return;
+    if (index >= 0 && index < long(actionMenuTypes_.size())) actionMenuButtonTapped(actionMenuTypes_[size_t(index)]);
+    else dismissActionView();
+}
+
+void AccountListDetailController::dismissActionView() {
+    if (actionMenu_ && actionMenu_->isVisible()) actionMenu_->dismissWithClickedButtonIndex(-1, true);
+    actionMenu_.reset();
+    if (overlayState_ == 3) overlayState_ = 0;
+    updateButtons();
+}
+
+std::vector<AccountListDetailController::Chosen> AccountListDetailController::actionCandidates() const {
+    auto self = const_cast<AccountListDetailController*>(this);
+    std::vector<Chosen> source;
+    if (interactionMode_ == 2 || interactionMode_ == 5) {
+        source = selectedPositions();
+    } else {
+        for (const auto& element : self->fetchedResultsController()->objects())
+            if (auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(element); aggregate && aggregate->position())
+                source.push_back({aggregate, aggregate->position()->number()});
+    }
+    std::vector<uint32_t> ids;
+    for (const auto& chosen : source)
+        if (auto article = std::dynamic_pointer_cast<AggregateArticlePosition>(chosen.aggregate))
+            ids.push_back(article->articlePosition()->articleId());
+    auto services = ModelServices::shared();
+    auto ra = services ? services->ra() : nullptr;
+    std::map<uint32_t, std::shared_ptr<RStock>> stocks;
+    if (ra && !ids.empty()) {
+        stocks = ra->loadStocksSynchronous(ids);
+        // A joint load answers nothing when one record is missing: the others one by one then.
+        for (auto id : ids)
+            if (!stocks.count(id))
+                if (auto stock = ra->loadStockSynchronous(id)) stocks[id] = stock;
+    }
+    std::vector<Chosen> candidates;
+    for (const auto& chosen : source) {
+        auto article = std::dynamic_pointer_cast<AggregateArticlePosition>(chosen.aggregate);
+        if (!article) continue;  // part-list positions never take part
+        auto found = stocks.find(article->articlePosition()->articleId());
+        if (found == stocks.end() || !found->second || found->second->isLocked()) continue;
+        candidates.push_back(chosen);
+    }
+    return candidates;
+}
+
+void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
+    SC_ASSERT_MAIN_THREAD();
+    std::vector<Chosen> candidates;
+    if (type != kEmail) candidates = actionCandidates();
+    dismissActionView();
+    auto copyOf = [](const Chosen& chosen) {
+        auto article = std::static_pointer_cast<AggregateArticlePosition>(chosen.aggregate);
+        return std::make_shared<ArticlePosition>(article->articlePosition()->articleId(), chosen.quantity);
+    };
+    switch (type) {
+        case kAddToBasket: {
+            auto basket = applicationBasket();
+            if (!basket) return;
+            basket->beginMutatingWithNotificationsStrategy(1);
+            for (const auto& chosen : candidates) {
+                auto copy = copyOf(chosen);
+                auto aggregate = copy->aggregatePosition();
+                basket->increasePositionQuantityWithAggregatePosition(*aggregate);
+            }
+            basket->endMutating();
+            break;
+        }
+        case kNewList: {
+            std::vector<PositionPtr> copies;
+            for (const auto& chosen : candidates) copies.push_back(copyOf(chosen));
+            auto list = std::make_shared<ShoppingList>();
+            for (const auto& copy : copies) list->updatePositionQuantityWithPosition(copy);
+            NavigatorQuery query;
+            query["positionList"] = PositionListObject::value(list);
+            query["newList"] = Value(std::string("YES"));
+            auto delegate = AppDelegate::shared();
+            auto screen = delegate ? delegate->navigator().controllerForURL(ZDRURL::URL("account/newList"), query) : nullptr;
+            if (screen)
+                if (auto navigation = navigationController()) navigation->pushViewController(screen, true);
+            break;
+        }
+        case kExtendList: {
+            std::vector<PositionPtr> copies;
+            for (const auto& chosen : candidates) copies.push_back(copyOf(chosen));
+            listPickerController()->setPositions(std::move(copies));
+            showListPicker();
+            break;
+        }
+        case kEmail: {
+            auto delegate = AppDelegate::shared();
+            auto center = delegate ? std::dynamic_pointer_cast<SocialSharingCenter>(delegate->socialSharingCenter()) : nullptr;
+            if (center && positionList()) center->sendEmailRecommendationForPositionList(*positionList());
+            break;
+        }
+        default: break;
+    }
+}
+
+// ---- Overlays
+
+const std::shared_ptr<SaveListPickerRollController>& AccountListDetailController::listPickerController() {
+    if (!listPicker_) {
+        listPicker_ = std::make_shared<SaveListPickerRollController>();
+        listPicker_->setPopupDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
+        listPicker_->setPresentingView(isTablet() ? view() : nullptr);
+    }
+    return listPicker_;
+}
+
+void AccountListDetailController::showListPicker() {
+    auto& picker = listPickerController();
+    picker->updateShoppingLists();
+    picker->showPicker();
+    overlayState_ = 2;
+    updateButtons();
+}
+
+void AccountListDetailController::dismissSaveListPicker() {
+    if (overlayState_ == 2 && listPicker_) listPicker_->hidePicker();
+    if (tableView()) tableView()->setFrame(view()->bounds());
+    overlayState_ = 0;
+    updateButtons();
+}
+
+void AccountListDetailController::cancelOverlay() {
+    switch (overlayState_) {
+        case 3: dismissActionView(); break;
+        case 2: dismissSaveListPicker(); break;
+        case 1:
+            if (auto picker = ZDRSinglePicker::singlePicker()) picker->setPopupDelegate({});
+            singlePickerDismissed();
+            break;
+        default: break;
+    }
+}
+
+void AccountListDetailController::userChangedActivePopOver() {
+    cancelOverlay();
+    if (interactionMode_ != 1 && interactionMode_ != 4) cancel();
+}
+
+// ---- The quantity picker
+
+PositionPtr AccountListDetailController::positionForPicker(AggregatePosition& aggregate) {
+    auto position = std::dynamic_pointer_cast<ArticlePosition>(aggregate.position());
+    if (!position) return nullptr;
+    if (interactionMode_ == 2)
+        return std::make_shared<ArticlePosition>(position->ident(), position->articleId(), position->number());
+    return std::make_shared<ArticlePosition>(position->articleId(), position->number());
+}
+
+void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell, Object* sender) {
+    SC_ASSERT_MAIN_THREAD();
+    if (interactionMode_ == 5) return;
+    auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(cell.object());
+    if (!aggregate) return;
+    auto pickerPosition = positionForPicker(*aggregate);
+    if (!pickerPosition) return;
+    aggregate->setAmount(int32_t(pickerPosition->number()));
+    if (!aggregate->stock()) return;
+    auto picker = ZDRSinglePicker::singlePicker();
+    if (!picker) return;
+    std::shared_ptr<MutablePositionList> saveList;
+    int32_t context = kPickerContextListItself;
+    if (interactionMode_ == 1 || interactionMode_ == 4) {
+        saveList = applicationBasket();
+        context = contextForBasketSaveList();
+    } else {
+        saveList = mutableList();
+    }
+    picker->setSaveList(saveList);
+    picker->setSaveSamePosition(saveList && saveList == mutableList()
+                                    ? true
+                                    : ListShopConfig::getBoolean(config::kScopeShop, "pickerSaveSamePosition"));
+    if (doBasketAnimation()) {
+        auto icon = aggregate->icon();
+        auto imageView = std::make_shared<UIImageView>(CGRectMake(0, 0, 60, 60));
+        if (icon)
+            if (auto image = icon->image()) imageView->setImage(image->resizedImage(CGSizeMake(60, 60), CGInterpolationQuality::High));
+        auto origin = cell.convertPointToView(CGPointMake(0, 0), nullptr);
+        imageView->setFrame(CGRectMake(origin.x, origin.y, 60, 60));
+        picker->setAnimationView(imageView);
+    }
+    picker->createDataSourceWithObject(std::make_shared<ZDRPickerAggregateObject<AggregatePosition>>(aggregate),
+                                       pickerPosition, interactionMode_ == 2 || interactionMode_ == 5);
+    picker->setPopupDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
+    picker->setPresentingView(view());
+    if (auto control = dynamic_cast<UIView*>(sender)) picker->setNearView(std::static_pointer_cast<UIView>(control->shared_from_this()));
+    pickedCell_ = std::static_pointer_cast<UITableViewCell>(cell.shared_from_this());
+    picker->addQtyForContext(context);
+}
+
+void AccountListDetailController::willShowSinglePicker(ZDRSinglePicker& picker) {
+    if (isTablet()) return;  // the tablet's picker lies in a popover
+    auto& table = tableView();
+    auto frame = table->frame();
+    frame.size.height = std::max(0.0, picker.pickerTop() - frame.origin.y);
+    table->setFrame(frame);
+    if (pickedCell_)
+        if (auto path = table->indexPathForCell(*pickedCell_)) table->scrollToRowAtIndexPath(*path, UITableViewScrollPosition::None, true);
+    overlayState_ = 1;
+    updateButtons();
+}
+
+void AccountListDetailController::singlePickerDismissed() {
+    if (isViewLoaded() && tableView()) tableView()->setFrame(view()->bounds());
+    if (overlayState_ == 1) overlayState_ = 0;
+    updateButtons();
+}
+
+// ---- Following the list
+
+void AccountListDetailController::removedPosition(const PositionPtr& position, MutablePositionList& list) {
+    MutableListViewController::removedPosition(position, list);
+    updateEmptyListLabelVisibility();
+    if (auto delegate = listDelegate()) delegate->updateSelectableIndexPathsForTableView(*tableView());
+    positionListChanged_ = true;
+    updateButtons();
+}
+
+void AccountListDetailController::updatedPosition(const PositionPtr& position, MutablePositionList& list) {
+    MutableListViewController::updatedPosition(position, list);
+    if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(pickedCell_)) async->setNeedsRefresh();
+    changedPosition(position);
+}
+
+void AccountListDetailController::changedPosition(const PositionPtr& position) {
+    if (interactionMode_ != 2) return;
+    positionListChanged_ = true;
+    updateButtons();
+    if (auto list = mutableList()) list->changedPosition(position);
+}
+
+void AccountListDetailController::changedPositionList(MutablePositionList& list) {
+    MutableListViewController::changedPositionList(list);
+    if (interactionMode_ == 1 || interactionMode_ == 4) updateItemsForInteractionModeDefaultAnimated(true);
+    else if (interactionMode_ == 2) updateItemsForInteractionModeModifyAnimated(true);
+    setNeedsRefresh(true);
+    refresh();
+}
+
+void AccountListDetailController::setPositionList(std::shared_ptr<PositionList> list) {
+    MutableListViewController::setPositionList(list);
+    if (auto source = listDataSource()) source->setPositionList(positionList());
+}
+
+// ---- View life
+
+void AccountListDetailController::loadView() { MutableListViewController::loadView(); }
+
+void AccountListDetailController::viewDidLoad() {
+    MutableListViewController::viewDidLoad();
+    auto& table = tableView();
+    table->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
+    table->setTableFooterView(std::make_shared<UIView>(CGRectZero));
+    bool configured = false;
+    auto background = color("tableViewBackgroundColor", config::kScopeCatalog, &configured);
+    if (configured) {
+        table->setBackgroundColor(background);
+        if (auto navigation = navigationController()) navigation->view()->setBackgroundColor(background);
+    }
+    table->setAllowsSelectionDuringEditing(true);
+    if (flag("fixedPopoverSize"))
+        setContentSizeForViewInPopover(CGSizeMake(number("fixedPopoverWidth"), number("fixedPopoverHeight") - 38));
+    else
+        setContentSizeForViewInPopover(
+            CGSizeMake(320, UIInterfaceOrientationIsLandscape(UIScreen::mainScreen()->statusBarOrientation()) ? 585 : 841));
+}
+
+void AccountListDetailController::viewWillAppear(bool animated) {
+    MutableListViewController::viewWillAppear(animated);
+    // A list the application reloaded since (the same id) is shown as the new object.
+    if (auto shown = std::dynamic_pointer_cast<ShoppingList>(positionList()); shown && shown->id_()) {
+        if (auto services = UserListServices::shared())
+            for (const auto& list : services->shoppingLists())
+                if (list && list != shown && list->id_() && *list->id_() == *shown->id_()) {
+                    setPositionList(list);
+                    break;
+                }
+    }
+    updateTitle();
+    tableView()->reloadData();
+    updateEmptyListLabelVisibility();
+}
+
+void AccountListDetailController::viewDidAppear(bool animated) {
+    MutableListViewController::viewDidAppear(animated);
+    setInteractionMode(interactionMode_, false);
+}

@@ -1,0 +1,181 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarItems.h"
+#include "screens/common/AccountListDetailDataSource.h"
+#include "screens/common/AccountListDetailDelegate.h"
+#include "screens/common/MutableListViewController.h"
+#include "screens/common/SaveListPickerRollController.h"
+#include "screens/common/ZDRSinglePicker.h"
+
+class AggregatePosition;
+
+// The positions of one list and what the user does with them: a shopping list (writable or read-only), a past
+// order or the favourites (read-only). Opened at "account/detail/<mode>" with the list under "list"; the basket
+// screen is this screen with its own hooks.
+//
+// List modes: 0 shopping list ("list"), 1 order (any other mode string), 2 favourites ("favorites").
+// Interaction modes: 1 default, 2 modify (a change batch runs), 3 export, 4 default read-only, 5 modify
+// read-only. Overlays: 0 none, 1 quantity picker, 2 list wheel, 3 action menu; while one is shown every bar item
+// is disabled.
+//
+//   mode  bars                                       a row tap      quantity button          swipe
+//   1     right: edit + action (tools), tab bar     opens article  to the basket (ctx 5)    deletes, stored at once
+//   2     toggle, trash, action; cancel, save       toggles row    the list itself (ctx 6)  deletes in the batch
+//   4     as 1                                       opens article  to the basket (ctx 5)    none
+//   5     toggle, action; cancel                     toggles row    nothing                  none
+//
+// Decided here (the sound form of what the list's rules left open): a swipe deletion outside a batch is stored
+// at once; rows chosen for an action are copied with at least one quantity step, the list's own positions keep
+// their quantities; a logout undoes a running batch before the screen closes, so no unsaved edit stays in the
+// list. Main thread only.
+class AccountListDetailController : public MutableListViewController,
+                                    public ZDRTableViewSelectionDelegate,
+                                    public AsyncTableViewCellDelegate,
+                                    public ZDRSinglePickerPopupDelegate,
+                                    public SaveListPickerPopupDelegate,
+                                    public platform::UIAlertViewDelegate,
+                                    public platform::UIActionSheetDelegate {
+public:
+    // Button types of the action menu.
+    enum ActionType : int32_t { kAddToBasket = 0, kNewList = 1, kExtendList = 2, kEmail = 4, kMenuCancel = 7 };
+
+    AccountListDetailController();
+    ~AccountListDetailController() override;
+
+    bool initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>& arguments,
+                                   const platform::NavigatorQuery& query) override;
+    void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
+    virtual void initWithMode(const std::string& mode, const platform::NavigatorQuery& query);
+    virtual void initMode(const std::string& mode);
+
+    int32_t interactionMode() const { return interactionMode_; }
+    void setInteractionMode(int32_t mode, bool animated = false);
+    int32_t accountListMode() const { return accountListMode_; }
+    void setAccountListMode(int32_t mode) { accountListMode_ = mode; }
+    bool isReadOnly() const override { return readOnly_; }
+    void setIsReadOnly(bool readOnly);
+    int32_t overlayState() const { return overlayState_; }
+    bool positionListChanged() const { return positionListChanged_; }
+    bool deleteQuestionVisible() const { return deleteQuestionVisible_; }
+    void setDeleteQuestionVisible(bool visible) { deleteQuestionVisible_ = visible; }
+
+    // Mode entries.
+    virtual void setInteractionModeDefault();
+    virtual void setInteractionModeModify();
+    void setInteractionModeExport();
+
+    // Hooks (the basket replaces several).
+    std::shared_ptr<ZDRTableViewDataSource> tableViewDataSource() override;
+    std::shared_ptr<ZDRTableViewDelegate> tableViewDelegate() override;
+    virtual void setDataSourceInteractionMode(int32_t mode);
+    virtual void updateItemsForInteractionModeDefaultAnimated(bool animated);
+    virtual void updateItemsForInteractionModeModifyAnimated(bool animated);
+    virtual void updateButtons();
+    virtual void updateTitle();
+    virtual PositionPtr positionForPicker(AggregatePosition& aggregate);
+    virtual bool doBasketAnimation() const { return interactionMode_ == 1; }
+    virtual int32_t contextForBasketSaveList() const { return kPickerContextListToBasket; }
+    virtual bool isArticleInBasket(const PositionPtr& position) const;
+    virtual void emptyListQuestion();
+    std::string emptyListLabelText() const override;
+    std::string backgroundPrefix() const override { return "accountDetail"; }
+    virtual bool addToBasketButton() const { return true; }
+    virtual bool shareViaEmailButton() const { return false; }
+    virtual bool showActionMenuCancelButton() const { return true; }
+    virtual bool presentActionMenuModal() const { return true; }
+    void userLoginStateChanged(bool loggedIn) override;
+
+    // Bar items.
+    std::shared_ptr<platform::UIBarButtonItem> spacer() const;
+    std::shared_ptr<platform::UIBarButtonItem> exportItem();
+    std::shared_ptr<platform::UIBarButtonItem> editItem();
+    std::shared_ptr<platform::UIBarButtonItem> trashItem();
+    const std::shared_ptr<platform::UIBarButtonItem>& toggleSelectionItem();
+    std::shared_ptr<platform::UIBarButtonItem> saveButton();
+    std::shared_ptr<platform::UIBarButtonItem> cancelButton();
+    const std::shared_ptr<platform::UIBarButtonItem>& currentExportItem() const { return exportItem_; }
+    const std::shared_ptr<platform::UIBarButtonItem>& currentTrashItem() const { return trashItem_; }
+
+    // User actions.
+    void trashSelected();
+    void toggleSelection();
+    void saveList();
+    void cancel();
+    void emptyList();
+    void showActionChoices();
+    void dismissActionView();
+    void actionMenuButtonTapped(int32_t type);
+    void cancelOverlay();
+    void showListPicker();
+    void userChangedActivePopOver();
+    // The action menu's entries (button types) now.
+    std::vector<int32_t> actionMenuEntries() const;
+    const std::shared_ptr<platform::UIActionSheet>& actionMenu() const { return actionMenu_; }
+    const std::shared_ptr<SaveListPickerRollController>& listPickerController();
+
+    // A chosen row for an action: its aggregate and the quantity a copy gets (at least one quantity step).
+    struct Chosen {
+        std::shared_ptr<AggregatePosition> aggregate;
+        uint32_t quantity = 0;
+    };
+    std::vector<Chosen> selectedPositions() const;
+
+    AccountListDetailDataSource* listDataSource();
+    AccountListDetailDelegate* listDelegate();
+
+    // ZDRTableViewSelectionDelegate
+    void selectionDidChange(int32_t state) override;
+    void accessoryButtonTapped(platform::UIButton& button, const platform::UIEvent* event) override;
+    platform::UIImagePtr chosenIcon() const override { return chosenIcon_; }
+    platform::UIImagePtr notChosenIcon() const override { return notChosenIcon_; }
+    // AsyncTableViewCellDelegate: a row's quantity button.
+    void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object* sender) override;
+    // The pickers.
+    void willShowSinglePicker(ZDRSinglePicker& picker) override;
+    void singlePickerDismissed() override;
+    void dismissSaveListPicker() override;
+    // The empty-list confirmation and the action menu.
+    void alertViewClickedButtonAtIndex(platform::UIAlertView& alert, long index) override;
+    void actionSheetClickedButtonAtIndex(platform::UIActionSheet& sheet, long index) override;
+
+    // The list's changes (on top of the base's).
+    void removedPosition(const PositionPtr& position, MutablePositionList& list) override;
+    void updatedPosition(const PositionPtr& position, MutablePositionList& list) override;
+    void changedPositionList(MutablePositionList& list) override;
+    void changedPosition(const PositionPtr& position);
+    void setPositionList(std::shared_ptr<PositionList> list) override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+protected:
+    bool deleteQuestionVisible_ = false;
+    std::shared_ptr<platform::UITableViewCell> pickedCell_;
+    void setOverlayState(int32_t state) { overlayState_ = state; }
+    // The candidates of an action: article rows with a stock record that is not locked, in row order, with the
+    // quantity their copies get.
+    std::vector<Chosen> actionCandidates() const;
+    std::weak_ptr<AccountListDetailController> weakSelf();
+
+private:
+    void initSelectionImages();
+    bool listHasPositions() const { return positionList() && positionList()->count() > 0; }
+
+    int32_t accountListMode_ = 0;
+    int32_t interactionMode_ = 0;
+    int32_t overlayState_ = 0;
+    bool readOnly_ = true;
+    bool positionListChanged_ = false;
+    platform::UIImagePtr chosenIcon_, notChosenIcon_, chosenIconSmall_, notChosenIconSmall_;
+    std::shared_ptr<platform::UIBarButtonItem> exportItem_, trashItem_, toggleSelectionItem_;
+    std::shared_ptr<platform::UIActionSheet> actionMenu_;
+    std::vector<int32_t> actionMenuTypes_;
+    std::shared_ptr<SaveListPickerRollController> listPicker_;
+};

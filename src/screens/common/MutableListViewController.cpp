@@ -1,0 +1,117 @@
+#include "screens/common/MutableListViewController.h"
+#include "model/AggregatePosition.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+
+MutableListViewController::MutableListViewController() = default;
+
+MutableListViewController::~MutableListViewController() { unsubscribe(); }
+
+void MutableListViewController::subscribe() {
+    auto list = mutableList();
+    if (!list || subscribed_) return;
+    auto self = std::dynamic_pointer_cast<MutableListViewController>(shared_from_this());
+    list->addPositionListListener(std::static_pointer_cast<PositionListListener>(self));
+    list->addPositionListPositionListener(std::static_pointer_cast<PositionListPositionListener>(self));
+    subscribed_ = true;
+}
+
+void MutableListViewController::unsubscribe() {
+    auto list = mutableList();
+    if (!list || !subscribed_) return;
+    subscribed_ = false;
+    auto self = std::dynamic_pointer_cast<MutableListViewController>(weak_from_this().lock());
+    if (!self) return;  // going away: the lists hold their listeners weakly
+    list->removePositionListListener(std::static_pointer_cast<PositionListListener>(self));
+    list->removePositionListPositionListener(std::static_pointer_cast<PositionListPositionListener>(self));
+}
+
+void MutableListViewController::setPositionList(std::shared_ptr<PositionList> list) {
+    SC_ASSERT_MAIN_THREAD();
+    if (list == positionList_) return;
+    unsubscribe();
+    positionList_ = std::move(list);
+    subscribe();
+    reload();
+}
+
+DatasourceElementPtr MutableListViewController::rowForPosition(const PositionPtr& position) {
+    if (!position) return nullptr;
+    auto aggregate = position->aggregatePosition();
+    if (!aggregate) return nullptr;
+    aggregate->setSectionDelegate(fetchedResultsController());
+    return aggregate;
+}
+
+void MutableListViewController::reload() {
+    SC_ASSERT_MAIN_THREAD();
+    std::vector<DatasourceElementPtr> rows;
+    if (positionList_)
+        for (const auto& position : positionList_->positions())
+            if (position && position->number() != 0)
+                if (auto row = rowForPosition(position)) rows.push_back(row);
+    fetchedResultsController()->updateWithObjectList(rows, true);
+    updateEmptyListLabelVisibility();
+}
+
+std::string MutableListViewController::emptyListLabelText() const { return localized("list_is_empty"); }
+
+void MutableListViewController::updateEmptyListLabelVisibility() {
+    if (emptyListLabel_) emptyListLabel_->setHidden(positionList_ && positionList_->count() > 0);
+}
+
+void MutableListViewController::addedPosition(const PositionPtr& position, MutablePositionList&) {
+    if (auto row = rowForPosition(position)) fetchedResultsController()->addObject(row);
+    updateEmptyListLabelVisibility();
+}
+
+void MutableListViewController::removedPosition(const PositionPtr& position, MutablePositionList&) {
+    if (auto row = rowForPosition(position)) fetchedResultsController()->removeObject(row);
+    updateEmptyListLabelVisibility();
+}
+
+void MutableListViewController::updatedPosition(const PositionPtr&, MutablePositionList&) {}
+
+void MutableListViewController::clearedPositionList(MutablePositionList&) {
+    fetchedResultsController()->updateWithObjectList({}, true);
+    updateEmptyListLabelVisibility();
+}
+
+void MutableListViewController::changedPositionList(MutablePositionList&) { reload(); }
+
+void MutableListViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
+    TableModelTableViewController::loadView();
+    auto bounds = view()->bounds();
+    emptyListLabel_ = std::make_shared<platform::UILabel>();
+    emptyListLabel_->setText(emptyListLabelText());
+    emptyListLabel_->setBackgroundColor(platform::UIColor::clearColor());
+    emptyListLabel_->setNumberOfLines(0);
+    emptyListLabel_->setFont(font("mainViewFont"));
+    emptyListLabel_->setTextColor(color("emptyListLabelTextColor", config::kScopeAccount));
+    auto size = emptyListLabel_->sizeThatFits(bounds.size);
+    emptyListLabel_->setFrame(platform::CGRectMake(0, 0, size.width, size.height));
+    emptyListLabel_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin |
+                                         platform::UIViewAutoresizingFlexibleRightMargin |
+                                         platform::UIViewAutoresizingFlexibleTopMargin |
+                                         platform::UIViewAutoresizingFlexibleBottomMargin);
+    emptyListLabel_->setCenter(platform::CGPointMake(bounds.size.width / 2, bounds.size.height / 2 - 20));
+    emptyListLabel_->setHidden(true);
+    view()->addSubview(emptyListLabel_);
+    updateEmptyListLabelVisibility();
+}
+
+void MutableListViewController::viewWillAppear(bool animated) {
+    TableModelTableViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) {
+        navigation->toolbar()->setTintColor(color("navigationBarTint"));
+        navigation->setToolbarHidden(true, animated);
+    }
+}
+
+void MutableListViewController::viewDidUnload() {
+    emptyListLabel_.reset();
+    TableModelTableViewController::viewDidUnload();
+}

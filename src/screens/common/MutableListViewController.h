@@ -1,0 +1,62 @@
+#pragma once
+#include <memory>
+#include <string>
+#include "model/MutablePositionList.h"
+#include "toolkit/TableModelTableViewController.h"
+
+namespace platform {
+class UILabel;
+}
+
+// The base of the screens that show one position list and follow its changes: the list detail, the basket.
+// It binds the screen to a list (the rows are the aggregates of the list's positions of a quantity above 0, in
+// list order, one section), keeps the rows equal to the list as the list tells its changes, shows a centred
+// label while the list is empty, and hides and tints the navigation toolbar when the screen is about to show.
+//
+// A list without listeners (an order) is shown the same and simply not followed. The screen listens from
+// setPositionList until another list is set or the screen goes. Never made itself; main thread only, and the
+// list it shows is changed on the main thread.
+class MutableListViewController : public TableModelTableViewController,
+                                  public PositionListPositionListener,
+                                  public PositionListListener {
+public:
+    MutableListViewController();
+    ~MutableListViewController() override;
+
+    const std::shared_ptr<PositionList>& positionList() const { return positionList_; }
+    // The list as a changeable one; none for an order.
+    std::shared_ptr<MutablePositionList> mutableList() const {
+        return std::dynamic_pointer_cast<MutablePositionList>(positionList_);
+    }
+    // Binds the list (the same list again does nothing) and rebuilds the rows.
+    virtual void setPositionList(std::shared_ptr<PositionList> list);
+    void reload();
+
+    virtual std::string emptyListLabelText() const;
+    const std::shared_ptr<platform::UILabel>& emptyListLabel() const { return emptyListLabel_; }
+    void updateEmptyListLabelVisibility();
+
+    // The list's changes.
+    void addedPosition(const PositionPtr& position, MutablePositionList& list) override;
+    void removedPosition(const PositionPtr& position, MutablePositionList& list) override;
+    void updatedPosition(const PositionPtr& position, MutablePositionList& list) override;
+    void clearedPositionList(MutablePositionList& list) override;
+    void changedPositionList(MutablePositionList& list) override;
+
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidUnload() override;
+
+protected:
+    // The row of a position: its aggregate, tied to the results controller.
+    DatasourceElementPtr rowForPosition(const PositionPtr& position);
+
+private:
+    // The list's two listener registrations, in one place.
+    void subscribe();
+    void unsubscribe();
+
+    std::shared_ptr<PositionList> positionList_;
+    std::shared_ptr<platform::UILabel> emptyListLabel_;
+    bool subscribed_ = false;
+};

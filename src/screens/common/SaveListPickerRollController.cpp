@@ -1,0 +1,142 @@
+#include "screens/common/SaveListPickerRollController.h"
+#include "model/ShoppingList.h"
+#include "model/UserListServices.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/ui/UIWindow.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
+
+using namespace platform;
+
+SaveListPickerRollController::SaveListPickerRollController() {
+    if (flag("fixedPopoverSize")) popoverWidth_ = number("fixedPopoverWidth");
+    if (popoverWidth_ <= 0) popoverWidth_ = 320;
+}
+
+std::vector<std::shared_ptr<ShoppingList>> SaveListPickerRollController::writeableShoppingLists() {
+    std::vector<std::shared_ptr<ShoppingList>> lists;
+    auto services = UserListServices::shared();
+    if (!services) return lists;
+    for (const auto& list : services->shoppingLists())
+        if (list && !list->isReadOnly()) lists.push_back(list);
+    return lists;
+}
+
+void SaveListPickerRollController::updateShoppingLists() {
+    SC_ASSERT_MAIN_THREAD();
+    shown_ = writeableShoppingLists();
+    view();
+    pickerView_->reloadComponent(0);
+    if (shown_.empty()) selectedRow_ = 0;
+    else if (selectedRow_ >= int32_t(shown_.size())) selectedRow_ = int32_t(shown_.size()) - 1;
+    if (!shown_.empty()) pickerView_->selectRow(selectedRow_, 0, false);
+}
+
+std::optional<std::string> SaveListPickerRollController::titleForRow(UIPickerView&, long row, long) {
+    if (row < 0 || row >= long(shown_.size())) return std::nullopt;
+    return shown_[size_t(row)]->name();
+}
+
+void SaveListPickerRollController::showPicker() {
+    SC_ASSERT_MAIN_THREAD();
+    auto host = presentingView_ ? presentingView_ : std::static_pointer_cast<UIView>(UIWindow::keyWindow());
+    if (!host) return;
+    view()->setFrame(host->bounds());
+    host->addSubview(view());
+}
+
+void SaveListPickerRollController::hidePicker() {
+    if (isViewLoaded()) view()->removeFromSuperview();
+}
+
+void SaveListPickerRollController::updateList() {
+    SC_ASSERT_MAIN_THREAD();
+    std::shared_ptr<ShoppingList> target;
+    if (selectedRow_ >= 0 && selectedRow_ < int32_t(shown_.size())) target = shown_[size_t(selectedRow_)];
+    if (target && !target->isReadOnly()) {
+        target->updateWithPositions(positions_);
+        if (auto services = UserListServices::shared()) services->storeShoppingList(target);
+    } else {
+        log::write(LogLevel::Info, "nothing saved: no writable list under the wheel");
+    }
+    if (auto delegate = popupDelegate_.lock()) delegate->dismissSaveListPicker();
+    hidePicker();
+    positions_.clear();
+}
+
+void SaveListPickerRollController::cancel() {
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void SaveListPickerRollController::loadView() {
+    auto frame = presentingView_ ? presentingView_->frame() : UIScreen::mainScreen()->bounds();
+    auto root = std::make_shared<UIView>(frame);
+    root->setBackgroundColor(UIColor::clearColor());
+    root->setOpaque(false);
+    root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+
+    toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, 0, popoverWidth_, 44));
+    toolbar_->setTintColor(color("navigationBarTint"));
+    toolbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    std::weak_ptr<SaveListPickerRollController> weak =
+        std::dynamic_pointer_cast<SaveListPickerRollController>(shared_from_this());
+    saveItem_ = ZDRActivityBarButtonItem::make(localized("save"), UIBarButtonItemStyle::Bordered, color("action"),
+                                               [weak](UIBarButtonItem&) {
+                                                   if (auto self = weak.lock()) self->updateList();
+                                               });
+    toolbar_->setItems({std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace), saveItem_});
+
+    pickerView_ = std::make_shared<UIPickerView>(CGRectMake(0, 44, popoverWidth_, 216));
+    auto self = std::dynamic_pointer_cast<SaveListPickerRollController>(shared_from_this());
+    pickerView_->setDataSource(self);
+    pickerView_->setDelegate(self);
+    pickerView_->setShowsSelectionIndicator(true);
+    pickerView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+
+    const double panelHeight = 216 + 44 + 10;
+    container_ = std::make_shared<UIView>(CGRectMake(0, frame.size.height - panelHeight, frame.size.width, panelHeight));
+    container_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    container_->setBackgroundColor(UIColor::whiteColor());
+    toolbar_->setFrame(CGRectMake(0, 0, frame.size.width, 44));
+    pickerView_->setFrame(CGRectMake(0, 44, frame.size.width, 216));
+    container_->addSubview(toolbar_);
+    container_->addSubview(pickerView_);
+
+    auto dim = std::make_shared<UIView>(CGRectMake(0, 0, frame.size.width, frame.size.height - panelHeight));
+    dim->setBackgroundColor(UIColor::blackColor());
+    dim->setAlpha(0.5);
+    dim->setOpaque(false);
+    dim->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    auto closer = UIButton::buttonWithType(UIButtonType::Custom);
+    closer->setFrame(dim->frame());
+    closer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    closer->addTarget(
+        this,
+        [weak](UIControl&, const UIEvent*) {
+            if (auto self = weak.lock())
+                if (auto delegate = self->popupDelegate_.lock()) delegate->dismissSaveListPicker();
+        },
+        UIControlEventTouchUpInside);
+    root->addSubview(container_);
+    root->addSubview(dim);
+    root->addSubview(closer);
+    setView(root);
+}
+
+void SaveListPickerRollController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    if (navigationController()) {
+        navigationItem()->setTitle(localized("list_selection"));
+        navigationItem()->setHidesBackButton(true);
+        std::weak_ptr<SaveListPickerRollController> weak =
+            std::dynamic_pointer_cast<SaveListPickerRollController>(shared_from_this());
+        navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
+            localized("cancel"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+                if (auto self = weak.lock()) self->cancel();
+            }));
+    }
+}

@@ -1,0 +1,119 @@
+#include "screens/common/SocialMessageComposerDefault.h"
+#include <fstream>
+#include <iterator>
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateArticle.h"
+#include "model/ModelServices.h"
+#include "model/PositionList.h"
+#include "model/RArticle.h"
+#include "model/RArticleDetail.h"
+#include "model/ResourceAccess.h"
+#include "platform/Log.h"
+
+namespace {
+std::shared_ptr<ResourceAccess> resourceAccess() {
+    auto services = ModelServices::shared();
+    return services ? services->ra() : nullptr;
+}
+}  // namespace
+
+std::string SocialMessageComposerDefault::fillTemplate(const std::string& text,
+                                                       const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        const std::pair<std::string, std::string>* found = nullptr;
+        for (const auto& entry : values)
+            if (!entry.first.empty() && text.compare(at, entry.first.size(), entry.first) == 0 &&
+                (!found || entry.first.size() > found->first.size()))
+                found = &entry;
+        if (found) {
+            out += found->second;
+            at += found->first.size();
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> SocialMessageComposerDefault::articleValues(AggregateArticle& article) {
+    auto detail = article.articleDetail();
+    auto record = article.article();
+    return {
+        {"{{articleDetail.articleURL}}", detail && detail->articleURL() ? *detail->articleURL() : std::string()},
+        {"{{article.name}}", record ? record->name() : std::string()},
+        {"{{article.number}}", record ? record->number() : std::string()},
+    };
+}
+
+EmailMessage SocialMessageComposerDefault::composeEmailRecommendationForArticle(AggregateArticle& article) {
+    EmailMessage message;
+    message.setSubject(ZDRLocalizedString("recommend_article_email_subject"));
+    message.setBody(fillTemplate(ZDRLocalizedString("recommend_article_email_body"), articleValues(article)));
+    return message;
+}
+
+TextMessage SocialMessageComposerDefault::composeSMSRecommendationForArticle(AggregateArticle& article) {
+    TextMessage message;
+    message.setBody(fillTemplate(ZDRLocalizedString("recommend_article_sms_body"), articleValues(article)));
+    return message;
+}
+
+EmailMessage SocialMessageComposerDefault::composeEmailRecommendationForPositionList(const PositionList& list) {
+    std::vector<uint32_t> ids;
+    for (const auto& position : list.positions())
+        if (auto id = position ? position->positionArticleId() : std::nullopt) ids.push_back(*id);
+    std::map<uint32_t, std::shared_ptr<RArticle>> articles;
+    if (auto ra = resourceAccess(); ra && !ids.empty()) {
+        articles = ra->loadArticlesSynchronous(ids);
+        // The store answers a joint load with nothing when one article is missing: the others one by one then.
+        for (auto id : ids)
+            if (!articles.count(id))
+                if (auto article = ra->loadArticleSynchronous(id)) articles[id] = article;
+    }
+    const std::string description = descriptionForPositionList(list, articles, false);
+    const std::string brief = descriptionForPositionList(list, articles, true);
+    EmailMessage message;
+    message.setSubject(ZDRLocalizedString("recommend_basket_email_subject"));
+    message.setBody(fillTemplate(ZDRLocalizedString("recommend_basket_email_body"),
+                                 {{"{{basket.description}}", description}, {"{{basket.briefDescription}}", brief}}));
+    return message;
+}
+
+std::string SocialMessageComposerDefault::descriptionForPosition(const Position& position, const RArticle& article, bool) {
+    return std::to_string(position.number()) + " x " + article.name();
+}
+
+std::string SocialMessageComposerDefault::descriptionForPositionList(
+    const PositionList& list, const std::map<uint32_t, std::shared_ptr<RArticle>>& articles, bool brief) {
+    std::string out;
+    for (const auto& position : list.positions()) {
+        auto id = position ? position->positionArticleId() : std::nullopt;
+        auto found = id ? articles.find(*id) : articles.end();
+        if (found == articles.end() || !found->second) continue;
+        out += descriptionForPosition(*position, *found->second, brief) + "\n";
+    }
+    return out;
+}
+
+EmailMessage SocialMessageComposerDefault::composeEmailWithPdf(const std::string& path, uint32_t articleId) {
+    EmailMessage message;
+    auto ra = resourceAccess();
+    auto article = ra ? ra->loadArticleSynchronous(articleId) : nullptr;
+    if (article) {
+        message.setBody(article->asText());
+        message.setSubject(article->name());
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        platform::log::write(platform::LogLevel::Warning, "data sheet to send cannot be read: " + path);
+        return message;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto slash = path.find_last_of('/');
+    message.addAttachment(EmailAttachment::attachmentWithFilename(
+        slash == std::string::npos ? path : path.substr(slash + 1), "application/pdf", std::move(bytes)));
+    return message;
+}

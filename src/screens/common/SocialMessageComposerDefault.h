@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include "screens/common/SocialMessageComposer.h"
+
+class Position;
+class RArticle;
+
+// The composer of the generic application: the localised templates ("recommend_article_email_subject", …) with
+// their "{{…}}" keys filled in from the article or the list.
+//
+// Filling is one pass over the template: a key found in the text is replaced by its value and the scan goes on
+// after the key, so a value that itself holds a key (an article named "{{article.number}}") is copied as it is,
+// never replaced again. An absent value is the empty text. Main thread only.
+class SocialMessageComposerDefault : public SocialMessageComposer {
+public:
+    EmailMessage composeEmailRecommendationForArticle(AggregateArticle& article) override;
+    TextMessage composeSMSRecommendationForArticle(AggregateArticle& article) override;
+    EmailMessage composeEmailRecommendationForPositionList(const PositionList& list) override;
+    EmailMessage composeEmailWithPdf(const std::string& path, uint32_t articleId) override;
+
+    // "%d x %@": the quantity and the article's name; brief changes nothing here (a customer's may).
+    virtual std::string descriptionForPosition(const Position& position, const RArticle& article, bool brief);
+    // A line per position whose article is in the table, each ended by a line feed.
+    virtual std::string descriptionForPositionList(const PositionList& list,
+                                                   const std::map<uint32_t, std::shared_ptr<RArticle>>& articles,
+                                                   bool brief);
+
+    // Replaces every key of the table found in the template by its value, in one pass (see the class comment).
+    // At a place where two keys start, the longer wins.
+    static std::string fillTemplate(const std::string& text, const std::vector<std::pair<std::string, std::string>>& values);
+
+    std::string className() const override { return "SocialMessageComposerDefault"; }
+
+private:
+    std::vector<std::pair<std::string, std::string>> articleValues(AggregateArticle& article);
+};

@@ -1,0 +1,243 @@
+// The list detail screen over the synced demo catalogue: the interaction modes against the user's taps (selection
+// and bars), a change batch saved or cancelled against the stored list, a swipe deletion outside a batch that is
+// stored, the chosen rows' quantity raise kept out of the list, the logout that ends a running batch, and the list
+// wheel that saves into the list it shows.
+#include "model/AggregateArticlePosition.h"
+#include "model/ArticlePosition.h"
+#include "model/Basket.h"
+#include "model/ShoppingList.h"
+#include "model/UserLists.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/common/AccountListDetailController.h"
+#include "screens/common/SaveListPickerRollController.h"
+#include "screens/common/PositionListObject.h"
+
+using namespace platform;
+
+namespace {
+
+class ListDetailTest : public screenstest::DemoCatalogueFixture {
+protected:
+    // A list of the user's, stored, with these (article id, quantity) positions.
+    std::shared_ptr<ShoppingList> storedList(const std::string& name, std::vector<std::pair<uint32_t, uint32_t>> positions,
+                                             bool readOnly = false) {
+        auto list = std::make_shared<ShoppingList>(name);
+        for (auto [id, quantity] : positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
+        list->setReadOnly(readOnly);
+        delegate->userLists()->storeShoppingList(list);
+        return list;
+    }
+    // The list of that name as the store holds it now.
+    std::shared_ptr<ShoppingList> reread(const std::string& name) {
+        delegate->userLists()->loadShoppingLists();
+        for (const auto& list : delegate->userLists()->shoppingLists())
+            if (list->name() == name) return list;
+        return nullptr;
+    }
+    std::shared_ptr<AccountListDetailController> open(const std::shared_ptr<PositionList>& list, const std::string& mode) {
+        auto screen = std::make_shared<AccountListDetailController>();
+        EXPECT_TRUE(screen->initWithNavigatorSelector("initWithMode:query:", {mode}, {{"list", PositionListObject::value(list)}}));
+        navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());
+        // Over the running application's topmost screen, as a list opened from the account tab would be.
+        auto top = delegate->window()->rootViewController();
+        while (top->presentedViewController()) top = top->presentedViewController();
+        top->presentViewController(navigation, false);
+        navigation->pushViewController(screen, false);
+        RunLoop::main()->runPending();
+        // The rows' stock records arrive on the main loop.
+        RunLoop::runUntil([&] {
+            for (const auto& element : screen->fetchedResultsController()->objects())
+                if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && !row->stock()) return false;
+            return true;
+        }, std::chrono::seconds(30));
+        return screen;
+    }
+    static std::string bars(AccountListDetailController& screen) {
+        auto item = screen.navigationItem();
+        std::string out = "left:" + (item->leftBarButtonItem() ? item->leftBarButtonItem()->title() : std::string("-"));
+        const auto& right = item->rightBarButtonItems();
+        out += " right:" + std::string(right.size() > 1 ? "edit+action" : right.empty() ? "-" : right.front()->title());
+        out += " toolbar:" + std::to_string(screen.toolbarItems().size());
+        return out;
+    }
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(ListDetailTest, InteractionModesAndTapsGiveTheSelectionAndTheBars) {
+    launchSynced();
+    auto writable = storedList("Workshop", {{1, 1}, {6, 2}, {8, 1}});
+    auto readOnly = storedList("From the shop", {{1, 1}, {6, 2}}, true);
+    struct Step {
+        const char* action;  // what the user does
+        int32_t mode;
+        size_t chosen;
+        std::string bars;
+        bool trashAndExport;  // enabled, in the selecting modes
+    };
+    auto run = [&](const std::shared_ptr<ShoppingList>& list, const std::vector<Step>& steps) {
+        auto screen = open(list, "list");
+        auto& table = *screen->tableView();
+        for (const auto& s : steps) {
+            std::string what = s.action;
+            if (what == "edit") screen->setInteractionModeModify();
+            else if (what == "toggle") screen->toggleSelection();
+            else if (what == "tap row 0") screen->listDelegate()->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0));
+            else if (what == "cancel") screen->cancel();
+            EXPECT_EQ(screen->interactionMode(), s.mode) << list->name() << ": " << what;
+            EXPECT_EQ(screen->listDelegate()->selectedIndexPaths().size(), s.chosen) << list->name() << ": " << what;
+            EXPECT_EQ(bars(*screen), s.bars) << list->name() << ": " << what;
+            if (screen->interactionMode() == 2 || screen->interactionMode() == 5) {
+                ASSERT_TRUE(screen->currentExportItem()) << what;
+                EXPECT_EQ(screen->currentExportItem()->isEnabled(), s.trashAndExport) << list->name() << ": " << what;
+                if (screen->interactionMode() == 2) {
+                    EXPECT_EQ(screen->currentTrashItem()->isEnabled(), s.trashAndExport) << what;
+                }
+            }
+        }
+    };
+    run(writable, {
+                      {"open", 1, 0, "left:- right:edit+action toolbar:0", false},
+                      {"edit", 2, 3, "left:Abbrechen right:- toolbar:5", true},  // every row chosen
+                      {"toggle", 2, 0, "left:Abbrechen right:- toolbar:5", false},
+                      {"tap row 0", 2, 1, "left:Abbrechen right:- toolbar:5", true},
+                      {"tap row 0", 2, 0, "left:Abbrechen right:- toolbar:5", false},
+                      {"cancel", 1, 0, "left:- right:edit+action toolbar:0", false},
+                  });
+    run(readOnly, {
+                      {"open", 4, 0, "left:- right:edit+action toolbar:0", false},
+                      {"edit", 5, 2, "left:Abbrechen right:- toolbar:3", true},  // no trash on a read-only list
+                      {"tap row 0", 5, 1, "left:Abbrechen right:- toolbar:3", true},
+                      {"cancel", 4, 0, "left:- right:edit+action toolbar:0", false},
+                  });
+    EXPECT_FALSE(readOnly->isMutating());
+}
+
+TEST_F(ListDetailTest, AChangeBatchIsSavedOrCancelledAgainstTheStoredList) {
+    launchSynced();
+    auto list = storedList("Garden", {{11, 1}, {12, 2}, {15, 1}});
+    auto screen = open(list, "list");
+    struct Case {
+        const char* name;
+        bool save;
+        uint32_t inMemory, stored;
+    } cases[] = {
+        {"cancelled: the removed row comes back, nothing stored", false, 3, 3},
+        {"saved: the list is stored without it", true, 2, 2},
+    };
+    for (const auto& c : cases) {
+        screen->setInteractionModeModify();
+        screen->toggleSelection();  // none chosen
+        screen->listDelegate()->toggleSelection(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+        screen->trashSelected();
+        EXPECT_TRUE(screen->positionListChanged()) << c.name;
+        EXPECT_EQ(screen->navigationItem()->rightBarButtonItem()->title(), "Sichern") << c.name;
+        if (c.save) screen->saveList();
+        else screen->cancel();
+        EXPECT_EQ(screen->interactionMode(), 1) << c.name;
+        // (The screen shows the list object the user's lists hold now: re-read after each case.)
+        EXPECT_EQ(screen->positionList()->count(), c.inMemory) << c.name;
+        EXPECT_EQ(screen->fetchedResultsController()->numberOfRowsInSection(0), long(c.inMemory)) << c.name;
+        auto stored = reread("Garden");
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->count(), c.stored) << c.name;
+    }
+}
+
+TEST_F(ListDetailTest, ASwipeDeletionOutsideABatchIsStored) {
+    launchSynced();
+    auto list = storedList("Kitchen", {{18, 1}, {19, 1}});
+    auto screen = open(list, "list");
+    ASSERT_EQ(screen->interactionMode(), 1);
+    auto& table = *screen->tableView();
+    ASSERT_EQ(screen->listDelegate()->editingStyleForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)),
+              UITableViewCellEditingStyle::Delete);
+    screen->listDataSource()->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(screen->fetchedResultsController()->numberOfRowsInSection(0), 1);
+    auto stored = reread("Kitchen");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->count(), 1u);
+
+    // A read-only list offers no deletion.
+    auto shops = storedList("Shop's", {{18, 1}}, true);
+    auto other = open(shops, "list");
+    EXPECT_EQ(other->listDelegate()->editingStyleForRowAtIndexPath(*other->tableView(), NSIndexPath::indexPathForRow(0, 0)),
+              UITableViewCellEditingStyle::None);
+}
+
+TEST_F(ListDetailTest, ChosenRowsAreCopiedWithAStepAndTheListKeepsItsQuantities) {
+    launchSynced();
+    // Wood screws come in steps of 10; the utility knife's stock is locked.
+    auto list = storedList("Screws", {{9, 3}, {10, 1}, {6, 2}});
+    auto basket = delegate->basket();
+    basket->emptyList();
+    auto screen = open(list, "list");
+    screen->setInteractionModeModify();  // every row chosen
+    auto chosen = screen->selectedPositions();
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[0].quantity, 10u);
+    screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+    // The list's own quantities stay, and no batch change was made.
+    EXPECT_EQ(list->quantityForIdent(list->positions()[0]->ident()), 3u);
+    EXPECT_FALSE(screen->positionListChanged());
+    // The basket got copies (new identities) of the two articles whose stock is not locked.
+    EXPECT_EQ(basket->count(), 2u);
+    EXPECT_EQ(basket->quantityForArticleId(9), 10u);
+    EXPECT_EQ(basket->quantityForArticleId(6), 2u);
+    EXPECT_EQ(basket->quantityForArticleId(10), 0u);
+    for (const auto& position : basket->positions()) EXPECT_NE(list->positionForIdent(position->ident()), position);
+    screen->cancel();
+    EXPECT_EQ(list->count(), 3u);
+}
+
+TEST_F(ListDetailTest, ALogoutEndsARunningBatchAndClosesTheScreen) {
+    launchSynced();
+    auto list = storedList("Tools", {{1, 1}, {6, 2}});
+    auto screen = open(list, "list");
+    screen->setInteractionModeModify();
+    screen->trashSelected();  // every row removed, unsaved
+    EXPECT_EQ(list->count(), 0u);
+    delegate->didLogout();
+    RunLoop::main()->runPending();
+    EXPECT_FALSE(list->isMutating());
+    EXPECT_EQ(list->count(), 2u);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(ListDetailTest, TheWheelSavesIntoTheListItShows) {
+    launchSynced();
+    auto first = storedList("A list", {{1, 3}});
+    auto second = storedList("B list", {{6, 1}});
+    storedList("C shop list", {}, true);
+    auto picker = std::make_shared<SaveListPickerRollController>();
+    picker->setPresentingView(delegate->window());
+
+    // Read-only lists are not on the wheel; the user turns it to the second list.
+    picker->updateShoppingLists();
+    ASSERT_EQ(picker->shownLists().size(), 2u);
+    picker->pickerView()->selectRowByUser(1, 0);
+    EXPECT_EQ(picker->selectedRow(), 1);
+    // Meanwhile the first list goes: the row shown is still "B list", which the save takes.
+    delegate->userLists()->deleteShoppingList(first);
+    picker->setPositions({std::make_shared<ArticlePosition>(6, 2), std::make_shared<ArticlePosition>(8, 1)});
+    picker->updateList();
+    auto stored = reread("B list");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->count(), 2u);
+    EXPECT_TRUE(picker->positions().empty());
+
+    // Turned anew, the wheel has one list; a remembered row beyond it is brought back onto it.
+    picker->updateShoppingLists();
+    ASSERT_EQ(picker->shownLists().size(), 1u);
+    EXPECT_EQ(picker->selectedRow(), 0);
+    // With no writable list at all, saving saves nothing and reads nothing past the end.
+    delegate->userLists()->deleteShoppingList(second);
+    picker->updateShoppingLists();
+    EXPECT_TRUE(picker->shownLists().empty());
+    picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
+    picker->updateList();
+    EXPECT_EQ(reread("B list"), nullptr);
+}
+
+}  // namespace

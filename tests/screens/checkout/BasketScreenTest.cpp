@@ -1,0 +1,167 @@
+// The basket screen over the synced demo catalogue: the tab's title by login, pulling the table to sync, the
+// tablet's total for a user whose prices are hidden, a swipe deletion, and the checkout request's three answers.
+#include "model/ArticlePosition.h"
+#include "model/Basket.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/checkout/BasketPullSyncView.h"
+#include "screens/checkout/BasketViewControllerIPad.h"
+#include "screens/checkout/PullDownTableView.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
+
+using namespace platform;
+
+namespace {
+
+class BasketScreenTest : public screenstest::DemoCatalogueFixture {
+protected:
+    void TearDown() override {
+        BasketViewController::setCheckoutHooks({});
+        BasketPullSyncView::setSyncStarter(nullptr);
+        DemoCatalogueFixture::TearDown();
+    }
+    template <class Screen = BasketViewController>
+    std::shared_ptr<Screen> open() {
+        auto screen = std::make_shared<Screen>();
+        screen->initWithNavigatorURL("shopclient://basket/detail", {});
+        navigation = UINavigationController::withRoot(screen);
+        delegate->window()->setRootViewController(navigation);
+        RunLoop::main()->runPending();
+        return screen;
+    }
+    void fillBasket() {
+        auto basket = delegate->basket();
+        basket->emptyList();
+        basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
+        basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
+        RunLoop::runUntil([&] { return basket->value().has_value(); }, std::chrono::seconds(10));
+    }
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(BasketScreenTest, TheTabShowsTheTotalOnlyToWhomItMayBeShown) {
+    launchSynced();
+    fillBasket();
+    auto screen = open();
+    ASSERT_TRUE(delegate->loggedIn());
+    const std::string total = screen->basketTabText();
+    EXPECT_NE(total, "Warenkorb");
+    EXPECT_NE(total.find(delegate->basket()->basketTotal()), std::string::npos) << total;
+    EXPECT_EQ(screen->zdrTabBarItem()->title(), total);
+    // A guest, with the shop not showing a guest's total: only the word.
+    delegate->didLogout();
+    RunLoop::main()->runPending();
+    EXPECT_EQ(screen->basketTabText(), "Warenkorb");
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);  // the basket stays open on logout
+}
+
+TEST_F(BasketScreenTest, PullingPast70PointsSyncsOnRelease) {
+    launchSynced();
+    fillBasket();
+    int syncs = 0;
+    BasketPullSyncView::setSyncStarter([&] { ++syncs; });
+    auto screen = open();
+    auto table = std::dynamic_pointer_cast<PullDownTableView>(screen->tableView());
+    ASSERT_NE(table, nullptr);
+    auto pull = std::dynamic_pointer_cast<BasketPullSyncView>(table->pullDownView());
+    ASSERT_NE(pull, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<double> offsets;  // pulled through, the last where the finger lifts
+        bool modify;
+        std::string text;
+        int syncs;
+    } cases[] = {
+        {"60 points and let go: nothing", {-60}, false, "Zum Aktualisieren ziehen", 0},
+        {"exactly 70: still idle", {-70}, false, "Zum Aktualisieren ziehen", 0},
+        {"80 points and let go: a sync", {-80}, false, "Zum Aktualisieren loslassen", 1},
+        {"80, back to 50, let go: nothing", {-80, -50}, false, "Zum Aktualisieren ziehen", 0},
+        {"in the modify mode: hidden, nothing", {-80}, true, "Zum Aktualisieren ziehen", 0},
+    };
+    for (const auto& c : cases) {
+        syncs = 0;
+        if (c.modify) screen->setInteractionModeModify();
+        for (double y : c.offsets) table->setContentOffset(CGPointMake(0, y));
+        EXPECT_EQ(pull->label()->text(), c.text) << c.name;
+        EXPECT_EQ(pull->isHidden(), c.modify) << c.name;
+        table->scrollViewDidEndDragging(*table, false);
+        EXPECT_EQ(syncs, c.syncs) << c.name;
+        table->setContentOffset(CGPointMake(0, 0));  // springs back
+        EXPECT_EQ(pull->state(), 0) << c.name;
+        if (c.modify) screen->cancel();
+    }
+}
+
+TEST_F(BasketScreenTest, TheTabletTotalStaysHiddenWhereThePricesAre) {
+    launchSynced();
+    fillBasket();
+    auto screen = open<BasketViewControllerIPad>();
+    screen->view();
+    ASSERT_NE(screen->basketTotalLabel(), nullptr);
+    EXPECT_NE(screen->basketTotalLabel()->text().find(delegate->basket()->basketTotal()), std::string::npos)
+        << screen->basketTotalLabel()->text();
+    // A guest of this shop sees no prices ("hidePricesWhenLoggedOut"): the count alone, however the shop
+    // treats a guest's total.
+    delegate->didLogout();
+    RunLoop::main()->runPending();
+    ASSERT_FALSE(delegate->lUser()->isPriceVisible());
+    fillBasket();
+    auto guest = open<BasketViewControllerIPad>();
+    guest->view();
+    EXPECT_EQ(guest->basketTotalLabel()->text(), "2 Artikel");
+}
+
+TEST_F(BasketScreenTest, ASwipedRowLeavesTheStoredBasket) {
+    launchSynced();
+    fillBasket();
+    auto screen = open();
+    auto& table = *screen->tableView();
+    ASSERT_EQ(screen->fetchedResultsController()->numberOfRowsInSection(0), 2);
+    table.dataSource()->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(screen->fetchedResultsController()->numberOfRowsInSection(0), 1);
+    delegate->basket()->reload();
+    EXPECT_EQ(delegate->basket()->count(), 1u);
+    EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 0u);
+}
+
+TEST_F(BasketScreenTest, TheCheckoutRequestStartsOnlyWithPositions) {
+    launchSynced();
+    std::vector<std::string> calls;
+    BasketViewController::setCheckoutHooks({[&] { calls.push_back("removed"); }, [&] { calls.push_back("empty"); },
+                                            [&](std::shared_ptr<UINavigationController> n) {
+                                                calls.push_back(n ? "start" : "start without navigation");
+                                            }});
+    delegate->basket()->emptyList();
+    auto screen = open();
+    EXPECT_FALSE(screen->checkoutButton()->isEnabled());
+    screen->checkoutRequest();
+    fillBasket();
+    screen->checkoutRequest();
+    EXPECT_EQ(calls, (std::vector<std::string>{"empty", "start"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BasketScreenTest, AShakeAsksOnceAndOkEmptiesTheStoredBasket) {
+    launchSynced();
+    fillBasket();
+    auto screen = open();
+    ASSERT_NE(screen->shakeView(), nullptr);
+    ASSERT_TRUE(screen->shakeView()->isFirstResponder());
+    UIAlertBase::clearHistory();
+    screen->didShake();
+    screen->didShake();  // the question is on screen already
+    ASSERT_EQ(UIAlertBase::history().size(), 1u);
+    EXPECT_EQ(UIAlertBase::history()[0].title, "Alle Artikel aus dem Warenkorb entfernen?");
+    ASSERT_TRUE(UIAlertBase::topAlert()->pressButton(1));  // "OK"
+    RunLoop::main()->runPending();
+    EXPECT_EQ(delegate->basket()->count(), 0u);
+    delegate->basket()->reload();
+    EXPECT_EQ(delegate->basket()->count(), 0u);
+    EXPECT_FALSE(screen->deleteQuestionVisible());
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The sharing centre: filling the templates in one pass, the messages the default composer makes of a list of
+// one and of several articles over the synced demo catalogue, and what the centre does with a message (the
+// recorded mail, the alerts for no network, no mail account and a failed send).
+#include "model/ArticlePosition.h"
+#include "model/RArticle.h"
+#include "model/ShoppingList.h"
+#include "platform/NetworkReachability.h"
+#include "platform/ui/MFMailComposeViewController.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/common/SocialMessageComposerDefault.h"
+#include "screens/common/SocialSharingCenter.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(SharingTemplateTest, KeysAreReplacedInOnePass) {
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"{{article.name}}", "Drill {{article.number}}"},  // a name that holds a key stays as it is
+        {"{{article.number}}", "4711"},
+        {"{{articleDetail.articleURL}}", ""},  // an absent value: the empty text
+    };
+    struct Case {
+        const char* name;
+        std::string text, filled;
+    } cases[] = {
+        {"no key", "Hello", "Hello"},
+        {"a key twice", "{{article.number}}/{{article.number}}", "4711/4711"},
+        {"a value holding a key", "{{article.name}}!", "Drill {{article.number}}!"},
+        {"an absent value", "see {{articleDetail.articleURL}}.", "see ."},
+        {"a key cut short", "{{article.numb", "{{article.numb"},
+        {"keys side by side", "{{article.number}}{{article.name}}", "4711Drill {{article.number}}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SocialMessageComposerDefault::fillTemplate(c.text, values), c.filled) << c.name;
+}
+
+TEST(SharingTemplateTest, APositionWhoseArticleIsMissingHasNoLine) {
+    ShoppingList list(std::string("Mixed"));
+    list.updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
+    list.updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(2, 1));
+    RArticle::Fields drill;
+    drill.name = "Drill";
+    std::map<uint32_t, std::shared_ptr<RArticle>> articles{{1, std::make_shared<RArticle>(drill)}};  // 2 is missing
+    SocialMessageComposerDefault composer;
+    EXPECT_EQ(composer.descriptionForPositionList(list, articles, false), "2 x Drill\n");
+    EXPECT_EQ(composer.descriptionForPositionList(list, articles, true), "2 x Drill\n");
+    EXPECT_EQ(composer.descriptionForPositionList(ShoppingList(std::string("Empty")), articles, true), "");
+}
+
+class SharingCenterTest : public screenstest::DemoCatalogueFixture {
+protected:
+    void SetUp() override {
+        DemoCatalogueFixture::SetUp();
+        MFMailComposeViewController::clearSentMail();
+        UIAlertBase::clearHistory();
+    }
+    void TearDown() override {
+        MailComposer::setCanSendMail(true);
+        NetworkReachability::setNetworkUp(true);
+        UIAlertBase::dismissAllSilently();
+        DemoCatalogueFixture::TearDown();
+    }
+    std::shared_ptr<SocialSharingCenter> center() {
+        auto made = std::dynamic_pointer_cast<SocialSharingCenter>(delegate->socialSharingCenter());
+        // The topmost screen of the running application.
+        presenter = delegate->window()->rootViewController();
+        while (presenter->presentedViewController()) presenter = presenter->presentedViewController();
+        if (made) made->setPresenterSource([this] { return std::static_pointer_cast<UIViewController>(presenter); });
+        return made;
+    }
+    std::shared_ptr<MFMailComposeViewController> presentedMail() {
+        return std::dynamic_pointer_cast<MFMailComposeViewController>(presenter->presentedViewController());
+    }
+    std::vector<std::string> alertTitles() {
+        std::vector<std::string> titles;
+        for (const auto& record : UIAlertBase::history()) titles.push_back(record.title + " / " + record.message);
+        return titles;
+    }
+    std::shared_ptr<UIViewController> presenter;
+};
+
+TEST_F(SharingCenterTest, AListOfOneAndOfSeveralArticlesIsSentAsItsLines) {
+    launchSynced();
+    auto sharing = center();
+    ASSERT_NE(sharing, nullptr);
+    EXPECT_EQ(sharing->messageComposer()->className(), "SocialMessageComposerDefault");
+    auto first = firstArticle();
+    ASSERT_NE(first, nullptr);
+    auto record = delegate->ra()->loadArticleSynchronous(first->articleId());
+    ASSERT_NE(record, nullptr);
+    // A second article of the catalogue.
+    auto secondId = first->articleId() + 1;
+    auto second = delegate->ra()->loadArticleSynchronous(secondId);
+    ASSERT_NE(second, nullptr);
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint32_t>> positions;  // article id, quantity
+        std::string lines;
+    } cases[] = {
+        {"one article", {{first->articleId(), 2}}, "2 x " + record->name() + "\n"},
+        {"several articles",
+         {{first->articleId(), 2}, {secondId, 1}},
+         "2 x " + record->name() + "\n1 x " + second->name() + "\n"},
+    };
+    auto listOf = [](const Case& c) {
+        auto list = std::make_shared<ShoppingList>(std::string("Garden"));
+        for (auto [id, quantity] : c.positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
+        return list;
+    };
+    const std::string head = "Hallo,\n\ndiese Artikel habe ich ausgewählt:\n\n";
+    for (const auto& c : cases) {
+        auto message = sharing->messageComposer()->composeEmailRecommendationForPositionList(*listOf(c));
+        EXPECT_EQ(message.subject(), "Meine Einkaufsliste") << c.name;
+        EXPECT_EQ(message.body(), head + c.lines + "\nViele Grüße") << c.name;
+        EXPECT_FALSE(message.isHTMLBody()) << c.name;
+        EXPECT_TRUE(message.recipients().empty()) << c.name;
+    }
+    // Sent through the centre: the composer shows it, the user sends it, and the stand-in records it.
+    sharing->sendEmailRecommendationForPositionList(*listOf(cases[1]));
+    auto mail = presentedMail();
+    ASSERT_NE(mail, nullptr);
+    mail->finishWithResult(ComposeResult::Sent);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !presenter->presentedViewController(); }, std::chrono::seconds(5)));
+    ASSERT_EQ(MFMailComposeViewController::sentMail().size(), 1u);
+    EXPECT_EQ(MFMailComposeViewController::sentMail()[0].body, head + cases[1].lines + "\nViele Grüße");
+    EXPECT_EQ(MFMailComposeViewController::sentMail()[0].subject, "Meine Einkaufsliste");
+    EXPECT_TRUE(alertTitles().empty());
+}
+
+TEST_F(SharingCenterTest, WithoutNetworkMailOrSuccessTheUserIsTold) {
+    launchSynced();
+    auto sharing = center();
+    ASSERT_NE(sharing, nullptr);
+    ShoppingList list(std::string("Empty"));
+
+    // No network: an alert, nothing composed; a message of its own is sent all the same (no check there).
+    NetworkReachability::setNetworkUp(false);
+    sharing->sendEmailRecommendationForPositionList(list);
+    sharing->sendEmailToAddress("shop@example.com");
+    EXPECT_EQ(presentedMail(), nullptr);
+    EmailMessage own;
+    own.addCcRecipient("copy@example.com");
+    EXPECT_TRUE(own.recipients().empty());
+    sharing->sendEmailMessage(&own);
+    auto mail = presentedMail();
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(mail->mail().ccRecipients, std::vector<std::string>{"copy@example.com"});
+    // A failed send: the alert, and the composer goes.
+    mail->finishWithResult(ComposeResult::Failed);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !presenter->presentedViewController(); }, std::chrono::seconds(5)));
+    NetworkReachability::setNetworkUp(true);
+
+    // No mail account: the alert instead of the composer.
+    MailComposer::setCanSendMail(false);
+    sharing->sendEmailToAddress("shop@example.com");
+    EXPECT_EQ(presentedMail(), nullptr);
+
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{
+                                 "Fehler / Keine Netzwerkverbindung. Bitte versuchen Sie es später erneut.",
+                                 "Fehler / Keine Netzwerkverbindung. Bitte versuchen Sie es später erneut.",
+                                 "E-Mail / Die E-Mail konnte nicht gesendet werden.", "Es ist kein E-Mail-Konto eingerichtet. / "}));
+    EXPECT_TRUE(MFMailComposeViewController::sentMail().empty());
+}
+
+}  // namespace

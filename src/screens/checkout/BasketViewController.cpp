@@ -103,24 +103,16 @@ void BasketViewController::initMode(const std::string& mode) {
 
 void BasketViewController::subscribe() {
     auto self = std::dynamic_pointer_cast<BasketViewController>(shared_from_this());
-    if ((listenedBasket_ = basket())) {
-        listenedBasket_->addBasketValueListener(std::static_pointer_cast<BasketValueListener>(self));
-        listenedBasket_->addTimestampListener(std::static_pointer_cast<TimestampListener>(self));
+    std::vector<platform::Subscription> parts;
+    if (auto shown = basket()) {
+        parts.push_back(shown->addBasketValueListener(std::static_pointer_cast<BasketValueListener>(self)));
+        parts.push_back(shown->addTimestampListener(std::static_pointer_cast<TimestampListener>(self)));
     }
-    if ((listenedUser_ = localUser())) listenedUser_->addUserListener(std::static_pointer_cast<UserListener>(self));
+    if (auto user = localUser()) parts.push_back(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
+    basketListening_ = platform::joined(std::move(parts));
 }
 
-void BasketViewController::unsubscribe() {
-    auto self = std::dynamic_pointer_cast<BasketViewController>(weak_from_this().lock());
-    if (!self) return;  // going away: the basket and the user hold their listeners weakly
-    if (listenedBasket_) {
-        listenedBasket_->removeBasketValueListener(std::static_pointer_cast<BasketValueListener>(self));
-        listenedBasket_->removeTimestampListener(std::static_pointer_cast<TimestampListener>(self));
-    }
-    if (listenedUser_) listenedUser_->removeUserListener(std::static_pointer_cast<UserListener>(self));
-    listenedBasket_.reset();
-    listenedUser_.reset();
-}
+void BasketViewController::unsubscribe() { basketListening_.reset(); }
 
 // ---- Tab
 

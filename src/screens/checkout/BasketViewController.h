@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "platform/Subscription.h"
 #include "model/Basket.h"
 #include "model/User.h"
 #include "screens/common/AccountListDetailController.h"
@@ -108,7 +109,6 @@ private:
     std::shared_ptr<ZDRActivityBarButtonItem> checkoutButton_;
     std::shared_ptr<ZDRShakeView> shakeView_;
     std::shared_ptr<ZDRTab> zdrTab_;
-    std::shared_ptr<Basket> listenedBasket_;
-    std::shared_ptr<User> listenedUser_;
+    platform::Subscription basketListening_;  // to the basket's value and timestamp and the user, while shown
     bool active_ = true;
 };

@@ -7,26 +7,18 @@
 
 MutableListViewController::MutableListViewController() = default;
 
-MutableListViewController::~MutableListViewController() { unsubscribe(); }
+MutableListViewController::~MutableListViewController() = default;
 
 void MutableListViewController::subscribe() {
     auto list = mutableList();
-    if (!list || subscribed_) return;
+    if (!list || listening_) return;
     auto self = std::dynamic_pointer_cast<MutableListViewController>(shared_from_this());
-    list->addPositionListListener(std::static_pointer_cast<PositionListListener>(self));
-    list->addPositionListPositionListener(std::static_pointer_cast<PositionListPositionListener>(self));
-    subscribed_ = true;
+    listening_ = platform::joined(
+        list->addPositionListListener(std::static_pointer_cast<PositionListListener>(self)),
+        list->addPositionListPositionListener(std::static_pointer_cast<PositionListPositionListener>(self)));
 }
 
-void MutableListViewController::unsubscribe() {
-    auto list = mutableList();
-    if (!list || !subscribed_) return;
-    subscribed_ = false;
-    auto self = std::dynamic_pointer_cast<MutableListViewController>(weak_from_this().lock());
-    if (!self) return;  // going away: the lists hold their listeners weakly
-    list->removePositionListListener(std::static_pointer_cast<PositionListListener>(self));
-    list->removePositionListPositionListener(std::static_pointer_cast<PositionListPositionListener>(self));
-}
+void MutableListViewController::unsubscribe() { listening_.reset(); }
 
 void MutableListViewController::setPositionList(std::shared_ptr<PositionList> list) {
     SC_ASSERT_MAIN_THREAD();

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include "model/MutablePositionList.h"
+#include "platform/Subscription.h"
 #include "toolkit/TableModelTableViewController.h"
 
 namespace platform {
@@ -58,5 +59,5 @@ private:
 
     std::shared_ptr<PositionList> positionList_;
     std::shared_ptr<platform::UILabel> emptyListLabel_;
-    bool subscribed_ = false;
+    platform::Subscription listening_;  // to the list shown, while subscribed
 };

@@ -46,21 +46,30 @@ void ContainerView::insertChildview(const std::shared_ptr<UIView>& view, long in
     insertSubviewAtIndex(view, static_cast<size_t>(std::max(0L, index)));
 }
 
-int ContainerView::configuredContentMode() const {
+ContainerCellMetrics ContainerCellMetrics::configured() {
+    config::ConfigLook look;
+    auto value = [&look](const char* name) { return double(look.floatValue(config::kScopeCatalog, name).value_or(0)); };
+    ContainerCellMetrics metrics;
+    metrics.width = value("containerViewWidth");
+    metrics.height = value("containerViewHeight");
+    metrics.margin = {value("containerViewMarginTop"), value("containerViewMarginLeft"), value("containerViewMarginBottom"),
+                      value("containerViewMarginRight")};
+    return metrics;
+}
+
+int configuredContainerContentMode() {
     return config::ConfigLook().integer(config::kScopeCatalog, "containerViewContentMode").value_or(1);
 }
 
+int ContainerView::configuredContentMode() const { return configuredContainerContentMode(); }
+
 CGSize ContainerView::subviewSize() {
     if (subViewSize_.width == 0 && subViewSize_.height == 0) {
-        config::ConfigLook look;
-        auto value = [&look](const char* name) { return double(look.floatValue(config::kScopeCatalog, name).value_or(0)); };
-        w_ = value("containerViewWidth");
-        h_ = value("containerViewHeight");
-        margin_.top = value("containerViewMarginTop");
-        margin_.right = value("containerViewMarginRight");
-        margin_.bottom = value("containerViewMarginBottom");
-        margin_.left = value("containerViewMarginLeft");
-        subViewSize_ = {margin_.left + w_ + margin_.right, margin_.top + h_ + margin_.bottom};
+        auto metrics = ContainerCellMetrics::configured();
+        w_ = metrics.width;
+        h_ = metrics.height;
+        margin_ = metrics.margin;
+        subViewSize_ = metrics.pitch();
     }
     return subViewSize_;
 }

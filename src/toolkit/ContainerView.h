@@ -31,6 +31,19 @@ public:
     virtual void setSearchActive(bool active) = 0;
 };
 
+// The grid cells' size and margins as the shop configuration gives them (catalogue scope "containerViewWidth",
+// "containerViewHeight", "containerViewMargin{Top,Right,Bottom,Left}"; 0 where unset), and the pitch: a cell
+// with its margins.
+struct ContainerCellMetrics {
+    double width = 0, height = 0;
+    platform::UIEdgeInsets margin{};
+    platform::CGSize pitch() const { return {margin.left + width + margin.right, margin.top + height + margin.bottom}; }
+    static ContainerCellMetrics configured();
+};
+
+// How the grid's pictures fill their cells ("containerViewContentMode", 1 when unset).
+int configuredContainerContentMode();
+
 // The scrolling grid behind the catalogue's grid screens. It places the grid cells among its subviews (views of
 // the classes "DepartmentGridView", "ArticleGridView", "TeaserGridView" and "ConfiguratorGridView" or derived
 // from them; other views keep their frames and take no cell index) in equal rows and columns. The cell size and

@@ -53,20 +53,16 @@ long ContainerSwipeView::tilesPerIndicatorPage(UIInterfaceOrientation orientatio
 }
 
 int ContainerSwipeView::configuredContentMode() const {
-    return config::ConfigLook().integer(config::kScopeCatalog, "containerViewContentMode").value_or(1);
+    return configuredContainerContentMode();
 }
 
 CGSize ContainerSwipeView::subviewSize() {
     if (subViewSize_.width == 0 && subViewSize_.height == 0) {
-        config::ConfigLook look;
-        auto value = [&look](const char* name) { return double(look.floatValue(config::kScopeCatalog, name).value_or(0)); };
-        w_ = value("containerViewWidth");
-        h_ = value("containerViewHeight");
-        margin_.top = value("containerViewMarginTop");
-        margin_.right = value("containerViewMarginRight");
-        margin_.bottom = value("containerViewMarginBottom");
-        margin_.left = value("containerViewMarginLeft");
-        subViewSize_ = {margin_.left + w_ + margin_.right, margin_.top + h_ + margin_.bottom};
+        auto metrics = ContainerCellMetrics::configured();
+        w_ = metrics.width;
+        h_ = metrics.height;
+        margin_ = metrics.margin;
+        subViewSize_ = metrics.pitch();
     }
     return subViewSize_;
 }

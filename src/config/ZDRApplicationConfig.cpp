@@ -160,7 +160,7 @@ std::optional<std::string> ZDRApplicationConfig::crashReportIdentifier() {
 }
 
 bool ZDRApplicationConfig::debug() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!loaded_) updateLocalConfig();
     return values_.debug;
 }

@@ -31,7 +31,7 @@ public:
     // The height of the view that finished the model cell, else the table's row height.
     static double cellHeight(const RCell& cell, const platform::UITableView& table);
 
-    // The screen that hears when the document finished (not owned); "delegate:" of the design.
+    // The screen that hears when the document finished (not owned).
     void setDelegate(const std::shared_ptr<platform::UIWebViewDelegate>& delegate) { delegate_ = delegate; }
 
     bool shouldStartLoadWithRequest(platform::UIWebView&, const std::string& url,

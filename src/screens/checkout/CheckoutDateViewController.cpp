@@ -19,7 +19,7 @@ void CheckoutDateViewController::didInitWithModel() {
 std::shared_ptr<platform::UIButton> CheckoutDateViewController::makeButton(const char* titleKey) {
     auto button = platform::UIButton::buttonWithType(platform::UIButtonType::RoundedRect);
     button->setFrame(CGRectMake(0, 0, 100, 50));
-    // The platform button has no tint: the grey of the design goes to its title.
+    // The platform button has no tint: the grey meant for it goes to its title.
     button->setTitleColor(platform::UIColor::colorWithWhite(0.3, 1.0), platform::UIControlStateNormal);
     button->setTitle(ZDRLocalizedString(titleKey), platform::UIControlStateNormal);
     std::weak_ptr<CheckoutDateViewController> weak =

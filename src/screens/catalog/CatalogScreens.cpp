@@ -23,6 +23,8 @@
 #include "screens/catalog/DepartmentIconOverride.h"
 #include "screens/catalog/DepartmentTableController.h"
 #include "screens/catalog/DepartmentTableControllerIPad.h"
+#include "screens/catalog/SearchViewController.h"
+#include "screens/catalog/SearchViewControllerIPad.h"
 #include "screens/catalog/ShelfImageView.h"
 #include "screens/catalog/ZDRScanViewController.h"
 #include "screens/catalog/ZoomifyViewController.h"
@@ -43,6 +45,9 @@ void registerCatalogScreens() {
     registry.add<CustomQtyChangeArticlePositionCell, CustomArticlePositionCell>();
     registry.add<ZoomifyViewController>();
     registry.add<ZDRScanViewController>();
+    // The search tab's screen; the tablet shell's search popover makes the variant by its name.
+    registry.add<SearchViewController>();
+    registry.add<SearchViewControllerIPad, SearchViewController>();
     // The department screens by style and their parts.
     registry.add<DepartmentGridController>();
     registry.add<DepartmentGridControllerIPad, DepartmentGridController>();

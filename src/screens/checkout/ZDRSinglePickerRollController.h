@@ -71,7 +71,7 @@ public:
     // The add or apply button.
     void saveObject();
     virtual void showPicker();
-    virtual void hidePicker();
+    void hidePicker() override;
     // Selects a wheel row (clamped to the rows; 0 without rows) and handles it as a choice.
     void selectRow(int64_t row, bool animated);
     int64_t selectedRow() const;
@@ -95,7 +95,7 @@ public:
     const std::shared_ptr<AnimationHandler>& animationHandler() const { return animationHandler_; }
     void setAnimationHandler(std::shared_ptr<AnimationHandler> handler) { animationHandler_ = std::move(handler); }
     // Whether the picker is on screen.
-    virtual bool isShown() const;
+    bool isShown() const override;
 
     // ---- Views (made when the view loads)
     std::shared_ptr<platform::UIPickerView> pickerView();

@@ -63,4 +63,7 @@ public:
     virtual void addQtyForContext(int32_t context) = 0;
     // The top edge of the picker panel, so callers keep the tapped row visible above it.
     virtual double pickerTop() = 0;
+    // Whether the picker is on screen, and closing it without saving (a screen that closes while it shows).
+    virtual bool isShown() const { return false; }
+    virtual void hidePicker() {}
 };

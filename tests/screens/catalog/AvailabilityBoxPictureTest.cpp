@@ -1,0 +1,45 @@
+// The tablet availability box of the demo drill and its popover with the stock per warehouse, drawn over the
+// synced demo catalogue ("availability-box-tablet.png" in the build's pictures/screens folder).
+#include <gtest/gtest.h>
+#include "model/AggregateArticle.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIWindow.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/catalog/ArticleAvailabilityOverviewCell.h"
+#include "screens/catalog/ArticleAvailabilityViewControllerIPad.h"
+
+namespace {
+
+using namespace platform;
+
+class AvailabilityBoxPictureTest : public screenstest::DemoCatalogueFixture {};
+
+TEST_F(AvailabilityBoxPictureTest, BoxAndPopoverOnTheTablet) {
+    DeviceProfile::setCurrent(DeviceProfile::tablet());
+    UIScreen::mainScreen()->reset();
+    TextMeasurer::setCurrent(TextMeasurer::pango());
+    launchSynced();
+    auto drill = article(1);
+    ASSERT_TRUE(drill->stock());
+    auto window = delegate->window();
+    auto page = std::make_shared<UIView>(window->bounds());
+    page->setBackgroundColor(UIColor::colorWithWhite(0.93));
+    window->addSubview(page);
+    auto box = std::make_shared<ArticleAvailabilityOverviewCell>(CGRectMake(40, 200, 340, 44));
+    box->setBorders(AsyncViewCell::kBorderTop | AsyncViewCell::kBorderBottom | AsyncViewCell::kBorderLeft |
+                    AsyncViewCell::kBorderRight);
+    page->addSubview(box);
+    box->setAggObject(drill);
+    RunLoop::main()->runPending();
+    EXPECT_EQ(box->stockLabel()->text(), std::to_string(drill->stock()->stockForAllWarehouses()));
+
+    window->tap(CGPointMake(200, 222));
+    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));
+    ASSERT_TRUE(box->popover()->isPopoverVisible());
+    EXPECT_EQ(box->popover()->popoverContentSize().width, ArticleAvailabilityViewControllerIPad::kPopoverWidth);
+    savePicture("availability-box-tablet.png");
+    box->popover()->dismissPopoverAnimated(false);
+    page->removeFromSuperview();
+}
+
+}  // namespace

@@ -25,7 +25,7 @@ TEST_F(AvailabilityBoxPictureTest, BoxAndPopoverOnTheTablet) {
     auto page = std::make_shared<UIView>(window->bounds());
     page->setBackgroundColor(UIColor::colorWithWhite(0.93));
     window->addSubview(page);
-    auto box = std::make_shared<ArticleAvailabilityOverviewCell>(CGRectMake(40, 200, 340, 44));
+    auto box = std::make_shared<ArticleAvailabilityOverviewCell>(CGRectMake(40, 200, 400, 44));
     box->setBorders(AsyncViewCell::kBorderTop | AsyncViewCell::kBorderBottom | AsyncViewCell::kBorderLeft |
                     AsyncViewCell::kBorderRight);
     page->addSubview(box);

@@ -79,6 +79,11 @@ inline demo::DemoServer& server() {
             c.putRecord(kCatalogueDomain, "articledetail", ZDRIdent32::make(i), {{"", recordBytes(i, kDetailSize)}}, 5);
         }
         auto* server = new demo::DemoServer(std::move(c));
+        // Chunked, as a streaming sync server answers: the answer is written while it is sent, with no pass
+        // that counts its length first, so the first byte leaves at once and the time measured is the client's.
+        demo::ServerOptions options;
+        options.transport = demo::Transport::Chunked;
+        server->setOptions(options);
         server->start(0);
         return server;
     }();
@@ -162,8 +167,7 @@ struct FacadeSync {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
-    // Starts the sync and waits for its end; `firstAnswer` gets the seconds until the answer's head was read
-    // (the demo server counts its answer's length before it sends the first byte).
+    // Starts the sync and waits for its end; `firstAnswer` gets the seconds until the answer's head was read.
     bool run(std::string& failure, double* firstAnswer = nullptr) {
         auto start = std::chrono::steady_clock::now();
         if (!sync_->syncDomains({domainId_})) return failure = "the sync did not start", false;
@@ -275,9 +279,8 @@ inline double median(std::vector<double> seconds) {
 
 // Notes this benchmark's median and, when its anchor has run, prints the ratio to it. With the times until
 // the answer's head arrived (`answers`, one per iteration), also the median and ratio of what the client
-// spent after that ("client_s", "client_x_<anchor>"): the demo server counts its answer's length before it
-// sends anything, and that time is the server's (its writing of the answer then runs beside the client's
-// reading).
+// spent after that ("client_s", "client_x_<anchor>"): the time before the head is the request's way to the
+// server and the server's start (its writing of the answer then runs beside the client's reading).
 inline void report(benchmark::State& state, const std::string& name, const std::vector<double>& seconds,
                    const std::string& anchor = "", const std::vector<double>& answers = {}) {
     if (seconds.empty()) return;

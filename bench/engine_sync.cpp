@@ -12,7 +12,7 @@
 //   BM_FullSyncArticlesAndDetails      the sync of both through the facade (a first sync of the catalogue)
 //
 // The facade syncs also print how long the answer's head took to arrive ("answer_head_s": the demo server
-// counts its answer's length first, then writes the answer while it sends it) and the rest ("client_s",
+// answers chunked, writing the answer while it sends it) and the rest ("client_s",
 // "client_x_<anchor>"). SYNCBENCH_TIMEOUT (seconds, default 300) bounds each sync; one that fails or does
 // not end ends the benchmark with its error.
 #include "SyncBenchSupport.h"

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -300,22 +301,40 @@ inline void report(benchmark::State& state, const std::string& name, const std::
 }
 
 // Runs the benchmark's iterations, each made by `once` (which fills `failure` when it fails: the benchmark
-// then ends with that error), and reports them under `name` against `anchor`.
+// then ends with that error), and reports them under `name` against `anchor`. With a `pairedAnchor` (the
+// anchor's own work, answering its seconds), the anchor also runs right before each iteration, and
+// "x_<anchor>_paired" is the median of the iterations' ratios to those runs: a machine whose load drifts
+// between the anchor's benchmark and this one skews "x_<anchor>", while the pairs compare runs moments apart.
 template <class Once>
-void runIterations(benchmark::State& state, const std::string& name, const std::string& anchor, Once once) {
-    std::vector<double> seconds, answers;
+void runPairedIterations(benchmark::State& state, const std::string& name, const std::string& anchor, Once once,
+                         const std::function<double(std::string&)>& pairedAnchor) {
+    std::vector<double> seconds, answers, ratios;
     for (auto _ : state) {
         std::string failure;
-        Timed t = once(failure);
+        double before = 0;
+        if (pairedAnchor) {
+            state.PauseTiming();
+            before = pairedAnchor(failure);
+            state.ResumeTiming();
+        }
+        Timed t = failure.empty() ? once(failure) : Timed{};
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());
             break;
         }
         state.SetIterationTime(t.seconds);
         seconds.push_back(t.seconds);
+        if (before > 0) ratios.push_back(t.seconds / before);
         if (t.answerHead >= 0) answers.push_back(t.answerHead);
     }
     report(state, name, seconds, anchor, answers);
+    if (!ratios.empty() && ratios.size() == seconds.size()) state.counters["x_" + anchor + "_paired"] = median(ratios);
+}
+
+// The same without a paired anchor.
+template <class Once>
+void runIterations(benchmark::State& state, const std::string& name, const std::string& anchor, Once once) {
+    runPairedIterations(state, name, anchor, once, nullptr);
 }
 
 }  // namespace syncbench

@@ -79,18 +79,8 @@ std::shared_ptr<UITableViewCell> ArticleAvailabilityViewControllerIPad::warehous
                                                                                                   UITableView& table) {
     auto cell = std::dynamic_pointer_cast<WarehouseStockCellIPad>(table.dequeueReusableCellWithIdentifier("Stock"));
     if (!cell) cell = std::make_shared<WarehouseStockCellIPad>(UITableViewCellStyle::Default, "Stock");
-    auto shop = detaillook::shop();
-    if (shop && path.row < long(shop->warehouses().size()))
-        cell->setWarehouseName(shop->warehouses()[size_t(path.row)].name().value_or(""),
-                               uint32_t(path.row) == detaillook::preferredWarehouseIndex());
     auto stock = article_ ? article_->stock() : nullptr;
-    if (stock && uint32_t(path.row) < stock->warehouseCount()) {
-        cell->setStockCount(uint32_t(uint16_t(stock->stockAtIndex(uint32_t(path.row)))));
-        cell->setOrderedCount(uint32_t(uint16_t(stock->orderedAtIndex(uint32_t(path.row)))));
-    } else {
-        cell->stockLabel()->setText("");
-        cell->orderedLabel()->setText("");
-    }
+    cell->showWarehouse(uint32_t(path.row), stock.get());
     return cell;
 }
 

@@ -64,20 +64,8 @@ std::shared_ptr<UITableViewCell> ArticleStockViewController::cellForRowAtIndexPa
                                                                                    const NSIndexPath& path) {
     auto cell = std::dynamic_pointer_cast<WarehouseStockCell>(table.dequeueReusableCellWithIdentifier("Stock"));
     if (!cell) cell = std::make_shared<WarehouseStockCell>(UITableViewCellStyle::Value1, "Stock");
-    auto shop = detaillook::shop();
-    if (shop && path.row < long(shop->warehouses().size())) {
-        const auto& warehouse = shop->warehouses()[size_t(path.row)];
-        cell->setWarehouseName(warehouse.name().value_or(""),
-                               uint32_t(path.row) == detaillook::preferredWarehouseIndex());
-    }
     auto stock = article_ ? article_->stock() : nullptr;
-    if (stock && uint32_t(path.row) < stock->warehouseCount()) {
-        cell->setStockCount(uint32_t(uint16_t(stock->stockAtIndex(uint32_t(path.row)))));
-        cell->setOrderedCount(uint32_t(uint16_t(stock->orderedAtIndex(uint32_t(path.row)))));
-    } else {
-        cell->stockLabel()->setText("");
-        cell->orderedLabel()->setText("");
-    }
+    cell->showWarehouse(uint32_t(path.row), stock.get());
     config::ThemeHelper::setCellBackgroundForCell(*cell, path, table, config::kScopeCatalog);
     cell->setSelectionStyle(UITableViewCellSelectionStyle::None);
     return cell;

@@ -220,12 +220,15 @@ void SearchViewController::refresh() {
 
 // ---- Closing
 
-void SearchViewController::dismissAutoActivatedSearch() {
+bool SearchViewController::closePickerIfShown() {
     auto picker = ZDRSinglePicker::singlePicker();
-    if (picker && picker->isShown()) {
-        picker->hidePicker();
-        return;
-    }
+    if (!picker || !picker->isShown()) return false;
+    picker->hidePicker();
+    return true;
+}
+
+void SearchViewController::dismissAutoActivatedSearch() {
+    if (closePickerIfShown()) return;
     bool animated = ListShopConfig::getBoolean(config::kScopeSearch, "autoActivatedSearchDismissAnimated");
     searchController()->setActive(false, animated);
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(animated);

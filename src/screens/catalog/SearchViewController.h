@@ -86,6 +86,8 @@ public:
     std::string className() const override { return "SearchViewController"; }
 
 protected:
+    // Closes the shared quantity picker when it shows; whether it did.
+    static bool closePickerIfShown();
     // The navigation controller's configured top bar of the navigator's top screen closes its popover (the
     // tablet's search popover).
     static void dismissTopBarPopover();

@@ -6,12 +6,7 @@ void SearchViewControllerIPad::searchTableViewDidSelectRowAtIndexPath(platform::
 }
 
 void SearchViewControllerIPad::dismissAutoActivatedSearch() {
-    auto picker = ZDRSinglePicker::singlePicker();
-    if (picker && picker->isShown()) {
-        picker->hidePicker();
-        return;
-    }
-    dismissTopBarPopover();
+    if (!closePickerIfShown()) dismissTopBarPopover();
 }
 
 std::shared_ptr<platform::UIView> SearchViewControllerIPad::presentingView() {

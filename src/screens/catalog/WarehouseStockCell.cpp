@@ -2,8 +2,11 @@
 #include <cmath>
 #include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRStringAdditions.h"
+#include "model/RShop.h"
+#include "model/RStock.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIFont.h"
+#include "screens/catalog/ArticleDetailLook.h"
 
 using namespace platform;
 
@@ -98,4 +101,17 @@ void WarehouseStockCell::layoutLabels() {
     stockLabel_->setFrame(CGRectMake(inner.origin.x, inner.origin.y, inner.size.width, upper));
     orderedLabel_->setFrame(
         CGRectMake(inner.origin.x, inner.origin.y + upper, inner.size.width, inner.size.height - upper));
+}
+
+void WarehouseStockCell::showWarehouse(uint32_t index, const RStock* stock) {
+    auto shop = detaillook::shop();
+    if (shop && index < shop->warehouses().size())
+        setWarehouseName(shop->warehouses()[index].name().value_or(""), index == detaillook::preferredWarehouseIndex());
+    if (stock && index < stock->warehouseCount()) {
+        setStockCount(uint32_t(uint16_t(stock->stockAtIndex(index))));
+        setOrderedCount(uint32_t(uint16_t(stock->orderedAtIndex(index))));
+    } else {
+        stockLabel_->setText("");
+        orderedLabel_->setText("");
+    }
 }

@@ -5,6 +5,8 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableViewCell.h"
 
+class RStock;
+
 // The row of one warehouse: its name (starred when it is the user's preferred one), the quantity in stock and
 // the quantity on order. Stock and ordered figures come as the stock record hands them out; two figures are
 // markers, not quantities: 32766 (no quantity: "article_unavailable") and 32767 (always available:
@@ -24,6 +26,9 @@ public:
     void setStockCount(uint32_t value);
     // No text for 0 and the two markers.
     void setOrderedCount(uint32_t value);
+    // The row of the shop's warehouse at the index: its name (starred when it is the user's preferred one) and,
+    // while the stock record has an entry for it, the stock and ordered figures; no figures otherwise.
+    void showWarehouse(uint32_t index, const RStock* stock);
 
     virtual platform::UIColorPtr defaultStockTextColor() const;
     virtual platform::UIColorPtr zeroStockTextColor() const;

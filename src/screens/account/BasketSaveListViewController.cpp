@@ -88,7 +88,7 @@ void BasketSaveListViewController::save(long index) {
     cancel();
 }
 
-void BasketSaveListViewController::alertViewDidDismissWithButtonIndex(UIAlertView& alert, long index) {
+void BasketSaveListViewController::alertViewClickedButtonAtIndex(UIAlertView& alert, long index) {
     if (alert.tag() != kSaveListQuestionTag) return;
     existingListQuestion_.reset();
     if (index != 1) return;

@@ -64,7 +64,7 @@ public:
                          const platform::NSIndexPath& path) override;
     void textFieldDidBeginEditing(platform::UITextField&) override { removeAccessoryViews(); }
     bool textFieldShouldReturn(platform::UITextField&) override;
-    void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
+    void alertViewClickedButtonAtIndex(platform::UIAlertView& alert, long index) override;
 
     void loadView() override;
     void viewDidLoad() override;

@@ -129,7 +129,7 @@ void ShoppingListPickerController::saveNew(const std::string& typed) {
     questionAlert_->show();
 }
 
-void ShoppingListPickerController::alertViewDidDismissWithButtonIndex(UIAlertView& alert, long index) {
+void ShoppingListPickerController::alertViewClickedButtonAtIndex(UIAlertView& alert, long index) {
     switch (alert.tag()) {
         case kNewListAlertTag:
             newListAlert_.reset();

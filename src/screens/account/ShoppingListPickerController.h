@@ -78,7 +78,7 @@ public:
     long numberOfRowsInComponent(platform::UIPickerView&, long) override { return long(writeableShoppingLists().size()); }
     std::optional<std::string> titleForRow(platform::UIPickerView&, long row, long) override;
     void didSelectRow(platform::UIPickerView&, long row, long) override;
-    void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
+    void alertViewClickedButtonAtIndex(platform::UIAlertView& alert, long index) override;
 
     void loadView() override;
     void viewDidLoad() override;

@@ -94,7 +94,8 @@ TEST_F(FavoriteListTest, TheEditItemSwitchesTheDeleteControlsOfEveryRow) {
     EXPECT_FALSE(screen->tableView()->isEditing());
     EXPECT_EQ(item->title(), "Bearbeiten");
     // The cell keeps its quantity button while the table edits.
-    auto cell = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    auto& table = *screen->tableView();
+    auto cell = table.dataSource()->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0));
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->editingAccessoryView(), cell->accessoryView());
 }
@@ -112,7 +113,9 @@ protected:
                 std::make_shared<ArticlePosition>(ZDRIdentByteArray::make(key, sizeof key - 1), articleId, elsewhere));
         }
         auto screen = open();
-        auto cell = std::dynamic_pointer_cast<AsyncTableViewCell>(screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+        auto& table = *screen->tableView();
+        auto cell = std::dynamic_pointer_cast<AsyncTableViewCell>(
+            table.dataSource()->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)));
         EXPECT_NE(cell, nullptr);
         if (!cell) return -1;
         auto picker = std::dynamic_pointer_cast<ZDRSinglePickerRollController>(ZDRSinglePicker::singlePicker());

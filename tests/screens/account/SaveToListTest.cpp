@@ -9,6 +9,7 @@
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/account/BasketSaveListViewController.h"
 #include "screens/account/ShoppingListPickerController.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
 #include "toolkit/ZDRButton.h"
 
 using namespace platform;
@@ -50,6 +51,10 @@ protected:
         RunLoop::main()->runPending();
         auto navigation = screen.navigationController();
         return navigation && navigation->presentingViewController() != nullptr;
+    }
+    // The screen goes away (its dismissal ends after the animation).
+    static bool closes(BasketSaveListViewController& screen) {
+        return RunLoop::runUntil([&] { return !isOpen(screen); }, std::chrono::seconds(5));
     }
     static std::string lastAlert() {
         auto& history = UIAlertBase::history();
@@ -98,14 +103,14 @@ TEST_F(SaveToListTest, TheBasketGoesIntoANewListOrOneThatExists) {
     EXPECT_EQ(stored()["Garden"], (Quantities{{1, 3}}));
     screen->save();
     press(1);
-    EXPECT_FALSE(isOpen(*screen));
+    EXPECT_TRUE(closes(*screen));
     EXPECT_EQ(stored()["Garden"], (Quantities{{1, 5}, {6, 1}}));
 
     // A new name by the return key: a new list in name order; the basket itself is unchanged.
     auto again = open();
     again->textField()->setText("Anbau\n");
     again->textFieldShouldReturn(*again->textField());
-    EXPECT_FALSE(isOpen(*again));
+    EXPECT_TRUE(closes(*again));
     auto lists = stored();
     EXPECT_EQ(lists["Anbau"], (Quantities{{1, 2}, {6, 1}}));
     std::vector<std::string> order;
@@ -132,7 +137,7 @@ TEST_F(SaveToListTest, AChosenListWinsOverANameAndTypingClearsTheChoice) {
     table.userSelectRowAtIndexPath(garden);
     screen->textField()->setText("Something new");
     screen->saveButton()->press();
-    EXPECT_FALSE(isOpen(*screen));
+    EXPECT_TRUE(closes(*screen));
     auto lists = stored();
     EXPECT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists["Garden"], (Quantities{{6, 1}, {1, 4}}));
@@ -145,7 +150,7 @@ TEST_F(SaveToListTest, WithoutWritableListsOnlyTheNameIsAsked) {
     EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
     screen->navigationItem()->leftBarButtonItem()->press();
     RunLoop::main()->runPending();
-    EXPECT_FALSE(isOpen(*screen));
+    EXPECT_TRUE(closes(*screen));
     EXPECT_EQ(stored().size(), 1u);
 }
 

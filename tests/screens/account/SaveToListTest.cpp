@@ -1,6 +1,7 @@
 // Saving positions into a shopping list: the save-to-list screen ("list/savetolist") with a typed name, a chosen
 // list, both, or neither; the question when the name exists; the basket saved whole; and the older picker of
-// lists with its wheel and new-list alert, whose empty names are refused.
+// lists with its wheel and new-list alert, whose empty names are refused ("list-picker-phone.png" in the build's
+// pictures/screens folder).
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
@@ -201,6 +202,7 @@ TEST_F(ListPickerTest, NewPositionsGoOnTopOfTheChosenListOnceEach) {
     auto& wheel = *picker->pickerView();
     ASSERT_EQ(wheel.numberOfRowsInComponent(0), 2);
     EXPECT_EQ(wheel.titleForRow(1, 0), "Cellar");
+    savePicture("list-picker-phone.png");
     picker->addButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(presenter->calls, std::vector<std::string>{"dismiss"});
     EXPECT_EQ(articlesOf("Balcony"), (std::vector<uint32_t>{6, 2, 1}));

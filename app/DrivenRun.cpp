@@ -1,7 +1,9 @@
 #include "DrivenRun.h"
 #include <ostream>
 #include "config/ZDRApplicationConfig.h"
+#include "model/ArticlePosition.h"
 #include "model/Basket.h"
+#include "model/FavoriteList.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIActivityIndicatorView.h"
@@ -107,6 +109,17 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                        "checkout button does)",
                            [](Driver& d, const Driver::Arguments&) {
                                startCheckout(URLNavigator::shared());
+                               d.settle();
+                           });
+    driver.registerCommand("favorite", "favorite ARTICLE-ID  (marks the article as a favourite, as the article detail's star does)",
+                           [](Driver& d, const Driver::Arguments& a) {
+                               auto id = a.size() == 1 ? Driver::parseNumber(a[0]) : std::nullopt;
+                               if (!id || *id < 1 || *id > 4294967295.0 || *id != double(uint32_t(*id)))
+                                   throw DriverError("favorite ARTICLE-ID: a whole article id");
+                               auto delegate = AppDelegate::shared();
+                               auto favourites = delegate ? delegate->favoriteList() : nullptr;
+                               if (!favourites) throw DriverError("no favourites here");
+                               favourites->addArticlePosition(std::make_shared<ArticlePosition>(uint32_t(*id), 1));
                                d.settle();
                            });
     driver.registerCondition("loaded", std::function<std::string()>([] {

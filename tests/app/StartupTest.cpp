@@ -80,8 +80,8 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 // registers it; once the table is empty, every screen the router can open is there.
 const std::set<std::string> kScreensToCome = {
     "DepartmentTableController", "ArticleDetailViewController", "ZoomifyViewController", "DocumentsViewController",
-    "DocumentPdfViewController", "BasketSaveListViewController",
-    "FavoriteListViewController", "AccountController", "AccountModifyController", "AccountListController",
+    "DocumentPdfViewController",
+    "AccountController", "AccountModifyController", "AccountListController",
     "CurrencyViewController",
 };
 

@@ -359,9 +359,11 @@ void UITableViewCell::layoutSubviews() {
         content.origin.x += kEditingControlWidth;
         content.size.width -= kEditingControlWidth;
     }
-    // Only one accessory shows: the editing one while editing.
-    if (accessoryView_) accessoryView_->setHidden(editing_);
-    if (editingAccessoryView_) editingAccessoryView_->setHidden(!editing_);
+    // Only one accessory shows: the editing one while editing. One view may serve as both (an accessory that
+    // stays while editing): it then shows in either state.
+    const bool shared = accessoryView_ && accessoryView_ == editingAccessoryView_;
+    if (accessoryView_) accessoryView_->setHidden(editing_ && !shared);
+    if (editingAccessoryView_) editingAccessoryView_->setHidden(!editing_ && !shared);
     CGRect acc = accessoryRect();
     auto glyph = std::dynamic_pointer_cast<CellGlyphView>(viewWithTag(-1));
     const std::shared_ptr<UIView>& view = editing_ ? editingAccessoryView_ : accessoryView_;

@@ -6,21 +6,12 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UITableViewCell.h"
+#include "screens/account/ListNaming.h"
 #include "screens/common/PositionListObject.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
 
 using namespace platform;
-
-namespace {
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\n\r\v\f";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-}  // namespace
 
 AccountListNameController::AccountListNameController() { setHidesBottomBarWhenPushed(isTablet()); }
 
@@ -61,7 +52,7 @@ long AccountListNameController::indexForName(const std::string& name) {
 
 void AccountListNameController::save() {
     SC_ASSERT_MAIN_THREAD();
-    const std::string name = trimmed(textField_ ? textField_->text() : std::string());
+    const std::string name = listnaming::trimmedName(textField_ ? textField_->text() : std::string());
     if (name.empty()) {
         textField_->resignFirstResponder();
         std::make_shared<UIAlertView>(localized("invalid_input"), localized("list_please_enter_name"), nullptr,

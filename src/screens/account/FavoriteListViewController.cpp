@@ -1,0 +1,138 @@
+#include "screens/account/FavoriteListViewController.h"
+#include "model/AggregatePosition.h"
+#include "model/Basket.h"
+#include "model/FavoriteList.h"
+#include "model/ModelServices.h"
+#include "model/RImage.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIBarItems.h"
+#include "screens/account/FavoriteListDataSource.h"
+#include "screens/common/ZDRSinglePicker.h"
+#include "shell/AppDelegate.h"
+#include "shell/TabIcons.h"
+#include "toolkit/ListShopConfig.h"
+
+using namespace platform;
+
+namespace {
+// The toolkit's row delegate (row taps open the article), with the position row height for every favourite:
+// the favourites' rows are article positions, a kind the class registry does not file under "AggregatePosition",
+// so the plain delegate would give them no height.
+class FavoriteRowsDelegate : public ZDRTableViewDelegate {
+public:
+    using ZDRTableViewDelegate::ZDRTableViewDelegate;
+    std::optional<double> heightForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+        auto height = ZDRTableViewDelegate::heightForRowAtIndexPath(table, path);
+        if (height && *height > 0) return height;
+        auto controller = fetchedResultsController();
+        auto element = controller ? controller->objectAtIndexPath(path) : nullptr;
+        if (!std::dynamic_pointer_cast<AggregatePosition>(element)) return height;
+        if (auto ready = std::dynamic_pointer_cast<ZDRConfiguredContainerViewDelegate>(table.dataSource()))
+            if (!ready->isObjectReadyToDraw(element)) return 0.0;
+        return double(ListShopConfig::getFloat(config::kScopeCatalog, "positionRowHeight"));
+    }
+};
+}  // namespace
+
+FavoriteListViewController::FavoriteListViewController() = default;
+
+void FavoriteListViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
+    const auto title = localized("favorites");
+    setTitle(title);
+    navigationItem()->setTitle(title);
+    setPositionList(favoriteList());
+    setTabBarItem(std::make_shared<UITabBarItem>(title, tabIcon(), 0));
+    setZdrTabBarItem(std::make_shared<ZDRTab>(title, tabIconOff(), tabIconOn(), TabIcons::tabItemFont()));
+}
+
+std::shared_ptr<FavoriteList> FavoriteListViewController::favoriteList() const {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->favoriteList() : nullptr;
+}
+
+std::shared_ptr<ZDRTableViewDataSource> FavoriteListViewController::tableViewDataSource() {
+    return std::make_shared<FavoriteListDataSource>(
+        fetchedResultsController(), favoriteList(),
+        std::dynamic_pointer_cast<FavoriteListViewController>(shared_from_this()));
+}
+
+std::shared_ptr<ZDRTableViewDelegate> FavoriteListViewController::tableViewDelegate() {
+    return std::make_shared<FavoriteRowsDelegate>(fetchedResultsController());
+}
+
+// ---- Tab
+
+std::string FavoriteListViewController::iconImageName() const {
+    return TabIcons::iconImageName("favoriteTabIcon", "tabbar_favorite.pdf");
+}
+UIImagePtr FavoriteListViewController::tabIcon() const { return TabIcons::tabIcon(iconImageName()); }
+UIImagePtr FavoriteListViewController::tabIconOn() const { return TabIcons::tabIconOn(iconImageName()); }
+UIImagePtr FavoriteListViewController::tabIconOff() const { return TabIcons::tabIconOff(iconImageName()); }
+
+// ---- Rows
+
+void FavoriteListViewController::actionOccurredForCell(AsyncTableViewCell& cell, Object* sender) {
+    SC_ASSERT_MAIN_THREAD();
+    auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(cell.object());
+    if (!aggregate || !aggregate->position()) return;
+    auto favourite = aggregate->position();
+    aggregate->setAmount(int32_t(favourite->number()));
+    if (!aggregate->stock()) return;
+    auto picker = ZDRSinglePicker::singlePicker();
+    auto services = ModelServices::shared();
+    if (!picker || !services) return;
+    picker->setSaveList(services->basket());
+    picker->setSaveSamePosition(true);
+    auto imageView = std::make_shared<UIImageView>(CGRectMake(0, 0, 60, 60));
+    if (auto icon = aggregate->icon())
+        if (auto image = icon->image()) imageView->setImage(image->resizedImage(CGSizeMake(60, 60), CGInterpolationQuality::High));
+    auto origin = cell.convertPointToView(CGPointMake(0, 0), nullptr);
+    imageView->setFrame(CGRectMake(origin.x, origin.y, 60, 60));
+    picker->setAnimationView(imageView);
+    // Not in edit-list mode: the wheel goes into the basket, so what the basket holds of the article counts
+    // against the per-order limit, as it does for every other add to the basket.
+    picker->createDataSourceWithObject(std::make_shared<ZDRPickerAggregateObject<AggregatePosition>>(aggregate),
+                                       favourite, false);
+    picker->setPresentingView(view());
+    if (auto control = dynamic_cast<UIView*>(sender)) picker->setNearView(std::static_pointer_cast<UIView>(control->shared_from_this()));
+    picker->addQtyForContext(kPickerContextFavouritesToBasket);
+}
+
+// ---- Editing
+
+void FavoriteListViewController::setEditing(bool editing, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
+    auto& table = tableView();
+    // A row's open swipe control first closes, so that the edit mode starts from a quiet table.
+    if (editing && table && table->isEditing()) table->setEditing(false, false);
+    if (table) table->hideDeleteConfirmation();
+    MutableListViewController::setEditing(editing, animated);
+    updateEditingButtonText(editing);
+    if (table) table->setEditing(editing, animated);
+}
+
+void FavoriteListViewController::updateEditingButtonText(bool editing) {
+    if (!editItem_) return;
+    editItem_->setTitle(localized(editing ? "done" : "edit"));
+    // The bar draws an item's title when the item is set.
+    navigationItem()->setRightBarButtonItem(editItem_);
+}
+
+void FavoriteListViewController::loadView() {
+    MutableListViewController::loadView();
+    std::weak_ptr<FavoriteListViewController> weak = std::dynamic_pointer_cast<FavoriteListViewController>(shared_from_this());
+    editItem_ = std::make_shared<UIBarButtonItem>(localized("edit"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+        if (auto self = weak.lock()) self->setEditing(!self->isEditing(), true);
+    });
+    navigationItem()->setRightBarButtonItem(editItem_);
+    updateEditingButtonText(isEditing());
+}
+
+void FavoriteListViewController::viewWillAppear(bool animated) {
+    MutableListViewController::viewWillAppear(animated);
+    // Favourites marked while the tab was away show now.
+    if (auto& table = tableView()) table->reloadData();
+    updateEmptyListLabelVisibility();
+}

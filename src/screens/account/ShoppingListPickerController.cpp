@@ -1,0 +1,237 @@
+#include "screens/account/ShoppingListPickerController.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/ShoppingList.h"
+#include "model/UserListServices.h"
+#include "platform/Log.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
+#include "screens/account/ListNaming.h"
+#include "screens/common/SaveListPickerRollController.h"
+#include "toolkit/ZDRButton.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
+
+using namespace platform;
+
+ShoppingListPickerController::ShoppingListPickerController() = default;
+
+void ShoppingListPickerController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {}
+
+// ---- The lists
+
+std::vector<std::shared_ptr<ShoppingList>> ShoppingListPickerController::writeableShoppingListsNotCached() {
+    return SaveListPickerRollController::writeableShoppingLists();
+}
+
+const std::vector<std::shared_ptr<ShoppingList>>& ShoppingListPickerController::writeableShoppingLists() {
+    if (!cachedLists_) cachedLists_ = writeableShoppingListsNotCached();
+    return *cachedLists_;
+}
+
+long ShoppingListPickerController::indexForName(const std::string& name) {
+    return listnaming::indexForName(writeableShoppingListsNotCached(), name);
+}
+
+bool ShoppingListPickerController::objectIsElementOf(const Position& position, const std::vector<PositionPtr>& positions) {
+    if (!position.ident()) return false;
+    for (const auto& other : positions)
+        if (other && other->ident() && other->ident()->identifier() == position.ident()->identifier()) return true;
+    return false;
+}
+
+std::optional<std::string> ShoppingListPickerController::titleForRow(UIPickerView&, long row, long) {
+    const auto& lists = writeableShoppingLists();
+    if (row < 0 || row >= long(lists.size())) return std::nullopt;
+    return lists[size_t(row)]->name();
+}
+
+void ShoppingListPickerController::didSelectRow(UIPickerView&, long row, long) {
+    selectedIndexPath_ = NSIndexPath::indexPathForRow(row, 1);
+}
+
+// ---- Adding to a list
+
+void ShoppingListPickerController::save() {
+    SC_ASSERT_MAIN_THREAD();
+    dismissShoppingListPicker();
+    save(selectedIndexPath_.row);
+}
+
+void ShoppingListPickerController::save(long index) {
+    SC_ASSERT_MAIN_THREAD();
+    auto lists = writeableShoppingListsNotCached();
+    if (index < 0 || index >= long(lists.size())) {
+        log::write(LogLevel::Info, "nothing added: no writable list at the chosen row");
+        return;
+    }
+    auto& list = lists[size_t(index)];
+    for (const auto& position : positions_)
+        if (position && !objectIsElementOf(*position, list->positions()))
+            list->insertObjectInPositionsAtIndex(position->positionWithNumber(position->number()), 0);
+    if (auto services = UserListServices::shared()) services->storeShoppingList(list);
+}
+
+// ---- A new list
+
+void ShoppingListPickerController::dismissAndLoadNew() {
+    dismissShoppingListPicker();
+    if (auto delegate = delegate_.lock()) delegate->dismissPopUp();
+    loadNew();
+}
+
+void ShoppingListPickerController::loadNew() {
+    if (auto delegate = delegate_.lock(); delegate && delegate->handlesNewListButtonPressed()) {
+        delegate->newListButtonPressed();
+        return;
+    }
+    showNewListAlert(localized("save_basket_in_list"));
+}
+
+void ShoppingListPickerController::showNewListAlert(const std::string& message) {
+    SC_ASSERT_MAIN_THREAD();
+    auto self = std::dynamic_pointer_cast<ShoppingListPickerController>(shared_from_this());
+    newListAlert_ = std::make_shared<UIAlertView>(localized("save_in_list"), message, self, localized("cancel"),
+                                                  std::vector<std::string>{localized("ok")});
+    newListAlert_->setTag(kNewListAlertTag);
+    newListAlert_->setAlertViewStyle(UIAlertViewStyle::PlainTextInput);
+    dismissShoppingListPicker();
+    newListAlert_->show();
+}
+
+void ShoppingListPickerController::saveNew(const std::string& typed) {
+    SC_ASSERT_MAIN_THREAD();
+    auto self = std::dynamic_pointer_cast<ShoppingListPickerController>(shared_from_this());
+    const std::string name = listnaming::trimmedName(typed);
+    if (name.empty()) {
+        // A list without a name cannot be told apart in the lists: refused, and the name is asked again.
+        questionAlert_ = std::make_shared<UIAlertView>(localized("invalid_input"), localized("list_please_enter_name"),
+                                                       self, localized("ok"));
+        questionAlert_->setTag(kEmptyNameAlertTag);
+        questionAlert_->show();
+        return;
+    }
+    if (indexForName(name) < 0) {
+        auto list = std::make_shared<ShoppingList>(name);
+        for (const auto& position : positions_)
+            if (position) list->updatePositionQuantityWithPosition(position->positionWithNumber(position->number()));
+        if (auto services = UserListServices::shared()) services->storeShoppingList(list);
+        return;
+    }
+    pendingName_ = name;
+    questionAlert_ = std::make_shared<UIAlertView>(
+        localized("already_existing_list"),
+        ZDRLocalization::sharedLocalization().localizedFormat("add_to_existing_list_confirm", {name}), self,
+        localized("no"), std::vector<std::string>{localized("yes")});
+    questionAlert_->setTag(kExistingListAlertTag);
+    questionAlert_->show();
+}
+
+void ShoppingListPickerController::alertViewClickedButtonAtIndex(UIAlertView& alert, long index) {
+    switch (alert.tag()) {
+        case kNewListAlertTag:
+            newListAlert_.reset();
+            if (index == 1) saveNew(alert.textFieldAtIndex(0));
+            break;
+        case kExistingListAlertTag:
+            questionAlert_.reset();
+            if (index == 1) save(indexForName(pendingName_));
+            break;
+        case kEmptyNameAlertTag:
+            questionAlert_.reset();
+            showNewListAlert(localized("save_basket_in_list"));
+            break;
+        default: break;
+    }
+}
+
+void ShoppingListPickerController::dismissShoppingListPicker() {
+    if (auto delegate = delegate_.lock()) delegate->dismissShoppingListPicker();
+}
+
+// ---- View
+
+void ShoppingListPickerController::loadView() {
+    setHidesBottomBarWhenPushed(true);
+    selectedIndexPath_ = NSIndexPath::indexPathForRow(0, 1);
+    const double height = isTablet() ? 416 : UIScreen::mainScreen()->bounds().size.height;
+    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, height));
+    root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    if (auto pattern = UIImage::imageNamed("newMainBG.jpg")) root->setBackgroundColor(UIColor::colorWithPatternImage(pattern));
+    setView(root);
+    setThemedBackground("saveList");
+    std::weak_ptr<ShoppingListPickerController> weak = std::dynamic_pointer_cast<ShoppingListPickerController>(shared_from_this());
+
+    newListButton_ = std::make_shared<ZDRButton>(CGRectMake(10, 17, 300, 36), font("mainViewFontBold"), localized("in_a_new_list"));
+    newListButton_->setTintColor(color("kelmoGreen"));
+    newListButton_->setCenter(CGPointMake(160, 35));
+    newListButton_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    newListButton_->addTarget(this, [weak](UIControl&, const UIEvent*) {
+        if (auto self = weak.lock()) self->dismissAndLoadNew();
+    }, UIControlEventTouchUpInside);
+    root->addSubview(newListButton_);
+
+    pickerContainer_ = std::make_shared<UIView>(CGRectMake(0, 101, 320, 315));
+    pickerContainer_->setBackgroundColor(color("kelmoGreyPicker"));
+    pickerContainer_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    auto title = std::make_shared<UILabel>(CGRectMake(0, 1, 320, 46));
+    title->setBackgroundColor(color("kelmoGreyPicker"));
+    title->setTextColor(UIColor::whiteColor());
+    title->setTextAlignment(NSTextAlignment::Center);
+    title->setText(localized("shopping_lists"));
+    title->setFont(font("largeFontBold"));
+    title->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    pickerContainer_->addSubview(title);
+
+    pickerView_ = std::make_shared<UIPickerView>(CGRectMake(0, 45, 320, 216));
+    auto self = weak.lock();
+    pickerView_->setDataSource(self);
+    pickerView_->setDelegate(self);
+    pickerView_->setShowsSelectionIndicator(true);
+    pickerView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    pickerContainer_->addSubview(pickerView_);
+
+    auto bar = std::make_shared<UIView>(CGRectMake(0, 261, 320, 54));
+    bar->setBackgroundColor(color("kelmoGrey2"));
+    bar->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    addButton_ = std::make_shared<ZDRButton>(CGRectMake(10, 9, 300, 36), font("mainViewFontBold"), localized("add_to_selected_list"));
+    addButton_->setTintColor(color("kelmoGreen"));
+    addButton_->setCenter(CGPointMake(160, 27));
+    addButton_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    addButton_->addTarget(this, [weak](UIControl&, const UIEvent*) {
+        if (auto self = weak.lock()) self->save();
+    }, UIControlEventTouchUpInside);
+    bar->addSubview(addButton_);
+    pickerContainer_->addSubview(bar);
+    root->addSubview(pickerContainer_);
+    if (isTablet()) setContentSizeForViewInPopover(CGSizeMake(root->bounds().size.width, 410));
+}
+
+void ShoppingListPickerController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    setTitle(localized("list_selection"));
+    navigationItem()->setTitle(localized("list_selection"));
+    navigationItem()->setHidesBackButton(true);
+    std::weak_ptr<ShoppingListPickerController> weak = std::dynamic_pointer_cast<ShoppingListPickerController>(shared_from_this());
+    navigationItem()->setLeftBarButtonItem(std::make_shared<UIBarButtonItem>(
+        localized("cancel"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+            if (auto self = weak.lock()) self->dismissShoppingListPicker();
+        }));
+}
+
+void ShoppingListPickerController::viewWillAppear(bool animated) {
+    ScreenViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->setToolbarHidden(true, false);
+    cachedLists_.reset();
+    pickerView_->reloadAllComponents();
+    if (!writeableShoppingLists().empty()) pickerView_->selectRow(0, 0, false);
+    selectedIndexPath_ = NSIndexPath::indexPathForRow(0, 1);
+    if (writeableShoppingLists().empty()) loadNew();
+}
+
+void ShoppingListPickerController::viewDidAppear(bool animated) {
+    ScreenViewController::viewDidAppear(animated);
+    if (isTablet()) ZDRAdditions::forcePopoverSize(*this);
+}

@@ -1,0 +1,146 @@
+// The favourites tab over the synced demo catalogue: rows follow the favourites list, a swiped favourite leaves
+// the store and the others come back after a restart; the edit item; a row's quantity button adds to the basket
+// within the per-order limit, counting what the basket already holds of the article.
+#include "model/AggregatePosition.h"
+#include "model/ArticlePosition.h"
+#include "model/Basket.h"
+#include "model/FavoriteList.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/account/FavoriteListViewController.h"
+#include "screens/checkout/ZDRPickerDatasource.h"
+#include "screens/checkout/ZDRSinglePickerRollController.h"
+#include "toolkit/AsyncTableViewCell.h"
+
+using namespace platform;
+
+namespace {
+
+class FavoriteListTest : public screenstest::DemoCatalogueFixture {
+protected:
+    std::shared_ptr<FavoriteListViewController> open() {
+        auto screen = std::make_shared<FavoriteListViewController>();
+        screen->initWithNavigatorURL("shopclient://favorites", {});
+        navigation = UINavigationController::withRoot(screen);
+        delegate->window()->setRootViewController(navigation);
+        RunLoop::main()->runPending();
+        RunLoop::runUntil([&] {
+            for (const auto& element : screen->fetchedResultsController()->objects())
+                if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && !row->stock()) return false;
+            return true;
+        }, std::chrono::seconds(30));
+        return screen;
+    }
+    static std::vector<uint32_t> shownArticles(FavoriteListViewController& screen) {
+        std::vector<uint32_t> ids;
+        for (const auto& element : screen.fetchedResultsController()->objects())
+            if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element))
+                ids.push_back(row->position()->positionArticleId().value_or(0));
+        return ids;
+    }
+    static void swipeAway(FavoriteListViewController& screen, long row) {
+        auto& table = *screen.tableView();
+        table.dataSource()->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, NSIndexPath::indexPathForRow(row, 0));
+    }
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(FavoriteListTest, FavouritesComeBackAfterARestartAndASwipedOneStaysAway) {
+    launchSynced();
+    auto screen = open();
+    EXPECT_EQ(screen->title(), "Favoriten");
+    EXPECT_EQ(screen->zdrTabBarItem()->title(), "Favoriten");
+    EXPECT_NE(screen->tabIcon(), nullptr);  // the demo bundle's star
+    ASSERT_NE(screen->emptyListLabel(), nullptr);
+    EXPECT_FALSE(screen->emptyListLabel()->isHidden());
+    EXPECT_EQ(screen->emptyListLabel()->text(), "Sie haben noch keine Favoriten.");
+
+    // Marked as favourites elsewhere (the article detail): the rows show up at once, in the order marked.
+    auto favourites = delegate->favoriteList();
+    for (uint32_t id : {6u, 1u, 2u}) EXPECT_TRUE(favourites->addArticlePosition(std::make_shared<ArticlePosition>(id, 1)));
+    EXPECT_EQ(shownArticles(*screen), (std::vector<uint32_t>{6, 1, 2}));
+    EXPECT_TRUE(screen->emptyListLabel()->isHidden());
+
+    swipeAway(*screen, 1);
+    EXPECT_EQ(shownArticles(*screen), (std::vector<uint32_t>{6, 2}));
+    EXPECT_FALSE(favourites->hasArticlePositionWithId(1));
+
+    // A restart on the same data: the favourites load from their store, without the swiped one.
+    terminate();
+    launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
+    auto again = open();
+    EXPECT_EQ(shownArticles(*again), (std::vector<uint32_t>{6, 2}));
+    swipeAway(*again, 0);
+    swipeAway(*again, 0);
+    EXPECT_FALSE(again->emptyListLabel()->isHidden());
+    terminate();
+    launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
+    EXPECT_EQ(delegate->favoriteList()->count(), 0u);
+}
+
+TEST_F(FavoriteListTest, TheEditItemSwitchesTheDeleteControlsOfEveryRow) {
+    launchSynced();
+    delegate->favoriteList()->addArticlePosition(std::make_shared<ArticlePosition>(1, 1));
+    auto screen = open();
+    auto item = screen->navigationItem()->rightBarButtonItem();
+    ASSERT_EQ(item, screen->editItem());
+    EXPECT_EQ(item->title(), "Bearbeiten");
+    item->press();
+    EXPECT_TRUE(screen->isEditing());
+    EXPECT_TRUE(screen->tableView()->isEditing());
+    EXPECT_EQ(item->title(), "Fertig");
+    item->press();
+    EXPECT_FALSE(screen->tableView()->isEditing());
+    EXPECT_EQ(item->title(), "Bearbeiten");
+    // The cell keeps its quantity button while the table edits.
+    auto& table = *screen->tableView();
+    auto cell = table.dataSource()->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->editingAccessoryView(), cell->accessoryView());
+}
+
+// The wheel's rows for the favourite of the article after a quantity tap, with `elsewhere` units of the article
+// already in the basket on a line of its own (a line the shop's services handed over keeps their key).
+class FavoriteQuantityTest : public FavoriteListTest {
+protected:
+    int64_t rowsAfterTap(uint32_t articleId, uint32_t elsewhere) {
+        auto basket = delegate->basket();
+        basket->emptyList();
+        if (elsewhere) {
+            const char key[] = "server-line";
+            basket->updatePositionQuantityWithPosition(
+                std::make_shared<ArticlePosition>(ZDRIdentByteArray::make(key, sizeof key - 1), articleId, elsewhere));
+        }
+        auto screen = open();
+        auto& table = *screen->tableView();
+        auto cell = std::dynamic_pointer_cast<AsyncTableViewCell>(
+            table.dataSource()->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)));
+        EXPECT_NE(cell, nullptr);
+        if (!cell) return -1;
+        auto picker = std::dynamic_pointer_cast<ZDRSinglePickerRollController>(ZDRSinglePicker::singlePicker());
+        screen->actionOccurredForCell(*cell, nullptr);
+        EXPECT_TRUE(picker->datasource());
+        if (!picker->datasource()) return -1;
+        EXPECT_FALSE(picker->datasource()->editListMode());
+        auto rows = picker->datasource()->numberOfRowsForData();
+        if (picker->isShown()) picker->hidePicker();
+        return rows;
+    }
+};
+
+TEST_F(FavoriteQuantityTest, TheBasketsOtherLinesOfTheArticleCountAgainstThePerOrderLimit) {
+    launchSynced();
+    auto article = firstArticle();
+    ASSERT_NE(article, nullptr);
+    delegate->favoriteList()->addArticlePosition(std::make_shared<ArticlePosition>(article->articleId(), 1));
+    const uint32_t step = std::max<uint32_t>(1, article->quantityStep());
+    int64_t free = rowsAfterTap(article->articleId(), 0);
+    // The tap added one step to the basket, on the favourite's own line.
+    EXPECT_EQ(delegate->basket()->quantityForArticleId(article->articleId()), step);
+    int64_t withTen = rowsAfterTap(article->articleId(), 10 * step);
+    EXPECT_EQ(delegate->basket()->quantityForArticleId(article->articleId()), 11 * step);
+    EXPECT_EQ(free - withTen, 10);
+}
+
+}  // namespace

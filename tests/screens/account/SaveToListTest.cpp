@@ -1,0 +1,269 @@
+// Saving positions into a shopping list: the save-to-list screen ("list/savetolist") with a typed name, a chosen
+// list, both, or neither; the question when the name exists; the basket saved whole; and the older picker of
+// lists with its wheel and new-list alert, whose empty names are refused ("list-picker-phone.png" in the build's
+// pictures/screens folder).
+#include "model/ArticlePosition.h"
+#include "model/Basket.h"
+#include "model/ShoppingList.h"
+#include "model/UserLists.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/account/BasketSaveListViewController.h"
+#include "screens/account/ShoppingListPickerController.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
+#include "toolkit/ZDRButton.h"
+
+using namespace platform;
+
+namespace {
+
+using Quantities = std::map<uint32_t, uint32_t>;  // article id → quantity
+
+class SaveToListTest : public screenstest::DemoCatalogueFixture {
+protected:
+    std::shared_ptr<ShoppingList> storedList(const std::string& name, Quantities positions, bool readOnly = false) {
+        auto list = std::make_shared<ShoppingList>(name);
+        for (auto [id, quantity] : positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
+        list->setReadOnly(readOnly);
+        delegate->userLists()->storeShoppingList(list);
+        return list;
+    }
+    // The user's lists as the store holds them: name → quantities.
+    std::map<std::string, Quantities> stored() {
+        std::map<std::string, Quantities> out;
+        delegate->userLists()->loadShoppingLists();
+        for (const auto& list : delegate->userLists()->shoppingLists()) {
+            auto& quantities = out[list->name()];
+            for (const auto& position : list->positions()) quantities[position->positionArticleId().value_or(0)] = position->number();
+        }
+        return out;
+    }
+    // Opened as the router opens it: modally, in a navigation controller of its own.
+    std::shared_ptr<BasketSaveListViewController> open(const NavigatorQuery& query = {}) {
+        auto screen = std::make_shared<BasketSaveListViewController>();
+        screen->initWithNavigatorURL("shopclient://list/savetolist", query);
+        auto top = delegate->window()->rootViewController();
+        while (top->presentedViewController()) top = top->presentedViewController();
+        top->presentViewController(UINavigationController::withRoot(screen), false);
+        RunLoop::main()->runPending();
+        return screen;
+    }
+    static bool isOpen(BasketSaveListViewController& screen) {
+        RunLoop::main()->runPending();
+        auto navigation = screen.navigationController();
+        return navigation && navigation->presentingViewController() != nullptr;
+    }
+    // The screen goes away (its dismissal ends after the animation).
+    static bool closes(BasketSaveListViewController& screen) {
+        return RunLoop::runUntil([&] { return !isOpen(screen); }, std::chrono::seconds(5));
+    }
+    static std::string lastAlert() {
+        auto& history = UIAlertBase::history();
+        return history.empty() ? std::string() : history.back().title + ": " + history.back().message;
+    }
+    static void press(long button) {
+        auto alert = UIAlertBase::topAlert();
+        ASSERT_NE(alert, nullptr);
+        alert->pressButton(button);
+        RunLoop::main()->runPending();
+    }
+    void fillBasket() {
+        auto basket = delegate->basket();
+        basket->emptyList();
+        basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
+        basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
+    }
+};
+
+TEST_F(SaveToListTest, TheBasketGoesIntoANewListOrOneThatExists) {
+    launchSynced();
+    fillBasket();
+    storedList("Shop list", {{1, 1}}, true);
+    storedList("Garden", {{1, 3}});
+
+    auto screen = open();
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 2);
+    EXPECT_EQ(table.numberOfRowsInSection(1), 1);  // the read-only list is not offered
+    EXPECT_EQ(table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1))->textLabel()->text(), "Garden");
+    EXPECT_EQ(screen->navigationItem()->title(), "Liste wählen");
+
+    // Neither a name nor a list; blanks are no name.
+    screen->textField()->setText("   ");
+    screen->save();
+    EXPECT_EQ(lastAlert(), "Keine Auswahl: Bitte geben Sie einen Namen ein oder wählen Sie eine Liste.");
+    UIAlertBase::dismissAllSilently();
+    EXPECT_TRUE(isOpen(*screen));
+
+    // The name of a list there is: asked; "no" keeps the screen, "yes" adds to that list.
+    screen->textField()->setText(" Garden ");
+    screen->save();
+    EXPECT_EQ(lastAlert(), "Liste vorhanden: Eine Liste \"Garden\" gibt es schon. Die Artikel zu ihr hinzufügen?");
+    press(0);
+    EXPECT_TRUE(isOpen(*screen));
+    EXPECT_EQ(stored()["Garden"], (Quantities{{1, 3}}));
+    screen->save();
+    press(1);
+    EXPECT_TRUE(closes(*screen));
+    EXPECT_EQ(stored()["Garden"], (Quantities{{1, 5}, {6, 1}}));
+
+    // A new name by the return key: a new list in name order; the basket itself is unchanged.
+    auto again = open();
+    again->textField()->setText("Anbau\n");
+    again->textFieldShouldReturn(*again->textField());
+    EXPECT_TRUE(closes(*again));
+    auto lists = stored();
+    EXPECT_EQ(lists["Anbau"], (Quantities{{1, 2}, {6, 1}}));
+    std::vector<std::string> order;
+    for (const auto& list : delegate->userLists()->shoppingLists()) order.push_back(list->name());
+    EXPECT_EQ(order, (std::vector<std::string>{"Anbau", "Garden", "Shop list"}));
+    EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 2u);
+}
+
+TEST_F(SaveToListTest, AChosenListWinsOverANameAndTypingClearsTheChoice) {
+    launchSynced();
+    storedList("Garden", {{6, 1}});
+    auto positions = Value(Value::Array{Value(std::static_pointer_cast<Object>(std::make_shared<ArticlePosition>(1, 4)))});
+    auto screen = open({{"positions", positions}});
+    auto& table = *screen->tableView();
+    const auto garden = NSIndexPath::indexPathForRow(0, 1);
+
+    table.userSelectRowAtIndexPath(garden);
+    EXPECT_EQ(screen->selectedIndexPath(), garden);
+    EXPECT_EQ(table.cellForRowAtIndexPath(garden)->accessoryType(), UITableViewCellAccessoryType::Checkmark);
+    screen->textFieldDidBeginEditing(*screen->textField());
+    EXPECT_FALSE(screen->selectedIndexPath());
+    EXPECT_EQ(table.cellForRowAtIndexPath(garden)->accessoryType(), UITableViewCellAccessoryType::None);
+
+    table.userSelectRowAtIndexPath(garden);
+    screen->textField()->setText("Something new");
+    screen->saveButton()->press();
+    EXPECT_TRUE(closes(*screen));
+    auto lists = stored();
+    EXPECT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists["Garden"], (Quantities{{6, 1}, {1, 4}}));
+}
+
+TEST_F(SaveToListTest, WithoutWritableListsOnlyTheNameIsAsked) {
+    launchSynced();
+    storedList("Shop list", {{1, 1}}, true);
+    auto screen = open();
+    EXPECT_EQ(screen->tableView()->numberOfSections(), 1);
+    screen->navigationItem()->leftBarButtonItem()->press();
+    RunLoop::main()->runPending();
+    EXPECT_TRUE(closes(*screen));
+    EXPECT_EQ(stored().size(), 1u);
+}
+
+// The older list picker, made by a presenter that is its delegate.
+class RecordingPresenter : public ShoppingListPickerDelegate {
+public:
+    void dismissShoppingListPicker() override { calls.push_back("dismiss"); }
+    void dismissPopUp() override { calls.push_back("popup"); }
+    bool handlesNewListButtonPressed() const override { return takesNewLists; }
+    void newListButtonPressed() override { calls.push_back("new list"); }
+    bool takesNewLists = false;
+    std::vector<std::string> calls;
+};
+
+class ListPickerTest : public SaveToListTest {
+protected:
+    std::shared_ptr<ShoppingListPickerController> show(const std::shared_ptr<RecordingPresenter>& presenter,
+                                                      std::vector<uint32_t> articles) {
+        auto picker = std::make_shared<ShoppingListPickerController>();
+        picker->initWithNavigatorURL("shopclient://list/picker", {});
+        std::vector<PositionPtr> positions;
+        for (auto id : articles) positions.push_back(std::make_shared<ArticlePosition>(id, 1));
+        picker->setPositions(positions);
+        picker->setDelegate(presenter);
+        auto top = delegate->window()->rootViewController();
+        while (top->presentedViewController()) top = top->presentedViewController();
+        top->presentViewController(UINavigationController::withRoot(picker), false);
+        RunLoop::main()->runPending();
+        return picker;
+    }
+    std::vector<uint32_t> articlesOf(const std::string& name) {
+        delegate->userLists()->loadShoppingLists();
+        std::vector<uint32_t> ids;
+        for (const auto& list : delegate->userLists()->shoppingLists())
+            if (list->name() == name)
+                for (const auto& position : list->positions()) ids.push_back(position->positionArticleId().value_or(0));
+        return ids;
+    }
+};
+
+TEST_F(ListPickerTest, NewPositionsGoOnTopOfTheChosenListOnceEach) {
+    launchSynced();
+    storedList("Balcony", {{1, 1}});
+    storedList("Cellar", {});
+    storedList("Shop list", {}, true);
+    auto presenter = std::make_shared<RecordingPresenter>();
+    auto picker = show(presenter, {1, 2, 6});
+    auto& wheel = *picker->pickerView();
+    ASSERT_EQ(wheel.numberOfRowsInComponent(0), 2);
+    EXPECT_EQ(wheel.titleForRow(1, 0), "Cellar");
+    savePicture("list-picker-phone.png");
+    picker->addButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(presenter->calls, std::vector<std::string>{"dismiss"});
+    EXPECT_EQ(articlesOf("Balcony"), (std::vector<uint32_t>{6, 2, 1}));
+    wheel.selectRowByUser(1, 0);
+    picker->save();
+    EXPECT_EQ(articlesOf("Cellar"), (std::vector<uint32_t>{6, 2, 1}));
+}
+
+TEST_F(ListPickerTest, ANewListNeedsANameAndAnExistingNameAsksFirst) {
+    launchSynced();
+    storedList("Balcony", {{1, 1}});
+    auto presenter = std::make_shared<RecordingPresenter>();
+    auto picker = show(presenter, {2, 6});
+    picker->newListButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_EQ(presenter->calls, (std::vector<std::string>{"dismiss", "popup", "dismiss"}));
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "In Liste speichern");
+    EXPECT_EQ(alert->tag(), ShoppingListPickerController::kNewListAlertTag);
+
+    // Blanks only: refused; after the refusal the name is asked again.
+    alert->setTextFieldAtIndex(0, " \n ");
+    press(1);
+    EXPECT_EQ(UIAlertBase::topAlert()->title(), "Ungültige Eingabe");
+    EXPECT_EQ(stored().size(), 1u);
+    press(0);
+    alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->tag(), ShoppingListPickerController::kNewListAlertTag);
+
+    // An existing name: asked; "yes" adds there and makes no new list.
+    alert->setTextFieldAtIndex(0, "Balcony");
+    press(1);
+    EXPECT_EQ(UIAlertBase::topAlert()->title(), "Liste vorhanden");
+    press(1);
+    EXPECT_EQ(stored().size(), 1u);
+    EXPECT_EQ(articlesOf("Balcony"), (std::vector<uint32_t>{6, 2, 1}));
+
+    // A new name, stored trimmed with the positions.
+    picker->loadNew();
+    alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    alert->setTextFieldAtIndex(0, "  Attic ");
+    press(1);
+    EXPECT_EQ(articlesOf("Attic"), (std::vector<uint32_t>{2, 6}));
+}
+
+TEST_F(ListPickerTest, WithoutWritableListsTheNewListEntryStartsAtOnceOrThePresenterTakesIt) {
+    launchSynced();
+    auto own = show(std::make_shared<RecordingPresenter>(), {1});
+    ASSERT_NE(UIAlertBase::topAlert(), nullptr);
+    EXPECT_EQ(UIAlertBase::topAlert()->title(), "In Liste speichern");
+    // The add button with no list adds nothing anywhere.
+    UIAlertBase::dismissAllSilently();
+    own->save();
+    EXPECT_TRUE(stored().empty());
+
+    auto presenter = std::make_shared<RecordingPresenter>();
+    presenter->takesNewLists = true;
+    show(presenter, {1});
+    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+    EXPECT_EQ(presenter->calls, std::vector<std::string>{"new list"});
+}
+
+}  // namespace

@@ -81,8 +81,7 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 const std::set<std::string> kScreensToCome = {
     "DepartmentTableController", "ArticleDetailViewController", "ZoomifyViewController", "DocumentsViewController",
     "DocumentPdfViewController", "SearchViewController", "BasketSaveListViewController",
-    "FavoriteListViewController", "AccountController", "AccountModifyController", "AccountListController",
-    "CurrencyViewController",
+    "FavoriteListViewController",
 };
 
 TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {

@@ -265,7 +265,7 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(6, nullptr);
             break;
         case kRowInformation: openUrlAction(ZDRURL::URL("info/fromAccount")); break;
-        case kRowCurrency: URLNavigator::shared().openURL(ZDRURL::URL("info/currency"), true); break;
+        case kRowCurrency: accountmenu::navigator().openURL(ZDRURL::URL("info/currency"), true); break;
         default: break;
     }
 }
@@ -280,13 +280,13 @@ void AccountController::setEditing(bool editing, bool animated) {
 void AccountController::openUrlAction(const std::string& url) {
     SC_ASSERT_MAIN_THREAD();
     if (isTablet() && ZDRAdditions::isPopover(*this)) {
-        auto screen = URLNavigator::shared().controllerForURL(url, {});
+        auto screen = accountmenu::navigator().controllerForURL(url, {});
         if (screen && navigationController()) {
             navigationController()->pushViewController(screen, true);
             return;
         }
     }
-    URLNavigator::shared().openURLAction(URLAction(url, true));
+    accountmenu::navigator().openURLAction(URLAction(url, true));
 }
 
 void AccountController::askToLogout() {
@@ -301,7 +301,7 @@ void AccountController::alertViewDidDismissWithButtonIndex(UIAlertView&, long in
 }
 
 bool AccountController::dismissVisiblePopover() {
-    auto top = URLNavigator::shared().topViewController();
+    auto top = accountmenu::navigator().topViewController();
     auto navigation = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
     if (!navigation) navigation = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top);
     if (!navigation) return false;

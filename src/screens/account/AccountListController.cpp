@@ -178,7 +178,7 @@ void AccountListController::didSelectRowAtIndexPath(UITableView& table, const NS
     if (list) {
         navigationItem()->setBackBarButtonItem(std::make_shared<UIBarButtonItem>(localized("back"), UIBarButtonItemStyle::Plain));
         std::string url = ZDRURL::URL(std::string("account/detail/") + (mode_ == kModeOrders ? "order" : "list"));
-        URLNavigator::shared().openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
+        accountmenu::navigator().openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
     }
     table.deselectRowAtIndexPath(path, true);
 }

@@ -4,12 +4,19 @@
 #include "config/ThemeHelper.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/AppDelegate.h"
 #include "toolkit/CatalogRowCells.h"
 #include "toolkit/ListShopConfig.h"
 
 using namespace platform;
 
 namespace accountmenu {
+
+URLNavigator& navigator() {
+    auto delegate = AppDelegate::shared();
+    return delegate ? delegate->navigator() : URLNavigator::shared();
+}
 
 CGSize iconSize() {
     return CGSizeMake(ListShopConfig::getFloat(config::kScopeShop, "menuIconSizeX"),

@@ -10,7 +10,14 @@
 // scaled to the menu icon size, the title in the account scope's "bigBold" and "textColor", the configured
 // accessory, the colour theme of the screen's key prefix and the grouped cell background; and the row height
 // that fits both the font and the icon. Stateless; main thread only.
+namespace platform {
+class URLNavigator;
+}
+
 namespace accountmenu {
+
+// The application's navigator (the delegate's), else the shared one.
+platform::URLNavigator& navigator();
 
 // "menuIconSizeX" by "menuIconSizeY" of the shop scope.
 platform::CGSize iconSize();

@@ -99,7 +99,7 @@ void AccountModifyController::logout() {
     auto navigation = navigationController();
     bool tablet = isTablet();
     if (tablet) {
-        auto top = URLNavigator::shared().topViewController();
+        auto top = accountmenu::navigator().topViewController();
         auto bar = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
         if (bar) bar->dismissVisiblePopoverAnimated(true);
         else if (navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);

@@ -120,6 +120,11 @@ std::shared_ptr<UITableViewCell> AccountListController::cellForRowAtIndexPath(UI
     }
     accountmenu::applyTitle(*cell, accountmenu::icon(iconKey, config::kScopeAccount, iconSize_), title);
     cell->detailTextLabel()->setText(detail);
+    // A full date or a number with its state is wider than a phone's row in the menu font: it shrinks to fit.
+    for (const auto& label : {cell->textLabel(), cell->detailTextLabel()}) {
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumFontSize(10);
+    }
     config::ThemeHelper::setCellBackgroundForCell(*cell, path, table, config::kScopeAccount);
     return cell;
 }

@@ -72,18 +72,15 @@ protected:
 
 TEST_F(AccountListsTest, OrdersShowNameStateAndDateNewestFirstAndOpenTheirDetail) {
     launchSynced();
-    storeOrder("o-1", "Bestellung 100001", 1765000000, Order::kStateClosed);
-    storeOrder("o-2", "Bestellung 100002", 1765500000, Order::kStatePending);
+    storeOrder("o-1", "Bestellung 100001", 1765022400, Order::kStateClosed);
+    storeOrder("o-2", "Bestellung 100002", 1765540800, Order::kStatePending);
     auto screen = open<AccountListController>("account/list/order");
     EXPECT_EQ(screen->accountListMode(), AccountListController::kModeOrders);
     EXPECT_EQ(screen->title(), "Bestellungen");
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
-    // The demo shop shows orders by number with their state, the full date as detail.
-    auto rows = texts(*screen);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].rfind("Bestellung 100002 (in Bearbeitung) | ", 0), 0u) << rows[0];
-    EXPECT_NE(rows[0].find("2025"), std::string::npos) << rows[0];
-    EXPECT_EQ(rows[1].rfind("Bestellung 100001 (abgeschlossen) | ", 0), 0u) << rows[1];
+    // The demo shop shows the full date, then the order's number with its state.
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Freitag, 12. Dezember 2025 | Bestellung 100002 (in Bearbeitung)",
+                                                        "Samstag, 6. Dezember 2025 | Bestellung 100001 (abgeschlossen)"}));
     EXPECT_TRUE(screen->emptyLabel()->isHidden());
     EXPECT_FALSE(screen->canEditRowAtIndexPath(*screen->tableView(), {0, 0}));
     savePicture("account-orders-phone.png");

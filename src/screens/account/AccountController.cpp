@@ -400,15 +400,9 @@ void AccountController::loadView() {
     view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     view()->setBackgroundColor(UIColor::clearColor());
     setThemedBackground(backgroundPrefix());
-    tableView_ = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorColor(color("groupedSeparatorColor", config::kScopeAccount));
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    view()->addSubview(tableView_);
     auto self = std::dynamic_pointer_cast<AccountController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setTableDelegate(self);
+    tableView_ = accountmenu::addGroupedTable(*view(), color("groupedSeparatorColor", config::kScopeAccount),
+                                              UITableViewCellSeparatorStyle::SingleLine, self, self);
 }
 
 void AccountController::viewDidLoad() {

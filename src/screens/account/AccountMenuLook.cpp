@@ -69,6 +69,21 @@ void applyTheme(UITableViewCell& cell, const std::string& prefix, const NSIndexP
     config::ThemeHelper::setCellBackgroundForCell(cell, path, table, scope);
 }
 
+std::shared_ptr<UITableView> addGroupedTable(UIView& parent, UIColorPtr separatorColor,
+                                             UITableViewCellSeparatorStyle separatorStyle,
+                                             const std::shared_ptr<UITableViewDataSource>& source,
+                                             const std::shared_ptr<UITableViewDelegate>& delegate) {
+    auto table = std::make_shared<UITableView>(parent.bounds(), UITableViewStyle::Grouped);
+    table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    table->setSeparatorColor(std::move(separatorColor));
+    table->setSeparatorStyle(separatorStyle);
+    table->setBackgroundColor(UIColor::clearColor());
+    parent.addSubview(table);
+    table->setDataSource(source);
+    table->setTableDelegate(delegate);
+    return table;
+}
+
 double rowHeight(CGSize iconSize) {
     auto font = ListShopConfig::getFont(config::kScopeAccount, "bigBold");
     double byFont = font ? std::round(font->ascender() - font->descender() + 20) : 20;

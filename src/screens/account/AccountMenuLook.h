@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include "platform/ui/Geometry.h"
+#include "platform/ui/UIColor.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
@@ -36,6 +37,12 @@ void applyLightDetail(platform::UITableViewCell& cell, const std::string& detail
 // The colour theme of the prefix (when the shop uses themes), then the grouped background of `scope`.
 void applyTheme(platform::UITableViewCell& cell, const std::string& prefix, const platform::NSIndexPath& path,
                 platform::UITableView& table, int scope);
+// A grouped table filling the parent (and resizing with it), on a clear ground, with the separator colour and
+// style, the source and the delegate; added to the parent.
+std::shared_ptr<platform::UITableView> addGroupedTable(platform::UIView& parent, platform::UIColorPtr separatorColor,
+                                                       platform::UITableViewCellSeparatorStyle separatorStyle,
+                                                       const std::shared_ptr<platform::UITableViewDataSource>& source,
+                                                       const std::shared_ptr<platform::UITableViewDelegate>& delegate);
 // The larger of bigBold's ascender − descender + 20 and the icon height + 8, each rounded.
 double rowHeight(platform::CGSize iconSize);
 

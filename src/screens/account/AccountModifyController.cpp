@@ -116,15 +116,9 @@ void AccountModifyController::setEditing(bool editing, bool animated) {
 void AccountModifyController::loadView() {
     ScreenViewController::loadView();
     setThemedBackground("accountModify");
-    tableView_ = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setSeparatorColor(color("groupedSeparatorColor", config::kScopeAccount));
-    tableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    view()->addSubview(tableView_);
     auto self = std::dynamic_pointer_cast<AccountModifyController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setTableDelegate(self);
+    tableView_ = accountmenu::addGroupedTable(*view(), color("groupedSeparatorColor", config::kScopeAccount),
+                                              UITableViewCellSeparatorStyle::None, self, self);
 }
 
 void AccountModifyController::viewDidLoad() {

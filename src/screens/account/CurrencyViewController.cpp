@@ -7,6 +7,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
+#include "screens/account/AccountMenuLook.h"
 #include "config/ThemeHelper.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 
@@ -81,14 +82,9 @@ void CurrencyViewController::didSelectRowAtIndexPath(UITableView& table, const N
 void CurrencyViewController::loadView() {
     ScreenViewController::loadView();
     setThemedBackground("languageSelection");
-    tableView_ = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Grouped);
-    tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    tableView_->setBackgroundColor(UIColor::clearColor());
-    tableView_->setSeparatorColor(color("groupedSeparatorColor", config::kScopeInfo));
-    view()->addSubview(tableView_);
     auto self = std::dynamic_pointer_cast<CurrencyViewController>(shared_from_this());
-    tableView_->setDataSource(self);
-    tableView_->setTableDelegate(self);
+    tableView_ = accountmenu::addGroupedTable(*view(), color("groupedSeparatorColor", config::kScopeInfo),
+                                              UITableViewCellSeparatorStyle::SingleLine, self, self);
 }
 
 void CurrencyViewController::viewDidLoad() {

@@ -81,8 +81,6 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 const std::set<std::string> kScreensToCome = {
     "DepartmentTableController", "ArticleDetailViewController", "ZoomifyViewController", "DocumentsViewController",
     "DocumentPdfViewController",
-    "AccountController", "AccountModifyController", "AccountListController",
-    "CurrencyViewController",
 };
 
 TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {

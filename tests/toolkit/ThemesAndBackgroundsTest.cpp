@@ -76,7 +76,8 @@ TEST_F(ThemesAndBackgroundsTest, DemoShopTheme) {
     EXPECT_EQ(theme.theme(), "Ocean");
     EXPECT_TRUE(sameColor(theme.textColor(), rgb(0, 51, 102)));
     EXPECT_TRUE(sameColor(theme.tableSectionTitle(), rgb(60, 60, 60)));
-    EXPECT_TRUE(sameColor(theme.selectedTextColor(), UIColor::purpleColor()));
+    EXPECT_TRUE(sameColor(theme.selectedTextColor(), rgb(255, 255, 255)));
+    EXPECT_TRUE(sameColor(theme.lightTextColor(), rgb(84, 104, 124)));
 }
 
 TEST_F(ThemesAndBackgroundsTest, FullScreenImageStandsAlone) {

@@ -5,6 +5,12 @@
 #include "screens/account/BasketSaveListViewController.h"
 #include "screens/account/FavoriteListViewController.h"
 #include "screens/account/ShoppingListPickerController.h"
+#include "screens/account/AccountController.h"
+#include "screens/account/AccountControllerIPad.h"
+#include "screens/account/AccountListController.h"
+#include "screens/account/AccountModifyController.h"
+#include "screens/account/AccountModifyControllerIPad.h"
+#include "screens/account/CurrencyViewController.h"
 #include "screens/common/SocialSharingCenter.h"
 
 void registerAccountScreens() {
@@ -19,6 +25,16 @@ void registerAccountScreens() {
     registry.add<BasketSaveListViewController, platform::UIViewController>();
     // Opened by no route: made by name for a presenter (and a customer's replacement).
     registry.add<ShoppingListPickerController, platform::UIViewController>();
+    // "account/overview", the account tab; the tablet form by the device-variant lookup.
+    registry.add<AccountController, platform::UIViewController>();
+    registry.add<AccountControllerIPad, AccountController>();
+    // "account/modify", the account menu.
+    registry.add<AccountModifyController, platform::UIViewController>();
+    registry.add<AccountModifyControllerIPad, AccountModifyController>();
+    // "account/list/(initWithAccountListMode:)": orders or shopping lists.
+    registry.add<AccountListController, platform::UIViewController>();
+    // "info/currency".
+    registry.add<CurrencyViewController, platform::UIViewController>();
     // The list detail shares a list by e-mail through the application's sharing centre.
     registerSharingClasses();
 }

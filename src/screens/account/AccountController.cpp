@@ -1,0 +1,418 @@
+#include "screens/account/AccountController.h"
+#include "config/BackgroundView.h"
+#include "model/ModelServices.h"
+#include "model/RShop.h"
+#include "model/RUser.h"
+#include "model/ResourceAccess.h"
+#include "model/User.h"
+#include "platform/Locale.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/account/AccountMenuLook.h"
+#include "shell/AppDelegate.h"
+#include "shell/CommonProcessor.h"
+#include "shell/RememberedLogin.h"
+#include "shell/ShopConfigurationModel.h"
+#include "shell/SyncProcessor.h"
+#include "shell/ZDRConfiguredBarViewController.h"
+#include "shell/ZDRURL.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
+#include "toolkit/ZDRImageAdditions.h"
+#include "toolkit/ZDRTableViewAdditions.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kScopeAccountRows = config::kScopeAccount;
+
+struct AccountRowLook {
+    const char* iconKey;
+    int iconScope;
+    const char* textKey;
+};
+
+// Icon key, its scope and text key of each row type, by type.
+const AccountRowLook kAccountRowLooks[] = {
+    {"login_image", config::kScopeAccount, "login"},
+    {"logout_image", config::kScopeAccount, "logout"},
+    {"addr_image", config::kScopeAccount, "delivery_address"},
+    {"lists_image", config::kScopeAccount, "shopping_lists"},
+    {"orders_image", config::kScopeAccount, "orders"},
+    {"datasheets_image", config::kScopeAccount, "datasheets"},
+    {"hide_price_image", config::kScopeAccount, "hide_price"},
+    {"language_image", config::kScopeInfo, "shop_selection"},
+    {"sync_image", config::kScopeInfo, "synchronize"},
+    {"info_image", config::kScopeAccount, "info"},
+    {"currency_image", config::kScopeInfo, "currency_selection"},
+};
+
+std::shared_ptr<AppDelegate> accountDelegate() { return AppDelegate::shared(); }
+
+bool accountLoggedIn() {
+    auto delegate = accountDelegate();
+    return delegate && delegate->loggedIn();
+}
+
+std::shared_ptr<SyncProcessor> accountSyncProcessor() { return SyncProcessor::instance(); }
+
+}  // namespace
+
+std::vector<int> AccountController::rowTypesForSection(int sectionType, const Conditions& c) {
+    std::vector<int> rows;
+    switch (sectionType) {
+        case kSectionAccount:
+            rows.push_back(c.loggedIn ? kRowLogout : kRowLogin);
+            if (c.loggedIn && !c.hideAddresses) rows.push_back(kRowDeliveryAddresses);
+            break;
+        case kSectionLists:
+            if (!c.separateListsController) rows.push_back(kRowShoppingLists);
+            if (c.loggedIn || !c.hasUserAccount) rows.push_back(kRowOrders);
+            if (c.hasDataSheets) rows.push_back(kRowDataSheets);
+            break;
+        case kSectionSettings:
+            if (c.showHidePriceOption) rows.push_back(kRowHidePrices);
+            if (c.severalShops) rows.push_back(kRowShopSelection);
+            rows.push_back(kRowInformation);
+            rows.push_back(kRowSynchronize);
+            if (c.showCurrencySelection) rows.push_back(kRowCurrency);
+            break;
+        default: break;
+    }
+    return rows;
+}
+
+AccountController::AccountController() = default;
+
+AccountController::~AccountController() = default;
+
+void AccountController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
+    SC_ASSERT_MAIN_THREAD();
+    if (auto lists = UserListServices::shared())
+        keep(lists->addLoginListener(std::dynamic_pointer_cast<LoginListener>(shared_from_this())));
+    checkoutProcessor_ = CommonProcessor::instanceNamed("CheckoutProcessor");
+    hasUserAccount_ = flag("hasUserAccount", config::kScopeAccount);
+    auto services = ModelServices::shared();
+    auto shop = services ? services->rshop() : nullptr;
+    showCurrencySelection_ = shop && shop->currencies() && shop->currencies()->size() > 1;
+    setTitle(localized("account_alias"));
+    makeTabItems();
+}
+
+void AccountController::makeTabItems() {
+    bool present = false;
+    std::string name = text("accountTabIcon", &present);
+    iconImageName_ = present && !name.empty() ? name : "tabbar_account.pdf";
+    if (iconImageName_.find(".pdf") == std::string::npos) tabIcon_ = UIImage::imageNamed(iconImageName_);
+    else tabIcon_ = ZDRAdditions::imageForPDF(iconImageName_, CGSizeMake(35, 35));
+    auto stateIcon = [this](const char* key) {
+        bool configured = false;
+        std::string state = text(key, &configured);
+        if (!configured) return tabIcon_;
+        // The icon's name is a pattern with the state's text in place of its one "%@".
+        std::string named = iconImageName_;
+        if (auto at = named.find("%@"); at != std::string::npos) named.replace(at, 2, state);
+        return UIImage::imageNamed(named);
+    };
+    tabIconOn_ = stateIcon("controlStateSelected");
+    tabIconOff_ = stateIcon("controlStateNormal");
+    auto item = std::make_shared<UITabBarItem>(title(), tabIcon_, 0);
+    item->setSelectedImage(tabIconOn_);
+    setTabBarItem(item);
+}
+
+// ---- Rows
+
+AccountController::Conditions AccountController::currentConditions() const {
+    Conditions c;
+    c.loggedIn = accountLoggedIn();
+    c.hasUserAccount = hasUserAccount_;
+    c.hideAddresses = flag("hideAddresses", config::kScopeAccount);
+    c.separateListsController = flag("separateListsController", config::kScopeAccount);
+    c.hasDataSheets = flag("hasDataSheets", config::kScopeAccount);
+    c.showHidePriceOption = showHidePriceOption();
+    auto delegate = accountDelegate();
+    auto shops = delegate ? delegate->shopConfigurationModel() : nullptr;
+    c.severalShops = shops && shops->selectableShops().size() > 1;
+    c.showCurrencySelection = showCurrencySelection_;
+    return c;
+}
+
+long AccountController::numberOfSections() const { return hasUserAccount_ ? 3 : 2; }
+
+int AccountController::sectionTypeForIndex(long index) const {
+    long type = index + (hasUserAccount_ ? 0 : 1);
+    return type == kSectionLists || type == kSectionSettings ? int(type) : kSectionAccount;
+}
+
+int AccountController::cellTypeForIndexPath(const NSIndexPath& path) const {
+    auto rows = rowTypesForSection(sectionTypeForIndex(path.section), currentConditions());
+    if (path.row < 0 || size_t(path.row) >= rows.size()) return kRowNone;
+    return rows[size_t(path.row)];
+}
+
+bool AccountController::showHidePriceOption() const {
+    if (!flag("userCanHidePrices", config::kScopeCatalog) || !accountLoggedIn()) return false;
+    auto services = ModelServices::shared();
+    auto remote = services ? services->rUser() : nullptr;
+    return remote && remote->pricePermissionLevel() != 0;
+}
+
+bool AccountController::orderStatesNeedToUpdated() const {
+    return accountLoggedIn() && flag("orderListShowState", config::kScopeAccount);
+}
+
+std::string AccountController::detailTextForType(int type) const {
+    auto delegate = accountDelegate();
+    auto services = ModelServices::shared();
+    switch (type) {
+        case kRowLogout: {
+            auto name = delegate ? delegate->rememberedLogin().username() : std::nullopt;
+            return localized("logged_in_as") + " " + name.value_or("");
+        }
+        case kRowShopSelection: {
+            auto shops = delegate ? delegate->shopConfigurationModel() : nullptr;
+            auto shop = shops && delegate ? shops->selectableShopForId(delegate->shopId()) : std::nullopt;
+            return shop ? shop->name : std::string();
+        }
+        case kRowSynchronize: {
+            auto ra = services ? services->ra() : nullptr;
+            Date last = ra ? ra->lastSyncDate() : Date();
+            if (last.seconds <= 0) return {};
+            DateFormatter formatter(DateFormatter::Style::Long, DateFormatter::Style::Medium, services->locale());
+            return formatter.format(last);
+        }
+        case kRowCurrency: {
+            auto shop = services ? services->rshop() : nullptr;
+            auto user = services ? services->lUser() : nullptr;
+            return shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string();
+        }
+        default: return {};
+    }
+}
+
+// ---- Table
+
+long AccountController::numberOfRowsInSection(UITableView&, long section) {
+    return long(rowTypesForSection(sectionTypeForIndex(section), currentConditions()).size());
+}
+
+std::shared_ptr<UITableViewCell> AccountController::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    return cellForType(table, cellTypeForIndexPath(path), path);
+}
+
+std::shared_ptr<UITableViewCell> AccountController::cellForType(UITableView& table, int type, const NSIndexPath& path) {
+    auto cell = accountmenu::dequeueSubtitleCell(table, "ListCellSubtitle");
+    cell->setAccessoryView(nullptr);
+    accountmenu::applyAccessory(*cell);
+    if (type >= 0 && type < int(std::size(kAccountRowLooks))) {
+        const auto& look = kAccountRowLooks[type];
+        accountmenu::applyTitle(*cell, accountmenu::icon(look.iconKey, look.iconScope, iconSize_), localized(look.textKey));
+        std::string detail = detailTextForType(type);
+        if (type == kRowLogout || type == kRowSynchronize) accountmenu::applyLightDetail(*cell, detail);
+        else if (cell->detailTextLabel()) cell->detailTextLabel()->setText(detail);
+        if (type == kRowHidePrices) {
+            auto services = ModelServices::shared();
+            auto user = services ? services->lUser() : nullptr;
+            ZDRAdditions::setSelectionAccessory(*cell, user && user->isPriceHidden());
+        }
+    }
+    cell->setSelectionStyle(UITableViewCellSelectionStyle::Blue);
+    accountmenu::applyTheme(*cell, backgroundPrefix(), path, table, kScopeAccountRows);
+    return cell;
+}
+
+std::optional<double> AccountController::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) {
+    return accountmenu::rowHeight(iconSize_);
+}
+
+void AccountController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    table.deselectRowAtIndexPath(path, true);
+    didSelectType(cellTypeForIndexPath(path), path);
+}
+
+void AccountController::didSelectType(int type, const NSIndexPath& path) {
+    switch (type) {
+        case kRowLogin:
+            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(3, navigationController());
+            break;
+        case kRowLogout: askToLogout(); break;
+        case kRowDeliveryAddresses:
+            if (checkoutProcessor_) checkoutProcessor_->startWithTransitionType(10, navigationController());
+            break;
+        case kRowShoppingLists: openUrlAction(ZDRURL::URL("account/list/list")); break;
+        case kRowOrders:
+            if (orderStatesNeedToUpdated()) loginRequest(path);
+            else openUrlAction(ZDRURL::URL("account/list/order"));
+            break;
+        case kRowDataSheets: openUrlAction(ZDRURL::URL("documents")); break;
+        case kRowHidePrices: {
+            auto services = ModelServices::shared();
+            if (auto user = services ? services->lUser() : nullptr) user->setPriceHidden(!user->priceHiddenFlag());
+            if (tableView_) tableView_->reloadData();
+            break;
+        }
+        case kRowShopSelection:
+            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(8, navigationController());
+            break;
+        case kRowSynchronize:
+            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(6, nullptr);
+            break;
+        case kRowInformation: openUrlAction(ZDRURL::URL("info/fromAccount")); break;
+        case kRowCurrency: accountmenu::navigator().openURL(ZDRURL::URL("info/currency"), true); break;
+        default: break;
+    }
+}
+
+void AccountController::setEditing(bool editing, bool animated) {
+    ScreenViewController::setEditing(editing, animated);
+    if (tableView_) tableView_->setEditing(editing, animated);
+}
+
+// ---- Actions
+
+void AccountController::openUrlAction(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
+    if (isTablet() && ZDRAdditions::isPopover(*this)) {
+        auto screen = accountmenu::navigator().controllerForURL(url, {});
+        if (screen && navigationController()) {
+            navigationController()->pushViewController(screen, true);
+            return;
+        }
+    }
+    accountmenu::navigator().openURLAction(URLAction(url, true));
+}
+
+void AccountController::askToLogout() {
+    std::make_shared<UIAlertView>(localized("confirmation"), localized("confirm_logout"),
+                                  std::dynamic_pointer_cast<UIAlertViewDelegate>(shared_from_this()), localized("cancel"),
+                                  std::vector<std::string>{localized("ok")})
+        ->show();
+}
+
+void AccountController::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
+    if (index == 1) logout();
+}
+
+bool AccountController::dismissVisiblePopover() {
+    auto top = accountmenu::navigator().topViewController();
+    auto navigation = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
+    if (!navigation) navigation = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top);
+    if (!navigation) return false;
+    navigation->dismissVisiblePopoverAnimated(true);
+    return true;
+}
+
+void AccountController::logout() {
+    SC_ASSERT_MAIN_THREAD();
+    // Held: the pops below may release this screen.
+    auto self = shared_from_this();
+    auto navigation = navigationController();
+    bool tablet = isTablet();
+    if (tablet && !dismissVisiblePopover() && navigation && navigation->topViewController() == self)
+        navigation->popViewControllerAnimated(true);
+    if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(5, navigation);
+    // The account tab's root stays: only a screen pushed above the stack's root goes.
+    if (!tablet && navigation && navigation->viewControllers().size() > 1 && navigation->topViewController() == self)
+        navigation->popViewControllerAnimated(true);
+}
+
+void AccountController::loginRequest(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    loginIndexPath_ = path;
+    setActivityMode();
+    postToMain([this] { refreshOrderStates(); });
+}
+
+void AccountController::refreshOrderStates() {
+    if (!loginIndexPath_) return;  // Back gave up meanwhile
+    if (auto lists = UserListServices::shared()) lists->loadOrders();
+    setNormalMode();
+    loginIndexPath_.reset();
+    openUrlAction(ZDRURL::URL("account/list/order"));
+}
+
+void AccountController::backRequest() {
+    SC_ASSERT_MAIN_THREAD();
+    if (checkoutProcessor_) checkoutProcessor_->abortWithTransitionType(0);
+    setNormalMode();
+    loginIndexPath_.reset();
+}
+
+void AccountController::setActivityMode() {
+    SC_ASSERT_MAIN_THREAD();
+    if (viewGlassPane_) return;
+    auto pane = color("glassPane");
+    viewGlassPane_ = std::make_shared<UIView>(view()->bounds());
+    viewGlassPane_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    viewGlassPane_->setBackgroundColor(pane);
+    view()->addSubview(viewGlassPane_);
+    if (auto tabs = tabBarController()) {
+        auto bar = tabs->tabBar();
+        if (auto holder = bar ? bar->superview() : nullptr) {
+            tabBarGlassPane_ = std::make_shared<UIView>(bar->frame());
+            tabBarGlassPane_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+            tabBarGlassPane_->setBackgroundColor(pane);
+            holder->addSubview(tabBarGlassPane_);
+        }
+    }
+    activityButton_ = ZDRActivityBarButtonItem::make(localized("back"), UIBarButtonItemStyle::Bordered, color("action"), nullptr);
+    activityButton_->start();
+    navigationItem()->setRightBarButtonItem(activityButton_);
+    std::weak_ptr<AccountController> weak = std::dynamic_pointer_cast<AccountController>(shared_from_this());
+    navigationItem()->setLeftBarButtonItem(
+        std::make_shared<UIBarButtonItem>(localized("back"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+            if (auto self = weak.lock()) self->backRequest();
+        }));
+}
+
+void AccountController::setNormalMode() {
+    if (viewGlassPane_) viewGlassPane_->removeFromSuperview();
+    if (tabBarGlassPane_) tabBarGlassPane_->removeFromSuperview();
+    viewGlassPane_.reset();
+    tabBarGlassPane_.reset();
+    if (activityButton_) activityButton_->stop();
+    activityButton_.reset();
+    navigationItem()->setLeftBarButtonItem(nullptr);
+    navigationItem()->setRightBarButtonItem(nullptr);
+}
+
+// ---- Login listener
+
+void AccountController::didLogin() {
+    if (tableView_) tableView_->reloadData();
+}
+
+void AccountController::didLogout() {
+    if (tableView_) tableView_->reloadData();
+}
+
+// ---- View
+
+void AccountController::loadView() {
+    ScreenViewController::loadView();
+    view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    view()->setBackgroundColor(UIColor::clearColor());
+    setThemedBackground(backgroundPrefix());
+    auto self = std::dynamic_pointer_cast<AccountController>(shared_from_this());
+    tableView_ = accountmenu::addGroupedTable(*view(), color("groupedSeparatorColor", config::kScopeAccount),
+                                              UITableViewCellSeparatorStyle::SingleLine, self, self);
+}
+
+void AccountController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    iconSize_ = accountmenu::iconSize();
+    setNormalMode();
+}
+
+void AccountController::viewWillAppear(bool animated) {
+    ScreenViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
+    if (tableView_) tableView_->reloadData();
+}

@@ -1,0 +1,239 @@
+#include "screens/account/AccountListController.h"
+#include <algorithm>
+#include "config/ThemeHelper.h"
+#include "model/ModelServices.h"
+#include "model/Order.h"
+#include "model/ShoppingList.h"
+#include "model/UserListServices.h"
+#include "platform/Locale.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/account/AccountMenuLook.h"
+#include "screens/common/PositionListObject.h"
+#include "shell/ZDRURL.h"
+#include "toolkit/ListShopConfig.h"
+
+using namespace platform;
+
+namespace {
+
+UserListServices::List<Order> overviewOrders() {
+    auto lists = UserListServices::shared();
+    return lists ? lists->orders() : UserListServices::List<Order>{};
+}
+
+UserListServices::List<ShoppingList> overviewLists() {
+    auto lists = UserListServices::shared();
+    return lists ? lists->shoppingLists() : UserListServices::List<ShoppingList>{};
+}
+
+Locale overviewLocale() {
+    auto services = ModelServices::shared();
+    return services ? services->locale() : Locale::current();
+}
+
+}  // namespace
+
+void AccountListController::initWithNavigatorURL(const std::string& url, const NavigatorQuery&) {
+    auto slash = url.find_last_of('/');
+    initWithAccountListMode(slash == std::string::npos ? url : url.substr(slash + 1));
+}
+
+bool AccountListController::initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>& arguments,
+                                                      const NavigatorQuery&) {
+    if (selector.rfind("initWithAccountListMode", 0) != 0) return false;
+    initWithAccountListMode(arguments.empty() ? std::string() : arguments.front());
+    return true;
+}
+
+void AccountListController::initWithAccountListMode(const std::string& mode) {
+    mode_ = mode == "order" ? kModeOrders : kModeShoppingLists;
+}
+
+std::pair<std::string, std::string> AccountListController::textsForOrder(const Order& order) {
+    std::string label = order.name().value_or("");
+    if (flag("orderListShowState", config::kScopeAccount))
+        if (auto state = order.stringForState()) label += " (" + *state + ")";
+    DateFormatter day(DateFormatter::Style::Full, DateFormatter::Style::None, overviewLocale());
+    std::string date = day.format(order.date());
+    if (flag("ordersByNumber", config::kScopeAccount)) return {label, date};
+    if (flag("orderListShowNumber", config::kScopeAccount)) return {date, label};
+    DateFormatter time(DateFormatter::Style::None, DateFormatter::Style::Medium, overviewLocale());
+    return {date, time.format(order.date())};
+}
+
+long AccountListController::rowCount() const {
+    return long(mode_ == kModeOrders ? overviewOrders().size() : overviewLists().size());
+}
+
+// ---- Edit button
+
+std::string AccountListController::getEditTitle(bool editing) const { return localized(editing ? "done" : "edit"); }
+
+void AccountListController::setEditTitle(bool editing) {
+    if (auto button = navigationItem()->rightBarButtonItem()) button->setTitle(getEditTitle(editing));
+}
+
+void AccountListController::editButtonAction() { setEditing(!isEditing(), true); }
+
+void AccountListController::setEditing(bool editing, bool animated) {
+    if (swipeIndexPath_) {
+        // A row showing its swiped delete button closes it first.
+        if (tableView_) tableView_->setEditing(false, false);
+        swipeIndexPath_.reset();
+    }
+    ScreenViewController::setEditing(editing, animated);
+    if (tableView_) tableView_->setEditing(editing, animated);
+    if (navigationItem()->rightBarButtonItem()) setEditTitle(editing);
+}
+
+// ---- Table
+
+long AccountListController::numberOfRowsInSection(UITableView&, long) { return rowCount(); }
+
+std::shared_ptr<UITableViewCell> AccountListController::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    auto cell = table.dequeueReusableCellWithIdentifier("ListCell");
+    if (!cell) {
+        cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "ListCell");
+        accountmenu::applyAccessory(*cell);
+    }
+    const char* iconKey = mode_ == kModeOrders ? "order_image" : "list_image";
+    std::string title, detail;
+    if (mode_ == kModeOrders) {
+        auto orders = overviewOrders();
+        if (path.row >= 0 && size_t(path.row) < orders.size() && orders[size_t(path.row)])
+            std::tie(title, detail) = textsForOrder(*orders[size_t(path.row)]);
+    } else {
+        auto lists = overviewLists();
+        if (path.row >= 0 && size_t(path.row) < lists.size() && lists[size_t(path.row)]) {
+            const auto& list = *lists[size_t(path.row)];
+            title = list.name();
+            bool readOnlyIcon = false;
+            if (list.isReadOnly()) {
+                auto config = ListShopConfig::get();
+                if (config) config->getString(config::kScopeAccount, "read_only_list_image", &readOnlyIcon);
+            }
+            if (readOnlyIcon) iconKey = "read_only_list_image";
+        }
+    }
+    accountmenu::applyTitle(*cell, accountmenu::icon(iconKey, config::kScopeAccount, iconSize_), title);
+    cell->detailTextLabel()->setText(detail);
+    // A full date or a number with its state is wider than a phone's row in the menu font: it shrinks to fit.
+    for (const auto& label : {cell->textLabel(), cell->detailTextLabel()}) {
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumFontSize(10);
+    }
+    config::ThemeHelper::setCellBackgroundForCell(*cell, path, table, config::kScopeAccount);
+    return cell;
+}
+
+std::optional<double> AccountListController::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) {
+    return accountmenu::rowHeight(iconSize_);
+}
+
+void AccountListController::willDisplayCell(UITableView&, UITableViewCell& cell, const NSIndexPath&) {
+    bool present = false;
+    auto background = color("lightBackground", config::kScopeAccount, &present);
+    if (present) cell.setBackgroundColor(background);
+}
+
+bool AccountListController::canEditRowAtIndexPath(UITableView&, const NSIndexPath& path) {
+    if (mode_ != kModeShoppingLists || !navigationItem()->rightBarButtonItem()) return false;
+    auto lists = overviewLists();
+    return path.row >= 0 && size_t(path.row) < lists.size() && lists[size_t(path.row)] &&
+           !lists[size_t(path.row)]->isReadOnly();
+}
+
+std::optional<UITableViewCellEditingStyle> AccountListController::editingStyleForRowAtIndexPath(UITableView& table,
+                                                                                                 const NSIndexPath& path) {
+    return canEditRowAtIndexPath(table, path) ? UITableViewCellEditingStyle::Delete : UITableViewCellEditingStyle::None;
+}
+
+void AccountListController::commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    if (style != UITableViewCellEditingStyle::Delete || !canEditRowAtIndexPath(table, path)) return;
+    auto services = UserListServices::shared();
+    auto lists = overviewLists();
+    services->deleteShoppingList(lists[size_t(path.row)]);
+    table.deleteRowsAtIndexPaths({path}, UITableViewRowAnimation::Fade);
+    if (overviewLists().empty()) {
+        setEditing(false, false);
+        navigationItem()->setRightBarButtonItem(nullptr);
+    }
+    table.reloadData();
+    updateEmptyLabel();
+}
+
+void AccountListController::willBeginEditingRowAtIndexPath(UITableView&, const NSIndexPath& path) { swipeIndexPath_ = path; }
+
+void AccountListController::didEndEditingRowAtIndexPath(UITableView&, const NSIndexPath&) { swipeIndexPath_.reset(); }
+
+void AccountListController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    std::shared_ptr<PositionList> list;
+    if (mode_ == kModeOrders) {
+        auto orders = overviewOrders();
+        if (path.row >= 0 && size_t(path.row) < orders.size()) list = orders[size_t(path.row)];
+    } else {
+        auto lists = overviewLists();
+        if (path.row >= 0 && size_t(path.row) < lists.size()) list = lists[size_t(path.row)];
+    }
+    if (list) {
+        navigationItem()->setBackBarButtonItem(std::make_shared<UIBarButtonItem>(localized("back"), UIBarButtonItemStyle::Plain));
+        std::string url = ZDRURL::URL(std::string("account/detail/") + (mode_ == kModeOrders ? "order" : "list"));
+        accountmenu::navigator().openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
+    }
+    table.deselectRowAtIndexPath(path, true);
+}
+
+// ---- View
+
+void AccountListController::updateEmptyLabel() {
+    if (emptyLabel_) emptyLabel_->setHidden(rowCount() > 0);
+}
+
+void AccountListController::loadView() {
+    ScreenViewController::loadView();
+    setThemedBackground(backgroundPrefix());
+    auto self = std::dynamic_pointer_cast<AccountListController>(shared_from_this());
+    tableView_ = accountmenu::addGroupedTable(*view(), color("groupedSeparatorColor", config::kScopeAccount),
+                                              UITableViewCellSeparatorStyle::SingleLine, self, self);
+}
+
+void AccountListController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    iconSize_ = accountmenu::iconSize();
+    if (mode_ == kModeOrders) setEditing(false, true);
+    setEditTitle(isEditing());
+    emptyLabel_ = std::make_shared<UILabel>(tableView_->frame());
+    emptyLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    emptyLabel_->setTextAlignment(NSTextAlignment::Center);
+    emptyLabel_->setText(localized("list_is_empty"));
+    emptyLabel_->setTextColor(color("textColor"));
+    emptyLabel_->setBackgroundColor(tableView_->backgroundColor());
+    tableView_->addSubview(emptyLabel_);
+}
+
+void AccountListController::viewWillAppear(bool animated) {
+    ScreenViewController::viewWillAppear(animated);
+    updateEmptyLabel();
+    if (mode_ == kModeOrders) {
+        navigationItem()->setRightBarButtonItem(nullptr);
+        setTitle(localized("orders"));
+    } else {
+        if (!overviewLists().empty()) {
+            std::weak_ptr<AccountListController> weak = std::dynamic_pointer_cast<AccountListController>(shared_from_this());
+            navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
+                getEditTitle(tableView_->isEditing()), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+                    if (auto self = weak.lock()) self->editButtonAction();
+                }));
+        } else {
+            navigationItem()->setRightBarButtonItem(nullptr);
+        }
+        setTitle(localized("shopping_lists"));
+    }
+    if (flag("simpleBackButton", config::kScopeAccount)) setTitle(localized("back"));
+    tableView_->reloadData();
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include "platform/ui/Geometry.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITableView.h"
+#include "toolkit/ScreenViewController.h"
+
+class Order;
+
+// The list overview ("account/list/(initWithAccountListMode:)"): the user's past orders ("order") or shopping
+// lists (any other word), one row each, in the order the user-side lists hold them; a row opens the list detail
+// ("account/detail/order" or "account/detail/list", the object under "list"). In the lists mode an Edit button
+// (while there is a list) lets the user delete lists that are not read-only. Holds no copy of the data: every
+// count, cell and action reads the user-side lists at that moment. Owned by its navigation stack; main thread only.
+class AccountListController : public ScreenViewController,
+                              public platform::UITableViewDataSource,
+                              public platform::UITableViewDelegate {
+public:
+    enum Mode { kModeShoppingLists = 0, kModeOrders = 1 };
+
+    void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
+    bool initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>& arguments,
+                                   const platform::NavigatorQuery& query) override;
+    void initWithAccountListMode(const std::string& mode);
+
+    int accountListMode() const { return mode_; }
+    std::string backgroundPrefix() const { return "accountList"; }
+    const std::shared_ptr<platform::UITableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<platform::UILabel>& emptyLabel() const { return emptyLabel_; }
+
+    // Text and detail of an order's row, by the account scope's "ordersByNumber", "orderListShowState" and
+    // "orderListShowNumber".
+    static std::pair<std::string, std::string> textsForOrder(const Order& order);
+
+    void editButtonAction();
+    void setEditTitle(bool editing);
+    std::string getEditTitle(bool editing) const;
+
+    long numberOfRowsInSection(platform::UITableView& table, long section) override;
+    std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
+                                                                     const platform::NSIndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    bool canEditRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    std::optional<platform::UITableViewCellEditingStyle> editingStyleForRowAtIndexPath(platform::UITableView& table,
+                                                                                       const platform::NSIndexPath& path) override;
+    void commitEditingStyle(platform::UITableView& table, platform::UITableViewCellEditingStyle style,
+                            const platform::NSIndexPath& path) override;
+    void didSelectRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    void willDisplayCell(platform::UITableView& table, platform::UITableViewCell& cell, const platform::NSIndexPath& path) override;
+    void willBeginEditingRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    void didEndEditingRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    void setEditing(bool editing, bool animated) override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    std::string className() const override { return "AccountListController"; }
+
+private:
+    long rowCount() const;
+    void updateEmptyLabel();
+
+    int mode_ = kModeShoppingLists;
+    std::shared_ptr<platform::UITableView> tableView_;
+    std::shared_ptr<platform::UILabel> emptyLabel_;
+    std::optional<platform::NSIndexPath> swipeIndexPath_;
+    platform::CGSize iconSize_{0, 0};
+};

@@ -1,0 +1,142 @@
+#include "screens/account/AccountModifyController.h"
+#include <algorithm>
+#include "model/ModelServices.h"
+#include "model/RUser.h"
+#include "model/User.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableViewCell.h"
+#include "screens/account/AccountMenuLook.h"
+#include "shell/AppDelegate.h"
+#include "shell/CommonProcessor.h"
+#include "shell/RememberedLogin.h"
+#include "shell/SyncProcessor.h"
+#include "shell/ZDRConfiguredBarViewController.h"
+#include "platform/ui/URLNavigator.h"
+#include "toolkit/ZDRTableViewAdditions.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
+
+using namespace platform;
+
+void AccountModifyController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
+    checkoutProcessor_ = CommonProcessor::instanceNamed("CheckoutProcessor");
+    setTitle(localized("account"));
+}
+
+bool AccountModifyController::offersHidePrices() {
+    // Without the shop's consent the user's choice would hide nothing: no row then.
+    if (!flag("userCanHidePrices", config::kScopeCatalog)) return false;
+    auto services = ModelServices::shared();
+    auto remote = services ? services->rUser() : nullptr;
+    return remote && remote->pricePermissionLevel() != 0;
+}
+
+long AccountModifyController::numberOfRowsInSection(UITableView&, long) { return offersHidePrices() ? 3 : 2; }
+
+std::shared_ptr<UITableViewCell> AccountModifyController::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    auto cell = accountmenu::dequeueSubtitleCell(table, "ListCellSubtitle");
+    cell->setAccessoryView(nullptr);
+    ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::DisclosureIndicator);
+    auto user = ModelServices::shared() ? ModelServices::shared()->lUser() : nullptr;
+    switch (path.row) {
+        case kRowLogout: {
+            accountmenu::applyTitle(*cell, accountmenu::icon("logout_image", config::kScopeAccount, iconSize_), localized("logout"));
+            auto delegate = AppDelegate::shared();
+            auto name = delegate ? delegate->rememberedLogin().username() : std::nullopt;
+            accountmenu::applyLightDetail(*cell, localized("logged_in_as") + " " + name.value_or(""));
+            break;
+        }
+        case kRowDeliveryAddresses:
+            accountmenu::applyTitle(*cell, accountmenu::icon("addr_image", config::kScopeAccount, iconSize_),
+                                    localized("delivery_address"));
+            break;
+        case kRowHidePrices:
+            accountmenu::applyTitle(*cell, accountmenu::icon("hide_price_image", config::kScopeAccount, iconSize_),
+                                    localized("hide_price"));
+            if (user && user->isPriceHidden()) ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::Checkmark);
+            else ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::None);
+            break;
+        default: break;
+    }
+    cell->setSelectionStyle(UITableViewCellSelectionStyle::Blue);
+    accountmenu::applyTheme(*cell, "accountModify", path, table, config::kScopeAccount);
+    return cell;
+}
+
+std::optional<double> AccountModifyController::heightForRowAtIndexPath(UITableView&, const NSIndexPath&) {
+    return accountmenu::rowHeight(iconSize_);
+}
+
+void AccountModifyController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    table.deselectRowAtIndexPath(path, true);
+    switch (path.row) {
+        case kRowLogout:
+            std::make_shared<UIAlertView>(localized("confirmation"), localized("confirm_logout"),
+                                          std::dynamic_pointer_cast<UIAlertViewDelegate>(shared_from_this()),
+                                          localized("cancel"), std::vector<std::string>{localized("ok")})
+                ->show();
+            break;
+        case kRowDeliveryAddresses:
+            if (checkoutProcessor_) checkoutProcessor_->startWithTransitionType(10, navigationController());
+            break;
+        case kRowHidePrices: {
+            auto services = ModelServices::shared();
+            if (auto user = services ? services->lUser() : nullptr) user->setPriceHidden(!user->priceHiddenFlag());
+            table.reloadData();
+            break;
+        }
+        default: break;
+    }
+}
+
+void AccountModifyController::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
+    if (index == 1) logout();
+}
+
+void AccountModifyController::logout() {
+    auto self = shared_from_this();
+    auto navigation = navigationController();
+    bool tablet = isTablet();
+    if (tablet) {
+        auto top = accountmenu::navigator().topViewController();
+        auto bar = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
+        if (bar) bar->dismissVisiblePopoverAnimated(true);
+        else if (navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);
+    }
+    if (auto sync = SyncProcessor::instance()) sync->startWithTransitionType(5, navigation);
+    if (!tablet && navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);
+}
+
+void AccountModifyController::setEditing(bool editing, bool animated) {
+    ScreenViewController::setEditing(editing, animated);
+    if (tableView_) tableView_->setEditing(editing, animated);
+}
+
+void AccountModifyController::loadView() {
+    ScreenViewController::loadView();
+    setThemedBackground("accountModify");
+    auto self = std::dynamic_pointer_cast<AccountModifyController>(shared_from_this());
+    tableView_ = accountmenu::addGroupedTable(*view(), color("groupedSeparatorColor", config::kScopeAccount),
+                                              UITableViewCellSeparatorStyle::None, self, self);
+}
+
+void AccountModifyController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    iconSize_ = accountmenu::iconSize();
+    if (flag("fixedPopoverSize"))
+        setContentSizeForViewInPopover(CGSizeMake(number("fixedPopoverWidth"), number("fixedPopoverHeight")));
+}
+
+void AccountModifyController::viewWillAppear(bool animated) {
+    ScreenViewController::viewWillAppear(animated);
+    if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
+    tableView_->reloadData();
+}
+
+void AccountModifyController::viewDidAppear(bool animated) {
+    ScreenViewController::viewDidAppear(animated);
+    if (!isTablet() || !ZDRAdditions::isPopover(*this) || flag("fixedPopoverSize")) return;
+    setContentSizeForViewInPopover(CGSizeMake(320, std::max(140.0, tableView_->contentSize().height)));
+    ZDRAdditions::forcePopoverSize(*this);
+}

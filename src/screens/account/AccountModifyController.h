@@ -1,0 +1,48 @@
+#pragma once
+#include <memory>
+#include <string>
+#include "platform/ui/Geometry.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UITableView.h"
+#include "toolkit/ScreenViewController.h"
+
+class CommonProcessor;
+
+// The account menu ("account/modify"): one section with log out (asked first), the delivery addresses and, for
+// a user whose prices the shop lets hide (the catalogue's "userCanHidePrices" and a price permission), hide
+// prices with its check box. The check box shows whether prices are hidden now, so it never claims what the
+// catalogue does not do. Reloads on every appearance. Owned by its navigation stack; main thread only.
+class AccountModifyController : public ScreenViewController,
+                                public platform::UITableViewDataSource,
+                                public platform::UITableViewDelegate,
+                                public platform::UIAlertViewDelegate {
+public:
+    enum Row { kRowLogout = 0, kRowDeliveryAddresses = 1, kRowHidePrices = 2 };
+
+    void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
+    const std::shared_ptr<platform::UITableView>& tableView() const { return tableView_; }
+    // Whether the hide-prices row shows.
+    static bool offersHidePrices();
+
+    long numberOfRowsInSection(platform::UITableView& table, long section) override;
+    std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
+                                                                     const platform::NSIndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    void didSelectRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
+    void setEditing(bool editing, bool animated) override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    std::string className() const override { return "AccountModifyController"; }
+
+private:
+    void logout();
+
+    std::shared_ptr<CommonProcessor> checkoutProcessor_;
+    std::shared_ptr<platform::UITableView> tableView_;
+    platform::CGSize iconSize_{0, 0};
+};

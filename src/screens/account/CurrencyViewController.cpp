@@ -1,0 +1,97 @@
+#include "screens/account/CurrencyViewController.h"
+#include <cstdio>
+#include "model/Basket.h"
+#include "model/ModelServices.h"
+#include "model/User.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableViewCell.h"
+#include "screens/account/AccountMenuLook.h"
+#include "config/ThemeHelper.h"
+#include "toolkit/ZDRTableViewAdditions.h"
+
+using namespace platform;
+
+namespace {
+std::shared_ptr<User> currencyUser() {
+    auto services = ModelServices::shared();
+    return services ? services->lUser() : nullptr;
+}
+}  // namespace
+
+CurrencyViewController::CurrencyViewController() = default;
+
+void CurrencyViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery& query) {
+    setTitle(localized("currency_selection"));
+    if (auto hides = query.find("hidesBottomBar"); hides != query.end()) setHidesBottomBarWhenPushed(hides->second.toBool());
+}
+
+std::string CurrencyViewController::titleForCurrency(const RCurrency& currency) {
+    std::string name = currency.name().value_or(currency.iso());
+    if (name == currency.iso()) return currency.iso();
+    return currency.iso() + ": " + name;
+}
+
+std::string CurrencyViewController::detailForCurrency(const RCurrency& currency, const std::string& mainCurrency) {
+    if (currency.exchangeRate() == 1.0f) return {};
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.2f", double(currency.exchangeRate()));
+    return "1 " + currency.string() + " = " + rate + " " + mainCurrency;
+}
+
+long CurrencyViewController::numberOfRowsInSection(UITableView&, long) { return long(currencies_.size()); }
+
+std::shared_ptr<UITableViewCell> CurrencyViewController::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    auto cell = table.dequeueReusableCellWithIdentifier("CurrencyCell");
+    if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "CurrencyCell");
+    if (path.row >= 0 && size_t(path.row) < currencies_.size()) {
+        const auto& currency = currencies_[size_t(path.row)];
+        cell->textLabel()->setText(titleForCurrency(currency));
+        cell->detailTextLabel()->setText(detailForCurrency(currency, mainCurrency_));
+        auto user = currencyUser();
+        bool chosen = user && user->currencyIndex() == uint32_t(path.row);
+        ZDRAdditions::setAccessoryTypeZDR(*cell, chosen ? UITableViewCellAccessoryType::Checkmark
+                                                        : UITableViewCellAccessoryType::None);
+    }
+    for (const auto& label : {cell->textLabel(), cell->detailTextLabel()}) {
+        label->setBackgroundColor(color("clear", config::kScopeInfo));
+        label->setFont(font("smallBold", config::kScopeInfo));
+        label->setTextColor(color("detailText", config::kScopeInfo));
+    }
+    cell->setSelectionStyle(UITableViewCellSelectionStyle::Blue);
+    config::ThemeHelper::setCellBackgroundForCell(*cell, path, table, config::kScopeInfo);
+    return cell;
+}
+
+void CurrencyViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    auto user = currencyUser();
+    if (!user || user->currencyIndex() == uint32_t(path.row) || path.row < 0 || size_t(path.row) >= currencies_.size()) {
+        table.deselectRowAtIndexPath(path, true);
+        return;
+    }
+    user->setCurrencyIndex(uint32_t(path.row));
+    table.deselectRowAtIndexPath(path, true);
+    table.reloadData();
+    auto services = ModelServices::shared();
+    if (auto basket = services ? services->basket() : nullptr) basket->updateTimestamp();
+    if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void CurrencyViewController::loadView() {
+    ScreenViewController::loadView();
+    setThemedBackground("languageSelection");
+    auto self = std::dynamic_pointer_cast<CurrencyViewController>(shared_from_this());
+    tableView_ = accountmenu::addGroupedTable(*view(), color("groupedSeparatorColor", config::kScopeInfo),
+                                              UITableViewCellSeparatorStyle::SingleLine, self, self);
+}
+
+void CurrencyViewController::viewDidLoad() {
+    ScreenViewController::viewDidLoad();
+    auto services = ModelServices::shared();
+    auto shop = services ? services->rshop() : nullptr;
+    currencies_ = shop && shop->currencies() ? *shop->currencies() : std::vector<RCurrency>{};
+    auto main = shop ? shop->mainCurrency() : nullptr;
+    mainCurrency_ = main ? main->string() : std::string();
+}

@@ -1,0 +1,165 @@
+// The list overview (orders and shopping lists: rows, deleting, the empty notice, opening one), the currency
+// choice (row texts, choosing) and the account menu's rows.
+#include "model/Basket.h"
+#include "model/Order.h"
+#include "model/ShoppingList.h"
+#include "model/User.h"
+#include "model/UserLists.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableViewCell.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/account/AccountListController.h"
+#include "screens/account/AccountModifyController.h"
+#include "screens/account/CurrencyViewController.h"
+#include "screens/common/AccountListDetailController.h"
+#include "shell/ZDRURL.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(CurrencyRows, TitleAndRateTexts) {
+    struct Case {
+        RCurrency currency;
+        std::string title, detail;
+    } cases[] = {
+        {RCurrency("EUR", std::string("EUR"), 1.0f), "EUR", ""},                // the code alone; rate 1: no detail
+        {RCurrency("USD", std::nullopt, 1.08f), "USD", "1 USD = 1.08 Euro"},    // no name: the code is the name
+        {RCurrency("CHF", std::string("Franken"), 1.2345f), "CHF: Franken", "1 Franken = 1.23 Euro"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CurrencyViewController::titleForCurrency(c.currency), c.title);
+        EXPECT_EQ(CurrencyViewController::detailForCurrency(c.currency, "Euro"), c.detail);
+    }
+}
+
+class AccountListsTest : public screenstest::DemoCatalogueFixture {
+protected:
+    template <class Screen>
+    std::shared_ptr<Screen> open(const std::string& path) {
+        auto root = std::make_shared<UIViewController>();
+        navigation = UINavigationController::withRoot(root);
+        auto top = delegate->window()->rootViewController();
+        while (top->presentedViewController()) top = top->presentedViewController();
+        top->presentViewController(navigation, false);
+        auto screen = std::make_shared<Screen>();
+        screen->initWithNavigatorURL(ZDRURL::URL(path), {});
+        navigation->pushViewController(screen, false);
+        RunLoop::main()->runPending();
+        return screen;
+    }
+    template <class Screen>
+    std::vector<std::string> texts(Screen& screen) {
+        std::vector<std::string> out;
+        auto& table = *screen.tableView();
+        for (long r = 0; r < screen.numberOfRowsInSection(table, 0); ++r) {
+            auto cell = screen.cellForRowAtIndexPath(table, {0, r});
+            std::string text = cell->textLabel()->text();
+            if (!cell->detailTextLabel()->text().empty()) text += " | " + cell->detailTextLabel()->text();
+            out.push_back(text);
+        }
+        return out;
+    }
+    std::shared_ptr<Order> storeOrder(const char* id, const char* name, double date, int32_t state) {
+        auto order = std::make_shared<Order>(ZDRData::copyOf(std::string_view(id)), std::string(name),
+                                             std::vector<PositionPtr>{}, Date(date), state, std::nullopt);
+        delegate->userLists()->storeOrder(order);
+        return order;
+    }
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(AccountListsTest, OrdersShowNameStateAndDateNewestFirstAndOpenTheirDetail) {
+    launchSynced();
+    storeOrder("o-1", "Bestellung 100001", 1765022400, Order::kStateClosed);
+    storeOrder("o-2", "Bestellung 100002", 1765540800, Order::kStatePending);
+    auto screen = open<AccountListController>("account/list/order");
+    EXPECT_EQ(screen->accountListMode(), AccountListController::kModeOrders);
+    EXPECT_EQ(screen->title(), "Bestellungen");
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
+    // The demo shop shows the full date, then the order's number with its state.
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Freitag, 12. Dezember 2025 | Bestellung 100002 (in Bearbeitung)",
+                                                        "Samstag, 6. Dezember 2025 | Bestellung 100001 (abgeschlossen)"}));
+    EXPECT_TRUE(screen->emptyLabel()->isHidden());
+    EXPECT_FALSE(screen->canEditRowAtIndexPath(*screen->tableView(), {0, 0}));
+    savePicture("account-orders-phone.png");
+
+    screen->tableView()->userSelectRowAtIndexPath({0, 0});
+    RunLoop::runUntil([&] { return navigation->topViewController() != screen; }, std::chrono::seconds(5));
+    auto detail = std::dynamic_pointer_cast<AccountListDetailController>(navigation->topViewController());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->positionList(), delegate->userLists()->orders().front());
+}
+
+TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButton) {
+    launchSynced();
+    auto shopList = std::make_shared<ShoppingList>(std::string("Vom Shop"));
+    shopList->setReadOnly(true);
+    delegate->userLists()->storeShoppingList(shopList);
+    delegate->userLists()->storeShoppingList(std::make_shared<ShoppingList>(std::string("Garten")));
+    auto screen = open<AccountListController>("account/list/list");
+    EXPECT_EQ(screen->title(), "Einkaufslisten");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Garten", "Vom Shop"}));
+    auto edit = screen->navigationItem()->rightBarButtonItem();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->title(), "Bearbeiten");
+    auto& table = *screen->tableView();
+    EXPECT_TRUE(screen->canEditRowAtIndexPath(table, {0, 0}));
+    EXPECT_FALSE(screen->canEditRowAtIndexPath(table, {0, 1}));
+    EXPECT_EQ(screen->editingStyleForRowAtIndexPath(table, {0, 1}), UITableViewCellEditingStyle::None);
+
+    // A swiped row's delete button closes before editing starts.
+    screen->willBeginEditingRowAtIndexPath(table, {0, 0});
+    screen->editButtonAction();
+    EXPECT_TRUE(table.isEditing());
+    EXPECT_EQ(edit->title(), "Fertig");
+    screen->commitEditingStyle(table, UITableViewCellEditingStyle::Insert, {0, 0});  // not a deletion: nothing
+    EXPECT_EQ(delegate->userLists()->shoppingLists().size(), 2u);
+    screen->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 1});  // read-only: kept
+    screen->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 0});
+    delegate->userLists()->loadShoppingLists();
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Vom Shop"}));
+    EXPECT_NE(screen->navigationItem()->rightBarButtonItem(), nullptr);
+
+    // Without lists: no Edit button, the empty notice.
+    delegate->userLists()->deleteShoppingList(delegate->userLists()->shoppingLists().front());
+    screen->viewWillAppear(false);
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
+    EXPECT_FALSE(screen->emptyLabel()->isHidden());
+    EXPECT_EQ(screen->emptyLabel()->text(), "Diese Liste ist leer.");
+}
+
+TEST_F(AccountListsTest, ChoosingAnotherCurrencyStoresItRenewsTheBasketAndGoesBack) {
+    launchSynced();
+    auto screen = open<CurrencyViewController>("info/currency");
+    EXPECT_EQ(screen->title(), "Währung");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"EUR: Euro", "USD | 1 USD = 1.08 Euro"}));
+    auto& table = *screen->tableView();
+    EXPECT_EQ(screen->cellForRowAtIndexPath(table, {0, 0})->accessoryType(), UITableViewCellAccessoryType::Checkmark);
+    EXPECT_EQ(screen->cellForRowAtIndexPath(table, {0, 1})->accessoryType(), UITableViewCellAccessoryType::None);
+    savePicture("account-currency-phone.png");
+
+    table.userSelectRowAtIndexPath({0, 0});  // the chosen one: stays
+    RunLoop::main()->runPending();
+    EXPECT_EQ(navigation->topViewController(), screen);
+    double before = delegate->basket()->date().seconds;
+    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(20));
+    table.userSelectRowAtIndexPath({0, 1});
+    RunLoop::main()->runPending();
+    EXPECT_EQ(delegate->lUser()->currencyIndex(), 1u);
+    EXPECT_GT(delegate->basket()->date().seconds, before);
+    EXPECT_NE(navigation->topViewController(), screen);
+    EXPECT_EQ(delegate->rshop()->currency(delegate->lUser()->currencyIndex()), "USD");
+}
+
+TEST_F(AccountListsTest, TheAccountMenuOffersHidingPricesOnlyWhereTheShopHidesThem) {
+    launchSynced();
+    auto screen = open<AccountModifyController>("account/modify");
+    EXPECT_EQ(screen->title(), "Konto");
+    // The demo shop does not let users hide prices: a tick there would hide nothing.
+    EXPECT_FALSE(AccountModifyController::offersHidePrices());
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Abmelden | Angemeldet als demo", "Lieferadressen"}));
+}
+
+}  // namespace

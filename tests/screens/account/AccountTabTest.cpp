@@ -1,0 +1,217 @@
+// The account tab: which rows its sections hold for the login state and each switch of the shop, what the demo
+// user sees and where the rows lead (logout after the question, the orders after their states were read again),
+// and the tablet's two sections.
+#include "model/Order.h"
+#include "platform/ClassRegistry.h"
+#include "model/UserLists.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableViewCell.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/account/AccountController.h"
+#include "screens/account/AccountControllerIPad.h"
+#include "screens/account/AccountListController.h"
+#include "shell/SyncProcessor.h"
+#include "shell/ZDRURL.h"
+
+using namespace platform;
+
+namespace {
+
+using Rows = std::vector<int>;
+using C = AccountController::Conditions;
+enum : int {
+    kLogin = AccountController::kRowLogin,
+    kLogout = AccountController::kRowLogout,
+    kAddresses = AccountController::kRowDeliveryAddresses,
+    kLists = AccountController::kRowShoppingLists,
+    kOrders = AccountController::kRowOrders,
+    kSheets = AccountController::kRowDataSheets,
+    kHide = AccountController::kRowHidePrices,
+    kShops = AccountController::kRowShopSelection,
+    kSync = AccountController::kRowSynchronize,
+    kInfo = AccountController::kRowInformation,
+    kCurrency = AccountController::kRowCurrency,
+};
+
+TEST(AccountTabRows, SectionsHoldTheRowsOfTheLoginStateAndTheSwitches) {
+    struct Case {
+        const char* name;
+        C conditions;
+        Rows account, lists, settings;
+    } cases[] = {
+        {"logged out with accounts", {.hasUserAccount = true}, {kLogin}, {kLists}, {kInfo, kSync}},
+        {"logged in", {.loggedIn = true, .hasUserAccount = true}, {kLogout, kAddresses}, {kLists, kOrders}, {kInfo, kSync}},
+        {"addresses hidden", {.loggedIn = true, .hasUserAccount = true, .hideAddresses = true}, {kLogout}, {kLists, kOrders}, {kInfo, kSync}},
+        {"no accounts: orders always", {}, {kLogin}, {kLists, kOrders}, {kInfo, kSync}},
+        {"separate lists, data sheets", {.loggedIn = true, .hasUserAccount = true, .separateListsController = true, .hasDataSheets = true},
+         {kLogout, kAddresses}, {kOrders, kSheets}, {kInfo, kSync}},
+        {"logged out with data sheets", {.hasUserAccount = true, .hasDataSheets = true}, {kLogin}, {kLists, kSheets}, {kInfo, kSync}},
+        {"hide prices", {.loggedIn = true, .hasUserAccount = true, .showHidePriceOption = true}, {kLogout, kAddresses},
+         {kLists, kOrders}, {kHide, kInfo, kSync}},
+        {"several shops after hide prices", {.loggedIn = true, .hasUserAccount = true, .showHidePriceOption = true, .severalShops = true},
+         {kLogout, kAddresses}, {kLists, kOrders}, {kHide, kShops, kInfo, kSync}},
+        {"several currencies last", {.hasUserAccount = true, .severalShops = true, .showCurrencySelection = true}, {kLogin}, {kLists},
+         {kShops, kInfo, kSync, kCurrency}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AccountController::rowTypesForSection(AccountController::kSectionAccount, c.conditions), c.account) << c.name;
+        EXPECT_EQ(AccountController::rowTypesForSection(AccountController::kSectionLists, c.conditions), c.lists) << c.name;
+        EXPECT_EQ(AccountController::rowTypesForSection(AccountController::kSectionSettings, c.conditions), c.settings) << c.name;
+    }
+    EXPECT_TRUE(AccountController::rowTypesForSection(7, C{}).empty());
+}
+
+// The sync processor's flows as the account rows start them; a logout logs out at once, as the application's does.
+class RecordingSyncProcessor : public SyncProcessor {
+public:
+    void startWithTransitionType(uint32_t type, std::shared_ptr<UINavigationController>) override {
+        started.push_back(type);
+        if (type == kStartLogout)
+            if (auto delegate = AppDelegate::shared()) delegate->didLogout();
+    }
+    std::string className() const override { return "CustomSyncProcessor"; }
+    static inline std::vector<uint32_t> started;
+};
+
+class AccountTabTest : public screenstest::DemoCatalogueFixture {
+protected:
+    void SetUp() override {
+        DemoCatalogueFixture::SetUp();
+        ClassRegistry::shared().add<RecordingSyncProcessor>("CustomSyncProcessor", "SyncProcessor");
+        SyncProcessor::resetInstance();
+        RecordingSyncProcessor::started.clear();
+    }
+    void TearDown() override {
+        ClassRegistry::shared().unregisterClass("CustomSyncProcessor");
+        SyncProcessor::resetInstance();
+        DemoCatalogueFixture::TearDown();
+    }
+    std::shared_ptr<UINavigationController> showInNavigation(const std::shared_ptr<UIViewController>& screen) {
+        auto navigation = UINavigationController::withRoot(screen);
+        auto top = delegate->window()->rootViewController();
+        while (top->presentedViewController()) top = top->presentedViewController();
+        top->presentViewController(navigation, false);
+        RunLoop::main()->runPending();
+        return navigation;
+    }
+    std::shared_ptr<AccountController> openTab(std::shared_ptr<AccountController> screen = nullptr) {
+        if (!screen) screen = std::make_shared<AccountController>();
+        screen->initWithNavigatorURL(ZDRURL::URL("account/overview"), {});
+        navigation = showInNavigation(screen);
+        return screen;
+    }
+    // Each section's row texts, and the details of the rows that have one ("title=detail").
+    std::vector<std::vector<std::string>> rows(AccountController& screen) {
+        std::vector<std::vector<std::string>> out;
+        auto& table = *screen.tableView();
+        for (long s = 0; s < screen.numberOfSectionsInTableView(table); ++s) {
+            out.emplace_back();
+            for (long r = 0; r < screen.numberOfRowsInSection(table, s); ++r) {
+                auto cell = screen.cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(r, s));
+                std::string text = cell->textLabel()->text();
+                if (!cell->detailTextLabel()->text().empty()) text += "=" + cell->detailTextLabel()->text();
+                out.back().push_back(text);
+            }
+        }
+        return out;
+    }
+    std::shared_ptr<UINavigationController> navigation;
+};
+
+TEST_F(AccountTabTest, TheDemoUserSeesTheAccountListsAndSettingsAndLogsOutAfterTheQuestion) {
+    launchSynced();
+    auto screen = openTab();
+    EXPECT_EQ(screen->title(), "Mein Konto");
+    ASSERT_NE(screen->tabBarItem(), nullptr);
+    EXPECT_NE(screen->tabIcon(), nullptr);
+    EXPECT_EQ(screen->tabIconOn(), screen->tabIcon());  // no "controlStateSelected" in the demo shop
+    auto shown = rows(*screen);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"Abmelden=Angemeldet als demo", "Lieferadressen"}));
+    EXPECT_EQ(shown[1], (std::vector<std::string>{"Einkaufslisten", "Bestellungen", "Datenblätter"}));
+    // The demo server offers two shops, the demo shop two currencies.
+    ASSERT_EQ(shown[2].size(), 4u);
+    EXPECT_EQ(shown[2][0], "Shop wählen=" + delegate->shopConfigurationModel()->selectableShopForId(demo::kDemoShopId)->name);
+    EXPECT_EQ(shown[2][1], "Info");
+    EXPECT_EQ(shown[2][2].rfind("Synchronisieren", 0), 0u) << shown[2][2];
+    EXPECT_EQ(shown[2][3], "Währung=Euro");
+    EXPECT_EQ(*screen->heightForRowAtIndexPath(*screen->tableView(), {0, 0}), 40.0);  // the 32-point icon + 8
+    savePicture("account-tab-phone.png");
+
+    UIAlertBase::clearHistory();
+    RecordingSyncProcessor::started.clear();  // the start-up's own flow
+    screen->tableView()->userSelectRowAtIndexPath({0, 0});
+    auto question = UIAlertBase::topAlert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(UIAlertBase::history().back().message, "Möchten Sie sich wirklich abmelden?");
+    question->pressButton(0);  // cancel: still logged in
+    RunLoop::main()->runPending();
+    EXPECT_TRUE(delegate->loggedIn());
+    EXPECT_TRUE(RecordingSyncProcessor::started.empty());
+    screen->tableView()->userSelectRowAtIndexPath({0, 0});
+    UIAlertBase::topAlert()->pressButton(1);
+    RunLoop::runUntil([&] { return !delegate->loggedIn(); }, std::chrono::seconds(5));
+    RunLoop::main()->runPending();
+    EXPECT_FALSE(delegate->loggedIn());
+    EXPECT_EQ(RecordingSyncProcessor::started, (std::vector<uint32_t>{SyncProcessor::kStartLogout}));
+    // The tab stays, redrawn for a guest: no addresses, no orders.
+    EXPECT_EQ(navigation->topViewController(), screen);
+    shown = rows(*screen);
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"Anmelden"}));
+    EXPECT_EQ(shown[1], (std::vector<std::string>{"Einkaufslisten", "Datenblätter"}));
+}
+
+TEST_F(AccountTabTest, OrdersWithStatesAreReadAgainThenOpenAndBackGivesUp) {
+    launchSynced();
+    auto order = std::make_shared<Order>(ZDRData::copyOf(std::string_view("o-1")), std::string("Bestellung 100001"),
+                                         std::vector<PositionPtr>{}, Date(1765000000), Order::kStatePending, std::nullopt);
+    auto screen = openTab();
+    // Stored behind the lists' back: only reading the stores again shows it.
+    ASSERT_TRUE(delegate->ra()->storeOrderSynchronouslyWithId(*order->orderId(), *order));
+    ASSERT_TRUE(screen->orderStatesNeedToUpdated());
+
+    // Back while waiting: the bar comes back, the panes go and nothing opens.
+    screen->loginRequest({1, 1});
+    EXPECT_TRUE(screen->isInActivityMode());
+    ASSERT_NE(screen->navigationItem()->leftBarButtonItem(), nullptr);
+    screen->backRequest();
+    RunLoop::main()->runPending();
+    EXPECT_FALSE(screen->isInActivityMode());
+    EXPECT_FALSE(screen->loginIndexPath().has_value());
+    EXPECT_EQ(screen->navigationItem()->leftBarButtonItem(), nullptr);
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    // The orders row: the activity mode, then the orders as stored now.
+    screen->tableView()->userSelectRowAtIndexPath({1, 1});
+    EXPECT_TRUE(screen->isInActivityMode());
+    EXPECT_EQ(screen->loginIndexPath(), NSIndexPath::indexPathForRow(1, 1));
+    RunLoop::runUntil([&] { return navigation->topViewController() != screen; }, std::chrono::seconds(5));
+    EXPECT_FALSE(screen->isInActivityMode());
+    auto orders = std::dynamic_pointer_cast<AccountListController>(navigation->topViewController());
+    ASSERT_NE(orders, nullptr);
+    EXPECT_EQ(orders->accountListMode(), AccountListController::kModeOrders);
+    ASSERT_EQ(delegate->userLists()->orders().size(), 1u);
+    EXPECT_EQ(*delegate->userLists()->orders().front()->name(), "Bestellung 100001");
+}
+
+TEST_F(AccountTabTest, TheTabletShowsTheAccountAndSettingsWithoutArrowsOnTheFlowRows) {
+    DeviceProfile::setCurrent(DeviceProfile::tablet());
+    UIScreen::mainScreen()->reset();
+    launchSynced();
+    auto screen = openTab(std::make_shared<AccountControllerIPad>());
+    EXPECT_EQ(screen->sectionTypeForIndex(0), AccountController::kSectionAccount);
+    EXPECT_EQ(screen->sectionTypeForIndex(1), AccountController::kSectionSettings);
+    auto shown = rows(*screen);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"Abmelden=Angemeldet als demo", "Lieferadressen"}));
+    auto& table = *screen->tableView();
+    auto logout = screen->cellForRowAtIndexPath(table, {0, 0});
+    EXPECT_EQ(logout->accessoryType(), UITableViewCellAccessoryType::None);
+    EXPECT_EQ(logout->accessoryView(), nullptr);
+    auto info = screen->cellForRowAtIndexPath(table, {1, 0});
+    EXPECT_NE(info->accessoryView(), nullptr);  // the demo shop's coloured arrow
+    savePicture("account-tab-tablet.png");
+}
+
+}  // namespace

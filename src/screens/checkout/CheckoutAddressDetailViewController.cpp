@@ -24,18 +24,18 @@ std::function<std::shared_ptr<platform::ABPeoplePickerNavigationController>()>& 
     return maker;
 }
 
-std::optional<std::string> textOf(const Value& value) {
+std::optional<std::string> nonEmptyAddressText(const Value& value) {
     if (!value.isString() || value.string().empty()) return std::nullopt;
     return value.string();
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
+bool sameCountryCode(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::tolower(x) == std::tolower(y);
            });
 }
 
-Value itemsValue(const std::vector<std::shared_ptr<CheckoutChooserItem>>& items) {
+Value chooserItemsValue(const std::vector<std::shared_ptr<CheckoutChooserItem>>& items) {
     Value::Array array;
     for (const auto& item : items) array.push_back(Value(std::static_pointer_cast<platform::Object>(item)));
     return Value(std::move(array));
@@ -92,8 +92,8 @@ void CheckoutAddressDetailViewController::didInitWithModel() {
 }
 
 void CheckoutAddressDetailViewController::publishChoices() {
-    formValues_->setValueForKeyPath(itemsValue(genderItems_), "genderItems");
-    formValues_->setValueForKeyPath(itemsValue(countryItems_), "countryItems");
+    formValues_->setValueForKeyPath(chooserItemsValue(genderItems_), "genderItems");
+    formValues_->setValueForKeyPath(chooserItemsValue(countryItems_), "countryItems");
 }
 
 const std::shared_ptr<RAddress>& CheckoutAddressDetailViewController::address() const {
@@ -102,11 +102,11 @@ const std::shared_ptr<RAddress>& CheckoutAddressDetailViewController::address() 
 }
 
 std::optional<std::string> CheckoutAddressDetailViewController::gender() const {
-    return formValues_ ? textOf(formValues_->valueForKey("gender")) : std::nullopt;
+    return formValues_ ? nonEmptyAddressText(formValues_->valueForKey("gender")) : std::nullopt;
 }
 
 std::optional<std::string> CheckoutAddressDetailViewController::countryCode() const {
-    return formValues_ ? textOf(formValues_->valueForKey("countryCode")) : std::nullopt;
+    return formValues_ ? nonEmptyAddressText(formValues_->valueForKey("countryCode")) : std::nullopt;
 }
 
 void CheckoutAddressDetailViewController::setCountryCode(std::optional<std::string> code) {
@@ -260,7 +260,7 @@ void CheckoutAddressDetailViewController::contactPickerDidSelectValue(ZDRContact
     auto& person = edited->person();
     auto natural = std::dynamic_pointer_cast<RNaturalPerson>(person);
     auto company = std::dynamic_pointer_cast<RJuristicPerson>(person);
-    auto text = textOf(value);
+    auto text = nonEmptyAddressText(value);
     switch (property) {
         case kABPersonFirstNameProperty:
             if (natural) natural->firstName = text;
@@ -284,19 +284,19 @@ void CheckoutAddressDetailViewController::contactPickerDidSelectValue(ZDRContact
             if (!edited->postalAddress()) edited->setPostalAddress(std::make_shared<RPostalAddress>());
             auto& postal = *edited->postalAddress();
             if (addressContainsStreet) {
-                if (auto street = textOf(value[kABPersonAddressStreetKey])) {
+                if (auto street = nonEmptyAddressText(value[kABPersonAddressStreetKey])) {
                     std::replace(street->begin(), street->end(), '\n', ' ');
                     postal.street = *street;
                 }
             }
-            if (addressContainsZip) postal.zip = textOf(value[kABPersonAddressZIPKey]).value_or("");
-            if (addressContainsTown) postal.town = textOf(value[kABPersonAddressCityKey]).value_or("");
+            if (addressContainsZip) postal.zip = nonEmptyAddressText(value[kABPersonAddressZIPKey]).value_or("");
+            if (addressContainsTown) postal.town = nonEmptyAddressText(value[kABPersonAddressCityKey]).value_or("");
             if (addressContainsCountry) {
                 postal.countryCode.reset();
-                auto code = textOf(value[kAddressCountryCodeKey]);
+                auto code = nonEmptyAddressText(value[kAddressCountryCodeKey]);
                 if (code && model())
                     for (const auto& known : model()->countryCodes())
-                        if (equalIgnoringCase(known, *code)) postal.countryCode = known;
+                        if (sameCountryCode(known, *code)) postal.countryCode = known;
                 setCountryCode(postal.countryCode);
             }
             break;

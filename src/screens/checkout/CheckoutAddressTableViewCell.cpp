@@ -1,12 +1,10 @@
 #include "screens/checkout/CheckoutAddressTableViewCell.h"
 #include <cmath>
-#include "config/ZDRShopConfig.h"
 #include "model/RAddress.h"
-#include "platform/ui/UIImageView.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutAddressValues.h"
+#include "screens/checkout/CheckoutCheckMarkTableViewCell.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
-#include "toolkit/ZDRTableViewAdditions.h"
 
 namespace {
 platform::UIFontPtr addressFont() {
@@ -95,11 +93,5 @@ void CheckoutAddressTableViewCell::layoutSubviews() {
 }
 
 void CheckoutAddressTableViewCellWithCheckMark::setAccessoryTypeZDR(int type) {
-    setAccessoryType(platform::UITableViewCellAccessoryType(type));
-    if (type == 0) {
-        auto box = CheckoutFormLook::fitted(CheckoutFormLook::picture(config::kScopeCheckout, "checkbox_notselected_image"), 30);
-        setAccessoryView(box ? std::make_shared<platform::UIImageView>(box) : nullptr);
-        return;
-    }
-    ZDRAdditions::setAccessoryTypeZDR(*this, platform::UITableViewCellAccessoryType(type));
+    CheckoutCheckMarkTableViewCell::setCheckBoxAccessory(*this, type);
 }

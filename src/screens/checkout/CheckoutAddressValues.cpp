@@ -7,10 +7,10 @@ using platform::Value;
 
 namespace {
 
-Value text(const std::optional<std::string>& value) { return value ? Value(*value) : Value(); }
+Value addressFieldValue(const std::optional<std::string>& value) { return value ? Value(*value) : Value(); }
 
 // An empty or missing text clears the field.
-std::optional<std::string> optionalText(const Value& value) {
+std::optional<std::string> optionalAddressText(const Value& value) {
     if (value.isNone()) return std::nullopt;
     std::string text = value.toString();
     if (text.empty()) return std::nullopt;
@@ -18,50 +18,50 @@ std::optional<std::string> optionalText(const Value& value) {
 }
 
 Value::Dictionary personFields(const RPerson& person) {
-    Value::Dictionary fields{{"name", person.name}, {"phone", text(person.phone)}, {"eMail", text(person.eMail)},
-                             {"fax", text(person.fax)}};
+    Value::Dictionary fields{{"name", person.name}, {"phone", addressFieldValue(person.phone)}, {"eMail", addressFieldValue(person.eMail)},
+                             {"fax", addressFieldValue(person.fax)}};
     if (const auto* natural = dynamic_cast<const RNaturalPerson*>(&person)) {
-        fields["firstName"] = text(natural->firstName);
-        fields["prefix"] = text(natural->prefix);
+        fields["firstName"] = addressFieldValue(natural->firstName);
+        fields["prefix"] = addressFieldValue(natural->prefix);
         fields["dateOfBirth"] = natural->dateOfBirth ? Value(*natural->dateOfBirth) : Value();
     }
     if (const auto* company = dynamic_cast<const RJuristicPerson*>(&person)) {
-        fields["companyNameAttribute"] = text(company->companyNameAttribute);
-        fields["department"] = text(company->department);
+        fields["companyNameAttribute"] = addressFieldValue(company->companyNameAttribute);
+        fields["department"] = addressFieldValue(company->department);
         fields["vatNumber"] = company->vatNumber ? Value(*company->vatNumber) : Value();
     }
     return fields;
 }
 
 Value::Dictionary postalFields(const RPostalAddress& postal) {
-    return {{"street", postal.street},         {"streetNumber", text(postal.streetNumber)},
-            {"poBox", text(postal.poBox)},     {"zip", postal.zip},
-            {"town", postal.town},             {"countryCode", text(postal.countryCode)}};
+    return {{"street", postal.street},         {"streetNumber", addressFieldValue(postal.streetNumber)},
+            {"poBox", addressFieldValue(postal.poBox)},     {"zip", postal.zip},
+            {"town", postal.town},             {"countryCode", addressFieldValue(postal.countryCode)}};
 }
 
 void writePerson(RPerson& person, std::string_view field, const Value& value) {
     auto* natural = dynamic_cast<RNaturalPerson*>(&person);
     auto* company = dynamic_cast<RJuristicPerson*>(&person);
-    if (field == "name") person.name = optionalText(value).value_or("");
-    else if (field == "phone") person.phone = optionalText(value);
-    else if (field == "eMail") person.eMail = optionalText(value);
-    else if (field == "fax") person.fax = optionalText(value);
-    else if (natural && field == "firstName") natural->firstName = optionalText(value);
-    else if (natural && field == "prefix") natural->prefix = optionalText(value);
+    if (field == "name") person.name = optionalAddressText(value).value_or("");
+    else if (field == "phone") person.phone = optionalAddressText(value);
+    else if (field == "eMail") person.eMail = optionalAddressText(value);
+    else if (field == "fax") person.fax = optionalAddressText(value);
+    else if (natural && field == "firstName") natural->firstName = optionalAddressText(value);
+    else if (natural && field == "prefix") natural->prefix = optionalAddressText(value);
     else if (natural && field == "dateOfBirth")
         natural->dateOfBirth = value.type() == Value::Type::Date ? std::optional(value.date()) : std::nullopt;
-    else if (company && field == "companyNameAttribute") company->companyNameAttribute = optionalText(value);
-    else if (company && field == "department") company->department = optionalText(value);
-    else if (company && field == "vatNumber") company->vatNumber = optionalText(value) ? std::optional(value.toInt()) : std::nullopt;
+    else if (company && field == "companyNameAttribute") company->companyNameAttribute = optionalAddressText(value);
+    else if (company && field == "department") company->department = optionalAddressText(value);
+    else if (company && field == "vatNumber") company->vatNumber = optionalAddressText(value) ? std::optional(value.toInt()) : std::nullopt;
 }
 
 void writePostal(RPostalAddress& postal, std::string_view field, const Value& value) {
-    if (field == "street") postal.street = optionalText(value).value_or("");
-    else if (field == "streetNumber") postal.streetNumber = optionalText(value);
-    else if (field == "poBox") postal.poBox = optionalText(value);
-    else if (field == "zip") postal.zip = optionalText(value).value_or("");
-    else if (field == "town") postal.town = optionalText(value).value_or("");
-    else if (field == "countryCode") postal.countryCode = optionalText(value);
+    if (field == "street") postal.street = optionalAddressText(value).value_or("");
+    else if (field == "streetNumber") postal.streetNumber = optionalAddressText(value);
+    else if (field == "poBox") postal.poBox = optionalAddressText(value);
+    else if (field == "zip") postal.zip = optionalAddressText(value).value_or("");
+    else if (field == "town") postal.town = optionalAddressText(value).value_or("");
+    else if (field == "countryCode") postal.countryCode = optionalAddressText(value);
 }
 
 }  // namespace

@@ -171,6 +171,8 @@ void CheckoutModel::clear() {
 
 void CheckoutModel::updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) {
     host_->updateAddresses(addresses);
+    // The host tells its own listeners; the model's hear of it here too, in case the host has none to offer.
+    addressesDidChange();
 }
 
 void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) {

@@ -94,10 +94,10 @@ bool CheckoutAddressListViewController::canEditAddresses() const {
 void CheckoutAddressListViewController::reload(bool later) {
     if (pendingReload_) platform::RunLoop::main()->cancel(pendingReload_);
     pendingReload_ = 0;
-    if (!later) {
-        if (tableView()) tableView()->reloadData();
-        return;
-    }
+    // The rows follow the mode at once, so the table never shows rows of the other mode; the later reload
+    // comes after the table's own editing transition.
+    if (tableView()) tableView()->reloadData();
+    if (!later) return;
     std::weak_ptr<CheckoutAddressListViewController> weak =
         std::static_pointer_cast<CheckoutAddressListViewController>(shared_from_this());
     pendingReload_ = platform::RunLoop::main()->postDelayed(

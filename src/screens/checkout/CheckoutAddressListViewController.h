@@ -27,7 +27,8 @@ public:
     // States of the processor this screen serves.
     static constexpr uint32_t kStateInvoiceAddress = 7;
 
-    // The rows' delay after a mode change, so that the table's editing animation is under way first.
+    // After a mode change the rows are reloaded at once and again after this delay, once the table's editing
+    // transition is under way.
     static constexpr double kReloadDelay = 0.25;
 
     ~CheckoutAddressListViewController() override;

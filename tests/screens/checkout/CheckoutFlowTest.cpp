@@ -4,6 +4,8 @@
 #include "CheckoutTestSupport.h"
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
+#include "model/RAddress.h"
+#include "model/UserRecordCoding.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -315,4 +317,29 @@ TEST_F(CheckoutFlowTest, AnAddressAddedInTheFormIsSentWithTheOrderAndKeptByTheSh
     auto book = server.soapServices().addressBook("demo");
     ASSERT_EQ(book.size(), 3u);
     EXPECT_EQ(book[2].town, "Rapperswil");
+}
+
+TEST_F(CheckoutFlowTest, TheShopRefusesAnAddressWithoutZipAndTownAndTheRemarkStays) {
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    auto method = waitFor<CheckoutDeliveryMethodViewController>();
+    ASSERT_NE(method, nullptr);
+    auto incomplete = std::make_shared<RAddress>();
+    incomplete->person()->name = "Nobody";
+    processor->checkoutModel()->storeAddress(incomplete);
+    host.setSelectedId(CheckoutModelHost::Selection::DeliveryAddress, usercoding::bytesOf(incomplete->id_()));
+    method->nextButtonAction();
+    auto list = waitFor<CheckoutAddressListViewController>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->indexPath(), platform::NSIndexPath::indexPathForRow(2, 0));
+    list->nextButtonAction();
+    waitFor<CheckoutDateViewController>()->nextButtonAction();
+    waitFor<CheckoutPartDeliveryViewController>()->nextButtonAction();
+    waitFor<CustomCheckoutReductionViewController>()->nextButtonAction();
+    auto remark = waitFor<CheckoutRemarkViewController>();
+    ASSERT_NE(remark, nullptr);
+    remark->nextButtonAction();
+    pressLoaderAlert();
+    EXPECT_EQ(processor->state(), P::kStateRemark);
+    EXPECT_FALSE(processor->checkoutModel()->checkoutId());
+    EXPECT_EQ(server.soapServices().addressBook("demo").size(), 2u);
 }

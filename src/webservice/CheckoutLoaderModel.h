@@ -23,6 +23,10 @@ public:
     virtual std::optional<SoapData> checkoutId() const = 0;
     virtual std::optional<SoapData> selectedDeliveryAddressId() const = 0;
     virtual std::optional<SoapData> selectedDeliveryMethodId() const = 0;
+    // The delivery address as the order sends it: its id when the shop knows the address, and the whole address
+    // when the shop does not have it as it is (added or changed on the device).
+    virtual std::optional<SoapData> deliveryAddressId() const { return selectedDeliveryAddressId(); }
+    virtual std::shared_ptr<types_Address> deliveryAddress() const { return nullptr; }
     virtual std::optional<platform::Date> deliveryDate() const = 0;
     virtual std::vector<std::shared_ptr<types_OrderComment>> orderComments() const = 0;
     virtual bool partDeliverySelected() const = 0;

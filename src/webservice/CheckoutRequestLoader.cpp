@@ -42,7 +42,8 @@ template <class M>
 void CheckoutRequestLoader::fillOrderRequest(M& message, const CheckoutLoaderModel& model) const {
     message.setOrder(model.order());
     message.setDeliveryMethodId(model.selectedDeliveryMethodId());
-    message.setDeliveryAddressId(model.selectedDeliveryAddressId());
+    message.setDeliveryAddressId(model.deliveryAddressId());
+    message.setDeliveryAddress(model.deliveryAddress());
     message.setDeliveryDate(model.deliveryDate());
     auto comments = model.orderComments();
     if (!comments.empty() && comments.front()) message.setReference(comments.front()->text());

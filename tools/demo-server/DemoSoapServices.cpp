@@ -138,6 +138,8 @@ std::optional<std::string> childText(const _xmlNode* node, const char* name) {
     return platform::xml::text(child);
 }
 
+bool childElementPresent(const _xmlNode* node, const char* name) { return platform::xml::child(node, name) != nullptr; }
+
 std::optional<std::string> childBytes(const _xmlNode* node, const char* name) {
     auto text = childText(node, name);
     if (!text) return std::nullopt;
@@ -337,6 +339,73 @@ void DemoSoapServices::expireSessions() {
 void DemoSoapServices::setShops(std::vector<DemoShop> shops) {
     std::lock_guard lock(mutex_);
     shops_ = std::move(shops);
+}
+
+std::string DemoAddress::text() const {
+    std::string line = name;
+    auto add = [&line](const std::string& part, const char* separator) {
+        if (part.empty()) return;
+        if (!line.empty()) line += separator;
+        line += part;
+    };
+    add(street + (streetNumber.empty() ? "" : " " + streetNumber), ", ");
+    add(zip + (town.empty() ? "" : " " + town), ", ");
+    return line;
+}
+
+std::vector<DemoAddress> DemoSoapServices::addressBook(const std::string& user) const {
+    std::lock_guard lock(mutex_);
+    return addressBookLocked(user);
+}
+
+std::vector<DemoAddress> DemoSoapServices::addressBookLocked(const std::string& user) const {
+    std::string displayName = user;
+    for (const auto& u : users_)
+        if (u.name == user && !u.displayName.empty()) displayName = u.displayName;
+    std::vector<DemoAddress> book = {
+        {std::string(1, '\x0A'), displayName, "Bahnhofstrasse", "12", "8001", "Zürich", "CH"},
+        {std::string(1, '\x0B'), displayName, "Rue du Rhône", "5", "1204", "Genève", "CH"},
+    };
+    auto kept = keptAddresses_.find(user);
+    if (kept == keptAddresses_.end()) return book;
+    for (const auto& address : kept->second) {
+        auto same = std::find_if(book.begin(), book.end(), [&](const DemoAddress& a) { return a.id == address.id; });
+        if (same != book.end())
+            *same = address;
+        else
+            book.push_back(address);
+    }
+    return book;
+}
+
+bool DemoSoapServices::requestedDeliveryAddress(const _xmlNode* operation, const std::string& user,
+                                                std::optional<DemoAddress>* address, std::string* why) const {
+    if (const _xmlNode* carried = platform::xml::child(operation, "deliveryAddress")) {
+        DemoAddress a;
+        a.id = unb64(platform::xml::attribute(carried, "id")).value_or("");
+        if (const _xmlNode* person = platform::xml::child(carried, "person"))
+            a.name = platform::xml::attribute(person, "name");
+        if (const _xmlNode* postal = platform::xml::child(carried, "postalAddress")) {
+            a.street = platform::xml::attribute(postal, "street");
+            a.streetNumber = platform::xml::attribute(postal, "streetNumber");
+            a.zip = platform::xml::attribute(postal, "zip");
+            a.town = platform::xml::attribute(postal, "town");
+            a.countryCode = platform::xml::attribute(postal, "countryCode");
+        }
+        if (a.name.empty() || a.zip.empty() || a.town.empty()) {
+            *why = "The delivery address needs a name, a ZIP code and a town.";
+            return false;
+        }
+        *address = std::move(a);
+        return true;
+    }
+    address->reset();
+    if (auto id = childBytes(operation, "deliveryAddressId")) {
+        std::lock_guard lock(mutex_);
+        for (const auto& a : addressBookLocked(user))
+            if (a.id == *id) *address = a;
+    }
+    return true;
 }
 
 std::vector<PlacedOrder> DemoSoapServices::orders() const {
@@ -540,17 +609,12 @@ DemoSoapServices::Answer DemoSoapServices::getDeliveryInformation(const _xmlNode
         for (const auto& u : users_)
             if (u.name == *user && !u.displayName.empty()) displayName = u.displayName;
     }
-    struct Address {
-        std::string id;
-        const char *street, *number, *zip, *town;
-    };
-    const Address addresses[] = {{std::string(1, '\x0A'), "Bahnhofstrasse", "12", "8001", "Zürich"},
-                                 {std::string(1, '\x0B'), "Rue du Rhône", "5", "1204", "Genève"}};
     std::string body = "<CheckoutService:getDeliveryInformationResponse><CheckoutService:result>";
-    for (const auto& a : addresses)
-        body += "<CheckoutService:deliveryAddress id=\"" + b64(a.id) + "\"><types:person name=\"" + escape(displayName) +
-                "\"/><types:postalAddress street=\"" + escape(a.street) + "\" streetNumber=\"" + a.number + "\" zip=\"" +
-                a.zip + "\" town=\"" + escape(a.town) + "\" countryCode=\"CH\"/></CheckoutService:deliveryAddress>";
+    for (const auto& a : addressBook(*user))
+        body += "<CheckoutService:deliveryAddress id=\"" + b64(a.id) + "\"><types:person name=\"" +
+                escape(a.name.empty() ? displayName : a.name) + "\"/><types:postalAddress street=\"" + escape(a.street) +
+                "\" streetNumber=\"" + escape(a.streetNumber) + "\" zip=\"" + escape(a.zip) + "\" town=\"" +
+                escape(a.town) + "\" countryCode=\"" + escape(a.countryCode) + "\"/></CheckoutService:deliveryAddress>";
     for (const auto& m : deliveryMethods())
         body += "<CheckoutService:deliveryMethod id=\"" + b64(m.id) + "\" method=\"" + m.name +
                 "\" needsDeliveryAddress=\"" + (m.needsAddress ? "true" : "false") + "\"/>";
@@ -598,10 +662,12 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     for (const auto& [rate, gross] : grossByRate)
         vats += "<types:vatValue perMill=\"" + std::to_string(rate) + "\" amount=\"" +
                 std::to_string((gross * rate + (1000 + rate) / 2) / (1000 + rate)) + "\"/>";
+    std::optional<DemoAddress> address;
+    if (!requestedDeliveryAddress(operation, *user, &address, &why)) return clientFault(why);
     std::string checkoutId = randomBytes(12);
     {
         std::lock_guard lock(mutex_);
-        checkouts_[checkoutId] = {*user, *lines, total, std::nullopt};
+        checkouts_[checkoutId] = {*user, *lines, total, std::nullopt, address};
     }
     std::string body = "<CheckoutService:getSummaryResponse><CheckoutService:result checkoutId=\"" + b64(checkoutId) +
                        "\"><CheckoutService:summary subTotal=\"" + std::to_string(subTotal) + "\" deliveryCosts=\"" +
@@ -622,6 +688,8 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     auto checkoutId = childBytes(operation, "checkoutId");
     std::string why;
     auto lines = orderLines(operation, &why);
+    std::optional<DemoAddress> address;
+    if (!requestedDeliveryAddress(operation, *user, &address, &why)) return clientFault(why);
     std::lock_guard lock(mutex_);
     auto it = checkoutId ? checkouts_.find(*checkoutId) : checkouts_.end();
     if (it == checkouts_.end() || it->second.user != *user)
@@ -641,12 +709,22 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     order.checkoutId = *checkoutId;
     order.lines = checkout.lines;
     order.total = checkout.total;
+    if (!address) address = checkout.deliveryAddress;
+    if (address && childElementPresent(operation, "deliveryAddress")) {
+        // A carried address joins the user's book, in place of the one with its id (one without an id gets one).
+        auto& kept = keptAddresses_[*user];
+        if (address->id.empty()) address->id = "A" + order.number;
+        std::erase_if(kept, [&](const DemoAddress& a) { return a.id == address->id; });
+        kept.push_back(*address);
+    }
+    order.deliveryAddress = address;
     std::string positions;
     for (const auto& line : checkout.lines) positions += positionXml("types:position", line);
     a.body = envelope(checkoutDeclarations(),
                       "<CheckoutService:placeOrderResponse><CheckoutService:result acceptanceMessage=\"" +
                           escape("Thank you! Your order " + order.number + " over EUR " + cents(order.total) +
-                                 " has been placed.") +
+                                 " has been placed." +
+                                 (order.deliveryAddress ? " Delivery to " + order.deliveryAddress->text() + "." : "")) +
                           "\"><CheckoutService:order id=\"" + b64(order.number) + "\" name=\"" + order.number +
                           "\" date=\"" + day() + "\" state=\"PENDING\">" + positions +
                           "</CheckoutService:order></CheckoutService:result></CheckoutService:placeOrderResponse>");

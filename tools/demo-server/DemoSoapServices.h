@@ -46,8 +46,18 @@ struct DemoOrderLine {
     bool operator==(const DemoOrderLine&) const = default;
 };
 
+// An address of a user's address book: the shop's own and those that orders brought.
+struct DemoAddress {
+    std::string id;  // bytes
+    std::string name, street, streetNumber, zip, town, countryCode;
+    bool operator==(const DemoAddress&) const = default;
+    // "name, street number, zip town"
+    std::string text() const;
+};
+
 struct PlacedOrder {
     std::string number;      // "DEMO-100001"
+    std::optional<DemoAddress> deliveryAddress;
     std::string user;
     std::string checkoutId;  // bytes
     std::vector<DemoOrderLine> lines;
@@ -60,7 +70,10 @@ struct PlacedOrder {
 // The paths may carry an environment prefix ("/test/soap/login"). Users come from a fixture file; a session
 // lasts for the session lifetime; a wrong password, an unknown or expired session get the fault
 // "authenticationException". A placeOrder is recorded once per checkout id: repeating it answers the first
-// order again. Thread-safe: the HTTP server calls it from its worker threads.
+// order again. An order delivers to the address its request names (deliveryAddressId), or to the whole address
+// it carries (deliveryAddress: one added or changed on the device), which then joins the user's address book
+// under its id (replacing the address with that id) and comes with the next delivery information; the
+// acceptance message names the address. Thread-safe: the HTTP server calls it from its worker threads.
 //
 // A request may ask for a misbehaving answer by its query: reply=fault11|fault12|html|notxml|chunked|empty|
 // stall|drop, status=<HTTP status of html>, stall=<milliseconds>. Tests in the same process can also queue
@@ -91,6 +104,8 @@ public:
     void setShops(std::vector<DemoShop> shops);
 
     std::vector<PlacedOrder> orders() const;
+    // The addresses the delivery information gives the user, in order.
+    std::vector<DemoAddress> addressBook(const std::string& user) const;
     size_t sessionCount() const;
 
     // The answer to one SOAP request (transport-independent): status, content type and body.
@@ -112,7 +127,14 @@ private:
         std::vector<DemoOrderLine> lines;
         int64_t total = 0;
         std::optional<std::string> orderAnswer;  // the placeOrder answer, once placed
+        std::optional<DemoAddress> deliveryAddress;
     };
+    // The delivery address of an order request: the whole address it carries, else the one of the user's book
+    // its id names; none when it names none. False (with `why`) for a carried address without name, ZIP or town.
+    bool requestedDeliveryAddress(const _xmlNode* operation, const std::string& user, std::optional<DemoAddress>* address,
+                                  std::string* why) const;
+    // Requires the mutex.
+    std::vector<DemoAddress> addressBookLocked(const std::string& user) const;
     // An article of the demo catalogue as the checkout prices it: its name, its unit price by quantity (scale
     // steps: from a quantity on, a lower price) and its VAT rate in per mille, included in the price.
     struct PricedArticle {
@@ -152,6 +174,7 @@ private:
     std::map<std::string, Session> sessions_;      // by session id bytes
     std::map<std::string, Checkout> checkouts_;    // by checkout id bytes
     std::vector<PlacedOrder> orders_;
+    std::map<std::string, std::vector<DemoAddress>> keptAddresses_;  // by user: the addresses orders brought
     std::vector<Misbehaviour> misbehaviours_;
     std::vector<DemoShop> shops_;
     std::map<uint32_t, PricedArticle> articles_;

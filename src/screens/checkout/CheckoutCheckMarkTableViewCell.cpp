@@ -26,14 +26,16 @@ void CheckoutCheckMarkTableViewCell::setupWithCellConfiguration(const CheckoutTa
     setNeedsLayout();
 }
 
-void CheckoutCheckMarkTableViewCell::setAccessoryTypeZDR(int type) {
-    setAccessoryType(platform::UITableViewCellAccessoryType(type));
+void CheckoutCheckMarkTableViewCell::setAccessoryTypeZDR(int type) { setCheckBoxAccessory(*this, type); }
+
+void CheckoutCheckMarkTableViewCell::setCheckBoxAccessory(platform::UITableViewCell& cell, int type) {
+    cell.setAccessoryType(platform::UITableViewCellAccessoryType(type));
     if (type == 0) {
         auto box = CheckoutFormLook::fitted(CheckoutFormLook::picture(config::kScopeCheckout, "checkbox_notselected_image"), 30);
-        setAccessoryView(box ? std::make_shared<platform::UIImageView>(box) : nullptr);
+        cell.setAccessoryView(box ? std::make_shared<platform::UIImageView>(box) : nullptr);
         return;
     }
-    ZDRAdditions::setAccessoryTypeZDR(*this, platform::UITableViewCellAccessoryType(type));
+    ZDRAdditions::setAccessoryTypeZDR(cell, platform::UITableViewCellAccessoryType(type));
 }
 
 bool CheckoutCheckMarkTableViewCell::selectCell() {

@@ -24,6 +24,8 @@ public:
     // 0: the empty box ("checkbox_notselected_image" of the checkout scope, fitted into 30 × 30; no box without
     // the picture); any other type as the toolkit's accessory setter (3: the ticked box).
     void setAccessoryTypeZDR(int type);
+    // The same for any row that shows the boxes.
+    static void setCheckBoxAccessory(platform::UITableViewCell& cell, int type);
     bool selectCell() override;
     bool selectCellMissingInput() override;
     void layoutSubviews() override;

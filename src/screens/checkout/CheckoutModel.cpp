@@ -1,5 +1,8 @@
 #include "screens/checkout/CheckoutModel.h"
 #include <algorithm>
+#include "model/RAddress.h"
+#include "model/UserListServices.h"
+#include "model/UserRecordCoding.h"
 #include "platform/ThreadChecker.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "webservice/RDevice.h"
@@ -16,7 +19,111 @@ CheckoutModel::CheckoutModel(std::shared_ptr<CheckoutModelHost> host)
 
 void CheckoutModel::subscribe() {
     // The model outlives its users: what one user chose must not be offered to the next.
-    logout_ = host_->observeLogout([this] { clear(); });
+    // Addresses added on the device belong to the user who added them.
+    logout_ = host_->observeLogout([this] {
+        clear();
+        localAddresses_.clear();
+        addressesDidChange();
+    });
+    storedAddresses_ = host_->observeAddresses([this] { addressesDidChange(); });
+}
+
+// ---- Addresses
+
+namespace {
+bool sameAddressId(const RAddress& address, const SoapData& id) {
+    const ZDRData& own = address.id_();
+    return own.size() == id.size() && std::equal(id.begin(), id.end(), own.data());
+}
+}  // namespace
+
+std::vector<std::shared_ptr<RAddress>> CheckoutModel::addresses() const {
+    std::vector<std::shared_ptr<RAddress>> list;
+    for (const auto& stored : host_->addresses()) {
+        if (!stored) continue;
+        auto id = usercoding::bytesOf(stored->id_());
+        auto local = std::find_if(localAddresses_.begin(), localAddresses_.end(),
+                                  [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
+        list.push_back(local != localAddresses_.end() ? local->address : stored);
+    }
+    for (const auto& entry : localAddresses_)
+        if (!entry.knownToShop) list.push_back(entry.address);
+    return list;
+}
+
+bool CheckoutModel::isLocalAddress(const SoapData& id) const {
+    return std::any_of(localAddresses_.begin(), localAddresses_.end(),
+                       [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
+}
+
+void CheckoutModel::storeAddress(const std::shared_ptr<RAddress>& address) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!address) return;
+    auto id = usercoding::bytesOf(address->id_());
+    auto copy = address->copy();
+    for (auto& entry : localAddresses_)
+        if (sameAddressId(*entry.address, id)) {
+            entry.address = copy;
+            addressesDidChange();
+            return;
+        }
+    bool knownToShop = false;
+    for (const auto& stored : host_->addresses())
+        if (stored && sameAddressId(*stored, id)) knownToShop = true;
+    localAddresses_.push_back({copy, knownToShop});
+    addressesDidChange();
+}
+
+void CheckoutModel::deleteAddress(const std::shared_ptr<RAddress>& address) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!address) return;
+    auto id = usercoding::bytesOf(address->id_());
+    auto local = std::find_if(localAddresses_.begin(), localAddresses_.end(),
+                              [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
+    bool knownToShop = local == localAddresses_.end() || local->knownToShop;
+    if (local != localAddresses_.end()) localAddresses_.erase(local);
+    // The shop's own address leaves the store too (it tells the listeners); a local one only this list.
+    if (knownToShop) host_->deleteAddress(address);
+    addressesDidChange();
+}
+
+platform::Subscription CheckoutModel::addAddressesListener(const std::shared_ptr<AddressesListener>& listener) {
+    if (!listener) return {};
+    addressesListeners_->push_back(listener);
+    return platform::Subscription([list = std::weak_ptr(addressesListeners_), target = listener.get()] {
+        if (auto held = list.lock())
+            std::erase_if(*held, [target](const auto& weak) {
+                auto entry = weak.lock();
+                return !entry || entry.get() == target;
+            });
+    });
+}
+
+void CheckoutModel::addressesDidChange() {
+    auto listeners = *addressesListeners_;  // a listener may end its handle while it is told
+    for (const auto& weak : listeners)
+        if (auto listener = weak.lock()) listener->addressesDidChange();
+}
+
+std::shared_ptr<RAddress> CheckoutModel::localDeliveryAddress() const {
+    auto id = selectedDeliveryAddressId();
+    if (!id) return nullptr;
+    for (const auto& entry : localAddresses_)
+        if (sameAddressId(*entry.address, *id)) return entry.address;
+    return nullptr;
+}
+
+std::shared_ptr<webservice::types_Address> CheckoutModel::deliveryAddress() const {
+    auto local = localDeliveryAddress();
+    return local ? local->soapAddress() : nullptr;
+}
+
+std::optional<SoapData> CheckoutModel::deliveryAddressId() const {
+    auto id = selectedDeliveryAddressId();
+    if (!id) return std::nullopt;
+    for (const auto& entry : localAddresses_)
+        if (sameAddressId(*entry.address, *id) && !entry.knownToShop) return std::nullopt;
+    return id;
 }
 
 bool CheckoutModel::loggedIn() const { return host_->loggedIn(); }
@@ -64,12 +171,22 @@ void CheckoutModel::clear() {
 
 void CheckoutModel::updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) {
     host_->updateAddresses(addresses);
+    // The host tells its own listeners; the model's hear of it here too, in case the host has none to offer.
+    addressesDidChange();
 }
 
 void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) {
     SC_ASSERT_MAIN_THREAD();
     if (!order) return;
     orderName_ = order->name();
+    // The shop now has the delivery address the order carried: it joins the stored ones under its id, as the
+    // next delivery information lists it.
+    if (auto sent = localDeliveryAddress()) {
+        auto id = usercoding::bytesOf(sent->id_());
+        std::erase_if(localAddresses_, [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
+        host_->storeAddress(sent);
+        addressesDidChange();
+    }
     host_->storeOrder(*order);
     host_->emptyBasket();
 }

@@ -10,6 +10,8 @@
 #include "webservice/TypesSchema.h"
 
 class CheckoutModelHost;
+class AddressesListener;
+class RAddress;
 
 // Told when the delivery methods of the model change.
 class CheckoutDeliveryMethodsListener {
@@ -61,6 +63,28 @@ public:
         return orderCommentTemplates_;
     }
 
+    // ---- Addresses
+    // The stored addresses with the changes made on this device over them (by id), then the addresses added on
+    // this device, in the order they were added.
+    std::vector<std::shared_ptr<RAddress>> addresses() const;
+    // An added or changed address. The shop's services learn of addresses only with an order, so it is kept
+    // apart from the stored ones (which each delivery information replaces) until an order sends it.
+    void storeAddress(const std::shared_ptr<RAddress>& address);
+    // Forgets a change or an addition of this device; a stored address is deleted from the store.
+    void deleteAddress(const std::shared_ptr<RAddress>& address);
+    // True when the address with that id was added or changed on this device and not yet sent with an order.
+    bool isLocalAddress(const SoapData& id) const;
+    // The listener (held weakly) is told addressesDidChange after every change of `addresses()` until the
+    // handle ends.
+    [[nodiscard]] platform::Subscription addAddressesListener(const std::shared_ptr<AddressesListener>& listener);
+    // Salutations and country codes the address form offers (no reply of the checkout fills them).
+    const std::vector<std::string>& genders() const { return genders_; }
+    const std::vector<std::string>& countryCodes() const { return countryCodes_; }
+    void setAddressValues(std::vector<std::string> genders, std::vector<std::string> countryCodes) {
+        genders_ = std::move(genders);
+        countryCodes_ = std::move(countryCodes);
+    }
+
     // ---- A checkout's start and end
     // Forgets the order.
     void reset() { order_.reset(); }
@@ -76,6 +100,10 @@ public:
     std::optional<SoapData> checkoutId() const override { return checkoutId_; }
     std::optional<SoapData> selectedDeliveryAddressId() const override;
     std::optional<SoapData> selectedDeliveryMethodId() const override;
+    // The chosen delivery address when this device added or changed it: sent whole with the order.
+    std::shared_ptr<webservice::types_Address> deliveryAddress() const override;
+    // The chosen delivery address's id when the shop knows it (never the id of an address added here).
+    std::optional<SoapData> deliveryAddressId() const override;
     std::optional<platform::Date> deliveryDate() const override { return std::nullopt; }
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderComments() const override { return {}; }
     bool partDeliverySelected() const override { return false; }
@@ -86,8 +114,9 @@ public:
     void updateWithSoapFullfillments(
         const std::vector<std::shared_ptr<webservice::CheckoutService_FullfillmentEntry>>&) override {}
     void setAcceptanceMessage(std::optional<std::string>) override {}
-    // With an order: its name is kept, it is stored among the orders and the basket is emptied. Without one
-    // nothing changes: an order the shop did not confirm leaves the basket as it is.
+    // With an order: its name is kept, it is stored among the orders and the basket is emptied; the delivery
+    // address it was sent with is now the shop's and joins the stored ones. Without one nothing changes: an
+    // order the shop did not confirm leaves the basket as it is.
     void finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) override;
 
     // ---- Key-value access of the form rows
@@ -99,6 +128,15 @@ protected:
 
 private:
     void subscribe();
+    void addressesDidChange();
+    // The address of this device chosen for delivery, or none.
+    std::shared_ptr<RAddress> localDeliveryAddress() const;
+
+    // An address added or changed on this device; `knownToShop` when it changes one of the shop's.
+    struct LocalAddress {
+        std::shared_ptr<RAddress> address;
+        bool knownToShop = false;
+    };
 
     std::shared_ptr<CheckoutModelHost> host_;
     std::shared_ptr<webservice::types_Device> device_;
@@ -110,5 +148,9 @@ private:
     // Shared with the handles, which may outlive the model.
     std::shared_ptr<std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>>> deliveryMethodsListeners_ =
         std::make_shared<std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>>>();
-    platform::Subscription logout_;
+    std::vector<LocalAddress> localAddresses_;
+    std::vector<std::string> genders_, countryCodes_;
+    std::shared_ptr<std::vector<std::weak_ptr<AddressesListener>>> addressesListeners_ =
+        std::make_shared<std::vector<std::weak_ptr<AddressesListener>>>();
+    platform::Subscription logout_, storedAddresses_;
 };

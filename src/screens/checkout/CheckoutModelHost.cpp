@@ -30,6 +30,16 @@ private:
     std::function<void()> callback_;
 };
 
+// Tells the reloads of the stored addresses to one callback.
+class AddressesCallback : public AddressesListener {
+public:
+    explicit AddressesCallback(std::function<void()> callback) : callback_(std::move(callback)) {}
+    void addressesDidChange() override { callback_(); }
+
+private:
+    std::function<void()> callback_;
+};
+
 // The application's host: the application delegate, its remembered login and user lists, and the loaders' host.
 class AppCheckoutModelHost : public CheckoutModelHost {
 public:
@@ -63,6 +73,23 @@ public:
             if (address)
                 if (auto record = RAddress::addressFromSoapAddress(*address)) records.push_back(record);
         lists->updateAddresses(std::move(records));
+    }
+    std::vector<std::shared_ptr<RAddress>> addresses() override {
+        auto lists = UserListServices::shared();
+        return lists ? lists->addresses() : std::vector<std::shared_ptr<RAddress>>{};
+    }
+    void storeAddress(const std::shared_ptr<RAddress>& address) override {
+        if (auto lists = UserListServices::shared()) lists->storeAddress(address);
+    }
+    void deleteAddress(const std::shared_ptr<RAddress>& address) override {
+        if (auto lists = UserListServices::shared()) lists->deleteAddress(address);
+    }
+    platform::Subscription observeAddresses(std::function<void()> callback) override {
+        auto lists = UserListServices::shared();
+        if (!lists) return {};
+        auto listener = std::make_shared<AddressesCallback>(std::move(callback));
+        auto registration = std::make_shared<platform::Subscription>(lists->addAddressesListener(listener));
+        return platform::Subscription([registration, listener] { registration->reset(); });
     }
 
     std::optional<SoapData> selectedId(Selection which) override {

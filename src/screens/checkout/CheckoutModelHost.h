@@ -9,6 +9,8 @@
 #include "webservice/SoapMessage.h"
 #include "webservice/TypesSchema.h"
 
+class RAddress;
+
 // What the checkout model, processor and login form need of the application: the login and the session, the
 // basket as an order and its emptying, the orders and addresses the replies bring, the selections remembered
 // with the local user, the shop's amount format, and the news of a logout. The application's implementation
@@ -34,6 +36,16 @@ public:
     virtual void storeOrder(const webservice::types_Order& order) = 0;
     // Replaces every stored delivery address by these.
     virtual void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) = 0;
+    // The stored addresses (the shop's, as the last delivery information gave them), in their order.
+    virtual std::vector<std::shared_ptr<RAddress>> addresses() { return {}; }
+    // Stores one address under its id (replacing one with that id), and deletes one.
+    virtual void storeAddress(const std::shared_ptr<RAddress>& address) { (void)address; }
+    virtual void deleteAddress(const std::shared_ptr<RAddress>& address) { (void)address; }
+    // Runs `callback` whenever the stored addresses were reloaded, until the handle ends.
+    [[nodiscard]] virtual platform::Subscription observeAddresses(std::function<void()> callback) {
+        (void)callback;
+        return {};
+    }
 
     virtual std::optional<SoapData> selectedId(Selection which) = 0;
     virtual void setSelectedId(Selection which, std::optional<SoapData> id) = 0;

@@ -152,9 +152,11 @@ void CheckoutProcessor::perform(const Move& move) {
             if (processorStack().entries().size() <= 1) return abort();
             return back();
         case Move::StoreAddressAndBack:
+            if (model_->address()) model_->storeAddress(model_->address());
+            return back();
         case Move::DeleteAddress:
-            // The address steps come with the address screens; until then there is no address to act on.
-            if (move.kind == Move::StoreAddressAndBack) back();
+            // The list stays and hears of the change as the model's addresses listener.
+            if (model_->address()) model_->deleteAddress(model_->address());
             return;
     }
 }

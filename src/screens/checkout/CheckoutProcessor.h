@@ -128,6 +128,8 @@ public:
     // ---- The model and the flags
     const std::shared_ptr<CustomCheckoutModel>& checkoutModel() const { return model_; }
     bool withCheckout() const { return withCheckout_; }
+    // What a start sets: a checkout (true) or the address management (false); for screens made outside a flow.
+    void setWithCheckout(bool withCheckout) { withCheckout_ = withCheckout; }
     int32_t paymentType() const { return 0; }
     uint32_t paymentTypeIndex() const { return 0; }
 

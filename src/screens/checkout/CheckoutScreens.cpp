@@ -1,6 +1,8 @@
 #include "screens/checkout/CheckoutScreens.h"
 #include "platform/ClassRegistry.h"
 #include "screens/checkout/BasketViewControllerIPad.h"
+#include "screens/checkout/CheckoutAddressListViewController.h"
+#include "screens/checkout/CustomCheckoutAddressDetailViewController.h"
 #include "screens/checkout/CheckoutChooserCellViewController.h"
 #include "screens/checkout/CheckoutDateViewController.h"
 #include "screens/checkout/CheckoutDeliveryMethodViewController.h"
@@ -30,6 +32,9 @@ void registerCheckoutScreens() {
     registry.add<CustomCheckoutProcessor, CheckoutProcessor>();
     registry.add<CustomLoginViewController, CheckoutStepViewController>();
     registry.add<CheckoutDeliveryMethodViewController, CheckoutStepViewController>();
+    registry.add<CheckoutAddressListViewController, CheckoutStepViewController>();
+    registry.add<CheckoutAddressDetailViewController, CheckoutStepViewController>();
+    registry.add<CustomCheckoutAddressDetailViewController, CheckoutAddressDetailViewController>();
     registry.add<CheckoutPartDeliveryViewController, CheckoutStepViewController>();
     registry.add<CheckoutDateViewController, CheckoutStepViewController>();
     registry.add<CheckoutReductionViewController, CheckoutStepViewController>();

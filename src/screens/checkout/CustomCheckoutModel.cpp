@@ -12,6 +12,7 @@ std::vector<std::shared_ptr<webservice::types_OrderComment>> CustomCheckoutModel
 
 void CustomCheckoutModel::clear() {
     CheckoutModel::clear();
+    address_.reset();
     voucher_.reset();
     summary_.reset();
     firstSummary_.reset();

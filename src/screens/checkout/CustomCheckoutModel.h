@@ -19,6 +19,11 @@ public:
 
     using CheckoutModel::CheckoutModel;
 
+    // The address being added (none), edited or deleted: set by the address list, replaced by the address form's
+    // edited copy on save.
+    const std::shared_ptr<RAddress>& address() const { return address_; }
+    void setAddress(std::shared_ptr<RAddress> address) { address_ = std::move(address); }
+
     void setVoucher(std::optional<std::string> voucher) { voucher_ = std::move(voucher); }
     void setPartDeliverySelected(bool selected) { partDeliverySelected_ = selected; }
     void setDeliveryDate(std::optional<platform::Date> date) { deliveryDate_ = date; }
@@ -59,6 +64,7 @@ public:
     void setValueForKeyPath(const platform::Value& value, std::string_view keyPath) override;
 
 private:
+    std::shared_ptr<RAddress> address_;
     std::optional<std::string> voucher_;
     std::shared_ptr<webservice::types_Summary> summary_, firstSummary_;
     std::optional<std::string> acceptanceMessage_;

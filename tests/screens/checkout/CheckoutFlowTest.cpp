@@ -4,10 +4,13 @@
 #include "CheckoutTestSupport.h"
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
+#include "model/RAddress.h"
+#include "model/UserRecordCoding.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/ScreensTestSupport.h"
+#include "screens/checkout/CheckoutAddressListViewController.h"
 #include "screens/checkout/CheckoutDateViewController.h"
 #include "screens/checkout/CheckoutDeliveryMethodViewController.h"
 #include "screens/checkout/CheckoutKeyPath.h"
@@ -16,6 +19,7 @@
 #include "screens/checkout/CheckoutRemarkViewController.h"
 #include "screens/checkout/CheckoutSummaryViewController.h"
 #include "screens/checkout/CheckoutTextFieldTableViewCell.h"
+#include "screens/checkout/CustomCheckoutAddressDetailViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "screens/checkout/CustomCheckoutOrderAcknowledgeViewController.h"
 #include "screens/checkout/CustomCheckoutReductionViewController.h"
@@ -94,6 +98,9 @@ protected:
         auto method = waitFor<CheckoutDeliveryMethodViewController>();
         if (!method) return nullptr;
         method->nextButtonAction();
+        auto addresses = waitFor<CheckoutAddressListViewController>();
+        if (!addresses) return nullptr;
+        addresses->nextButtonAction();
         auto date = waitFor<CheckoutDateViewController>();
         if (!date) return nullptr;
         date->nextButtonAction();
@@ -140,7 +147,13 @@ TEST_F(CheckoutFlowTest, ABasketBecomesOneOrderThroughEveryStep) {
     method->nextButtonAction();
     EXPECT_EQ(host.selectedId(CheckoutModelHost::Selection::DeliveryMethod), webservice::SoapData{3});
 
-    // No address list in this build: the date step follows.
+    // The delivery addresses of the shop, the first ticked.
+    auto addresses = waitFor<CheckoutAddressListViewController>();
+    ASSERT_NE(addresses, nullptr);
+    EXPECT_EQ(addresses->addresses().size(), 2u);
+    addresses->nextButtonAction();
+    EXPECT_EQ(host.selectedId(CheckoutModelHost::Selection::DeliveryAddress), webservice::SoapData{0x0A});
+
     auto date = waitFor<CheckoutDateViewController>();
     ASSERT_NE(date, nullptr);
     date->buttonTabbed(*date->tomorrowButton());
@@ -249,4 +262,84 @@ TEST_F(CheckoutFlowTest, AFailedDeliveryInformationLeavesTheUserOnTheBasket) {
     EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+TEST_F(CheckoutFlowTest, AnAddressAddedInTheFormIsSentWithTheOrderAndKeptByTheShop) {
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    auto method = waitFor<CheckoutDeliveryMethodViewController>();
+    ASSERT_NE(method, nullptr);
+    method->nextButtonAction();
+    auto list = waitFor<CheckoutAddressListViewController>();
+    ASSERT_NE(list, nullptr);
+
+    // Edit, the add row, the form filled and saved: back on the list, which has the new address.
+    list->editButtonAction();
+    list->insertActionFromRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0));
+    auto form = waitFor<CustomCheckoutAddressDetailViewController>();
+    ASSERT_NE(form, nullptr);
+    for (auto [row, text] : {std::pair{0L, "Site office"}, {2L, "Seestrasse"}, {3L, "3"}, {4L, "8640"}, {5L, "Rapperswil"}}) {
+        auto record = form->cellConfigurationForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(row, 0));
+        CheckoutKeyPath::write(record.target, record.keyPath, text);
+    }
+    form->saveButtonAction();
+    list = waitFor<CheckoutAddressListViewController>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->addresses().size(), 3u);
+    list->doneButtonAction();
+    list->selectActionFromRowAtIndexPath(platform::NSIndexPath::indexPathForRow(2, 0));
+    list->nextButtonAction();
+    auto added = *host.selectedId(CheckoutModelHost::Selection::DeliveryAddress);
+    EXPECT_TRUE(processor->checkoutModel()->isLocalAddress(added));
+    EXPECT_EQ(host.addressesStored, 2u);  // the store holds the shop's addresses only
+
+    auto date = waitFor<CheckoutDateViewController>();
+    ASSERT_NE(date, nullptr);
+    date->nextButtonAction();
+    waitFor<CheckoutPartDeliveryViewController>()->nextButtonAction();
+    waitFor<CustomCheckoutReductionViewController>()->nextButtonAction();
+    waitFor<CheckoutRemarkViewController>()->nextButtonAction();
+    auto summary = waitFor<CheckoutSummaryViewController>();
+    ASSERT_NE(summary, nullptr);
+    auto accept = summary->cellConfigurationForRowAtIndexPath(*summary->acceptTermsCellIndexPath());
+    CheckoutKeyPath::write(accept.target, accept.keyPath, true);
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+
+    // The shop's order names the address; the acknowledgement says so; the address is the shop's now.
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    const auto order = server.soapServices().orders()[0];
+    ASSERT_TRUE(order.deliveryAddress);
+    EXPECT_EQ(order.deliveryAddress->text(), "Site office, Seestrasse 3, 8640 Rapperswil");
+    EXPECT_EQ(order.deliveryAddress->id, std::string(added.begin(), added.end()));
+    EXPECT_NE(processor->checkoutModel()->acceptanceMessage()->find("Site office, Seestrasse 3, 8640 Rapperswil"),
+              std::string::npos);
+    EXPECT_FALSE(processor->checkoutModel()->isLocalAddress(added));
+    auto book = server.soapServices().addressBook("demo");
+    ASSERT_EQ(book.size(), 3u);
+    EXPECT_EQ(book[2].town, "Rapperswil");
+}
+
+TEST_F(CheckoutFlowTest, TheShopRefusesAnAddressWithoutZipAndTownAndTheRemarkStays) {
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    auto method = waitFor<CheckoutDeliveryMethodViewController>();
+    ASSERT_NE(method, nullptr);
+    auto incomplete = std::make_shared<RAddress>();
+    incomplete->person()->name = "Nobody";
+    processor->checkoutModel()->storeAddress(incomplete);
+    host.setSelectedId(CheckoutModelHost::Selection::DeliveryAddress, usercoding::bytesOf(incomplete->id_()));
+    method->nextButtonAction();
+    auto list = waitFor<CheckoutAddressListViewController>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->indexPath(), platform::NSIndexPath::indexPathForRow(2, 0));
+    list->nextButtonAction();
+    waitFor<CheckoutDateViewController>()->nextButtonAction();
+    waitFor<CheckoutPartDeliveryViewController>()->nextButtonAction();
+    waitFor<CustomCheckoutReductionViewController>()->nextButtonAction();
+    auto remark = waitFor<CheckoutRemarkViewController>();
+    ASSERT_NE(remark, nullptr);
+    remark->nextButtonAction();
+    pressLoaderAlert();
+    EXPECT_EQ(processor->state(), P::kStateRemark);
+    EXPECT_FALSE(processor->checkoutModel()->checkoutId());
+    EXPECT_EQ(server.soapServices().addressBook("demo").size(), 2u);
 }

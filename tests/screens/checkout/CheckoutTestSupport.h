@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "model/RAddress.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "webservice/LoaderHost.h"
 
@@ -20,6 +21,10 @@ public:
     int basketEmptied = 0;
     std::vector<std::string> storedOrders;  // the names of the orders stored
     size_t addressesStored = 0;
+    std::vector<std::shared_ptr<RAddress>> storedAddresses;  // as the store holds them
+    // Shared with the handles, which end their observer (a model may go before the host).
+    std::shared_ptr<std::map<int, std::function<void()>>> addressObservers = std::make_shared<std::map<int, std::function<void()>>>();
+    int nextObserver = 0;
     std::map<Selection, std::optional<SoapData>> selections;
     std::vector<std::string> logins;  // "user remember|forget"
     std::vector<std::optional<std::string>> lastUsernames;
@@ -38,6 +43,31 @@ public:
     void storeOrder(const webservice::types_Order& order) override { storedOrders.push_back(order.name().value_or("")); }
     void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
         addressesStored = addresses.size();
+        storedAddresses.clear();
+        for (const auto& address : addresses)
+            if (address) storedAddresses.push_back(RAddress::addressFromSoapAddress(*address));
+        addressesChanged();
+    }
+    std::vector<std::shared_ptr<RAddress>> addresses() override { return storedAddresses; }
+    void storeAddress(const std::shared_ptr<RAddress>& address) override {
+        std::erase_if(storedAddresses, [&](const auto& a) { return a->id_() == address->id_(); });
+        storedAddresses.push_back(address->copy());
+        addressesChanged();
+    }
+    void deleteAddress(const std::shared_ptr<RAddress>& address) override {
+        std::erase_if(storedAddresses, [&](const auto& a) { return a->id_() == address->id_(); });
+        addressesChanged();
+    }
+    platform::Subscription observeAddresses(std::function<void()> callback) override {
+        int id = nextObserver++;
+        (*addressObservers)[id] = std::move(callback);
+        return platform::Subscription([observers = std::weak_ptr(addressObservers), id] {
+            if (auto held = observers.lock()) held->erase(id);
+        });
+    }
+    void addressesChanged() {
+        auto observers = *addressObservers;
+        for (const auto& [id, observer] : observers) observer();
     }
     std::optional<SoapData> selectedId(Selection which) override { return selections[which]; }
     void setSelectedId(Selection which, std::optional<SoapData> id) override { selections[which] = std::move(id); }

@@ -1,0 +1,97 @@
+#include "screens/checkout/CheckoutAddressTableViewCell.h"
+#include <cmath>
+#include "model/RAddress.h"
+#include "screens/checkout/CheckoutFormLook.h"
+#include "screens/checkout/CheckoutAddressValues.h"
+#include "screens/checkout/CheckoutCheckMarkTableViewCell.h"
+#include "screens/checkout/CheckoutTemplateViewController.h"
+
+namespace {
+platform::UIFontPtr addressFont() {
+    auto font = CheckoutFormLook::font("small");
+    return font ? font : platform::UIFont::systemFontOfSize(12);
+}
+
+// The row's address: the record's target, the address's values.
+std::shared_ptr<RAddress> addressOfRecord(const CheckoutTableViewCellConfiguration& configuration) {
+    if (!configuration.target.isObject()) return nullptr;
+    auto values = std::dynamic_pointer_cast<CheckoutAddressValues>(configuration.target.object());
+    return values ? values->address() : nullptr;
+}
+}  // namespace
+
+CheckoutAddressTableViewCell::CheckoutAddressTableViewCell(const std::string& reuseIdentifier)
+    : CheckoutTemplateTableViewCell(reuseIdentifier) {
+    label_ = CheckoutFormLook::rowLabel(addressFont());
+    label_->setNumberOfLines(3);
+    contentView()->addSubview(label_);
+}
+
+double CheckoutAddressTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration&) {
+    auto font = addressFont();
+    return std::round(font->ascender() - font->descender() + 24 + 2 * font->lineHeight());
+}
+
+std::string CheckoutAddressTableViewCell::addressText(const RAddress& address) {
+    std::string text;
+    int lines = 0;
+    auto addLine = [&](const std::string& line) {
+        if (line.empty()) return;
+        if (!text.empty()) text += '\n';
+        text += line;
+        ++lines;
+    };
+    auto joined = [](const std::string& first, const std::string& second) {
+        if (first.empty()) return second;
+        if (second.empty()) return first;
+        return first + " " + second;
+    };
+    const auto& person = address.person();
+    if (person) addLine(person->name);
+    if (const auto& postal = address.postalAddress()) {
+        addLine(joined(postal->street, postal->streetNumber.value_or("")));
+        addLine(joined(postal->zip, postal->town));
+    }
+    if (person && lines <= 2 && person->eMail && !person->eMail->empty()) addLine(*person->eMail);
+    if (person && lines <= 2 && person->phone) addLine(*person->phone);
+    return text;
+}
+
+void CheckoutAddressTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
+                                                              const std::shared_ptr<CheckoutTemplateViewController>& form,
+                                                              const platform::NSIndexPath& indexPath) {
+    CheckoutTemplateTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
+    auto address = addressOfRecord(configuration);
+    label_->setText(address ? addressText(*address) : std::string());
+    setAccessibilityLabel(label_->text());
+    if (address && address->isReadOnly()) {
+        setEditingAccessoryView(nullptr);
+        setEditingAccessoryType(platform::UITableViewCellAccessoryType::None);
+    } else {
+        CheckoutFormLook::setDisclosureAccessory(*this, true);
+    }
+    setNeedsLayout();
+}
+
+bool CheckoutAddressTableViewCell::selectCell() {
+    CheckoutTemplateTableViewCell::selectCell();
+    handKeyboardBack();
+    return true;
+}
+
+bool CheckoutAddressTableViewCell::selectCellMissingInput() {
+    CheckoutTemplateTableViewCell::selectCellMissingInput();
+    handKeyboardBack();
+    return true;
+}
+
+void CheckoutAddressTableViewCell::layoutSubviews() {
+    CheckoutTemplateTableViewCell::layoutSubviews();
+    double width = label_->superview() ? label_->superview()->bounds().size.width : contentView()->bounds().size.width;
+    const auto& font = label_->font();
+    label_->setFrame(platform::CGRectMake(9, 11, width - 20, font->ascender() - font->descender() + 2 * font->lineHeight()));
+}
+
+void CheckoutAddressTableViewCellWithCheckMark::setAccessoryTypeZDR(int type) {
+    CheckoutCheckMarkTableViewCell::setCheckBoxAccessory(*this, type);
+}

@@ -1,0 +1,499 @@
+// The checkout's addresses: the address lines of a row, the model's addresses of this device and what an order
+// sends of them, the address list's modes and ticks, and the address form with its address-book import.
+#include <gtest/gtest.h>
+#include "CheckoutTestSupport.h"
+#include "model/RAddress.h"
+#include "model/UserListServices.h"
+#include "model/UserRecordCoding.h"
+#include "platform/CountryNames.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/checkout/CheckoutAddTableViewCell.h"
+#include "screens/checkout/CheckoutAddressListViewController.h"
+#include "screens/checkout/CheckoutAddressTableViewCell.h"
+#include "screens/checkout/CheckoutAddressValues.h"
+#include "screens/checkout/CheckoutChooserItem.h"
+#include "screens/checkout/CheckoutKeyPath.h"
+#include "screens/checkout/CustomCheckoutAddressDetailViewController.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+#include "screens/checkout/CustomCheckoutProcessor.h"
+#include "screens/checkout/CheckoutFormLook.h"
+#include "toolkit/ZDRActivityBarButtonItem.h"
+#include "webservice/CheckoutRequestLoader.h"
+
+using platform::NSIndexPath;
+using webservice::SoapData;
+using P = CheckoutProcessor;
+
+namespace {
+
+// The customer's flow, recording the moves its screens ask for; a delete is also carried out, as the flow does.
+class AddressRecordingProcessor : public CustomCheckoutProcessor {
+public:
+    std::vector<std::string> moves;
+    int aborts = 0;
+    void nextWithTransitionType(uint32_t type) override {
+        moves.push_back("next " + std::to_string(type));
+        if (type == kDeleteAddress) perform(moveOnNext(kStateAddressList, type));
+    }
+    void backWithTransitionType(uint32_t type) override { moves.push_back("back " + std::to_string(type)); }
+};
+
+struct AddressSpec {
+    uint8_t id;
+    const char* name;  // none: no person
+    const char* street;
+    const char* number;
+    const char* zip;
+    const char* town;
+    bool readOnly = false;
+    bool undeliverable = false;
+    const char* eMail = nullptr;
+    const char* phone = nullptr;
+};
+
+std::shared_ptr<webservice::types_Address> soapAddress(const AddressSpec& spec) {
+    auto address = std::make_shared<webservice::types_Address>();
+    address->setId_(SoapData{spec.id});
+    if (spec.name || spec.eMail || spec.phone) {
+        auto person = std::make_shared<webservice::types_Person>();
+        if (spec.name) person->setName(spec.name);
+        if (spec.eMail) person->setEMail(spec.eMail);
+        if (spec.phone) person->setPhone(spec.phone);
+        address->setPerson(person);
+    }
+    auto postal = std::make_shared<webservice::types_PostalAddress>();
+    if (spec.street) postal->setStreet(spec.street);
+    if (spec.number) postal->setStreetNumber(spec.number);
+    if (spec.zip) postal->setZip(spec.zip);
+    if (spec.town) postal->setTown(spec.town);
+    if (spec.undeliverable) postal->addFlags(1);
+    address->setPostalAddress(postal);
+    if (spec.readOnly) address->addFlags(1);
+    return address;
+}
+
+std::shared_ptr<RAddress> address(const AddressSpec& spec) { return RAddress::addressFromSoapAddress(*soapAddress(spec)); }
+
+// A new address of this device: a company of that name in a town.
+std::shared_ptr<RAddress> newAddress(const std::string& name, const std::string& town) {
+    auto made = std::make_shared<RAddress>();
+    made->person()->name = name;
+    made->postalAddress()->street = "Seestrasse";
+    made->postalAddress()->zip = "8800";
+    made->postalAddress()->town = town;
+    return made;
+}
+
+SoapData idOf(const RAddress& a) { return usercoding::bytesOf(a.id_()); }
+
+class CheckoutAddressesTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        useDemoConfig();
+        platform::UIApplication::shared().setStatusBarOrientation(platform::UIInterfaceOrientation::Portrait);
+        processor->setWithCheckout(true);
+    }
+    void TearDown() override {
+        if (navigation) navigation->setViewControllers({}, false);
+        platform::URLNavigator::shared().removeAllViewControllers();
+        platform::URLNavigator::shared().setWindow(nullptr);
+        CheckoutAddressDetailViewController::setPeoplePickerMaker(nullptr);
+        ScreensTest::TearDown();
+    }
+    // The delivery information of the shop with these addresses.
+    void delivered(const std::vector<AddressSpec>& specs) {
+        std::vector<std::shared_ptr<webservice::types_Address>> list;
+        for (const auto& spec : specs) list.push_back(soapAddress(spec));
+        model->updateAddresses(list);
+    }
+    template <class T>
+    std::shared_ptr<T> show(uint32_t state) {
+        processor->processorStack().setState(state);
+        auto screen = std::make_shared<T>();
+        screen->initWithModel(model, processor);
+        makeWindow();
+        navigation = std::make_shared<platform::UINavigationController>();
+        navigation->pushViewController(screen, false);
+        platform::URLNavigator::shared().setWindow(window);
+        platform::URLNavigator::shared().setRootViewController(navigation);
+        advance(1);
+        screen->tableView()->layoutIfNeeded();
+        return screen;
+    }
+    std::shared_ptr<CheckoutAddressListViewController> showList() {
+        return show<CheckoutAddressListViewController>(P::kStateAddressList);
+    }
+    std::shared_ptr<CustomCheckoutAddressDetailViewController> showForm() {
+        return show<CustomCheckoutAddressDetailViewController>(P::kStateAddressForm);
+    }
+    static std::string titleOf(const std::shared_ptr<platform::UIBarButtonItem>& item) {
+        if (auto activity = std::dynamic_pointer_cast<ZDRActivityBarButtonItem>(item)) return activity->buttonTitle();
+        return item ? item->title() : "";
+    }
+    std::string rightButtonTitle(const std::shared_ptr<CheckoutTemplateViewController>& screen) {
+        return titleOf(screen->navigationItem()->rightBarButtonItem());
+    }
+    std::vector<std::string> toolbarTitles(const std::shared_ptr<CheckoutTemplateViewController>& screen) {
+        std::vector<std::string> titles;
+        for (const auto& item : screen->toolbarItems())
+            if (!titleOf(item).empty()) titles.push_back(titleOf(item));
+        return titles;
+    }
+
+    checkouttest::ScopedModelHost scoped;
+    checkouttest::FakeModelHost& host = *scoped.host;
+    std::shared_ptr<AddressRecordingProcessor> processor = std::make_shared<AddressRecordingProcessor>();
+    std::shared_ptr<CustomCheckoutModel> model = processor->checkoutModel();
+    std::shared_ptr<platform::UINavigationController> navigation;
+};
+
+}  // namespace
+
+// ---- The address lines
+
+TEST(CheckoutAddressText, LinesOfAnAddress) {
+    struct Case {
+        const char* what;
+        AddressSpec spec;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"name, street and town", {1, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"},
+         "Demo User\nBahnhofstrasse 12\n8001 Zürich"},
+        {"no person: only the street and town lines", {1, nullptr, "Rue du Rhône", "5", "1204", "Genève"},
+         "Rue du Rhône 5\n1204 Genève"},
+        {"two lines: the e-mail comes third", {1, "Kim Lee", nullptr, nullptr, "8001", "Zürich", false, false, "kim@example.org", "+41 79"},
+         "Kim Lee\n8001 Zürich\nkim@example.org"},
+        {"an empty e-mail is skipped for the phone", {1, "Kim Lee", nullptr, nullptr, "8001", "Zürich", false, false, "", "+41 79"},
+         "Kim Lee\n8001 Zürich\n+41 79"},
+        {"one line: e-mail and phone", {1, nullptr, nullptr, nullptr, "8001", "Zürich", false, false, "kim@example.org", "+41 79"},
+         "8001 Zürich\nkim@example.org\n+41 79"},
+        {"three lines: neither", {1, "Kim Lee", "Gasse", nullptr, "8001", nullptr, false, false, "kim@example.org", "+41 79"},
+         "Kim Lee\nGasse\n8001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckoutAddressTableViewCell::addressText(*address(c.spec)), c.text) << c.what;
+}
+
+// ---- The model
+
+TEST_F(CheckoutAddressesTest, AddressesOfThisDeviceOutliveTheDeliveryInformationAndAreSentWholeWithoutTheirId) {
+    delivered({{0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"}});
+    auto added = newAddress("Site office", "Rapperswil");
+    model->storeAddress(added);
+    auto changed = model->addresses().front()->copy();
+    changed->postalAddress()->streetNumber = "14";
+    model->storeAddress(changed);
+    ASSERT_EQ(model->addresses().size(), 2u);
+    EXPECT_EQ(model->addresses()[0]->postalAddress()->streetNumber, "14");  // the change over the shop's address
+    EXPECT_EQ(model->addresses()[1]->person()->name, "Site office");
+    EXPECT_TRUE(model->isLocalAddress(idOf(*added)));
+
+    // The next delivery information replaces the stored addresses, not those of this device.
+    delivered({{0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"}, {0x0B, "Demo User", "Rue", "5", "1204", "Genève"}});
+    ASSERT_EQ(model->addresses().size(), 3u);
+    EXPECT_EQ(model->addresses()[0]->postalAddress()->streetNumber, "14");
+
+    // What an order sends: a shop address by id; an added one whole and without id; a changed one whole with its id.
+    model->setSelectedDeliveryAddressId(SoapData{0x0B});
+    EXPECT_EQ(model->deliveryAddressId(), SoapData{0x0B});
+    EXPECT_EQ(model->deliveryAddress(), nullptr);
+    model->setSelectedDeliveryAddressId(idOf(*added));
+    EXPECT_EQ(model->deliveryAddressId(), std::nullopt);
+    ASSERT_NE(model->deliveryAddress(), nullptr);
+    EXPECT_EQ(model->deliveryAddress()->postalAddress()->town(), "Rapperswil");
+    model->setSelectedDeliveryAddressId(SoapData{0x0A});
+    EXPECT_EQ(model->deliveryAddressId(), SoapData{0x0A});
+    ASSERT_NE(model->deliveryAddress(), nullptr);
+    EXPECT_EQ(model->deliveryAddress()->postalAddress()->streetNumber(), "14");
+
+    // The request carries both as the model gives them.
+    model->setSelectedDeliveryAddressId(idOf(*added));
+    webservice::GetSummaryLoader loader({}, {});
+    auto request = loader.requestMessage(*model);
+    EXPECT_FALSE(request->deliveryAddressId());
+    ASSERT_NE(request->deliveryAddress(), nullptr);
+    EXPECT_EQ(request->deliveryAddress()->person()->name(), "Site office");
+
+    // A placed order makes the sent address the shop's: stored, no longer this device's own.
+    auto order = std::make_shared<webservice::types_Order>();
+    order->setName("DEMO-1");
+    model->finalizeWithSoapOrder(order);
+    EXPECT_FALSE(model->isLocalAddress(idOf(*added)));
+    EXPECT_EQ(host.storedAddresses.back()->person()->name, "Site office");
+    EXPECT_EQ(model->addresses().size(), 3u);
+    EXPECT_TRUE(model->isLocalAddress(SoapData{0x0A}));  // the change that was not sent stays
+}
+
+TEST_F(CheckoutAddressesTest, DeletingAndLoggingOutForgetTheAddressesOfThisDevice) {
+    delivered({{0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"}});
+    auto added = newAddress("Site office", "Rapperswil");
+    model->storeAddress(added);
+    model->deleteAddress(added);
+    EXPECT_EQ(host.storedAddresses.size(), 1u);  // the store was not asked
+    EXPECT_EQ(model->addresses().size(), 1u);
+    model->deleteAddress(model->addresses().front());
+    EXPECT_TRUE(host.storedAddresses.empty());
+
+    model->storeAddress(added);
+    host.logout();
+    EXPECT_TRUE(model->addresses().empty());
+}
+
+// ---- The list
+
+TEST_F(CheckoutAddressesTest, TheDeliveryListLeavesOutUndeliverableAddressesAndTicksTheRememberedOne) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"},
+               {0x0B, "B", "Street", "2", "8000", "Town", false, true},
+               {0x0C, "C", "Street", "3", "8000", "Town"}});
+    host.setSelectedId(CheckoutModelHost::Selection::DeliveryAddress, SoapData{0x0C});
+    auto list = showList();
+    ASSERT_EQ(list->addresses().size(), 2u);
+    EXPECT_EQ(list->tableViewMode(), 1);
+    EXPECT_EQ(list->indexPath(), NSIndexPath::indexPathForRow(1, 0));
+    EXPECT_EQ(list->tableView()->numberOfSections(), 1);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+    auto ticked = std::dynamic_pointer_cast<CheckoutAddressTableViewCellWithCheckMark>(
+        list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)));
+    ASSERT_NE(ticked, nullptr);
+    EXPECT_EQ(ticked->label()->text(), "C\nStreet 3\n8000 Town");
+    EXPECT_EQ(ticked->accessoryType(), platform::UITableViewCellAccessoryType(3));
+    EXPECT_EQ(list->titleLabel()->text(), CheckoutFormLook::localized("delivery_address"));
+    EXPECT_EQ(rightButtonTitle(list), CheckoutFormLook::localized("next"));
+
+    // A tap ticks without storing; next stores the tick and goes on.
+    list->selectActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(list->addressId(), SoapData{0x0A});
+    EXPECT_EQ(model->selectedDeliveryAddressId(), SoapData{0x0C});
+    list->nextButtonAction();
+    EXPECT_EQ(model->selectedDeliveryAddressId(), SoapData{0x0A});
+    EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+}
+
+TEST_F(CheckoutAddressesTest, WithoutARememberedAddressTheFirstIsTickedAndNextOfferedAtOnce) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}, {0x0B, "B", "Street", "2", "8000", "Town", false, true}});
+    host.setSelectedId(CheckoutModelHost::Selection::DeliveryAddress, SoapData{0x77});  // no longer listed
+    auto list = showList();
+    EXPECT_EQ(list->addressId(), SoapData{0x0A});
+    EXPECT_EQ(list->indexPath(), NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(rightButtonTitle(list), CheckoutFormLook::localized("next"));
+}
+
+TEST_F(CheckoutAddressesTest, EditThenDoneKeepsTheTickAndDeletingTheTickedOneTicksTheFirst) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}, {0x0B, "B", "Street", "2", "8000", "Town"},
+               {0x0C, "C", "Street", "3", "8000", "Town", true}});
+    host.setSelectedId(CheckoutModelHost::Selection::DeliveryAddress, SoapData{0x0B});
+    auto list = showList();
+    EXPECT_EQ(toolbarTitles(list), (std::vector<std::string>{CheckoutFormLook::localized("abort"), CheckoutFormLook::localized("edit")}));
+    list->editButtonAction();
+    EXPECT_EQ(list->tableViewMode(), 2);
+    EXPECT_EQ(list->titleLabel()->text(), CheckoutFormLook::localized("change_delivery_address"));
+    advance(CheckoutAddressListViewController::kReloadDelay);
+    // Editing: the add row in a section of its own, the addresses below; the read-only one cannot be deleted.
+    ASSERT_EQ(list->tableView()->numberOfSections(), 2);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(1), 3);
+    EXPECT_NE(std::dynamic_pointer_cast<CheckoutAddTableViewCell>(
+                  list->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))), nullptr);
+    EXPECT_EQ(list->addressAtIndexPath(NSIndexPath::indexPathForRow(0, 1))->person()->name, "A");
+    EXPECT_EQ(list->editingStyleForRowAtIndexPath(*list->tableView(), NSIndexPath::indexPathForRow(0, 1)),
+              platform::UITableViewCellEditingStyle::Delete);
+    EXPECT_EQ(list->editingStyleForRowAtIndexPath(*list->tableView(), NSIndexPath::indexPathForRow(2, 1)),
+              platform::UITableViewCellEditingStyle::None);
+    list->modifyActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(2, 1));  // read-only: nothing
+    list->deleteActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(2, 1));
+    EXPECT_TRUE(processor->moves.empty());
+
+    list->doneButtonAction();
+    advance(CheckoutAddressListViewController::kReloadDelay);
+    EXPECT_EQ(list->tableViewMode(), 1);
+    EXPECT_EQ(list->addressId(), SoapData{0x0B});
+
+    // Deleting the ticked address: the model deletes it, the list hears of it and ticks the first.
+    list->editButtonAction();
+    list->deleteActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1));
+    EXPECT_EQ(processor->moves, std::vector<std::string>{"next 16"});
+    ASSERT_EQ(list->addresses().size(), 2u);
+    list->doneButtonAction();
+    EXPECT_EQ(list->addressId(), SoapData{0x0A});
+    EXPECT_EQ(list->indexPath(), NSIndexPath::indexPathForRow(0, 0));
+}
+
+TEST_F(CheckoutAddressesTest, AddingAndModifyingOpenTheFormForTheRightAddress) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}});
+    auto list = showList();
+    list->editButtonAction();
+    model->setAddress(list->addresses().front());
+    list->insertActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(model->address(), nullptr);
+    list->selectActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1));  // in editing mode: modify
+    EXPECT_EQ(model->address(), list->addresses().front());
+    EXPECT_EQ(processor->moves, (std::vector<std::string>{"next 15", "next 15"}));
+}
+
+TEST_F(CheckoutAddressesTest, NoAddressMeansEditingWhenAllowedElseNothingToChoose) {
+    delivered({});
+    auto list = showList();
+    EXPECT_EQ(list->tableViewMode(), 2);
+    EXPECT_FALSE(list->addressId());
+    EXPECT_TRUE(list->canSelectAddresses());
+
+    // Without "mayAddAdresses" and with only read-only addresses there is nothing to edit.
+    useConfigBody("");
+    list = showList();
+    EXPECT_EQ(list->tableViewMode(), 0);
+    EXPECT_EQ(list->tableView()->numberOfSections(), 0);
+    EXPECT_EQ(rightButtonTitle(list), "");
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town", true}});
+    list = showList();
+    EXPECT_EQ(list->tableViewMode(), 1);
+    EXPECT_FALSE(list->canEditAddresses());
+    EXPECT_EQ(toolbarTitles(list), std::vector<std::string>{CheckoutFormLook::localized("abort")});
+}
+
+TEST_F(CheckoutAddressesTest, InTheAddressManagementDoneClosesTheList) {
+    processor->setWithCheckout(false);
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}});
+    auto list = showList();
+    EXPECT_EQ(list->tableViewMode(), 2);
+    ASSERT_NE(list->navigationItem()->leftBarButtonItem(), nullptr);
+    EXPECT_EQ(list->navigationItem()->leftBarButtonItem()->title(), CheckoutFormLook::localized("done"));
+    processor->processorStack().setState(P::kStateAddressList);
+    list->doneButtonAction();
+    EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
+}
+
+// ---- The form
+
+TEST_F(CheckoutAddressesTest, ANewAddressIsAFreshCompanyAndSavingHandsItToTheFlow) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}});
+    model->setAddress(nullptr);
+    auto form = showForm();
+    ASSERT_NE(form->address(), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<RJuristicPerson>(form->address()->person()), nullptr);
+    EXPECT_EQ(form->address()->id_().size(), 4u);
+    EXPECT_FALSE(model->isLocalAddress(idOf(*form->address())));
+    EXPECT_EQ(form->titleLabel()->text(), CheckoutFormLook::localized("address"));
+    EXPECT_EQ(form->numberOfSections(), 1);
+    EXPECT_EQ(form->numberOfRows(0), 8);
+
+    // Name, ZIP and town must be filled; the country has no choices and passes.
+    EXPECT_FALSE(form->dataIsOk());
+    form->saveButtonAction();
+    EXPECT_TRUE(processor->moves.empty());
+    auto write = [&](long row, const char* text) {
+        auto record = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_TRUE(CheckoutKeyPath::write(record.target, record.keyPath, text)) << record.keyPath;
+    };
+    write(0, "Site office");
+    write(1, "Logistics");
+    write(4, "8640");
+    write(5, "Rapperswil");
+    form->saveButtonAction();
+    EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+    ASSERT_EQ(model->address(), form->address());
+    EXPECT_EQ(std::dynamic_pointer_cast<RJuristicPerson>(model->address()->person())->department, "Logistics");
+    EXPECT_EQ(model->address()->postalAddress()->countryCode, std::nullopt);
+}
+
+TEST_F(CheckoutAddressesTest, EditingChangesACopyAndAPrivatePersonHasNoDepartment) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}});
+    auto natural = std::make_shared<RNaturalPerson>();
+    natural->name = "Kim";
+    auto stored = model->addresses().front();
+    stored->setPerson(natural);
+    model->setAddress(stored);
+    auto form = showForm();
+    auto name = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    CheckoutKeyPath::write(name.target, name.keyPath, "Kim Lee");
+    EXPECT_EQ(stored->person()->name, "Kim");
+    auto department = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+    EXPECT_TRUE(CheckoutKeyPath::read(department.target, department.keyPath).isNone());
+    CheckoutKeyPath::write(department.target, department.keyPath, "Sales");
+    EXPECT_TRUE(CheckoutKeyPath::read(department.target, department.keyPath).isNone());
+    form->backButtonAction();
+    EXPECT_EQ(model->address(), stored);
+    EXPECT_EQ(stored->person()->name, "Kim");
+}
+
+TEST_F(CheckoutAddressesTest, CountriesAreNamedInTheLanguageAndSortedWithSwitzerlandFirst) {
+    model->setAddressValues({"MR", "MS"}, {"DE", "CH", "AT"});
+    auto edited = newAddress("Kim", "Bern");
+    edited->postalAddress()->countryCode = "AT";
+    model->setAddress(edited);
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    auto form = showForm();
+    std::vector<std::string> names;
+    for (const auto& item : form->countryItems()) names.push_back(item->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Schweiz", "Deutschland", "Österreich"}));
+    EXPECT_EQ(form->countryCode(), "AT");
+    EXPECT_EQ(form->genderItems().size(), 2u);
+    EXPECT_EQ(platform::localizedCountryName("ch", "fr"), "Suisse");
+    EXPECT_EQ(platform::localizedCountryName("Q!", "de"), "Q!");
+}
+
+TEST_F(CheckoutAddressesTest, AnAddressBookImportFillsTheFieldsAndACancelPutsTheAddressBack) {
+    using namespace platform;
+    model->setAddressValues({}, {"CH", "DE"});
+    auto edited = newAddress("Old name", "Old town");
+    edited->postalAddress()->streetNumber = "7";
+    model->setAddress(edited);
+    auto form = showForm();
+    EXPECT_EQ(form->desiredAddressBookProperties(),
+              (std::vector<ABPropertyID>{kABPersonOrganizationProperty, kABPersonDepartmentProperty,
+                                         kABPersonAddressProperty, kABPersonEmailProperty, kABPersonPhoneProperty}));
+    form->takeFromAddressBookButtonAction();
+    ASSERT_NE(form->keepAddress(), nullptr);
+    ASSERT_NE(form->presentedViewController(), nullptr);
+    EXPECT_EQ(form->address()->person()->name, "");
+    EXPECT_EQ(form->address()->postalAddress()->streetNumber, "7");  // stays
+
+    auto picker = ZDRContactPickerController::make();
+    Value::Dictionary postal{{kABPersonAddressStreetKey, "Hinterhof\nBahnhofstrasse 12"},
+                             {kABPersonAddressZIPKey, "8001"},
+                             {kABPersonAddressCityKey, "Zürich"},
+                             {CheckoutAddressDetailViewController::kAddressCountryCodeKey, "ch"}};
+    form->contactPickerDidSelectValue(*picker, "Kim", kABPersonFirstNameProperty);  // a company has none
+    form->contactPickerDidSelectValue(*picker, "Lee", kABPersonLastNameProperty);
+    form->contactPickerDidSelectValue(*picker, "Lee & Partner", kABPersonOrganizationProperty);
+    form->contactPickerDidSelectValue(*picker, Value(postal), kABPersonAddressProperty);
+    form->contactPickerDidSelectValue(*picker, "+41 79", kABPersonPhoneProperty);
+    const auto& address = *form->address();
+    EXPECT_EQ(address.person()->name, "Lee");
+    EXPECT_EQ(std::dynamic_pointer_cast<RJuristicPerson>(address.person())->companyNameAttribute, "Lee & Partner");
+    EXPECT_EQ(address.postalAddress()->street, "Hinterhof Bahnhofstrasse 12");
+    EXPECT_EQ(address.postalAddress()->zip, "8001");
+    EXPECT_EQ(address.postalAddress()->countryCode, "CH");
+    EXPECT_EQ(form->countryCode(), "CH");
+    EXPECT_EQ(address.person()->phone, "+41 79");
+    EXPECT_EQ(address.person()->eMail, std::nullopt);  // the contact had none: cleared
+    form->contactPickerDidFinish(*picker);
+    EXPECT_EQ(form->keepAddress(), nullptr);
+
+    // A second import, cancelled: everything as before it.
+    form->takeFromAddressBookButtonAction();
+    form->contactPickerDidSelectValue(*picker, "Someone", kABPersonLastNameProperty);
+    form->contactPickerDidCancel(*picker);
+    EXPECT_EQ(form->address()->person()->name, "Lee");
+    EXPECT_EQ(form->address()->postalAddress()->street, "Hinterhof Bahnhofstrasse 12");
+    EXPECT_EQ(edited->person()->name, "Old name");  // the model's address was never touched
+}
+
+TEST_F(CheckoutAddressesTest, TheGenericFormShowsCompanyOrPersonSections) {
+    auto form = show<CheckoutAddressDetailViewController>(P::kStateAddressForm);
+    EXPECT_EQ(form->numberOfSections(), 4);
+    EXPECT_EQ(form->titleForHeader(0), CheckoutFormLook::localized("company"));
+    EXPECT_EQ(form->numberOfRows(0), 3);
+    EXPECT_EQ(form->numberOfRows(2), 6);
+    EXPECT_EQ(form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(5, 2)).keyPath, "countryCode");
+    auto natural = newAddress("Kim", "Bern");
+    natural->setPerson(std::make_shared<RNaturalPerson>());
+    model->setAddress(natural);
+    form = show<CheckoutAddressDetailViewController>(P::kStateAddressForm);
+    EXPECT_EQ(form->numberOfSections(), 3);
+    EXPECT_EQ(form->titleForHeader(0), CheckoutFormLook::localized("person"));
+    EXPECT_EQ(form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)).keyPath, "person.firstName");
+}

@@ -10,24 +10,13 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
+#include "screens/common/SupplierQueryValue.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
 
 using namespace platform;
-
-namespace {
-
-// The supplier record as a query value: the record itself is no run-time object.
-class SupplierQueryValue : public Object {
-public:
-    explicit SupplierQueryValue(std::shared_ptr<const RSupplier> supplier) : supplier(std::move(supplier)) {}
-    std::string className() const override { return "RSupplier"; }
-    const std::shared_ptr<const RSupplier> supplier;
-};
-
-}  // namespace
 
 SuppliersViewController::SuppliersViewController() : SuppliersViewController(nullptr) {}
 
@@ -161,6 +150,6 @@ std::string SuppliersViewController::urlForSupplier(const RSupplier& supplier) {
 
 void SuppliersViewController::selectedSupplier(const std::shared_ptr<const RSupplier>& supplier) {
     if (!supplier) return;
-    NavigatorQuery query{{"supplier", Value(std::static_pointer_cast<Object>(std::make_shared<SupplierQueryValue>(supplier)))}};
+    NavigatorQuery query{{"supplier", SupplierQueryValue::value(supplier)}};
     URLNavigator::shared().openURLAction(URLAction(urlForSupplier(*supplier), true).applyQuery(std::move(query)));
 }

@@ -9,6 +9,7 @@
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/InfoViewController.h"
 #include "screens/info/LocationViewController.h"
+#include "screens/info/PavuViewController.h"
 #include "screens/info/PlistContactViewController.h"
 #include "screens/info/StaticTableRows.h"
 #include "shell/ZDRURL.h"
@@ -259,3 +260,33 @@ TEST_F(InfoPagesTest, AContactListOfOneShowsItsDetailsAndOfThreeAMenu) {
 }
 
 }  // namespace
+
+TEST_F(InfoPagesTest, TheBrandedTabItsAboutAndContactPages) {
+    useDemoConfig();
+    PavuViewController tab;
+    EXPECT_EQ(tab.title(), "PAVU");
+    EXPECT_EQ(tab.tabBarItem()->title(), "Pavu");  // the string table's own case
+    ASSERT_EQ(tab.sections().size(), 4u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<AboutLogoHeaderRow>(tab.sections()[0]->rows().at(0)));
+    EXPECT_EQ(rowLines(tab), (std::vector<std::string>{"menu Contact -> " + url("pavu/contact"), "menu About -> " + url("pavu/about"),
+                                                       "menu Change shop -> " + url("info/lang")}));
+
+    auto contact = PavuViewController::initWithInfoKey("contact", {});
+    EXPECT_EQ(contact->title(), "Contact");
+    auto lines = rowLines(*contact);
+    ASSERT_EQ(lines.size(), 2u + 5u + 5u);
+    EXPECT_EQ(lines[2], "header International");
+    EXPECT_EQ(lines[3].rfind("info Address: Pavu AG\n", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 3), " -> ") << "the address is no link";
+    EXPECT_EQ(lines[4], "info Phone: +41 61 555 20 20 -> tel:+41615552020");
+    EXPECT_EQ(lines[7], "header United States");
+
+    auto about = PavuViewController::initWithInfoKey("about", {});
+    EXPECT_EQ(about->title(), "About");
+    ASSERT_EQ(about->sections().size(), 3u);
+    EXPECT_EQ(rowLines(*about).at(6), "header Design");
+
+    auto other = PavuViewController::initWithInfoKey("imprint", {});
+    EXPECT_TRUE(other->title().empty());
+    EXPECT_TRUE(other->sections().empty());
+}

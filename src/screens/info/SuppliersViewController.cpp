@@ -148,8 +148,13 @@ std::string SuppliersViewController::urlForSupplier(const RSupplier& supplier) {
     return ZDRURL::URL("catalog/department");
 }
 
-void SuppliersViewController::selectedSupplier(const std::shared_ptr<const RSupplier>& supplier) {
-    if (!supplier) return;
+void SuppliersViewController::selectedSupplier(const std::shared_ptr<const RSupplier>& chosen) {
+    if (!chosen) return;
+    // Held here: the reference may be to a hit, which ending the search discards.
+    const std::shared_ptr<const RSupplier> supplier = chosen;
+    // The search hides the navigation bar while it is active: end it, so the supplier's screen has its bar and
+    // its way back.
+    if (search_ && search_->isActive()) search_->setActive(false, false);
     NavigatorQuery query{{"supplier", SupplierQueryValue::value(supplier)}};
     URLNavigator::shared().openURLAction(URLAction(urlForSupplier(*supplier), true).applyQuery(std::move(query)));
 }

@@ -126,7 +126,9 @@ TEST_F(StoreAndInformationPagesTest, AStoresCellGroupsComeFirstWithTheirPlacesSe
         ASSERT_TRUE(selected) << c.path.section << "/" << c.path.row;
         EXPECT_EQ(selected->position(), c.position) << c.path.section << "/" << c.path.row;
         EXPECT_TRUE(selected->fillColor()->isEqual(*UIColor::colorWithRed(51 / 255.0, 102 / 255.0, 153 / 255.0, 1)));
-        if (c.path.section < screen->mapSection()) EXPECT_EQ(cell->selectionStyle(), c.selection);
+        if (c.path.section < screen->mapSection()) {
+            EXPECT_EQ(cell->selectionStyle(), c.selection);
+        }
     }
 }
 

@@ -277,7 +277,7 @@ TEST_F(InfoPagesTest, TheBrandedTabItsAboutAndContactPages) {
     ASSERT_EQ(lines.size(), 2u + 5u + 5u);
     EXPECT_EQ(lines[2], "header International");
     EXPECT_EQ(lines[3].rfind("info Address: Pavu AG\n", 0), 0u) << lines[3];
-    EXPECT_EQ(lines[3].substr(lines[3].size() - 3), " -> ") << "the address is no link";
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 4), " -> ") << "the address is no link";
     EXPECT_EQ(lines[4], "info Phone: +41 61 555 20 20 -> tel:+41615552020");
     EXPECT_EQ(lines[7], "header United States");
 

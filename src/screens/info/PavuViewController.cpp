@@ -28,18 +28,6 @@ constexpr const char* kAgencyLogo = "Quorvane_Logo.pdf";
 
 std::string loc(const char* key) { return ZDRLocalizedString(key); }
 
-std::shared_ptr<AboutHeaderRow> imageHeader(UIImagePtr image) {
-    auto row = std::make_shared<AboutHeaderRow>();
-    row->setImage(std::move(image));
-    return row;
-}
-
-std::shared_ptr<AboutHeaderRow> textHeader(std::string text) {
-    auto row = std::make_shared<AboutHeaderRow>();
-    row->setText(std::move(text));
-    return row;
-}
-
 // The phone, e-mail and web rows of a contact, each calling, mailing or opening its value.
 void addContactRows(StaticTableViewSection& section, const Contact& contact) {
     section.addRow(AboutInfoRow::make(loc("phone"), contact.phone, std::string("tel:") + infolook::escaped(contact.dialling)));
@@ -49,14 +37,14 @@ void addContactRows(StaticTableViewSection& section, const Contact& contact) {
 
 std::shared_ptr<StaticTableViewSection> brandHeader(size_t capacity) {
     auto section = StaticTableViewSection::sectionWithCapacity(capacity);
-    section->addRow(imageHeader(UIImage::imageNamed("Pavu-header-white.png")));
-    section->addRow(textHeader(kRightsNotice));
+    section->addRow(infosections::imageHeader(UIImage::imageNamed("Pavu-header-white.png")));
+    section->addRow(infosections::textHeader(kRightsNotice));
     return section;
 }
 
 std::shared_ptr<StaticTableViewSection> contactSection(const char* heading, const char* address, const Contact& contact) {
     auto section = StaticTableViewSection::sectionWithCapacity(5);
-    section->addRow(textHeader(loc(heading)));
+    section->addRow(infosections::textHeader(loc(heading)));
     section->addRow(AboutInfoRow::make(loc("address"), loc(address)));
     addContactRows(*section, contact);
     return section;
@@ -97,8 +85,8 @@ std::shared_ptr<PavuViewController> PavuViewController::initWithInfoKey(const st
         addContactRows(*brand, kBrand);
         page->addSection(brand);
         auto agency = StaticTableViewSection::sectionWithCapacity(5);
-        agency->addRow(imageHeader(ZDRAdditions::imageForPDF(kAgencyLogo, CGSizeMake(260, 80))));
-        agency->addRow(textHeader(loc("design")));
+        agency->addRow(infosections::imageHeader(ZDRAdditions::imageForPDF(kAgencyLogo, CGSizeMake(260, 80))));
+        agency->addRow(infosections::textHeader(loc("design")));
         addContactRows(*agency, kAgency);
         page->addSection(agency);
         page->addSection(infosections::makerCreditsSection());

@@ -274,17 +274,20 @@ TEST_F(InfoPagesTest, TheBrandedTabItsAboutAndContactPages) {
     auto contact = PavuViewController::initWithInfoKey("contact", {});
     EXPECT_EQ(contact->title(), "Contact");
     auto lines = rowLines(*contact);
-    ASSERT_EQ(lines.size(), 2u + 5u + 5u);
-    EXPECT_EQ(lines[2], "header International");
-    EXPECT_EQ(lines[3].rfind("info Address: Pavu AG\n", 0), 0u) << lines[3];
-    EXPECT_EQ(lines[3].substr(lines[3].size() - 4), " -> ") << "the address is no link";
-    EXPECT_EQ(lines[4], "info Phone: +41 61 555 20 20 -> tel:+41615552020");
-    EXPECT_EQ(lines[7], "header United States");
+    // The brand's header picture is not in the demo bundle: its row is left out.
+    ASSERT_EQ(lines.size(), 1u + 5u + 5u);
+    EXPECT_EQ(lines[0], "header © Pavu AG. All rights reserved.");
+    EXPECT_EQ(lines[1], "header International");
+    EXPECT_EQ(lines[2].rfind("info Address: Pavu AG\n", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 4), " -> ") << "the address is no link";
+    EXPECT_EQ(lines[3], "info Phone: +41 61 555 20 20 -> tel:+41615552020");
+    EXPECT_EQ(lines[6], "header United States");
 
     auto about = PavuViewController::initWithInfoKey("about", {});
     EXPECT_EQ(about->title(), "About");
     ASSERT_EQ(about->sections().size(), 3u);
-    EXPECT_EQ(rowLines(*about).at(6), "header Design");
+    EXPECT_EQ(rowLines(*about).at(4), "header image");  // the agency's logo
+    EXPECT_EQ(rowLines(*about).at(5), "header Design");
 
     auto other = PavuViewController::initWithInfoKey("imprint", {});
     EXPECT_TRUE(other->title().empty());

@@ -358,6 +358,13 @@ std::shared_ptr<SharingCenter> AppDelegate::socialSharingCenter() {
     return socialSharingCenter_;
 }
 
+std::shared_ptr<SocialPublisher> AppDelegate::facebook() {
+    SC_ASSERT_MAIN_THREAD();
+    const auto& make = installedScreenServiceFactories().facebook;
+    if (!facebook_ && make) facebook_ = make();
+    return facebook_;
+}
+
 void AppDelegate::navigatorSetRootViewController(platform::URLNavigator&,
                                                  const std::shared_ptr<platform::UIViewController>& controller) {
     if (!window_) return;

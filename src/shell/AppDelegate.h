@@ -156,6 +156,9 @@ public:
     // Made on first use, then given its message composer: a new object of the class named by the shop string
     // "socialMessageComposerClassName", else of "SocialMessageComposerDefault" (none when neither is there).
     std::shared_ptr<SharingCenter> socialSharingCenter();
+    // Made once, when the shop names its social network application ("facebookAppId"); none while it does not,
+    // and every call tries again. No screen publishes through it.
+    std::shared_ptr<SocialPublisher> facebook();
 
     // ---- Services (created on first use)
     std::shared_ptr<ResourceAccess> ra() override;
@@ -375,4 +378,5 @@ private:
     std::shared_ptr<PhysicalStoreSource> physicalStoreDatasource_;
     std::shared_ptr<DepartmentIconLookup> departmentIconOverride_;
     std::shared_ptr<SharingCenter> socialSharingCenter_;
+    std::shared_ptr<SocialPublisher> facebook_;
 };

@@ -9,8 +9,8 @@ class AnimationHandler;  // the screens library's fly-to-target handler
 class ResourceAccess;
 
 // What the application delegate hands out and plugs into, of classes that the screens define: the basket screen
-// showing now, the physical stores, the department icons of the current shop, the sharing centre and the
-// fly-to-target animation handler. The
+// showing now, the physical stores, the department icons of the current shop, the sharing centre, the
+// fly-to-target animation handler and the social network publisher. The
 // shell declares them here; the screens library installs the factories when it registers its classes
 // (AppDelegate::screenServiceFactories(), one field each), and tests install stand-ins. Until then the accessors answer none.
 // Main thread only.
@@ -46,9 +46,18 @@ public:
     virtual void setMessageComposer(std::shared_ptr<platform::Object> composer) = 0;
 };
 
+// Publishing an object (an article) to the user's feed on the social network.
+class SocialPublisher {
+public:
+    virtual ~SocialPublisher() = default;
+    virtual void publish(const std::shared_ptr<platform::Object>& object) = 0;
+};
+
 struct ScreenServiceFactories {
     std::function<std::shared_ptr<PhysicalStoreSource>(const std::shared_ptr<ResourceAccess>&)> physicalStoreDatasource;
     std::function<std::shared_ptr<DepartmentIconLookup>(uint32_t shopId)> departmentIconOverride;
     std::function<std::shared_ptr<SharingCenter>()> socialSharingCenter;
     std::function<std::shared_ptr<AnimationHandler>()> animationHandler;
+    // The social network publisher for the shop's application id; none while the shop names none.
+    std::function<std::shared_ptr<SocialPublisher>()> facebook;
 };

@@ -230,6 +230,14 @@ std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForDepa
     std::shared_ptr<RoutedDepartment> department;
     if (it != query.end() && it->second.isObject())
         department = std::dynamic_pointer_cast<RoutedDepartment>(AggregateRoutes::routed(it->second.object()));
+    // The suppliers screen names a supplier of one department, not the department: the department table makes
+    // that department itself and shows it under the supplier's name.
+    if (!department && query.count("supplier")) {
+        auto& registry = platform::ClassRegistry::shared();
+        auto controller = registry.createAs<platform::UIViewController>(registry.resolve("DepartmentTableController"));
+        if (controller) controller->initWithNavigatorSelector("initWithDepartment:query:", {}, query);
+        return controller;
+    }
     return viewControllerForAggregateDepartment(department, query, false);
 }
 

@@ -242,7 +242,7 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
     ASSERT_TRUE(informations);
     names.clear();
     for (const auto& [key, object] : *informations) names.push_back(describe(object));
-    EXPECT_EQ(names, (std::vector<std::string>{"information About us (html)", "information Delivery and returns (text)",
+    EXPECT_EQ(names, (std::vector<std::string>{"information Information (cells) Demo Shop:3 Help:2", "information About us (html)", "information Delivery and returns (text)",
                                                "information Service (cells) Contact:3 More:3",
                                                "information Visit us (cells) Our stores:3 The store:2"}));
 

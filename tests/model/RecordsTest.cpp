@@ -363,7 +363,7 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
     EXPECT_GE(decoded["DEPARTMENT"], 2 * 5);
     EXPECT_EQ(decoded["ICON"], 8);
     EXPECT_EQ(decoded["DOCUMENT"], 5);
-    EXPECT_EQ(decoded["INFORMATION"], 2 * 4);
+    EXPECT_EQ(decoded["INFORMATION"], 2 * 5);
     EXPECT_EQ(decoded["SUPPLIER"], 2 * 3);
     EXPECT_EQ(decoded["CONFIGURATIONPROFILE"], 2);
     EXPECT_EQ(decoded["CONFIGURATIONARTICLEGROUP"], 2 * 2);

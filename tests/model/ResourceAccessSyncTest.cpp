@@ -296,7 +296,7 @@ TEST_F(ResourceAccessSyncTest, SynchronousLoadsAndALimitedLocalSearch) {
     EXPECT_EQ(a.ra->loadPricesSynchronous({1, 2}).size(), 2u);
     EXPECT_EQ(Collector::text(a.ra->loadShop()), "Euro|2 warehouses");
     EXPECT_EQ(a.ra->loadAllSuppliersSynchronous()->size(), 3u);
-    EXPECT_EQ(a.ra->loadAllInformationsSynchronous()->size(), 4u);
+    EXPECT_EQ(a.ra->loadAllInformationsSynchronous()->size(), 5u);
     EXPECT_EQ(a.ra->loadAllPhysicalStoresSynchronously()->size(), 3u);
     EXPECT_FALSE(a.ra->loadTiledImageSync(ZDRIdentExternal::make("http://127.0.0.1:1/none")));
 

@@ -365,6 +365,19 @@ TEST_F(ShopNavigatorTest, DepartmentURLOpensTheStyleScreenWithTheAggregate) {
     EXPECT_EQ(navigator.openedURLs().back().url, "shop://catalog/department/12");
 }
 
+// A supplier of one department is opened by its department's URL with the supplier and no department: the
+// department table makes the department itself.
+TEST_F(ShopNavigatorTest, ASuppliersDepartmentURLOpensTheDepartmentTable) {
+    ScopedScreens screens({"DepartmentTableController"});
+    const NavigatorQuery query{{"supplier", Value(std::make_shared<Object>())}};
+    navigator.openURLAction(URLAction("shop://catalog/department/202", false).applyQuery(query));
+    auto screen = top();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->madeWith, "initWithDepartment:query:");
+    EXPECT_EQ(screen->query.count("supplier"), 1u);
+    EXPECT_EQ(screen->query.count("department"), 0u);
+}
+
 // The department entries hold the router weakly: once it is let go (a memory warning) they open with the router
 // that the router source answers (the application's of the moment), and with none nothing opens.
 TEST_F(ShopNavigatorTest, DepartmentEntriesFindTheRouterOfTheMomentOnceTheirsIsGone) {

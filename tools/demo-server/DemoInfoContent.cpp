@@ -71,23 +71,68 @@ std::string resultJson(const std::string& address, double lat, double lng, doubl
 
 }  // namespace
 
-std::string physicalStoreRecordAt(const std::string& name, const std::string& address, const StorePlace& place,
-                                  const std::string& warehouse, const std::string& pageText) {
+std::string physicalStoreRecordWithPage(const std::string& name, const std::string& address, const StorePlace& place,
+                                        const std::string& warehouse, const std::string& pageBytes) {
     std::string out;
     putText1(out, address);
     out += char(1);
     for (double v : {place.latitude, place.longitude, place.south, place.west, place.north, place.east}) putDouble(out, v);
     putText1(out, name);
-    // A text page: type 2, no page id, no title, the text with a 4-byte length.
-    out += char(2);
-    out += char(0);
-    out += char(0);
-    putU32(out, uint32_t(pageText.size()));
-    out += pageText;
+    out += pageBytes;
     out += char(1);
     putText1(out, warehouse);
     out += char(1);
     return out;
+}
+
+std::string physicalStoreRecordAt(const std::string& name, const std::string& address, const StorePlace& place,
+                                  const std::string& warehouse, const std::string& pageText) {
+    // A text page: type 2, no page id, no title, the text with a 4-byte length.
+    std::string page{char(2), char(0), char(0)};
+    putU32(page, uint32_t(pageText.size()));
+    page += pageText;
+    return physicalStoreRecordWithPage(name, address, place, warehouse, page);
+}
+
+std::string storeCellPage(const std::string& name, const std::string& address, const std::string& hours,
+                          const std::string& telephone) {
+    const char kCellPage = 0, kKeyValueCell = 2, kTextCell = 3, kTelephoneAction = 6, kPcData = 5;
+    auto optionalText = [](std::string& out, const std::string& text) {
+        out += char(1);
+        putText1(out, text);
+    };
+    // A key-value cell: no id, the action (or none), visible everywhere, the key, one plain-text value, no icon.
+    auto keyValue = [&](std::string& out, const std::string& key, const std::string& value, const std::string& action) {
+        out += kKeyValueCell;
+        out += char(0);
+        out += action.empty() ? std::string(1, char(0)) : char(1) + action;
+        out += char(0);
+        putText1(out, key);
+        out += char(1);
+        out += char(1);
+        out += kPcData;
+        putU32(out, uint32_t(value.size()));
+        out += value;
+        out += char(0);
+    };
+    std::string page{kCellPage, char(0)};
+    optionalText(page, name);
+    page += char(2);  // two groups
+    page += char(0);
+    optionalText(page, "Opening hours");
+    page += char(1);
+    page += kTextCell;
+    page += std::string{char(0), char(0), char(0), char(0)};  // no id, no action, visible everywhere, no title
+    putU32(page, uint32_t(hours.size()));
+    page += hours;
+    page += char(0);
+    optionalText(page, "Contact");
+    page += char(2);
+    keyValue(page, "Address", address, "");
+    std::string call(1, kTelephoneAction);
+    putText1(call, telephone);
+    keyValue(page, "Telephone", telephone, call);
+    return page;
 }
 
 void addInfoContent(DemoCatalogue& c, uint32_t shop) {
@@ -102,9 +147,12 @@ void addInfoContent(DemoCatalogue& c, uint32_t shop) {
             std::string name = std::string("Demo ") + town.name + " " + std::to_string(i + 1);
             std::string address = street + " " + std::to_string(1 + id % 97) + ", " + town.postcode + " " + town.name;
             const double lat = town.latitude + dLat, lon = town.longitude + dLon;
+            const std::string telephone = "+41 44 555 " + std::to_string(10 + id % 90) + " " + std::to_string(10 + id % 89);
             c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(id),
-                        {{"", physicalStoreRecordAt(name, address, {lat, lon, lat - 0.002, lon - 0.002, lat + 0.002, lon + 0.002},
-                                                    id % 2 ? "W1" : "W2", "Open Monday to Saturday, 8 to 19 o'clock.")}},
+                        {{"", physicalStoreRecordWithPage(
+                                  name, address, {lat, lon, lat - 0.002, lon - 0.002, lat + 0.002, lon + 0.002},
+                                  id % 2 ? "W1" : "W2",
+                                  storeCellPage(name, address, "Open Monday to Saturday, 8 to 19 o'clock.", telephone))}},
                         stamp);
         }
     // Suppliers for every kind of section: letters, digits, signs and an accented first letter.

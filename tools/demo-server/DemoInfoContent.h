@@ -11,12 +11,19 @@ namespace demo {
 class DemoCatalogue;
 
 // A physical store in its record layout: address, a location with its view port (south-west and north-east
-// corners), name, a text page, the warehouse that supplies it and the active flag.
+// corners), name, a page (with its type byte), the warehouse that supplies it and the active flag. The first
+// form gives the store a text page.
 struct StorePlace {
     double latitude, longitude, south, west, north, east;
 };
 std::string physicalStoreRecordAt(const std::string& name, const std::string& address, const StorePlace& place,
                                   const std::string& warehouse, const std::string& pageText);
+std::string physicalStoreRecordWithPage(const std::string& name, const std::string& address, const StorePlace& place,
+                                        const std::string& warehouse, const std::string& pageBytes);
+// A store's cell page: a group "Opening hours" with one text cell, and a group "Contact" with the address and a
+// telephone number that calls.
+std::string storeCellPage(const std::string& name, const std::string& address, const std::string& hours,
+                          const std::string& telephone);
 
 // What the information screens read of a shop, added by the demo server's executable to its built-in catalogue
 // (the tests that count the catalogue's records keep theirs): some 300 stores around six Swiss towns (ids from

@@ -9,7 +9,10 @@
 #include "screens/catalog/ArticleStockViewController.h"
 #include "screens/catalog/AsyncViewCell.h"
 #include "screens/catalog/CustomPriceViewCell.h"
+#include "screens/catalog/InfoPageViewController.h"
 #include "screens/catalog/PageViewControllerIPad.h"
+#include "screens/catalog/PhysicalStoreViewController.h"
+#include "screens/catalog/TermsAndConditionsPageViewController.h"
 #include "screens/catalog/PriceViewCellIPad.h"
 #include "screens/catalog/CustomDepartmentCell.h"
 #include "screens/catalog/CustomListArticlePositionCell.h"
@@ -79,4 +82,8 @@ void registerCatalogScreens() {
     // Content pages; the tablet's takes the phone's place by name on a tablet.
     registry.add<PageViewController>();
     registry.add<PageViewControllerIPad, PageViewController>();
+    // The information tab, the terms and a store's page are content pages too.
+    registry.add<InfoPageViewController, PageViewController>();
+    registry.add<TermsAndConditionsPageViewController, InfoPageViewController>();
+    registry.add<PhysicalStoreViewController>();
 }

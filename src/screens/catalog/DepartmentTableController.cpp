@@ -25,6 +25,7 @@
 #include "screens/catalog/CatalogDelegate.h"
 #include "screens/catalog/DepartmentPopAnimation.h"
 #include "screens/catalog/DepartmentSplitContainer.h"
+#include "screens/common/SupplierQueryValue.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
@@ -80,7 +81,7 @@ bool DepartmentTableController::initWithNavigatorSelector(const std::string& sel
 
 void DepartmentTableController::initWithDepartment(std::shared_ptr<AggregateDepartment> department, const NavigatorQuery& query) {
     SC_ASSERT_MAIN_THREAD();
-    auto supplier = queryObject<RSupplier>(query, "supplier");
+    auto supplier = SupplierQueryValue::fromQuery(query, "supplier");
     if (!department && supplier && supplier->departmenIds().size() == 1) {
         department = AggregateDepartment::makeWithDepartmentId(supplier->departmenIds().front());
         viewTitle_ = supplier->name();
@@ -112,7 +113,7 @@ void DepartmentTableController::initWithNavigatorURL(const std::string&, const N
         if (query.count("hidesBackButton")) hidesBackButton_ = queryFlag(query, "hidesBackButton");
         if (hidesBackButton_) navigationItem()->setHidesBackButton(*hidesBackButton_);
     } else {
-        if (auto supplier = queryObject<RSupplier>(query, "supplier")) {
+        if (auto supplier = SupplierQueryValue::fromQuery(query, "supplier")) {
             viewTitle_ = supplier->name();
             page_ = supplier->page();
             for (uint32_t id : supplier->departmenIds()) objects.push_back(AggregateDepartment::makeWithDepartmentId(id));

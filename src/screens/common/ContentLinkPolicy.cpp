@@ -8,6 +8,8 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/URLNavigator.h"
+#include "shell/ZDRURL.h"
 
 namespace {
 
@@ -23,8 +25,7 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// The scheme of an absolute address, lower case; empty for a relative reference or a malformed scheme.
-std::string schemeOf(const std::string& url) {
+std::string schemeText(const std::string& url) {
     size_t colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return {};
     for (size_t i = 0; i < colon; ++i) {
@@ -62,8 +63,15 @@ void ContentLinkPolicy::setAllowedSchemes(std::vector<std::string> allowed) {
 
 void ContentLinkPolicy::resetAllowedSchemes() { schemes() = defaultSchemes(); }
 
+std::string ContentLinkPolicy::schemeOf(const std::string& url) { return schemeText(url); }
+
+bool ContentLinkPolicy::isApplicationURL(const std::string& url) {
+    const std::string own = schemeText(ZDRURL::URL(""));
+    return !own.empty() && schemeText(url) == own;
+}
+
 bool ContentLinkPolicy::isAllowed(const std::string& url) {
-    std::string scheme = schemeOf(url);
+    std::string scheme = schemeText(url);
     if (scheme.empty()) return false;
     const auto& allowed = schemes();
     return std::find(allowed.begin(), allowed.end(), scheme) != allowed.end();
@@ -89,4 +97,41 @@ bool ContentLinkPolicy::confirmLeaving(const std::string& url) {
         ZDRLocalizedString("dialog_choice_cancel"), std::vector<std::string>{ZDRLocalizedString("dialog_choice_open")});
     alert->show();
     return true;
+}
+
+bool ContentLinkPolicy::follow(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
+    if (isApplicationURL(url)) {
+        platform::URLNavigator::shared().openURL(url, true);
+        return true;
+    }
+    if (!isAllowed(url)) {
+        refuse(url);
+        return false;
+    }
+    // Phone and mail links, and the map service's web links, are the system's; other links open a screen.
+    const std::string scheme = schemeText(url);
+    if (scheme == "tel" || scheme == "mailto" ||
+        platform::UIApplication::kindOfURL(url) == platform::UIApplication::URLKind::Map)
+        return platform::UIApplication::shared().openURL(url);
+    platform::URLNavigator::shared().openURL(url, true);
+    return true;
+}
+
+bool ContentLinkPolicy::openOutside(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
+    if (isApplicationURL(url) || !isAllowed(url)) {
+        refuse(url);
+        return false;
+    }
+    return platform::UIApplication::shared().openURL(url);
+}
+
+void ContentLinkPolicy::refuse(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
+    platform::log::write(platform::LogLevel::Warning, "a link with a scheme that is not allowed was refused");
+    auto alert = std::make_shared<platform::UIAlertView>(
+        ZDRLocalization::sharedLocalization().localizedFormat("link_not_allowed", {url}), "", nullptr,
+        ZDRLocalizedString("ok"));
+    alert->show();
 }

@@ -30,6 +30,21 @@ public:
 
     // Whether the address has an allowed scheme.
     static bool isAllowed(const std::string& url);
+    // The address's scheme, lower case; empty for a relative reference or a malformed scheme.
+    static std::string schemeOf(const std::string& url);
+    // Whether the address is one of the application's own (its URL scheme), which the URL navigator opens.
+    static bool isApplicationURL(const std::string& url);
+
+    // Follows a link of the application's own pages (menus and rows built from the configuration): an
+    // application URL through the URL navigator, a phone, mail or map-service link by the system, another
+    // allowed link through the navigator (the web page screen); any other address is refused (refuse). Answers
+    // whether something opened.
+    static bool follow(const std::string& url);
+    // Hands an allowed address to the system once the user has confirmed leaving; an application URL or an
+    // address whose scheme is not allowed is refused instead. Answers whether it was handed on.
+    static bool openOutside(const std::string& url);
+    // Tells the user that the address cannot be opened ("link_not_allowed") and logs the refusal.
+    static void refuse(const std::string& url);
 
     // The web view decision for server content: the document's own load (at kServerContentBaseURL) and its two
     // style sheets go ahead; no other navigation happens inside the web view. A tapped link with an allowed scheme is offered to the

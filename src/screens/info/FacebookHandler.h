@@ -3,13 +3,15 @@
 #include <string>
 #include "platform/Object.h"
 #include "platform/ui/SocialNetworkClient.h"
+#include "shell/DelegateScreenServices.h"
 
 // Publishes an article to the user's feed of the social network: asks the network whether the application may
 // publish (the answer is not used) and opens the feed dialog with a prompt and, for an article, its name,
 // description and the shop's web address as link and picture; the user posts or cancels there. Errors of the
 // request and the dialog are received and ignored. The client belongs to the handler; nothing else is kept.
 // Made by the application delegate's `facebook` only when the shop configures "facebookAppId". Main thread only.
-class FacebookHandler : public platform::SocialSessionDelegate,
+class FacebookHandler : public SocialPublisher,
+                        public platform::SocialSessionDelegate,
                         public platform::SocialRequestDelegate,
                         public platform::SocialDialogDelegate,
                         public std::enable_shared_from_this<FacebookHandler> {
@@ -20,7 +22,7 @@ public:
     // The web address sent as link and picture: the shop string "facebookShareURL", else none sent.
     static std::string shareURL();
 
-    void publish(const std::shared_ptr<platform::Object>& object);
+    void publish(const std::shared_ptr<platform::Object>& object) override;
     const std::unique_ptr<platform::SocialNetworkClient>& client() const { return client_; }
 
 private:

@@ -2,11 +2,13 @@
 #include "platform/ClassRegistry.h"
 #include "screens/info/AboutViewController.h"
 #include "screens/info/ContactViewController.h"
+#include "screens/info/FacebookHandler.h"
 #include "screens/info/ImpressumViewController.h"
 #include "screens/info/InfoViewController.h"
 #include "screens/info/JsonPhotoViewController.h"
 #include "screens/info/LocationViewController.h"
 #include "screens/info/MediaGalleryViewController.h"
+#include "screens/info/PavuViewController.h"
 #include "screens/info/PhysicalStoreDatasource.h"
 #include "screens/info/PlistContactViewController.h"
 #include "screens/info/StoreListViewController.h"
@@ -36,8 +38,12 @@ void registerInfoScreens() {
     registry.add<JsonPhotoViewController, platform::UIViewController>();
     registry.add<VideoSelectionViewController, platform::UIViewController>();
     registry.add<PlistContactViewController, platform::UIViewController>();
+    registry.add<PavuViewController, platform::UIViewController>();
     // The application delegate's store source, reloaded after every successful sync.
     AppDelegate::screenServiceFactories().physicalStoreDatasource = [](const std::shared_ptr<ResourceAccess>& ra) {
         return std::static_pointer_cast<PhysicalStoreSource>(PhysicalStoreDatasource::make(ra));
+    };
+    AppDelegate::screenServiceFactories().facebook = [] {
+        return std::static_pointer_cast<SocialPublisher>(FacebookHandler::forConfiguredApp());
     };
 }

@@ -43,7 +43,8 @@ std::shared_ptr<AboutInfoRow> linkRow(const char* title, const std::optional<std
     return AboutInfoRow::make(loc(title), *value, prefix + infolook::escaped(target.value_or(*value)));
 }
 
-// None without an image: a page without a configured logo starts with its first value.
+}  // namespace
+
 std::shared_ptr<AboutHeaderRow> imageHeader(UIImagePtr image) {
     if (!image) return nullptr;
     auto row = std::make_shared<AboutHeaderRow>();
@@ -56,8 +57,6 @@ std::shared_ptr<AboutHeaderRow> textHeader(std::string text) {
     row->setText(std::move(text));
     return row;
 }
-
-}  // namespace
 
 std::string contactAddressText() { return joinedLines("contactAddress", "contactCity"); }
 

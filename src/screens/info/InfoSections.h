@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include "platform/ui/UIImage.h"
+#include "screens/info/StaticTableRows.h"
 #include "screens/info/StaticTableViewSection.h"
 
 // The sections of the information menu and of the about, contact and imprint pages, built from the info scope of
@@ -29,6 +30,11 @@ platform::UIImagePtr menuIcon(const char* key);
 platform::UIImagePtr tabIconNamed(const std::string& name);
 // A tab's icon name: the shop string `key` when present, else the fallback.
 std::string tabIconName(const char* key, const char* fallback);
+
+// Header rows of the fixed pages: an image (none without one, so a page without its logo starts with its first
+// value) or a text.
+std::shared_ptr<AboutHeaderRow> imageHeader(platform::UIImagePtr image);
+std::shared_ptr<AboutHeaderRow> textHeader(std::string text);
 
 std::shared_ptr<StaticTableViewSection> infoMenuSection();
 std::shared_ptr<StaticTableViewSection> aboutCompanySection();

@@ -6,7 +6,7 @@
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIScreen.h"
-#include "screens/info/InfoLinkDecision.h"
+#include "screens/common/ContentLinkPolicy.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
 #include "shell/ZDRURL.h"
@@ -139,7 +139,7 @@ void LocationViewController::itineraryPressed() {
 }
 
 void LocationViewController::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
-    if (index == 1 && location_) infolinks::openOutside(itineraryURL(*location_));
+    if (index == 1 && location_) ContentLinkPolicy::openOutside(itineraryURL(*location_));
 }
 
 void LocationViewController::regionDidChangeAnimated(MKMapView& map, bool) { savedRegion_ = map.region(); }
@@ -159,5 +159,5 @@ std::shared_ptr<MKAnnotationView> LocationViewController::viewForAnnotation(MKMa
 }
 
 void LocationViewController::calloutAccessoryControlTapped(MKMapView&, MKAnnotationView& view, UIControl&) {
-    if (location_ && view.annotation() == location_ && !location_->actionURL().empty()) infolinks::open(location_->actionURL());
+    if (location_ && view.annotation() == location_ && !location_->actionURL().empty()) ContentLinkPolicy::follow(location_->actionURL());
 }

@@ -11,7 +11,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
-#include "screens/info/InfoLinkDecision.h"
+#include "screens/common/ContentLinkPolicy.h"
 #include "shell/SyncFlow.h"
 #include "toolkit/CatalogRowCells.h"
 #include "toolkit/ListShopConfig.h"
@@ -52,6 +52,19 @@ std::shared_ptr<UIViewController> owningController(UIView& view) {
     return nullptr;
 }
 
+// What an info row's address asks of the user: phone and mail have their own dialogs, a web address is
+// confirmed before the application is left, an application page is confirmed unless it is the address's map.
+enum class InfoLinkKind { Application, Phone, Mail, Web, Refused };
+
+InfoLinkKind infoLinkKind(const std::string& url) {
+    if (ContentLinkPolicy::isApplicationURL(url)) return InfoLinkKind::Application;
+    if (!ContentLinkPolicy::isAllowed(url)) return InfoLinkKind::Refused;
+    const std::string scheme = ContentLinkPolicy::schemeOf(url);
+    if (scheme == "tel") return InfoLinkKind::Phone;
+    if (scheme == "mailto") return InfoLinkKind::Mail;
+    return InfoLinkKind::Web;
+}
+
 }  // namespace
 
 unsigned staticTableLineCount(const std::string& text) {
@@ -88,9 +101,9 @@ void MenuItemRow::didSelect(UITableView& table, const NSIndexPath& path) {
         table.deselectRowAtIndexPath(path, true);
         return;
     }
-    if (infolinks::kindOf(actionURL_) != infolinks::Kind::Application) {
+    if (!ContentLinkPolicy::isApplicationURL(actionURL_)) {
         table.deselectRowAtIndexPath(path, true);
-        infolinks::open(actionURL_);
+        ContentLinkPolicy::follow(actionURL_);
         return;
     }
     if (ScreenLook::isTablet()) {
@@ -252,14 +265,14 @@ void AboutInfoRow::confirm(const char* key) {
 void AboutInfoRow::didSelect(UITableView& table, const NSIndexPath& path) {
     table.deselectRowAtIndexPath(path, true);
     if (actionURL_.empty()) return;
-    switch (infolinks::kindOf(actionURL_)) {
-    case infolinks::Kind::Phone:
+    switch (infoLinkKind(actionURL_)) {
+    case InfoLinkKind::Phone:
         if (ScreenLook::isTablet())
             notice("no_phone_available");
         else
             confirm("call_confirm");
         return;
-    case infolinks::Kind::Mail:
+    case InfoLinkKind::Mail:
         if (MFMailComposeViewController::canSendMail()) {
             if (auto owner = owningController(table)) {
                 auto composer = MFMailComposeViewController::make();
@@ -271,15 +284,15 @@ void AboutInfoRow::didSelect(UITableView& table, const NSIndexPath& path) {
             notice("no_email_available");
         }
         return;
-    case infolinks::Kind::Web:
+    case InfoLinkKind::Web:
         confirm("open_confirm");
         return;
-    case infolinks::Kind::Refused:
-        infolinks::open(actionURL_);  // says why nothing opens
+    case InfoLinkKind::Refused:
+        ContentLinkPolicy::refuse(actionURL_);
         return;
-    case infolinks::Kind::Application:
+    case InfoLinkKind::Application:
         if (title_ == ZDRLocalizedString("address"))
-            infolinks::open(actionURL_);
+            ContentLinkPolicy::follow(actionURL_);
         else
             confirm("select_confirm");
         return;
@@ -293,9 +306,9 @@ void AboutInfoRow::mailComposeControllerDidFinish(MFMailComposeViewController& c
 void AboutInfoRow::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
     if (index != 1 || actionURL_.empty()) return;
     if (title_ == ZDRLocalizedString("web"))
-        infolinks::openOutside(actionURL_);
+        ContentLinkPolicy::openOutside(actionURL_);
     else
-        infolinks::open(actionURL_);
+        ContentLinkPolicy::follow(actionURL_);
 }
 
 // ---- AboutLogoHeaderRow and its cell

@@ -3,6 +3,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITableViewCell.h"
+#include "screens/info/StorePage.h"
 
 using namespace platform;
 
@@ -45,5 +46,13 @@ std::shared_ptr<UITableViewCell> StoreListViewController::cellForRowAtIndexPath(
         cell->textLabel()->setText(store->name());
         cell->detailTextLabel()->setText(store->address());
     }
+    cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
     return cell;
+}
+
+void StoreListViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    table.deselectRowAtIndexPath(path, true);
+    if (!rows_ || path.row < 0 || size_t(path.row) >= rows_->size()) return;
+    storepage::open((*rows_)[size_t(path.row)].store(), navigationController());
 }

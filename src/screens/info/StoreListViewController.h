@@ -9,7 +9,8 @@
 
 // A plain table of the shop's stores that have a usable location: name and address, in the order the store
 // source delivers them. Listens to the application's store source from when its view loads until the screen
-// goes away (the handle is a member). Nothing opens it by URL; a screen that wants it makes it. Main thread.
+// goes away (the handle is a member); a row opens its store's page. Nothing opens it by URL; a screen that wants
+// it makes it. Main thread.
 class StoreListViewController : public ScreenViewController,
                                 public platform::UITableViewDataSource,
                                 public platform::UITableViewDelegate,
@@ -28,6 +29,8 @@ public:
     long numberOfRowsInSection(platform::UITableView&, long) override;
     std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
                                                                      const platform::NSIndexPath& path) override;
+    // Opens the store's page.
+    void didSelectRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
 
     const std::optional<std::vector<StoreListRow>>& sortedRows() const { return rows_; }
     const std::shared_ptr<platform::UITableView>& tableView() const { return table_; }

@@ -16,9 +16,8 @@
 #include "screens/info/HeatMapOverlayView.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
-#include "shell/AggregateRoutes.h"
+#include "screens/info/StorePage.h"
 #include "shell/AppDelegate.h"
-#include "shell/ShopNavigator.h"
 #include "toolkit/ZDRImageAdditions.h"
 
 using namespace platform;
@@ -420,7 +419,10 @@ std::shared_ptr<MKAnnotationView> StoreLocatorViewController::viewForAnnotation(
         pin->setPinColor(MKPinAnnotationColor::Red);
         pin->setAnimatesDrop(true);
         pin->setTag(long(std::static_pointer_cast<PhysicalStoreMapAnnotation>(annotation)->storeId()));
-        pin->setRightCalloutAccessoryView(UIButton::buttonWithType(UIButtonType::DetailDisclosure));
+        // The button that opens the store's page, named for those who cannot see it.
+        auto button = UIButton::buttonWithType(UIButtonType::DetailDisclosure);
+        button->setAccessibilityLabel(localized("drive_info"));
+        pin->setRightCalloutAccessoryView(button);
     }
     return pin;
 }
@@ -439,7 +441,5 @@ std::shared_ptr<MKOverlayView> StoreLocatorViewController::viewForOverlay(MKMapV
 void StoreLocatorViewController::calloutAccessoryControlTapped(MKMapView&, MKAnnotationView& view, UIControl&) {
     auto store = std::dynamic_pointer_cast<PhysicalStoreMapAnnotation>(view.annotation());
     if (!store) return;
-    auto delegate = AppDelegate::shared();
-    auto router = delegate ? delegate->shopNavigator() : nullptr;
-    if (router) router->openPhysicalStorePage(AggregateRoutes::store(store->store()), "");
+    storepage::open(store->store(), navigationController());
 }

@@ -10,24 +10,13 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
+#include "screens/common/SupplierQueryValue.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
 
 using namespace platform;
-
-namespace {
-
-// The supplier record as a query value: the record itself is no run-time object.
-class SupplierQueryValue : public Object {
-public:
-    explicit SupplierQueryValue(std::shared_ptr<const RSupplier> supplier) : supplier(std::move(supplier)) {}
-    std::string className() const override { return "RSupplier"; }
-    const std::shared_ptr<const RSupplier> supplier;
-};
-
-}  // namespace
 
 SuppliersViewController::SuppliersViewController() : SuppliersViewController(nullptr) {}
 
@@ -159,8 +148,13 @@ std::string SuppliersViewController::urlForSupplier(const RSupplier& supplier) {
     return ZDRURL::URL("catalog/department");
 }
 
-void SuppliersViewController::selectedSupplier(const std::shared_ptr<const RSupplier>& supplier) {
-    if (!supplier) return;
-    NavigatorQuery query{{"supplier", Value(std::static_pointer_cast<Object>(std::make_shared<SupplierQueryValue>(supplier)))}};
+void SuppliersViewController::selectedSupplier(const std::shared_ptr<const RSupplier>& chosen) {
+    if (!chosen) return;
+    // Held here: the reference may be to a hit, which ending the search discards.
+    const std::shared_ptr<const RSupplier> supplier = chosen;
+    // The search hides the navigation bar while it is active: end it, so the supplier's screen has its bar and
+    // its way back.
+    if (search_ && search_->isActive()) search_->setActive(false, false);
+    NavigatorQuery query{{"supplier", SupplierQueryValue::value(supplier)}};
     URLNavigator::shared().openURLAction(URLAction(urlForSupplier(*supplier), true).applyQuery(std::move(query)));
 }

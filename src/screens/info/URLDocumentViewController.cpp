@@ -9,7 +9,7 @@
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
-#include "screens/info/InfoLinkDecision.h"
+#include "screens/common/ContentLinkPolicy.h"
 #include "screens/info/InfoLook.h"
 #include "shell/AppDelegate.h"
 #include "toolkit/ListShopConfig.h"
@@ -120,7 +120,7 @@ void URLDocumentViewController::openWithBrowser() {
 }
 
 void URLDocumentViewController::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
-    if (index == 1) infolinks::openOutside(documentURL_);
+    if (index == 1) ContentLinkPolicy::openOutside(documentURL_);
 }
 
 const std::shared_ptr<UILabel>& URLDocumentViewController::titleLabel() {

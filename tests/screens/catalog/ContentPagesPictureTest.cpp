@@ -43,7 +43,7 @@ protected:
         auto loaded = delegate->ra()->loadAllInformationsSynchronous();
         ASSERT_TRUE(loaded);
         auto informations = *loaded;
-        ASSERT_EQ(informations.size(), 4u);
+        ASSERT_EQ(informations.size(), 5u);
         auto stock = std::make_shared<ArticleStockViewController>();
         stock->setArticle(drill);
         show(stock, "stock-" + device + ".png");
@@ -57,7 +57,7 @@ protected:
         markers->setArticle(wheelbarrow);
         show(markers, "stock-markers-" + device + ".png");
 
-        const char* names[] = {"", "html", "text", "cells", "visit"};
+        const char* names[] = {"", "overview", "html", "text", "cells", "visit"};
         int shown = 0;
         for (const auto& [key, object] : informations) {
             auto information = std::dynamic_pointer_cast<RInformation>(object);
@@ -68,10 +68,10 @@ protected:
             page->initWithNavigatorURL("catalog/article/detail/information",
                                        {{"page", Value(std::const_pointer_cast<Object>(std::static_pointer_cast<const Object>(information->page())))}});
             int index = ++shown;
-            show(page, std::string("content-") + (index < 5 ? names[index] : "more") + "-" + device + ".png");
+            show(page, std::string("content-") + (index < 6 ? names[index] : "more") + "-" + device + ".png");
             EXPECT_GT(page->tableView()->numberOfSections(), 0);
         }
-        EXPECT_EQ(shown, 4);
+        EXPECT_EQ(shown, 5);
     }
 };
 

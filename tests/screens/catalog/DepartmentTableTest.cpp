@@ -11,6 +11,7 @@
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/DepartmentTableController.h"
+#include "screens/common/SupplierQueryValue.h"
 
 using namespace platform;
 
@@ -67,6 +68,13 @@ TEST_F(DepartmentTableTest, TheListsItIsOpenedWith) {
         {"objList", "", {{"objList", list({department(2), department(3), department(4)})}}, 3, false, false, ""},
         // ... unless it is the search popover.
         {"popover", "", {{"isPopover", Value(true)}}, 0, true, true, ""},
+        // A supplier as the suppliers screen passes it: its departments under its name, or its one department's
+        // children.
+        {"supplier", "", {{"supplier", SupplierQueryValue::value(std::make_shared<RSupplier>("Two", nullptr, std::vector<uint32_t>{5, 6}))}},
+         2, false, false, "Two"},
+        {"supplier of one department", "initWithDepartment:query:",
+         {{"supplier", SupplierQueryValue::value(std::make_shared<RSupplier>("One", nullptr, std::vector<uint32_t>{5}))}}, 0, true,
+         false, "One"},
     };
     for (auto& c : cases) {
         auto screen = open(c.selector, c.query);

@@ -1,5 +1,6 @@
 // The fixed information tables: the rows' heights and lines, what a row does when selected, the menu by the
 // shop's switches, pages that leave out what is not configured, and the map page of one place.
+#include <algorithm>
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -9,6 +10,7 @@
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/InfoViewController.h"
 #include "screens/info/LocationViewController.h"
+#include "screens/info/PavuViewController.h"
 #include "screens/info/PlistContactViewController.h"
 #include "screens/info/StaticTableRows.h"
 #include "shell/ZDRURL.h"
@@ -259,3 +261,41 @@ TEST_F(InfoPagesTest, AContactListOfOneShowsItsDetailsAndOfThreeAMenu) {
 }
 
 }  // namespace
+
+TEST_F(InfoPagesTest, TheBrandedTabItsAboutAndContactPages) {
+    useDemoConfig();
+    PavuViewController tab;
+    EXPECT_EQ(tab.title(), "PAVU");
+    EXPECT_EQ(tab.tabBarItem()->title(), "Pavu");  // the string table's own case
+    ASSERT_EQ(tab.sections().size(), 4u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<AboutLogoHeaderRow>(tab.sections()[0]->rows().at(0)));
+    EXPECT_EQ(rowLines(tab), (std::vector<std::string>{"menu Contact -> " + url("pavu/contact"), "menu About -> " + url("pavu/about"),
+                                                       "menu Change shop -> " + url("info/lang")}));
+
+    auto contact = PavuViewController::initWithInfoKey("contact", {});
+    EXPECT_EQ(contact->title(), "Contact");
+    // Without the picture rows, which depend on the bundle's images.
+    const auto textLines = [&](const StaticTableViewController& page) {
+        auto all = rowLines(page);
+        all.erase(std::remove_if(all.begin(), all.end(), [](const std::string& line) { return line == "header image" || line == "header "; }),
+                  all.end());
+        return all;
+    };
+    auto lines = textLines(*contact);
+    ASSERT_EQ(lines.size(), 1u + 5u + 5u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "header © Pavu AG. All rights reserved.");
+    EXPECT_EQ(lines[1], "header International");
+    EXPECT_EQ(lines[2].rfind("info Address: Pavu AG\n", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[2].substr(lines[2].size() - 4), " -> ") << "the address is no link";
+    EXPECT_EQ(lines[3], "info Phone: +41 61 555 20 20 -> tel:+41615552020");
+    EXPECT_EQ(lines[6], "header United States");
+
+    auto about = PavuViewController::initWithInfoKey("about", {});
+    EXPECT_EQ(about->title(), "About");
+    ASSERT_EQ(about->sections().size(), 3u);
+    EXPECT_EQ(textLines(*about).at(4), "header Design");
+
+    auto other = PavuViewController::initWithInfoKey("imprint", {});
+    EXPECT_TRUE(other->title().empty());
+    EXPECT_TRUE(other->sections().empty());
+}

@@ -1,0 +1,28 @@
+#include "screens/catalog/InfoPageViewController.h"
+#include "model/RSupplier.h"
+#include "shell/AppDelegate.h"
+
+using namespace platform;
+
+RPagePtr InfoPageViewController::firstInformationPage() {
+    auto delegate = AppDelegate::shared();
+    if (!delegate) return nullptr;
+    const auto informations = delegate->informations();
+    const ZDRObjectsByKey::Entry* first = nullptr;
+    for (const auto& entry : informations)
+        if (entry.first && (!first || entry.first->compare(*first->first) < 0)) first = &entry;
+    if (!first) return nullptr;
+    auto information = std::dynamic_pointer_cast<const RInformation>(first->second);
+    return information ? information->page() : nullptr;
+}
+
+NavigatorQuery InfoPageViewController::queryWithPage(const NavigatorQuery& query, const RPagePtr& page) {
+    if (!page) return query;
+    NavigatorQuery withPage = query;
+    withPage["page"] = Value(std::const_pointer_cast<Object>(std::static_pointer_cast<const Object>(page)));
+    return withPage;
+}
+
+void InfoPageViewController::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {
+    PageViewController::initWithNavigatorURL(url, queryWithPage(query, firstInformationPage()));
+}

@@ -1,0 +1,29 @@
+#include "screens/info/StorePage.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ThreadChecker.h"
+#include "shell/AggregateRoutes.h"
+#include "shell/AppDelegate.h"
+#include "shell/ShopNavigator.h"
+
+using namespace platform;
+
+namespace storepage {
+
+void open(const std::shared_ptr<const RPhysicalStore>& store, const std::shared_ptr<UINavigationController>& navigation) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!store) return;
+    auto route = AggregateRoutes::store(store);
+    auto& registry = ClassRegistry::shared();
+    if (navigation && registry.hasClass("PhysicalStoreViewController")) {
+        if (auto page = registry.createAs<UIViewController>(registry.resolve("PhysicalStoreViewController"))) {
+            page->initWithNavigatorURL(ShopNavigator::storeInformationURL(),
+                                       {{"store", Value(std::static_pointer_cast<Object>(route))}});
+            navigation->pushViewController(page, true);
+            return;
+        }
+    }
+    auto delegate = AppDelegate::shared();
+    if (auto router = delegate ? delegate->shopNavigator() : nullptr) router->openPhysicalStorePage(route, "");
+}
+
+}  // namespace storepage

@@ -1,0 +1,135 @@
+// The content screens of the information side: a store's page (its cell groups and the two fixed rows), the
+// terms page found in the information content, and what the information and terms pages are fed with.
+#include <gtest/gtest.h>
+#include "../ScreensTestSupport.h"
+#include "foundation/ZDRLocalization.h"
+#include "model/RAction.h"
+#include "model/RPage.h"
+#include "model/RPhysicalStore.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/catalog/CatalogScreens.h"
+#include "screens/catalog/InfoPageViewController.h"
+#include "screens/catalog/PhysicalStoreViewController.h"
+#include "screens/catalog/TermsAndConditionsPageViewController.h"
+#include "shell/AggregateRoutes.h"
+#include "toolkit/ZDRGroupedTableViewCellBackground.h"
+
+namespace {
+
+using namespace platform;
+
+RCellPtr text(std::string title, RActionPtr action = nullptr) {
+    return std::make_shared<RTextCell>(RCell::Head{std::nullopt, std::move(action), std::nullopt}, std::move(title), "text");
+}
+
+RPagePtr textPage(std::string id) { return std::make_shared<RTextPage>(std::move(id), "Title " + id, "text"); }
+
+RPagePtr cellPage(std::string id, std::vector<std::vector<RCellPtr>> groups) {
+    std::vector<RCellGroupPtr> made;
+    for (auto& cells : groups) made.push_back(std::make_shared<RCellGroup>(std::nullopt, "Group", std::move(cells)));
+    return std::make_shared<RCellPage>(std::move(id), "Title " + id, std::move(made));
+}
+
+RActionPtr opens(RPagePtr page) { return std::make_shared<RPageAction>(std::move(page)); }
+
+Value pageValue(const RPagePtr& page) {
+    return Value(std::const_pointer_cast<Object>(std::static_pointer_cast<const Object>(page)));
+}
+
+class StoreAndInformationPagesTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        registerCatalogScreens();
+    }
+    std::shared_ptr<PhysicalStoreViewController> openStorePage(const NavigatorQuery& query) {
+        auto screen = std::make_shared<PhysicalStoreViewController>();
+        screen->initWithNavigatorURL("stores/store/page", query);
+        makeWindow()->setRootViewController(UINavigationController::withRoot(screen));
+        turn();
+        return screen;
+    }
+};
+
+TEST_F(StoreAndInformationPagesTest, TheTermsAreFoundDepthFirstThroughPageActions) {
+    const auto gtc = textPage("gtc");
+    const auto nested = cellPage("more", {{text("a"), text("terms", opens(gtc))}});
+    const auto startIsIt = cellPage("gtc", {{text("terms", opens(gtc))}});
+    struct Case {
+        const char* name;
+        RPagePtr start;
+        RPagePtr found;
+    } cases[] = {
+        {"a start page named so wins over a nested one", startIsIt, startIsIt},
+        {"second group's first cell", cellPage("menu", {{text("plain")}, {text("terms", opens(gtc))}}), gtc},
+        {"through a nested cell page", cellPage("menu", {{text("more", opens(nested))}}), gtc},
+        {"a page action without a match", cellPage("menu", {{text("other", opens(textPage("other")))}}), nullptr},
+        {"a text page that is not it", textPage("about"), nullptr},
+        {"no page", nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TermsAndConditionsPageViewController::findPageWithId("gtc", c.start), c.found) << c.name;
+}
+
+TEST_F(StoreAndInformationPagesTest, AnInformationPageIsPutIntoTheQueryOnlyWhenThereIsOne) {
+    NavigatorQuery given{{"informationIdentifier", Value(int64_t(2))}};
+    EXPECT_EQ(InfoPageViewController::queryWithPage(given, nullptr), given);
+    auto page = textPage("about");
+    auto query = InfoPageViewController::queryWithPage(given, page);
+    EXPECT_EQ(query.size(), 2u);
+    EXPECT_EQ(query.at("page").object(), pageValue(page).object());
+}
+
+TEST_F(StoreAndInformationPagesTest, AStoreWithoutACellPageShowsTheTwoFixedRows) {
+    for (const auto& query : {NavigatorQuery{}, NavigatorQuery{{"page", pageValue(textPage("hours"))}},
+                              NavigatorQuery{{"store", Value(std::static_pointer_cast<Object>(
+                                                           AggregateRoutes::store(RPhysicalStore::dummy(true))))}}}) {
+        auto screen = openStorePage(query);
+        auto& table = *screen->tableView();
+        ASSERT_EQ(table.numberOfSections(), 2);
+        EXPECT_EQ(screen->title(), ZDRLocalizedString("drive_info"));
+        EXPECT_TRUE(screen->hidesBottomBarWhenPushed());
+        const char* keys[] = {"access_plan", "drive_instruction"};
+        for (long section = 0; section < 2; ++section) {
+            EXPECT_EQ(table.numberOfRowsInSection(section), 1);
+            auto cell = screen->cellForRowAtIndexPath(table, {section, 0});
+            EXPECT_EQ(cell->textLabel()->text(), ZDRLocalizedString(keys[section]));
+            EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryType::DisclosureIndicator);
+            EXPECT_FALSE(screen->canEditRowAtIndexPath(table, {section, 0}));
+        }
+    }
+    EXPECT_TRUE(PhysicalStoreViewController().shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::Portrait));
+    EXPECT_FALSE(PhysicalStoreViewController().shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeLeft));
+}
+
+TEST_F(StoreAndInformationPagesTest, AStoresCellGroupsComeFirstWithTheirPlacesSelectedBackgrounds) {
+    useConfigBody(R"(<color name="cellSelectedBackgroundColor" red="51" green="102" blue="153"/>)");
+    auto page = cellPage("store", {{text("hours", opens(textPage("week")))}, {text("a"), text("b"), text("c")}});
+    auto screen = openStorePage({{"page", pageValue(page)}});
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 4);
+    EXPECT_EQ(table.numberOfRowsInSection(1), 3);
+    EXPECT_EQ(screen->mapSection(), 2);
+    struct Case {
+        NSIndexPath path;
+        int32_t position;
+        UITableViewCellSelectionStyle selection;
+    } cases[] = {
+        {{0, 0}, ZDRGroupedTableViewCellBackground::kSingle, UITableViewCellSelectionStyle::Blue},  // has an action
+        {{1, 0}, ZDRGroupedTableViewCellBackground::kTop, UITableViewCellSelectionStyle::None},
+        {{1, 2}, ZDRGroupedTableViewCellBackground::kBottom, UITableViewCellSelectionStyle::None},
+        {{2, 0}, ZDRGroupedTableViewCellBackground::kSingle, UITableViewCellSelectionStyle::Blue},
+    };
+    for (const auto& c : cases) {
+        auto cell = screen->cellForRowAtIndexPath(table, c.path);
+        auto selected = std::dynamic_pointer_cast<ZDRGroupedTableViewCellBackground>(cell->selectedBackgroundView());
+        ASSERT_TRUE(selected) << c.path.section << "/" << c.path.row;
+        EXPECT_EQ(selected->position(), c.position) << c.path.section << "/" << c.path.row;
+        EXPECT_TRUE(selected->fillColor()->isEqual(*UIColor::colorWithRed(51 / 255.0, 102 / 255.0, 153 / 255.0, 1)));
+        if (c.path.section < screen->mapSection()) {
+            EXPECT_EQ(cell->selectionStyle(), c.selection);
+        }
+    }
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/catalog/CustomDepartmentGridView.h"
 #include "screens/catalog/ArticleStockViewController.h"
+#include "screens/catalog/ArticleDetailViewController.h"
+#include "screens/catalog/ArticleDetailViewCellIPad.h"
+#include "screens/catalog/CustomArticleDetailViewCellIPad.h"
 #include "screens/catalog/CustomPriceViewCell.h"
 #include "screens/catalog/PageViewControllerIPad.h"
 #include "screens/catalog/PriceViewCellIPad.h"
@@ -65,4 +68,11 @@ void registerCatalogScreens() {
     // Content pages; the tablet's takes the phone's place by name on a tablet.
     registry.add<PageViewController>();
     registry.add<PageViewControllerIPad, PageViewController>();
+    // The article detail and its top cell, made by name: on a tablet the tablet cell, and with the customer's
+    // classes the customer's drawing.
+    registry.add<ArticleDetailViewController>();
+    registry.add<ArticleDetailViewCell, platform::UITableViewCell>();
+    registry.add<ArticleDetailViewCellIPad, ArticleDetailViewCell>();
+    registry.add<CustomArticleDetailViewCell, ArticleDetailViewCell>();
+    registry.add<CustomArticleDetailViewCellIPad, CustomArticleDetailViewCell>();
 }

@@ -106,6 +106,7 @@ CGRect ArticleDetailViewCellBase::pickerButtonFrame() {
 
 std::shared_ptr<ZDRPickerButton> ArticleDetailViewCellBase::installPickerButton(std::shared_ptr<ZDRPickerButton> made) {
     button_ = std::move(made);
+    button_->setAccessibilityLabel("add to basket");
     std::weak_ptr<ArticleDetailViewCellBase> weak = std::static_pointer_cast<ArticleDetailViewCellBase>(shared_from_this());
     button_->addTarget(this, [weak](UIControl&, const UIEvent*) {
         if (auto self = weak.lock()) self->buttonTapped();

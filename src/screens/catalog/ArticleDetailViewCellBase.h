@@ -8,6 +8,7 @@
 #include "platform/Subscription.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIViewController.h"
 #include "toolkit/AsyncTableViewCell.h"
 
 class AggregateArticle;

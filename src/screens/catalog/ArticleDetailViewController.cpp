@@ -175,7 +175,7 @@ void ArticleDetailViewController::loadView() {
     SC_ASSERT_MAIN_THREAD();
     UIViewController::loadView();
     CGRect bounds = view()->bounds();
-    table_ = std::make_shared<UITableView>(bounds, UITableViewStyle::Grouped);
+    table_ = std::make_shared<UITableView>(bounds, tableViewStyle());
     view()->addSubview(table_);
     grayOverlay_ = UIButton::buttonWithType(UIButtonType::Custom);
     grayOverlay_->setFrame(bounds);
@@ -311,6 +311,7 @@ std::shared_ptr<UITableViewCell> ArticleDetailViewController::headerCell(HeaderR
             auto cell = std::make_shared<ArticleAvailabilityCell>(UITableViewCellStyle::Default, "");
             cell->setAggregateArticle(article_);
             cell->setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
+            cell->setAccessibilityLabel("availability");
             auto stock = article_->stock();
             if (stock) cell->setDeliveryStateId(stock->deliveryStateId(), stock);
             (void)table;

@@ -69,7 +69,8 @@ public:
 
     bool initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>& arguments,
                                    const platform::NavigatorQuery& query) override;
-    void initWithArticle(const std::string& articleId, const platform::NavigatorQuery& query);
+    virtual void initWithArticle(const std::string& articleId, const platform::NavigatorQuery& query);
+    virtual platform::UITableViewStyle tableViewStyle() const { return platform::UITableViewStyle::Grouped; }
 
     uint32_t articleId() const { return articleId_; }
     const std::shared_ptr<AggregateArticle>& article() const { return article_; }
@@ -151,6 +152,7 @@ protected:
     std::shared_ptr<platform::UITableViewCell> headerCell(HeaderRow row, platform::UITableView& table,
                                                           const platform::NSIndexPath& path);
     void updateShowPriceItemCell();
+    const std::shared_ptr<platform::UITableView>& table() const { return table_; }
 
 private:
     uint32_t articleId_ = 0;

@@ -1,4 +1,5 @@
 #include "screens/catalog/CustomArticleDetailViewCellIPad.h"
+#include "model/AggregateArticle.h"
 #include "screens/common/CustomPickerButton.h"
 
 std::shared_ptr<ZDRPickerButton> CustomArticleDetailViewCellIPad::pickerButton() {

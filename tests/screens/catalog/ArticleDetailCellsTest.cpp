@@ -13,6 +13,9 @@
 #include "screens/catalog/ArticleDetailViewCellIPad.h"
 #include "screens/catalog/ArticleDetailViewController.h"
 #include "screens/catalog/CatalogScreens.h"
+#include "screens/catalog/CellCache.h"
+#include "screens/catalog/SectionHeaderView.h"
+#include "model/RPage.h"
 #include "screens/catalog/CustomArticleDetailViewCellIPad.h"
 #include "screens/common/ZDRPickerButton.h"
 
@@ -285,6 +288,31 @@ TEST_F(ArticleDetailCellsTest, TabletCellsByClassAndTheirMenus) {
     // The picture sits in the square picture column.
     tablet->setFrame(CGRectMake(0, 0, 700, 120));
     EXPECT_EQ(tablet->imageOffset(), CGPointMake(10, 10));
+}
+
+TEST_F(ArticleDetailCellsTest, TabletSectionHeadersAndCachedRowViews) {
+    double line = SectionHeaderView::font()->lineHeight();
+    EXPECT_EQ(SectionHeaderView::heightForTitle("", 300), 10);
+    EXPECT_DOUBLE_EQ(SectionHeaderView::heightForTitle("Voltage", 300), line + 10);
+    // A title that needs three lines at the width (in the fixed metric): three lines and 10.
+    EXPECT_DOUBLE_EQ(SectionHeaderView::heightForTitle("Voltage and torque of the motor", 120), 3 * line + 10);
+
+    UITableView table(CGRectMake(0, 0, 600, 400), UITableViewStyle::Plain);
+    auto text = [](const char* title) {
+        return std::make_shared<RTextCell>(RCell::Head{std::nullopt, nullptr, std::nullopt}, std::string(title), "Some text");
+    };
+    RCellPtr first = text("Contents"), second = text("Care");
+    CellCache cache;
+    auto path = NSIndexPath::indexPathForRow(0, 2);
+    EXPECT_EQ(CellCache::keyForIndexPath(path), "2,0");
+    auto view = cache.cellViewForCell(first, path, table, "RTextCell");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(cache.cellViewForCell(first, path, table, "RTextCell"), view);
+    // Another record at the row replaces the view.
+    auto replaced = cache.cellViewForCell(second, path, table, "RTextCell");
+    EXPECT_NE(replaced, view);
+    EXPECT_EQ(replaced->cell(), second);
+    EXPECT_EQ(cache.size(), 1u);
 }
 
 }  // namespace

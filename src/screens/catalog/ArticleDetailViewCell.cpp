@@ -66,19 +66,22 @@ void ArticleDetailViewCell::drawBackground(CGContext& context, const CGRect& bou
     auto record = article()->article();
     if (!record) return;
     setAccessibilityLabel(record->name());
-    double X = C + 5, Y = H / 2;
-    if (!record->name().empty()) {
+    drawNameAndLines(context, *record, bounds, C + 5, 5, W - (C + 5 + 20), NSLineBreakMode::TruncateTail);
+}
+
+void ArticleDetailViewCell::drawNameAndLines(CGContext& context, const RArticle& record, const CGRect& bounds, double x,
+                                             double nameTop, double nameWidth, NSLineBreakMode nameMode) {
+    double Y = bounds.size.height / 2;
+    if (!record.name().empty()) {
         auto title = detailcell::titleFont();
-        CGSize name = sizeWithFont(record->name(), title, CGSizeMake(W - (X + 20), 2 * title->lineHeight()),
-                                   NSLineBreakMode::WordWrap);
+        CGSize name = sizeWithFont(record.name(), title, CGSizeMake(nameWidth, 2 * title->lineHeight()), NSLineBreakMode::WordWrap);
         context.setFillColor(UIColor::blackColor());
-        context.drawText(record->name(), CGRectMake(X, 5, name.width, name.height), title, NSLineBreakMode::TruncateTail,
-                         NSTextAlignment::Left);
+        context.drawText(record.name(), CGRectMake(x, nameTop, name.width, name.height), title, nameMode, NSTextAlignment::Left);
         Y += (name.height + 10) / 2;
     }
     double L = detailcell::textFont()->lineHeight();
-    Y -= fieldCount(*record) * (L + verticalLabelSpace()) / 2;
-    drawTextLines(context, *record, X, Y, W - (X + 20 + buttonSize().width));
+    Y -= fieldCount(record) * (L + verticalLabelSpace()) / 2;
+    drawTextLines(context, record, x, Y, bounds.size.width - (x + 20 + buttonSize().width));
 }
 
 void ArticleDetailViewCell::placeAccessory() {

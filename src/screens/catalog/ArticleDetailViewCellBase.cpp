@@ -14,6 +14,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/CustomTableViewCell.h"
 #include "screens/common/ZDRPickerButton.h"
 #include "screens/common/ZDRSinglePicker.h"
 #include "screens/common/ZDRSinglePickerDatasourceObject.h"
@@ -43,12 +44,7 @@ void drawCentredText(CGContext& context, const std::string& text, const UIFontPt
 void drawPicturePanel(CGContext& context, const UIImagePtr& picture, const CGRect& rect) {
     context.setFillColor(UIColor::whiteColor());
     context.fillRect(rect);
-    CGSize size = picture->size();
-    if (size.width <= 0 || size.height <= 0) return;
-    double scale = std::min(rect.size.width / size.width, rect.size.height / size.height);
-    double w = size.width * scale, h = size.height * scale;
-    context.drawImage(CGRectMake(rect.origin.x + (rect.size.width - w) / 2, rect.origin.y + (rect.size.height - h) / 2, w, h),
-                      picture);
+    celldrawing::drawImageFitting(context, picture, rect);
 }
 
 }  // namespace detailcell

@@ -81,19 +81,7 @@ void ArticleDetailViewCellIPad::drawBackground(CGContext& context, const CGRect&
     auto record = article()->article();
     if (!record) return;
     setAccessibilityLabel(record->name());
-    double X = H + 10, Y = H / 2;
-    if (!record->name().empty()) {
-        auto title = detailcell::titleFont();
-        CGSize name = sizeWithFont(record->name(), title, CGSizeMake(W - (X + 20 + buttonSize().width), 2 * title->lineHeight()),
-                                   NSLineBreakMode::WordWrap);
-        context.setFillColor(UIColor::blackColor());
-        context.drawText(record->name(), CGRectMake(X, 10, name.width, name.height), title, NSLineBreakMode::WordWrap,
-                         NSTextAlignment::Left);
-        Y += (name.height + 10) / 2;
-    }
-    double L = detailcell::textFont()->lineHeight();
-    Y -= fieldCount(*record) * (L + verticalLabelSpace()) / 2;
-    drawTextLines(context, *record, X, Y, W - (X + 20 + buttonSize().width));
+    drawNameAndLines(context, *record, bounds, H + 10, 10, W - (H + 10 + 20 + buttonSize().width), NSLineBreakMode::WordWrap);
 }
 
 void ArticleDetailViewCellIPad::layoutSubviews() {

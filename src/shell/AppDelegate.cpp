@@ -834,12 +834,19 @@ std::shared_ptr<Basket> AppDelegate::basket() {
 }
 
 std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
-    platform::MutexLock lock(mutex_);
-    if (!favoriteList_) {
+    std::shared_ptr<ResourceManagerBinding> binding;
+    {
+        platform::MutexLock lock(mutex_);
+        if (favoriteList_) return favoriteList_;
         ra();
         if (!binding_) return nullptr;
-        favoriteList_ = std::make_shared<FavoriteList>(binding_);
+        binding = binding_;
     }
+    // The stored favourites load synchronously, and the store's threads read the configuration under this lock
+    // while they decode: the load runs without it, or both would wait for each other.
+    auto made = std::make_shared<FavoriteList>(binding);
+    platform::MutexLock lock(mutex_);
+    if (!favoriteList_) favoriteList_ = std::move(made);
     return favoriteList_;
 }
 

@@ -4,6 +4,7 @@
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "platform/ClassRegistry.h"
+#include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "shell/AggregateRoutes.h"
@@ -142,6 +143,10 @@ void ShopNavigator::addToURLMap(platform::URLMap& map) {
             continue;
         }
         std::string className = entry.className ? entry.className : path == "tabBar" ? tabBarClass() : navBarClass();
+        // On the tablet the article URLs open the tablet's article detail, where it is registered.
+        if (className == "ArticleDetailViewController" && platform::DeviceProfile::current().isTablet() &&
+            platform::ClassRegistry::shared().hasClass(className + "IPad"))
+            className += "IPad";
         map.from(url, entry.kind, className, transition);
     }
 }

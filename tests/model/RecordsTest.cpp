@@ -466,15 +466,16 @@ TEST_F(RecordsTest, ArticleDetailsOfTheDemoCatalogueDecodeWholeAndWriteTheSameBy
         std::optional<uint32_t> rebatePoints;
         const char* url;
         std::vector<std::string> tiling;  // the zoomable picture's address
+        size_t cellGroups;
     } cases[] = {
-        {"common/articledetail-1.bin", {1, 2}, std::nullopt, "https://shop.example/article/4000001", {"/local/zoom/drill/"}},
-        {"common/articledetail-3.bin", {}, 30, "https://shop.example/article/4000003", {}},
+        {"common/articledetail-1.bin", {1, 2}, std::nullopt, "https://shop.example/article/4000001", {"/local/zoom/drill/"}, 2},
+        {"common/articledetail-3.bin", {}, 30, "https://shop.example/article/4000003", {}, 0},
     };
     for (const auto& c : cases) {
         auto bytes = demoBytes(c.file);
         auto detail = readAll<RArticleDetail>(bytes);
         EXPECT_EQ(detail->imageIds(), c.imageIds) << c.file;
-        EXPECT_TRUE(detail->cellGroups().empty());
+        EXPECT_EQ(detail->cellGroups().size(), c.cellGroups) << c.file;
         EXPECT_EQ(detail->imageTilingURLs(), c.tiling) << c.file;
         EXPECT_EQ(detail->rebatePoints(), c.rebatePoints) << c.file;
         EXPECT_EQ(detail->articleURL(), std::optional<std::string>(c.url)) << c.file;

@@ -7,6 +7,9 @@
 #include "screens/catalog/ArticleAvailabilityViewControllerIPad.h"
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
 #include "screens/catalog/ArticleStockViewController.h"
+#include "screens/catalog/ArticleDetailViewControllerIPad.h"
+#include "screens/catalog/ArticleDetailViewCellIPad.h"
+#include "screens/catalog/CustomArticleDetailViewCellIPad.h"
 #include "screens/catalog/AsyncViewCell.h"
 #include "screens/catalog/CustomPriceViewCell.h"
 #include "screens/catalog/InfoPageViewController.h"
@@ -86,4 +89,12 @@ void registerCatalogScreens() {
     registry.add<InfoPageViewController, PageViewController>();
     registry.add<TermsAndConditionsPageViewController, InfoPageViewController>();
     registry.add<PhysicalStoreViewController>();
+    // The article detail and its top cell, made by name: on a tablet the tablet cell, and with the customer's
+    // classes the customer's drawing.
+    registry.add<ArticleDetailViewController>();
+    registry.add<ArticleDetailViewControllerIPad, ArticleDetailViewController>();
+    registry.add<ArticleDetailViewCell, platform::UITableViewCell>();
+    registry.add<ArticleDetailViewCellIPad, ArticleDetailViewCell>();
+    registry.add<CustomArticleDetailViewCell, ArticleDetailViewCell>();
+    registry.add<CustomArticleDetailViewCellIPad, CustomArticleDetailViewCell>();
 }

@@ -9,8 +9,10 @@ namespace {
 
 // Model cell to the view that finished its document. Main thread only.
 std::map<const RCell*, std::weak_ptr<HtmlCell>>& registry() {
-    static std::map<const RCell*, std::weak_ptr<HtmlCell>> views;
-    return views;
+    // Never destroyed: a view still alive when the program ends (held by a static) forgets itself here after
+    // the statics of this file would be gone.
+    static auto* views = new std::map<const RCell*, std::weak_ptr<HtmlCell>>;
+    return *views;
 }
 
 }  // namespace

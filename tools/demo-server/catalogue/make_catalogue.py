@@ -99,10 +99,10 @@ def article_record(a, defaults):
     return out
 
 
-def article_detail_record(a):
+def article_detail_record(a, documents):
     images = a.get("images", [])
     out = u32(len(images)) + b"".join(u32(i) for i in images)
-    out += u8(0)  # no cell groups
+    out += cell_groups(a.get("cellGroups", []), documents)
     # Its zoomable picture: a path on the demo server, which the client joins to the shop's server address.
     tiled = a.get("zoomImage")
     out += u32(1) + s1("/local/zoom/%s/" % tiled) if tiled else u32(0)
@@ -256,16 +256,22 @@ def cell(c, documents):
     return out
 
 
+def cell_groups(groups, documents):
+    """The cell groups of a cell page or an article detail, each with its cells."""
+    out = count8(groups)
+    for g in groups:
+        out += opt_s1(g.get("id")) + opt_s1(g.get("name")) + count8(g["cells"])
+        out += b"".join(cell(c, documents) for c in g["cells"])
+    return out
+
+
 def page(p, documents):
     """A page record with its type byte."""
     kinds = {"cells": 0, "html": 1, "text": 2}
     kind = kinds[p["type"]]
     out = u8(kind) + opt_s1(p.get("id")) + opt_s1(p.get("title"))
     if kind == 0:
-        out += count8(p["groups"])
-        for g in p["groups"]:
-            out += opt_s1(g.get("id")) + opt_s1(g.get("name")) + count8(g["cells"])
-            out += b"".join(cell(c, documents) for c in g["cells"])
+        out += cell_groups(p["groups"], documents)
     elif kind == 1:
         out += rich_text(p["html"])
     else:
@@ -816,7 +822,7 @@ def generate(catalogue, out):
     for a in articles:
         common["ARTICLE"].append((a["id"], w.file("common/article-%d.bin" % a["id"], article_record(a, defaults))))
         common["ARTICLEDETAIL"].append(
-            (a["id"], w.file("common/articledetail-%d.bin" % a["id"], article_detail_record(a))))
+            (a["id"], w.file("common/articledetail-%d.bin" % a["id"], article_detail_record(a, documents))))
         common["STOCK"].append((a["id"], w.file("common/stock-%d.bin" % a["id"], stock_record(a["stock"], warehouses))))
 
     def available(a, warehouse):

@@ -1,0 +1,173 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "model/AggregateListeners.h"
+#include "model/FavoriteList.h"
+#include "model/User.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIWebView.h"
+#include "screens/catalog/ActionMenuController.h"
+#include "screens/catalog/CellView.h"
+#include "screens/catalog/PriceViewCell.h"
+#include "screens/common/SaveListPickerRollController.h"
+#include "toolkit/ScreenViewController.h"
+
+class AggregateArticle;
+class ArticleDetailViewCellBase;
+class ZDRGroupedTableViewHeaderFactory;
+
+// One article ("catalog/article/detail/<id>", pushed; "search/article/detail/<id>", modal with a "back" button):
+// a grouped table whose first section shows the article at a glance (an optional name row, the drawn top cell
+// with the basket and zoom buttons), then its price and availability, then one section per cell group of its
+// detail record (key-value lines, texts, HTML, images, by CellFactory).
+//
+// Which header rows show follows three flags: N the name row (catalogue "showArticleNameItemInArticleDetail"), P
+// the price row (catalogue "showPriceItemInArticleDetail" and the local user sees prices), A the availability row
+// (catalogue "showAvailabilityItemInArticleDetail", only when logged in with "showAvailabilityItemOnlyWhenLoggedIn").
+// With both P and A they form a section of their own; otherwise the one shown ends section 0 (see layoutFor).
+//
+// The bar: the action button (the action menu: new list and existing list for an article whose stock is loaded
+// and not locked, recommendations by text message and e-mail when the detail has an article URL, cancel) and,
+// with the shop's "showFavorites", the favourite star beside it. Tapping the availability row opens the stock
+// screen when there are two warehouses or more; tapping a cell-group row with an action triggers it.
+//
+// The detail record arrives on the store thread: the table reload is handed to the main loop without waiting.
+// Every other registration (the local user, the favourites, the article) ends with the screen. Main thread only.
+class ArticleDetailViewController : public ScreenViewController,
+                                    public platform::UITableViewDataSource,
+                                    public platform::UITableViewDelegate,
+                                    public platform::UIWebViewDelegate,
+                                    public CellViewDelegate,
+                                    public ArticleDetailListener,
+                                    public UserListener,
+                                    public FavoriteListListener,
+                                    public PriceViewCellDelegate,
+                                    public ActionMenuDelegate,
+                                    public SaveListPickerPopupDelegate {
+public:
+    // The header rows of the table for the three flags.
+    enum class HeaderRow { Name, Top, Price, Availability };
+    struct Layout {
+        std::vector<HeaderRow> section0;
+        bool priceSection = false;       // section 1 holds the price row and the availability row
+        int cellSectionAdjustment = 1;   // the sections before the first cell group
+        int32_t topCellPosition = 1;     // 1 single, 2 top, 3 middle, 4 bottom
+    };
+    static Layout layoutFor(bool nameRow, bool priceRow, bool availabilityRow);
+    // The action menu's button types (the menu adds cancel itself).
+    static std::vector<int> actionMenuEntriesFor(bool stockLoaded, bool stockLocked, bool hasArticleURL);
+
+    static constexpr double kTopCellHeight = 80;
+    static constexpr double kNameRowHeight = 32;
+
+    ArticleDetailViewController();
+    ~ArticleDetailViewController() override;
+
+    bool initWithNavigatorSelector(const std::string& selector, const std::vector<std::string>& arguments,
+                                   const platform::NavigatorQuery& query) override;
+    virtual void initWithArticle(const std::string& articleId, const platform::NavigatorQuery& query);
+    virtual platform::UITableViewStyle tableViewStyle() const { return platform::UITableViewStyle::Grouped; }
+
+    uint32_t articleId() const { return articleId_; }
+    const std::shared_ptr<AggregateArticle>& article() const { return article_; }
+    bool isModal() const { return modal_; }
+    const std::shared_ptr<platform::UITableView>& tableView() const { return table_; }
+    Layout layout() const;
+    bool showPriceItemCell() const { return showPriceItemCell_; }
+    bool showAvailabilityItemCell() const;
+    int priceItemSection() const { return layout().priceSection ? 1 : -1; }
+    int cellSectionAdjustment() const { return layout().cellSectionAdjustment; }
+
+    // The class the top cell is made from by name ("ArticleDetailViewCell"; the tablet's its own).
+    virtual std::string topCellClassName() const { return "ArticleDetailViewCell"; }
+    const std::shared_ptr<ArticleDetailViewCellBase>& topCell();
+    const std::shared_ptr<PriceViewCell>& priceCell();
+
+    // Bar and actions.
+    void updateItems(bool isFavorite);
+    void toggleFavorite();
+    bool isFavorite() const;
+    void showActionChoices();
+    std::vector<int> actionMenuEntries();
+    const std::shared_ptr<ActionMenuController>& actionMenuController();
+    void actionMenuButtonTapped(ActionMenuButton& button) override;
+    // By button type, as a tap on the menu's button of that type.
+    void actionMenuTypeTapped(int type);
+    void cancelButtonTapped() override;
+    const std::shared_ptr<SaveListPickerRollController>& listPickerController();
+    void showListPicker();
+    void dismissSaveListPicker() override;
+    int32_t overlayState() const { return overlayState_; }
+    void dismissModal();
+    // The composers' results: a failed message shows an alert ("email"/"sms").
+    void mailComposeFinished(int result);
+    void messageComposeFinished(int result);
+    // Reloads when the article, its price and its stock have all loaded.
+    void refresh();
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidUnload() override;
+
+    long numberOfSectionsInTableView(platform::UITableView& table) override;
+    long numberOfRowsInSection(platform::UITableView& table, long section) override;
+    std::optional<std::string> titleForHeaderInSection(platform::UITableView& table, long section) override;
+    std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
+                                                                     const platform::NSIndexPath& path) override;
+    std::optional<double> heightForRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    std::optional<double> heightForHeaderInSection(platform::UITableView& table, long section) override;
+    std::shared_ptr<platform::UIView> viewForHeaderInSection(platform::UITableView& table, long section) override;
+    std::optional<platform::NSIndexPath> willSelectRowAtIndexPath(platform::UITableView& table,
+                                                                  const platform::NSIndexPath& path) override;
+    void didSelectRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
+    void willDisplayCell(platform::UITableView& table, platform::UITableViewCell& cell,
+                         const platform::NSIndexPath& path) override;
+
+    // The model cell at a row of a cell-group section; none elsewhere.
+    RCellPtr modelCellAt(const platform::NSIndexPath& path) const;
+    // Whether the row is the availability row.
+    bool isAvailabilityRow(const platform::NSIndexPath& path) const;
+
+    bool shouldStartLoadWithRequest(platform::UIWebView&, const std::string& url,
+                                    platform::UIWebViewNavigationType type) override;
+    void webViewDidFinishLoad(platform::UIWebView& view) override;
+    double heightForCell(const RCell& cell) override;
+    void updateHeightForCell(double height, const RCell& cell) override;
+
+    void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
+    void updatedPriceVisibility(bool visible) override;
+    void changedFavorite(uint32_t articleId, bool isInFavorites) override;
+    void heightDidChange() override;
+
+    std::string className() const override { return "ArticleDetailViewController"; }
+
+protected:
+    // The shown row of section 0 or the price section at the path; none for a cell-group row.
+    std::optional<HeaderRow> headerRowAt(const platform::NSIndexPath& path) const;
+    std::shared_ptr<platform::UITableViewCell> headerCell(HeaderRow row, platform::UITableView& table,
+                                                          const platform::NSIndexPath& path);
+    void updateShowPriceItemCell();
+    const std::shared_ptr<platform::UITableView>& table() const { return table_; }
+
+private:
+    uint32_t articleId_ = 0;
+    std::shared_ptr<AggregateArticle> article_;
+    std::shared_ptr<ArticleDetailViewCellBase> topCell_;
+    std::shared_ptr<PriceViewCell> priceCell_;
+    std::shared_ptr<ZDRGroupedTableViewHeaderFactory> headerFactory_;
+    std::shared_ptr<platform::UITableView> table_;
+    std::shared_ptr<ActionMenuController> actionMenu_;
+    std::shared_ptr<SaveListPickerRollController> listPicker_;
+    std::shared_ptr<platform::UIButton> grayOverlay_;
+    std::map<const RCell*, double> heightForCellView_;
+    std::map<const RCell*, platform::NSIndexPath> indexPathForCellView_;
+    bool modal_ = false;
+    bool showPriceItemCell_ = false;
+    bool favorite_ = false;
+    int32_t overlayState_ = 0;
+};

@@ -1,0 +1,239 @@
+#include "screens/catalog/ArticleDetailViewControllerIPad.h"
+#include <algorithm>
+#include "config/ZDRShopConfig.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregateServices.h"
+#include "model/RAction.h"
+#include "model/RArticleDetail.h"
+#include "model/RPage.h"
+#include "model/User.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ui/UIBarItems.h"
+#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/catalog/ArticleDetailSeparatorBackground.h"
+#include "screens/catalog/ArticleDetailViewCellBase.h"
+#include "screens/catalog/CellFactory.h"
+#include "screens/catalog/HtmlCell.h"
+#include "screens/catalog/SectionHeaderView.h"
+#include "shell/AppDelegate.h"
+#include "toolkit/ListShopConfig.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
+
+using namespace platform;
+
+namespace {
+
+// The availability box's frame lines: all four sides, or all but the top under the price box.
+constexpr int32_t kAllSides = 15, kNoTop = 14;
+
+}  // namespace
+
+ArticleDetailViewControllerIPad::ArticleDetailViewControllerIPad() = default;
+
+ArticleDetailViewControllerIPad::~ArticleDetailViewControllerIPad() = default;
+
+void ArticleDetailViewControllerIPad::initWithArticle(const std::string& articleId, const NavigatorQuery& query) {
+    // The bar keeps the action button and the star: the customer's tablet top cell has no action button of its
+    // own, and the favourites have no other way in.
+    ArticleDetailViewController::initWithArticle(articleId, query);
+    if (auto it = query.find("preventHierarchyRebuild"); it != query.end()) preventHierarchyRebuild_ = it->second.toBool();
+    selectedColor_ = detaillook::colorOr(detaillook::kShop, "selectedCellBackground", UIColor::darkGrayColor());
+    topCellHeight_ = detaillook::numberOr(detaillook::kCatalog, "articleDetailViewCellHeight", 120);
+}
+
+double ArticleDetailViewControllerIPad::border() const {
+    bool landscape = UIInterfaceOrientationIsLandscape(interfaceOrientation());
+    return detaillook::numberOr(detaillook::kCatalog, landscape ? "articleDetailBorderLandscape" : "articleDetailBorderPortrait", 20);
+}
+
+void ArticleDetailViewControllerIPad::loadView() {
+    ArticleDetailViewController::loadView();
+    if (auto& top = topCell()) view()->addSubview(top);
+    auto delegate = AppDelegate::shared();
+    if (delegate && delegate->showPriceItem()) {
+        auto& registry = ClassRegistry::shared();
+        std::string named;
+        if (auto shop = ListShopConfig::get()) named = shop->getString(detaillook::kShop, "priceViewCellClassName");
+        if (!named.empty()) priceBox_ = registry.createAs<PriceViewCell>(named);
+        if (!priceBox_) priceBox_ = std::make_shared<PriceViewCell>(UITableViewCellStyle::Default, "PriceViewCell");
+        priceBox_->setArticle(article());
+        priceBox_->setSelectionStyle(UITableViewCellSelectionStyle::None);
+        view()->addSubview(priceBox_);
+        availabilityBox_ = std::make_shared<ArticleAvailabilityOverviewCell>();
+        availabilityBox_->setBorders(kNoTop);
+        availabilityBox_->setAggObject(article());
+        availabilityBox_->setAccessibilityLabel("availability");
+        view()->addSubview(availabilityBox_);
+    }
+    setContentSizeForViewInPopover(CGSizeMake(384, 1024));
+}
+
+void ArticleDetailViewControllerIPad::viewDidLoad() {
+    ArticleDetailViewController::viewDidLoad();
+    auto& table = tableView();
+    table->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    table->setBackgroundColor(UIColor::clearColor());
+    table->setBackgroundView(nullptr);
+    setThemedBackground("articleDetail");
+}
+
+void ArticleDetailViewControllerIPad::viewWillAppear(bool animated) {
+    ArticleDetailViewController::viewWillAppear(animated);
+    updateCells();
+}
+
+void ArticleDetailViewControllerIPad::viewDidUnload() {
+    priceBox_.reset();
+    availabilityBox_.reset();
+    ArticleDetailViewController::viewDidUnload();
+}
+
+void ArticleDetailViewControllerIPad::updatedPriceVisibility(bool visible) {
+    ArticleDetailViewController::updatedPriceVisibility(visible);
+    if (isViewLoaded()) updateCellsWithPrice(visible);
+}
+
+void ArticleDetailViewControllerIPad::updateCells() {
+    auto user = aggregates::localUser();
+    updateCellsWithPrice(!user || user->isPriceVisible());
+}
+
+void ArticleDetailViewControllerIPad::updateCellsWithPrice(bool priceVisible) {
+    if (!isViewLoaded()) return;
+    double b = border(), W = view()->bounds().size.width, H = view()->bounds().size.height;
+    CGRect top = CGRectMake(b, 10, W - 2 * b, topCellHeight_);
+    if (auto& cell = topCell()) cell->setFrame(top);
+    auto delegate = AppDelegate::shared();
+    bool loggedIn = delegate && delegate->loggedIn();
+    double y = CGRectGetMaxY(top) + 10, boxHeight = priceCell()->cellHeight();
+    bool placed = false;
+    if (priceBox_) {
+        priceBox_->setHidden(!priceVisible);
+        if (priceVisible) {
+            priceBox_->setFrame(CGRectMake(b, y, top.size.width, boxHeight));
+            priceBox_->setNeedsDisplay();
+            y += boxHeight;
+            placed = true;
+        }
+    }
+    if (availabilityBox_) {
+        availabilityBox_->setHidden(!loggedIn);
+        if (loggedIn) {
+            availabilityBox_->setBorders(priceVisible && priceBox_ ? kNoTop : kAllSides);
+            availabilityBox_->setFrame(CGRectMake(b, y, top.size.width, boxHeight));
+            availabilityBox_->setNeedsDisplay();
+            y += boxHeight;
+            placed = true;
+        }
+    }
+    if (placed) y += 10;
+    tableView()->setFrame(CGRectMake(b, y, W - 2 * b, std::max(0.0, H - y)));
+}
+
+// ---- Table
+
+RCellPtr ArticleDetailViewControllerIPad::cellForSection(long section) const {
+    auto detail = article() ? article()->articleDetail() : nullptr;
+    if (!detail || section < 0) return nullptr;
+    for (const auto& group : detail->cellGroups()) {
+        long count = long(group->cells().size());
+        if (section < count) return group->cells()[size_t(section)];
+        section -= count;
+    }
+    return nullptr;
+}
+
+RCellPtr ArticleDetailViewControllerIPad::rowCell(const NSIndexPath& path) const {
+    auto record = cellForSection(path.section);
+    return record ? CellFactoryIPad::cellForRow(path.row, record) : nullptr;
+}
+
+long ArticleDetailViewControllerIPad::numberOfSectionsInTableView(UITableView&) {
+    auto detail = article() ? article()->articleDetail() : nullptr;
+    long sections = 0;
+    if (detail)
+        for (const auto& group : detail->cellGroups()) sections += long(group->cells().size());
+    return sections;
+}
+
+long ArticleDetailViewControllerIPad::numberOfRowsInSection(UITableView&, long section) {
+    auto record = cellForSection(section);
+    return record ? CellFactoryIPad::numberOfRowsInCell(*record) : 0;
+}
+
+std::optional<std::string> ArticleDetailViewControllerIPad::titleForHeaderInSection(UITableView&, long section) {
+    auto record = cellForSection(section);
+    if (!record) return std::nullopt;
+    return CellFactoryIPad::titleForCell(*record);
+}
+
+std::optional<double> ArticleDetailViewControllerIPad::heightForHeaderInSection(UITableView& table, long section) {
+    return SectionHeaderView::heightForTitle(titleForHeaderInSection(table, section).value_or(""), table.bounds().size.width);
+}
+
+std::shared_ptr<UIView> ArticleDetailViewControllerIPad::viewForHeaderInSection(UITableView& table, long section) {
+    std::string title = titleForHeaderInSection(table, section).value_or("");
+    double width = table.bounds().size.width;
+    return std::make_shared<SectionHeaderView>(CGRectMake(0, 0, width, SectionHeaderView::heightForTitle(title, width)), title);
+}
+
+std::shared_ptr<UITableViewCell> ArticleDetailViewControllerIPad::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    auto record = rowCell(path);
+    std::string identifier = record ? record->className() : "RCell";
+    auto view = record ? cache_.cellViewForCell(record, path, table, identifier) : nullptr;
+    if (!view) return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, identifier);
+    if (auto html = std::dynamic_pointer_cast<HtmlCell>(view))
+        html->setDelegate(std::dynamic_pointer_cast<UIWebViewDelegate>(selfPtr()));
+    view->setUserInteractionEnabled(record->action() != nullptr);
+    bool last = path.row == numberOfRowsInSection(table, path.section) - 1;
+    view->setBackgroundView(last ? nullptr : std::make_shared<ArticleDetailSeparatorBackground>(view->frame()));
+    auto selected = std::make_shared<UIView>(view->frame());
+    selected->setBackgroundColor(selectedColor_);
+    view->setSelectedBackgroundView(selected);
+    return view;
+}
+
+std::optional<double> ArticleDetailViewControllerIPad::heightForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    double width = table.bounds().size.width;
+    if (width <= 0) return table.rowHeight();
+    auto record = rowCell(path);
+    auto view = record ? cache_.cellViewForCell(record, path, table, record->className()) : nullptr;
+    return view ? view->heightForCellWidth(width) : table.rowHeight();
+}
+
+std::optional<NSIndexPath> ArticleDetailViewControllerIPad::willSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    auto cell = table.cellForRowAtIndexPath(path);
+    if (!cell || (cell->accessoryType() == UITableViewCellAccessoryType::None && !cell->accessoryView())) return std::nullopt;
+    auto record = rowCell(path);
+    if (record && std::dynamic_pointer_cast<const RURLAction>(record->action())) {
+        // A web address asks before it leaves the application, and leaves no highlight behind.
+        record->action()->trigger(articleId());
+        return std::nullopt;
+    }
+    return path;
+}
+
+void ArticleDetailViewControllerIPad::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    removeHighlightning();
+    if (!ZDRAdditions::isPopover(*this)) setHighlighted(path, table);
+    auto record = rowCell(path);
+    if (record && record->action()) record->action()->trigger(articleId(), navigationController());
+}
+
+void ArticleDetailViewControllerIPad::setHighlighted(const NSIndexPath& path, UITableView& table) {
+    highlighted_ = path;
+    highlightedTable_ = std::static_pointer_cast<UITableView>(table.shared_from_this());
+    if (auto cell = table.cellForRowAtIndexPath(path)) cell->setHighlighted(true, false);
+}
+
+void ArticleDetailViewControllerIPad::removeHighlightning() {
+    auto table = highlightedTable_.lock();
+    if (table && highlighted_)
+        if (auto cell = table->cellForRowAtIndexPath(*highlighted_)) cell->setHighlighted(false, false);
+    highlighted_.reset();
+    highlightedTable_.reset();
+}
+
+void ArticleDetailViewControllerIPad::willDisplayCell(UITableView& table, UITableViewCell& cell, const NSIndexPath& path) {
+    if (highlighted_ && *highlighted_ == path && highlightedTable_.lock().get() == &table) cell.setHighlighted(true, false);
+}

@@ -1,0 +1,58 @@
+#include "screens/catalog/CustomArticleDetailViewCell.h"
+#include <array>
+#include <utility>
+#include "foundation/ZDRLocalization.h"
+#include "model/AggregateArticle.h"
+#include "model/RArticle.h"
+#include "platform/ui/CGContext.h"
+#include "platform/ui/TextMeasurer.h"
+#include "screens/common/CustomPickerButton.h"
+
+using namespace platform;
+
+void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRect& bounds, uint32_t, bool) {
+    auto bound = article();
+    if (!bound) return;
+    double W = bounds.size.width, H = bounds.size.height;
+    auto value = UIFont::systemFontOfSize(11);
+    auto label = UIFont::boldSystemFontOfSize(11);
+    CGSize icon = iconSize();
+    bool hasIcon = false;
+    if (auto shown = picture(hasIcon)) detailcell::drawPicturePanel(context, shown, CGRectMake(5, H / 2 - icon.height / 2, icon.width, icon.height));
+    if (!hasIcon) {
+        // Centred on the picture's column, its bottom 2 points above the picture's bottom edge.
+        auto small = UIFont::systemFontOfSize(10);
+        std::string text = ZDRLocalizedString("no_image");
+        CGSize size = sizeWithFont(text, small, CGSizeMake(icon.width, 2 * value->lineHeight()), NSLineBreakMode::WordWrap);
+        double bottom = H / 2 + icon.height / 2 - 2;
+        context.setFillColor(detailcell::darkGrey());
+        context.drawText(text, CGRectIntegral(CGRectMake(icon.width / 2 + 5 - size.width / 2, bottom - size.height, size.width, size.height)),
+                         small, NSLineBreakMode::WordWrap, NSTextAlignment::Center);
+    }
+    auto record = bound->article();
+    if (!record) return;
+    setAccessibilityLabel(record->name());
+    double X = icon.width + 10, V = X + kLabelWidth, valueWidth = W - (V + 10 + buttonSize().width);
+    double L = value->lineHeight(), S = verticalLabelSpace();
+    std::array<std::pair<const char*, const std::string*>, 4> lines{{{"article_nr", &record->number()},
+                                                                     {"article_unit", &record->unit()},
+                                                                     {"supplier", &record->supplier()},
+                                                                     {"article_type", &record->description()}}};
+    int n = fieldCount(*record);
+    double y = H / 2 - n * (L + S) / 2;
+    context.setFillColor(UIColor::blackColor());
+    for (const auto& [key, field] : lines) {
+        if (field->empty()) continue;
+        context.drawText(ZDRLocalizedString(key), CGRectMake(X, y, kLabelWidth, L), label, NSLineBreakMode::TruncateTail,
+                         NSTextAlignment::Left);
+        context.drawText(*field, CGRectMake(V, y, valueWidth, L), value, NSLineBreakMode::TruncateTail, NSTextAlignment::Left);
+        y += L + S;
+    }
+}
+
+std::shared_ptr<ZDRPickerButton> CustomArticleDetailViewCell::pickerButton() {
+    if (button()) return button();
+    auto made = CustomPickerButton::make(pickerButtonFrame());
+    made->setPickerButtonMode(4, article());
+    return installPickerButton(made);
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <utility>
+#include "screens/catalog/ArticleDetailViewCell.h"
+
+// The customer's top cell of the article detail: no cell rectangle and no frame lines, the 70-point picture on a
+// white panel at (5, H/2 − 35), and instead of the name a block of label/value lines (bold 11-point labels
+// "Article no.", "Unit", "Supplier", "Type" in an 85-point column at X = 80, the values beside them up to the
+// basket button), the block centred on the cell's middle. Its basket button is the customer's (mode 4). Main
+// thread only, like its base.
+class CustomArticleDetailViewCell : public ArticleDetailViewCell {
+public:
+    static constexpr double kLabelWidth = 85;
+
+    explicit CustomArticleDetailViewCell(platform::UITableViewCellStyle style = platform::UITableViewCellStyle::Default,
+                                         std::string reuseIdentifier = {})
+        : ArticleDetailViewCell(style, std::move(reuseIdentifier)) {}
+
+    void drawBackground(platform::CGContext& context, const platform::CGRect& bounds, uint32_t rowIndex,
+                        bool highlighted) override;
+    std::shared_ptr<ZDRPickerButton> pickerButton() override;
+
+    std::string className() const override { return "CustomArticleDetailViewCell"; }
+};

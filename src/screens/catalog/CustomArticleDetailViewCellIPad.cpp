@@ -1,0 +1,11 @@
+#include "screens/catalog/CustomArticleDetailViewCellIPad.h"
+#include "model/AggregateArticle.h"
+#include "screens/common/CustomPickerButton.h"
+
+std::shared_ptr<ZDRPickerButton> CustomArticleDetailViewCellIPad::pickerButton() {
+    if (button()) return button();
+    auto made = CustomPickerButton::make(pickerButtonFrame());
+    made->setAggregateObject(article());
+    made->setPickerButtonMode(4, article());
+    return installPickerButton(made);
+}

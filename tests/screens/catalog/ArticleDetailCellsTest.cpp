@@ -1,0 +1,318 @@
+// The article detail's drawn top cells and the screen's row model and menu: the layout of the drawing for the
+// texts an article has, the bindings, the basket tap and the tablet's action menu.
+#include <gtest/gtest.h>
+#include <utility>
+#include "../ScreensTestSupport.h"
+#include "model/AggregateArticle.h"
+#include "model/ArticlePosition.h"
+#include "model/RArticle.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/catalog/ArticleDetailViewCellIPad.h"
+#include "screens/catalog/ArticleDetailViewController.h"
+#include "screens/catalog/CatalogScreens.h"
+#include "screens/catalog/CellCache.h"
+#include "screens/catalog/SectionHeaderView.h"
+#include "model/RPage.h"
+#include "screens/catalog/CustomArticleDetailViewCellIPad.h"
+#include "screens/common/ZDRPickerButton.h"
+
+namespace {
+
+using namespace platform;
+using HeaderRow = ArticleDetailViewController::HeaderRow;
+
+class LockedStock : public RStock {
+public:
+    explicit LockedStock(bool locked) : RStock(1), locked_(locked) {}
+    uint32_t warehouseCount() const override { return 1; }
+    int16_t stockAtIndex(uint32_t) const override { return 5; }
+    bool isLocked() const override { return locked_; }
+
+private:
+    bool locked_;
+};
+
+class DetailPicker : public ZDRSinglePicker {
+public:
+    std::vector<int32_t> contexts;
+    std::vector<uint32_t> quantities;
+    std::shared_ptr<UIImageView> flying;
+    void setSaveList(std::shared_ptr<MutablePositionList>) override {}
+    void setSaveSamePosition(bool) override {}
+    bool saveSamePosition() const override { return false; }
+    void setAnimationView(std::shared_ptr<UIImageView> view) override { flying = std::move(view); }
+    void createDataSourceWithObject(std::shared_ptr<ZDRSinglePickerDatasourceObject>, PositionPtr position, bool) override {
+        quantities.push_back(position ? position->number() : 0);
+    }
+    void setPopupDelegate(std::weak_ptr<ZDRSinglePickerPopupDelegate>) override {}
+    void setPresentingView(std::shared_ptr<UIView>) override {}
+    void setNearView(std::shared_ptr<UIView>) override {}
+    void addQtyForContext(int32_t context) override { contexts.push_back(context); }
+    double pickerTop() override { return 0; }
+};
+
+// Counts the article updates that reach it.
+class CountingCell : public ArticleDetailViewCell {
+public:
+    int articleUpdates = 0;
+    void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override {
+        ++articleUpdates;
+        ArticleDetailViewCell::updatedArticle(article, aggregate);
+    }
+};
+
+std::shared_ptr<const RArticle> record(std::string name, std::string number, std::string unit, std::string supplier,
+                                       std::string description, std::optional<uint32_t> icon = std::nullopt) {
+    RArticle::Fields fields;
+    fields.name = std::move(name);
+    fields.number = std::move(number);
+    fields.unit = std::move(unit);
+    fields.supplier = std::move(supplier);
+    fields.description = std::move(description);
+    fields.iconId = icon;
+    return std::make_shared<const RArticle>(fields);
+}
+
+// The texts a drawing wrote, with their rectangles.
+struct Drawn {
+    std::string text;
+    CGRect rect;
+};
+std::vector<Drawn> drawnTexts(const RecordingContext& context) {
+    std::vector<Drawn> texts;
+    for (const auto& op : context.ops())
+        if (op.name == "drawText")
+            texts.push_back({op.text, CGRectMake(op.numbers[0], op.numbers[1], op.numbers[2], op.numbers[3])});
+    return texts;
+}
+
+class ArticleDetailCellsTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        registerCatalogScreens();
+    }
+    template <class Cell>
+    std::shared_ptr<Cell> bound(const std::shared_ptr<AggregateArticle>& article) {
+        auto cell = std::make_shared<Cell>();
+        cell->setFrame(CGRectMake(0, 0, 300, 80));
+        cell->setAggregateObject(article, 0);
+        return cell;
+    }
+    template <class Cell>
+    std::vector<Drawn> draw(Cell& cell) {
+        RecordingContext context;
+        cell.drawBackground(context, CGRectMake(0, 0, 300, 80), 0, false);
+        return drawnTexts(context);
+    }
+};
+
+TEST_F(ArticleDetailCellsTest, HeaderRowsForEachFlagSet) {
+    struct Case {
+        bool n, p, a;
+        std::vector<HeaderRow> section0;
+        bool priceSection;
+        int position;
+    } cases[] = {
+        {false, false, false, {HeaderRow::Top}, false, 1},
+        {false, true, false, {HeaderRow::Top, HeaderRow::Price}, false, 2},
+        {false, false, true, {HeaderRow::Top, HeaderRow::Availability}, false, 2},
+        {false, true, true, {HeaderRow::Top}, true, 1},
+        {true, false, false, {HeaderRow::Name, HeaderRow::Top}, false, 4},
+        {true, true, false, {HeaderRow::Name, HeaderRow::Top, HeaderRow::Price}, false, 3},
+        {true, false, true, {HeaderRow::Name, HeaderRow::Top, HeaderRow::Availability}, false, 3},
+        {true, true, true, {HeaderRow::Name, HeaderRow::Top}, true, 4},
+    };
+    for (const auto& c : cases) {
+        auto layout = ArticleDetailViewController::layoutFor(c.n, c.p, c.a);
+        std::string name = std::string("N") + (c.n ? "+" : "-") + " P" + (c.p ? "+" : "-") + " A" + (c.a ? "+" : "-");
+        EXPECT_EQ(layout.section0, c.section0) << name;
+        EXPECT_EQ(layout.priceSection, c.priceSection) << name;
+        EXPECT_EQ(layout.cellSectionAdjustment, c.priceSection ? 2 : 1) << name;
+        EXPECT_EQ(layout.topCellPosition, c.position) << name;
+    }
+}
+
+TEST_F(ArticleDetailCellsTest, ActionMenuEntriesByStockAndArticleURL) {
+    struct Case {
+        bool loaded, locked, url;
+        std::vector<int> entries;
+    } cases[] = {
+        {true, false, true, {1, 2, 3, 4}}, {true, false, false, {1, 2}}, {true, true, true, {3, 4}},
+        {false, true, true, {3, 4}},       {true, true, false, {}},      {false, true, false, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArticleDetailViewController::actionMenuEntriesFor(c.loaded, c.locked, c.url), c.entries)
+            << c.loaded << c.locked << c.url;
+}
+
+TEST_F(ArticleDetailCellsTest, PhoneCellCentresTheLinesBelowTheNameAndSkipsEmptyFields) {
+    auto article = AggregateArticle::make(7, record("Cordless Drill", "4000001", "", "", "Two batteries"));
+    auto cell = bound<ArticleDetailViewCell>(article);
+    auto texts = draw(*cell);
+    // No icon id: the placeholder text, then the name and the two non-empty fields, nothing else.
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].text, "no picture");
+    EXPECT_EQ(texts[1].text, "Cordless Drill");
+    EXPECT_EQ(texts[1].rect.origin, CGPointMake(80, 5));
+    double L = detailcell::textFont()->lineHeight();
+    double nameHeight = texts[1].rect.size.height;
+    double first = 40 + (nameHeight + 10) / 2 - 2 * (L + 1) / 2;
+    EXPECT_EQ(texts[2].text, "4000001");
+    EXPECT_DOUBLE_EQ(texts[2].rect.origin.y, first);
+    EXPECT_EQ(texts[3].text, "Two batteries");
+    EXPECT_DOUBLE_EQ(texts[3].rect.origin.y, first + L + 1);
+    // The lines leave the basket button's width free at the right.
+    EXPECT_DOUBLE_EQ(texts[2].rect.size.width, 300 - (80 + 20 + 40));
+
+    // Without a name the block is centred on the cell's middle.
+    auto nameless = bound<ArticleDetailViewCell>(AggregateArticle::make(8, record("", "1", "piece", "Ferrum", "")));
+    auto lines = draw(*nameless);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_DOUBLE_EQ(lines[1].rect.origin.y, 40 - 3 * (L + 1) / 2);
+    EXPECT_EQ(lines[3].text, "Ferrum");
+}
+
+TEST_F(ArticleDetailCellsTest, WithoutAnIconThePlaceholderIsDrawnAndNoZoomButtonMade) {
+    auto article = AggregateArticle::make(7, record("Drill", "1", "", "", ""));
+    auto cell = bound<ArticleDetailViewCell>(article);
+    RecordingContext context;
+    cell->drawBackground(context, CGRectMake(0, 0, 300, 80), 0, false);
+    bool pictured = false;
+    for (const auto& op : context.ops())
+        if (op.name == "drawImage") pictured = op.image && op.image->size() == UIImage::imageNamed("no_image.png")->size();
+    EXPECT_TRUE(pictured);
+    cell->doUpdateContentView();
+    EXPECT_TRUE(cell->button());
+    EXPECT_EQ(cell->accessoryView(), cell->button());
+    EXPECT_FALSE(cell->zoomButton());
+    // Zooming an article without a loaded detail does nothing.
+    URLNavigator::shared().clearLog();
+    cell->zoom();
+    EXPECT_TRUE(URLNavigator::shared().openedURLs().empty());
+}
+
+TEST_F(ArticleDetailCellsTest, AnUnboundCellDrawsOnlyItsRectangle) {
+    ArticleDetailViewCell phone;
+    RecordingContext context;
+    phone.drawBackground(context, CGRectMake(0, 0, 300, 80), 0, false);
+    EXPECT_TRUE(drawnTexts(context).empty());
+    EXPECT_FALSE(context.empty());
+    CustomArticleDetailViewCell customer;
+    RecordingContext nothing;
+    customer.drawBackground(nothing, CGRectMake(0, 0, 300, 80), 0, false);
+    EXPECT_TRUE(nothing.empty());
+}
+
+TEST_F(ArticleDetailCellsTest, CustomerCellDrawsLabelValueLines) {
+    auto cell = bound<CustomArticleDetailViewCell>(AggregateArticle::make(7, record("Drill", "4000001", "piece", "", "Kit")));
+    auto texts = draw(*cell);
+    // No name line: the placeholder text, then a label and a value per non-empty field.
+    ASSERT_EQ(texts.size(), 7u);
+    double L = UIFont::systemFontOfSize(11)->lineHeight();
+    std::pair<const char*, const char*> lines[] = {{"Article no.", "4000001"}, {"Unit", "piece"}, {"Type", "Kit"}};
+    for (int i = 0; i < 3; ++i) {
+        const auto& label = texts[size_t(1 + 2 * i)];
+        const auto& value = texts[size_t(2 + 2 * i)];
+        EXPECT_EQ(label.text, lines[i].first);
+        EXPECT_EQ(value.text, lines[i].second);
+        EXPECT_EQ(label.rect, CGRectMake(80, 40 - 3 * (L + 1) / 2 + i * (L + 1), 85, L));
+        EXPECT_EQ(value.rect.origin.x, 165);
+        EXPECT_EQ(value.rect.size.width, 300 - (165 + 10 + 40));
+    }
+}
+
+TEST_F(ArticleDetailCellsTest, RebindingTheSameArticleRegistersOnce) {
+    auto article = AggregateArticle::make(7, record("Drill", "1", "", "", ""));
+    auto cell = std::make_shared<CountingCell>();
+    cell->setAggregateObject(article, 0);
+    cell->setAggregateObject(article, 0);
+    article->setArticle(record("Drill 2", "1", "", "", ""), 7, false);
+    turn();
+    EXPECT_EQ(cell->articleUpdates, 1);
+    // Bound to another article, the first one's updates no longer reach it.
+    cell->setAggregateObject(AggregateArticle::make(8, record("Saw", "2", "", "", "")), 0);
+    article->setArticle(record("Drill 3", "1", "", "", ""), 7, false);
+    turn();
+    EXPECT_EQ(cell->articleUpdates, 1);
+}
+
+TEST_F(ArticleDetailCellsTest, BasketTapOpensThePickerInTheDetailContextUnlessLocked) {
+    auto picker = std::make_shared<DetailPicker>();
+    ZDRSinglePicker::setMaker([picker] { return picker; });
+    RArticle::Fields fields;
+    fields.name = "Drill";
+    fields.quantityStep = RShortValue(5);
+    auto open = AggregateArticle::make(7, std::make_shared<const RArticle>(fields), std::make_shared<LockedStock>(false));
+    auto cell = bound<ArticleDetailViewCell>(open);
+    auto window = makeWindow();
+    window->addSubview(cell);
+    cell->pickerButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_EQ(picker->contexts, std::vector<int32_t>{kPickerContextArticleDetail});
+    EXPECT_EQ(picker->quantities, std::vector<uint32_t>{5});
+    EXPECT_EQ(open->amount(), 5);
+    ASSERT_TRUE(picker->flying);
+    EXPECT_EQ(picker->flying->frame().size, CGSizeMake(70, 70));
+
+    auto locked = bound<ArticleDetailViewCell>(AggregateArticle::make(8, record("Saw", "2", "", "", ""),
+                                                                      std::make_shared<LockedStock>(true)));
+    locked->buttonTapped();
+    EXPECT_EQ(picker->contexts.size(), 1u);
+}
+
+TEST_F(ArticleDetailCellsTest, TabletCellsByClassAndTheirMenus) {
+    useTablet();
+    auto& registry = ClassRegistry::shared();
+    // With the customer's classes the tablet gets the customer's tablet cell: the phone's picture, no action button.
+    auto customer = registry.createAs<ArticleDetailViewCellBase>(registry.resolve("ArticleDetailViewCell"));
+    ASSERT_TRUE(customer);
+    EXPECT_EQ(customer->className(), "CustomArticleDetailViewCellIPad");
+    EXPECT_EQ(customer->iconSize(), CGSizeMake(70, 70));
+    customer->setAggregateObject(AggregateArticle::make(7, record("Drill", "1", "", "", "")), 0);
+    customer->initButtons();
+    EXPECT_FALSE(std::dynamic_pointer_cast<ArticleDetailViewCellIPad>(customer));
+    EXPECT_EQ(customer->button()->className(), "CustomPickerButton");
+
+    auto lockedArticle = AggregateArticle::make(8, record("Saw", "2", "", "", ""), std::make_shared<LockedStock>(true));
+    auto tablet = bound<ArticleDetailViewCellIPad>(lockedArticle);
+    EXPECT_EQ(tablet->iconSize(), CGSizeMake(100, 100));
+    tablet->initButtons();
+    ASSERT_TRUE(tablet->actionButton());
+    EXPECT_EQ(tablet->actionMenuEntries(), (std::vector<int>{3, 4}));
+    auto open = bound<ArticleDetailViewCellIPad>(AggregateArticle::make(9, record("Saw", "2", "", "", ""),
+                                                                        std::make_shared<LockedStock>(false)));
+    EXPECT_EQ(open->actionMenuEntries(), (std::vector<int>{1, 2, 3, 4}));
+    // The picture sits in the square picture column.
+    tablet->setFrame(CGRectMake(0, 0, 700, 120));
+    EXPECT_EQ(tablet->imageOffset(), CGPointMake(10, 10));
+}
+
+TEST_F(ArticleDetailCellsTest, TabletSectionHeadersAndCachedRowViews) {
+    double line = SectionHeaderView::font()->lineHeight();
+    EXPECT_EQ(SectionHeaderView::heightForTitle("", 300), 10);
+    EXPECT_DOUBLE_EQ(SectionHeaderView::heightForTitle("Voltage", 300), line + 10);
+    // A title that needs three lines at the width (in the fixed metric): three lines and 10.
+    EXPECT_DOUBLE_EQ(SectionHeaderView::heightForTitle("Voltage and torque of the motor", 120), 3 * line + 10);
+
+    UITableView table(CGRectMake(0, 0, 600, 400), UITableViewStyle::Plain);
+    auto text = [](const char* title) {
+        return std::make_shared<RTextCell>(RCell::Head{std::nullopt, nullptr, std::nullopt}, std::string(title), "Some text");
+    };
+    RCellPtr first = text("Contents"), second = text("Care");
+    CellCache cache;
+    auto path = NSIndexPath::indexPathForRow(0, 2);
+    EXPECT_EQ(CellCache::keyForIndexPath(path), "2,0");
+    auto view = cache.cellViewForCell(first, path, table, "RTextCell");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(cache.cellViewForCell(first, path, table, "RTextCell"), view);
+    // Another record at the row replaces the view.
+    auto replaced = cache.cellViewForCell(second, path, table, "RTextCell");
+    EXPECT_NE(replaced, view);
+    EXPECT_EQ(replaced->cell(), second);
+    EXPECT_EQ(cache.size(), 1u);
+}
+
+}  // namespace

@@ -156,6 +156,8 @@ public:
     // Made on first use, then given its message composer: a new object of the class named by the shop string
     // "socialMessageComposerClassName", else of "SocialMessageComposerDefault" (none when neither is there).
     std::shared_ptr<SharingCenter> socialSharingCenter();
+    // The document manager, made on first use and kept for the process's life (none without its factory).
+    std::shared_ptr<DocumentManager> dm();
 
     // ---- Services (created on first use)
     std::shared_ptr<ResourceAccess> ra() override;
@@ -375,4 +377,5 @@ private:
     std::shared_ptr<PhysicalStoreSource> physicalStoreDatasource_;
     std::shared_ptr<DepartmentIconLookup> departmentIconOverride_;
     std::shared_ptr<SharingCenter> socialSharingCenter_;
+    std::shared_ptr<DocumentManager> dm_;
 };

@@ -79,8 +79,8 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 // The screens of the router's map that are not built yet. A screen leaves this table in the commit that
 // registers it; once the table is empty, every screen the router can open is there.
 const std::set<std::string> kScreensToCome = {
-    "DepartmentTableController", "ArticleDetailViewController", "ZoomifyViewController", "DocumentsViewController",
-    "DocumentPdfViewController", "SearchViewController", "BasketSaveListViewController",
+    "DepartmentTableController", "ArticleDetailViewController", "ZoomifyViewController",
+    "SearchViewController", "BasketSaveListViewController",
     "FavoriteListViewController", "AccountController", "AccountModifyController", "AccountListController",
     "CurrencyViewController",
 };

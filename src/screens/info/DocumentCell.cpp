@@ -1,4 +1,6 @@
 #include "screens/info/DocumentCell.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include "config/ZDRShopConfig.h"
 #include "platform/Mutex.h"
@@ -50,6 +52,31 @@ std::shared_ptr<UILabel> documentLabel(int lines, NSLineBreakMode mode) {
 }
 
 bool isStored(int32_t availability) { return availability == 0 || availability == 2; }
+
+// The download and cancel button: a one-segment control whose titles are drawn in the system font of 14 in
+// a teal on a white ground, as the documents' rows want it, whatever the application's segmented controls
+// take otherwise.
+UIFontPtr buttonTitleFont() { return UIFont::systemFontOfSize(14); }
+
+// The button's width for a title: the title in the button font and 10 more, or what the drawn title needs.
+double buttonWidth(const std::string& title) {
+    return std::max(sizeWithFont(title, documentButtonFont()).width + 10, std::ceil(sizeWithFont(title, buttonTitleFont()).width) + 16);
+}
+
+class DocumentButton final : public ZDRButton {
+public:
+    explicit DocumentButton(const std::string& title) : ZDRButton(CGRectZero, documentButtonFont(), title) {
+        setNormalTitleColor(UIColor::colorWithRed(0, 0.643, 0.741, 1));
+        UISegmentedControl::setTintColor(UIColor::whiteColor());
+    }
+    void drawRect(const CGRect& rect) override {
+        auto& shared = appearance();
+        auto saved = shared.normalFont;
+        shared.normalFont = buttonTitleFont();
+        ZDRButton::drawRect(rect);
+        shared.normalFont = saved;
+    }
+};
 
 }  // namespace
 
@@ -118,8 +145,7 @@ DocumentCell::DocumentCell(UITableViewCellStyle style, const std::string& reuseI
     progressView_->setProgress(0);
     progressView_->setHidden(true);
     buttonText_ = ScreenLook::localized("download");
-    actionButton_ = std::make_shared<ZDRButton>(CGRectZero, documentButtonFont(), buttonText_);
-    actionButton_->setNormalTitleColor(UIColor::colorWithRed(0, 0.643, 0.741, 1));
+    actionButton_ = std::make_shared<DocumentButton>(buttonText_);
     actionButton_->addTarget(this, [this](UIControl&, const UIEvent*) { buttonPressed(); }, UIControlEventTouchUpInside);
     for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{nameLabel_, articleLabel_, progressLabel_,
                                                                          progressView_, actionButton_})
@@ -249,9 +275,9 @@ double DocumentCell::cellHeight(const std::optional<std::string>& name, const st
     }
     double extra = 11;
     if (availability == 1) {
-        width -= sizeWithFont(ScreenLook::localized("download"), documentButtonFont()).width + 20;
+        width -= buttonWidth(ScreenLook::localized("download")) + 10;
     } else if (availability == 3) {
-        width -= sizeWithFont(ScreenLook::localized("cancel"), documentButtonFont()).width + 20;
+        width -= buttonWidth(ScreenLook::localized("cancel")) + 10;
         extra = sizeWithFont("MB", progressFont()).height + 28;
     } else {
         width -= 25;
@@ -281,8 +307,9 @@ void DocumentCell::layoutSubviews() {
     }
     if (!actionButton_->isHidden()) {
         CGSize size = sizeWithFont(buttonText_, documentButtonFont(), CGSize{width, 0}, NSLineBreakMode::WordWrap);
-        size.width += 10;
-        size.height += 10;
+        // Room for the title as it is drawn, so that it is never cut.
+        size.width = buttonWidth(buttonText_);
+        size.height = std::max(size.height + 10, std::ceil(sizeWithFont(buttonText_, buttonTitleFont()).height) + 8);
         actionButton_->setFrame(CGRectIntegral(CGRectMake(content.size.width - 5 - size.width,
                                                           (content.size.height - size.height) / 2, size.width,
                                                           size.height)));

@@ -89,7 +89,9 @@ void DocumentPdfViewController::actionSheetClickedButtonAtIndex(UIActionSheet& s
     } else if (pressed == localized("show_article") && articleId_) {
         NavigatorQuery query{{"articleDetailSearch", Value(true)}};
         auto url = ZDRURL::URL("catalog/article/detail/" + std::to_string(*articleId_));
-        URLNavigator::shared().openURLAction(URLAction(url, true).applyQuery(std::move(query)));
+        auto app = AppDelegate::shared();
+        auto& navigator = app ? app->getNavigatorForController(*this) : URLNavigator::shared();
+        navigator.openURLAction(URLAction(url, true).applyQuery(std::move(query)));
     }
     actionSheet_.reset();
 }

@@ -293,7 +293,9 @@ bool DocumentsSource::openDocument(const RDocument& document) {
     selectedRow_ = -1;
     selectedIdentifier_ = 0;
     RunLoop::main()->post([query = std::move(query)]() mutable {
-        URLNavigator::shared().openURLAction(URLAction(ZDRURL::URL("documents/pdf"), true).applyQuery(std::move(query)));
+        auto app = AppDelegate::shared();
+        auto& navigator = app ? app->navigator() : URLNavigator::shared();
+        navigator.openURLAction(URLAction(ZDRURL::URL("documents/pdf"), true).applyQuery(std::move(query)));
     });
     return true;
 }

@@ -6,7 +6,6 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScreen.h"
 #include "shell/AppDelegate.h"
-#include "toolkit/ListShopConfig.h"
 
 using namespace platform;
 
@@ -51,9 +50,13 @@ void DocumentsViewController::loadView() {
     table_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     table_->setDataSource(docSource());
     table_->setTableDelegate(docSource());
-    table_->setSeparatorColor(ListShopConfig::getColor(config::kScopeCatalog, "groupedSeparatorColor"));
+    // Colours the shop does not configure keep the table's own.
+    bool present = false;
+    auto separator = color("groupedSeparatorColor", config::kScopeCatalog, &present);
+    if (present) table_->setSeparatorColor(separator);
     table_->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
-    table_->setBackgroundColor(ListShopConfig::getColor(config::kScopeCatalog, "tableViewBackgroundColor"));
+    auto background = color("tableViewBackgroundColor", config::kScopeCatalog, &present);
+    table_->setBackgroundColor(present ? background : UIColor::clearColor());
     table_->setBackgroundView(std::make_shared<config::BackgroundView>(table_->bounds(), "articleDetail"));
     root->addSubview(table_);
 
@@ -61,7 +64,8 @@ void DocumentsViewController::loadView() {
     emptyLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     emptyLabel_->setTextAlignment(NSTextAlignment::Center);
     emptyLabel_->setText(localized("list_is_empty"));
-    emptyLabel_->setTextColor(color("textColor"));
+    auto text = color("textColor", kShop, &present);
+    emptyLabel_->setTextColor(present ? text : UIColor::darkGrayColor());
     emptyLabel_->setBackgroundColor(table_->backgroundColor());
     emptyLabel_->setHidden(true);
     root->addSubview(emptyLabel_);

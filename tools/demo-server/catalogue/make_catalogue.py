@@ -853,7 +853,7 @@ def generate(catalogue, out):
         w.line("record %d %d %s" % (image["id"], STAMP_SHARED, f))
     # Data sheets (PDF files): shared by the shops, fetched on demand.
     documents = {d["id"]: dict(d, pdf=pdf(d["title"], d["lines"], d.get("pages", 1))) for d in catalogue["documents"]}
-    w.line("resource DOCUMENT ident32args clear")
+    w.line("resource DOCUMENT ident32args clear fetched")
     for doc_id, d in documents.items():
         w.line("record %d %d %s" % (doc_id, STAMP_SHARED, w.file("shared/document-%d.pdf" % doc_id, d["pdf"])))
 

@@ -21,18 +21,18 @@ using namespace platform;
 
 namespace {
 
-UIFontPtr catalogFont(const char* key, double fallbackSize) {
+UIFontPtr documentCatalogFont(const char* key, double fallbackSize) {
     bool present = false;
     auto font = ListShopConfig::getFont(config::kScopeCatalog, key, &present);
     return present && font ? font : UIFont::systemFontOfSize(fallbackSize);
 }
-UIFontPtr nameAndArticleFont() { return catalogFont("articleDetailPreviewFontTitle", UIFont::kLabelFontSize); }
-UIFontPtr smallNameFont() { return catalogFont("documentLoadNameLabelSmallFont", UIFont::kLabelFontSize); }
-UIFontPtr progressFont() { return catalogFont("documentLoadProgressLabelFont", UIFont::kSystemFontSize); }
+UIFontPtr nameAndArticleFont() { return documentCatalogFont("articleDetailPreviewFontTitle", UIFont::kLabelFontSize); }
+UIFontPtr smallNameFont() { return documentCatalogFont("documentLoadNameLabelSmallFont", UIFont::kLabelFontSize); }
+UIFontPtr documentProgressFont() { return documentCatalogFont("documentLoadProgressLabelFont", UIFont::kSystemFontSize); }
 UIFontPtr documentButtonFont() { return UIFont::boldSystemFontOfSize(UIFont::kSmallSystemFontSize); }
 
 // The configured colour, unless absent (the configuration answers opaque green then).
-UIColorPtr configuredColor(int scope, const char* key, UIColorPtr fallback) {
+UIColorPtr documentConfiguredColor(int scope, const char* key, UIColorPtr fallback) {
     bool present = false;
     auto color = ListShopConfig::getColor(scope, key, &present);
     if (!present || !color) return fallback;
@@ -46,21 +46,21 @@ std::shared_ptr<UILabel> documentLabel(int lines, NSLineBreakMode mode) {
     auto label = std::make_shared<UILabel>(CGRectZero);
     label->setNumberOfLines(lines);
     label->setLineBreakMode(mode);
-    label->setBackgroundColor(configuredColor(config::kScopeCatalog, "articleDetailBackground", UIColor::whiteColor()));
-    label->setTextColor(configuredColor(config::kScopeCatalog, "articleDetailTextcolor", UIColor::blackColor()));
+    label->setBackgroundColor(documentConfiguredColor(config::kScopeCatalog, "articleDetailBackground", UIColor::whiteColor()));
+    label->setTextColor(documentConfiguredColor(config::kScopeCatalog, "articleDetailTextcolor", UIColor::blackColor()));
     return label;
 }
 
-bool isStored(int32_t availability) { return availability == 0 || availability == 2; }
+bool isStoredDocument(int32_t availability) { return availability == 0 || availability == 2; }
 
 // The download and cancel button: a one-segment control whose titles are drawn in the system font of 14 in
 // a teal on a white ground, as the documents' rows want it, whatever the application's segmented controls
 // take otherwise.
-UIFontPtr buttonTitleFont() { return UIFont::systemFontOfSize(14); }
+UIFontPtr documentButtonTitleFont() { return UIFont::systemFontOfSize(14); }
 
 // The button's width for a title: the title in the button font and 10 more, or what the drawn title needs.
-double buttonWidth(const std::string& title) {
-    return std::max(sizeWithFont(title, documentButtonFont()).width + 10, std::ceil(sizeWithFont(title, buttonTitleFont()).width) + 16);
+double documentButtonWidth(const std::string& title) {
+    return std::max(sizeWithFont(title, documentButtonFont()).width + 10, std::ceil(sizeWithFont(title, documentButtonTitleFont()).width) + 16);
 }
 
 class DocumentButton final : public ZDRButton {
@@ -72,7 +72,7 @@ public:
     void drawRect(const CGRect& rect) override {
         auto& shared = appearance();
         auto saved = shared.normalFont;
-        shared.normalFont = buttonTitleFont();
+        shared.normalFont = documentButtonTitleFont();
         ZDRButton::drawRect(rect);
         shared.normalFont = saved;
     }
@@ -139,7 +139,7 @@ DocumentCell::DocumentCell(UITableViewCellStyle style, const std::string& reuseI
     nameLabel_ = documentLabel(1, NSLineBreakMode::TruncateMiddle);
     articleLabel_ = documentLabel(0, NSLineBreakMode::WordWrap);
     progressLabel_ = documentLabel(1, NSLineBreakMode::TruncateTail);
-    progressLabel_->setFont(progressFont());
+    progressLabel_->setFont(documentProgressFont());
     progressLabel_->setText(" ");
     progressView_ = std::make_shared<UIProgressView>(UIProgressViewStyle::Bar);
     progressView_->setProgress(0);
@@ -195,7 +195,7 @@ void DocumentCell::setContent(const RDocumentInfo& info, const std::string& arti
         imageView()->setContentMode(UIViewContentMode::Center);
     }
 
-    bool stored = isStored(availability);
+    bool stored = isStoredDocument(availability);
     setDisclosureIndicatorVisible(stored);
     actionButton_->setHidden(stored);
     progressView_->setHidden(availability != 3);
@@ -275,10 +275,10 @@ double DocumentCell::cellHeight(const std::optional<std::string>& name, const st
     }
     double extra = 11;
     if (availability == 1) {
-        width -= buttonWidth(ScreenLook::localized("download")) + 10;
+        width -= documentButtonWidth(ScreenLook::localized("download")) + 10;
     } else if (availability == 3) {
-        width -= buttonWidth(ScreenLook::localized("cancel")) + 10;
-        extra = sizeWithFont("MB", progressFont()).height + 28;
+        width -= documentButtonWidth(ScreenLook::localized("cancel")) + 10;
+        extra = sizeWithFont("MB", documentProgressFont()).height + 28;
     } else {
         width -= 25;
     }
@@ -308,8 +308,8 @@ void DocumentCell::layoutSubviews() {
     if (!actionButton_->isHidden()) {
         CGSize size = sizeWithFont(buttonText_, documentButtonFont(), CGSize{width, 0}, NSLineBreakMode::WordWrap);
         // Room for the title as it is drawn, so that it is never cut.
-        size.width = buttonWidth(buttonText_);
-        size.height = std::max(size.height + 10, std::ceil(sizeWithFont(buttonText_, buttonTitleFont()).height) + 8);
+        size.width = documentButtonWidth(buttonText_);
+        size.height = std::max(size.height + 10, std::ceil(sizeWithFont(buttonText_, documentButtonTitleFont()).height) + 8);
         actionButton_->setFrame(CGRectIntegral(CGRectMake(content.size.width - 5 - size.width,
                                                           (content.size.height - size.height) / 2, size.width,
                                                           size.height)));

@@ -61,6 +61,16 @@ protected:
         manager = DocumentManager::make(storage);
         screen = std::make_shared<FakeScreen>();
     }
+    // The account's documents screen, shown in a navigation controller of a key window.
+    std::shared_ptr<DocumentsViewController> showAccountScreen() {
+        makeWindow();
+        auto documents = std::make_shared<DocumentsViewController>(manager);
+        auto navigation = std::make_shared<UINavigationController>();
+        navigation->pushViewController(documents, false);
+        window->setRootViewController(navigation);
+        advance(1);
+        return documents;
+    }
     std::vector<int32_t> availabilities(const DocumentsSource& source) {
         std::vector<int32_t> out;
         for (const auto& row : source.rows()) out.push_back(row.state.availability);
@@ -302,12 +312,7 @@ TEST_F(DocumentsListTest, CancellingAnotherDocumentKeepsThePendingOpening) {
 }
 
 TEST_F(DocumentsListTest, TheAccountScreenWithoutDocumentsShowsTheEmptyLabelAndNoTrash) {
-    makeWindow();
-    auto documents = std::make_shared<DocumentsViewController>(manager);
-    auto navigation = std::make_shared<UINavigationController>();
-    navigation->pushViewController(documents, false);
-    window->setRootViewController(navigation);
-    advance(1);
+    auto documents = showAccountScreen();
     EXPECT_TRUE(documents->isAccountMode());
     EXPECT_FALSE(documents->emptyLabel()->isHidden());
     EXPECT_EQ(documents->emptyLabel()->text(), "This list is empty.");
@@ -320,12 +325,7 @@ TEST_F(DocumentsListTest, DeleteAllAsksFirst) {
     storage->storeInfo(1, "One", {7});
     storage->bytes[1] = "pdf";
     storage->articles[7] = article("Drill");
-    makeWindow();
-    auto documents = std::make_shared<DocumentsViewController>(manager);
-    auto navigation = std::make_shared<UINavigationController>();
-    navigation->pushViewController(documents, false);
-    window->setRootViewController(navigation);
-    advance(1);
+    auto documents = showAccountScreen();
     EXPECT_TRUE(documents->trashButton()->isEnabled());
     EXPECT_TRUE(documents->emptyLabel()->isHidden());
     documents->deleteAllDocuments();

@@ -344,6 +344,13 @@ std::shared_ptr<DepartmentIconLookup> AppDelegate::departmentIconOverride() {
     return departmentIconOverride_;
 }
 
+std::shared_ptr<DocumentManager> AppDelegate::dm() {
+    SC_ASSERT_MAIN_THREAD();
+    const auto& make = installedScreenServiceFactories().dm;
+    if (!dm_ && make) dm_ = make();
+    return dm_;
+}
+
 std::shared_ptr<SharingCenter> AppDelegate::socialSharingCenter() {
     SC_ASSERT_MAIN_THREAD();
     const auto& make = installedScreenServiceFactories().socialSharingCenter;

@@ -159,6 +159,8 @@ public:
     // Made once, when the shop names its social network application ("facebookAppId"); none while it does not,
     // and every call tries again. No screen publishes through it.
     std::shared_ptr<SocialPublisher> facebook();
+    // The document manager, made on first use and kept for the process's life (none without its factory).
+    std::shared_ptr<DocumentManager> dm();
 
     // ---- Services (created on first use)
     std::shared_ptr<ResourceAccess> ra() override;
@@ -379,4 +381,5 @@ private:
     std::shared_ptr<DepartmentIconLookup> departmentIconOverride_;
     std::shared_ptr<SharingCenter> socialSharingCenter_;
     std::shared_ptr<SocialPublisher> facebook_;
+    std::shared_ptr<DocumentManager> dm_;
 };

@@ -6,11 +6,12 @@
 #include "platform/Object.h"
 
 class AnimationHandler;  // the screens library's fly-to-target handler
+class DocumentManager;   // the screens library's data-sheet documents
 class ResourceAccess;
 
 // What the application delegate hands out and plugs into, of classes that the screens define: the basket screen
 // showing now, the physical stores, the department icons of the current shop, the sharing centre, the
-// fly-to-target animation handler and the social network publisher. The
+// fly-to-target animation handler, the social network publisher and the document manager. The
 // shell declares them here; the screens library installs the factories when it registers its classes
 // (AppDelegate::screenServiceFactories(), one field each), and tests install stand-ins. Until then the accessors answer none.
 // Main thread only.
@@ -60,4 +61,5 @@ struct ScreenServiceFactories {
     std::function<std::shared_ptr<AnimationHandler>()> animationHandler;
     // The social network publisher for the shop's application id; none while the shop names none.
     std::function<std::shared_ptr<SocialPublisher>()> facebook;
+    std::function<std::shared_ptr<DocumentManager>()> dm;
 };

@@ -267,7 +267,7 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
     const auto& blob = receiver->document->blob();
     auto pdf = platform::CGPDFDocument::createWithData(Bytes(blob.data(), blob.data() + blob.size()));
     ASSERT_TRUE(pdf);
-    EXPECT_EQ(pdf->numberOfPages(), 1u);
+    EXPECT_EQ(pdf->numberOfPages(), 30u);  // the drill's data sheet: a title page and 29 of technical data
 
     // A document info is stored with at most 255 articles; the 256th is refused and the stored one stays whole.
     RDocumentInfo info(40, std::string("Cordless Drill 18 V: data sheet"));

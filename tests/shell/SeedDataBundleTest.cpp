@@ -34,7 +34,7 @@ std::string seedShopList() {
     return demo::shopConfigurationsRecord({
         {int32_t(demo::kDemoShopId), 0, "DE", "de", "Demo-Shop", "demoShop"},
         {int32_t(demo::kDemoSecondShopId), 0, "CH", "fr", "Boutique de démonstration", "demoShop"},
-        {int32_t(demo::kDemoSharedDomainId), 1, "", "", "Shared", ""},
+        {int32_t(demo::kDemoSharedDomainId), 1, "", "", "Shared", std::nullopt},
     });
 }
 

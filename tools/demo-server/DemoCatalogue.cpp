@@ -66,7 +66,7 @@ const CatalogueDomain* DemoCatalogue::findDomain(uint32_t syncDomainId) const {
 CatalogueResource& DemoCatalogue::addResource(uint32_t syncDomainId, const std::string& name, KeyKind kind) {
     auto& d = domain(syncDomainId);
     if (auto* existing = d.resource(name)) return *existing;
-    d.resources.push_back(CatalogueResource{name, kind, false, {}, {}});
+    d.resources.push_back(CatalogueResource{name, kind, false, false, {}, {}});
     return d.resources.back();
 }
 
@@ -166,8 +166,10 @@ bool DemoCatalogue::addDirectory(const std::string& directory, std::string* erro
                 auto kind = keyKindFromName(kindName);
                 if (!kind) return fail("unknown key kind " + kindName);
                 auto& r = catalogue.addResource(*domainId, name, *kind);
-                while (words >> flag)
+                while (words >> flag) {
                     if (flag == "clear") r.clear = true;
+                    if (flag == "fetched") r.fetched = true;
+                }
                 resourceName = name;
             } else if (word == "record" || word == "deleted") {
                 std::string keyText, stampText;

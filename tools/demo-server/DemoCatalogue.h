@@ -29,6 +29,9 @@ struct CatalogueResource {
     KeyKind keyKind = KeyKind::Ident32;
     // The server tells clients to drop their objects of this resource and sends every record again.
     bool clear = false;
+    // The sync sends none of its records: clients fetch each one when they need it (the resource fetch serves
+    // them), as data sheets are.
+    bool fetched = false;
     std::vector<CatalogueRecord> records;
     // Record positions by key identifier.
     std::unordered_map<std::string, size_t> positions;
@@ -63,7 +66,7 @@ public:
 
     // A directory with "manifest.txt" and record files. Lines of the manifest ("#" starts a comment):
     //   domain <sync domain id>
-    //   resource <name> <ident|ident32|ident32args|bytes> [clear]
+    //   resource <name> <ident|ident32|ident32args|bytes> [clear] [fetched]
     //   record <key text> <stamp> <file relative to the directory> [<variant>=<file> ...] (split at the last "=")
     //   deleted <key text> <stamp>
     // resource lines belong to the domain above them, record lines to the resource above them. Record

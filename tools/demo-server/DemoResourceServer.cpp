@@ -1,6 +1,10 @@
 #include "DemoResourceServer.h"
 
 #include <httplib.h>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "DemoBytes.h"
 #include "DemoServer.h"
@@ -128,7 +132,24 @@ void addResourceRoutes(httplib::Server& server, DemoServer& owner) {
         ResourceAnswer answer;
         owner.readCatalogue([&](const DemoCatalogue& c) { answer = answerResource(c, req.params); });
         res.status = answer.status;
-        res.set_content(answer.body, answer.status == 200 ? "application/octet-stream" : "text/plain");
+        auto options = owner.options();
+        auto name = req.params.find("resourceName");
+        bool paced = answer.status == 200 && options.documentPauseMs > 0 && name != req.params.end() &&
+                     name->second == "DOCUMENT";
+        if (!paced) {
+            res.set_content(answer.body, answer.status == 200 ? "application/octet-stream" : "text/plain");
+            return;
+        }
+        // The whole length is announced, then the bytes come piece by piece.
+        auto body = std::make_shared<const std::string>(std::move(answer.body));
+        size_t piece = std::max<size_t>(1, options.documentPiece);
+        int pause = options.documentPauseMs;
+        res.set_content_provider(body->size(), "application/octet-stream",
+                                 [body, piece, pause](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                                     size_t take = std::min(piece, body->size() - offset);
+                                     return sink.write(body->data() + offset, take);
+                                 });
     });
     server.Post(pattern, [&owner](const httplib::Request& req, httplib::Response& res) {
         ResourceAnswer answer;

@@ -33,6 +33,10 @@ struct ServerOptions {
     size_t cutAfter = 0;
     size_t dripPiece = 64;
     int dripPauseMs = 1;
+    // Data-sheet documents (the resource fetch of "DOCUMENT") go out in pieces of this many bytes with this
+    // pause between them, so that a download takes long enough to be watched; 0: all at once.
+    size_t documentPiece = 8192;
+    int documentPauseMs = 0;
     // In-process only: changes the answer's bytes before they are sent (tests of damaged answers). The answer
     // is then built whole before it is sent; otherwise it is written while it is sent, so the server's memory
     // stays flat however large the sync.

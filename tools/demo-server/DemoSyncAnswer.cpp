@@ -54,6 +54,7 @@ Selection select(const CatalogueDomain* domain, const RequestedResource& request
     for (auto& record : s.resource->records) changed = changed || record.stamp > stamp;
     s.clear = s.resource->clear && changed;
     bool everything = stamp == 0 || s.clear;
+    if (s.resource->fetched) return s;
     for (auto& record : s.resource->records) {
         if (record.deleted) {
             if (!everything && record.stamp > stamp) s.deletes.push_back(&record);

@@ -1,8 +1,9 @@
 // demo-server: the shop's sync server for the demo and for tests, on 127.0.0.1 only.
 //
-//   demo-server [--port N] [--catalogue DIR]
+//   demo-server [--port N] [--catalogue DIR] [--document-pause MS]
 //
-// Port 0 (the default) picks a free port. The port is printed on the first line of standard output
+// Port 0 (the default) picks a free port. Data sheets are sent in 8 KB pieces with a pause of 60 ms between
+// them (--document-pause; 0 sends them at once), so that a download shows its progress. The port is printed on the first line of standard output
 // ("listening on 127.0.0.1:<port>") so that a script can read it. Without a catalogue directory the built-in
 // demo catalogue is served. Runs until interrupted.
 #include <csignal>
@@ -25,6 +26,8 @@ void onSignal(int) { sem_post(&stopSignal); }
 int main(int argc, char** argv) {
     int port = 0;
     std::string catalogueDir;
+    // A data sheet's download is paced (8 KB per 60 ms), so that its progress can be watched.
+    int documentPauseMs = 60;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -39,8 +42,18 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--catalogue" && i + 1 < argc) {
             catalogueDir = argv[++i];
+        } else if (arg == "--document-pause" && i + 1 < argc) {
+            try {
+                documentPauseMs = std::stoi(argv[++i]);
+            } catch (const std::exception&) {
+                documentPauseMs = -1;
+            }
+            if (documentPauseMs < 0 || documentPauseMs > 10000) {
+                std::cerr << "demo-server: bad document pause\n";
+                return 2;
+            }
         } else {
-            std::cerr << "usage: demo-server [--port N] [--catalogue DIR]\n";
+            std::cerr << "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS]\n";
             return 2;
         }
     }
@@ -68,6 +81,9 @@ int main(int argc, char** argv) {
 
     demo::DemoServer server(std::move(catalogue));
     server.setLog([](const std::string& line) { std::cerr << "demo-server: " << line << std::endl; });
+    auto options = server.options();
+    options.documentPauseMs = documentPauseMs;
+    server.setOptions(options);
     int bound = server.start(port);
     if (bound < 0) {
         std::cerr << "demo-server: cannot listen on 127.0.0.1:" << port << "\n";

@@ -3,6 +3,9 @@
 #include "screens/info/AboutViewController.h"
 #include "screens/info/ContactViewController.h"
 #include "screens/info/FacebookHandler.h"
+#include "screens/info/DocumentManager.h"
+#include "screens/info/DocumentPdfViewController.h"
+#include "screens/info/DocumentsViewController.h"
 #include "screens/info/ImpressumViewController.h"
 #include "screens/info/InfoViewController.h"
 #include "screens/info/JsonPhotoViewController.h"
@@ -39,6 +42,15 @@ void registerInfoScreens() {
     registry.add<VideoSelectionViewController, platform::UIViewController>();
     registry.add<PlistContactViewController, platform::UIViewController>();
     registry.add<PavuViewController, platform::UIViewController>();
+    registry.add<DocumentsViewController, platform::UIViewController>();
+    registry.add<DocumentPdfViewController, platform::UIViewController>();
+    // The application delegate's document manager, over the resource access of the moment.
+    AppDelegate::screenServiceFactories().dm = [] {
+        return DocumentManager::make(DocumentStorage::overResourceAccess([] {
+            auto app = AppDelegate::shared();
+            return app ? app->ra() : nullptr;
+        }));
+    };
     // The application delegate's store source, reloaded after every successful sync.
     AppDelegate::screenServiceFactories().physicalStoreDatasource = [](const std::shared_ptr<ResourceAccess>& ra) {
         return std::static_pointer_cast<PhysicalStoreSource>(PhysicalStoreDatasource::make(ra));

@@ -11,7 +11,8 @@ nor the demo server needs Python; a test runs this script with --check to keep t
     python3 tools/demo-server/catalogue/make_catalogue.py --out DIR  # writes the catalogue elsewhere
 
 It also makes the demo bundle's pictures (data/demo/info_image.png, the picture that stands for a web address, the
-scanner's torch buttons LightsOn.png and LightsOff.png, the department grid's shelf.png, and the showcase's and a
+scanner's torch buttons LightsOn.png and LightsOff.png, the department grid's shelf.png, the documents list's
+datasheet@2x.png, and the showcase's and a
 department's PDF icons), and cuts the
 catalogue's zoomable pictures (drawn here) into Zoomify tiles, JPEG files written by a small encoder of its own.
 """
@@ -328,24 +329,41 @@ def configuration_article_group_record(g):
     return out + flag(False)  # no customer fields
 
 
-# ---- documents: a one-page PDF (the record is the file itself), offsets counted here
-def pdf(title, lines):
+# ---- documents: a data sheet of one or more A4 pages (the record is the file itself), offsets counted here.
+# The first page holds the title, the given lines and a drawing; each further page a table of test points, so
+# that a document has the size of a real data sheet and its download shows progress.
+def pdf(title, lines, pages=1):
     def escaped(text):
         return text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
 
-    text = ["BT", "/F1 18 Tf", "56 780 Td", "(%s) Tj" % escaped(title), "/F1 11 Tf", "0 -30 Td"]
-    for line in lines:
-        text += ["(%s) Tj" % escaped(line), "0 -16 Td"]
-    text.append("ET")
-    content = "\n".join(text).encode("latin-1")
+    def page_text(number):
+        text = ["BT", "/F1 18 Tf", "56 780 Td", "(%s) Tj" % escaped(title), "/F1 11 Tf", "0 -30 Td"]
+        if number == 1:
+            for line in lines:
+                text += ["(%s) Tj" % escaped(line), "0 -16 Td"]
+        else:
+            text += ["(Technical data, part %d of %d) Tj" % (number - 1, pages - 1), "0 -22 Td"]
+            for row in range(42):
+                point = (number - 2) * 42 + row + 1
+                value = 10 + (point * 37 % 900) / 10.0
+                text += ["(Test point %d.%02d    measured %.1f    nominal %.1f    tolerance %d %%    passed) Tj"
+                         % (number - 1, row + 1, value, round(value), 1 + point % 5), "0 -15 Td"]
+        text += ["ET", "/F1 9 Tf", "BT 56 40 Td (Page %d of %d) Tj ET" % (number, pages)]
+        if number == 1:  # a sketch of the article: a framed box with a circle
+            text += ["0.16 0.5 0.73 RG 2 w 56 380 483 260 re S", "0.85 0.9 0.95 rg"] + circle(297, 510, 90) + ["f"]
+        return "\n".join(text).encode("latin-1")
+
+    kids = " ".join("%d 0 R" % (4 + 2 * i) for i in range(pages))
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
-        b"/Resources << /Font << /F1 5 0 R >> >> >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids.encode(), pages),
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     ]
+    for number in range(1, pages + 1):
+        content = page_text(number)
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
+                       b"/Resources << /Font << /F1 3 0 R >> >> >>" % (5 + 2 * (number - 1)))
+        objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
     return pdf_file(objects)
 
 
@@ -744,8 +762,38 @@ def shelf_image(width=480, height=53):
     return png_rgba(width, height, pixels)
 
 
+def datasheet_icon():
+    """The documents list's icon (the account scope's "datasheets_image"): a white page with a folded corner, grey
+    text lines and a red band, 28 x 34 points at scale 2 on a transparent ground."""
+    width, height, fold = 56, 68, 16
+    left, top, right, bottom = 4, 2, width - 4, height - 2
+    border, page, line, red, clear = (90, 90, 90, 255), (255, 255, 255, 255), (150, 150, 150, 255), (200, 40, 40, 255), (0, 0, 0, 0)
+    corner_x, corner_y = right - fold, top + fold
+
+    def pixel(x, y):
+        if not (left <= x <= right and top <= y <= bottom):
+            return clear
+        if x > corner_x and y < corner_y:  # the folded corner: cut above the diagonal, its flap below
+            if x - corner_x > y - top:
+                return clear
+            on_edge = abs((x - corner_x) - (y - top)) < 2 or x > right - 2 or y < top + 2
+            return line if on_edge else (225, 225, 225, 255)
+        if x < left + 2 or x > right - 2 or y < top + 2 or y > bottom - 2:
+            return border
+        if bottom - 20 <= y <= bottom - 8 and left + 6 <= x <= right - 6:
+            return red
+        for line_y in (top + 14, top + 22, top + 30, top + 38):
+            end = right - 8 if line_y > corner_y else corner_x - 4
+            if line_y <= y <= line_y + 2 and left + 8 <= x <= end:
+                return line
+        return page
+
+    return png_rgba(width, height, [pixel(x + 0.5, y + 0.5) for y in range(height) for x in range(width)])
+
+
 BUNDLE_PICTURES = {"info_image.png": info_image, "LightsOn.png": lambda: torch_icon(True),
-                   "LightsOff.png": lambda: torch_icon(False), "shelf.png": shelf_image, **SHOWCASE_ICONS}
+                   "LightsOff.png": lambda: torch_icon(False), "shelf.png": shelf_image,
+                   "datasheet@2x.png": datasheet_icon, **SHOWCASE_ICONS}
 
 
 # ---- the catalogue
@@ -810,8 +858,8 @@ def generate(catalogue, out):
         f = w.file("shared/image-%d.png" % image["id"], png(image["width"], image["height"], image["colour"]))
         w.line("record %d %d %s" % (image["id"], STAMP_SHARED, f))
     # Data sheets (PDF files): shared by the shops, fetched on demand.
-    documents = {d["id"]: dict(d, pdf=pdf(d["title"], d["lines"])) for d in catalogue["documents"]}
-    w.line("resource DOCUMENT ident32args clear")
+    documents = {d["id"]: dict(d, pdf=pdf(d["title"], d["lines"], d.get("pages", 1))) for d in catalogue["documents"]}
+    w.line("resource DOCUMENT ident32args clear fetched")
     for doc_id, d in documents.items():
         w.line("record %d %d %s" % (doc_id, STAMP_SHARED, w.file("shared/document-%d.pdf" % doc_id, d["pdf"])))
 

@@ -1,0 +1,92 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include "model/RDocumentInfo.h"
+#include "model/Receivers.h"
+#include "platform/ui/UITableViewCell.h"
+
+namespace platform {
+class UILabel;
+class UIProgressView;
+}  // namespace platform
+class DocumentManager;
+class ZDRButton;
+
+// What the documents list does for its cells: start or cancel the download of a row, and the manager the cells
+// follow for their progress. Main thread.
+class DocumentsSourceProtocol {
+public:
+    virtual ~DocumentsSourceProtocol() = default;
+    virtual void loadDocument(int32_t row) = 0;
+    virtual void cancelLoad(int32_t row) = 0;
+    virtual std::shared_ptr<DocumentManager> documentManager() = 0;
+};
+
+// One row of the documents list: the document's name (one line, cut in the middle), the row's article text or,
+// without one, the data-sheet icon (the account scope's "datasheets_image"), and by the document's availability
+// a disclosure arrow (0 or 2, stored), a "download" button (1, not on the device) or a "cancel" button with a
+// progress bar and a byte counter (3, downloading). The buttons go back to the list (DocumentsSourceProtocol);
+// the list rebinds the row when its state changes.
+//
+// Progress. The cell follows its document through a small receiver of its own that it subscribes with the
+// document manager: reports arrive on an engine thread, at most one update per cell waits on the main loop at a
+// time (later reports are dropped meanwhile), and the update reaches the cell only while it exists and still
+// shows that document. Rebinding moves the subscription to the new document and going away ends it, so the
+// manager never holds a cell nor calls into one that is gone.
+//
+// The look (fonts and colours of the catalogue scope, the arrow colour of the shop scope) is read when a cell is
+// made. Owned by its table; main thread only, but for the receiver.
+class DocumentCell : public platform::UITableViewCell {
+public:
+    DocumentCell(platform::UITableViewCellStyle style, const std::string& reuseIdentifier);
+    ~DocumentCell() override;
+
+    // Binds the cell to a row (availability as in the documents list: 0 stored, 1 not on the device, 2 stored
+    // and old, 3 downloading).
+    void setContent(const RDocumentInfo& info, const std::string& articleText, int32_t availability, int32_t row,
+                    const std::shared_ptr<DocumentsSourceProtocol>& delegate);
+    // The row height for a document name, article text and availability.
+    static double cellHeight(const std::optional<std::string>& name, const std::string& articleText,
+                             int32_t availability);
+    // "%dB" below 1000 bytes, "%.1fKB" below a million, "%.1fMB" above.
+    static std::string stringForBytes(uint32_t bytes);
+
+    // The button's action: a download for a row not on the device, else a cancel.
+    void buttonPressed();
+    void setDisclosureIndicatorVisible(bool visible);
+    // The main-thread half of a progress report: the counter and the bar show the last report.
+    void updateProgress();
+
+    // The subscriber that takes the document's progress reports (from any thread).
+    std::shared_ptr<DocumentReceiver> progressReceiver() const;
+
+    uint32_t documentId() const { return documentId_; }
+    int32_t availability() const { return availability_; }
+    int32_t row() const { return row_; }
+    const std::shared_ptr<platform::UILabel>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<platform::UILabel>& articleLabel() const { return articleLabel_; }
+    const std::shared_ptr<platform::UILabel>& progressLabel() const { return progressLabel_; }
+    const std::shared_ptr<platform::UIProgressView>& progressView() const { return progressView_; }
+    const std::shared_ptr<ZDRButton>& actionButton() const { return actionButton_; }
+
+    void layoutSubviews() override;
+    std::string className() const override { return "DocumentCell"; }
+
+private:
+    class ProgressReceiver;
+    void stopFollowing();
+
+    std::shared_ptr<platform::UILabel> nameLabel_, articleLabel_, progressLabel_;
+    std::shared_ptr<platform::UIProgressView> progressView_;
+    std::shared_ptr<ZDRButton> actionButton_;
+    std::shared_ptr<platform::UIView> disclosureIndicator_;
+    std::weak_ptr<DocumentsSourceProtocol> delegate_;
+    std::weak_ptr<DocumentManager> manager_;
+    std::shared_ptr<ProgressReceiver> receiver_;
+    int32_t row_ = -1;
+    int32_t availability_ = 1;
+    uint32_t documentId_ = 0;
+    std::string buttonText_;
+    bool hasArticleText_ = false;
+};

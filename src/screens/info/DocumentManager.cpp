@@ -1,0 +1,185 @@
+#include "screens/info/DocumentManager.h"
+#include <algorithm>
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
+#include "toolkit/ScreenLook.h"
+
+using platform::MutexLock;
+using platform::RecursiveMutex;
+
+std::shared_ptr<DocumentManager> DocumentManager::make(std::shared_ptr<DocumentStorage> storage) {
+    return std::make_shared<DocumentManager>(std::move(storage));
+}
+
+DocumentManager::DocumentManager(std::shared_ptr<DocumentStorage> storage) : storage_(std::move(storage)) {}
+
+std::shared_ptr<RDocumentInfo> DocumentManager::knownInfo(uint32_t documentId) {
+    auto found = documentInfos_.find(documentId);
+    if (found != documentInfos_.end()) return found->second;
+    auto stored = storage_ ? storage_->loadDocumentInfoSynchronously(documentId) : nullptr;
+    if (stored) {
+        stored->setIdentifier(documentId);
+        documentInfos_[documentId] = stored;
+    }
+    return stored;
+}
+
+void DocumentManager::loadDocument(std::optional<uint32_t> documentId, const std::string& name,
+                                   std::optional<uint32_t> articleId, const std::shared_ptr<DocumentReceiver>& receiver) {
+    if (!documentId) return;
+    uint32_t id = *documentId;
+    MutexLock<RecursiveMutex> lock(mutex_);
+    auto info = knownInfo(id);
+    if (!info) {
+        info = std::make_shared<RDocumentInfo>(id, name);
+        documentInfos_[id] = info;
+    }
+    // A full list (255 articles) refuses the id: the document still opens, unrecorded for this article.
+    if (articleId && info->addArticleId(*articleId) && storage_) storage_->storeDocumentInfoSynchronously(*info, id);
+
+    RecordPtr<RDocument> kept;
+    {
+        MutexLock<RecursiveMutex> table(tableMutex_);
+        auto found = documents_.find(id);
+        if (found != documents_.end()) kept = found->second;
+    }
+    if (kept) {
+        if (receiver) receiver->setDocument(kept, id, false);
+        return;
+    }
+    if (storage_) storage_->loadDocument(id, std::static_pointer_cast<DocumentManager>(shared_from_this()));
+}
+
+void DocumentManager::subscribe(uint32_t documentId, const std::shared_ptr<DocumentReceiver>& receiver) {
+    if (!receiver) return;
+    MutexLock<RecursiveMutex> table(tableMutex_);
+    auto& list = subscribers_[documentId];
+    if (std::find(list.begin(), list.end(), receiver) == list.end()) list.push_back(receiver);
+}
+
+void DocumentManager::unsubscribe(uint32_t documentId, const DocumentReceiver& receiver) {
+    MutexLock<RecursiveMutex> lock(mutex_);
+    MutexLock<RecursiveMutex> table(tableMutex_);
+    auto found = subscribers_.find(documentId);
+    if (found == subscribers_.end()) return;
+    std::erase_if(found->second, [&](const auto& member) { return member.get() == &receiver; });
+    if (!found->second.empty()) return;
+    subscribers_.erase(found);
+    documents_.erase(documentId);
+}
+
+void DocumentManager::unsubscribe(const DocumentReceiver& receiver) {
+    MutexLock<RecursiveMutex> table(tableMutex_);
+    for (auto& [id, list] : subscribers_)
+        std::erase_if(list, [&](const auto& member) { return member.get() == &receiver; });
+}
+
+void DocumentManager::deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId) {
+    MutexLock<RecursiveMutex> lock(mutex_);
+    bool whole = true;
+    if (articleId) {
+        if (auto info = knownInfo(documentId)) {
+            info->removeArticleId(*articleId);
+            if (!info->articleIds().empty()) {
+                if (storage_) storage_->storeDocumentInfoSynchronously(*info, documentId);
+                whole = false;
+            }
+        }
+    }
+    if (whole) {
+        if (storage_) {
+            storage_->deleteDocumentInfoSynchronously(documentId);
+            storage_->deleteDocumentSynchronously(documentId);
+        }
+        documentInfos_.erase(documentId);
+        MutexLock<RecursiveMutex> table(tableMutex_);
+        documents_.erase(documentId);
+    }
+    tellDeleted(documentId);
+}
+
+void DocumentManager::deleteAllDocuments() {
+    MutexLock<RecursiveMutex> lock(mutex_);
+    if (storage_) {
+        storage_->deleteAllDocumentInfosSynchronously();
+        storage_->deleteAllDocumentsSynchronously();
+    }
+    documentInfos_.clear();
+    std::vector<uint32_t> ids;
+    {
+        MutexLock<RecursiveMutex> table(tableMutex_);
+        documents_.clear();
+        for (const auto& [id, list] : subscribers_) ids.push_back(id);
+    }
+    for (uint32_t id : ids) tellDeleted(id);
+}
+
+void DocumentManager::cancelLoad(uint32_t documentId) {
+    MutexLock<RecursiveMutex> lock(mutex_);
+    if (storage_) storage_->cancelLoadDocument(documentId, std::static_pointer_cast<DocumentManager>(shared_from_this()));
+}
+
+template <class F>
+void DocumentManager::fanOut(uint32_t documentId, F send) {
+    MutexLock<RecursiveMutex> table(tableMutex_);
+    auto found = subscribers_.find(documentId);
+    if (found == subscribers_.end()) return;
+    Subscribers list = found->second;  // as it stands when the hand-out begins
+    for (const auto& receiver : list) send(*receiver);
+}
+
+void DocumentManager::tellDeleted(uint32_t documentId) {
+    fanOut(documentId, [&](DocumentReceiver& receiver) {
+        if (auto* deleted = dynamic_cast<DocumentManagerProtocol*>(&receiver)) deleted->documentDeleted(documentId, 0);
+    });
+}
+
+void DocumentManager::setDocument(const RecordPtr<RDocument>& document, uint32_t id, bool hasFollowUp) {
+    {
+        MutexLock<RecursiveMutex> table(tableMutex_);
+        if (document) documents_[id] = document;
+    }
+    fanOut(id, [&](DocumentReceiver& receiver) { receiver.setDocument(document, id, hasFollowUp); });
+}
+
+void DocumentManager::loadDocumentError(const platform::ErrorPtr& error, uint32_t id) {
+    std::weak_ptr<DocumentManager> weak = std::static_pointer_cast<DocumentManager>(shared_from_this());
+    platform::RunLoop::main()->post([weak] {
+        if (auto self = weak.lock()) self->documentLoadErrorAlert();
+    });
+    fanOut(id, [&](DocumentReceiver& receiver) { receiver.loadDocumentError(error, id); });
+}
+
+void DocumentManager::setDocumentProgress(float progress, uint32_t loadedBytes, uint32_t totalBytes, uint32_t id) {
+    fanOut(id, [&](DocumentReceiver& receiver) { receiver.setDocumentProgress(progress, loadedBytes, totalBytes, id); });
+}
+
+void DocumentManager::loadDocumentCancelled(uint32_t id) {
+    fanOut(id, [&](DocumentReceiver& receiver) { receiver.loadDocumentCancelled(id); });
+}
+
+void DocumentManager::documentLoadErrorAlert() {
+    SC_ASSERT_MAIN_THREAD();
+    auto alert = std::make_shared<platform::UIAlertView>(ScreenLook::localized("error"),
+                                                         ScreenLook::localized("document_load_error"), nullptr,
+                                                         ScreenLook::localized("ok"));
+    alert->show();
+}
+
+bool DocumentManager::keepsBytes(uint32_t documentId) {
+    MutexLock<RecursiveMutex> table(tableMutex_);
+    return documents_.count(documentId) > 0;
+}
+
+std::shared_ptr<RDocumentInfo> DocumentManager::infoInMemory(uint32_t documentId) {
+    MutexLock<RecursiveMutex> lock(mutex_);
+    auto found = documentInfos_.find(documentId);
+    return found == documentInfos_.end() ? nullptr : found->second;
+}
+
+size_t DocumentManager::subscriberCount(uint32_t documentId) {
+    MutexLock<RecursiveMutex> table(tableMutex_);
+    auto found = subscribers_.find(documentId);
+    return found == subscribers_.end() ? 0 : found->second.size();
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+#include "engine/storage/ZDRStorageCommand.h"
+#include "model/RArticle.h"
+#include "model/RDocumentInfo.h"
+#include "model/Receivers.h"
+
+class ResourceAccess;
+
+// What the document manager and the documents list ask of the stores: the stored document infos, the documents'
+// bytes and their state, and the articles that refer to them. In the application it is the resource access
+// of the moment (overResourceAccess, asked at each call, so that a reset engine is followed); tests give one of their own, so that loads, progress and cancellations happen when a
+// test says so.
+//
+// Threads as the resource access's: the synchronous calls block the calling thread (never an engine thread), and
+// an asynchronous load reports to its receiver on an engine thread.
+class DocumentStorage {
+public:
+    virtual ~DocumentStorage() = default;
+    // Calls on no access do nothing and answer nothing.
+    static std::shared_ptr<DocumentStorage> overResourceAccess(std::function<std::shared_ptr<ResourceAccess>()> access);
+
+    virtual std::shared_ptr<RDocumentInfo> loadDocumentInfoSynchronously(uint32_t id) = 0;
+    virtual std::optional<std::vector<std::shared_ptr<RDocumentInfo>>> loadAllDocumentInfosSynchronously() = 0;
+    virtual bool storeDocumentInfoSynchronously(const RDocumentInfo& info, uint32_t id) = 0;
+    virtual bool deleteDocumentInfoSynchronously(uint32_t id) = 0;
+    virtual void deleteAllDocumentInfosSynchronously() = 0;
+    // Reads the stored bytes, or downloads them (with progress) when they are not on the device.
+    virtual void loadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) = 0;
+    virtual void cancelLoadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) = 0;
+    virtual void deleteDocumentSynchronously(uint32_t id) = 0;
+    virtual void deleteAllDocumentsSynchronously() = 0;
+    virtual ZDRResourceState loadDocumentStateSynchronously(uint32_t id) = 0;
+    // By id; ids not found are absent.
+    virtual std::map<uint32_t, std::shared_ptr<RArticle>> loadArticlesSynchronous(const std::vector<uint32_t>& ids) = 0;
+};

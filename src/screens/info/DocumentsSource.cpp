@@ -1,0 +1,326 @@
+#include "screens/info/DocumentsSource.h"
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include "config/ThemeHelper.h"
+#include "config/ZDRShopConfig.h"
+#include "platform/Directories.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "platform/Value.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/common/AnimationHandler.h"
+#include "shell/AppDelegate.h"
+#include "shell/ZDRURL.h"
+
+using namespace platform;
+
+namespace {
+constexpr const char* kDocCellIdentifier = "DocCell";
+constexpr size_t kMaxFileNameBytes = 200;
+
+bool isStoredAvailability(int32_t availability) { return availability == 0 || availability == 2; }
+}  // namespace
+
+std::shared_ptr<DocumentsSource> DocumentsSource::makeForArticle(std::vector<RDocumentsActionItemPtr> items,
+                                                                 std::optional<uint32_t> articleId,
+                                                                 std::shared_ptr<DocumentManager> manager) {
+    auto source = std::make_shared<DocumentsSource>(false, std::move(manager));
+    source->reloadData(items, articleId);
+    return source;
+}
+
+std::shared_ptr<DocumentsSource> DocumentsSource::makeForAccount(std::shared_ptr<DocumentManager> manager) {
+    auto source = std::make_shared<DocumentsSource>(true, std::move(manager));
+    source->reloadData();
+    return source;
+}
+
+DocumentsSource::DocumentsSource(bool accountMode, std::shared_ptr<DocumentManager> manager)
+    : accountMode_(accountMode), manager_(std::move(manager)) {}
+
+// ---- Rows
+
+void DocumentsSource::reloadData(const std::vector<RDocumentsActionItemPtr>& items, std::optional<uint32_t> articleId) {
+    SC_ASSERT_MAIN_THREAD();
+    if (accountMode_ || !manager_) return;
+    auto storage = manager_->storage();
+    rows_.clear();
+    for (const auto& item : items) {
+        if (!item) continue;
+        auto info = std::make_shared<RDocumentInfo>(item->documentId(), item->name());
+        info->setIdentifier(item->documentId());
+        ZDRResourceState state{1, 0};
+        if (storage) state = storage->loadDocumentStateSynchronously(item->documentId());
+        rows_.push_back(Row{articleId, info, std::string(), state});
+    }
+    subscribeRows();
+}
+
+void DocumentsSource::reloadData() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!accountMode_ || !manager_) return;
+    auto storage = manager_->storage();
+    rows_.clear();
+    auto infos = storage ? storage->loadAllDocumentInfosSynchronously() : std::nullopt;
+    for (const auto& info : infos.value_or(std::vector<std::shared_ptr<RDocumentInfo>>{})) {
+        if (!info) continue;
+        auto articles = storage->loadArticlesSynchronous(info->articleIds());
+        auto state = storage->loadDocumentStateSynchronously(info->identifier());
+        if (state.availability == 1) continue;
+        info->setTimestamp(state.modificationTime);
+        for (uint32_t articleId : info->articleIds()) {
+            auto found = articles.find(articleId);
+            if (found == articles.end() || !found->second) continue;
+            rows_.push_back(Row{articleId, info, found->second->asText(), state});
+        }
+    }
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const Row& a, const Row& b) { return a.info->timestamp() > b.info->timestamp(); });
+    subscribeRows();
+}
+
+void DocumentsSource::subscribeRows() {
+    if (!manager_) return;
+    auto self = std::dynamic_pointer_cast<DocumentReceiver>(shared_from_this());
+    for (const auto& row : rows_) manager_->subscribe(row.info->identifier(), self);
+}
+
+void DocumentsSource::setDelegate(const std::shared_ptr<DocumentsViewControllerProtocol>& delegate) {
+    SC_ASSERT_MAIN_THREAD();
+    delegate_ = delegate;
+    subscribeRows();
+}
+
+void DocumentsSource::removeDelegate() {
+    SC_ASSERT_MAIN_THREAD();
+    delegate_.reset();
+    if (manager_) manager_->unsubscribe(static_cast<const DocumentReceiver&>(*this));
+}
+
+bool DocumentsSource::rowIsStored(long row) const {
+    return row >= 0 && size_t(row) < rows_.size() && isStoredAvailability(rows_[size_t(row)].state.availability);
+}
+
+std::string DocumentsSource::safeFileName(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        out += (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) ? '_' : c;
+    }
+    // No hidden files, and neither "." nor "..": a leading dot becomes an underscore.
+    if (!out.empty() && out.front() == '.') out.front() = '_';
+    if (out.size() > kMaxFileNameBytes) {
+        size_t cut = kMaxFileNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
+    }
+    return out.empty() ? std::string("document") : out;
+}
+
+std::string DocumentsSource::temporaryFolder() { return Directories::temporaryDirectory() + "/documents"; }
+
+// ---- The cells' requests
+
+void DocumentsSource::loadDocument(int32_t row) {
+    SC_ASSERT_MAIN_THREAD();
+    if (row < 0 || size_t(row) >= rows_.size() || !manager_) return;
+    Row& r = rows_[size_t(row)];
+    r.state.availability = 3;
+    uint32_t id = r.info->identifier();
+    auto name = r.info->name().value_or("");
+    auto articleId = r.articleId;
+    manager_->loadDocument(id, name, articleId, std::dynamic_pointer_cast<DocumentReceiver>(shared_from_this()));
+    notify();
+}
+
+void DocumentsSource::cancelLoad(int32_t row) {
+    SC_ASSERT_MAIN_THREAD();
+    if (row < 0 || size_t(row) >= rows_.size() || !manager_) return;
+    manager_->cancelLoad(rows_[size_t(row)].info->identifier());
+}
+
+// ---- Table
+
+long DocumentsSource::numberOfRowsInSection(UITableView&, long) { return long(rows_.size()); }
+
+std::shared_ptr<UITableViewCell> DocumentsSource::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    auto cell = std::dynamic_pointer_cast<DocumentCell>(table.dequeueReusableCellWithIdentifier(kDocCellIdentifier));
+    if (!cell) cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, kDocCellIdentifier);
+    if (path.row < 0 || size_t(path.row) >= rows_.size()) return cell;
+    const Row& row = rows_[size_t(path.row)];
+    cell->setContent(*row.info, row.articleText, row.state.availability, int32_t(path.row),
+                     std::dynamic_pointer_cast<DocumentsSourceProtocol>(shared_from_this()));
+    cell->setAccessibilityLabel(row.info->name().value_or(""));
+    cell->setSelectionStyle(UITableViewCellSelectionStyle::Blue);
+    config::ThemeHelper::setCellBackgroundForCell(*cell, path, table, config::kScopeCatalog);
+    if (!accountMode_) startPoints_[std::to_string(path.row)] = cell;
+    return cell;
+}
+
+bool DocumentsSource::canEditRowAtIndexPath(UITableView&, const NSIndexPath& path) { return rowIsStored(path.row); }
+
+std::optional<UITableViewCellEditingStyle> DocumentsSource::editingStyleForRowAtIndexPath(UITableView&,
+                                                                                        const NSIndexPath& path) {
+    return rowIsStored(path.row) ? UITableViewCellEditingStyle::Delete : UITableViewCellEditingStyle::None;
+}
+
+std::optional<double> DocumentsSource::heightForRowAtIndexPath(UITableView&, const NSIndexPath& path) {
+    if (path.row < 0 || size_t(path.row) >= rows_.size()) return std::nullopt;
+    const Row& row = rows_[size_t(path.row)];
+    return DocumentCell::cellHeight(row.info->name(), row.articleText, row.state.availability);
+}
+
+std::optional<NSIndexPath> DocumentsSource::willSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) {
+    if (!rowIsStored(path.row)) return std::nullopt;
+    return path;
+}
+
+void DocumentsSource::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!rowIsStored(path.row) || !manager_) return;
+    const Row row = rows_[size_t(path.row)];
+    selectedRow_ = int32_t(path.row);
+    selectedIdentifier_ = row.info->identifier();
+    manager_->loadDocument(selectedIdentifier_, row.info->name().value_or(""), row.articleId,
+                           std::dynamic_pointer_cast<DocumentReceiver>(shared_from_this()));
+    table.deselectRowAtIndexPath(path, true);
+}
+
+void DocumentsSource::commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
+    if (style != UITableViewCellEditingStyle::Delete || !rowIsStored(path.row) || !manager_) return;
+    const Row row = rows_[size_t(path.row)];
+    uint32_t id = row.info->identifier();
+    manager_->deleteDocument(id, row.articleId);
+    if (accountMode_) {
+        rows_.erase(rows_.begin() + path.row);
+        table.deleteRowsAtIndexPaths({path}, UITableViewRowAnimation::Fade);
+        if (rows_.empty())
+            if (auto delegate = delegate_.lock()) delegate->sourceBecameEmpty();
+        table.reloadData();
+        return;
+    }
+    // Another article may still keep the bytes: each row of the document shows what the device now holds.
+    auto storage = manager_->storage();
+    for (auto& r : rows_)
+        if (r.info->identifier() == id) r.state = storage ? storage->loadDocumentStateSynchronously(id) : ZDRResourceState{1, 0};
+    notify();
+}
+
+// ---- The manager's reports
+
+void DocumentsSource::onMain(std::function<void(DocumentsSource&)> task) {
+    if (RunLoop::isMainThread()) {
+        task(*this);
+        return;
+    }
+    std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
+    RunLoop::main()->post([weak, task = std::move(task)] {
+        if (auto self = weak.lock()) task(*self);
+    });
+}
+
+void DocumentsSource::setDocument(const RecordPtr<RDocument>& document, uint32_t id, bool) {
+    onMain([document, id](DocumentsSource& self) { self.documentArrived(document, id); });
+}
+
+void DocumentsSource::loadDocumentError(const ErrorPtr&, uint32_t id) {
+    onMain([id](DocumentsSource& self) { self.clearPendingOpening(id); });
+}
+
+void DocumentsSource::setDocumentProgress(float, uint32_t, uint32_t, uint32_t) {}
+
+void DocumentsSource::loadDocumentCancelled(uint32_t id) {
+    onMain([id](DocumentsSource& self) { self.downloadCancelled(id); });
+}
+
+void DocumentsSource::documentDeleted(uint32_t documentId, uint32_t) {
+    onMain([documentId](DocumentsSource& self) { self.clearPendingOpening(documentId); });
+}
+
+void DocumentsSource::clearPendingOpening(uint32_t id) {
+    if (selectedRow_ < 0 || selectedIdentifier_ != id) return;
+    selectedRow_ = -1;
+    selectedIdentifier_ = 0;
+}
+
+void DocumentsSource::documentArrived(const RecordPtr<RDocument>& document, uint32_t id) {
+    if (selectedRow_ >= 0 && selectedIdentifier_ == id) {
+        if (document) openDocument(*document);
+        return;
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].info->identifier() != id) continue;
+        rows_[i].state.availability = 0;
+        if (!accountMode_) flyFromRow(i);
+    }
+    notify();
+}
+
+void DocumentsSource::downloadCancelled(uint32_t id) {
+    if (selectedRow_ >= 0 && selectedIdentifier_ == id) {
+        clearPendingOpening(id);
+        return;
+    }
+    for (auto& row : rows_)
+        if (row.info->identifier() == id) row.state.availability = 1;
+    if (accountMode_)
+        std::erase_if(rows_, [id](const Row& row) { return row.info->identifier() == id; });
+    notify();
+}
+
+bool DocumentsSource::openDocument(const RDocument& document) {
+    if (selectedRow_ < 0 || size_t(selectedRow_) >= rows_.size()) return false;
+    const Row& row = rows_[size_t(selectedRow_)];
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path folder = temporaryFolder();
+    fs::remove_all(folder, error);
+    if (!fs::create_directories(folder, error) && !fs::is_directory(folder, error)) return false;
+    std::string name = row.info->name().value_or("");
+    fs::path file = folder / (safeFileName(name) + ".pdf");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        const auto& blob = document.blob();
+        out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(document.length()));
+        if (!out) return false;
+    }
+    Value::Dictionary query{{"pdfPath", Value(file.string())}, {"pdfTitle", Value(name)}};
+    if (accountMode_ && row.articleId) query["articleId"] = Value(*row.articleId);
+    selectedRow_ = -1;
+    selectedIdentifier_ = 0;
+    RunLoop::main()->post([query = std::move(query)]() mutable {
+        auto app = AppDelegate::shared();
+        auto& navigator = app ? app->navigator() : URLNavigator::shared();
+        navigator.openURLAction(URLAction(ZDRURL::URL("documents/pdf"), true).applyQuery(std::move(query)));
+    });
+    return true;
+}
+
+void DocumentsSource::notify() {
+    std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
+    RunLoop::main()->post([weak] {
+        auto self = weak.lock();
+        auto delegate = self ? self->delegate_.lock() : nullptr;
+        if (!delegate) return;
+        if (self->rows_.empty()) delegate->sourceBecameEmpty();
+        delegate->reloadData();
+    });
+}
+
+void DocumentsSource::flyFromRow(size_t row) {
+    auto found = startPoints_.find(std::to_string(row));
+    if (found == startPoints_.end()) return;
+    auto cell = found->second.lock();
+    if (!cell || !cell->window()) return;
+    auto app = AppDelegate::shared();
+    auto handler = app ? app->animationHandler() : nullptr;
+    if (!handler) return;
+    const auto& image = cell->imageView();
+    CGPoint centre = image->convertPointToView(CGPoint{image->bounds().size.width / 2, image->bounds().size.height / 2},
+                                               nullptr);
+    handler->animateDocumentLoadedFromStart(centre);
+}

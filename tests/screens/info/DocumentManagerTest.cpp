@@ -1,0 +1,154 @@
+// The document manager: article references, kept bytes, hand-outs to subscribers, deletion and cancellation.
+#include <thread>
+#include "platform/ui/UIAlertView.h"
+#include "screens/info/DocumentsTestSupport.h"
+#include "screens/info/InfoTestSupport.h"
+
+using namespace documentstest;
+
+namespace {
+
+class DocumentManagerTest : public infotest::InfoTest {
+protected:
+    void SetUp() override {
+        InfoTest::SetUp();
+        storage = std::make_shared<FakeDocumentStorage>();
+        manager = DocumentManager::make(storage);
+        receiver = std::make_shared<RecordingReceiver>();
+    }
+    std::vector<uint32_t> storedArticles(uint32_t id) {
+        auto info = storage->loadDocumentInfoSynchronously(id);
+        return info ? info->articleIds() : std::vector<uint32_t>{};
+    }
+    std::shared_ptr<FakeDocumentStorage> storage;
+    std::shared_ptr<DocumentManager> manager;
+    std::shared_ptr<RecordingReceiver> receiver;
+};
+
+TEST_F(DocumentManagerTest, ALoadRecordsTheArticleOnceAndStoresOnlyWithAnArticle) {
+    manager->loadDocument(std::nullopt, "Nothing", 7, receiver);
+    EXPECT_TRUE(storage->loads.empty());
+
+    manager->loadDocument(1, "Data sheet", std::nullopt, receiver);
+    EXPECT_EQ(storage->infoStores, 0);
+    ASSERT_TRUE(manager->infoInMemory(1));
+    EXPECT_EQ(manager->infoInMemory(1)->name(), "Data sheet");
+    EXPECT_EQ(storage->loads, (std::vector<uint32_t>{1}));
+
+    manager->loadDocument(1, "Data sheet", 7, receiver);
+    manager->loadDocument(1, "Data sheet", 7, receiver);
+    EXPECT_EQ(storage->infoStores, 1);
+    EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7}));
+    // The receiver of a started load is not subscribed: nothing reached it.
+    EXPECT_TRUE(receiver->lines.empty());
+}
+
+TEST_F(DocumentManagerTest, ResultsGoToSubscribersAndKeptBytesAnswerAtOnce) {
+    manager->subscribe(1, receiver);
+    manager->subscribe(1, receiver);  // once is enough
+    manager->loadDocument(1, "Data sheet", 7, nullptr);
+    std::thread engine([&] {
+        manager->setDocumentProgress(0.5f, 500, 1000, 1);
+        storage->finishDownload(*manager, 1, std::string(1000, 'x'));
+    });
+    engine.join();
+    EXPECT_EQ(receiver->lines, (std::vector<std::string>{"progress 1 500/1000", "document 1 1000"}));
+    EXPECT_TRUE(manager->keepsBytes(1));
+
+    auto other = std::make_shared<RecordingReceiver>();
+    manager->loadDocument(1, "Data sheet", 8, other);
+    EXPECT_EQ(other->lines, (std::vector<std::string>{"document 1 1000"}));
+    EXPECT_EQ(storage->loads.size(), 1u);
+    EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7, 8}));
+}
+
+TEST_F(DocumentManagerTest, AFailedLoadShowsOneAlertAndTellsTheSubscribers) {
+    manager->subscribe(1, receiver);
+    manager->loadDocument(1, "Data sheet", 7, nullptr);
+    std::thread engine([&] { manager->loadDocumentError(platform::makeError("test", 1, "down"), 1); });
+    engine.join();
+    advance(0.1);
+    EXPECT_EQ(receiver->lines, (std::vector<std::string>{"error 1"}));
+    ASSERT_EQ(platform::UIAlertBase::history().size(), 1u);
+    EXPECT_EQ(platform::UIAlertBase::history()[0].title, "Error");
+    EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7}));
+}
+
+TEST_F(DocumentManagerTest, CancellingEndsTheDownloadAndKeepsEveryArticlesReference) {
+    storage->storeInfo(1, "Data sheet", {7, 8});
+    manager->subscribe(1, receiver);
+    manager->loadDocument(1, "Data sheet", 9, nullptr);
+    manager->cancelLoad(1);
+    EXPECT_EQ(storage->cancels, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(storage->lastReceiver, manager);
+    manager->loadDocumentCancelled(1);
+    EXPECT_EQ(receiver->lines, (std::vector<std::string>{"cancelled 1"}));
+    EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7, 8, 9}));
+}
+
+TEST_F(DocumentManagerTest, DeletingOneReferenceKeepsTheBytesWhileAnotherArticleRefersToThem) {
+    storage->storeInfo(1, "Data sheet", {7, 8});
+    storage->bytes[1] = "pdf";
+    manager->subscribe(1, receiver);
+    // The info is not in memory yet: the stored one decides.
+    manager->deleteDocument(1, 7);
+    EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{8}));
+    EXPECT_TRUE(storage->bytes.count(1));
+    EXPECT_EQ(receiver->lines, (std::vector<std::string>{"deleted 1 0"}));
+
+    manager->deleteDocument(1, 8);
+    EXPECT_FALSE(storage->infos.count(1));
+    EXPECT_FALSE(storage->bytes.count(1));
+    EXPECT_FALSE(manager->infoInMemory(1));
+    EXPECT_EQ(receiver->lines.size(), 2u);
+}
+
+TEST_F(DocumentManagerTest, DeletingWithoutAnArticleOrInfoRemovesEverything) {
+    manager->subscribe(1, receiver);
+    manager->loadDocument(1, "Data sheet", 7, nullptr);
+    storage->finishDownload(*manager, 1, "pdf");
+    manager->deleteDocument(1, std::nullopt);
+    EXPECT_FALSE(manager->keepsBytes(1));
+    EXPECT_FALSE(storage->bytes.count(1));
+    EXPECT_FALSE(storage->infos.count(1));
+
+    storage->bytes[2] = "pdf";  // bytes without an info
+    manager->deleteDocument(2, 7);
+    EXPECT_FALSE(storage->bytes.count(2));
+}
+
+TEST_F(DocumentManagerTest, DeleteAllTellsEverySubscriberAndKeepsTheSubscriptions) {
+    auto second = std::make_shared<RecordingReceiver>();
+    storage->storeInfo(1, "One", {7});
+    storage->storeInfo(2, "Two", {8});
+    storage->bytes = {{1, "a"}, {2, "b"}};
+    manager->subscribe(1, receiver);
+    manager->subscribe(2, second);
+    manager->deleteAllDocuments();
+    EXPECT_TRUE(storage->infos.empty());
+    EXPECT_TRUE(storage->bytes.empty());
+    EXPECT_EQ(receiver->lines, (std::vector<std::string>{"deleted 1 0"}));
+    EXPECT_EQ(second->lines, (std::vector<std::string>{"deleted 2 0"}));
+    EXPECT_EQ(manager->subscriberCount(1), 1u);
+    EXPECT_EQ(manager->subscriberCount(2), 1u);
+}
+
+TEST_F(DocumentManagerTest, UnsubscribingFromOneDocumentDropsItsBytesWhenNobodyIsLeft) {
+    auto second = std::make_shared<RecordingReceiver>();
+    manager->subscribe(1, receiver);
+    manager->subscribe(1, second);
+    manager->loadDocument(1, "One", std::nullopt, nullptr);
+    storage->finishDownload(*manager, 1, "pdf");
+
+    manager->unsubscribe(*receiver);  // from everything: the bytes stay
+    EXPECT_EQ(manager->subscriberCount(1), 1u);
+    EXPECT_TRUE(manager->keepsBytes(1));
+    manager->setDocumentProgress(1, 3, 3, 1);
+    EXPECT_EQ(receiver->lines.size(), 1u);
+
+    manager->unsubscribe(1, *second);
+    EXPECT_EQ(manager->subscriberCount(1), 0u);
+    EXPECT_FALSE(manager->keepsBytes(1));
+}
+
+}  // namespace

@@ -1,0 +1,379 @@
+// The documents list and its cells: rows by mode and state, the buttons each state shows and where they lead,
+// progress on the cells, opening a stored document as a PDF file, deletion and cancellation.
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIProgressView.h"
+#include "platform/ui/URLNavigator.h"
+#include "screens/info/DocumentCell.h"
+#include "screens/info/DocumentPdfViewController.h"
+#include "screens/info/DocumentsTestSupport.h"
+#include "screens/info/DocumentsViewController.h"
+#include "screens/info/InfoTestSupport.h"
+#include "shell/ZDRURL.h"
+#include "support/TempDir.h"
+#include "toolkit/ZDRButton.h"
+
+using namespace platform;
+using namespace documentstest;
+
+namespace {
+
+std::shared_ptr<RArticle> article(const std::string& name) {
+    RArticle::Fields fields;
+    fields.name = name;
+    fields.number = "400000";
+    return std::make_shared<RArticle>(fields);
+}
+
+std::vector<RDocumentsActionItemPtr> items(std::vector<std::pair<uint32_t, std::string>> documents) {
+    std::vector<RDocumentsActionItemPtr> out;
+    for (auto& [id, name] : documents) out.push_back(std::make_shared<const RDocumentsActionItem>(id, name, 1000));
+    return out;
+}
+
+// The list's screen, as the source sees it.
+class FakeScreen : public DocumentsViewControllerProtocol {
+public:
+    int emptied = 0, reloads = 0;
+    void sourceBecameEmpty() override { ++emptied; }
+    void reloadData() override { ++reloads; }
+};
+
+// The source as a cell sees it.
+class FakeSource : public DocumentsSourceProtocol {
+public:
+    std::vector<std::string> calls;
+    std::shared_ptr<DocumentManager> manager;
+    void loadDocument(int32_t row) override { calls.push_back("load " + std::to_string(row)); }
+    void cancelLoad(int32_t row) override { calls.push_back("cancel " + std::to_string(row)); }
+    std::shared_ptr<DocumentManager> documentManager() override { return manager; }
+};
+
+class DocumentsListTest : public infotest::InfoTest {
+protected:
+    void SetUp() override {
+        InfoTest::SetUp();
+        useDemoConfig();
+        storage = std::make_shared<FakeDocumentStorage>();
+        manager = DocumentManager::make(storage);
+        screen = std::make_shared<FakeScreen>();
+    }
+    // The account's documents screen, shown in a navigation controller of a key window.
+    std::shared_ptr<DocumentsViewController> showAccountScreen() {
+        makeWindow();
+        auto documents = std::make_shared<DocumentsViewController>(manager);
+        auto navigation = std::make_shared<UINavigationController>();
+        navigation->pushViewController(documents, false);
+        window->setRootViewController(navigation);
+        advance(1);
+        return documents;
+    }
+    std::vector<int32_t> availabilities(const DocumentsSource& source) {
+        std::vector<int32_t> out;
+        for (const auto& row : source.rows()) out.push_back(row.state.availability);
+        return out;
+    }
+    testsupport::TempDataDirectory home;
+    std::shared_ptr<FakeDocumentStorage> storage;
+    std::shared_ptr<DocumentManager> manager;
+    std::shared_ptr<FakeScreen> screen;
+    UITableView table{CGRectMake(0, 0, 320, 400), UITableViewStyle::Grouped};
+};
+
+TEST_F(DocumentsListTest, ByteCounts) {
+    const std::pair<uint32_t, const char*> cases[] = {{0, "0B"},          {999, "999B"},       {1000, "1.0KB"},
+                                                      {1560, "1.6KB"},    {999999, "1000.0KB"}, {1000000, "1.0MB"},
+                                                      {2500000, "2.5MB"}};
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(DocumentCell::stringForBytes(bytes), text) << bytes;
+}
+
+TEST_F(DocumentsListTest, FileNamesNeverLeaveTheirFolder) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Data sheet", "Data sheet"}, {"../x", "_._x"},   {"..", "_."},        {".", "_"},
+        {"a/b\\c", "a_b_c"},          {"", "document"},   {"tab\there", "tab_here"},
+        {"/etc/passwd", "_etc_passwd"}};
+    for (const auto& [name, file] : cases) EXPECT_EQ(DocumentsSource::safeFileName(name), file) << name;
+    // Long names are cut on a character boundary.
+    std::string umlauts;
+    for (int i = 0; i < 150; ++i) umlauts += "ü";
+    auto cut = DocumentsSource::safeFileName(umlauts);
+    EXPECT_EQ(cut.size(), 200u);
+    EXPECT_EQ(cut, umlauts.substr(0, 200));
+}
+
+// Each state of a document: what the cell shows, and what its button asks of the list.
+TEST_F(DocumentsListTest, StatesAndTheirButtons) {
+    struct Case {
+        int32_t availability;
+        bool disclosure, button, progress;
+        const char* title;
+        const char* press;
+    } cases[] = {
+        {0, true, false, false, "", ""},
+        {2, true, false, false, "", ""},
+        {1, false, true, false, "Download", "load 4"},
+        {3, false, true, true, "Cancel", "cancel 4"},
+    };
+    auto source = std::make_shared<FakeSource>();
+    RDocumentInfo info(1, std::string("Data sheet"));
+    info.setIdentifier(1);
+    for (const auto& c : cases) {
+        auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
+        cell->setContent(info, "", c.availability, 4, source);
+        EXPECT_EQ(cell->accessoryType() == UITableViewCellAccessoryType::DisclosureIndicator, c.disclosure) << c.availability;
+        EXPECT_EQ(!cell->actionButton()->isHidden(), c.button) << c.availability;
+        EXPECT_EQ(!cell->progressView()->isHidden(), c.progress) << c.availability;
+        EXPECT_EQ(!cell->progressLabel()->isHidden(), c.progress) << c.availability;
+        if (c.button) {
+            EXPECT_EQ(cell->actionButton()->title(), c.title) << c.availability;
+        }
+        source->calls.clear();
+        if (c.button) cell->buttonPressed();
+        EXPECT_EQ(source->calls.empty() ? std::string() : source->calls[0], c.press) << c.availability;
+        // Only stored rows may be opened or deleted.
+        storage->bytes.clear();
+        storage->downloading.clear();
+        if (c.availability == 0 || c.availability == 2) storage->bytes[1] = "pdf";
+        if (c.availability == 3) storage->downloading.insert(1);
+        auto list = DocumentsSource::makeForArticle(items({{1, "Data sheet"}}), 7, manager);
+        EXPECT_EQ(list->canEditRowAtIndexPath(table, {0, 0}), c.disclosure) << c.availability;
+        EXPECT_EQ(list->willSelectRowAtIndexPath(table, {0, 0}).has_value(), c.disclosure) << c.availability;
+    }
+}
+
+TEST_F(DocumentsListTest, RowHeightsGrowWithTheProgressAndTheArticleText) {
+    double stored = DocumentCell::cellHeight(std::string("Data sheet"), "", 0);
+    double downloading = DocumentCell::cellHeight(std::string("Data sheet"), "", 3);
+    double withArticle = DocumentCell::cellHeight(std::string("Data sheet"), "Drill 18 V, Ferrum Tools", 0);
+    EXPECT_GE(stored, 50);
+    EXPECT_GT(downloading, stored);
+    EXPECT_GE(DocumentCell::cellHeight(std::nullopt, "Drill", 1), 44);
+    EXPECT_GT(withArticle, 44);
+}
+
+TEST_F(DocumentsListTest, ACellShowsItsDocumentsProgressAndFollowsOnlyTheDocumentItShows) {
+    auto source = std::make_shared<FakeSource>();
+    source->manager = manager;
+    RDocumentInfo first(1, std::string("One")), second(2, std::string("Two"));
+    first.setIdentifier(1);
+    second.setIdentifier(2);
+    auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
+    cell->setContent(first, "", 3, 0, source);
+    EXPECT_EQ(manager->subscriberCount(1), 1u);
+
+    std::thread engine([&] {
+        manager->setDocumentProgress(0.5f, 1500, 3000, 1);
+        manager->setDocumentProgress(0.6f, 1800, 3000, 1);  // dropped: an update is still waiting
+    });
+    engine.join();
+    advance(0.1);
+    EXPECT_EQ(cell->progressLabel()->text(), "1.5KB/3.0KB");
+    EXPECT_FLOAT_EQ(float(cell->progressView()->progress()), 0.5f);
+
+    // Rebound to another document: the first one's reports no longer reach it.
+    cell->setContent(second, "", 3, 0, source);
+    EXPECT_EQ(manager->subscriberCount(1), 0u);
+    EXPECT_EQ(manager->subscriberCount(2), 1u);
+    manager->setDocumentProgress(0.9f, 2700, 3000, 1);
+    advance(0.1);
+    EXPECT_EQ(cell->progressLabel()->text(), " ");
+
+    // Gone: it is no subscriber any more.
+    cell.reset();
+    EXPECT_EQ(manager->subscriberCount(2), 0u);
+    manager->setDocumentProgress(0.9f, 2700, 3000, 2);
+    advance(0.1);
+}
+
+TEST_F(DocumentsListTest, ArticleModeDownloadsFinishesAndCancels) {
+    storage->bytes[2] = "pdf";
+    auto source = DocumentsSource::makeForArticle(items({{1, "One"}, {2, "Two"}, {3, "Three"}}), 7, manager);
+    source->setDelegate(screen);
+    EXPECT_EQ(availabilities(*source), (std::vector<int32_t>{1, 0, 1}));
+
+    source->loadDocument(0);
+    EXPECT_EQ(availabilities(*source), (std::vector<int32_t>{3, 0, 1}));
+    EXPECT_EQ(storage->loads, (std::vector<uint32_t>{1}));
+    std::thread engine([&] { storage->finishDownload(*manager, 1, "%PDF"); });
+    engine.join();
+    advance(0.1);
+    EXPECT_EQ(availabilities(*source), (std::vector<int32_t>{0, 0, 1}));
+    EXPECT_GT(screen->reloads, 0);
+
+    source->loadDocument(2);
+    source->cancelLoad(2);
+    EXPECT_EQ(availabilities(*source), (std::vector<int32_t>{0, 0, 3}));  // until the cancellation comes back
+    manager->loadDocumentCancelled(3);
+    advance(0.1);
+    EXPECT_EQ(availabilities(*source), (std::vector<int32_t>{0, 0, 1}));
+    source->removeDelegate();
+    EXPECT_EQ(manager->subscriberCount(1), 0u);
+}
+
+TEST_F(DocumentsListTest, DeletingInArticleModeShowsWhatStaysOnTheDevice) {
+    storage->storeInfo(1, "Shared", {7, 8});
+    storage->storeInfo(2, "Own", {7});
+    storage->bytes = {{1, "a"}, {2, "b"}};
+    auto source = DocumentsSource::makeForArticle(items({{1, "Shared"}, {2, "Own"}}), 7, manager);
+    source->setDelegate(screen);
+    source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 0});
+    source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 1});
+    // Article 8 still refers to the shared document: its bytes stay, and the row says so.
+    EXPECT_EQ(availabilities(*source), (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(storage->bytes.count(1));
+    EXPECT_FALSE(storage->bytes.count(2));
+}
+
+TEST_F(DocumentsListTest, AccountModeListsStoredDocumentsPerArticleNewestFirst) {
+    storage->articles[7] = article("Drill");
+    storage->articles[8] = article("Saw");
+    storage->storeInfo(1, "Old", {7});
+    storage->storeInfo(2, "New", {7, 8, 99});  // 99 is not in the catalogue
+    storage->storeInfo(3, "Not here", {7});
+    storage->bytes = {{1, "a"}, {2, "b"}};
+    storage->modified = {{1, 100}, {2, 200}};
+    auto source = DocumentsSource::makeForAccount(manager);
+    source->setDelegate(screen);
+    table.setDataSource(source);
+    table.reloadData();
+    ASSERT_EQ(source->rowCount(), 3u);
+    std::vector<std::pair<std::string, uint32_t>> rows;
+    for (const auto& row : source->rows()) rows.emplace_back(*row.info->name(), row.articleId.value_or(0));
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, uint32_t>>{{"New", 7}, {"New", 8}, {"Old", 7}}));
+
+    for (int i = 0; i < 3; ++i) source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 0});
+    EXPECT_EQ(source->rowCount(), 0u);
+    EXPECT_EQ(screen->emptied, 1);
+    // Article 99 (not in the catalogue) still refers to the newer document: its bytes stay.
+    EXPECT_EQ(storage->bytes.count(1), 0u);
+    EXPECT_EQ(storage->bytes.count(2), 1u);
+}
+
+TEST_F(DocumentsListTest, OpeningAStoredDocumentWritesItIntoAFreshFolder) {
+    storage->storeInfo(1, "../../escape", {7});
+    storage->bytes[1] = "%PDF-1.4 one";
+    storage->storeInfo(2, "Second", {7});
+    storage->bytes[2] = "%PDF-1.4 two";
+    storage->articles[7] = article("Drill");
+    auto source = DocumentsSource::makeForAccount(manager);
+    source->setDelegate(screen);
+    ASSERT_EQ(source->rowCount(), 2u);
+
+    auto navigation = std::make_shared<UINavigationController>();
+    makeWindow();
+    window->setRootViewController(navigation);
+    URLNavigator::shared().setWindow(window);
+    URLNavigator::shared().setRootViewController(navigation);
+    URLNavigator::shared().urlMap().fromPush(ZDRURL::URL("documents/pdf"), "DocumentPdfViewController");
+
+    long escapeRow = *source->rows()[0].info->name() == "Second" ? 1 : 0;
+    source->didSelectRowAtIndexPath(table, {0, escapeRow});
+    EXPECT_EQ(source->selectedRow(), int32_t(escapeRow));
+    std::thread engine([&] { storage->finishDownload(*manager, 1, "%PDF-1.4 one"); });
+    engine.join();
+    advance(1);
+    namespace fs = std::filesystem;
+    fs::path folder = DocumentsSource::temporaryFolder();
+    EXPECT_TRUE(fs::exists(folder / "_._.._escape.pdf"));
+    EXPECT_EQ(source->selectedRow(), -1);
+    auto pdf = std::dynamic_pointer_cast<DocumentPdfViewController>(navigation->topViewController());
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->pdfPath(), (folder / "_._.._escape.pdf").string());
+    EXPECT_EQ(pdf->articleId(), 7u);  // account mode hands the article on
+    EXPECT_EQ(pdf->title(), "../../escape");
+
+    // The second opening finds the bytes kept and replaces the folder.
+    manager->subscribe(2, std::dynamic_pointer_cast<DocumentReceiver>(source));
+    source->didSelectRowAtIndexPath(table, {0, 1 - escapeRow});
+    storage->finishDownload(*manager, 2, "%PDF-1.4 two");
+    advance(1);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"Second.pdf"}));
+
+    URLNavigator::shared().urlMap().removeURL(ZDRURL::URL("documents/pdf"));
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(DocumentsListTest, CancellingAnotherDocumentKeepsThePendingOpening) {
+    storage->bytes[1] = "pdf";
+    auto source = DocumentsSource::makeForArticle(items({{1, "One"}, {2, "Two"}}), 7, manager);
+    source->setDelegate(screen);
+    source->didSelectRowAtIndexPath(table, {0, 0});
+    source->loadDocument(1);
+    manager->loadDocumentCancelled(2);
+    EXPECT_EQ(source->selectedIdentifier(), 1u);
+    manager->loadDocumentError(makeError("test", 1), 1);
+    EXPECT_EQ(source->selectedIdentifier(), 0u);
+    advance(0.1);
+}
+
+TEST_F(DocumentsListTest, TheAccountScreenWithoutDocumentsShowsTheEmptyLabelAndNoTrash) {
+    auto documents = showAccountScreen();
+    EXPECT_TRUE(documents->isAccountMode());
+    EXPECT_FALSE(documents->emptyLabel()->isHidden());
+    EXPECT_EQ(documents->emptyLabel()->text(), "This list is empty.");
+    ASSERT_TRUE(documents->trashButton());
+    EXPECT_FALSE(documents->trashButton()->isEnabled());
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(DocumentsListTest, DeleteAllAsksFirst) {
+    storage->storeInfo(1, "One", {7});
+    storage->bytes[1] = "pdf";
+    storage->articles[7] = article("Drill");
+    auto documents = showAccountScreen();
+    EXPECT_TRUE(documents->trashButton()->isEnabled());
+    EXPECT_TRUE(documents->emptyLabel()->isHidden());
+    documents->deleteAllDocuments();
+    auto alerts = UIAlertBase::shownAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    alerts[0]->pressButton(0);  // no
+    advance(1);
+    EXPECT_TRUE(storage->bytes.count(1));
+    documents->deleteAllDocuments();
+    UIAlertBase::shownAlerts()[0]->pressButton(1);  // yes
+    advance(1);
+    EXPECT_TRUE(storage->bytes.empty());
+    EXPECT_FALSE(documents->trashButton()->isEnabled());
+    EXPECT_FALSE(documents->emptyLabel()->isHidden());
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(DocumentsListTest, ThePdfScreenMailsAtOnceWithoutAnArticleAndOffersBothWithOne) {
+    std::filesystem::create_directories(DocumentsSource::temporaryFolder());
+    std::string path = DocumentsSource::temporaryFolder() + "/x.pdf";
+    auto alone = std::make_shared<DocumentPdfViewController>();
+    alone->initWithNavigatorURL("", {{"pdfPath", Value(path)}, {"pdfTitle", Value("X")}});
+    EXPECT_EQ(alone->actionChoices(), (std::vector<std::string>{"Recommend by e-mail"}));
+    alone->showActionChoices(nullptr);
+    EXPECT_FALSE(alone->actionSheet());
+
+    auto withArticle = std::make_shared<DocumentPdfViewController>();
+    withArticle->initWithNavigatorURL("", {{"pdfPath", Value(path)}, {"pdfTitle", Value("X")}, {"articleId", Value(7)}});
+    EXPECT_EQ(withArticle->title(), "X");
+    auto navigation = std::make_shared<UINavigationController>();
+    makeWindow();
+    navigation->pushViewController(withArticle, false);
+    window->setRootViewController(navigation);
+    advance(1);
+    withArticle->showActionChoices(nullptr);
+    auto sheet = withArticle->actionSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->numberOfButtons(), 3);
+    withArticle->showActionChoices(nullptr);
+    EXPECT_EQ(withArticle->actionSheet(), sheet);  // one sheet at a time
+    sheet->pressButton(sheet->cancelButtonIndex());
+    advance(1);
+    EXPECT_FALSE(withArticle->actionSheet());
+    withArticle->showActionChoices(nullptr);
+    EXPECT_TRUE(withArticle->actionSheet());
+    withArticle->actionSheet()->pressButton(withArticle->actionSheet()->cancelButtonIndex());
+    advance(1);
+    window->setRootViewController(nullptr);
+}
+
+}  // namespace

@@ -1,6 +1,5 @@
 #include "screens/checkout/CheckoutChooserTableViewCell.h"
 #include <algorithm>
-#include "platform/ui/TextMeasurer.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
@@ -102,15 +101,5 @@ bool CheckoutChooserTableViewCell::deselectCell() {
 
 void CheckoutChooserTableViewCell::layoutSubviews() {
     CheckoutTemplateTableViewCell::layoutSubviews();
-    double width = contentView()->bounds().size.width;
-    const auto& labelFont = label_->font();
-    const auto& fieldFont = textField_->font();
-    double labelWidth = std::max(95.0, platform::sizeWithFont(label_->text(), labelFont).width);
-    label_->setFrame(platform::CGRectMake(9, fieldFont->ascender() + 12 - labelFont->ascender() - 1, labelWidth,
-                                          labelFont->ascender() - labelFont->descender()));
-    double fieldHeight = fieldFont->ascender() - fieldFont->descender();
-    if (label_->text().empty())
-        textField_->setFrame(platform::CGRectMake(9, 11, width - 20, fieldHeight));
-    else
-        textField_->setFrame(platform::CGRectMake(labelWidth + 19, 11, width - 30 - labelWidth, fieldHeight));
+    CheckoutFormLook::layoutCaptionAndField(*contentView(), *label_, *textField_);
 }

@@ -5,15 +5,7 @@
 #include "screens/checkout/CheckoutTemplateViewController.h"
 
 CheckoutChooserTableViewCell::CheckoutChooserTableViewCell(const std::string& reuseIdentifier)
-    : CheckoutTemplateTableViewCell(reuseIdentifier) {
-    label_ = CheckoutFormLook::rowLabel(nullptr);
-    textField_ = std::make_shared<platform::UITextField>(platform::CGRectZero);
-    CheckoutFormLook::styleRowView(*textField_);
-    if (auto color = CheckoutFormLook::color("textColor")) textField_->setTextColor(color);
-    textField_->setEnabled(false);
-    contentView()->addSubview(label_);
-    contentView()->addSubview(textField_);
-}
+    : CheckoutPickerRowTableViewCell(reuseIdentifier) {}
 
 double CheckoutChooserTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration&) {
     return CheckoutFormLook::standardRowHeight();
@@ -41,8 +33,6 @@ bool CheckoutChooserTableViewCell::dataIsOkOfCellConfiguration(const CheckoutTab
 void CheckoutChooserTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
                                                               const std::shared_ptr<CheckoutTemplateViewController>& form,
                                                               const platform::NSIndexPath& indexPath) {
-    CheckoutTemplateTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
-    isFirstResponder_ = false;
     target_ = configuration.target;
     keyPath_ = configuration.keyPath;
     itemsTarget_ = configuration.itemsTarget;
@@ -54,12 +44,7 @@ void CheckoutChooserTableViewCell::setupWithCellConfiguration(const CheckoutTabl
         setAccessoryView(nullptr);
         setAccessoryType(platform::UITableViewCellAccessoryType::None);
     }
-    label_->setText(configuration.label);
-    textField_->setFont(CheckoutFormLook::fieldFont(configuration.mandatory));
-    label_->setFont(CheckoutFormLook::labelFont(configuration.mandatory));
-    textField_->setPlaceholder(CheckoutFormLook::placeholder(configuration.mandatory));
-    readData();
-    setNeedsLayout();
+    CheckoutPickerRowTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
 }
 
 void CheckoutChooserTableViewCell::readData() {
@@ -70,36 +55,12 @@ void CheckoutChooserTableViewCell::readData() {
         if (CheckoutKeyPath::same(item->item(), value)) textField_->setText(item->name());
 }
 
-bool CheckoutChooserTableViewCell::selectCell() {
-    CheckoutTemplateTableViewCell::selectCell();
-    if (isFirstResponder_) return true;
-    isFirstResponder_ = true;
-    auto form = tableController();
-    if (!form) return true;
-    form->hideKeyboardAtIndexPath(indexPath());
-    if (items_.empty()) return true;
+void CheckoutChooserTableViewCell::openPicker(CheckoutTemplateViewController& form) {
+    if (items_.empty()) return;
     platform::NavigatorQuery query{{"label", label_->text()},
                                    {"target", target_},
                                    {"keyPath", keyPath_},
                                    {"itemsTarget", itemsTarget_},
                                    {"itemsKeyPath", itemsKeyPath_}};
-    form->navigateToURL("checkout/chooserCell", query);
-    return true;
-}
-
-bool CheckoutChooserTableViewCell::selectCellMissingInput() {
-    CheckoutTemplateTableViewCell::selectCellMissingInput();
-    handKeyboardBack();
-    return true;
-}
-
-bool CheckoutChooserTableViewCell::deselectCell() {
-    CheckoutTemplateTableViewCell::deselectCell();
-    isFirstResponder_ = false;
-    return true;
-}
-
-void CheckoutChooserTableViewCell::layoutSubviews() {
-    CheckoutTemplateTableViewCell::layoutSubviews();
-    CheckoutFormLook::layoutCaptionAndField(*contentView(), *label_, *textField_);
+    form.navigateToURL("checkout/chooserCell", query);
 }

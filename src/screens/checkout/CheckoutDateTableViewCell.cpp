@@ -6,15 +6,8 @@
 #include "screens/checkout/CheckoutTemplateViewController.h"
 
 CheckoutDateTableViewCell::CheckoutDateTableViewCell(const std::string& reuseIdentifier)
-    : CheckoutTemplateTableViewCell(reuseIdentifier) {
+    : CheckoutPickerRowTableViewCell(reuseIdentifier) {
     CheckoutFormLook::setDisclosureAccessory(*this);
-    label_ = CheckoutFormLook::rowLabel(nullptr);
-    textField_ = std::make_shared<platform::UITextField>(platform::CGRectZero);
-    CheckoutFormLook::styleRowView(*textField_);
-    if (auto color = CheckoutFormLook::color("textColor")) textField_->setTextColor(color);
-    textField_->setEnabled(false);
-    contentView()->addSubview(label_);
-    contentView()->addSubview(textField_);
 }
 
 double CheckoutDateTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration&) {
@@ -35,16 +28,9 @@ std::string CheckoutDateTableViewCell::textForDate(platform::Date date) {
 void CheckoutDateTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
                                                            const std::shared_ptr<CheckoutTemplateViewController>& form,
                                                            const platform::NSIndexPath& indexPath) {
-    CheckoutTemplateTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
-    isFirstResponder_ = false;
     target_ = configuration.target;
     keyPath_ = configuration.keyPath;
-    label_->setText(configuration.label);
-    textField_->setFont(CheckoutFormLook::fieldFont(configuration.mandatory));
-    label_->setFont(CheckoutFormLook::labelFont(configuration.mandatory));
-    textField_->setPlaceholder(CheckoutFormLook::placeholder(configuration.mandatory));
-    readData();
-    setNeedsLayout();
+    CheckoutPickerRowTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
 }
 
 void CheckoutDateTableViewCell::readData() {
@@ -53,30 +39,6 @@ void CheckoutDateTableViewCell::readData() {
     // Without a date the field keeps what it shows (the placeholder on a fresh row).
 }
 
-bool CheckoutDateTableViewCell::selectCell() {
-    CheckoutTemplateTableViewCell::selectCell();
-    if (isFirstResponder_) return true;
-    isFirstResponder_ = true;
-    auto form = tableController();
-    if (!form) return true;
-    form->hideKeyboardAtIndexPath(indexPath());
-    form->navigateToURL("checkout/dateCell", {{"label", label_->text()}, {"target", target_}, {"keyPath", keyPath_}});
-    return true;
-}
-
-bool CheckoutDateTableViewCell::selectCellMissingInput() {
-    CheckoutTemplateTableViewCell::selectCellMissingInput();
-    if (auto form = tableController()) form->hideKeyboardAtIndexPath(indexPath());
-    return true;
-}
-
-bool CheckoutDateTableViewCell::deselectCell() {
-    CheckoutTemplateTableViewCell::deselectCell();
-    isFirstResponder_ = false;
-    return true;
-}
-
-void CheckoutDateTableViewCell::layoutSubviews() {
-    CheckoutTemplateTableViewCell::layoutSubviews();
-    CheckoutFormLook::layoutCaptionAndField(*contentView(), *label_, *textField_);
+void CheckoutDateTableViewCell::openPicker(CheckoutTemplateViewController& form) {
+    form.navigateToURL("checkout/dateCell", {{"label", label_->text()}, {"target", target_}, {"keyPath", keyPath_}});
 }

@@ -1,9 +1,7 @@
 #pragma once
-#include <memory>
 #include <string>
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UITextField.h"
-#include "screens/checkout/CheckoutTemplateTableViewCell.h"
+#include "platform/Date.h"
+#include "screens/checkout/CheckoutPickerRowTableViewCell.h"
 
 // A form row holding a date that is chosen on a screen of its own: the caption and, in a field that never edits,
 // the date at the record's target and key path in the long style of the application's language (the
@@ -11,7 +9,7 @@
 // key path, once until it is deselected or set up again; the date screen writes the date and the form shows it
 // when it reloads. A mandatory row without a date fails the form's check; its missing-input selection colours
 // it but opens nothing. The accessory is the form's disclosure. Main thread only.
-class CheckoutDateTableViewCell : public CheckoutTemplateTableViewCell {
+class CheckoutDateTableViewCell : public CheckoutPickerRowTableViewCell {
 public:
     explicit CheckoutDateTableViewCell(const std::string& reuseIdentifier);
 
@@ -26,20 +24,12 @@ public:
                                     const std::shared_ptr<CheckoutTemplateViewController>& form,
                                     const platform::NSIndexPath& indexPath) override;
     void readData() override;
-    bool selectCell() override;
-    bool selectCellMissingInput() override;
-    bool deselectCell() override;
-    void layoutSubviews() override;
-
-    const std::shared_ptr<platform::UILabel>& label() const { return label_; }
-    const std::shared_ptr<platform::UITextField>& textField() const { return textField_; }
-    bool isFirstResponder() const { return isFirstResponder_; }
     std::string className() const override { return "CheckoutDateTableViewCell"; }
 
+protected:
+    void openPicker(CheckoutTemplateViewController& form) override;
+
 private:
-    std::shared_ptr<platform::UILabel> label_;
-    std::shared_ptr<platform::UITextField> textField_;
     platform::Value target_;
     std::string keyPath_;
-    bool isFirstResponder_ = false;
 };

@@ -4,6 +4,7 @@
 #include "CheckoutTestSupport.h"
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
+#include "model/ModelClasses.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -33,6 +34,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         useDemoConfig();
+        registerModelClasses();  // the kinds of positions the replies carry, as the application registers them
         CommonProcessor::resetInstances();
         ASSERT_GT(server.start(0), 0);
         platform::UIView::setAnimationsEnabled(false);
@@ -172,7 +174,7 @@ TEST_F(CheckoutFlowTest, ABasketBecomesOneOrderThroughEveryStep) {
     auto plan = waitFor<CheckoutFullfillmentViewController>();
     ASSERT_NE(plan, nullptr);
     ASSERT_EQ(processor->checkoutModel()->fullfillments().size(), 3u);  // 2 pieces of article 7, 1 of article 12
-    EXPECT_EQ(plan->tableView()->numberOfSections(), 2);
+    EXPECT_EQ(plan->fetchedResultsController()->numberOfSections(), 2);
     plan->nextButtonAction();
 
     // The summary of the demo shop: the voucher took 10 % off; the bill reads the model's summary.

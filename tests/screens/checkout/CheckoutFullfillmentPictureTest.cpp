@@ -1,6 +1,7 @@
 // The fulfilment step over the synced demo catalogue, in date order and in article order; the pictures go to
 // <build>/pictures/screens/ and are looked at.
 #include "model/ArticlePosition.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"

@@ -89,13 +89,11 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         useDemoConfig();
-        CheckoutModelHost::setShared(host);
     }
     void TearDown() override {
         if (navigation) navigation->setViewControllers({}, false);
         platform::URLNavigator::shared().removeAllViewControllers();
         platform::URLNavigator::shared().setWindow(nullptr);
-        CheckoutModelHost::setShared(nullptr);
         ScreensTest::TearDown();
     }
     // A new step of the class for the processor's model in the state, shown in a navigation controller.
@@ -135,6 +133,11 @@ protected:
     }
 
     std::shared_ptr<LateStepsHost> host = std::make_shared<LateStepsHost>();
+    // Installed before the processor makes its model, which keeps the host it finds.
+    struct InstalledHost {
+        explicit InstalledHost(std::shared_ptr<CheckoutModelHost> host) { CheckoutModelHost::setShared(std::move(host)); }
+        ~InstalledHost() { CheckoutModelHost::setShared(nullptr); }
+    } installed{host};
     std::shared_ptr<LateStepsProcessor> processor = std::make_shared<LateStepsProcessor>();
     std::shared_ptr<CustomCheckoutModel> model = processor->checkoutModel();
     std::shared_ptr<platform::UINavigationController> navigation;
@@ -486,8 +489,8 @@ TEST_F(CheckoutLateStepsTest, QuantityDifferencesShowOrderedAndDeliverableWhole)
     EXPECT_EQ(cell->arrowLabel()->text(), "\u279C");
     auto missing = CheckoutFormLook::color("missingCell");
     ASSERT_TRUE(missing);
-    EXPECT_EQ(*cell->willDeliverLabel()->textColor(), *missing);
-    EXPECT_NE(*cell->orderedLabel()->textColor(), *missing);
+    EXPECT_TRUE(cell->willDeliverLabel()->textColor()->isEqual(*missing));
+    EXPECT_FALSE(cell->orderedLabel()->textColor()->isEqual(*missing));
     // From the right edge leftwards: deliverable, arrow, ordered, on one line below the name.
     cell->layoutIfNeeded();
     double width = cell->contentView()->bounds().size.width;

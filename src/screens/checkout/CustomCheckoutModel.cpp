@@ -67,6 +67,7 @@ platform::Value CustomCheckoutModel::valueForKey(std::string_view key) const {
     if (key == "partDeliverySelected") return partDeliverySelected_;
     if (key == "rebatePoints") return rebatePoints_;
     if (key == "redeemRebatePoints") return redeemRebatePoints_;
+    if (key == "deliveryDate") return deliveryDate_ ? platform::Value(*deliveryDate_) : platform::Value();
     return CheckoutModel::valueForKey(key);
 }
 
@@ -75,6 +76,8 @@ void CustomCheckoutModel::setValueForKeyPath(const platform::Value& value, std::
     else if (keyPath == "partDeliverySelected") partDeliverySelected_ = value.toBool();
     else if (keyPath == "redeemRebatePoints") redeemRebatePoints_ = value.toBool();
     else if (keyPath == "rebatePoints") rebatePoints_ = value.toInt();
+    else if (keyPath == "deliveryDate")
+        deliveryDate_ = value.type() == platform::Value::Type::Date ? std::optional<platform::Date>(value.date()) : std::nullopt;
     else return CheckoutModel::setValueForKeyPath(value, keyPath);
     didChangeValueForKeyPath(std::string(keyPath));
 }

@@ -14,7 +14,8 @@ class RPaymentMethod;
 // The customer's checkout model: the checkout model with the values its step screens collect (voucher, part
 // delivery, delivery date, order comments) and the replies they show (summary, fulfilment entries, acceptance
 // message). Rows bind to it by key path: "voucher", "summary", "orderName", "partDeliverySelected",
-// "redeemRebatePoints", "rebatePoints". The remark step offers one comment field, the reference (64 characters).
+// "redeemRebatePoints", "rebatePoints", "deliveryDate". The remark step offers one comment field, the reference
+// (64 characters).
 //
 // Kept by the checkout processor for the life of the process; clear() (a checkout's end, a logout) forgets
 // every value of the last checkout, so nothing of it reaches the next user. Main thread only.

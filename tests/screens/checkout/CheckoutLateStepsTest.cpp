@@ -8,11 +8,13 @@
 #include "model/RPaymentMethod.h"
 #include "model/RPostalAddress.h"
 #include "platform/soap/SoapBaseTypes.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/checkout/CheckoutCheckMarkTableViewCell.h"
 #include "screens/checkout/CheckoutConsignmentViewController.h"
+#include "screens/checkout/CheckoutDateCellViewController.h"
 #include "screens/checkout/CheckoutDeliveryViewController.h"
 #include "screens/checkout/CheckoutFullfillmentTableViewDelegate.h"
 #include "screens/checkout/CheckoutFullfillmentViewController.h"
@@ -507,6 +509,59 @@ TEST_F(CheckoutLateStepsTest, QuantityDifferencesShowOrderedAndDeliverableWhole)
     screen = show<CheckoutQuantityDifferenceViewController>(30);
     EXPECT_EQ(screen->numberOfRows(0), 0);
     EXPECT_EQ(screen->titleForHeader(0), ZDRLocalizedString("articles_not_deliverable"));
+}
+
+// ---- Pictures of the steps, looked at (<build>/pictures/screens/late-step-*.png)
+
+TEST_F(CheckoutLateStepsTest, EachStepIsDrawn) {
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    struct Restore {
+        ~Restore() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed()); }
+    } restore;
+    auto save = [&](const std::string& name) {
+        window->layoutIfNeeded();
+        ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/late-step-" + name + ".png"));
+    };
+    host->consignmentList = {std::make_shared<RConsignment>(lateBytes({0, 0, 0, 0, 0, 0, 0, 0}), "General", std::nullopt),
+                             std::make_shared<RConsignment>(lateBytes({1}), "Workshop Zurich", std::nullopt)};
+    host->buildingList = {std::make_shared<RBuilding>(lateBytes({7}), "Hall B, site 4", std::nullopt, std::nullopt)};
+    show<CheckoutConsignmentViewController>(30);
+    save("consignment");
+
+    const double monday = 1772409600;
+    model->setDeliveryMethods({lateMethod(1, "Standard (2-3 days)"), lateMethod(2, "Express (next day)")});
+    model->setDeliveryInformation({lateDate(platform::Date(monday), idText(1) + " " + idText(2)),
+                                   lateDate(platform::Date(monday + 86400), idText(2))});
+    host->setSelectedId(CheckoutModelHost::Selection::DeliveryMethod, webservice::SoapData{1});
+    show<CheckoutDeliveryViewController>(CheckoutDeliveryViewController::kStateDateByMethod);
+    save("delivery-dates");
+
+    processor->offersCards = true;
+    host->methods = {card(1, "Anna Muster", "4111 xxxx xxxx 1111"), card(2, "Ben Beispiel", "5500 xxxx xxxx 0004"),
+                     invoice(9)};
+    auto payment = show<CheckoutPaymentViewController>(30);
+    save("payment");
+    payment->editButtonAction();
+    advance(CheckoutPaymentViewController::kReloadDelay);
+    save("payment-edit");
+
+    auto difference = std::make_shared<webservice::types_QuantityDifference>();
+    difference->setArticleId(webservice::SoapData{1, 0, 0, 0});
+    difference->setOrdered(300);
+    difference->setWillDeliver(120);
+    model->setQuantityDifferences({difference});
+    show<CheckoutQuantityDifferenceViewController>(30);
+    save("quantity-difference");
+
+    // The date screen of a date row, over the step that holds the date.
+    auto dateScreen = std::make_shared<CheckoutDateCellViewController>();
+    dateScreen->initWithNavigatorURL("checkout/dateCell",
+                                     {{"label", "Delivery date"},
+                                      {"target", platform::Value(std::static_pointer_cast<platform::Object>(model))},
+                                      {"keyPath", "deliveryDate"}});
+    navigation->pushViewController(dateScreen, false);
+    advance(1);
+    save("date-cell");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -79,6 +80,11 @@ inline demo::DemoServer& server() {
             c.putRecord(kCatalogueDomain, "articledetail", ZDRIdent32::make(i), {{"", recordBytes(i, kDetailSize)}}, 5);
         }
         auto* server = new demo::DemoServer(std::move(c));
+        // Chunked, as a streaming sync server answers: the answer is written while it is sent, with no pass
+        // that counts its length first, so the first byte leaves at once and the time measured is the client's.
+        demo::ServerOptions options;
+        options.transport = demo::Transport::Chunked;
+        server->setOptions(options);
         server->start(0);
         return server;
     }();
@@ -162,8 +168,7 @@ struct FacadeSync {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
-    // Starts the sync and waits for its end; `firstAnswer` gets the seconds until the answer's head was read
-    // (the demo server counts its answer's length before it sends the first byte).
+    // Starts the sync and waits for its end; `firstAnswer` gets the seconds until the answer's head was read.
     bool run(std::string& failure, double* firstAnswer = nullptr) {
         auto start = std::chrono::steady_clock::now();
         if (!sync_->syncDomains({domainId_})) return failure = "the sync did not start", false;
@@ -275,9 +280,8 @@ inline double median(std::vector<double> seconds) {
 
 // Notes this benchmark's median and, when its anchor has run, prints the ratio to it. With the times until
 // the answer's head arrived (`answers`, one per iteration), also the median and ratio of what the client
-// spent after that ("client_s", "client_x_<anchor>"): the demo server counts its answer's length before it
-// sends anything, and that time is the server's (its writing of the answer then runs beside the client's
-// reading).
+// spent after that ("client_s", "client_x_<anchor>"): the time before the head is the request's way to the
+// server and the server's start (its writing of the answer then runs beside the client's reading).
 inline void report(benchmark::State& state, const std::string& name, const std::vector<double>& seconds,
                    const std::string& anchor = "", const std::vector<double>& answers = {}) {
     if (seconds.empty()) return;
@@ -297,22 +301,40 @@ inline void report(benchmark::State& state, const std::string& name, const std::
 }
 
 // Runs the benchmark's iterations, each made by `once` (which fills `failure` when it fails: the benchmark
-// then ends with that error), and reports them under `name` against `anchor`.
+// then ends with that error), and reports them under `name` against `anchor`. With a `pairedAnchor` (the
+// anchor's own work, answering its seconds), the anchor also runs right before each iteration, and
+// "x_<anchor>_paired" is the median of the iterations' ratios to those runs: a machine whose load drifts
+// between the anchor's benchmark and this one skews "x_<anchor>", while the pairs compare runs moments apart.
 template <class Once>
-void runIterations(benchmark::State& state, const std::string& name, const std::string& anchor, Once once) {
-    std::vector<double> seconds, answers;
+void runPairedIterations(benchmark::State& state, const std::string& name, const std::string& anchor, Once once,
+                         const std::function<double(std::string&)>& pairedAnchor) {
+    std::vector<double> seconds, answers, ratios;
     for (auto _ : state) {
         std::string failure;
-        Timed t = once(failure);
+        double before = 0;
+        if (pairedAnchor) {
+            state.PauseTiming();
+            before = pairedAnchor(failure);
+            state.ResumeTiming();
+        }
+        Timed t = failure.empty() ? once(failure) : Timed{};
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());
             break;
         }
         state.SetIterationTime(t.seconds);
         seconds.push_back(t.seconds);
+        if (before > 0) ratios.push_back(t.seconds / before);
         if (t.answerHead >= 0) answers.push_back(t.answerHead);
     }
     report(state, name, seconds, anchor, answers);
+    if (!ratios.empty() && ratios.size() == seconds.size()) state.counters["x_" + anchor + "_paired"] = median(ratios);
+}
+
+// The same without a paired anchor.
+template <class Once>
+void runIterations(benchmark::State& state, const std::string& name, const std::string& anchor, Once once) {
+    runPairedIterations(state, name, anchor, once, nullptr);
 }
 
 }  // namespace syncbench

@@ -1,7 +1,8 @@
 // Sync ingest: full syncs of 100,000 records from the demo sync server on loopback (request, answer parsed
 // while it arrives, bulk commands, transaction, state file), each against the same records put straight into
 // the stores, measured before it in the same run. Each sync prints its median and its ratio to its anchor
-// ("x_<anchor>").
+// ("x_<anchor>"); the article syncs also run the anchor right before each iteration and print the median of
+// those pairs' ratios ("x_bulk_paired"), which a drifting machine load does not skew.
 //
 //   BM_StoreDirectlyInOneTransaction   anchor: 100,000 articles into the key-value store (begin, one bulk
 //                                      store, commit)
@@ -12,7 +13,7 @@
 //   BM_FullSyncArticlesAndDetails      the sync of both through the facade (a first sync of the catalogue)
 //
 // The facade syncs also print how long the answer's head took to arrive ("answer_head_s": the demo server
-// counts its answer's length first, then writes the answer while it sends it) and the rest ("client_s",
+// answers chunked, writing the answer while it sends it) and the rest ("client_s",
 // "client_x_<anchor>"). SYNCBENCH_TIMEOUT (seconds, default 300) bounds each sync; one that fails or does
 // not end ends the benchmark with its error.
 #include "SyncBenchSupport.h"
@@ -65,11 +66,15 @@ void BM_FullSyncFromDemoServer(benchmark::State& state) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
     server();
     const bool facade = state.range(0);
-    runIterations(state, facade ? "facade_sync" : "kv_sync", "bulk", [&](std::string& failure) {
-        if (!facade) return kvSync(failure);
-        FacadeSync run(kArticlesDomain);
-        return run.timed(failure, {kArticle}, kRecords);
-    });
+    const ZDRDataByKey data = articleRecords();
+    runPairedIterations(
+        state, facade ? "facade_sync" : "kv_sync", "bulk",
+        [&](std::string& failure) {
+            if (!facade) return kvSync(failure);
+            FacadeSync run(kArticlesDomain);
+            return run.timed(failure, {kArticle}, kRecords);
+        },
+        [&](std::string& failure) { return bulkPut(data, {}, failure); });
     state.counters["records/s"] = benchmark::Counter(kRecords, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FullSyncFromDemoServer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);

@@ -10,8 +10,8 @@
 //                                    the busy loops
 //   BM_ArticleSyncWithBusyLoops      the sync of those articles through the facade, with the busy loops
 //
-// The syncs also print how long the answer's head took to arrive ("answer_head_s": the demo server counts its
-// answer's length first, then writes the answer while it sends it) and the rest ("client_s", "client_x_<anchor>").
+// The syncs also print how long the answer's head took to arrive ("answer_head_s": the demo server answers
+// chunked, writing the answer while it sends it) and the rest ("client_s", "client_x_<anchor>").
 // Each sync is bounded (SYNCBENCH_TIMEOUT seconds, default 300): one that does not end is cancelled and the
 // benchmark ends with that error.
 #include "SyncBenchSupport.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "Collector.h"
+#include "DemoShops.h"
 #include "ModelTestSupport.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
@@ -130,7 +131,7 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
     EXPECT_EQ(c->calls().at(0), "shopConfigurations " +
                                     std::to_string(demo::shopConfigurationsRecord({{1, 0, "DE", "de", "Demo Shop", "demoShop"},
                                                                                    {2, 0, "CH", "de", "Demo Shop Schweiz", "demoShop"},
-                                                                                   {900, 1, "", "", "Shared", ""}})
+                                                                                   {900, 1, "", "", "Shared", std::nullopt}})
                                                        .size()) +
                                     " bytes, 3 entries");
     c->clear();

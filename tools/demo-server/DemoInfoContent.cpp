@@ -5,26 +5,16 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include "DemoBytes.h"
 #include "DemoCatalogue.h"
 
 namespace demo {
 
 namespace {
 
-void putText1(std::string& out, const std::string& text) {
-    out += char(uint8_t(std::min<size_t>(text.size(), 255)));
-    out += text.substr(0, 255);
-}
-
-void putU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
-}
-
-void putDouble(std::string& out, double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    for (int i = 0; i < 8; ++i) out += char((bits >> (8 * i)) & 0xFF);
-}
+using bytes::putDouble;
+using bytes::putText1;
+using bytes::putU32;
 
 struct Town {
     const char* name;

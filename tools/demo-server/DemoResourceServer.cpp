@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include "DemoBytes.h"
 #include "DemoServer.h"
 
 namespace demo {
@@ -62,9 +63,7 @@ struct Cursor {
     }
 };
 
-void putU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
-}
+using bytes::putU32;
 
 }  // namespace
 

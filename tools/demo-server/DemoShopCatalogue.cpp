@@ -1,5 +1,7 @@
 #include "DemoShopCatalogue.h"
+#include "DemoBytes.h"
 #include "DemoInfoContent.h"
+#include "DemoShops.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -8,14 +10,7 @@ namespace demo {
 
 namespace {
 
-void put1B(std::string& out, const std::string& text) {
-    out += char(uint8_t(std::min<size_t>(text.size(), 255)));
-    out += text.substr(0, 255);
-}
-
-void putU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
-}
+using bytes::putU32;
 
 // A physical store in its record layout (DemoInfoContent.h): along the Bahnhofstrasse in Zürich, supplied by
 // warehouse "W1" or "W2".
@@ -62,26 +57,11 @@ const std::string& demoCatalogueDirectory() {
     return directory;
 }
 
-std::string shopConfigurationsRecord(const std::vector<ShopConfigurationEntry>& entries) {
-    std::string out;
-    out += char(uint8_t(entries.size()));
-    for (const auto& e : entries) {
-        putU32(out, uint32_t(e.domainId));
-        out += char(e.type);
-        put1B(out, e.country);
-        put1B(out, e.language);
-        put1B(out, e.name);
-        out += char(e.shopConfig.empty() ? 0 : 1);
-        if (!e.shopConfig.empty()) put1B(out, e.shopConfig);
-    }
-    return out;
-}
-
 void addDemoShop(DemoCatalogue& c) {
     std::string configurations = shopConfigurationsRecord({
         {int32_t(kDemoShopId), 0, "DE", "de", "Demo Shop", "demoShop"},
         {int32_t(kDemoSecondShopId), 0, "CH", "de", "Demo Shop Schweiz", "demoShop"},
-        {int32_t(kDemoSharedDomainId), 1, "", "", "Shared", ""},
+        {int32_t(kDemoSharedDomainId), 1, "", "", "Shared", std::nullopt},
     });
     c.addResource(kDemoConfigurationDomainId, "SHOPCONFIGURATIONS", KeyKind::Ident32);
     c.putRecord(kDemoConfigurationDomainId, "SHOPCONFIGURATIONS", ZDRIdent32::make(0), {{"", configurations}}, 5);

@@ -26,13 +26,4 @@ const std::string& demoCatalogueDirectory();
 // Adds the demo shop; raises std::runtime_error when the generated directory cannot be read.
 void addDemoShop(DemoCatalogue& catalogue);
 
-// The shop configurations record: u8 count, then per entry domain id (i32), type (u8: 0 shop, 1 shared,
-// 2 user), country, language and name (1-byte strings), a flag and the shop configuration name.
-struct ShopConfigurationEntry {
-    int32_t domainId;
-    uint8_t type;
-    std::string country, language, name, shopConfig;
-};
-std::string shopConfigurationsRecord(const std::vector<ShopConfigurationEntry>& entries);
-
 }  // namespace demo

@@ -3,7 +3,11 @@
 #include "screens/catalog/AsyncGridView.h"
 #include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/catalog/CustomDepartmentGridView.h"
+#include "screens/catalog/ArticleAvailabilityOverviewCell.h"
+#include "screens/catalog/ArticleAvailabilityViewControllerIPad.h"
+#include "screens/catalog/ArticleDetailSeparatorBackground.h"
 #include "screens/catalog/ArticleStockViewController.h"
+#include "screens/catalog/AsyncViewCell.h"
 #include "screens/catalog/CustomPriceViewCell.h"
 #include "screens/catalog/PageViewControllerIPad.h"
 #include "screens/catalog/PriceViewCellIPad.h"
@@ -56,6 +60,11 @@ void registerCatalogScreens() {
         return std::make_shared<DepartmentIconOverride>(shopId);
     };
     registry.add<ArticleStockViewController>();
+    // The tablet detail's availability box, its popover list and the detail's row separator.
+    registry.add<AsyncViewCell, platform::UIView>();
+    registry.add<ArticleAvailabilityOverviewCell, AsyncViewCell>();
+    registry.add<ArticleAvailabilityViewControllerIPad>();
+    registry.add<ArticleDetailSeparatorBackground, platform::UIView>();
     // The detail's price row: made by name, so the customer's row takes the plain one's place.
     registry.add<PriceViewCell, platform::UITableViewCell>(
         [] { return std::make_shared<PriceViewCell>(platform::UITableViewCellStyle::Default, ""); });

@@ -11,6 +11,7 @@
 #include "model/RArticleDetail.h"
 #include "model/RDepartment.h"
 #include "model/RSupplier.h"
+#include "platform/DeviceProfile.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
@@ -18,9 +19,12 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/CatalogDataSource.h"
 #include "screens/catalog/CatalogDelegate.h"
+#include "screens/catalog/DepartmentPopAnimation.h"
+#include "screens/catalog/DepartmentSplitContainer.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
@@ -289,6 +293,31 @@ void DepartmentTableController::viewDidLoad() {
     table->setTableFooterView(footerView_ ? footerView_ : std::make_shared<platform::UIView>(platform::CGRectZero));
     if (page_)
         navigationItem()->setRightBarButtonItem(actionItem("info", platform::UIBarButtonItemStyle::Bordered, &DepartmentTableController::showInfo));
+    if (animatePop_)
+        navigationItem()->setLeftBarButtonItem(actionItem("catalog", platform::UIBarButtonItemStyle::Plain, &DepartmentTableController::animateOnPop));
+}
+
+void DepartmentTableController::animateOnPop() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    const bool landscapePhone = !platform::DeviceProfile::current().isTablet() &&
+                                platform::UIInterfaceOrientationIsLandscape(interfaceOrientation());
+    auto ident = department_ ? department_->ident() : nullptr;
+    // No department (an article list): nothing on the root screen matches, the picture shrinks to the origin.
+    DepartmentPopAnimation::popToTile(*navigation, ident ? *ident : *ZDRIdent32::make(0), landscapePhone ? 33 : 44);
+}
+
+void DepartmentTableController::updateRight() {
+    if (auto delegate = std::dynamic_pointer_cast<CatalogDelegate>(tableViewDelegateObject()); delegate && tableView())
+        delegate->deselectHighlightedCell(*tableView());
+    auto top = platform::URLNavigator::shared().topViewController();
+    if (auto* split = dynamic_cast<DepartmentSplitContainer*>(top.get())) split->showDepartmentOnRight(department_);
+}
+
+void DepartmentTableController::loadNavbar() {
+    auto top = platform::URLNavigator::shared().topViewController();
+    if (auto* split = dynamic_cast<DepartmentSplitContainer*>(top.get()))
+        split->loadNavbarForDepartment(department_ ? department_->ident() : nullptr);
 }
 
 void DepartmentTableController::viewDidUnload() {

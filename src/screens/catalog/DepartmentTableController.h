@@ -97,6 +97,18 @@ public:
     void dismissModal();
     void loadLongtail();
 
+    // Leaving with the shrink animation onto the department's tile of the root screen instead of the back button:
+    // set before the view loads; the left bar item then reads "catalog" and runs animateOnPop.
+    bool animatePop() const { return animatePop_; }
+    void setAnimatePop(bool animate) { animatePop_ = animate; }
+    void animateOnPop();
+
+    // For a split container (DepartmentSplitContainer) as the navigator's top screen: updateRight clears the
+    // highlighted row and has the container show this department on its right; loadNavbar gives it the
+    // department's ident for its bar. Without such a container only the row is cleared.
+    void updateRight();
+    void loadNavbar();
+
     void loadView() override;
     void viewDidLoad() override;
     void viewDidUnload() override;
@@ -132,4 +144,5 @@ private:
     bool modal_ = false;
     std::optional<bool> hidesBackButton_;
     bool subscribed_ = false;
+    bool animatePop_ = false;
 };

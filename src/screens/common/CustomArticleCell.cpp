@@ -64,13 +64,15 @@ void drawPositionPrice(CGContext& context, const RPrice& price, double x, double
                  NSTextAlignment::Right);
         return;
     }
+    // The rebate price on top, the old one struck through below it, small as in the catalogue's rows: two lines
+    // of the large font do not fit under the unit and overlap each other.
     constexpr double kRebateTop = 37;
     drawLine(context, priceText(price, false), CGRectMake(x, top + kRebateTop, width, 20), system14(), red(),
              NSTextAlignment::Right);
     std::string old = priceText(price, true);
-    drawLine(context, old, CGRectMake(x, top + kRebateTop + 11, width, 20), system14(), black(), NSTextAlignment::Right);
-    double struck = std::min(width, sizeWithFont(old, system14()).width);
-    strokeLine(context, x + width - struck, x + width, top + kRebateTop + 20, black());
+    drawLine(context, old, CGRectMake(x, top + kRebateTop + 15, width, 20), system10(), black(), NSTextAlignment::Right);
+    double struck = std::min(width, sizeWithFont(old, system10()).width);
+    strokeLine(context, x + width - struck, x + width, top + kRebateTop + 21, black());
 }
 
 }  // namespace cellprices

@@ -156,9 +156,10 @@ TEST_F(ListCellsLayoutTest, PositionRowsShowTheNewPriceAboveTheStruckOldOne) {
         EXPECT_EQ(texts["Euro 49,99"].rgba, kRed);
         EXPECT_EQ(texts["Euro 49,99"].y, 37);
         EXPECT_EQ(texts["Euro 64,99"].rgba, kBlack);
-        EXPECT_EQ(texts["Euro 64,99"].y, 48);
+        // Below the new price's 14-point line, not into it.
+        EXPECT_EQ(texts["Euro 64,99"].y, 52);
         bool struck = false;
-        for (const auto& line : linesOf(recorded)) struck = struck || line[2] == 57;
+        for (const auto& line : linesOf(recorded)) struck = struck || line[2] == 58;
         EXPECT_TRUE(struck);
     }
     // The fulfilment row's quantity stands on its picture at the right edge, in white.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
+#include "DemoShops.h"
 #include "config/ZDRApplicationConfig.h"
 #include "foundation/ZDRIdent.h"
 #include "model/ResourceAccess.h"

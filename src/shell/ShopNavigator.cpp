@@ -71,6 +71,7 @@ const MapEntry kEntries[] = {
     {"info/fromAccount", URLMapKind::Push, "InfoViewController"},
     {"info/terms", URLMapKind::Push, "TermsAndConditionsViewController"},
     {"checkout/chooserCell", URLMapKind::Push, "CheckoutChooserCellViewController"},
+    {"checkout/dateCell", URLMapKind::Push, "CheckoutDateCellViewController"},
     {"info/deliverycost", URLMapKind::Push, "DeliveryCostViewController"},
     {"info/contact", URLMapKind::Push, "ContactViewController"},
     {"info/impressum", URLMapKind::Push, "ImpressumViewController"},

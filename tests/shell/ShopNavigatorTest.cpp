@@ -200,6 +200,7 @@ TEST_F(ShopNavigatorTest, MapHoldsEveryScreenInItsFixedOrder) {
         "shop://info/fromAccount push InfoViewController",
         "shop://info/terms push TermsAndConditionsViewController",
         "shop://checkout/chooserCell push CheckoutChooserCellViewController",
+        "shop://checkout/dateCell push CheckoutDateCellViewController",
         "shop://info/deliverycost push DeliveryCostViewController",
         "shop://info/contact push ContactViewController",
         "shop://info/impressum push ImpressumViewController",

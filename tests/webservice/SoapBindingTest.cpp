@@ -160,7 +160,8 @@ TEST_F(SoapBindingTest, LoginAndTheThreeCheckoutCallsAgainstTheDemoServices) {
     EXPECT_EQ(summary->result()->summary()->summaryPosition()[0]->name(), "Screwdriver Set \xC3\x97 2");
     EXPECT_EQ(summary->result()->summary()->summaryPosition()[1]->name(), "Pruning Shears");
     ASSERT_TRUE(summary->result()->checkoutId());
-    ASSERT_EQ(summary->result()->fullfillment().size(), 2u);
+    // Two pieces of the screwdrivers come in two deliveries, the shears in one.
+    ASSERT_EQ(summary->result()->fullfillment().size(), 3u);
     EXPECT_TRUE(std::dynamic_pointer_cast<types_ArticlePosition>(summary->result()->fullfillment()[0]->position()));
 
     auto order = checkoutMessage<CheckoutService_placeOrder>(session);

@@ -673,9 +673,17 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
                        "\"><CheckoutService:summary subTotal=\"" + std::to_string(subTotal) + "\" deliveryCosts=\"" +
                        std::to_string(method->cost) + "\" voucherReduction=\"" + std::to_string(voucherReduction) +
                        "\" total=\"" + std::to_string(total) + "\">" + vats + positions + "</CheckoutService:summary>";
-    for (const auto& line : *lines)
-        body += "<CheckoutService:fullfillment date=\"" + day(2) + "\">" + positionXml("types:position", line) +
+    // The warehouse holds one piece of each article: a line of more comes in two deliveries, the rest a week on.
+    for (const auto& line : *lines) {
+        DemoOrderLine first = line, rest = line;
+        first.quantity = line.quantity > 1 ? 1 : line.quantity;
+        rest.quantity = line.quantity - first.quantity;
+        body += "<CheckoutService:fullfillment date=\"" + day(2) + "\">" + positionXml("types:position", first) +
                 "</CheckoutService:fullfillment>";
+        if (rest.quantity > 0)
+            body += "<CheckoutService:fullfillment date=\"" + day(9) + "\">" + positionXml("types:position", rest) +
+                    "</CheckoutService:fullfillment>";
+    }
     body += "</CheckoutService:result></CheckoutService:getSummaryResponse>";
     Answer a;
     a.body = envelope(checkoutDeclarations(), body);

@@ -6,10 +6,7 @@
 
 void CheckoutChooserCellViewController::initWithNavigatorURL(const std::string&, const platform::NavigatorQuery& query) {
     initWithProcessor({});
-    auto entry = [&](const char* key) {
-        auto it = query.find(key);
-        return it == query.end() ? platform::Value() : it->second;
-    };
+    auto entry = [&](const char* key) { return queryValue(query, key); };
     label_ = entry("label").toString();
     target_ = entry("target");
     keyPath_ = entry("keyPath").toString();

@@ -1,20 +1,11 @@
 #include "screens/checkout/CheckoutChooserTableViewCell.h"
 #include <algorithm>
-#include "platform/ui/TextMeasurer.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
 
 CheckoutChooserTableViewCell::CheckoutChooserTableViewCell(const std::string& reuseIdentifier)
-    : CheckoutTemplateTableViewCell(reuseIdentifier) {
-    label_ = CheckoutFormLook::rowLabel(nullptr);
-    textField_ = std::make_shared<platform::UITextField>(platform::CGRectZero);
-    CheckoutFormLook::styleRowView(*textField_);
-    if (auto color = CheckoutFormLook::color("textColor")) textField_->setTextColor(color);
-    textField_->setEnabled(false);
-    contentView()->addSubview(label_);
-    contentView()->addSubview(textField_);
-}
+    : CheckoutPickerRowTableViewCell(reuseIdentifier) {}
 
 double CheckoutChooserTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration&) {
     return CheckoutFormLook::standardRowHeight();
@@ -42,8 +33,6 @@ bool CheckoutChooserTableViewCell::dataIsOkOfCellConfiguration(const CheckoutTab
 void CheckoutChooserTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
                                                               const std::shared_ptr<CheckoutTemplateViewController>& form,
                                                               const platform::NSIndexPath& indexPath) {
-    CheckoutTemplateTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
-    isFirstResponder_ = false;
     target_ = configuration.target;
     keyPath_ = configuration.keyPath;
     itemsTarget_ = configuration.itemsTarget;
@@ -55,12 +44,7 @@ void CheckoutChooserTableViewCell::setupWithCellConfiguration(const CheckoutTabl
         setAccessoryView(nullptr);
         setAccessoryType(platform::UITableViewCellAccessoryType::None);
     }
-    label_->setText(configuration.label);
-    textField_->setFont(CheckoutFormLook::fieldFont(configuration.mandatory));
-    label_->setFont(CheckoutFormLook::labelFont(configuration.mandatory));
-    textField_->setPlaceholder(CheckoutFormLook::placeholder(configuration.mandatory));
-    readData();
-    setNeedsLayout();
+    CheckoutPickerRowTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
 }
 
 void CheckoutChooserTableViewCell::readData() {
@@ -71,46 +55,12 @@ void CheckoutChooserTableViewCell::readData() {
         if (CheckoutKeyPath::same(item->item(), value)) textField_->setText(item->name());
 }
 
-bool CheckoutChooserTableViewCell::selectCell() {
-    CheckoutTemplateTableViewCell::selectCell();
-    if (isFirstResponder_) return true;
-    isFirstResponder_ = true;
-    auto form = tableController();
-    if (!form) return true;
-    form->hideKeyboardAtIndexPath(indexPath());
-    if (items_.empty()) return true;
+void CheckoutChooserTableViewCell::openPicker(CheckoutTemplateViewController& form) {
+    if (items_.empty()) return;
     platform::NavigatorQuery query{{"label", label_->text()},
                                    {"target", target_},
                                    {"keyPath", keyPath_},
                                    {"itemsTarget", itemsTarget_},
                                    {"itemsKeyPath", itemsKeyPath_}};
-    form->navigateToURL("checkout/chooserCell", query);
-    return true;
-}
-
-bool CheckoutChooserTableViewCell::selectCellMissingInput() {
-    CheckoutTemplateTableViewCell::selectCellMissingInput();
-    handKeyboardBack();
-    return true;
-}
-
-bool CheckoutChooserTableViewCell::deselectCell() {
-    CheckoutTemplateTableViewCell::deselectCell();
-    isFirstResponder_ = false;
-    return true;
-}
-
-void CheckoutChooserTableViewCell::layoutSubviews() {
-    CheckoutTemplateTableViewCell::layoutSubviews();
-    double width = contentView()->bounds().size.width;
-    const auto& labelFont = label_->font();
-    const auto& fieldFont = textField_->font();
-    double labelWidth = std::max(95.0, platform::sizeWithFont(label_->text(), labelFont).width);
-    label_->setFrame(platform::CGRectMake(9, fieldFont->ascender() + 12 - labelFont->ascender() - 1, labelWidth,
-                                          labelFont->ascender() - labelFont->descender()));
-    double fieldHeight = fieldFont->ascender() - fieldFont->descender();
-    if (label_->text().empty())
-        textField_->setFrame(platform::CGRectMake(9, 11, width - 20, fieldHeight));
-    else
-        textField_->setFrame(platform::CGRectMake(labelWidth + 19, 11, width - 30 - labelWidth, fieldHeight));
+    form.navigateToURL("checkout/chooserCell", query);
 }

@@ -2,10 +2,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UITextField.h"
 #include "screens/checkout/CheckoutChooserItem.h"
-#include "screens/checkout/CheckoutTemplateTableViewCell.h"
+#include "screens/checkout/CheckoutPickerRowTableViewCell.h"
 
 // The chooser row: shows the name of the choice (CheckoutChooserItem) that the value at the record's target and
 // key path holds, and on a tap opens the chooser list ("checkout/chooserCell") with the caption, the target and
@@ -13,7 +11,7 @@
 // never writes the value itself. A value matches a choice when it is the very object the choice holds (for
 // object values; plain values such as country codes match by equality). Once the list is open, further taps
 // open nothing until the row is deselected or set up again. Main thread only.
-class CheckoutChooserTableViewCell : public CheckoutTemplateTableViewCell {
+class CheckoutChooserTableViewCell : public CheckoutPickerRowTableViewCell {
 public:
     explicit CheckoutChooserTableViewCell(const std::string& reuseIdentifier);
 
@@ -28,22 +26,16 @@ public:
                                     const std::shared_ptr<CheckoutTemplateViewController>& form,
                                     const platform::NSIndexPath& indexPath) override;
     void readData() override;
-    bool selectCell() override;
-    bool selectCellMissingInput() override;
-    bool deselectCell() override;
-    void layoutSubviews() override;
 
-    const std::shared_ptr<platform::UILabel>& label() const { return label_; }
-    const std::shared_ptr<platform::UITextField>& textField() const { return textField_; }
     const std::vector<std::shared_ptr<CheckoutChooserItem>>& items() const { return items_; }
-    bool isFirstResponder() const { return isFirstResponder_; }
     std::string className() const override { return "CheckoutChooserTableViewCell"; }
 
+protected:
+    // Opens the list when there are choices.
+    void openPicker(CheckoutTemplateViewController& form) override;
+
 private:
-    std::shared_ptr<platform::UILabel> label_;
-    std::shared_ptr<platform::UITextField> textField_;
     platform::Value target_, itemsTarget_;
     std::string keyPath_, itemsKeyPath_;
     std::vector<std::shared_ptr<CheckoutChooserItem>> items_;
-    bool isFirstResponder_ = false;
 };

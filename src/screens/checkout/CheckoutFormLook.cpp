@@ -1,11 +1,14 @@
 #include "screens/checkout/CheckoutFormLook.h"
+#include <algorithm>
 #include <cmath>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITextField.h"
 #include "toolkit/ZDRAccessoryView.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 
@@ -87,6 +90,20 @@ std::shared_ptr<platform::UILabel> rowLabel(platform::UIFontPtr font) {
     if (auto text = color("textColor")) label->setTextColor(text);
     if (font) label->setFont(std::move(font));
     return label;
+}
+
+void layoutCaptionAndField(const platform::UIView& contentView, platform::UILabel& label, platform::UITextField& field) {
+    double width = contentView.bounds().size.width;
+    const auto& labelFont = label.font();
+    const auto& fieldFont = field.font();
+    double labelWidth = std::max(95.0, platform::sizeWithFont(label.text(), labelFont).width);
+    label.setFrame(platform::CGRectMake(9, fieldFont->ascender() + 12 - labelFont->ascender() - 1, labelWidth,
+                                        labelFont->ascender() - labelFont->descender()));
+    double fieldHeight = fieldFont->ascender() - fieldFont->descender();
+    if (label.text().empty())
+        field.setFrame(platform::CGRectMake(9, 11, width - 20, fieldHeight));
+    else
+        field.setFrame(platform::CGRectMake(labelWidth + 19, 11, width - 30 - labelWidth, fieldHeight));
 }
 
 }  // namespace CheckoutFormLook

@@ -48,6 +48,7 @@ void setDisclosureAccessory(platform::UITableViewCell& cell, bool editing = fals
 
 namespace platform {
 class UILabel;
+class UITextField;
 class UIView;
 }  // namespace platform
 
@@ -56,4 +57,8 @@ namespace CheckoutFormLook {
 // text colour "textColor" and the font (when given).
 void styleRowView(platform::UIView& view);
 std::shared_ptr<platform::UILabel> rowLabel(platform::UIFontPtr font);
+// The caption and the value field of a row whose value is chosen elsewhere (chooser, date): the caption at x 9,
+// at least 95 wide, on the field's baseline; the field after it at y 11 to 10 points before the right edge; a
+// row without caption gives the field the whole width.
+void layoutCaptionAndField(const platform::UIView& contentView, platform::UILabel& label, platform::UITextField& field);
 }  // namespace CheckoutFormLook

@@ -3,6 +3,8 @@
 #include "model/Basket.h"
 #include "model/Order.h"
 #include "model/RAddress.h"
+#include "model/RPaymentMethod.h"
+#include "model/RPostalAddress.h"
 #include "model/RShop.h"
 #include "model/RUser.h"
 #include "model/User.h"
@@ -149,6 +151,24 @@ public:
         // The list holds its listeners weakly: the handle keeps this one alive until it ends the registration.
         auto registration = std::make_shared<platform::Subscription>(lists->addLoginListener(listener));
         return platform::Subscription([registration, listener] { registration->reset(); });
+    }
+
+    std::vector<std::shared_ptr<const RConsignment>> consignments() override {
+        auto app = AppDelegate::shared();
+        auto remote = app ? app->rUser() : nullptr;
+        return remote ? remote->consignments() : std::vector<std::shared_ptr<const RConsignment>>{};
+    }
+    std::vector<std::shared_ptr<const RBuilding>> buildings() override {
+        auto app = AppDelegate::shared();
+        auto remote = app ? app->rUser() : nullptr;
+        return remote ? remote->buildings() : std::vector<std::shared_ptr<const RBuilding>>{};
+    }
+    std::vector<std::shared_ptr<RPaymentMethod>> paymentMethods() override {
+        auto lists = UserListServices::shared();
+        return lists ? lists->paymentMethods() : std::vector<std::shared_ptr<RPaymentMethod>>{};
+    }
+    void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) override {
+        if (auto lists = UserListServices::shared(); lists && method) lists->deletePaymentMethod(method);
     }
 };
 

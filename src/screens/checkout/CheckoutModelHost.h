@@ -10,6 +10,9 @@
 #include "webservice/TypesSchema.h"
 
 class RAddress;
+class RBuilding;
+class RConsignment;
+class RPaymentMethod;
 
 // What the checkout model, processor and login form need of the application: the login and the session, the
 // basket as an order and its emptying, the orders and addresses the replies bring, the selections remembered
@@ -62,6 +65,13 @@ public:
 
     // Runs `callback` after every logout until the handle ends.
     [[nodiscard]] virtual platform::Subscription observeLogout(std::function<void()> callback) = 0;
+
+    // The remote user's consignments and buildings, none while no user is loaded.
+    virtual std::vector<std::shared_ptr<const RConsignment>> consignments() { return {}; }
+    virtual std::vector<std::shared_ptr<const RBuilding>> buildings() { return {}; }
+    // The stored payment methods (the credit cards among them), and the removal of one from the store.
+    virtual std::vector<std::shared_ptr<RPaymentMethod>> paymentMethods() { return {}; }
+    virtual void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) { (void)method; }
 
     // The host in force: the one set, else the application's.
     static std::shared_ptr<CheckoutModelHost> shared();

@@ -1,15 +1,19 @@
 #include "screens/checkout/CheckoutProcessor.h"
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <mutex>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
+#include "model/RPaymentMethod.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/checkout/CheckoutFormLook.h"
+#include "screens/checkout/CheckoutFullfillmentViewController.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "screens/checkout/CheckoutStepViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
@@ -186,10 +190,18 @@ std::string CheckoutProcessor::screenClassForState(uint32_t state) const {
 std::shared_ptr<platform::UIViewController> CheckoutProcessor::viewControllerForState(uint32_t state) {
     std::string name = screenClassForState(state);
     if (name.empty()) return nullptr;
-    auto screen = std::dynamic_pointer_cast<CheckoutStepViewController>(platform::ClassRegistry::shared().createOverridden(name));
-    if (!screen) return nullptr;
-    screen->initWithModel(model_, std::static_pointer_cast<CheckoutProcessor>(shared_from_this()));
-    return screen;
+    auto made = platform::ClassRegistry::shared().createOverridden(name);
+    auto self = std::static_pointer_cast<CheckoutProcessor>(shared_from_this());
+    // The form steps and the one list step take the model and the processor alike.
+    if (auto step = std::dynamic_pointer_cast<CheckoutStepViewController>(made)) {
+        step->initWithModel(model_, self);
+        return step;
+    }
+    if (auto list = std::dynamic_pointer_cast<CheckoutFullfillmentViewController>(made)) {
+        list->initWithModel(model_, self);
+        return list;
+    }
+    return nullptr;
 }
 
 std::shared_ptr<platform::UINavigationController> CheckoutProcessor::navigationControllerForState(uint32_t) {
@@ -296,7 +308,7 @@ bool CheckoutProcessor::hasRebatePointReduction() {
 
 // ---- Card payment
 
-void CheckoutProcessor::paymentProviderCompletedWithCreditCard(const std::shared_ptr<platform::Object>&) {
+void CheckoutProcessor::paymentProviderCompletedWithCreditCard(const std::shared_ptr<RCreditCard>&) {
     platform::log::write(platform::LogLevel::Warning, "checkout: a card payment completed, but the flow has no card step");
 }
 
@@ -318,4 +330,40 @@ void CheckoutProcessor::paymentFailed(const std::shared_ptr<platform::UIViewCont
 void CheckoutProcessor::paymentCancelled(const std::shared_ptr<platform::UIViewController>& controller) {
     if (controller) controller->dismissModalViewController(true);
     paymentProviderFailed(nullptr);
+}
+
+std::shared_ptr<RCreditCard> CheckoutProcessor::creditCardFromRegistration(
+    const CardRegistration& registration, const std::vector<std::shared_ptr<RPaymentMethod>>& stored) {
+    static std::mt19937 generator{std::random_device{}()};
+    return creditCardFromRegistration(registration, stored, [] { return uint32_t(generator()); });
+}
+
+std::shared_ptr<RCreditCard> CheckoutProcessor::creditCardFromRegistration(
+    const CardRegistration& registration, const std::vector<std::shared_ptr<RPaymentMethod>>& stored,
+    const std::function<uint32_t()>& random) {
+    auto card = std::make_shared<RCreditCard>();
+    ZDRData id;
+    // A number another stored method already has is drawn again.
+    do {
+        uint32_t value = random();
+        uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+        id = ZDRData::copyOf(bytes, sizeof bytes);
+    } while (std::any_of(stored.begin(), stored.end(), [&](const auto& method) { return method && method->id_() == id; }));
+    card->setId_(std::move(id));
+    card->setName(registration.paymentMethodName);
+    card->alias = registration.alias;
+    card->expYear = registration.expYear;
+    card->expMonth = registration.expMonth;
+    card->cardHolder = registration.cardHolder;
+    card->maskedNumber = registration.maskedNumber;
+    return card;
+}
+
+void CheckoutProcessor::cardRegistrationSucceeded(const std::shared_ptr<platform::UIViewController>& controller,
+                                                  const CardRegistration& registration) {
+    SC_ASSERT_MAIN_THREAD();
+    auto card = creditCardFromRegistration(registration, model_->paymentMethods());
+    nextState(kStateCardRegistered);
+    paymentProviderController_ = controller;
+    paymentProviderCompletedWithCreditCard(card);
 }

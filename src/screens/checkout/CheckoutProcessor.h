@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include "platform/Error.h"
 #include "platform/Value.h"
 #include "platform/ui/UIAlertView.h"
@@ -12,6 +14,8 @@
 
 class CustomCheckoutModel;
 class CheckoutStepViewController;
+class RCreditCard;
+class RPaymentMethod;
 
 // The checkout flow: the one processor of the process that walks a user from the basket through the step
 // screens to the placed order, or through the delivery addresses from the account. It owns the checkout model
@@ -62,6 +66,7 @@ public:
         kStateSummary = 21,
         kStateRemark = 22,
         kStateAcknowledge = 24,
+        kStateCardRegistered = 26,  // no screen in this flow
     };
     enum Transition : uint32_t {
         kForward = 1,
@@ -158,12 +163,32 @@ public:
     virtual void addCreditCard() {}
     virtual bool paymentRequest(const std::shared_ptr<platform::Object>& request) { (void)request; return true; }
     // What a flow does after a card payment; the generic flow has no card step and logs the event.
-    virtual void paymentProviderCompletedWithCreditCard(const std::shared_ptr<platform::Object>& card);
+    virtual void paymentProviderCompletedWithCreditCard(const std::shared_ptr<RCreditCard>& card);
     virtual void paymentProviderFailed(const platform::ErrorPtr& error);
     // The provider's controller reports: it is dismissed (animated), then the hooks above hear the outcome.
     void paymentSucceeded(const std::shared_ptr<platform::UIViewController>& controller);
     void paymentFailed(const std::shared_ptr<platform::UIViewController>& controller, const platform::ErrorPtr& error);
     void paymentCancelled(const std::shared_ptr<platform::UIViewController>& controller);
+    // What the provider reports of a card it registered.
+    struct CardRegistration {
+        std::string paymentMethodName;
+        std::optional<std::string> alias;
+        int32_t expYear = 0, expMonth = 0;
+        std::optional<std::string> cardHolder, maskedNumber;
+    };
+    // A card was registered: its record (with an id no stored method has), the card step (state 26, which has
+    // no screen in this flow), the provider's controller kept, then paymentProviderCompletedWithCreditCard.
+    void cardRegistrationSucceeded(const std::shared_ptr<platform::UIViewController>& controller,
+                                   const CardRegistration& registration);
+    const std::shared_ptr<platform::UIViewController>& paymentProviderController() const { return paymentProviderController_; }
+    // The card record of a registration, its id 4 bytes (a little-endian 32-bit number) that no method of
+    // `stored` has: a card id is the key the stored card is kept under, so a new card never replaces another.
+    static std::shared_ptr<RCreditCard> creditCardFromRegistration(const CardRegistration& registration,
+                                                                   const std::vector<std::shared_ptr<RPaymentMethod>>& stored);
+    // The same with the source of the random numbers given.
+    static std::shared_ptr<RCreditCard> creditCardFromRegistration(const CardRegistration& registration,
+                                                                   const std::vector<std::shared_ptr<RPaymentMethod>>& stored,
+                                                                   const std::function<uint32_t()>& random);
 
 protected:
     // The currency text of the bill: the display text here.
@@ -176,6 +201,7 @@ private:
     std::shared_ptr<webservice::ResponseHandler> selfAsHandler();
 
     std::shared_ptr<CustomCheckoutModel> model_;
+    std::shared_ptr<platform::UIViewController> paymentProviderController_;
     std::shared_ptr<webservice::AsyncLoader> currentLoader_;
     uint32_t requestState_ = kNoState;
     bool withCheckout_ = false;

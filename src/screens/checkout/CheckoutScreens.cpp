@@ -4,9 +4,15 @@
 #include "screens/checkout/CheckoutAddressListViewController.h"
 #include "screens/checkout/CustomCheckoutAddressDetailViewController.h"
 #include "screens/checkout/CheckoutChooserCellViewController.h"
+#include "screens/checkout/CheckoutConsignmentViewController.h"
+#include "screens/checkout/CheckoutDateCellViewController.h"
 #include "screens/checkout/CheckoutDateViewController.h"
 #include "screens/checkout/CheckoutDeliveryMethodViewController.h"
+#include "screens/checkout/CheckoutDeliveryViewController.h"
+#include "screens/checkout/CheckoutFullfillmentViewController.h"
 #include "screens/checkout/CheckoutPartDeliveryViewController.h"
+#include "screens/checkout/CheckoutPaymentViewController.h"
+#include "screens/checkout/CheckoutQuantityDifferenceViewController.h"
 #include "screens/checkout/CheckoutRemarkViewController.h"
 #include "screens/checkout/CheckoutSummaryViewController.h"
 #include "screens/checkout/CustomCheckoutOrderAcknowledgeViewController.h"
@@ -26,6 +32,8 @@ void registerCheckoutScreens() {
     registry.add<ZDRSinglePickerRollControllerIpad>();
     // The checkout forms' chooser list, opened by chooser rows through "checkout/chooserCell".
     registry.add<CheckoutChooserCellViewController>();
+    // The date screen of the forms' date rows, opened through "checkout/dateCell".
+    registry.add<CheckoutDateCellViewController>();
     // The checkout: the generic flow and the customer's, which takes its place, and the step screens they make
     // by name for their states.
     registry.add<CheckoutProcessor>();
@@ -40,6 +48,12 @@ void registerCheckoutScreens() {
     registry.add<CheckoutReductionViewController, CheckoutStepViewController>();
     registry.add<CustomCheckoutReductionViewController, CheckoutReductionViewController>();
     registry.add<CheckoutRemarkViewController, CheckoutStepViewController>();
+    registry.add<CheckoutFullfillmentViewController, TableModelTableViewController>();
+    // The late steps a customer's flow may add (no state of this flow shows them).
+    registry.add<CheckoutConsignmentViewController, CheckoutStepViewController>();
+    registry.add<CheckoutDeliveryViewController, CheckoutStepViewController>();
+    registry.add<CheckoutPaymentViewController, CheckoutStepViewController>();
+    registry.add<CheckoutQuantityDifferenceViewController, CheckoutStepViewController>();
     registry.add<CheckoutSummaryViewController, CheckoutStepViewController>();
     registry.add<CheckoutOrderAcknowledgeViewController, CheckoutStepViewController>();
     registry.add<CustomCheckoutOrderAcknowledgeViewController, CheckoutOrderAcknowledgeViewController>();

@@ -136,6 +136,11 @@ public:
     bool cellShouldReturn(CheckoutTemplateTableViewCell& cell, const platform::NSIndexPath& path);
     void needKeyboardAtIndexPath(const platform::NSIndexPath& path);
     void hideKeyboardAtIndexPath(const platform::NSIndexPath& path);
+    // The query's value of the key, none when absent (for the screens the navigator makes).
+    static platform::Value queryValue(const platform::NavigatorQuery& query, const char* key) {
+        auto it = query.find(key);
+        return it == query.end() ? platform::Value() : it->second;
+    }
     // Opens an application path through the URL navigator, animated (with a query).
     void navigateToURL(const std::string& path);
     void navigateToURL(const std::string& path, const platform::NavigatorQuery& query);

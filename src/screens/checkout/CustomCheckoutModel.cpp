@@ -1,6 +1,10 @@
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/Position.h"
+#include "model/RPaymentMethod.h"
+#include "model/RPostalAddress.h"
+#include "model/UserRecordCoding.h"
+#include "screens/checkout/CheckoutModelHost.h"
 
 std::vector<std::shared_ptr<webservice::types_OrderComment>> CustomCheckoutModel::orderCommentTemplates() const {
     auto reference = std::make_shared<webservice::types_OrderComment>();
@@ -22,6 +26,22 @@ void CustomCheckoutModel::clear() {
     redeemRebatePoints_ = false;
     fullfillments_.clear();
     orderComments_.clear();
+    adhocConsignment_.reset();
+    buildingId_.reset();
+    consignmentId_.reset();
+    deliveryInformation_.clear();
+    quantityDifferences_.clear();
+}
+
+std::vector<std::shared_ptr<const RConsignment>> CustomCheckoutModel::consignments() const { return host().consignments(); }
+std::vector<std::shared_ptr<const RBuilding>> CustomCheckoutModel::buildings() const { return host().buildings(); }
+std::vector<std::shared_ptr<RPaymentMethod>> CustomCheckoutModel::paymentMethods() const { return host().paymentMethods(); }
+
+void CustomCheckoutModel::deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) {
+    if (!method) return;
+    auto selected = selectedPaymentMethodId();
+    if (selected && method->id_() == usercoding::dataOf(*selected)) setSelectedPaymentMethodId(std::nullopt);
+    host().deletePaymentMethod(method);
 }
 
 std::optional<std::string> CustomCheckoutModel::voucher() const {
@@ -48,6 +68,7 @@ platform::Value CustomCheckoutModel::valueForKey(std::string_view key) const {
     if (key == "partDeliverySelected") return partDeliverySelected_;
     if (key == "rebatePoints") return rebatePoints_;
     if (key == "redeemRebatePoints") return redeemRebatePoints_;
+    if (key == "deliveryDate") return deliveryDate_ ? platform::Value(*deliveryDate_) : platform::Value();
     return CheckoutModel::valueForKey(key);
 }
 
@@ -56,6 +77,8 @@ void CustomCheckoutModel::setValueForKeyPath(const platform::Value& value, std::
     else if (keyPath == "partDeliverySelected") partDeliverySelected_ = value.toBool();
     else if (keyPath == "redeemRebatePoints") redeemRebatePoints_ = value.toBool();
     else if (keyPath == "rebatePoints") rebatePoints_ = value.toInt();
+    else if (keyPath == "deliveryDate")
+        deliveryDate_ = value.type() == platform::Value::Type::Date ? std::optional<platform::Date>(value.date()) : std::nullopt;
     else return CheckoutModel::setValueForKeyPath(value, keyPath);
     didChangeValueForKeyPath(std::string(keyPath));
 }

@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 #include "screens/checkout/CheckoutFullfillment.h"
+#include "foundation/ZDRData.h"
 #include "screens/checkout/CheckoutModel.h"
+
+class RBuilding;
+class RConsignment;
+class RPaymentMethod;
 
 // The customer's checkout model: the checkout model with the values its step screens collect (voucher, part
 // delivery, delivery date, order comments) and the replies they show (summary, fulfilment entries, acceptance
 // message). Rows bind to it by key path: "voucher", "summary", "orderName", "partDeliverySelected",
-// "redeemRebatePoints", "rebatePoints". The remark step offers one comment field, the reference (64 characters).
+// "redeemRebatePoints", "rebatePoints", "deliveryDate". The remark step offers one comment field, the reference
+// (64 characters).
 //
 // Kept by the checkout processor for the life of the process; clear() (a checkout's end, a logout) forgets
 // every value of the last checkout, so nothing of it reaches the next user. Main thread only.
@@ -44,6 +50,36 @@ public:
     void setRedeemRebatePoints(bool redeem) { redeemRebatePoints_ = redeem; }
     bool hasQuantityDifference() const { return false; }
 
+    // ---- The late steps (consignment, linked delivery, payment, quantity differences)
+    // The remote user's lists. What the consignment step stores is kept here for the order; the order messages
+    // of the shop's services carry none of it.
+    std::vector<std::shared_ptr<const RConsignment>> consignments() const;
+    std::vector<std::shared_ptr<const RBuilding>> buildings() const;
+    const std::optional<std::string>& adhocConsignment() const { return adhocConsignment_; }
+    void setAdhocConsignment(std::optional<std::string> consignment) { adhocConsignment_ = std::move(consignment); }
+    const std::optional<ZDRData>& buildingId() const { return buildingId_; }
+    void setBuildingId(std::optional<ZDRData> id) { buildingId_ = std::move(id); }
+    const std::optional<ZDRData>& consignmentId() const { return consignmentId_; }
+    void setConsignmentId(std::optional<ZDRData> id) { consignmentId_ = std::move(id); }
+    // The delivery dates the shop offers, each with the methods that deliver on it.
+    const std::vector<std::shared_ptr<webservice::types_DeliveryInformation>>& deliveryInformation() const {
+        return deliveryInformation_;
+    }
+    void setDeliveryInformation(std::vector<std::shared_ptr<webservice::types_DeliveryInformation>> records) {
+        deliveryInformation_ = std::move(records);
+    }
+    // The stored payment methods, and the removal of one (a card) from the store; a removed method that was the
+    // selected one is no longer selected.
+    std::vector<std::shared_ptr<RPaymentMethod>> paymentMethods() const;
+    void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method);
+    // The articles the shop cannot deliver in the ordered quantity, when a shop's flow has such a step.
+    const std::vector<std::shared_ptr<webservice::types_QuantityDifference>>& quantityDifferences() const {
+        return quantityDifferences_;
+    }
+    void setQuantityDifferences(std::vector<std::shared_ptr<webservice::types_QuantityDifference>> differences) {
+        quantityDifferences_ = std::move(differences);
+    }
+
     // A new reference field on every call: one line, no id, no text.
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderCommentTemplates() const override;
 
@@ -75,4 +111,8 @@ private:
     bool redeemRebatePoints_ = false;
     std::vector<std::shared_ptr<CheckoutFullfillment>> fullfillments_;
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderComments_;
+    std::optional<std::string> adhocConsignment_;
+    std::optional<ZDRData> buildingId_, consignmentId_;
+    std::vector<std::shared_ptr<webservice::types_DeliveryInformation>> deliveryInformation_;
+    std::vector<std::shared_ptr<webservice::types_QuantityDifference>> quantityDifferences_;
 };

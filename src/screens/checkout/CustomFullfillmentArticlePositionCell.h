@@ -1,18 +1,19 @@
 #pragma once
 #include <cstdint>
 #include "screens/common/CustomArticleCell.h"
+#include "screens/common/FullfillmentPositionCell.h"
 
 // The fulfilment step's row, for each position of the summary with the date it will be delivered: the
 // article row's columns without a basket button, the ordered quantity on the "qty_in_stock.png" picture at the
 // right edge, and the price of one unit. The background stripes by zebraIndex (the row's group) instead of
 // the row; a list sorted by article draws its separator in the stripe's colour ((221, 235, 237) on odd
 // groups, white on even ones), any other list in grey (181, 181, 181). Main thread only.
-class CustomFullfillmentArticlePositionCell : public CustomArticleCell {
+class CustomFullfillmentArticlePositionCell : public CustomArticleCell, public FullfillmentPositionCell {
 public:
-    bool isSortedByArticleId() const { return sortedByArticleId_; }
-    void setIsSortedByArticleId(bool sorted) { sortedByArticleId_ = sorted; }
-    uint32_t zebraIndex() const { return zebraIndex_; }
-    void setZebraIndex(uint32_t index) { zebraIndex_ = index; }
+    bool isSortedByArticleId() const override { return sortedByArticleId_; }
+    void setIsSortedByArticleId(bool sorted) override { sortedByArticleId_ = sorted; }
+    uint32_t zebraIndex() const override { return zebraIndex_; }
+    void setZebraIndex(uint32_t index) override { zebraIndex_ = index; }
 
     void drawCellBackground(platform::CGContext& context, const platform::CGRect& bounds, uint32_t rowIndex,
                             bool highlighted) override;

@@ -6,12 +6,14 @@
 #include "DemoSoapServices.h"
 #include "model/RAddress.h"
 #include "model/UserRecordCoding.h"
+#include "model/ModelClasses.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/checkout/CheckoutAddressListViewController.h"
 #include "screens/checkout/CheckoutDateViewController.h"
+#include "screens/checkout/CheckoutFullfillmentViewController.h"
 #include "screens/checkout/CheckoutDeliveryMethodViewController.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutPartDeliveryViewController.h"
@@ -36,6 +38,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         useDemoConfig();
+        registerModelClasses();  // the kinds of positions the replies carry, as the application registers them
         CommonProcessor::resetInstances();
         ASSERT_GT(server.start(0), 0);
         platform::UIView::setAnimationsEnabled(false);
@@ -113,6 +116,9 @@ protected:
         auto remark = waitFor<CheckoutRemarkViewController>();
         if (!remark) return nullptr;
         remark->nextButtonAction();
+        auto plan = waitFor<CheckoutFullfillmentViewController>();
+        if (!plan) return nullptr;
+        plan->nextButtonAction();
         auto summary = waitFor<CheckoutSummaryViewController>();
         if (!summary) return nullptr;
         auto accept = summary->cellConfigurationForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(1, 0));
@@ -176,6 +182,13 @@ TEST_F(CheckoutFlowTest, ABasketBecomesOneOrderThroughEveryStep) {
     ASSERT_EQ(remark->numberOfSections(), 1);
     processor->checkoutModel()->orderComments()[0]->setText("Site 4");
     remark->nextButtonAction();
+
+    // The delivery plan of the demo shop: a line of more than one piece comes in two deliveries.
+    auto plan = waitFor<CheckoutFullfillmentViewController>();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_EQ(processor->checkoutModel()->fullfillments().size(), 3u);  // 2 pieces of article 7, 1 of article 12
+    EXPECT_EQ(plan->fetchedResultsController()->numberOfSections(), 2);
+    plan->nextButtonAction();
 
     // The summary of the demo shop: the voucher took 10 % off; the bill reads the model's summary.
     auto summary = waitFor<CheckoutSummaryViewController>();
@@ -241,7 +254,7 @@ TEST_F(CheckoutFlowTest, BackFromTheSummaryKeepsItsBillAndNoOrderLeavesWithoutOn
     auto bill = processor->checkoutModel()->summary();
     summary->backButtonAction();
     advance(1);
-    EXPECT_EQ(processor->state(), P::kStateRemark);
+    EXPECT_EQ(processor->state(), P::kStateFullfillment);
     EXPECT_EQ(processor->checkoutModel()->summary(), bill);
 
     // Whatever leads to a send without a bill (a summary that never came): it is refused with a reason.

@@ -1,0 +1,88 @@
+#include "screens/checkout/CheckoutQuantityDifferenceTableViewCell.h"
+#include <cmath>
+#include "model/ModelServices.h"
+#include "model/RArticle.h"
+#include "model/ResourceAccess.h"
+#include "platform/ui/TextMeasurer.h"
+#include "screens/checkout/CheckoutFormLook.h"
+#include "screens/checkout/CheckoutTemplateViewController.h"
+
+namespace {
+platform::UIFontPtr rowFont() { return CheckoutFormLook::font("fontTextLabelMandatory"); }
+}  // namespace
+
+CheckoutQuantityDifferenceTableViewCell::CheckoutQuantityDifferenceTableViewCell(const std::string& reuseIdentifier)
+    : CheckoutTemplateTableViewCell(reuseIdentifier) {
+    articleNameLabel_ = CheckoutFormLook::rowLabel(rowFont());
+    orderedLabel_ = CheckoutFormLook::rowLabel(rowFont());
+    arrowLabel_ = CheckoutFormLook::rowLabel(rowFont());
+    willDeliverLabel_ = CheckoutFormLook::rowLabel(rowFont());
+    for (const auto& label : {orderedLabel_, arrowLabel_, willDeliverLabel_}) {
+        label->setAutoresizingMask(0);
+        label->setTextAlignment(platform::NSTextAlignment::Right);
+    }
+    arrowLabel_->setText("\u279C");
+    if (auto missing = CheckoutFormLook::color("missingCell")) willDeliverLabel_->setTextColor(missing);
+    for (const auto& label : {articleNameLabel_, orderedLabel_, arrowLabel_, willDeliverLabel_}) contentView()->addSubview(label);
+}
+
+double CheckoutQuantityDifferenceTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration&) {
+    auto font = rowFont();
+    return std::round(font->lineHeight() + 24 + font->ascender() - font->descender());
+}
+
+uint32_t CheckoutQuantityDifferenceTableViewCell::articleIdOf(const webservice::types_QuantityDifference& difference) {
+    uint32_t id = 0;
+    if (const auto& bytes = difference.articleId())
+        for (size_t i = 0; i < bytes->size() && i < 4; ++i) id |= uint32_t((*bytes)[i]) << (8 * i);
+    return id;
+}
+
+void CheckoutQuantityDifferenceTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
+                                                                         const std::shared_ptr<CheckoutTemplateViewController>& form,
+                                                                         const platform::NSIndexPath& indexPath) {
+    CheckoutTemplateTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
+    article_.reset();
+    auto difference = configuration.target.isObject()
+                          ? std::dynamic_pointer_cast<webservice::types_QuantityDifference>(configuration.target.object())
+                          : nullptr;
+    if (!difference) {
+        for (const auto& label : {articleNameLabel_, orderedLabel_, willDeliverLabel_}) label->setText("");
+        return;
+    }
+    // Both amounts stay whole: an order of 300 pieces never reads as one of 44.
+    willDeliverLabel_->setText(std::to_string(difference->willDeliver().value_or(0)));
+    orderedLabel_->setText(std::to_string(difference->ordered().value_or(0)));
+    auto services = ModelServices::shared();
+    auto access = services ? services->ra() : nullptr;
+    if (access) article_ = access->loadArticleSynchronous(articleIdOf(*difference));
+    articleNameLabel_->setText(article_ ? article_->name() : std::string());
+    setNeedsLayout();
+}
+
+bool CheckoutQuantityDifferenceTableViewCell::selectCell() {
+    CheckoutTemplateTableViewCell::selectCell();
+    handKeyboardBack();
+    return true;
+}
+
+bool CheckoutQuantityDifferenceTableViewCell::selectCellMissingInput() {
+    CheckoutTemplateTableViewCell::selectCellMissingInput();
+    handKeyboardBack();
+    return true;
+}
+
+void CheckoutQuantityDifferenceTableViewCell::layoutSubviews() {
+    CheckoutTemplateTableViewCell::layoutSubviews();
+    double width = contentView()->bounds().size.width;
+    auto font = articleNameLabel_->font();
+    double height = font->ascender() - font->descender();
+    articleNameLabel_->setFrame(platform::CGRectMake(9, 11, width - 20, height));
+    double y = font->lineHeight() + 12 - 1;
+    double x = width - 10 - 1;
+    for (const auto& label : {willDeliverLabel_, arrowLabel_, orderedLabel_}) {
+        double textWidth = platform::sizeWithFont(label->text(), label->font()).width;
+        x -= textWidth + (label == willDeliverLabel_ ? 0 : 10);
+        label->setFrame(platform::CGRectMake(x, y, textWidth, height));
+    }
+}

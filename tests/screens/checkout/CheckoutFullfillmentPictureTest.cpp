@@ -1,0 +1,69 @@
+// The fulfilment step over the synced demo catalogue, in date order and in article order; the pictures go to
+// <build>/pictures/screens/ and are looked at.
+#include "model/ArticlePosition.h"
+#include "platform/ClassRegistry.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/checkout/CheckoutFullfillmentViewController.h"
+#include "screens/checkout/CustomCheckoutModel.h"
+#include "screens/checkout/CustomCheckoutProcessor.h"
+#include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
+
+namespace {
+
+class CheckoutFullfillmentPictureTest : public screenstest::DemoCatalogueFixture {
+protected:
+    void SetUp() override {
+        DemoCatalogueFixture::SetUp();
+        platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    }
+};
+
+std::shared_ptr<CheckoutFullfillment> demoEntry(uint8_t line, uint32_t article, uint32_t number, double date) {
+    auto position = std::make_shared<ArticlePosition>(ZDRIdentByteArray::make(&line, 1), article, number);
+    return std::make_shared<CheckoutFullfillment>(position, platform::Date(date));
+}
+
+TEST_F(CheckoutFullfillmentPictureTest, BothOrdersOnThePhone) {
+    launchSynced();
+    const double day = 1772323200;  // 2026-03-01
+    auto processor = std::make_shared<CustomCheckoutProcessor>();
+    auto model = processor->checkoutModel();
+    // A drill (one now, two a week later), screwdrivers and cups.
+    model->setFullfillments({demoEntry(1, 1, 1, day), demoEntry(2, 7, 3, day), demoEntry(3, 21, 2, day),
+                             demoEntry(1, 1, 2, day + 7 * 86400)});
+    auto screen = std::static_pointer_cast<CheckoutFullfillmentViewController>(
+        platform::ClassRegistry::shared().createOverridden("CheckoutFullfillmentViewController"));
+    ASSERT_TRUE(screen);
+    screen->initWithModel(model, processor);
+    auto navigation = platform::UINavigationController::withRoot(screen);
+    auto window = delegate->window();
+    navigation->view()->setFrame(window->bounds());
+    window->addSubview(navigation->view());
+    navigation->viewWillAppear(false);
+    navigation->viewDidAppear(false);
+    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));
+    savePicture("fulfilment-phone-by-date.png");
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 2);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 3);
+    auto row = std::dynamic_pointer_cast<CustomFullfillmentArticlePositionCell>(
+        table.cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(2, 0)));
+    ASSERT_TRUE(row);  // the customer's drawn row takes the plain one's place
+    EXPECT_EQ(row->zebraIndex(), 2u);
+    EXPECT_FALSE(row->isSortedByArticleId());
+
+    screen->switchSortOrder();
+    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));
+    savePicture("fulfilment-phone-by-article.png");
+    ASSERT_EQ(table.numberOfSections(), 3);
+    row = std::dynamic_pointer_cast<CustomFullfillmentArticlePositionCell>(
+        table.cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 1)));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->zebraIndex(), 1u);
+    EXPECT_TRUE(row->isSortedByArticleId());
+    navigation->view()->removeFromSuperview();
+}
+
+}  // namespace

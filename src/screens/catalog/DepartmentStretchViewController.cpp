@@ -3,7 +3,7 @@
 #include "model/RDepartment.h"
 #include "platform/ThreadChecker.h"
 #include "screens/catalog/DepartmentScreenQuery.h"
-#include "screens/catalog/StretchViewCell.h"
+#include "screens/catalog/DepartmentStretchViewCell.h"
 #include "shell/AggregateRoutes.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"

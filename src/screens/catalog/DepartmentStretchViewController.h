@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 #include "model/AggregateListeners.h"
-#include "screens/catalog/StretchViewController.h"
+#include "screens/common/StretchViewController.h"
 
 class AggregateDepartment;
 

@@ -2,11 +2,10 @@
 #include "platform/Bundle.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIBarItems.h"
-#include "platform/ui/UIButton.h"
-#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "screens/common/StretchViewCell.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
 #include "screens/info/JsonPhotoViewController.h"
@@ -27,35 +26,28 @@ std::string MediaGalleryViewController::galleryListURL() {
     return base + "/_iphone/gallery/";
 }
 
-void MediaGalleryViewController::loadView() {
+std::shared_ptr<UIView> MediaGalleryViewController::resizableViewForCellAtIndex(ZDRStretchView& view, long index) {
+    auto cell = StretchViewController::resizableViewForCellAtIndex(view, index);
+    if (auto panel = std::dynamic_pointer_cast<StretchViewCell>(cell)) panel->setTitle(localized(index == 0 ? "gallery" : "video"));
+    return cell;
+}
+
+void MediaGalleryViewController::didExpandCellAtIndex(ZDRStretchView&, long index) {
     SC_ASSERT_MAIN_THREAD();
-    CGRect frame = UIScreen::mainScreen()->applicationFrame();
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, frame.size.width, frame.size.height - 44 - 49));
-    root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    root->setBackgroundColor(UIColor::blackColor());
-    const double gap = 10, height = (root->bounds().size.height - 3 * gap) / 2;
-    std::weak_ptr<MediaGalleryViewController> weak = std::static_pointer_cast<MediaGalleryViewController>(selfPtr());
-    auto tile = [&](const std::string& title, double y, std::function<void(MediaGalleryViewController&)> action) {
-        auto button = UIButton::buttonWithType(UIButtonType::Custom);
-        button->setFrame(CGRectMake(gap, y, root->bounds().size.width - 2 * gap, height));
-        button->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-        button->setBackgroundColor(UIColor::colorWithWhite(0.2));
-        button->setTitle(title, UIControlStateNormal);
-        button->setTitleColor(UIColor::colorWithRed(1, 85.0 / 255, 0), UIControlStateNormal);
-        button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(28));
-        button->addTarget(this, [weak, action](UIControl&, const UIEvent*) {
-            if (auto self = weak.lock()) action(*self);
-        }, UIControlEventTouchUpInside);
-        root->addSubview(button);
-        return button;
-    };
-    gallery_ = tile(localized("gallery"), gap, [](MediaGalleryViewController& s) { s.openGallery(); });
-    video_ = tile(localized("video"), 2 * gap + height, [](MediaGalleryViewController& s) { s.playFilm(); });
-    setView(root);
+    if (index == 0) openGallery();
+    else if (index == 1) playFilm();
+}
+
+std::shared_ptr<StretchViewCell> MediaGalleryViewController::galleryTile() const {
+    return stretchView() ? std::dynamic_pointer_cast<StretchViewCell>(stretchView()->cellAtIndex(0)) : nullptr;
+}
+
+std::shared_ptr<StretchViewCell> MediaGalleryViewController::videoTile() const {
+    return stretchView() ? std::dynamic_pointer_cast<StretchViewCell>(stretchView()->cellAtIndex(1)) : nullptr;
 }
 
 void MediaGalleryViewController::viewWillAppear(bool animated) {
-    ScreenViewController::viewWillAppear(animated);
+    StretchViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) navigation->navigationBar()->setBarStyle(UIBarStyle::Black);
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 #include <memory>
 #include <string>
-#include "toolkit/ScreenViewController.h"
+#include "screens/common/StretchViewController.h"
 
-namespace platform {
-class UIButton;
-}
+class StretchViewCell;
 
-// The media tab ("media"): two large tiles, the gallery (pushes the photo gallery on the brand's gallery list)
-// and the video (plays the brand's film). Black bars. Main thread only.
-class MediaGalleryViewController : public ScreenViewController {
+// The media tab ("media"): the stretch screen's two panels, the gallery (once stretched, pushes the photo
+// gallery on the brand's gallery list) and the video (once stretched, plays the brand's film). Black bars.
+// Main thread only.
+class MediaGalleryViewController : public StretchViewController {
 public:
     MediaGalleryViewController();
     void initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) override {}
@@ -17,15 +16,15 @@ public:
     // "galleryServiceURL" (a bare host means https), else the shop's own server.
     static std::string galleryListURL();
 
-    void loadView() override;
+    // Panel 0 is titled "gallery", panel 1 "video".
+    std::shared_ptr<platform::UIView> resizableViewForCellAtIndex(ZDRStretchView& view, long index) override;
+    void didExpandCellAtIndex(ZDRStretchView& view, long index) override;
     void viewWillAppear(bool animated) override;
     void openGallery();
     void playFilm();
 
-    const std::shared_ptr<platform::UIButton>& galleryTile() const { return gallery_; }
-    const std::shared_ptr<platform::UIButton>& videoTile() const { return video_; }
+    // The panels, once the view is loaded.
+    std::shared_ptr<StretchViewCell> galleryTile() const;
+    std::shared_ptr<StretchViewCell> videoTile() const;
     std::string className() const override { return "MediaGalleryViewController"; }
-
-private:
-    std::shared_ptr<platform::UIButton> gallery_, video_;
 };

@@ -127,7 +127,7 @@ TEST_F(AccountTabTest, TheDemoUserSeesTheAccountListsAndSettingsAndLogsOutAfterT
     EXPECT_EQ(screen->tabIconOn(), screen->tabIcon());  // no "controlStateSelected" in the demo shop
     auto shown = rows(*screen);
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0], (std::vector<std::string>{"Abmelden=Angemeldet als demo", "Lieferadressen"}));
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"Abmelden=Angemeldet als demo", "Lieferadresse"}));
     EXPECT_EQ(shown[1], (std::vector<std::string>{"Einkaufslisten", "Bestellungen", "Datenblätter"}));
     // The demo server offers two shops, the demo shop two currencies.
     ASSERT_EQ(shown[2].size(), 4u);
@@ -204,7 +204,7 @@ TEST_F(AccountTabTest, TheTabletShowsTheAccountAndSettingsWithoutArrowsOnTheFlow
     EXPECT_EQ(screen->sectionTypeForIndex(1), AccountController::kSectionSettings);
     auto shown = rows(*screen);
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], (std::vector<std::string>{"Abmelden=Angemeldet als demo", "Lieferadressen"}));
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"Abmelden=Angemeldet als demo", "Lieferadresse"}));
     auto& table = *screen->tableView();
     auto logout = screen->cellForRowAtIndexPath(table, {0, 0});
     EXPECT_EQ(logout->accessoryType(), UITableViewCellAccessoryType::None);

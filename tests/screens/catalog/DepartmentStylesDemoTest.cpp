@@ -14,7 +14,7 @@
 #include "screens/catalog/DepartmentGridControllerIPad.h"
 #include "screens/catalog/DepartmentStretchViewController.h"
 #include "screens/catalog/DepartmentTableControllerIPad.h"
-#include "screens/catalog/StretchViewCell.h"
+#include "screens/catalog/DepartmentStretchViewCell.h"
 #include "shell/ScrollViewControllerIPad.h"
 #include "shell/ZDRConfiguredBarViewController.h"
 

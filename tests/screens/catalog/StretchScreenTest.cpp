@@ -10,7 +10,7 @@
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/DepartmentStretchViewController.h"
-#include "screens/catalog/StretchViewCell.h"
+#include "screens/catalog/DepartmentStretchViewCell.h"
 
 using namespace platform;
 

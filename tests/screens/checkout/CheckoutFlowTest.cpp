@@ -311,6 +311,9 @@ TEST_F(CheckoutFlowTest, AnAddressAddedInTheFormIsSentWithTheOrderAndKeptByTheSh
     waitFor<CheckoutPartDeliveryViewController>()->nextButtonAction();
     waitFor<CustomCheckoutReductionViewController>()->nextButtonAction();
     waitFor<CheckoutRemarkViewController>()->nextButtonAction();
+    auto plan = waitFor<CheckoutFullfillmentViewController>();
+    ASSERT_NE(plan, nullptr);
+    plan->nextButtonAction();
     auto summary = waitFor<CheckoutSummaryViewController>();
     ASSERT_NE(summary, nullptr);
     auto accept = summary->cellConfigurationForRowAtIndexPath(*summary->acceptTermsCellIndexPath());

@@ -1,10 +1,14 @@
 // The media screens: the gallery's list read into a photo set (and refused when it is not a list of pictures),
-// the photo set's indexes, and the video list that plays a single film by itself once.
+// the photo set's indexes, the video list that plays a single film by itself once, and the media menu's two
+// panels, each acting once it has stretched over the screen.
 #include "platform/ui/UINavigationController.h"
+#include "screens/common/StretchViewCell.h"
+#include "screens/info/MediaGalleryViewController.h"
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/JsonPhotoViewController.h"
 #include "screens/info/PhotoSet.h"
 #include "screens/info/VideoSelectionViewController.h"
+#include "toolkit/ScreenLook.h"
 
 using namespace platform;
 
@@ -95,6 +99,35 @@ TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
     first->playbackDidFinish();
     advance(1);
     EXPECT_FALSE(single->presentedViewController()) << "shown again after the film: not again";
+    window->setRootViewController(nullptr);
+}
+
+TEST_F(MediaTest, TheMenuPanelsOpenTheGalleryAndTheFilmOnceStretched) {
+    useDemoConfig();
+    makeWindow();
+    auto menu = std::make_shared<MediaGalleryViewController>();
+    auto navigation = std::make_shared<UINavigationController>();
+    navigation->pushViewController(menu, false);
+    window->setRootViewController(navigation);
+    advance(1);
+    ASSERT_TRUE(menu->galleryTile());
+    ASSERT_TRUE(menu->videoTile());
+    EXPECT_EQ(menu->galleryTile()->title(), ScreenLook::localized("gallery"));
+    EXPECT_EQ(menu->videoTile()->title(), ScreenLook::localized("video"));
+
+    menu->cellWasTouched(*menu->galleryTile());
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "nothing before the panel has stretched";
+    advance(1);
+    ASSERT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<JsonPhotoViewController>(navigation->viewControllers().back()));
+    navigation->popViewControllerAnimated(false);
+    advance(1);
+
+    menu->cellWasTouched(*menu->videoTile());
+    advance(1);
+    auto player = std::dynamic_pointer_cast<CustomMoviePlayerViewController>(menu->presentedViewController());
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->isReady());
     window->setRootViewController(nullptr);
 }
 

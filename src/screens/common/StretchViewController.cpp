@@ -1,7 +1,7 @@
-#include "screens/catalog/StretchViewController.h"
+#include "screens/common/StretchViewController.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
-#include "screens/catalog/StretchViewCell.h"
+#include "screens/common/StretchViewCell.h"
 
 StretchViewController::StretchViewController() = default;
 StretchViewController::~StretchViewController() = default;

@@ -78,9 +78,7 @@ TEST_F(StartupTest, EveryClassTheDemoConfigurationNamesResolves) {
 
 // The screens of the router's map that are not built yet. A screen leaves this table in the commit that
 // registers it; once the table is empty, every screen the router can open is there.
-const std::set<std::string> kScreensToCome = {
-    "DepartmentTableController", "ZoomifyViewController",
-};
+const std::set<std::string> kScreensToCome = {};
 
 TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {
     registerApplicationClasses();

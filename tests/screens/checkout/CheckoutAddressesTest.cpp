@@ -98,9 +98,7 @@ protected:
         processor->setWithCheckout(true);
     }
     void TearDown() override {
-        if (navigation) navigation->setViewControllers({}, false);
-        platform::URLNavigator::shared().removeAllViewControllers();
-        platform::URLNavigator::shared().setWindow(nullptr);
+        checkouttest::dismissSteps(navigation);
         CheckoutAddressDetailViewController::setPeoplePickerMaker(nullptr);
         ScreensTest::TearDown();
     }
@@ -112,17 +110,8 @@ protected:
     }
     template <class T>
     std::shared_ptr<T> show(uint32_t state) {
-        processor->processorStack().setState(state);
-        auto screen = std::make_shared<T>();
-        screen->initWithModel(model, processor);
         makeWindow();
-        navigation = std::make_shared<platform::UINavigationController>();
-        navigation->pushViewController(screen, false);
-        platform::URLNavigator::shared().setWindow(window);
-        platform::URLNavigator::shared().setRootViewController(navigation);
-        advance(1);
-        screen->tableView()->layoutIfNeeded();
-        return screen;
+        return checkouttest::showStep<T>(processor, model, state, window, navigation);
     }
     std::shared_ptr<CheckoutAddressListViewController> showList() {
         return show<CheckoutAddressListViewController>(P::kStateAddressList);

@@ -93,25 +93,14 @@ protected:
         useDemoConfig();
     }
     void TearDown() override {
-        if (navigation) navigation->setViewControllers({}, false);
-        platform::URLNavigator::shared().removeAllViewControllers();
-        platform::URLNavigator::shared().setWindow(nullptr);
+        checkouttest::dismissSteps(navigation);
         ScreensTest::TearDown();
     }
     // A new step of the class for the processor's model in the state, shown in a navigation controller.
     template <class T>
     std::shared_ptr<T> show(uint32_t state) {
-        processor->processorStack().setState(state);
-        auto screen = std::make_shared<T>();
-        screen->initWithModel(model, processor);
         makeWindow();
-        navigation = std::make_shared<platform::UINavigationController>();
-        navigation->pushViewController(screen, false);
-        platform::URLNavigator::shared().setWindow(window);
-        platform::URLNavigator::shared().setRootViewController(navigation);
-        advance(1);
-        screen->tableView()->layoutIfNeeded();
-        return screen;
+        return checkouttest::showStep<T>(processor, model, state, window, navigation);
     }
     // The label of each row of the section and whether it is ticked ("*") or greyed ("-").
     template <class T>
@@ -128,10 +117,6 @@ protected:
             rows.push_back(text);
         }
         return rows;
-    }
-    std::string lastAlertMessage() const {
-        const auto& history = platform::UIAlertBase::history();
-        return history.empty() ? "" : history.back().message;
     }
 
     std::shared_ptr<LateStepsHost> host = std::make_shared<LateStepsHost>();
@@ -375,7 +360,7 @@ TEST_F(CheckoutLateStepsTest, PaymentTicksTheSelectionOrTheFirstMethod) {
     EXPECT_EQ(rowsOf(*screen, 1), (Strings{ZDRLocalizedString("payment_method_invoice") + "*",
                                             ZDRLocalizedString("payment_method_einvoice")}));
     EXPECT_TRUE(screen->paymentDataIsOk() == false);
-    EXPECT_EQ(lastAlertMessage(), ZDRLocalizedString("payment_method_missing"));
+    EXPECT_EQ(checkouttest::lastAlertMessage(), ZDRLocalizedString("payment_method_missing"));
 }
 
 TEST_F(CheckoutLateStepsTest, PaymentManagesTheStoredCardsInEditMode) {
@@ -440,7 +425,7 @@ TEST_F(CheckoutLateStepsTest, PaymentManagesTheStoredCardsInEditMode) {
     screen->doneButtonAction();
     advance(CheckoutPaymentViewController::kReloadDelay);
     EXPECT_EQ(screen->tableViewMode(), 2);
-    EXPECT_EQ(lastAlertMessage(), ZDRLocalizedString("payment_method_missing"));
+    EXPECT_EQ(checkouttest::lastAlertMessage(), ZDRLocalizedString("payment_method_missing"));
 }
 
 TEST_F(CheckoutLateStepsTest, ANewCardsIdIsNoStoredMethodsId) {

@@ -51,29 +51,14 @@ protected:
         platform::UIApplication::shared().setStatusBarOrientation(platform::UIInterfaceOrientation::Portrait);
     }
     void TearDown() override {
-        if (navigation) navigation->setViewControllers({}, false);
-        platform::URLNavigator::shared().removeAllViewControllers();
-        platform::URLNavigator::shared().setWindow(nullptr);
+        checkouttest::dismissSteps(navigation);
         ScreensTest::TearDown();
     }
     // A new screen of the class for the processor's model, shown in a navigation controller of a key window.
     template <class T>
     std::shared_ptr<T> show(uint32_t state = P::kStateDeliveryMethod) {
-        processor->processorStack().setState(state);
-        auto screen = std::make_shared<T>();
-        screen->initWithModel(model, processor);
         makeWindow();
-        navigation = std::make_shared<platform::UINavigationController>();
-        navigation->pushViewController(screen, false);
-        platform::URLNavigator::shared().setWindow(window);
-        platform::URLNavigator::shared().setRootViewController(navigation);
-        advance(1);
-        screen->tableView()->layoutIfNeeded();
-        return screen;
-    }
-    std::string lastAlertMessage() const {
-        const auto& history = platform::UIAlertBase::history();
-        return history.empty() ? "" : history.back().message;
+        return checkouttest::showStep<T>(processor, model, state, window, navigation);
     }
 
     checkouttest::ScopedModelHost scoped;
@@ -118,7 +103,7 @@ TEST_F(CheckoutStepsTest, WithoutAMethodToChooseNextStaysAndSaysSo) {
     screen->nextButtonAction();
     EXPECT_TRUE(processor->moves.empty());
     EXPECT_FALSE(model->selectedDeliveryMethodId());
-    EXPECT_EQ(lastAlertMessage(), ZDRLocalizedString("delivery_method_missing"));
+    EXPECT_EQ(checkouttest::lastAlertMessage(), ZDRLocalizedString("delivery_method_missing"));
 }
 
 TEST_F(CheckoutStepsTest, PartDeliveryOpensOnTheLastChoiceAndStoresTheNewOne) {
@@ -210,7 +195,7 @@ TEST_F(CheckoutStepsTest, AnOrderCommentKeepsToItsMaximumAndNoMaximumIsNoLimit) 
     platform::UIAlertBase::clearHistory();
     for (char typed : full + "y") cell->textField()->insertText(std::string(1, typed));
     EXPECT_EQ(model->orderComments()[0]->text(), full);
-    EXPECT_EQ(lastAlertMessage(), formatWithObjects(ZDRLocalizedString("max_length_is"), {"64"}));
+    EXPECT_EQ(checkouttest::lastAlertMessage(), formatWithObjects(ZDRLocalizedString("max_length_is"), {"64"}));
 
     // A multi-line comment of the shop without a maximum takes any length, new lines included.
     CheckoutTableViewCellConfiguration record;

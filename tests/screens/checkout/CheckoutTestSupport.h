@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 #include "model/RAddress.h"
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIWindow.h"
+#include "platform/ui/URLNavigator.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "webservice/LoaderHost.h"
 
@@ -108,5 +115,37 @@ public:
     ~ScopedModelHost() { CheckoutModelHost::setShared(nullptr); }
     std::shared_ptr<FakeModelHost> host = std::make_shared<FakeModelHost>();
 };
+
+// A new step screen of class T for the processor's model, the processor in `state`: pushed onto a new navigation
+// controller (kept in `navigation`) that becomes the navigator's root in `window`, laid out after a second of
+// the main loop.
+template <class T, class Processor, class Model>
+std::shared_ptr<T> showStep(const std::shared_ptr<Processor>& processor, const std::shared_ptr<Model>& model, uint32_t state,
+                            const std::shared_ptr<platform::UIWindow>& window,
+                            std::shared_ptr<platform::UINavigationController>& navigation) {
+    processor->processorStack().setState(state);
+    auto screen = std::make_shared<T>();
+    screen->initWithModel(model, processor);
+    navigation = std::make_shared<platform::UINavigationController>();
+    navigation->pushViewController(screen, false);
+    platform::URLNavigator::shared().setWindow(window);
+    platform::URLNavigator::shared().setRootViewController(navigation);
+    platform::RunLoop::main()->runFor(platform::Clock::fromSeconds(1));
+    screen->tableView()->layoutIfNeeded();
+    return screen;
+}
+
+// Takes the shown steps away again and lets go of the window.
+inline void dismissSteps(const std::shared_ptr<platform::UINavigationController>& navigation) {
+    if (navigation) navigation->setViewControllers({}, false);
+    platform::URLNavigator::shared().removeAllViewControllers();
+    platform::URLNavigator::shared().setWindow(nullptr);
+}
+
+// The message of the last alert shown, empty when none was.
+inline std::string lastAlertMessage() {
+    const auto& history = platform::UIAlertBase::history();
+    return history.empty() ? "" : history.back().message;
+}
 
 }  // namespace checkouttest

@@ -75,6 +75,12 @@ void drawPositionPrice(CGContext& context, const RPrice& price, double x, double
     strokeLine(context, x + width - struck, x + width, top + kRebateTop + 21, black());
 }
 
+bool pricesVisible() {
+    auto services = ModelServices::shared();
+    auto user = services ? services->lUser() : nullptr;
+    return !user || user->isPriceVisible();
+}
+
 }  // namespace cellprices
 
 CustomArticleCell::CustomArticleCell() = default;
@@ -177,7 +183,7 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
     auto bound = aggregate();
     auto price = bound ? listcell::price(*bound) : nullptr;
     const RPrice* effective = price ? price->totalPrice() : nullptr;
-    if (!effective) return;
+    if (!effective || !cellprices::pricesVisible()) return;
     double D = (bounds.size.width - 113) / 2 - 10;
     double right = 2 * D + 61;
     if (effective->isRebate()) {

@@ -89,8 +89,10 @@ std::string scaleStepsText(AggregateObject& aggregate, double width);
 // A scale price's base price line ("price.singlePrice"), or empty for another price.
 std::string scaleBaseText(AggregateObject& aggregate);
 // The price of a position row in the column (x, width) of a row whose content starts at top: a rebate as
-// "<currency> <new>" in red at top + 37 with "<currency> <old>" struck through below it (3 points lower than
-// flush, where the lines touched the description and unit above), any other price as "<currency> <amount>"
-// at top + 44; right-aligned, 14 points.
+// "<currency> <new>" in red at top + 37 (14 points) with "<currency> <old>" struck through below it at top + 52
+// (10 points), any other price as "<currency> <amount>" at top + 44 (14 points); right-aligned.
 void drawPositionPrice(platform::CGContext& context, const RPrice& price, double x, double width, double top);
+// Whether rows show prices: not while the local user hides them, nor while logged out where the shop hides
+// prices then.
+bool pricesVisible();
 }  // namespace cellprices

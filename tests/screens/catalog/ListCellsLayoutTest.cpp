@@ -2,6 +2,7 @@
 // the catalogue row's plain, rebate and scale prices, the position row's prices, the highlight offset, the
 // zebra stripes and what a row without records draws.
 #include <map>
+#include "model/User.h"
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
 #include "platform/ui/RecordingContext.h"
@@ -115,6 +116,38 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     EXPECT_TRUE(screws.count("Euro 24,99"));
     EXPECT_EQ(screws["Euro 24,99"].y, 47);
     EXPECT_TRUE(screws.count("+5 22,99") || screws.count("+5 22,99  +20 19,99"));
+}
+
+TEST_F(ListCellsLayoutTest, RowsLeaveThePricesOutWhileTheUserHidesThem) {
+    launchSynced();
+    auto user = delegate->lUser();
+    ASSERT_NE(user, nullptr);
+    // A shop that lets users hide prices, and a user allowed to see them.
+    const auto shopEnvironment = User::environment();
+    ASSERT_NE(shopEnvironment, nullptr);
+    auto hiding = std::make_shared<UserEnvironment>(*shopEnvironment);
+    hiding->catalogBoolean = [base = shopEnvironment->catalogBoolean](const std::string& name) {
+        return name == "userCanHidePrices" || (base && base(name));
+    };
+    hiding->pricePermissionLevel = [] { return 1; };
+    User::setEnvironment(hiding);
+    user->setPriceHidden(true);
+    auto hammer = textsOf(draw(*articleRow(6), 0, false));
+    EXPECT_TRUE(hammer.count("Claw Hammer")) << "the row itself stays";
+    EXPECT_FALSE(hammer.count("Euro 18,99"));
+    auto rebate = draw(*cellFor("BasketArticlePositionCell", position(3, 4)), 0, false);
+    EXPECT_FALSE(textsOf(rebate).count("Euro 49,99"));
+    EXPECT_TRUE(linesOf(rebate).empty()) << "no struck old price either";
+
+    user->setPriceHidden(false);
+    EXPECT_TRUE(textsOf(draw(*articleRow(6), 0, false)).count("Euro 18,99"));
+    User::setEnvironment(shopEnvironment);
+
+    // The demo shop shows guests no prices.
+    delegate->didLogout();
+    RunLoop::main()->runPending();
+    ASSERT_FALSE(user->isPriceVisible());
+    EXPECT_FALSE(textsOf(draw(*articleRow(6), 0, false)).count("Euro 18,99"));
 }
 
 TEST_F(ListCellsLayoutTest, BackgroundsStripeAndAHighlightedRowMovesDown) {

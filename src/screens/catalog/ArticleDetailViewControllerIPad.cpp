@@ -213,9 +213,28 @@ std::optional<NSIndexPath> ArticleDetailViewControllerIPad::willSelectRowAtIndex
     return path;
 }
 
+bool ArticleDetailViewControllerIPad::instanceLoaded() const {
+    const auto& aggregate = article();
+    return aggregate && aggregate->article() != nullptr;
+}
+
+std::optional<uint32_t> ArticleDetailViewControllerIPad::parentId() const {
+    const auto& aggregate = article();
+    auto record = aggregate ? aggregate->article() : nullptr;
+    return record ? record->parentId() : std::nullopt;
+}
+
+void ArticleDetailViewControllerIPad::updateLayout() {
+    if (!isViewLoaded()) return;
+    tableView()->reloadData();
+    updateCells();
+}
+
 void ArticleDetailViewControllerIPad::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     removeHighlightning();
     if (!ZDRAdditions::isPopover(*this)) setHighlighted(path, table);
+    // The pages right of this one go before the action opens the next.
+    if (auto shell = swipeNavigationDelegate_.lock()) shell->popToController(selfPtr());
     auto record = rowCell(path);
     if (record && record->action()) record->action()->trigger(articleId(), navigationController());
 }

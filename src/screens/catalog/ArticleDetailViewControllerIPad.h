@@ -6,6 +6,7 @@
 #include "screens/catalog/ArticleAvailabilityOverviewCell.h"
 #include "screens/catalog/ArticleDetailViewController.h"
 #include "screens/catalog/CellCache.h"
+#include "shell/SwipeNavigationIPad.h"
 
 // The tablet's article detail (what the article URLs open on the tablet): the drawn tablet top cell as a plain
 // view at the top, below it the price box and the availability box (the box opens the stock per warehouse in a
@@ -20,8 +21,10 @@
 //
 // Rows come from the tablet cell factory through a CellCache, so a row's height is its laid-out view's. A row
 // with an action is highlighted when tapped (not in a popover) and triggers it; a URL action triggers at once
-// and leaves no highlight. The bar keeps the phone's action button and star. Main thread only.
-class ArticleDetailViewControllerIPad : public ArticleDetailViewController {
+// and leaves no highlight. The bar keeps the phone's action button and star. As a page of the swipe shell it
+// names its article and the article's parent department, and before a row's action opens the next page it has
+// the shell drop the pages to its right. Main thread only.
+class ArticleDetailViewControllerIPad : public ArticleDetailViewController, public SwipeNavigationBaseControllerIPad {
 public:
     ArticleDetailViewControllerIPad();
     ~ArticleDetailViewControllerIPad() override;
@@ -32,7 +35,18 @@ public:
 
     double border() const;
     double topCellHeight() const { return topCellHeight_; }
-    bool preventHierarchyRebuild() const { return preventHierarchyRebuild_; }
+    // The swipe shell's page protocol: the article's id, no children, loaded with the article record, the
+    // record's parent department.
+    std::optional<uint32_t> id() const override { return articleId(); }
+    std::vector<uint32_t> childrenIds() const override { return {}; }
+    bool instanceLoaded() const override;
+    std::optional<uint32_t> parentId() const override;
+    bool preventHierarchyRebuild() const override { return preventHierarchyRebuild_; }
+    void setSwipeNavigationDelegate(const std::weak_ptr<SwipeNavigationDelegateIPad>& delegate) override {
+        swipeNavigationDelegate_ = delegate;
+    }
+    // The page frame changed: the table, the top cell and the boxes again.
+    void updateLayout() override;
     // Shows or hides the boxes for the price visibility and the login state, and places the top cell, the boxes
     // and the table.
     void updateCellsWithPrice(bool priceVisible);
@@ -79,4 +93,5 @@ private:
     bool preventHierarchyRebuild_ = false;
     std::optional<platform::NSIndexPath> highlighted_;
     std::weak_ptr<platform::UITableView> highlightedTable_;
+    std::weak_ptr<SwipeNavigationDelegateIPad> swipeNavigationDelegate_;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/ArticleDetailViewCellIPad.h"
 #include "screens/catalog/ArticleDetailViewController.h"
+#include "screens/catalog/ArticleDetailViewControllerIPad.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/CellCache.h"
 #include "screens/catalog/SectionHeaderView.h"
@@ -313,6 +314,37 @@ TEST_F(ArticleDetailCellsTest, TabletSectionHeadersAndCachedRowViews) {
     EXPECT_NE(replaced, view);
     EXPECT_EQ(replaced->cell(), second);
     EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST_F(ArticleDetailCellsTest, TheTabletDetailIsAPageOfTheSwipeShell) {
+    struct Shell : SwipeNavigationDelegateIPad {
+        std::vector<std::shared_ptr<UIViewController>> poppedTo;
+        void popToController(const std::shared_ptr<UIViewController>& controller) override { poppedTo.push_back(controller); }
+    };
+    RArticle::Fields fields;
+    fields.name = "Cordless Drill";
+    fields.parentId = 110;
+    auto given = AggregateArticle::make(12, std::make_shared<RArticle>(fields));
+    auto page = std::make_shared<ArticleDetailViewControllerIPad>();
+    page->initWithArticle("12", {{"article", Value(std::shared_ptr<Object>(given))}, {"preventHierarchyRebuild", Value(true)}});
+    EXPECT_EQ(page->id(), 12u);
+    EXPECT_TRUE(page->childrenIds().empty());
+    EXPECT_TRUE(page->instanceLoaded());
+    EXPECT_EQ(page->parentId(), 110u);
+    EXPECT_TRUE(page->preventHierarchyRebuild());
+
+    // A tapped row has the shell drop the pages right of this one first.
+    auto shell = std::make_shared<Shell>();
+    page->setSwipeNavigationDelegate(shell);
+    page->view();
+    page->didSelectRowAtIndexPath(*page->tableView(), NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_EQ(shell->poppedTo.size(), 1u);
+    EXPECT_EQ(shell->poppedTo[0], page);
+
+    auto bare = std::make_shared<ArticleDetailViewControllerIPad>();
+    bare->initWithArticle("13", {});
+    EXPECT_FALSE(bare->preventHierarchyRebuild());
+    EXPECT_EQ(bare->id(), 13u);
 }
 
 }  // namespace

@@ -603,16 +603,10 @@ DemoSoapServices::Answer DemoSoapServices::logout(const _xmlNode* operation) {
 DemoSoapServices::Answer DemoSoapServices::getDeliveryInformation(const _xmlNode* operation) {
     auto user = sessionUser(operation);
     if (!user) return authenticationFault("Your session has expired. Please log in again.");
-    std::string displayName = *user;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& u : users_)
-            if (u.name == *user && !u.displayName.empty()) displayName = u.displayName;
-    }
     std::string body = "<CheckoutService:getDeliveryInformationResponse><CheckoutService:result>";
     for (const auto& a : addressBook(*user))
         body += "<CheckoutService:deliveryAddress id=\"" + b64(a.id) + "\"><types:person name=\"" +
-                escape(a.name.empty() ? displayName : a.name) + "\"/><types:postalAddress street=\"" + escape(a.street) +
+                escape(a.name) + "\"/><types:postalAddress street=\"" + escape(a.street) +
                 "\" streetNumber=\"" + escape(a.streetNumber) + "\" zip=\"" + escape(a.zip) + "\" town=\"" +
                 escape(a.town) + "\" countryCode=\"" + escape(a.countryCode) + "\"/></CheckoutService:deliveryAddress>";
     for (const auto& m : deliveryMethods())

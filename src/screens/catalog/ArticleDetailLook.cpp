@@ -1,6 +1,7 @@
 #include "screens/catalog/ArticleDetailLook.h"
 #include <algorithm>
 #include "model/AggregateServices.h"
+#include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
 #include "model/RecordContext.h"
 #include "toolkit/ListShopConfig.h"
 
@@ -40,6 +41,13 @@ platform::UIFontPtr previewTitleFont() {
 
 platform::UIFontPtr previewFont() {
     return fontOr(kCatalog, "articleDetailPreviewFont", platform::UIFont::systemFontOfSize(platform::UIFont::kSystemFontSize));
+}
+
+std::shared_ptr<ZDRGroupedTableViewHeaderFactory> sectionHeaderFactory() {
+    auto factory = std::make_shared<ZDRGroupedTableViewHeaderFactory>();
+    if (auto color = colorIfPresent(kShop, "tableSectionTitle")) factory->setTextColor(color);
+    if (auto color = colorIfPresent(kShop, "tableSectionTitleShadow")) factory->setShadowColor(color);
+    return factory;
 }
 
 std::shared_ptr<const RShop> shop() { return aggregates::currentShop(); }

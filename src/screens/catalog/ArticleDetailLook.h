@@ -13,6 +13,8 @@ class RShop;
 // of the shop configuration and the shop: a configured font or colour with the block's own fallback when the
 // key is absent (an absent colour, opaque pure green, counts as absent), the current shop record and the
 // user's preferred warehouse. Read at each call. Main thread only, like the configuration.
+class ZDRGroupedTableViewHeaderFactory;
+
 namespace detaillook {
 
 inline constexpr int kShop = config::kScopeShop;
@@ -28,6 +30,9 @@ bool flag(int scope, const char* name);
 // font size) and "articleDetailPreviewFont" (else the system font of the system font size).
 platform::UIFontPtr previewTitleFont();
 platform::UIFontPtr previewFont();
+// The grouped section headers of the detail and the content pages, in the shop's "tableSectionTitle" and
+// "tableSectionTitleShadow" where configured.
+std::shared_ptr<ZDRGroupedTableViewHeaderFactory> sectionHeaderFactory();
 
 std::shared_ptr<const RShop> shop();
 // The user's preferred warehouse: its index among the shop's warehouses (the records' warehouse choice, the

@@ -270,16 +270,12 @@ std::optional<std::string> ArticleDetailViewController::titleForHeaderInSection(
 }
 
 std::optional<double> ArticleDetailViewController::heightForHeaderInSection(UITableView& table, long section) {
-    viewForHeaderInSection(table, section);
+    if (!headerFactory_) headerFactory_ = detaillook::sectionHeaderFactory();
     return headerFactory_->heightForHeaderInSection(table, section);
 }
 
 std::shared_ptr<UIView> ArticleDetailViewController::viewForHeaderInSection(UITableView& table, long section) {
-    if (!headerFactory_) {
-        headerFactory_ = std::make_shared<ZDRGroupedTableViewHeaderFactory>();
-        if (auto color = detaillook::colorIfPresent(detaillook::kShop, "tableSectionTitle")) headerFactory_->setTextColor(color);
-        if (auto color = detaillook::colorIfPresent(detaillook::kShop, "tableSectionTitleShadow")) headerFactory_->setShadowColor(color);
-    }
+    if (!headerFactory_) headerFactory_ = detaillook::sectionHeaderFactory();
     return headerFactory_->viewForHeaderInSection(table, section);
 }
 

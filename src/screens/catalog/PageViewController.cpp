@@ -181,11 +181,7 @@ std::optional<double> PageViewController::heightForHeaderInSection(UITableView& 
 
 std::shared_ptr<UIView> PageViewController::viewForHeaderInSection(UITableView& table, long section) {
     if (!isCellPage()) return nullptr;
-    if (!headerFactory_) {
-        headerFactory_ = std::make_shared<ZDRGroupedTableViewHeaderFactory>();
-        if (auto color = detaillook::colorIfPresent(detaillook::kShop, "tableSectionTitle")) headerFactory_->setTextColor(color);
-        if (auto color = detaillook::colorIfPresent(detaillook::kShop, "tableSectionTitleShadow")) headerFactory_->setShadowColor(color);
-    }
+    if (!headerFactory_) headerFactory_ = detaillook::sectionHeaderFactory();
     return headerFactory_->viewForHeaderInSection(table, section);
 }
 
@@ -241,8 +237,7 @@ std::shared_ptr<UITableViewCell> PageViewController::cellForRowAtIndexPath(UITab
     auto fill = detaillook::colorOr(detaillook::kCatalog, "articleDetailBackground", UIColor::whiteColor());
     cell->setBackgroundColor(fill);
     if (isCellPage()) {
-        long rows = numberOfRowsInSection(table, path.section);
-        int32_t position = rows == 1 ? 1 : path.row == 0 ? 2 : path.row == rows - 1 ? 4 : 3;
+        int32_t position = ZDRGroupedTableViewCellBackground::positionWithTableView(table, path);
         auto separator = detaillook::colorIfPresent(detaillook::kCatalog, "groupedSeparatorColor");
         auto border = detaillook::colorIfPresent(detaillook::kCatalog, "groupedCornerColor");
         auto background = std::make_shared<ZDRGroupedTableViewCellBackground>(cell->bounds());

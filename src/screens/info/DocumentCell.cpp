@@ -51,8 +51,6 @@ std::shared_ptr<UILabel> documentLabel(int lines, NSLineBreakMode mode) {
     return label;
 }
 
-bool isStoredDocument(int32_t availability) { return availability == 0 || availability == 2; }
-
 // The download and cancel button: a one-segment control whose titles are drawn in the system font of 14 in
 // a teal on a white ground, as the documents' rows want it, whatever the application's segmented controls
 // take otherwise.
@@ -159,7 +157,6 @@ void DocumentCell::stopFollowing() {
     manager_.reset();
 }
 
-std::shared_ptr<DocumentReceiver> DocumentCell::progressReceiver() const { return receiver_; }
 
 void DocumentCell::setContent(const RDocumentInfo& info, const std::string& articleText, int32_t availability,
                               int32_t row, const std::shared_ptr<DocumentsSourceProtocol>& delegate) {
@@ -195,7 +192,7 @@ void DocumentCell::setContent(const RDocumentInfo& info, const std::string& arti
         imageView()->setContentMode(UIViewContentMode::Center);
     }
 
-    bool stored = isStoredDocument(availability);
+    bool stored = isStored(availability);
     setDisclosureIndicatorVisible(stored);
     actionButton_->setHidden(stored);
     progressView_->setHidden(availability != 3);

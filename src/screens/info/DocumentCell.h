@@ -59,10 +59,11 @@ public:
     void updateProgress();
 
     // The subscriber that takes the document's progress reports (from any thread).
-    std::shared_ptr<DocumentReceiver> progressReceiver() const;
 
     uint32_t documentId() const { return documentId_; }
     int32_t availability() const { return availability_; }
+    // Whether an availability means the document's bytes are on the device (0 stored, 2 stored elsewhere).
+    static bool isStored(int32_t availability) { return availability == 0 || availability == 2; }
     int32_t row() const { return row_; }
     const std::shared_ptr<platform::UILabel>& nameLabel() const { return nameLabel_; }
     const std::shared_ptr<platform::UILabel>& articleLabel() const { return articleLabel_; }

@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kDocCellIdentifier = "DocCell";
 constexpr size_t kMaxFileNameBytes = 200;
 
-bool isStoredAvailability(int32_t availability) { return availability == 0 || availability == 2; }
 }  // namespace
 
 std::shared_ptr<DocumentsSource> DocumentsSource::makeForArticle(std::vector<RDocumentsActionItemPtr> items,
@@ -100,7 +99,7 @@ void DocumentsSource::removeDelegate() {
 }
 
 bool DocumentsSource::rowIsStored(long row) const {
-    return row >= 0 && size_t(row) < rows_.size() && isStoredAvailability(rows_[size_t(row)].state.availability);
+    return row >= 0 && size_t(row) < rows_.size() && DocumentCell::isStored(rows_[size_t(row)].state.availability);
 }
 
 std::string DocumentsSource::safeFileName(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "platform/Locale.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"
+#include "screens/checkout/CheckoutDateTableViewCell.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRTableViewDataSource.h"
@@ -22,10 +23,7 @@ std::string identifierText(const Position& position) {
 }  // namespace
 
 std::string CheckoutFullfillmentTableViewDelegate::stringForDate(const std::optional<platform::Date>& date) {
-    if (!date) return {};
-    return platform::DateFormatter(platform::DateFormatter::Style::Long, platform::DateFormatter::Style::None,
-                                   ZDRLocalization::sharedLocalization().locale())
-        .format(*date);
+    return date ? CheckoutDateTableViewCell::textForDate(*date) : std::string();
 }
 
 uint32_t CheckoutFullfillmentTableViewDelegate::totalNumberOfFullments(const Entries& entries) {

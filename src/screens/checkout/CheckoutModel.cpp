@@ -88,21 +88,11 @@ void CheckoutModel::deleteAddress(const std::shared_ptr<RAddress>& address) {
 }
 
 platform::Subscription CheckoutModel::addAddressesListener(const std::shared_ptr<AddressesListener>& listener) {
-    if (!listener) return {};
-    addressesListeners_->push_back(listener);
-    return platform::Subscription([list = std::weak_ptr(addressesListeners_), target = listener.get()] {
-        if (auto held = list.lock())
-            std::erase_if(*held, [target](const auto& weak) {
-                auto entry = weak.lock();
-                return !entry || entry.get() == target;
-            });
-    });
+    return addressesListeners_.addListener(listener);
 }
 
 void CheckoutModel::addressesDidChange() {
-    auto listeners = *addressesListeners_;  // a listener may end its handle while it is told
-    for (const auto& weak : listeners)
-        if (auto listener = weak.lock()) listener->addressesDidChange();
+    addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
 }
 
 std::shared_ptr<RAddress> CheckoutModel::localDeliveryAddress() const {
@@ -144,21 +134,11 @@ void CheckoutModel::setDeliveryMethods(const std::vector<std::shared_ptr<webserv
     if (methods == deliveryMethods_) return;
     deliveryMethods_ = methods;
     didChangeValueForKeyPath("deliveryMethods");
-    auto listeners = *deliveryMethodsListeners_;  // a listener may end its handle while it is told
-    for (const auto& weak : listeners)
-        if (auto listener = weak.lock()) listener->deliveryMethodsDidChange();
+    deliveryMethodsListeners_.notifyListeners([](CheckoutDeliveryMethodsListener& l) { l.deliveryMethodsDidChange(); });
 }
 
 platform::Subscription CheckoutModel::addDeliveryMethodsListener(const std::shared_ptr<CheckoutDeliveryMethodsListener>& listener) {
-    if (!listener) return {};
-    deliveryMethodsListeners_->push_back(listener);
-    return platform::Subscription([list = std::weak_ptr(deliveryMethodsListeners_), target = listener.get()] {
-        if (auto held = list.lock())
-            std::erase_if(*held, [target](const auto& weak) {
-                auto entry = weak.lock();
-                return !entry || entry.get() == target;
-            });
-    });
+    return deliveryMethodsListeners_.addListener(listener);
 }
 
 void CheckoutModel::initializeOrder() { order_ = host_->basketOrder(); }

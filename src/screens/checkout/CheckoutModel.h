@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "platform/KeyValueObserving.h"
+#include "foundation/ZDRListeners.h"
 #include "platform/Subscription.h"
 #include "webservice/CheckoutLoaderModel.h"
 #include "webservice/TypesSchema.h"
@@ -145,12 +146,9 @@ private:
     std::shared_ptr<webservice::types_Order> order_;
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderCommentTemplates_;
     std::vector<std::shared_ptr<webservice::types_DeliveryMethod>> deliveryMethods_;
-    // Shared with the handles, which may outlive the model.
-    std::shared_ptr<std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>>> deliveryMethodsListeners_ =
-        std::make_shared<std::vector<std::weak_ptr<CheckoutDeliveryMethodsListener>>>();
+    ZDRListeners<CheckoutDeliveryMethodsListener> deliveryMethodsListeners_;
     std::vector<LocalAddress> localAddresses_;
     std::vector<std::string> genders_, countryCodes_;
-    std::shared_ptr<std::vector<std::weak_ptr<AddressesListener>>> addressesListeners_ =
-        std::make_shared<std::vector<std::weak_ptr<AddressesListener>>>();
+    ZDRListeners<AddressesListener> addressesListeners_;
     platform::Subscription logout_, storedAddresses_;
 };

@@ -2,6 +2,7 @@
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UITextField.h"
 
 namespace CheckoutOrderCommentLength {
 
@@ -14,26 +15,12 @@ size_t utf16Length(std::string_view text) {
     return units;
 }
 
-namespace {
-
-// The byte offset of the character index (the end for an index past it).
-size_t byteOffset(const std::string& text, size_t characters) {
-    size_t i = 0;
-    for (; i < text.size() && characters > 0; --characters) {
-        ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-}
-
-}  // namespace
-
 bool accepts(const webservice::types_OrderComment& comment, const std::string& text, platform::NSRange range,
              const std::string& replacement) {
     size_t maximum = comment.maxLength().value_or(0);
     if (maximum == 0) return true;
-    size_t from = byteOffset(text, range.location);
-    size_t to = byteOffset(text, range.location + range.length);
+    size_t from = platform::utf8Offset(text, range.location);
+    size_t to = platform::utf8Offset(text, range.location + range.length);
     size_t replaced = utf16Length(std::string_view(text).substr(from, to - from));
     size_t length = utf16Length(text) + utf16Length(replacement) - replaced;
     return length <= maximum;

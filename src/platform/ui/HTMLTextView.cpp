@@ -15,12 +15,14 @@ HTMLTextView::HTMLTextView(const CGRect& frame)
 void HTMLTextView::setAttributedText(HTMLAttributedText text) {
     SC_ASSERT_MAIN_THREAD();
     text_ = std::move(text);
+    laidOut_.reset();
     setNeedsDisplay();
 }
 
 void HTMLTextView::setFont(UIFontPtr font) {
     if (!font) return;
     font_ = std::move(font);
+    laidOut_.reset();
     setNeedsDisplay();
 }
 
@@ -38,6 +40,7 @@ void HTMLTextView::setLinkColor(UIColorPtr color) {
 
 void HTMLTextView::setTextAlignment(NSTextAlignment alignment) {
     alignment_ = alignment;
+    laidOut_.reset();
     setNeedsDisplay();
 }
 
@@ -47,7 +50,8 @@ void HTMLTextView::setDebugFrames(bool on) {
 }
 
 HTMLAttributedText::Layout HTMLTextView::layoutForWidth(double width) const {
-    return text_.layout(font_, width, alignment_);
+    if (!laidOut_ || laidOut_->first != width) laidOut_.emplace(width, text_.layout(font_, width, alignment_));
+    return laidOut_->second;
 }
 
 CGSize HTMLTextView::sizeThatFits(CGSize size) const { return layoutForWidth(size.width).size; }

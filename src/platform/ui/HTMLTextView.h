@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include "platform/ui/HTMLAttributedText.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIView.h"
@@ -29,7 +31,8 @@ public:
     void setDebugFrames(bool on);
     void setLinkHandler(std::function<void(const std::string&)> handler) { linkHandler_ = std::move(handler); }
 
-    // The text laid out within the width (0: no limit).
+    // The text laid out within the width (0: no limit). The last layout is kept for its width until the text,
+    // font or alignment changes, since drawing, touches and sizing all ask for it.
     HTMLAttributedText::Layout layoutForWidth(double width) const;
     CGSize sizeThatFits(CGSize size) const override;
     // The link at a point of the view, empty when none.
@@ -46,6 +49,7 @@ private:
     NSTextAlignment alignment_ = NSTextAlignment::Left;
     bool debugFrames_ = false;
     std::function<void(const std::string&)> linkHandler_;
+    mutable std::optional<std::pair<double, HTMLAttributedText::Layout>> laidOut_;
 };
 
 }  // namespace platform

@@ -31,19 +31,6 @@ void putArticleId(Value::Dictionary& query, std::optional<uint32_t> articleId) {
     if (articleId) query["articleId"] = Value(*articleId);
 }
 
-bool isSchemeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
-
-// The scheme of an address (lower case), or none when the text does not start with one.
-std::optional<std::string> schemeOf(std::string_view text) {
-    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
-    size_t i = 1;
-    while (i < text.size() && isSchemeChar(text[i])) ++i;
-    if (i >= text.size() || text[i] != ':') return std::nullopt;
-    std::string scheme(text.substr(0, i));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return scheme;
-}
-
 // "example.com:8080", "localhost:8080/path": a host and a port, not a scheme ("sms:123" is a scheme).
 bool isHostWithPort(std::string_view text, size_t colon) {
     std::string_view host = text.substr(0, colon);
@@ -67,7 +54,7 @@ std::string trimmed(const std::string& text) {
 }
 
 void refuse(const char* kind, const std::string& text) {
-    auto scheme = schemeOf(trimmed(text));
+    auto scheme = addressScheme(trimmed(text));
     platform::log::write(platform::LogLevel::Warning, std::string("Content action refused to open a ") + kind +
                                                           " address with the scheme \"" + scheme.value_or("") + "\".");
 }
@@ -103,9 +90,20 @@ void openConfirmed(int buttonIndex, const std::string& text, const std::string& 
 
 }  // namespace
 
+std::optional<std::string> addressScheme(std::string_view text) {
+    auto isSchemeChar = [](unsigned char c) { return std::isalnum(c) || c == '+' || c == '-' || c == '.'; };
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    size_t i = 1;
+    while (i < text.size() && isSchemeChar(static_cast<unsigned char>(text[i]))) ++i;
+    if (i >= text.size() || text[i] != ':') return std::nullopt;
+    std::string scheme(text.substr(0, i));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return scheme;
+}
+
 std::optional<std::string> contentExternalURL(const std::string& original, const std::string& prefix) {
     std::string text = trimmed(original);
-    if (auto scheme = schemeOf(text)) {
+    if (auto scheme = addressScheme(text)) {
         if (*scheme == "http" || *scheme == "https" || *scheme == "tel" || *scheme == "mailto") return escapeForURL(text);
         if (!isHostWithPort(text, scheme->size())) return std::nullopt;
     }

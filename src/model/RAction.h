@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "model/RPage.h"
 
@@ -246,6 +247,10 @@ public:
     static RActionPtr readAction(ZDRReader& reader);
     static void writeAction(ZDRWriter& writer, const RAction& action);
 };
+
+// The scheme of an address, lower case: a letter, then letters, digits, "+", "-" or ".", up to the first ":".
+// None when the text does not start with one (a relative reference, a leading blank, an empty scheme).
+std::optional<std::string> addressScheme(std::string_view text);
 
 // The address a call or web action opens for the text it holds: kept when it is an http, https, tel or mailto
 // address, `prefix` and the text when it has no scheme (a host with a port counts as none), none when it has

@@ -4,6 +4,7 @@
 #include <memory>
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
+#include "model/RAction.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
@@ -23,17 +24,6 @@ std::vector<std::string>& schemes() {
 std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
-}
-
-std::string schemeText(const std::string& url) {
-    size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return {};
-    for (size_t i = 0; i < colon; ++i) {
-        unsigned char c = url[i];
-        bool ok = std::isalpha(c) || (i > 0 && (std::isdigit(c) || c == '+' || c == '-' || c == '.'));
-        if (!ok) return {};
-    }
-    return lowered(url.substr(0, colon));
 }
 
 // Opens the address once the user said "open"; lives until the alert is gone.
@@ -63,15 +53,15 @@ void ContentLinkPolicy::setAllowedSchemes(std::vector<std::string> allowed) {
 
 void ContentLinkPolicy::resetAllowedSchemes() { schemes() = defaultSchemes(); }
 
-std::string ContentLinkPolicy::schemeOf(const std::string& url) { return schemeText(url); }
+std::string ContentLinkPolicy::schemeOf(const std::string& url) { return addressScheme(url).value_or(""); }
 
 bool ContentLinkPolicy::isApplicationURL(const std::string& url) {
-    const std::string own = schemeText(ZDRURL::URL(""));
-    return !own.empty() && schemeText(url) == own;
+    const std::string own = schemeOf(ZDRURL::URL(""));
+    return !own.empty() && schemeOf(url) == own;
 }
 
 bool ContentLinkPolicy::isAllowed(const std::string& url) {
-    std::string scheme = schemeText(url);
+    std::string scheme = schemeOf(url);
     if (scheme.empty()) return false;
     const auto& allowed = schemes();
     return std::find(allowed.begin(), allowed.end(), scheme) != allowed.end();
@@ -110,7 +100,7 @@ bool ContentLinkPolicy::follow(const std::string& url) {
         return false;
     }
     // Phone and mail links, and the map service's web links, are the system's; other links open a screen.
-    const std::string scheme = schemeText(url);
+    const std::string scheme = schemeOf(url);
     if (scheme == "tel" || scheme == "mailto" ||
         platform::UIApplication::kindOfURL(url) == platform::UIApplication::URLKind::Map)
         return platform::UIApplication::shared().openURL(url);

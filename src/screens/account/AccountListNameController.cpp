@@ -8,6 +8,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "screens/account/ListNaming.h"
 #include "screens/common/PositionListObject.h"
+#include "screens/common/SaveListPickerRollController.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
 
@@ -42,12 +43,7 @@ std::string AccountListNameController::titleForTextField() const {
 }
 
 long AccountListNameController::indexForName(const std::string& name) {
-    auto services = UserListServices::shared();
-    if (!services) return -1;
-    auto lists = services->shoppingLists();
-    for (size_t i = 0; i < lists.size(); ++i)
-        if (lists[i] && !lists[i]->isReadOnly() && lists[i]->storedName() && *lists[i]->storedName() == name) return long(i);
-    return -1;
+    return listnaming::indexForName(SaveListPickerRollController::writeableShoppingLists(), name);
 }
 
 void AccountListNameController::save() {
@@ -133,15 +129,7 @@ void AccountListNameController::loadView() {
     tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     tableView_->setBackgroundColor(UIColor::clearColor());
     auto self = std::dynamic_pointer_cast<AccountListNameController>(shared_from_this());
-    textField_ = std::make_shared<UITextField>();
-    textField_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    textField_->setDelegate(self);
-    textField_->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
-    textField_->setAutocapitalizationType(UITextAutocapitalizationType::Sentences);
-    textField_->setAutocorrectionType(UITextAutocorrectionType::No);
-    textField_->setReturnKeyType(UIReturnKeyType::Go);
-    textField_->setPlaceholder(localized("enter_list_name"));
-    textField_->setTextColor(color("textColor", config::kScopeAccount));
+    textField_ = listnaming::makeNameField(self);
     setThemedBackground("newList");
     view()->addSubview(tableView_);
     tableView_->setDataSource(self);

@@ -39,7 +39,7 @@ public:
 
     std::string titleForNavigationBar() const;
     std::string titleForTextField() const;
-    // The index of the first writable list of that exact name among the user's lists, -1 when none.
+    // The index of the first list of that exact name among the user's writable lists, -1 when none.
     static long indexForName(const std::string& name);
     void save();
     void cancel();

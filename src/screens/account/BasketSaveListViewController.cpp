@@ -182,28 +182,15 @@ bool BasketSaveListViewController::textFieldShouldReturn(UITextField&) {
 
 // ---- View
 
-std::shared_ptr<UITextField> BasketSaveListViewController::makeTextField() {
-    auto field = std::make_shared<UITextField>();
-    field->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    field->setDelegate(std::dynamic_pointer_cast<BasketSaveListViewController>(shared_from_this()));
-    field->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
-    field->setAutocapitalizationType(UITextAutocapitalizationType::Sentences);
-    field->setAutocorrectionType(UITextAutocorrectionType::No);
-    field->setReturnKeyType(UIReturnKeyType::Go);
-    field->setPlaceholder(localized("enter_list_name"));
-    field->setTextColor(color("textColor", config::kScopeAccount));
-    return field;
-}
-
 void BasketSaveListViewController::loadView() {
     ScreenViewController::loadView();
     tableView_ = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Grouped);
     tableView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     tableView_->setBackgroundColor(UIColor::clearColor());
-    textField_ = makeTextField();
+    auto self = std::dynamic_pointer_cast<BasketSaveListViewController>(shared_from_this());
+    textField_ = listnaming::makeNameField(self);
     setThemedBackground("saveList");
     view()->addSubview(tableView_);
-    auto self = std::dynamic_pointer_cast<BasketSaveListViewController>(shared_from_this());
     tableView_->setDataSource(self);
     tableView_->setTableDelegate(self);
 }

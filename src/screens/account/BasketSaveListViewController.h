@@ -72,7 +72,6 @@ public:
 
 private:
     ZDRGroupedTableViewHeaderFactory& tableViewHeaderFactory();
-    std::shared_ptr<platform::UITextField> makeTextField();
 
     std::shared_ptr<ShoppingList> shoppingList_;
     std::vector<std::shared_ptr<ShoppingList>> writeableLists_;

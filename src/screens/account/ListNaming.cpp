@@ -1,5 +1,9 @@
 #include "screens/account/ListNaming.h"
 #include "model/ShoppingList.h"
+#include "platform/ui/UITextField.h"
+#include "toolkit/ScreenLook.h"
+
+using namespace platform;
 
 namespace listnaming {
 
@@ -15,6 +19,19 @@ long indexForName(const std::vector<std::shared_ptr<ShoppingList>>& lists, const
     for (size_t i = 0; i < lists.size(); ++i)
         if (lists[i] && lists[i]->storedName() && *lists[i]->storedName() == name) return long(i);
     return -1;
+}
+
+std::shared_ptr<UITextField> makeNameField(const std::shared_ptr<UITextFieldDelegate>& delegate) {
+    auto field = std::make_shared<UITextField>();
+    field->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    field->setDelegate(delegate);
+    field->setContentVerticalAlignment(UIControlContentVerticalAlignment::Center);
+    field->setAutocapitalizationType(UITextAutocapitalizationType::Sentences);
+    field->setAutocorrectionType(UITextAutocorrectionType::No);
+    field->setReturnKeyType(UIReturnKeyType::Go);
+    field->setPlaceholder(ScreenLook::localized("enter_list_name"));
+    field->setTextColor(ScreenLook::color("textColor", config::kScopeAccount));
+    return field;
 }
 
 }  // namespace listnaming

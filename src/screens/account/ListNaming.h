@@ -4,14 +4,22 @@
 #include <vector>
 
 class ShoppingList;
+namespace platform {
+class UITextField;
+class UITextFieldDelegate;
+}  // namespace platform
 
-// What the screens that save positions into a shopping list share: a typed name as it is stored, and the
-// user's writable list that already has it. Main thread (the lists are).
+// What the screens that save positions into a shopping list share: a typed name as it is stored, the user's
+// writable list that already has it, and the field the name is typed into. Main thread (the lists and the views
+// are).
 namespace listnaming {
 
 // The text without white space and line breaks at both ends.
 std::string trimmedName(const std::string& text);
 // The index of the first list of exactly that name (case and all), -1 when none.
 long indexForName(const std::vector<std::shared_ptr<ShoppingList>>& lists, const std::string& name);
+// The name field of a naming row: as wide as its row, "enter_list_name" as its placeholder, sentences
+// capitalised, no autocorrection, the return key says Go; the delegate hears its editing and return key.
+std::shared_ptr<platform::UITextField> makeNameField(const std::shared_ptr<platform::UITextFieldDelegate>& delegate);
 
 }  // namespace listnaming

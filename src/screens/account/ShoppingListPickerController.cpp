@@ -35,11 +35,8 @@ long ShoppingListPickerController::indexForName(const std::string& name) {
     return listnaming::indexForName(writeableShoppingListsNotCached(), name);
 }
 
-bool ShoppingListPickerController::objectIsElementOf(const Position& position, const std::vector<PositionPtr>& positions) {
-    if (!position.ident()) return false;
-    for (const auto& other : positions)
-        if (other && other->ident() && other->ident()->identifier() == position.ident()->identifier()) return true;
-    return false;
+bool ShoppingListPickerController::objectIsElementOf(const Position& position, const PositionList& list) {
+    return list.indexForIdent(position.ident()) != PositionList::kNotFound;
 }
 
 std::optional<std::string> ShoppingListPickerController::titleForRow(UIPickerView&, long row, long) {
@@ -69,7 +66,7 @@ void ShoppingListPickerController::save(long index) {
     }
     auto& list = lists[size_t(index)];
     for (const auto& position : positions_)
-        if (position && !objectIsElementOf(*position, list->positions()))
+        if (position && !objectIsElementOf(*position, *list))
             list->insertObjectInPositionsAtIndex(position->positionWithNumber(position->number()), 0);
     if (auto services = UserListServices::shared()) services->storeShoppingList(list);
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/UITableView.h"
 #include "toolkit/ScreenViewController.h"
 
+class PositionList;
 class ShoppingList;
 class ZDRButton;
 
@@ -67,7 +68,7 @@ public:
     // The lists on the wheel: read at the first request after an appearance.
     const std::vector<std::shared_ptr<ShoppingList>>& writeableShoppingLists();
     // The list holds a position of the same article (the same key) already.
-    static bool objectIsElementOf(const Position& position, const std::vector<PositionPtr>& positions);
+    static bool objectIsElementOf(const Position& position, const PositionList& list);
 
     const std::shared_ptr<platform::UIPickerView>& pickerView() const { return pickerView_; }
     const std::shared_ptr<ZDRButton>& newListButton() const { return newListButton_; }

@@ -8,9 +8,9 @@
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
-#include "screens/DemoCatalogueFixture.h"
 #include "screens/account/AccountListController.h"
 #include "screens/account/AccountModifyController.h"
+#include "screens/account/AccountScreensFixture.h"
 #include "screens/account/CurrencyViewController.h"
 #include "screens/common/AccountListDetailController.h"
 #include "shell/ZDRURL.h"
@@ -34,15 +34,13 @@ TEST(CurrencyRows, TitleAndRateTexts) {
     }
 }
 
-class AccountListsTest : public screenstest::DemoCatalogueFixture {
+class AccountListsTest : public screenstest::AccountScreensFixture {
 protected:
     template <class Screen>
     std::shared_ptr<Screen> open(const std::string& path) {
         auto root = std::make_shared<UIViewController>();
         navigation = UINavigationController::withRoot(root);
-        auto top = delegate->window()->rootViewController();
-        while (top->presentedViewController()) top = top->presentedViewController();
-        top->presentViewController(navigation, false);
+        presentOnTop(navigation);
         auto screen = std::make_shared<Screen>();
         screen->initWithNavigatorURL(ZDRURL::URL(path), {});
         navigation->pushViewController(screen, false);

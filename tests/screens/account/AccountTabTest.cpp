@@ -2,14 +2,14 @@
 // user sees and where the rows lead (logout after the question, the orders after their states were read again),
 // and the tablet's two sections.
 #include "model/Order.h"
-#include "platform/ClassRegistry.h"
 #include "model/UserLists.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
-#include "screens/DemoCatalogueFixture.h"
 #include "screens/account/AccountController.h"
 #include "screens/account/AccountControllerIPad.h"
 #include "screens/account/AccountListController.h"
+#include "screens/account/AccountScreensFixture.h"
 #include "shell/SyncProcessor.h"
 #include "shell/ZDRURL.h"
 
@@ -73,10 +73,10 @@ public:
     static inline std::vector<uint32_t> started;
 };
 
-class AccountTabTest : public screenstest::DemoCatalogueFixture {
+class AccountTabTest : public screenstest::AccountScreensFixture {
 protected:
     void SetUp() override {
-        DemoCatalogueFixture::SetUp();
+        AccountScreensFixture::SetUp();
         ClassRegistry::shared().add<RecordingSyncProcessor>("CustomSyncProcessor", "SyncProcessor");
         SyncProcessor::resetInstance();
         RecordingSyncProcessor::started.clear();
@@ -84,13 +84,11 @@ protected:
     void TearDown() override {
         ClassRegistry::shared().unregisterClass("CustomSyncProcessor");
         SyncProcessor::resetInstance();
-        DemoCatalogueFixture::TearDown();
+        AccountScreensFixture::TearDown();
     }
     std::shared_ptr<UINavigationController> showInNavigation(const std::shared_ptr<UIViewController>& screen) {
         auto navigation = UINavigationController::withRoot(screen);
-        auto top = delegate->window()->rootViewController();
-        while (top->presentedViewController()) top = top->presentedViewController();
-        top->presentViewController(navigation, false);
+        presentOnTop(navigation);
         RunLoop::main()->runPending();
         return navigation;
     }

@@ -9,16 +9,16 @@
 #include "model/UserLists.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
-#include "screens/DemoCatalogueFixture.h"
+#include "screens/account/AccountScreensFixture.h"
 #include "screens/common/AccountListDetailController.h"
-#include "screens/common/SaveListPickerRollController.h"
 #include "screens/common/PositionListObject.h"
+#include "screens/common/SaveListPickerRollController.h"
 
 using namespace platform;
 
 namespace {
 
-class ListDetailTest : public screenstest::DemoCatalogueFixture {
+class ListDetailTest : public screenstest::AccountScreensFixture {
 protected:
     // A list of the user's, stored, with these (article id, quantity) positions.
     std::shared_ptr<ShoppingList> storedList(const std::string& name, std::vector<std::pair<uint32_t, uint32_t>> positions,
@@ -41,9 +41,7 @@ protected:
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithMode:query:", {mode}, {{"list", PositionListObject::value(list)}}));
         navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());
         // Over the running application's topmost screen, as a list opened from the account tab would be.
-        auto top = delegate->window()->rootViewController();
-        while (top->presentedViewController()) top = top->presentedViewController();
-        top->presentViewController(navigation, false);
+        presentOnTop(navigation);
         navigation->pushViewController(screen, false);
         RunLoop::main()->runPending();
         // The rows' stock records arrive on the main loop.

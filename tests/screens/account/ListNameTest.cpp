@@ -4,24 +4,22 @@
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "platform/ui/UINavigationController.h"
-#include "screens/DemoCatalogueFixture.h"
 #include "screens/account/AccountListNameController.h"
+#include "screens/account/AccountScreensFixture.h"
 #include "screens/common/PositionListObject.h"
 
 using namespace platform;
 
 namespace {
 
-class ListNameTest : public screenstest::DemoCatalogueFixture {
+class ListNameTest : public screenstest::AccountScreensFixture {
 protected:
     std::shared_ptr<AccountListNameController> open(const NavigatorQuery& query, bool rename = false) {
         auto screen = std::make_shared<AccountListNameController>();
         if (rename) EXPECT_TRUE(screen->initWithNavigatorSelector("initWithShoppingList:query:", {"x"}, query));
         else screen->initWithNavigatorURL("shopclient://account/newList", query);
         auto navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());
-        auto top = delegate->window()->rootViewController();
-        while (top->presentedViewController()) top = top->presentedViewController();
-        top->presentViewController(navigation, false);
+        presentOnTop(navigation);
         navigation->pushViewController(screen, false);
         RunLoop::main()->runPending();
         return screen;

@@ -6,11 +6,11 @@
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
-#include "platform/ui/UINavigationController.h"
-#include "screens/DemoCatalogueFixture.h"
-#include "screens/common/AccountListDetailController.h"
-#include "screens/checkout/BasketViewControllerIPad.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/account/AccountScreensFixture.h"
+#include "screens/checkout/BasketViewControllerIPad.h"
+#include "screens/common/AccountListDetailController.h"
 #include "screens/common/PositionListObject.h"
 #include "toolkit/ScreenLook.h"
 #include "toolkit/TableModelViewController.h"
@@ -25,10 +25,10 @@ struct Device {
 };
 void PrintTo(const Device& d, std::ostream* out) { *out << d.name; }
 
-class ListPicturesTest : public screenstest::DemoCatalogueFixture, public ::testing::WithParamInterface<Device> {
+class ListPicturesTest : public screenstest::AccountScreensFixture, public ::testing::WithParamInterface<Device> {
 protected:
     void SetUp() override {
-        DemoCatalogueFixture::SetUp();
+        AccountScreensFixture::SetUp();
         if (GetParam().tablet) {
             DeviceProfile::setCurrent(DeviceProfile::tablet());
             UIScreen::mainScreen()->reset();
@@ -38,9 +38,7 @@ protected:
     void show(const std::shared_ptr<UIViewController>& screen) {
         auto navigation = UINavigationController::withRoot(screen);
         navigation->navigationBar()->setTintColor(ScreenLook::color("navigationBarTint"));
-        auto top = delegate->window()->rootViewController();
-        while (top->presentedViewController()) top = top->presentedViewController();
-        top->presentViewController(navigation, false);
+        presentOnTop(navigation);
         // The rows' records arrive on the main loop, then the rows draw.
         auto list = std::dynamic_pointer_cast<TableModelViewController>(screen);
         RunLoop::runUntil([&] {

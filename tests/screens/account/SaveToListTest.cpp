@@ -7,7 +7,7 @@
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "platform/ui/UINavigationController.h"
-#include "screens/DemoCatalogueFixture.h"
+#include "screens/account/AccountScreensFixture.h"
 #include "screens/account/BasketSaveListViewController.h"
 #include "screens/account/ShoppingListPickerController.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
@@ -19,7 +19,7 @@ namespace {
 
 using Quantities = std::map<uint32_t, uint32_t>;  // article id → quantity
 
-class SaveToListTest : public screenstest::DemoCatalogueFixture {
+class SaveToListTest : public screenstest::AccountScreensFixture {
 protected:
     std::shared_ptr<ShoppingList> storedList(const std::string& name, Quantities positions, bool readOnly = false) {
         auto list = std::make_shared<ShoppingList>(name);
@@ -42,9 +42,7 @@ protected:
     std::shared_ptr<BasketSaveListViewController> open(const NavigatorQuery& query = {}) {
         auto screen = std::make_shared<BasketSaveListViewController>();
         screen->initWithNavigatorURL("shopclient://list/savetolist", query);
-        auto top = delegate->window()->rootViewController();
-        while (top->presentedViewController()) top = top->presentedViewController();
-        top->presentViewController(UINavigationController::withRoot(screen), false);
+        presentOnTop(UINavigationController::withRoot(screen));
         RunLoop::main()->runPending();
         return screen;
     }
@@ -176,9 +174,7 @@ protected:
         for (auto id : articles) positions.push_back(std::make_shared<ArticlePosition>(id, 1));
         picker->setPositions(positions);
         picker->setDelegate(presenter);
-        auto top = delegate->window()->rootViewController();
-        while (top->presentedViewController()) top = top->presentedViewController();
-        top->presentViewController(UINavigationController::withRoot(picker), false);
+        presentOnTop(UINavigationController::withRoot(picker));
         RunLoop::main()->runPending();
         return picker;
     }

@@ -150,8 +150,24 @@ int AccountController::sectionTypeForIndex(long index) const {
     return type == kSectionLists || type == kSectionSettings ? int(type) : kSectionAccount;
 }
 
+const std::vector<int>& AccountController::rowsOfSectionType(int sectionType) const {
+    if (!rows_) {
+        const Conditions conditions = currentConditions();
+        rows_.emplace();
+        for (int type : {kSectionAccount, kSectionLists, kSectionSettings})
+            (*rows_)[size_t(type)] = rowTypesForSection(type, conditions);
+    }
+    static const std::vector<int> kNoRows;
+    return sectionType >= 0 && size_t(sectionType) < rows_->size() ? (*rows_)[size_t(sectionType)] : kNoRows;
+}
+
+void AccountController::reloadRows() {
+    rows_.reset();
+    if (tableView_) tableView_->reloadData();
+}
+
 int AccountController::cellTypeForIndexPath(const NSIndexPath& path) const {
-    auto rows = rowTypesForSection(sectionTypeForIndex(path.section), currentConditions());
+    const auto& rows = rowsOfSectionType(sectionTypeForIndex(path.section));
     if (path.row < 0 || size_t(path.row) >= rows.size()) return kRowNone;
     return rows[size_t(path.row)];
 }
@@ -199,7 +215,7 @@ std::string AccountController::detailTextForType(int type) const {
 // ---- Table
 
 long AccountController::numberOfRowsInSection(UITableView&, long section) {
-    return long(rowTypesForSection(sectionTypeForIndex(section), currentConditions()).size());
+    return long(rowsOfSectionType(sectionTypeForIndex(section)).size());
 }
 
 std::shared_ptr<UITableViewCell> AccountController::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
@@ -255,7 +271,7 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
         case kRowHidePrices: {
             auto services = ModelServices::shared();
             if (auto user = services ? services->lUser() : nullptr) user->setPriceHidden(!user->priceHiddenFlag());
-            if (tableView_) tableView_->reloadData();
+            reloadRows();
             break;
         }
         case kRowShopSelection:
@@ -386,11 +402,11 @@ void AccountController::setNormalMode() {
 // ---- Login listener
 
 void AccountController::didLogin() {
-    if (tableView_) tableView_->reloadData();
+    reloadRows();
 }
 
 void AccountController::didLogout() {
-    if (tableView_) tableView_->reloadData();
+    reloadRows();
 }
 
 // ---- View
@@ -414,5 +430,5 @@ void AccountController::viewDidLoad() {
 void AccountController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
-    if (tableView_) tableView_->reloadData();
+    reloadRows();
 }

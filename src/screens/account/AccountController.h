@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@ class ZDRActivityBarButtonItem;
 // The root of the account tab ("account/overview"): a grouped table of menu rows in up to three sections
 // (account: log in or out, delivery addresses; lists: shopping lists, orders, data sheets; settings: hide prices,
 // shop and language, information, synchronise, currency). Which rows show follows the login state and the shop's
-// switches at each reload; every appearance and every login or logout reloads. Rows open the sync processor's
+// switches as they are at each reload (the rows are worked out at the first question after it and kept until the
+// next); every appearance, every login or logout and the hide-prices switch reload. Rows open the sync processor's
 // login, logout, shop and sync flows, the checkout processor's delivery addresses, the list overview, the
 // documents, the information menu and the currency choice.
 //
@@ -126,6 +128,10 @@ protected:
 
 private:
     void makeTabItems();
+    // The present rows of a section type, worked out once per reload.
+    const std::vector<int>& rowsOfSectionType(int sectionType) const;
+    // Forgets the rows and reloads the table.
+    void reloadRows();
     // Runs after the activity mode showed: the stored orders are read again, then the orders open.
     void refreshOrderStates();
 
@@ -133,6 +139,8 @@ private:
     bool hasUserAccount_ = false;
     bool showCurrencySelection_ = false;
     platform::CGSize iconSize_{0, 0};
+    // The rows of each section type as the table shows them; none until asked after a reload.
+    mutable std::optional<std::array<std::vector<int>, 3>> rows_;
     std::optional<platform::NSIndexPath> loginIndexPath_;
     std::shared_ptr<platform::UIView> viewGlassPane_, tabBarGlassPane_;
     std::shared_ptr<ZDRActivityBarButtonItem> activityButton_;

@@ -19,14 +19,10 @@ using namespace platform;
 
 namespace {
 
-UserListServices::List<Order> overviewOrders() {
-    auto lists = UserListServices::shared();
-    return lists ? lists->orders() : UserListServices::List<Order>{};
-}
-
-UserListServices::List<ShoppingList> overviewLists() {
-    auto lists = UserListServices::shared();
-    return lists ? lists->shoppingLists() : UserListServices::List<ShoppingList>{};
+// The item of a row, none outside the rows.
+template <class Item>
+std::shared_ptr<Item> overviewItemAt(const UserListServices::List<Item>& items, long row) {
+    return row >= 0 && size_t(row) < items.size() ? items[size_t(row)] : nullptr;
 }
 
 Locale overviewLocale() {
@@ -64,8 +60,26 @@ std::pair<std::string, std::string> AccountListController::textsForOrder(const O
     return {date, time.format(order.date())};
 }
 
-long AccountListController::rowCount() const {
-    return long(mode_ == kModeOrders ? overviewOrders().size() : overviewLists().size());
+// ---- The rows
+
+const AccountListController::Shown& AccountListController::shown() {
+    if (!shown_) {
+        shown_.emplace();
+        if (auto services = UserListServices::shared()) {
+            if (mode_ == kModeOrders) shown_->orders = services->orders();
+            else shown_->lists = services->shoppingLists();
+        }
+    }
+    return *shown_;
+}
+
+std::shared_ptr<PositionList> AccountListController::shownListAt(long row) {
+    if (mode_ == kModeOrders) return overviewItemAt(shown().orders, row);
+    return overviewItemAt(shown().lists, row);
+}
+
+long AccountListController::rowCount() {
+    return long(mode_ == kModeOrders ? shown().orders.size() : shown().lists.size());
 }
 
 // ---- Edit button
@@ -102,21 +116,15 @@ std::shared_ptr<UITableViewCell> AccountListController::cellForRowAtIndexPath(UI
     const char* iconKey = mode_ == kModeOrders ? "order_image" : "list_image";
     std::string title, detail;
     if (mode_ == kModeOrders) {
-        auto orders = overviewOrders();
-        if (path.row >= 0 && size_t(path.row) < orders.size() && orders[size_t(path.row)])
-            std::tie(title, detail) = textsForOrder(*orders[size_t(path.row)]);
-    } else {
-        auto lists = overviewLists();
-        if (path.row >= 0 && size_t(path.row) < lists.size() && lists[size_t(path.row)]) {
-            const auto& list = *lists[size_t(path.row)];
-            title = list.name();
-            bool readOnlyIcon = false;
-            if (list.isReadOnly()) {
-                auto config = ListShopConfig::get();
-                if (config) config->getString(config::kScopeAccount, "read_only_list_image", &readOnlyIcon);
-            }
-            if (readOnlyIcon) iconKey = "read_only_list_image";
+        if (auto order = overviewItemAt(shown().orders, path.row)) std::tie(title, detail) = textsForOrder(*order);
+    } else if (auto list = overviewItemAt(shown().lists, path.row)) {
+        title = list->name();
+        bool readOnlyIcon = false;
+        if (list->isReadOnly()) {
+            auto config = ListShopConfig::get();
+            if (config) config->getString(config::kScopeAccount, "read_only_list_image", &readOnlyIcon);
         }
+        if (readOnlyIcon) iconKey = "read_only_list_image";
     }
     accountmenu::applyTitle(*cell, accountmenu::icon(iconKey, config::kScopeAccount, iconSize_), title);
     cell->detailTextLabel()->setText(detail);
@@ -141,9 +149,8 @@ void AccountListController::willDisplayCell(UITableView&, UITableViewCell& cell,
 
 bool AccountListController::canEditRowAtIndexPath(UITableView&, const NSIndexPath& path) {
     if (mode_ != kModeShoppingLists || !navigationItem()->rightBarButtonItem()) return false;
-    auto lists = overviewLists();
-    return path.row >= 0 && size_t(path.row) < lists.size() && lists[size_t(path.row)] &&
-           !lists[size_t(path.row)]->isReadOnly();
+    auto list = overviewItemAt(shown().lists, path.row);
+    return list && !list->isReadOnly();
 }
 
 std::optional<UITableViewCellEditingStyle> AccountListController::editingStyleForRowAtIndexPath(UITableView& table,
@@ -154,11 +161,10 @@ std::optional<UITableViewCellEditingStyle> AccountListController::editingStyleFo
 void AccountListController::commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     if (style != UITableViewCellEditingStyle::Delete || !canEditRowAtIndexPath(table, path)) return;
-    auto services = UserListServices::shared();
-    auto lists = overviewLists();
-    services->deleteShoppingList(lists[size_t(path.row)]);
+    if (auto services = UserListServices::shared()) services->deleteShoppingList(overviewItemAt(shown().lists, path.row));
+    shown_.reset();  // the table takes the row away asking for the counts without it
     table.deleteRowsAtIndexPaths({path}, UITableViewRowAnimation::Fade);
-    if (overviewLists().empty()) {
+    if (shown().lists.empty()) {
         setEditing(false, false);
         navigationItem()->setRightBarButtonItem(nullptr);
     }
@@ -172,15 +178,7 @@ void AccountListController::didEndEditingRowAtIndexPath(UITableView&, const NSIn
 
 void AccountListController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
-    std::shared_ptr<PositionList> list;
-    if (mode_ == kModeOrders) {
-        auto orders = overviewOrders();
-        if (path.row >= 0 && size_t(path.row) < orders.size()) list = orders[size_t(path.row)];
-    } else {
-        auto lists = overviewLists();
-        if (path.row >= 0 && size_t(path.row) < lists.size()) list = lists[size_t(path.row)];
-    }
-    if (list) {
+    if (auto list = shownListAt(path.row)) {
         navigationItem()->setBackBarButtonItem(std::make_shared<UIBarButtonItem>(localized("back"), UIBarButtonItemStyle::Plain));
         std::string url = ZDRURL::URL(std::string("account/detail/") + (mode_ == kModeOrders ? "order" : "list"));
         accountmenu::navigator().openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
@@ -218,12 +216,13 @@ void AccountListController::viewDidLoad() {
 
 void AccountListController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
+    shown_.reset();
     updateEmptyLabel();
     if (mode_ == kModeOrders) {
         navigationItem()->setRightBarButtonItem(nullptr);
         setTitle(localized("orders"));
     } else {
-        if (!overviewLists().empty()) {
+        if (!shown().lists.empty()) {
             std::weak_ptr<AccountListController> weak = std::dynamic_pointer_cast<AccountListController>(shared_from_this());
             navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
                 getEditTitle(tableView_->isEditing()), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
@@ -235,5 +234,5 @@ void AccountListController::viewWillAppear(bool animated) {
         setTitle(localized("shopping_lists"));
     }
     if (flag("simpleBackButton", config::kScopeAccount)) setTitle(localized("back"));
-    tableView_->reloadData();
+    tableView_->reloadData();  // the rows read above, kept until the next reload
 }

@@ -2,18 +2,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "model/UserListServices.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 #include "toolkit/ScreenViewController.h"
 
 class Order;
+class PositionList;
+class ShoppingList;
 
 // The list overview ("account/list/(initWithAccountListMode:)"): the user's past orders ("order") or shopping
 // lists (any other word), one row each, in the order the user-side lists hold them; a row opens the list detail
 // ("account/detail/order" or "account/detail/list", the object under "list"). In the lists mode an Edit button
-// (while there is a list) lets the user delete lists that are not read-only. Holds no copy of the data: every
-// count, cell and action reads the user-side lists at that moment. Owned by its navigation stack; main thread only.
+// (while there is a list) lets the user delete lists that are not read-only. The rows show the user-side lists as
+// they were at the last reload (each appearance and each deletion): read at the first question after it and kept
+// until the next, so counts, cells and actions agree. Owned by its navigation stack; main thread only.
 class AccountListController : public ScreenViewController,
                               public platform::UITableViewDataSource,
                               public platform::UITableViewDelegate {
@@ -60,12 +64,22 @@ public:
     std::string className() const override { return "AccountListController"; }
 
 private:
-    long rowCount() const;
+    // The user's orders or lists as the rows show them (only those of the mode), read at the first question after
+    // each appearance and each deletion.
+    struct Shown {
+        UserListServices::List<Order> orders;
+        UserListServices::List<ShoppingList> lists;
+    };
+    const Shown& shown();
+    // The order or list of a row, none outside the rows.
+    std::shared_ptr<PositionList> shownListAt(long row);
+    long rowCount();
     void updateEmptyLabel();
 
     int mode_ = kModeShoppingLists;
     std::shared_ptr<platform::UITableView> tableView_;
     std::shared_ptr<platform::UILabel> emptyLabel_;
+    std::optional<Shown> shown_;
     std::optional<platform::NSIndexPath> swipeIndexPath_;
     platform::CGSize iconSize_{0, 0};
 };

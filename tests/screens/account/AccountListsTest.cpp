@@ -120,9 +120,12 @@ TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButt
     EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Vom Shop"}));
     EXPECT_NE(screen->navigationItem()->rightBarButtonItem(), nullptr);
 
-    // Without lists: no Edit button, the empty notice.
+    // Without lists: no Edit button, the empty notice. A list deleted behind the screen's back stays in the rows,
+    // count and cell alike, until the next appearance reads the lists again.
     delegate->userLists()->deleteShoppingList(delegate->userLists()->shoppingLists().front());
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Vom Shop"}));
     screen->viewWillAppear(false);
+    EXPECT_TRUE(texts(*screen).empty());
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
     EXPECT_FALSE(screen->emptyLabel()->isHidden());
     EXPECT_EQ(screen->emptyLabel()->text(), "Diese Liste ist leer.");

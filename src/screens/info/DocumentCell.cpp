@@ -149,7 +149,6 @@ void DocumentCell::stopFollowing() {
     manager_.reset();
 }
 
-
 void DocumentCell::setContent(const RDocumentInfo& info, const std::string& articleText, int32_t availability,
                               int32_t row, const std::shared_ptr<DocumentsSourceProtocol>& delegate,
                               std::shared_ptr<const Look> look) {

@@ -110,16 +110,20 @@ void ZDRButton::layoutSubviews() {
 }
 
 void ZDRButton::drawRect(const CGRect& rect) {
-    if (!normalTitleColor_) {
+    if (!normalTitleColor_ && !normalTitleFont_) {
         UISegmentedControl::drawRect(rect);
         return;
     }
-    // The screen's own title colour holds for this control's drawing only.
-    auto& shared = appearance();
-    auto saved = shared.normalTextColor;
-    shared.normalTextColor = normalTitleColor_;
+    // The button's own title look holds for this control's drawing only: the control draws from the shared
+    // appearance, which is put back as it was however the drawing ends.
+    struct SharedTitleLook {
+        platform::UISegmentedControlAppearance& shared = UISegmentedControl::appearance();
+        const platform::UISegmentedControlAppearance saved = shared;
+        ~SharedTitleLook() { shared = saved; }
+    } look;
+    if (normalTitleColor_) look.shared.normalTextColor = normalTitleColor_;
+    if (normalTitleFont_) look.shared.normalFont = normalTitleFont_;
     UISegmentedControl::drawRect(rect);
-    shared.normalTextColor = saved;
 }
 
 // The segmented control's own tracking is not run: it would send the touch events a second time.

@@ -51,6 +51,10 @@ public:
     // the shared appearance's.
     void setNormalTitleColor(platform::UIColorPtr color) { normalTitleColor_ = std::move(color); setNeedsDisplay(); }
     const platform::UIColorPtr& normalTitleColor() const { return normalTitleColor_; }
+    // The title font of the normal state, likewise in place of the shared appearance's for this control's
+    // drawing. None: the shared appearance's.
+    void setNormalTitleFont(platform::UIFontPtr font) { normalTitleFont_ = std::move(font); setNeedsDisplay(); }
+    const platform::UIFontPtr& normalTitleFont() const { return normalTitleFont_; }
     void setShadowColor(const platform::UIColorPtr&) {}
     void setShadowOffset(platform::CGSize) {}
 
@@ -72,4 +76,5 @@ private:
     double portraitHeight_ = 0;
     bool touching_ = false;
     platform::UIColorPtr normalTitleColor_;
+    platform::UIFontPtr normalTitleFont_;
 };

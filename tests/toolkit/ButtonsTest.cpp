@@ -124,6 +124,34 @@ TEST_F(ButtonsTest, TintIsAlwaysTheConfiguredBarTint) {
     EXPECT_NEAR(ZDRAdditions::red(*button->tintColor()), 0, 1e-6);
 }
 
+TEST_F(ButtonsTest, AButtonsOwnTitleLookHoldsForItsDrawingOnly) {
+    auto& shared = platform::UISegmentedControl::appearance();
+    shared.normalFont = platform::UIFont::systemFontOfSize(11);
+    auto own = ZDRButton::make(nullptr, "Download", nullptr);
+    own->setNormalTitleFont(platform::UIFont::systemFontOfSize(14));
+    own->setNormalTitleColor(UIColor::redColor());
+    auto plain = ZDRButton::make(nullptr, "Cancel", nullptr);
+    // The font and the ink the title is drawn in.
+    auto title = [](ZDRButton& button) {
+        platform::RecordingContext c;
+        platform::UIGraphicsPushContext(&c);
+        button.drawRect(button.bounds());
+        platform::UIGraphicsPopContext();
+        std::pair<double, std::string> out{0, ""};
+        std::string ink;
+        for (const auto& op : c.ops()) {
+            if (op.name == "setFillColor") ink = op.description();
+            if (op.name == "drawText") out = {op.font->pointSize(), ink};
+        }
+        return out;
+    };
+    EXPECT_EQ(title(*own), (std::pair<double, std::string>{14, "setFillColor(rgba 1 0 0 1)"}));
+    EXPECT_EQ(title(*plain).first, 11);
+    EXPECT_EQ(shared.normalFont->pointSize(), 11);
+    EXPECT_FALSE(shared.normalTextColor);
+    platform::UISegmentedControl::resetAppearance();
+}
+
 TEST_F(ButtonsTest, TouchesSendEachEventOnce) {
     bool pressed = false;
     auto item = ZDRActivityBarButtonItem::make("Order", platform::UIBarButtonItemStyle::Bordered, nullptr,

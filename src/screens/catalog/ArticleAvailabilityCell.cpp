@@ -7,8 +7,8 @@
 #include "platform/LoopDelivery.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
-#include "screens/catalog/ArticleDetailLook.h"
 #include "screens/catalog/WarehouseStockCell.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

@@ -9,7 +9,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/catalog/ArticleAvailabilityViewControllerIPad.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

@@ -4,9 +4,9 @@
 #include "model/RShop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
-#include "screens/catalog/ArticleDetailLook.h"
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
 #include "screens/catalog/WarehouseStockCellIPad.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

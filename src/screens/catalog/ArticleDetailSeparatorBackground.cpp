@@ -1,6 +1,6 @@
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
 #include "platform/ui/CGContext.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "toolkit/ListShopConfig.h"
 
 using namespace platform;

@@ -6,7 +6,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/URLNavigator.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "shell/ZDRURL.h"
 
 using namespace platform;

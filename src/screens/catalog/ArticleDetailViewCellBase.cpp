@@ -13,7 +13,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIWindow.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "screens/common/CustomTableViewCell.h"
 #include "screens/common/ZDRPickerButton.h"
 #include "screens/common/ZDRSinglePicker.h"

@@ -10,7 +10,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/ActionMenuButton.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "screens/common/PositionListObject.h"
 #include "screens/common/SocialSharingCenter.h"
 #include "shell/AppDelegate.h"

@@ -5,8 +5,8 @@
 #include "model/AggregateArticle.h"
 #include "model/RShop.h"
 #include "platform/ThreadChecker.h"
-#include "screens/catalog/ArticleDetailLook.h"
 #include "screens/catalog/WarehouseStockCell.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

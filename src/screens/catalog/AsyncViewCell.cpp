@@ -4,7 +4,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIImage.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

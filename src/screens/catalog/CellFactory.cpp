@@ -1,9 +1,9 @@
 #include "screens/catalog/CellFactory.h"
-#include "screens/catalog/ArticleDetailLook.h"
 #include "screens/catalog/HtmlCell.h"
 #include "screens/catalog/ImageCell.h"
 #include "screens/catalog/KeyValueCellIPad.h"
 #include "screens/catalog/TextCellIPad.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

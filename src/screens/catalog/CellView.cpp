@@ -2,7 +2,7 @@
 #include <cmath>
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "toolkit/ZDRAccessoryView.h"
 
 using namespace platform;

@@ -1,7 +1,7 @@
 #include "screens/catalog/CustomPriceViewCell.h"
 #include "model/RPrice.h"
 #include "platform/ui/TextMeasurer.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

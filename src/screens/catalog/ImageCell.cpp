@@ -5,7 +5,7 @@
 #include "platform/LoopDelivery.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

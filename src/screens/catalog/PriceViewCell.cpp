@@ -14,7 +14,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

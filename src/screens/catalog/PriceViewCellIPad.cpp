@@ -1,5 +1,5 @@
 #include "screens/catalog/PriceViewCellIPad.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 
 using namespace platform;

@@ -16,7 +16,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "screens/common/ZDRSinglePickerDatasourceObject.h"
 #include "shell/TabIcons.h"
 #include "shell/ZDRConfiguredBarViewController.h"

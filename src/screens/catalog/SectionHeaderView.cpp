@@ -1,7 +1,7 @@
 #include "screens/catalog/SectionHeaderView.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 #include "screens/catalog/TermsAndConditionsPageViewController.h"
 #include "model/RAction.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

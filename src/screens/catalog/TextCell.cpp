@@ -1,7 +1,7 @@
 #include "screens/catalog/TextCell.h"
 #include <algorithm>
 #include "platform/ui/TextMeasurer.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

@@ -6,7 +6,7 @@
 #include "model/RStock.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIFont.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

@@ -1,6 +1,6 @@
 #include "screens/catalog/WarehouseStockCellIPad.h"
 #include "platform/ui/TextMeasurer.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

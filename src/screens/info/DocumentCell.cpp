@@ -11,6 +11,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIProgressView.h"
 #include "platform/ui/UIScreen.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "screens/info/DocumentManager.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ScreenLook.h"
@@ -21,62 +22,52 @@ using namespace platform;
 
 namespace {
 
-UIFontPtr documentCatalogFont(const char* key, double fallbackSize) {
-    bool present = false;
-    auto font = ListShopConfig::getFont(config::kScopeCatalog, key, &present);
-    return present && font ? font : UIFont::systemFontOfSize(fallbackSize);
-}
-UIFontPtr nameAndArticleFont() { return documentCatalogFont("articleDetailPreviewFontTitle", UIFont::kLabelFontSize); }
-UIFontPtr smallNameFont() { return documentCatalogFont("documentLoadNameLabelSmallFont", UIFont::kLabelFontSize); }
-UIFontPtr documentProgressFont() { return documentCatalogFont("documentLoadProgressLabelFont", UIFont::kSystemFontSize); }
 UIFontPtr documentButtonFont() { return UIFont::boldSystemFontOfSize(UIFont::kSmallSystemFontSize); }
+// The download and cancel button's titles are drawn in the system font of 14 in a teal on a white ground, as
+// the documents' rows want it, whatever the application's segmented controls take otherwise.
+UIFontPtr documentButtonTitleFont() { return UIFont::systemFontOfSize(14); }
 
-// The configured colour, unless absent (the configuration answers opaque green then).
-UIColorPtr documentConfiguredColor(int scope, const char* key, UIColorPtr fallback) {
-    bool present = false;
-    auto color = ListShopConfig::getColor(scope, key, &present);
-    if (!present || !color) return fallback;
-    double r = 0, g = 0, b = 0, a = 0;
-    color->getRed(&r, &g, &b, &a);
-    if (r == 0 && g == 1 && b == 0 && a == 1) return fallback;
-    return color;
+// The button's size for a title: the title in the button font and 10 more, or what the drawn title needs.
+CGSize documentButtonSize(const std::string& title) {
+    CGSize inButtonFont = sizeWithFont(title, documentButtonFont());
+    CGSize drawn = sizeWithFont(title, documentButtonTitleFont());
+    return CGSize{std::max(inButtonFont.width + 10, std::ceil(drawn.width) + 16),
+                  std::max(inButtonFont.height + 10, std::ceil(drawn.height) + 8)};
 }
 
 std::shared_ptr<UILabel> documentLabel(int lines, NSLineBreakMode mode) {
     auto label = std::make_shared<UILabel>(CGRectZero);
     label->setNumberOfLines(lines);
     label->setLineBreakMode(mode);
-    label->setBackgroundColor(documentConfiguredColor(config::kScopeCatalog, "articleDetailBackground", UIColor::whiteColor()));
-    label->setTextColor(documentConfiguredColor(config::kScopeCatalog, "articleDetailTextcolor", UIColor::blackColor()));
+    label->setBackgroundColor(detaillook::colorOr(detaillook::kCatalog, "articleDetailBackground", UIColor::whiteColor()));
+    label->setTextColor(detaillook::colorOr(detaillook::kCatalog, "articleDetailTextcolor", UIColor::blackColor()));
     return label;
 }
 
-// The download and cancel button: a one-segment control whose titles are drawn in the system font of 14 in
-// a teal on a white ground, as the documents' rows want it, whatever the application's segmented controls
-// take otherwise.
-UIFontPtr documentButtonTitleFont() { return UIFont::systemFontOfSize(14); }
-
-// The button's width for a title: the title in the button font and 10 more, or what the drawn title needs.
-double documentButtonWidth(const std::string& title) {
-    return std::max(sizeWithFont(title, documentButtonFont()).width + 10, std::ceil(sizeWithFont(title, documentButtonTitleFont()).width) + 16);
-}
-
-class DocumentButton final : public ZDRButton {
-public:
-    explicit DocumentButton(const std::string& title) : ZDRButton(CGRectZero, documentButtonFont(), title) {
-        setNormalTitleColor(UIColor::colorWithRed(0, 0.643, 0.741, 1));
-        UISegmentedControl::setTintColor(UIColor::whiteColor());
-    }
-    void drawRect(const CGRect& rect) override {
-        auto& shared = appearance();
-        auto saved = shared.normalFont;
-        shared.normalFont = documentButtonTitleFont();
-        ZDRButton::drawRect(rect);
-        shared.normalFont = saved;
-    }
-};
-
 }  // namespace
+
+std::shared_ptr<const DocumentCell::Look> DocumentCell::Look::current() {
+    auto look = std::make_shared<Look>();
+    look->titleFont = detaillook::previewTitleFont();
+    look->smallNameFont = detaillook::fontOr(detaillook::kCatalog, "documentLoadNameLabelSmallFont",
+                                             UIFont::systemFontOfSize(UIFont::kLabelFontSize));
+    look->progressFont = detaillook::fontOr(detaillook::kCatalog, "documentLoadProgressLabelFont",
+                                            UIFont::systemFontOfSize(UIFont::kSystemFontSize));
+    auto config = ListShopConfig::get();
+    std::string image = config ? config->getString(config::kScopeAccount, "datasheets_image") : std::string();
+    look->datasheetImage = image.empty() ? nullptr : UIImage::imageNamed(image);
+    // Opaque green is what an absent entry reads as; configured, it asks for the plain indicator.
+    bool arrowConfigured = false;
+    ListShopConfig::getColor(detaillook::kShop, "accessoryArrowColor", &arrowConfigured);
+    look->arrowColor = arrowConfigured ? detaillook::colorIfPresent(detaillook::kShop, "accessoryArrowColor")
+                                       : UIColor::blackColor();
+    look->downloadTitle = ScreenLook::localized("download");
+    look->cancelTitle = ScreenLook::localized("cancel");
+    look->downloadButton = documentButtonSize(look->downloadTitle);
+    look->cancelButton = documentButtonSize(look->cancelTitle);
+    look->downloadingExtra = sizeWithFont("MB", look->progressFont).height + 28;
+    return look;
+}
 
 // The cell's subscriber with the document manager. It holds the cell weakly and the last report under its lock;
 // a report becomes a task of the main loop, which finds the cell there (or not) and updates it.
@@ -137,13 +128,14 @@ DocumentCell::DocumentCell(UITableViewCellStyle style, const std::string& reuseI
     nameLabel_ = documentLabel(1, NSLineBreakMode::TruncateMiddle);
     articleLabel_ = documentLabel(0, NSLineBreakMode::WordWrap);
     progressLabel_ = documentLabel(1, NSLineBreakMode::TruncateTail);
-    progressLabel_->setFont(documentProgressFont());
     progressLabel_->setText(" ");
     progressView_ = std::make_shared<UIProgressView>(UIProgressViewStyle::Bar);
     progressView_->setProgress(0);
     progressView_->setHidden(true);
-    buttonText_ = ScreenLook::localized("download");
-    actionButton_ = std::make_shared<DocumentButton>(buttonText_);
+    actionButton_ = std::make_shared<ZDRButton>(CGRectZero, documentButtonFont(), ScreenLook::localized("download"));
+    actionButton_->setNormalTitleColor(UIColor::colorWithRed(0, 0.643, 0.741, 1));
+    actionButton_->setNormalTitleFont(documentButtonTitleFont());
+    actionButton_->UISegmentedControl::setTintColor(UIColor::whiteColor());
     actionButton_->addTarget(this, [this](UIControl&, const UIEvent*) { buttonPressed(); }, UIControlEventTouchUpInside);
     for (const auto& view : std::initializer_list<std::shared_ptr<UIView>>{nameLabel_, articleLabel_, progressLabel_,
                                                                          progressView_, actionButton_})
@@ -157,14 +149,15 @@ void DocumentCell::stopFollowing() {
     manager_.reset();
 }
 
-
 void DocumentCell::setContent(const RDocumentInfo& info, const std::string& articleText, int32_t availability,
-                              int32_t row, const std::shared_ptr<DocumentsSourceProtocol>& delegate) {
+                              int32_t row, const std::shared_ptr<DocumentsSourceProtocol>& delegate,
+                              std::shared_ptr<const Look> look) {
     SC_ASSERT_MAIN_THREAD();
     delegate_ = delegate;
     row_ = row;
     availability_ = availability;
     documentId_ = info.identifier();
+    look_ = look ? std::move(look) : Look::current();
 
     // The previous document's reports end here, whichever manager they came from.
     stopFollowing();
@@ -175,20 +168,19 @@ void DocumentCell::setContent(const RDocumentInfo& info, const std::string& arti
     }
 
     nameLabel_->setText(info.name().value_or(""));
+    progressLabel_->setFont(look_->progressFont);
     hasArticleText_ = !articleText.empty();
     if (hasArticleText_) {
         articleLabel_->setText(articleText);
-        articleLabel_->setFont(nameAndArticleFont());
+        articleLabel_->setFont(look_->titleFont);
         articleLabel_->setHidden(false);
-        nameLabel_->setFont(smallNameFont());
+        nameLabel_->setFont(look_->smallNameFont);
         imageView()->setImage(nullptr);
     } else {
         articleLabel_->setText("");
         articleLabel_->setHidden(true);
-        nameLabel_->setFont(nameAndArticleFont());
-        auto config = ListShopConfig::get();
-        std::string image = config ? config->getString(config::kScopeAccount, "datasheets_image") : std::string();
-        imageView()->setImage(image.empty() ? nullptr : UIImage::imageNamed(image));
+        nameLabel_->setFont(look_->titleFont);
+        imageView()->setImage(look_->datasheetImage);
         imageView()->setContentMode(UIViewContentMode::Center);
     }
 
@@ -200,9 +192,9 @@ void DocumentCell::setContent(const RDocumentInfo& info, const std::string& arti
     progressView_->setProgress(0);
     progressLabel_->setText(" ");
     if (!stored) {
-        buttonText_ = ScreenLook::localized(availability == 3 ? "cancel" : "download");
-        actionButton_->setTitle(buttonText_);
-        actionButton_->setAccessibilityLabel(buttonText_);
+        const std::string& title = look_->buttonTitle(availability);
+        actionButton_->setTitle(title);
+        actionButton_->setAccessibilityLabel(title);
     }
     setNeedsLayout();
 }
@@ -235,14 +227,10 @@ void DocumentCell::setDisclosureIndicatorVisible(bool visible) {
         return;
     }
     setAccessoryType(UITableViewCellAccessoryType::DisclosureIndicator);
-    bool present = false;
-    auto arrow = ListShopConfig::getColor(config::kScopeShop, "accessoryArrowColor", &present);
-    double r = 0, g = 0, b = 0, a = 0;
-    if (present && arrow) arrow->getRed(&r, &g, &b, &a);
-    if (present && r == 0 && g == 1 && b == 0 && a == 1) return;  // the plain indicator
+    if (!look_) look_ = Look::current();
+    if (!look_->arrowColor) return;  // the plain indicator
     if (!disclosureIndicator_) {
-        auto accessory = ZDRAccessoryView::accessoryWithColor(UIColor::clearColor(), UIColor::clearColor(),
-                                                              present && arrow ? arrow : UIColor::blackColor());
+        auto accessory = ZDRAccessoryView::accessoryWithColor(UIColor::clearColor(), UIColor::clearColor(), look_->arrowColor);
         accessory->setAccessoryType(1);
         // What the arrow opens, for those who cannot see it.
         accessory->setAccessibilityLabel(ScreenLook::localized("datasheet"));
@@ -262,8 +250,8 @@ std::string DocumentCell::stringForBytes(uint32_t bytes) {
     return out;
 }
 
-double DocumentCell::cellHeight(const std::optional<std::string>& name, const std::string& articleText,
-                                int32_t availability) {
+double DocumentCell::cellHeight(const Look& look, const std::optional<std::string>& name,
+                                const std::string& articleText, int32_t availability) {
     double width = UIScreen::mainScreen()->bounds().size.width - (ScreenLook::isTablet() ? 88 : 20);
     double minimum = 44;
     if (articleText.empty()) {
@@ -271,21 +259,19 @@ double DocumentCell::cellHeight(const std::optional<std::string>& name, const st
         width -= 45;
     }
     double extra = 11;
-    if (availability == 1) {
-        width -= documentButtonWidth(ScreenLook::localized("download")) + 10;
-    } else if (availability == 3) {
-        width -= documentButtonWidth(ScreenLook::localized("cancel")) + 10;
-        extra = sizeWithFont("MB", documentProgressFont()).height + 28;
-    } else {
+    if (isStored(availability)) {
         width -= 25;
+    } else {
+        width -= look.buttonSize(availability).width + 10;
+        if (availability == 3) extra = look.downloadingExtra;
     }
     std::string text = name.value_or("");
     double height;
     if (!articleText.empty()) {
-        height = extra + 3 + sizeWithFont(text, smallNameFont(), width, NSLineBreakMode::TruncateMiddle).height +
-                 sizeWithFont(articleText, nameAndArticleFont(), CGSize{width, 0}, NSLineBreakMode::WordWrap).height;
+        height = extra + 3 + sizeWithFont(text, look.smallNameFont, width, NSLineBreakMode::TruncateMiddle).height +
+                 sizeWithFont(articleText, look.titleFont, CGSize{width, 0}, NSLineBreakMode::WordWrap).height;
     } else {
-        height = extra + sizeWithFont(text, nameAndArticleFont(), width, NSLineBreakMode::TruncateMiddle).height;
+        height = extra + sizeWithFont(text, look.titleFont, width, NSLineBreakMode::TruncateMiddle).height;
     }
     return std::max(minimum, height);
 }
@@ -302,11 +288,9 @@ void DocumentCell::layoutSubviews() {
         x = size.width + 10;
         width -= size.width + 5;
     }
-    if (!actionButton_->isHidden()) {
-        CGSize size = sizeWithFont(buttonText_, documentButtonFont(), CGSize{width, 0}, NSLineBreakMode::WordWrap);
+    if (!actionButton_->isHidden() && look_) {
         // Room for the title as it is drawn, so that it is never cut.
-        size.width = documentButtonWidth(buttonText_);
-        size.height = std::max(size.height + 10, std::ceil(sizeWithFont(buttonText_, documentButtonTitleFont()).height) + 8);
+        CGSize size = look_->buttonSize(availability_);
         actionButton_->setFrame(CGRectIntegral(CGRectMake(content.size.width - 5 - size.width,
                                                           (content.size.height - size.height) / 2, size.width,
                                                           size.height)));

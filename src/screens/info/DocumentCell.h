@@ -1,9 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include "model/RDocumentInfo.h"
 #include "model/Receivers.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/UIColor.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UITableViewCell.h"
 
 namespace platform {
@@ -35,19 +40,44 @@ public:
 // shows that document. Rebinding moves the subscription to the new document and going away ends it, so the
 // manager never holds a cell nor calls into one that is gone.
 //
-// The look (fonts and colours of the catalogue scope, the arrow colour of the shop scope) is read when a cell is
-// made. Owned by its table; main thread only, but for the receiver.
+// The look. The labels' colours (catalogue scope) are read when a cell is made; what every row shares (fonts,
+// icon, button sizes, arrow colour) comes with each binding as a Look that the list reads once per reload.
+// Owned by its table; main thread only, but for the receiver.
 class DocumentCell : public platform::UITableViewCell {
 public:
+    // What every row of the list shares, read from the configuration, the string table and the bundle at once
+    // (current()): the texts' fonts, the data-sheet icon (the account scope's "datasheets_image", none when not
+    // configured), the button's titles and sizes, and the disclosure arrow's colour (none: the plain indicator,
+    // which a configured opaque green asks for; black when not configured).
+    struct Look {
+        platform::UIFontPtr titleFont;      // the article text, or the name without one
+        platform::UIFontPtr smallNameFont;  // the name under an article text
+        platform::UIFontPtr progressFont;
+        platform::UIImagePtr datasheetImage;
+        platform::UIColorPtr arrowColor;
+        std::string downloadTitle, cancelTitle;
+        platform::CGSize downloadButton, cancelButton;
+        // What a downloading row adds to its texts' height: the bar, the byte counter and the margins.
+        double downloadingExtra = 0;
+
+        static std::shared_ptr<const Look> current();
+        const std::string& buttonTitle(int32_t availability) const {
+            return availability == 3 ? cancelTitle : downloadTitle;
+        }
+        platform::CGSize buttonSize(int32_t availability) const {
+            return availability == 3 ? cancelButton : downloadButton;
+        }
+    };
+
     DocumentCell(platform::UITableViewCellStyle style, const std::string& reuseIdentifier);
     ~DocumentCell() override;
 
     // Binds the cell to a row (availability as in the documents list: 0 stored, 1 not on the device, 2 stored
-    // and old, 3 downloading).
+    // and old, 3 downloading) in the list's look (none: the current one).
     void setContent(const RDocumentInfo& info, const std::string& articleText, int32_t availability, int32_t row,
-                    const std::shared_ptr<DocumentsSourceProtocol>& delegate);
-    // The row height for a document name, article text and availability.
-    static double cellHeight(const std::optional<std::string>& name, const std::string& articleText,
+                    const std::shared_ptr<DocumentsSourceProtocol>& delegate, std::shared_ptr<const Look> look);
+    // The row height for a document name, article text and availability in a look.
+    static double cellHeight(const Look& look, const std::optional<std::string>& name, const std::string& articleText,
                              int32_t availability);
     // "%dB" below 1000 bytes, "%.1fKB" below a million, "%.1fMB" above.
     static std::string stringForBytes(uint32_t bytes);
@@ -57,8 +87,6 @@ public:
     void setDisclosureIndicatorVisible(bool visible);
     // The main-thread half of a progress report: the counter and the bar show the last report.
     void updateProgress();
-
-    // The subscriber that takes the document's progress reports (from any thread).
 
     uint32_t documentId() const { return documentId_; }
     int32_t availability() const { return availability_; }
@@ -85,9 +113,9 @@ private:
     std::weak_ptr<DocumentsSourceProtocol> delegate_;
     std::weak_ptr<DocumentManager> manager_;
     std::shared_ptr<ProgressReceiver> receiver_;
+    std::shared_ptr<const Look> look_;
     int32_t row_ = -1;
     int32_t availability_ = 1;
     uint32_t documentId_ = 0;
-    std::string buttonText_;
     bool hasArticleText_ = false;
 };

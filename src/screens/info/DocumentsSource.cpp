@@ -46,6 +46,7 @@ void DocumentsSource::reloadData(const std::vector<RDocumentsActionItemPtr>& ite
     if (accountMode_ || !manager_) return;
     auto storage = manager_->storage();
     rows_.clear();
+    look_ = DocumentCell::Look::current();
     for (const auto& item : items) {
         if (!item) continue;
         auto info = std::make_shared<RDocumentInfo>(item->documentId(), item->name());
@@ -62,6 +63,7 @@ void DocumentsSource::reloadData() {
     if (!accountMode_ || !manager_) return;
     auto storage = manager_->storage();
     rows_.clear();
+    look_ = DocumentCell::Look::current();
     auto infos = storage ? storage->loadAllDocumentInfosSynchronously() : std::nullopt;
     for (const auto& info : infos.value_or(std::vector<std::shared_ptr<RDocumentInfo>>{})) {
         if (!info) continue;
@@ -150,7 +152,7 @@ std::shared_ptr<UITableViewCell> DocumentsSource::cellForRowAtIndexPath(UITableV
     if (path.row < 0 || size_t(path.row) >= rows_.size()) return cell;
     const Row& row = rows_[size_t(path.row)];
     cell->setContent(*row.info, row.articleText, row.state.availability, int32_t(path.row),
-                     std::dynamic_pointer_cast<DocumentsSourceProtocol>(shared_from_this()));
+                     std::dynamic_pointer_cast<DocumentsSourceProtocol>(shared_from_this()), look_);
     cell->setAccessibilityLabel(row.info->name().value_or(""));
     cell->setSelectionStyle(UITableViewCellSelectionStyle::Blue);
     config::ThemeHelper::setCellBackgroundForCell(*cell, path, table, config::kScopeCatalog);
@@ -168,7 +170,7 @@ std::optional<UITableViewCellEditingStyle> DocumentsSource::editingStyleForRowAt
 std::optional<double> DocumentsSource::heightForRowAtIndexPath(UITableView&, const NSIndexPath& path) {
     if (path.row < 0 || size_t(path.row) >= rows_.size()) return std::nullopt;
     const Row& row = rows_[size_t(path.row)];
-    return DocumentCell::cellHeight(row.info->name(), row.articleText, row.state.availability);
+    return DocumentCell::cellHeight(*look_, row.info->name(), row.articleText, row.state.availability);
 }
 
 std::optional<NSIndexPath> DocumentsSource::willSelectRowAtIndexPath(UITableView&, const NSIndexPath& path) {

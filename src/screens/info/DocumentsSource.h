@@ -60,7 +60,7 @@ public:
     DocumentsSource(bool accountMode, std::shared_ptr<DocumentManager> manager);  // use the makers
 
     bool isAccountController() const { return accountMode_; }
-    // Rebuild the rows from the stores (the second in account mode only).
+    // Rebuild the rows from the stores (the second in account mode only), and read the rows' look again.
     void reloadData(const std::vector<RDocumentsActionItemPtr>& items, std::optional<uint32_t> articleId);
     void reloadData();
     // The screen; subscribes the source for every row's document. removeDelegate lets go of the screen and of
@@ -124,6 +124,8 @@ private:
     const bool accountMode_;
     std::shared_ptr<DocumentManager> manager_;
     std::vector<Row> rows_;
+    // What the rows share, read with them (rows exist only after a reload, so it is set whenever one is shown).
+    std::shared_ptr<const DocumentCell::Look> look_;
     std::weak_ptr<DocumentsViewControllerProtocol> delegate_;
     std::map<std::string, std::weak_ptr<platform::UITableViewCell>> startPoints_;
     int32_t selectedRow_ = -1;

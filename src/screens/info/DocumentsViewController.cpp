@@ -32,10 +32,14 @@ void DocumentsViewController::initWithNavigatorURL(const std::string&, const Nav
     auto article = query.find("articleId");
     if (article != query.end() && article->second.isNumber()) articleId_ = uint32_t(article->second.toInt());
     source_ = DocumentsSource::makeForArticle(documentsActionItems_, articleId_, manager());
+    rowsJustRead_ = true;
 }
 
 const std::shared_ptr<DocumentsSource>& DocumentsViewController::docSource() {
-    if (!source_) source_ = DocumentsSource::makeForAccount(manager());
+    if (!source_) {
+        source_ = DocumentsSource::makeForAccount(manager());
+        rowsJustRead_ = true;
+    }
     return source_;
 }
 
@@ -83,12 +87,16 @@ void DocumentsViewController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
     const auto& source = docSource();
     source->setDelegate(std::dynamic_pointer_cast<DocumentsViewControllerProtocol>(selfPtr()));
-    if (articleMode_) {
-        source->reloadData(documentsActionItems_, articleId_);
-    } else {
-        source->reloadData();
-        if (trash_) trash_->setEnabled(source->rowCount() > 0);
+    // A source reads its rows when it is made; each later appearance reads them again, as a download or a
+    // deletion elsewhere may have changed them.
+    if (!rowsJustRead_) {
+        if (articleMode_)
+            source->reloadData(documentsActionItems_, articleId_);
+        else
+            source->reloadData();
     }
+    rowsJustRead_ = false;
+    if (!articleMode_ && trash_) trash_->setEnabled(source->rowCount() > 0);
     if (emptyLabel_) emptyLabel_->setHidden(source->rowCount() > 0);
     if (table_) table_->reloadData();
 }

@@ -13,8 +13,9 @@
 // The documents screen ("documents"): a grouped table of data-sheet documents (DocumentsSource) with an
 // empty-list label. Opened by an article's documents action (query "documentsActionItems" and "articleId") it
 // lists that article's documents; opened without them it is the account's list of stored documents, with a
-// trash button that deletes them all after a confirmation. The rows are read again each time the screen is
-// about to show, and the source stops listening when the screen has gone. Main thread only.
+// trash button that deletes them all after a confirmation. The rows are read when the source is made and again
+// each later time the screen is about to show, and the source stops listening when the screen has gone. Main
+// thread only.
 class DocumentsViewController : public ScreenViewController,
                                 public DocumentsViewControllerProtocol,
                                 public platform::UIAlertViewDelegate {
@@ -49,6 +50,7 @@ private:
     std::vector<RDocumentsActionItemPtr> documentsActionItems_;
     std::optional<uint32_t> articleId_;
     std::shared_ptr<DocumentsSource> source_;
+    bool rowsJustRead_ = false;  // the source has just been made: its first appearance need not read again
     std::shared_ptr<platform::UITableView> table_;
     std::shared_ptr<platform::UILabel> emptyLabel_;
     std::shared_ptr<platform::UIBarButtonItem> trash_;

@@ -7,11 +7,11 @@
 #include "model/RecordContext.h"
 #include "platform/ui/UITableView.h"
 #include "screens/catalog/ArticleAvailabilityCell.h"
-#include "screens/catalog/ArticleDetailLook.h"
 #include "screens/catalog/ArticleStockViewController.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/WarehouseStockCell.h"
 #include "screens/catalog/WarehouseStockCellIPad.h"
+#include "screens/common/ArticleDetailLook.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIProgressView.h"
@@ -63,8 +64,20 @@ protected:
     }
     // The account's documents screen, shown in a navigation controller of a key window.
     std::shared_ptr<DocumentsViewController> showAccountScreen() {
+        return show(std::make_shared<DocumentsViewController>(manager));
+    }
+    // An article's documents screen, as its documents action opens it.
+    std::shared_ptr<DocumentsViewController> showArticleScreen(const std::vector<RDocumentsActionItemPtr>& documents,
+                                                               uint32_t articleId) {
+        Value::Array values;
+        for (const auto& item : documents)
+            values.push_back(Value(std::const_pointer_cast<Object>(std::static_pointer_cast<const Object>(item))));
+        auto screen = std::make_shared<DocumentsViewController>(manager);
+        screen->initWithNavigatorURL("", {{"documentsActionItems", Value(values)}, {"articleId", Value(articleId)}});
+        return show(screen);
+    }
+    std::shared_ptr<DocumentsViewController> show(std::shared_ptr<DocumentsViewController> documents) {
         makeWindow();
-        auto documents = std::make_shared<DocumentsViewController>(manager);
         auto navigation = std::make_shared<UINavigationController>();
         navigation->pushViewController(documents, false);
         window->setRootViewController(navigation);
@@ -118,11 +131,12 @@ TEST_F(DocumentsListTest, StatesAndTheirButtons) {
         {3, false, true, true, "Cancel", "cancel 4"},
     };
     auto source = std::make_shared<FakeSource>();
+    auto look = DocumentCell::Look::current();
     RDocumentInfo info(1, std::string("Data sheet"));
     info.setIdentifier(1);
     for (const auto& c : cases) {
         auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
-        cell->setContent(info, "", c.availability, 4, source);
+        cell->setContent(info, "", c.availability, 4, source, look);
         EXPECT_EQ(cell->accessoryType() == UITableViewCellAccessoryType::DisclosureIndicator, c.disclosure) << c.availability;
         EXPECT_EQ(!cell->actionButton()->isHidden(), c.button) << c.availability;
         EXPECT_EQ(!cell->progressView()->isHidden(), c.progress) << c.availability;
@@ -145,12 +159,13 @@ TEST_F(DocumentsListTest, StatesAndTheirButtons) {
 }
 
 TEST_F(DocumentsListTest, RowHeightsGrowWithTheProgressAndTheArticleText) {
-    double stored = DocumentCell::cellHeight(std::string("Data sheet"), "", 0);
-    double downloading = DocumentCell::cellHeight(std::string("Data sheet"), "", 3);
-    double withArticle = DocumentCell::cellHeight(std::string("Data sheet"), "Drill 18 V, Ferrum Tools", 0);
+    auto look = DocumentCell::Look::current();
+    double stored = DocumentCell::cellHeight(*look, std::string("Data sheet"), "", 0);
+    double downloading = DocumentCell::cellHeight(*look, std::string("Data sheet"), "", 3);
+    double withArticle = DocumentCell::cellHeight(*look, std::string("Data sheet"), "Drill 18 V, Ferrum Tools", 0);
     EXPECT_GE(stored, 50);
     EXPECT_GT(downloading, stored);
-    EXPECT_GE(DocumentCell::cellHeight(std::nullopt, "Drill", 1), 44);
+    EXPECT_GE(DocumentCell::cellHeight(*look, std::nullopt, "Drill", 1), 44);
     EXPECT_GT(withArticle, 44);
 }
 
@@ -161,7 +176,7 @@ TEST_F(DocumentsListTest, ACellShowsItsDocumentsProgressAndFollowsOnlyTheDocumen
     first.setIdentifier(1);
     second.setIdentifier(2);
     auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
-    cell->setContent(first, "", 3, 0, source);
+    cell->setContent(first, "", 3, 0, source, nullptr);
     EXPECT_EQ(manager->subscriberCount(1), 1u);
 
     std::thread engine([&] {
@@ -174,7 +189,7 @@ TEST_F(DocumentsListTest, ACellShowsItsDocumentsProgressAndFollowsOnlyTheDocumen
     EXPECT_FLOAT_EQ(float(cell->progressView()->progress()), 0.5f);
 
     // Rebound to another document: the first one's reports no longer reach it.
-    cell->setContent(second, "", 3, 0, source);
+    cell->setContent(second, "", 3, 0, source, nullptr);
     EXPECT_EQ(manager->subscriberCount(1), 0u);
     EXPECT_EQ(manager->subscriberCount(2), 1u);
     manager->setDocumentProgress(0.9f, 2700, 3000, 1);
@@ -321,6 +336,26 @@ TEST_F(DocumentsListTest, TheAccountScreenWithoutDocumentsShowsTheEmptyLabelAndN
     window->setRootViewController(nullptr);
 }
 
+// The rows are read from the stores once as a screen first shows, and again each time it shows anew.
+TEST_F(DocumentsListTest, TheRowsAreReadOnceAsTheScreenFirstShows) {
+    storage->storeInfo(1, "One", {7});
+    storage->bytes[1] = "pdf";
+    storage->articles[7] = article("Drill");
+    auto documents = showAccountScreen();
+    EXPECT_EQ(storage->infoListReads, 1);
+    auto navigation = documents->navigationController();
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    advance(1);
+    navigation->popViewControllerAnimated(false);
+    advance(1);
+    EXPECT_EQ(storage->infoListReads, 2);
+
+    storage->stateReads = 0;
+    showArticleScreen(items({{1, "One"}, {2, "Two"}}), 7);
+    EXPECT_EQ(storage->stateReads, 2);
+    window->setRootViewController(nullptr);
+}
+
 TEST_F(DocumentsListTest, DeleteAllAsksFirst) {
     storage->storeInfo(1, "One", {7});
     storage->bytes[1] = "pdf";
@@ -373,6 +408,60 @@ TEST_F(DocumentsListTest, ThePdfScreenMailsAtOnceWithoutAnArticleAndOffersBothWi
     EXPECT_TRUE(withArticle->actionSheet());
     withArticle->actionSheet()->pressButton(withArticle->actionSheet()->cancelButtonIndex());
     advance(1);
+    window->setRootViewController(nullptr);
+}
+
+// ---- Pictures of every state, looked at (<build>/pictures/screens/documents-states-*.png)
+
+TEST_F(DocumentsListTest, EveryStateIsDrawn) {
+    TextMeasurer::setCurrent(TextMeasurer::pango());
+    struct Restore {
+        ~Restore() { TextMeasurer::setCurrent(TextMeasurer::fixed()); }
+    } restore;
+    storage->articles[7] = article("Cordless Drill 18 V with two batteries, charger and case");
+    storage->storeInfo(1, "Data sheet", {7});
+    storage->storeInfo(2, "Not on the device", {7});
+    storage->storeInfo(3, "Safety data sheet, an older edition", {7});
+    storage->storeInfo(4, "Operating instructions in twelve languages, complete edition", {7});
+    storage->bytes = {{1, "a"}, {3, "c"}};
+    storage->old = {3};
+    storage->downloading = {4};
+    storage->modified = {{1, 300}, {3, 200}};
+    // Every cell's parts stay inside it, and the button beside the texts.
+    auto checkCells = [](const DocumentsViewController& documents) {
+        for (const auto& view : documents.tableView()->visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<DocumentCell>(view);
+            ASSERT_TRUE(cell);
+            CGRect content = cell->contentView()->bounds();
+            for (const auto& part : std::initializer_list<std::shared_ptr<UIView>>{cell->nameLabel(), cell->actionButton()}) {
+                if (part->isHidden()) continue;
+                CGRect frame = part->frame();
+                EXPECT_TRUE(frame.origin.x >= 0 && frame.origin.y >= 0 && CGRectGetMaxX(frame) <= content.size.width &&
+                            CGRectGetMaxY(frame) <= content.size.height)
+                    << cell->nameLabel()->text();
+            }
+            if (!cell->actionButton()->isHidden()) {
+                EXPECT_LE(CGRectGetMaxX(cell->nameLabel()->frame()), cell->actionButton()->frame().origin.x);
+            }
+        }
+    };
+
+    auto documents = showArticleScreen(items({{1, "Data sheet"}, {2, "Not on the device"},
+                                              {3, "Safety data sheet, an older edition"},
+                                              {4, "Operating instructions in twelve languages, complete edition"}}),
+                                       7);
+    EXPECT_EQ(availabilities(*documents->docSource()), (std::vector<int32_t>{0, 1, 2, 3}));
+    manager->setDocumentProgress(0.4f, 1200000, 3000000, 4);
+    advance(0.1);
+    window->layoutIfNeeded();
+    checkCells(*documents);
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/documents-states-article.png"));
+
+    documents = showAccountScreen();
+    EXPECT_EQ(availabilities(*documents->docSource()), (std::vector<int32_t>{0, 2, 3}));
+    window->layoutIfNeeded();
+    checkCells(*documents);
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/documents-states-account.png"));
     window->setRootViewController(nullptr);
 }
 

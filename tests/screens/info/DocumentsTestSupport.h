@@ -18,10 +18,12 @@ public:
     std::map<uint32_t, RDocumentInfo> infos;
     std::map<uint32_t, std::string> bytes;
     std::set<uint32_t> downloading;
+    std::set<uint32_t> old;  // stored, but older than the catalogue's copy
     std::map<uint32_t, uint64_t> modified;
     std::map<uint32_t, std::shared_ptr<RArticle>> articles;
     std::vector<uint32_t> loads, cancels;
     int infoStores = 0;
+    int infoListReads = 0, stateReads = 0;
     std::shared_ptr<DocumentReceiver> lastReceiver;
 
     std::shared_ptr<RDocumentInfo> loadDocumentInfoSynchronously(uint32_t id) override {
@@ -32,6 +34,7 @@ public:
         return copy;
     }
     std::optional<std::vector<std::shared_ptr<RDocumentInfo>>> loadAllDocumentInfosSynchronously() override {
+        ++infoListReads;
         std::vector<std::shared_ptr<RDocumentInfo>> out;
         for (const auto& [id, info] : infos) out.push_back(loadDocumentInfoSynchronously(id));
         return out;
@@ -57,7 +60,8 @@ public:
     void deleteDocumentSynchronously(uint32_t id) override { bytes.erase(id); }
     void deleteAllDocumentsSynchronously() override { bytes.clear(); }
     ZDRResourceState loadDocumentStateSynchronously(uint32_t id) override {
-        if (bytes.count(id)) return {0, modified.count(id) ? modified[id] : 1000};
+        ++stateReads;
+        if (bytes.count(id)) return {old.count(id) ? 2 : 0, modified.count(id) ? modified[id] : 1000};
         return {downloading.count(id) ? 3 : 1, 0};
     }
     std::map<uint32_t, std::shared_ptr<RArticle>> loadArticlesSynchronous(const std::vector<uint32_t>& ids) override {

@@ -8,12 +8,13 @@
 #include "platform/ui/UIFont.h"
 
 class RShop;
-
-// What the article detail's building blocks (availability and stock rows, the price cell, the page cells) read
-// of the shop configuration and the shop: a configured font or colour with the block's own fallback when the
-// key is absent (an absent colour, opaque pure green, counts as absent), the current shop record and the
-// user's preferred warehouse. Read at each call. Main thread only, like the configuration.
 class ZDRGroupedTableViewHeaderFactory;
+
+// What the article detail's building blocks (availability and stock rows, the price cell, the page cells) and
+// the documents' rows read of the shop configuration and the shop: a configured font or colour with the
+// block's own fallback when the key is absent (an absent colour, opaque pure green, counts as absent), the
+// current shop record and the user's preferred warehouse. Read at each call. Main thread only, like the
+// configuration.
 
 namespace detaillook {
 

@@ -1,6 +1,6 @@
-#include "screens/catalog/ArticleDetailLook.h"
 #include <algorithm>
 #include "model/AggregateServices.h"
+#include "screens/common/ArticleDetailLook.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
 #include "model/RecordContext.h"
 #include "toolkit/ListShopConfig.h"

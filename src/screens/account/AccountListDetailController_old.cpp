@@ -168,8 +168,9 @@ void AccountListDetailController_old::updateItemsForInteractionModeDefault(bool 
     const double height = isTablet() || !UIInterfaceOrientationIsLandscape(interfaceOrientation()) ? 44 : 33;
     auto tools = std::make_shared<ZDRToolsToolbar>(CGRectMake(0, 0, 90, height));
     tools->setAutoresizingMask(UIViewAutoresizingNone);
-    tools->setBackgroundColor(color("clear"));
+    // The tint would fill the toolbar: the clear background goes on after it.
     tools->setTintColor(color("navigationTint"));
+    tools->setBackgroundColor(color("clear"));
     tools->setItems(std::move(items));
     navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(tools)),
                                             animated);

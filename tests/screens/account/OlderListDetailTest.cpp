@@ -30,6 +30,11 @@ namespace {
 
 class OlderListDetailTest : public screenstest::DemoCatalogueFixture {
 protected:
+    void SetUp() override {
+        DemoCatalogueFixture::SetUp();
+        // Pictures are measured as they are drawn, with the fonts' own metrics.
+        TextMeasurer::setCurrent(TextMeasurer::pango());
+    }
     std::shared_ptr<ShoppingList> storedList(const std::string& name, std::vector<std::pair<uint32_t, uint32_t>> positions,
                                              bool readOnly = false) {
         auto list = std::make_shared<ShoppingList>(name);

@@ -45,14 +45,13 @@ std::weak_ptr<AccountListDetailController_old> AccountListDetailController_old::
 bool AccountListDetailController_old::initWithNavigatorSelector(const std::string& selector,
                                                                 const std::vector<std::string>& arguments,
                                                                 const NavigatorQuery& query) {
-    if (selector.rfind("initWithMode", 0) != 0) return false;
-    initWithMode(arguments.empty() ? std::string() : arguments.front(), query);
-    return true;
+    auto mode = AccountListDetailController::modeOfSelector(selector, arguments);
+    if (mode) initWithMode(*mode, query);
+    return mode.has_value();
 }
 
 void AccountListDetailController_old::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {
-    auto slash = url.find_last_of('/');
-    initWithMode(slash == std::string::npos ? url : url.substr(slash + 1), query);
+    initWithMode(AccountListDetailController::modeOfURL(url), query);
 }
 
 void AccountListDetailController_old::initWithMode(const std::string& mode, const NavigatorQuery& query) {
@@ -100,19 +99,11 @@ void AccountListDetailController_old::makeSuggestionRows() {
 }
 
 std::shared_ptr<ZDRTableViewDataSource> AccountListDetailController_old::tableViewDataSource() {
-    auto source = std::make_shared<AccountListDetailDataSource>(fetchedResultsController());
-    source->setInteractionMode(interactionMode_);
-    source->setPositionList(positionList());
-    source->setDelegate(std::dynamic_pointer_cast<AccountListDetailController_old>(shared_from_this()));
-    return source;
+    return AccountListDetailController::makeDataSource(fetchedResultsController(), interactionMode_, positionList(), weakSelf());
 }
 
 std::shared_ptr<ZDRTableViewDelegate> AccountListDetailController_old::tableViewDelegate() {
-    auto delegate = std::make_shared<AccountListDetailDelegate>(fetchedResultsController());
-    delegate->setInteractionMode(interactionMode_);
-    delegate->setReadOnly(readOnly_);
-    delegate->setSelectionDelegate(std::dynamic_pointer_cast<AccountListDetailController_old>(shared_from_this()));
-    return delegate;
+    return AccountListDetailController::makeDelegate(fetchedResultsController(), interactionMode_, readOnly_, weakSelf());
 }
 
 AccountListDetailDataSource* AccountListDetailController_old::listDataSource() {

@@ -106,17 +106,47 @@ std::weak_ptr<AccountListDetailController> AccountListDetailController::weakSelf
 
 // ---- Creation
 
+std::optional<std::string> AccountListDetailController::modeOfSelector(const std::string& selector,
+                                                                      const std::vector<std::string>& arguments) {
+    if (selector.rfind("initWithMode", 0) != 0) return std::nullopt;
+    return arguments.empty() ? std::string() : arguments.front();
+}
+
+std::string AccountListDetailController::modeOfURL(const std::string& url) {
+    auto slash = url.find_last_of('/');
+    return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+std::shared_ptr<AccountListDetailDataSource> AccountListDetailController::makeDataSource(
+    const std::shared_ptr<ZDRAsyncFetchedResultsController>& rows, int32_t mode, std::shared_ptr<PositionList> list,
+    const std::weak_ptr<AsyncTableViewCellDelegate>& cellDelegate) {
+    auto source = std::make_shared<AccountListDetailDataSource>(rows);
+    source->setInteractionMode(mode);
+    source->setPositionList(std::move(list));
+    source->setDelegate(cellDelegate);
+    return source;
+}
+
+std::shared_ptr<AccountListDetailDelegate> AccountListDetailController::makeDelegate(
+    const std::shared_ptr<ZDRAsyncFetchedResultsController>& rows, int32_t mode, bool readOnly,
+    const std::weak_ptr<ZDRTableViewSelectionDelegate>& selectionDelegate) {
+    auto delegate = std::make_shared<AccountListDetailDelegate>(rows);
+    delegate->setInteractionMode(mode);
+    delegate->setReadOnly(readOnly);
+    delegate->setSelectionDelegate(selectionDelegate);
+    return delegate;
+}
+
 bool AccountListDetailController::initWithNavigatorSelector(const std::string& selector,
                                                             const std::vector<std::string>& arguments,
                                                             const NavigatorQuery& query) {
-    if (selector.rfind("initWithMode", 0) != 0) return false;
-    initWithMode(arguments.empty() ? std::string() : arguments.front(), query);
-    return true;
+    auto mode = modeOfSelector(selector, arguments);
+    if (mode) initWithMode(*mode, query);
+    return mode.has_value();
 }
 
 void AccountListDetailController::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {
-    auto slash = url.find_last_of('/');
-    initWithMode(slash == std::string::npos ? url : url.substr(slash + 1), query);
+    initWithMode(modeOfURL(url), query);
 }
 
 void AccountListDetailController::initWithMode(const std::string& mode, const NavigatorQuery& query) {
@@ -157,19 +187,11 @@ void AccountListDetailController::initSelectionImages() {
 }
 
 std::shared_ptr<ZDRTableViewDataSource> AccountListDetailController::tableViewDataSource() {
-    auto source = std::make_shared<AccountListDetailDataSource>(fetchedResultsController());
-    source->setInteractionMode(interactionMode_);
-    source->setPositionList(positionList());
-    source->setDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
-    return source;
+    return makeDataSource(fetchedResultsController(), interactionMode_, positionList(), weakSelf());
 }
 
 std::shared_ptr<ZDRTableViewDelegate> AccountListDetailController::tableViewDelegate() {
-    auto delegate = std::make_shared<AccountListDetailDelegate>(fetchedResultsController());
-    delegate->setInteractionMode(interactionMode_);
-    delegate->setReadOnly(readOnly_);
-    delegate->setSelectionDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
-    return delegate;
+    return makeDelegate(fetchedResultsController(), interactionMode_, readOnly_, weakSelf());
 }
 
 AccountListDetailDataSource* AccountListDetailController::listDataSource() {

@@ -133,6 +133,17 @@ public:
     std::vector<Chosen> selectedPositions() const;
 
     // What the older form of this screen shares with it (stateless; main thread).
+    // The mode string of an "initWithMode…" selector (none for another selector), and of an opened URL (its last
+    // path component).
+    static std::optional<std::string> modeOfSelector(const std::string& selector, const std::vector<std::string>& arguments);
+    static std::string modeOfURL(const std::string& url);
+    // The table parts over the rows, in the interaction mode.
+    static std::shared_ptr<AccountListDetailDataSource> makeDataSource(
+        const std::shared_ptr<ZDRAsyncFetchedResultsController>& rows, int32_t mode, std::shared_ptr<PositionList> list,
+        const std::weak_ptr<AsyncTableViewCellDelegate>& cellDelegate);
+    static std::shared_ptr<AccountListDetailDelegate> makeDelegate(
+        const std::shared_ptr<ZDRAsyncFetchedResultsController>& rows, int32_t mode, bool readOnly,
+        const std::weak_ptr<ZDRTableViewSelectionDelegate>& selectionDelegate);
     // List mode and read-only flag of a mode string: "favorites" 2, read-only; "list" 0, read-only as the
     // shopping list says (anything else in a list is read-only); any other (an order) 1, read-only.
     struct ListMode {

@@ -1,6 +1,8 @@
 #include "screens/account/AccountScreens.h"
 #include "platform/ClassRegistry.h"
 #include "screens/common/AccountListDetailController.h"
+#include "screens/account/AccountListDetailControllerIPad.h"
+#include "screens/account/AccountListDetailController_old.h"
 #include "screens/account/AccountListNameController.h"
 #include "screens/account/BasketSaveListViewController.h"
 #include "screens/account/FavoriteListViewController.h"
@@ -17,6 +19,9 @@ void registerAccountScreens() {
     auto& registry = platform::ClassRegistry::shared();
     // "account/detail/(initWithMode:)": an order's or a shopping list's positions.
     registry.add<AccountListDetailController, platform::UIViewController>();
+    // Made by name only: the tablet form of the list detail, and its older form.
+    registry.add<AccountListDetailControllerIPad, AccountListDetailController>();
+    registry.add<AccountListDetailController_old, platform::UIViewController>();
     // "account/newList" and "account/renameList/…".
     registry.add<AccountListNameController, platform::UIViewController>();
     // "favorites": the favourites tab.

@@ -29,17 +29,73 @@
 using namespace platform;
 
 namespace {
-UIImagePtr selectionImage(const char* key) {
-    auto config = ListShopConfig::get();
-    auto name = config ? config->getString(config::kScopeAccount, key) : std::string();
-    auto image = name.empty() ? nullptr : UIImage::imageNamed(name);
-    return image ? image->resizedImage(CGSizeMake(32, 32), CGInterpolationQuality::High) : nullptr;
-}
 std::shared_ptr<Basket> applicationBasket() {
     auto services = ModelServices::shared();
     return services ? services->basket() : nullptr;
 }
 }  // namespace
+
+// ---- Shared with the older form of this screen
+
+UIImagePtr AccountListDetailController::configuredImage(const char* key, CGSize size) {
+    auto config = ListShopConfig::get();
+    auto name = config ? config->getString(config::kScopeAccount, key) : std::string();
+    auto image = name.empty() ? nullptr : UIImage::imageNamed(name);
+    return image ? image->resizedImage(size, CGInterpolationQuality::High) : nullptr;
+}
+
+std::string AccountListDetailController::listTitle(int32_t listMode, const std::shared_ptr<PositionList>& list,
+                                                   const Locale& dateLocale) {
+    switch (listMode) {
+        case 0:
+            if (auto shopping = std::dynamic_pointer_cast<MutablePositionList>(list)) return shopping->name();
+            return {};
+        case 1: {
+            auto order = std::dynamic_pointer_cast<Order>(list);
+            if (order && ListShopConfig::getBoolean(config::kScopeAccount, "ordersByNumber")) return order->name().value_or("");
+            if (!list) return {};
+            return DateFormatter(DateFormatter::Style::Full, DateFormatter::Style::None, dateLocale).format(list->date());
+        }
+        case 2: return localized("what_i_order_most");
+        default: return {};
+    }
+}
+
+std::shared_ptr<ShoppingList> AccountListDetailController::reloadedShoppingList(const std::shared_ptr<PositionList>& list) {
+    auto shown = std::dynamic_pointer_cast<ShoppingList>(list);
+    if (!shown || !shown->id_()) return nullptr;
+    auto services = UserListServices::shared();
+    if (!services) return nullptr;
+    for (const auto& candidate : services->shoppingLists())
+        if (candidate && candidate != shown && candidate->id_() && *candidate->id_() == *shown->id_()) return candidate;
+    return nullptr;
+}
+
+CGSize AccountListDetailController::popoverContentSize() {
+    if (flag("fixedPopoverSize")) return CGSizeMake(number("fixedPopoverWidth"), number("fixedPopoverHeight") - 38);
+    return CGSizeMake(320, UIInterfaceOrientationIsLandscape(UIScreen::mainScreen()->statusBarOrientation()) ? 585 : 841);
+}
+
+std::vector<AccountListDetailController::Chosen> AccountListDetailController::chosenRows(
+    const AccountListDetailDelegate& delegate, ZDRAsyncFetchedResultsController& rows) {
+    std::vector<Chosen> chosen;
+    for (const auto& path : delegate.selectedIndexPaths()) {  // ascending
+        auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(rows.objectAtIndexPath(path));
+        if (!aggregate || !aggregate->position()) continue;
+        // The copy gets at least one step; the row's own position keeps its quantity.
+        uint32_t quantity = aggregate->position()->number();
+        const auto step = aggregate->quantityStep();
+        if (step > 0 && quantity < uint32_t(step)) quantity = uint32_t(step);
+        chosen.push_back({aggregate, quantity});
+    }
+    return chosen;
+}
+
+PositionPtr AccountListDetailController::Chosen::copy() const {
+    if (auto article = std::dynamic_pointer_cast<AggregateArticlePosition>(aggregate))
+        return std::make_shared<ArticlePosition>(article->articlePosition()->articleId(), quantity);
+    return aggregate && aggregate->position() ? aggregate->position()->positionWithNumber(quantity) : nullptr;
+}
 
 AccountListDetailController::AccountListDetailController() = default;
 AccountListDetailController::~AccountListDetailController() = default;
@@ -50,17 +106,47 @@ std::weak_ptr<AccountListDetailController> AccountListDetailController::weakSelf
 
 // ---- Creation
 
+std::optional<std::string> AccountListDetailController::modeOfSelector(const std::string& selector,
+                                                                      const std::vector<std::string>& arguments) {
+    if (selector.rfind("initWithMode", 0) != 0) return std::nullopt;
+    return arguments.empty() ? std::string() : arguments.front();
+}
+
+std::string AccountListDetailController::modeOfURL(const std::string& url) {
+    auto slash = url.find_last_of('/');
+    return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+std::shared_ptr<AccountListDetailDataSource> AccountListDetailController::makeDataSource(
+    const std::shared_ptr<ZDRAsyncFetchedResultsController>& rows, int32_t mode, std::shared_ptr<PositionList> list,
+    const std::weak_ptr<AsyncTableViewCellDelegate>& cellDelegate) {
+    auto source = std::make_shared<AccountListDetailDataSource>(rows);
+    source->setInteractionMode(mode);
+    source->setPositionList(std::move(list));
+    source->setDelegate(cellDelegate);
+    return source;
+}
+
+std::shared_ptr<AccountListDetailDelegate> AccountListDetailController::makeDelegate(
+    const std::shared_ptr<ZDRAsyncFetchedResultsController>& rows, int32_t mode, bool readOnly,
+    const std::weak_ptr<ZDRTableViewSelectionDelegate>& selectionDelegate) {
+    auto delegate = std::make_shared<AccountListDetailDelegate>(rows);
+    delegate->setInteractionMode(mode);
+    delegate->setReadOnly(readOnly);
+    delegate->setSelectionDelegate(selectionDelegate);
+    return delegate;
+}
+
 bool AccountListDetailController::initWithNavigatorSelector(const std::string& selector,
                                                             const std::vector<std::string>& arguments,
                                                             const NavigatorQuery& query) {
-    if (selector.rfind("initWithMode", 0) != 0) return false;
-    initWithMode(arguments.empty() ? std::string() : arguments.front(), query);
-    return true;
+    auto mode = modeOfSelector(selector, arguments);
+    if (mode) initWithMode(*mode, query);
+    return mode.has_value();
 }
 
 void AccountListDetailController::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {
-    auto slash = url.find_last_of('/');
-    initWithMode(slash == std::string::npos ? url : url.substr(slash + 1), query);
+    initWithMode(modeOfURL(url), query);
 }
 
 void AccountListDetailController::initWithMode(const std::string& mode, const NavigatorQuery& query) {
@@ -70,19 +156,20 @@ void AccountListDetailController::initWithMode(const std::string& mode, const Na
     initSelectionImages();
 }
 
-void AccountListDetailController::initMode(const std::string& mode) {
-    if (mode == "favorites") {
-        accountListMode_ = 2;
-        readOnly_ = true;
-    } else if (mode == "list") {
-        accountListMode_ = 0;
-        auto list = std::dynamic_pointer_cast<ShoppingList>(positionList());
-        readOnly_ = list ? list->isReadOnly() : true;
-    } else {
-        accountListMode_ = 1;
-        readOnly_ = true;
+AccountListDetailController::ListMode AccountListDetailController::listModeFor(const std::string& mode,
+                                                                              const std::shared_ptr<PositionList>& list) {
+    if (mode == "favorites") return {2, true};
+    if (mode == "list") {
+        auto shopping = std::dynamic_pointer_cast<ShoppingList>(list);
+        return {0, shopping ? shopping->isReadOnly() : true};
     }
-    setIsReadOnly(readOnly_);
+    return {1, true};
+}
+
+void AccountListDetailController::initMode(const std::string& mode) {
+    auto found = listModeFor(mode, positionList());
+    accountListMode_ = found.listMode;
+    setIsReadOnly(found.readOnly);
     setInteractionModeDefault();
 }
 
@@ -92,26 +179,19 @@ void AccountListDetailController::setIsReadOnly(bool readOnly) {
 }
 
 void AccountListDetailController::initSelectionImages() {
-    chosenIcon_ = selectionImage("checkbox_image");
-    notChosenIcon_ = selectionImage("checkbox_notselected_image");
-    chosenIconSmall_ = selectionImage("checkbox_notselected_image_toolbar");
-    notChosenIconSmall_ = selectionImage("checkbox_image_toolbar");
+    const auto size = CGSizeMake(32, 32);
+    chosenIcon_ = configuredImage("checkbox_image", size);
+    notChosenIcon_ = configuredImage("checkbox_notselected_image", size);
+    chosenIconSmall_ = configuredImage("checkbox_notselected_image_toolbar", size);
+    notChosenIconSmall_ = configuredImage("checkbox_image_toolbar", size);
 }
 
 std::shared_ptr<ZDRTableViewDataSource> AccountListDetailController::tableViewDataSource() {
-    auto source = std::make_shared<AccountListDetailDataSource>(fetchedResultsController());
-    source->setInteractionMode(interactionMode_);
-    source->setPositionList(positionList());
-    source->setDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
-    return source;
+    return makeDataSource(fetchedResultsController(), interactionMode_, positionList(), weakSelf());
 }
 
 std::shared_ptr<ZDRTableViewDelegate> AccountListDetailController::tableViewDelegate() {
-    auto delegate = std::make_shared<AccountListDetailDelegate>(fetchedResultsController());
-    delegate->setInteractionMode(interactionMode_);
-    delegate->setReadOnly(readOnly_);
-    delegate->setSelectionDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
-    return delegate;
+    return makeDelegate(fetchedResultsController(), interactionMode_, readOnly_, weakSelf());
 }
 
 AccountListDetailDataSource* AccountListDetailController::listDataSource() {
@@ -234,6 +314,14 @@ void AccountListDetailController::updateItemsForInteractionModeDefaultAnimated(b
 }
 
 void AccountListDetailController::updateItemsForInteractionModeModifyAnimated(bool animated) {
+    setModifyToolbar(animated);
+    ZDRAdditions::setTabBarHidden(*this, true);
+    navigationItem()->setHidesBackButton(true, animated);
+    navigationItem()->setLeftBarButtonItem(cancelButton(), animated);
+    navigationItem()->setRightBarButtonItem(positionListChanged_ ? saveButton() : nullptr, animated);
+}
+
+void AccountListDetailController::setModifyToolbar(bool animated) {
     const bool any = listHasPositions();
     auto& toggle = toggleSelectionItem();
     toggle->setEnabled(any);
@@ -246,10 +334,6 @@ void AccountListDetailController::updateItemsForInteractionModeModifyAnimated(bo
     if (trashItem_) trashItem_->setEnabled(chosen && any);
     setToolbarItems(items, animated);
     if (auto navigation = navigationController()) navigation->setToolbarHidden(false, animated);
-    ZDRAdditions::setTabBarHidden(*this, true);
-    navigationItem()->setHidesBackButton(true, animated);
-    navigationItem()->setLeftBarButtonItem(cancelButton(), animated);
-    navigationItem()->setRightBarButtonItem(positionListChanged_ ? saveButton() : nullptr, animated);
 }
 
 void AccountListDetailController::updateButtons() {
@@ -265,19 +349,7 @@ void AccountListDetailController::updateButtons() {
 }
 
 void AccountListDetailController::updateTitle() {
-    std::string title;
-    if (accountListMode_ == 0) {
-        if (auto list = mutableList()) title = list->name();
-    } else if (accountListMode_ == 1) {
-        auto order = std::dynamic_pointer_cast<Order>(positionList());
-        if (order && ListShopConfig::getBoolean(config::kScopeAccount, "ordersByNumber")) title = order->name().value_or("");
-        else if (positionList())
-            title = DateFormatter(DateFormatter::Style::Full, DateFormatter::Style::None,
-                                  ZDRLocalization::sharedLocalization().locale())
-                        .format(positionList()->date());
-    } else if (accountListMode_ == 2) {
-        title = localized("what_i_order_most");
-    }
+    auto title = listTitle(accountListMode_, positionList(), ZDRLocalization::sharedLocalization().locale());
     setTitle(title);
     navigationItem()->setTitle(title);
 }
@@ -308,20 +380,9 @@ void AccountListDetailController::accessoryButtonTapped(UIButton& button, const 
 }
 
 std::vector<AccountListDetailController::Chosen> AccountListDetailController::selectedPositions() const {
-    std::vector<Chosen> chosen;
     auto self = const_cast<AccountListDetailController*>(this);
     auto delegate = self->listDelegate();
-    if (!delegate) return chosen;
-    for (const auto& path : delegate->selectedIndexPaths()) {  // ascending
-        auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(self->fetchedResultsController()->objectAtIndexPath(path));
-        if (!aggregate || !aggregate->position()) continue;
-        // The copy gets at least one step; the row's own position keeps its quantity.
-        uint32_t quantity = aggregate->position()->number();
-        const auto step = aggregate->quantityStep();
-        if (step > 0 && quantity < uint32_t(step)) quantity = uint32_t(step);
-        chosen.push_back({aggregate, quantity});
-    }
-    return chosen;
+    return delegate ? chosenRows(*delegate, *self->fetchedResultsController()) : std::vector<Chosen>{};
 }
 
 // ---- Removing, emptying, saving
@@ -476,13 +537,8 @@ std::vector<AccountListDetailController::Chosen> AccountListDetailController::ac
     auto services = ModelServices::shared();
     auto ra = services ? services->ra() : nullptr;
     std::map<uint32_t, std::shared_ptr<RStock>> stocks;
-    if (ra && !ids.empty()) {
-        stocks = ra->loadStocksSynchronous(ids);
-        // A joint load answers nothing when one record is missing: the others one by one then.
-        for (auto id : ids)
-            if (!stocks.count(id))
-                if (auto stock = ra->loadStockSynchronous(id)) stocks[id] = stock;
-    }
+    // One joint load; an article without a stock record is simply absent from its answer.
+    if (ra && !ids.empty()) stocks = ra->loadStocksSynchronous(ids);
     std::vector<Chosen> candidates;
     for (const auto& chosen : source) {
         auto article = std::dynamic_pointer_cast<AggregateArticlePosition>(chosen.aggregate);
@@ -499,17 +555,13 @@ void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
     std::vector<Chosen> candidates;
     if (type != kEmail) candidates = actionCandidates();
     dismissActionView();
-    auto copyOf = [](const Chosen& chosen) {
-        auto article = std::static_pointer_cast<AggregateArticlePosition>(chosen.aggregate);
-        return std::make_shared<ArticlePosition>(article->articlePosition()->articleId(), chosen.quantity);
-    };
     switch (type) {
         case kAddToBasket: {
             auto basket = applicationBasket();
             if (!basket) return;
             basket->beginMutatingWithNotificationsStrategy(1);
             for (const auto& chosen : candidates) {
-                auto copy = copyOf(chosen);
+                auto copy = chosen.copy();
                 auto aggregate = copy->aggregatePosition();
                 basket->increasePositionQuantityWithAggregatePosition(*aggregate);
             }
@@ -518,7 +570,7 @@ void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
         }
         case kNewList: {
             std::vector<PositionPtr> copies;
-            for (const auto& chosen : candidates) copies.push_back(copyOf(chosen));
+            for (const auto& chosen : candidates) copies.push_back(chosen.copy());
             auto list = std::make_shared<ShoppingList>();
             for (const auto& copy : copies) list->updatePositionQuantityWithPosition(copy);
             NavigatorQuery query;
@@ -532,7 +584,7 @@ void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
         }
         case kExtendList: {
             std::vector<PositionPtr> copies;
-            for (const auto& chosen : candidates) copies.push_back(copyOf(chosen));
+            for (const auto& chosen : candidates) copies.push_back(chosen.copy());
             listPickerController()->setPositions(std::move(copies));
             showListPicker();
             break;
@@ -711,24 +763,13 @@ void AccountListDetailController::viewDidLoad() {
         if (auto navigation = navigationController()) navigation->view()->setBackgroundColor(background);
     }
     table->setAllowsSelectionDuringEditing(true);
-    if (flag("fixedPopoverSize"))
-        setContentSizeForViewInPopover(CGSizeMake(number("fixedPopoverWidth"), number("fixedPopoverHeight") - 38));
-    else
-        setContentSizeForViewInPopover(
-            CGSizeMake(320, UIInterfaceOrientationIsLandscape(UIScreen::mainScreen()->statusBarOrientation()) ? 585 : 841));
+    setContentSizeForViewInPopover(popoverContentSize());
 }
 
 void AccountListDetailController::viewWillAppear(bool animated) {
     MutableListViewController::viewWillAppear(animated);
     // A list the application reloaded since (the same id) is shown as the new object.
-    if (auto shown = std::dynamic_pointer_cast<ShoppingList>(positionList()); shown && shown->id_()) {
-        if (auto services = UserListServices::shared())
-            for (const auto& list : services->shoppingLists())
-                if (list && list != shown && list->id_() && *list->id_() == *shown->id_()) {
-                    setPositionList(list);
-                    break;
-                }
-    }
+    if (auto reloaded = reloadedShoppingList(positionList())) setPositionList(reloaded);
     updateTitle();
     tableView()->reloadData();
     updateEmptyListLabelVisibility();

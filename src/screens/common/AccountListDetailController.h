@@ -13,6 +13,10 @@
 #include "screens/common/ZDRSinglePicker.h"
 
 class AggregatePosition;
+class ShoppingList;
+namespace platform {
+class Locale;
+}
 
 // The positions of one list and what the user does with them: a shopping list (writable or read-only), a past
 // order or the favourites (read-only). Opened at "account/detail/<mode>" with the list under "list"; the basket
@@ -122,8 +126,45 @@ public:
     struct Chosen {
         std::shared_ptr<AggregatePosition> aggregate;
         uint32_t quantity = 0;
+        // A copy of the row's position with that quantity, for another list: an article position gets a new
+        // identity, so the lists never share a position.
+        PositionPtr copy() const;
     };
     std::vector<Chosen> selectedPositions() const;
+
+    // What the older form of this screen shares with it (stateless; main thread).
+    // The mode string of an "initWithMode…" selector (none for another selector), and of an opened URL (its last
+    // path component).
+    static std::optional<std::string> modeOfSelector(const std::string& selector, const std::vector<std::string>& arguments);
+    static std::string modeOfURL(const std::string& url);
+    // The table parts over the rows, in the interaction mode.
+    static std::shared_ptr<AccountListDetailDataSource> makeDataSource(
+        const std::shared_ptr<ZDRAsyncFetchedResultsController>& rows, int32_t mode, std::shared_ptr<PositionList> list,
+        const std::weak_ptr<AsyncTableViewCellDelegate>& cellDelegate);
+    static std::shared_ptr<AccountListDetailDelegate> makeDelegate(
+        const std::shared_ptr<ZDRAsyncFetchedResultsController>& rows, int32_t mode, bool readOnly,
+        const std::weak_ptr<ZDRTableViewSelectionDelegate>& selectionDelegate);
+    // List mode and read-only flag of a mode string: "favorites" 2, read-only; "list" 0, read-only as the
+    // shopping list says (anything else in a list is read-only); any other (an order) 1, read-only.
+    struct ListMode {
+        int32_t listMode = 1;
+        bool readOnly = true;
+    };
+    static ListMode listModeFor(const std::string& mode, const std::shared_ptr<PositionList>& list);
+    // The image named by the account scope's configuration string, scaled with high quality; none without one.
+    static platform::UIImagePtr configuredImage(const char* key, platform::CGSize size);
+    // The title by list mode: 0 the list's name, 1 the order's name (with "ordersByNumber") or its date in the
+    // full style of `dateLocale`, 2 the favourites' title, any other none.
+    static std::string listTitle(int32_t listMode, const std::shared_ptr<PositionList>& list,
+                                 const platform::Locale& dateLocale);
+    // Another object of the user's shopping lists with the same identifier as the list (the application
+    // reloaded it); none when there is none or the list is no stored shopping list.
+    static std::shared_ptr<ShoppingList> reloadedShoppingList(const std::shared_ptr<PositionList>& list);
+    // The screen's size in a popover: the configured fixed size (its height less the popover's bar), else 320
+    // points wide by the orientation's height.
+    static platform::CGSize popoverContentSize();
+    // The chosen rows of the delegate, in ascending row order, each with at least one quantity step.
+    static std::vector<Chosen> chosenRows(const AccountListDetailDelegate& delegate, ZDRAsyncFetchedResultsController& rows);
 
     AccountListDetailDataSource* listDataSource();
     AccountListDetailDelegate* listDelegate();
@@ -163,10 +204,12 @@ protected:
     // quantity their copies get.
     std::vector<Chosen> actionCandidates() const;
     std::weak_ptr<AccountListDetailController> weakSelf();
+    // The modify mode's toolbar (toggle, trash on a writable list, export) with its enabled states, shown.
+    void setModifyToolbar(bool animated);
+    bool listHasPositions() const { return positionList() && positionList()->count() > 0; }
 
 private:
     void initSelectionImages();
-    bool listHasPositions() const { return positionList() && positionList()->count() > 0; }
 
     int32_t accountListMode_ = 0;
     int32_t interactionMode_ = 0;

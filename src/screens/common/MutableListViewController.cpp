@@ -5,7 +5,8 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 
-MutableListViewController::MutableListViewController() = default;
+MutableListViewController::MutableListViewController(platform::UITableViewStyle style)
+    : TableModelTableViewController(style) {}
 
 MutableListViewController::~MutableListViewController() = default;
 
@@ -44,6 +45,7 @@ void MutableListViewController::reload() {
         for (const auto& position : positionList_->positions())
             if (position && position->number() != 0)
                 if (auto row = rowForPosition(position)) rows.push_back(row);
+    for (auto& row : rowsAfterList()) rows.push_back(std::move(row));
     fetchedResultsController()->updateWithObjectList(rows, true);
     updateEmptyListLabelVisibility();
 }
@@ -51,10 +53,16 @@ void MutableListViewController::reload() {
 std::string MutableListViewController::emptyListLabelText() const { return localized("list_is_empty"); }
 
 void MutableListViewController::updateEmptyListLabelVisibility() {
-    if (emptyListLabel_) emptyListLabel_->setHidden(positionList_ && positionList_->count() > 0);
+    // Rows after the list (suggestions) would lie under the label.
+    if (emptyListLabel_) emptyListLabel_->setHidden((positionList_ && positionList_->count() > 0) || !rowsAfterList().empty());
 }
 
 void MutableListViewController::addedPosition(const PositionPtr& position, MutablePositionList&) {
+    // Appending would put the new row behind the rows that follow the list.
+    if (!rowsAfterList().empty()) {
+        reload();
+        return;
+    }
     if (auto row = rowForPosition(position)) fetchedResultsController()->addObject(row);
     updateEmptyListLabelVisibility();
 }
@@ -66,10 +74,7 @@ void MutableListViewController::removedPosition(const PositionPtr& position, Mut
 
 void MutableListViewController::updatedPosition(const PositionPtr&, MutablePositionList&) {}
 
-void MutableListViewController::clearedPositionList(MutablePositionList&) {
-    fetchedResultsController()->updateWithObjectList({}, true);
-    updateEmptyListLabelVisibility();
-}
+void MutableListViewController::clearedPositionList(MutablePositionList&) { reload(); }
 
 void MutableListViewController::changedPositionList(MutablePositionList&) { reload(); }
 

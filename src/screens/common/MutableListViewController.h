@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "model/MutablePositionList.h"
 #include "platform/Subscription.h"
 #include "toolkit/TableModelTableViewController.h"
@@ -9,10 +10,11 @@ namespace platform {
 class UILabel;
 }
 
-// The base of the screens that show one position list and follow its changes: the list detail, the basket.
-// It binds the screen to a list (the rows are the aggregates of the list's positions of a quantity above 0, in
-// list order, one section), keeps the rows equal to the list as the list tells its changes, shows a centred
-// label while the list is empty, and hides and tints the navigation toolbar when the screen is about to show.
+// The base of the screens that show one position list and follow its changes: the list detail (and its older
+// form), the basket, the favourites. It binds the screen to a list (the rows are the aggregates of the list's
+// positions of a quantity above 0, in list order, one section, then any rows a subclass puts after them), keeps
+// the rows equal to the list as the list tells its changes, shows a centred label while there are no rows, and
+// hides and tints the navigation toolbar when the screen is about to show.
 //
 // A list without listeners (an order) is shown the same and simply not followed. The screen listens from
 // setPositionList until another list is set or the screen goes. Never made itself; main thread only, and the
@@ -21,7 +23,7 @@ class MutableListViewController : public TableModelTableViewController,
                                   public PositionListPositionListener,
                                   public PositionListListener {
 public:
-    MutableListViewController();
+    explicit MutableListViewController(platform::UITableViewStyle style = platform::UITableViewStyle::Plain);
     ~MutableListViewController() override;
 
     const std::shared_ptr<PositionList>& positionList() const { return positionList_; }
@@ -51,6 +53,8 @@ public:
 protected:
     // The row of a position: its aggregate, tied to the results controller.
     DatasourceElementPtr rowForPosition(const PositionPtr& position);
+    // Rows that follow the list's own rows (none here); a position added to the list then goes before them.
+    virtual std::vector<DatasourceElementPtr> rowsAfterList() const { return {}; }
 
 private:
     // The list's two listener registrations, in one place.

@@ -4,6 +4,7 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWindow.h"
 #include "shell/AppStartProcessor.h"
 #include "toolkit/ZDRImageAdditions.h"
 
@@ -25,6 +26,11 @@ void DummyRootViewController::viewDidAppear(bool animated) {
 }
 
 void DummyRootViewController::viewDidAppearTheFirstTime() {
+    // The start belongs to the interface in use. A start screen whose window is no longer the key window belongs
+    // to an interface that has gone (a launch that never turned the main loop and has ended, whose appearance
+    // comes due only now): starting the flow from it would run a second start-up beside the current one.
+    auto window = isViewLoaded() ? view()->window() : nullptr;
+    if (!window || window != platform::UIWindow::keyWindow()) return;
     if (auto processor = AppStartProcessor::instance()) processor->startWithTransitionType(1, navigationController());
 }
 

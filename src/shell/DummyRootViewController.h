@@ -14,7 +14,7 @@ public:
     // lists them; other values never.
     bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation orientation) const override;
 
-    // Starts the start-up flow in this screen's navigation controller.
+    // Starts the start-up flow in this screen's navigation controller, while the screen is in the key window.
     virtual void viewDidAppearTheFirstTime();
     // The launch image for the orientation, centred, as the only subview; nothing changes without one.
     void setImageToInterfaceOrientation(platform::UIInterfaceOrientation orientation);

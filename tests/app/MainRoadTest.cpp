@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include "DemoServer.h"
+#include "DemoShopCatalogue.h"
 #include "DrivenRun.h"
+#include "FreshInstallation.h"
 #include "Startup.h"
 #include "model/ResourceAccess.h"
 #include "platform/Bundle.h"
@@ -18,7 +20,6 @@
 #include "shell/SyncFlow.h"
 #include "shell/SyncProcessor.h"
 #include "toolkit/ZDRProgressView.h"
-#include "support/TempDir.h"
 
 using namespace platform;
 
@@ -56,7 +57,6 @@ protected:
     }
     void TearDown() override {
         server.stop();
-        SyncProcessor::resetInstance();
         Bundle::setMainBundlePath("");
         Locale::resetCurrent();
         Locale::setPreferredLanguages({});
@@ -99,6 +99,14 @@ protected:
                 throw DriverError("no complete catalogue");
             if (!access->loadDepartmentSynchronous(100)) throw DriverError("the catalogue does not load");
         });
+        // The last sync is the time of the stamp the server gave: the demo catalogue's changes count from its epoch.
+        driver.registerTestCommand("expect-last-sync", "expect-last-sync", [](Driver&, const Driver::Arguments&) {
+            auto delegate = AppDelegate::shared();
+            auto access = delegate ? delegate->ra() : nullptr;
+            double seconds = access ? access->lastSyncDate().seconds : 0;
+            if (seconds != double(demo::kDemoCatalogueEpoch / 1000))
+                throw DriverError("the last sync is at " + std::to_string(seconds) + " s since 1970");
+        });
         driver.registerTestCommand("expect-progress", "expect-progress", [](Driver&, const Driver::Arguments&) {
             auto window = UIWindow::keyWindow();
             if (!window || !showsProgress(*window)) throw DriverError("no progress bar is shown");
@@ -117,7 +125,7 @@ protected:
         });
     }
 
-    testsupport::TempDataDirectory data;
+    FreshInstallation data{"shopclient-road"};
     std::shared_ptr<config::ProjectManager> projectHooks;
     demo::DemoServer server{demo::DemoCatalogue::builtIn()};
     int port = 0;

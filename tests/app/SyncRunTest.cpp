@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include "DemoServer.h"
+#include "FreshInstallation.h"
 #include "Startup.h"
 #include "SyncRun.h"
 #include "model/ModelServices.h"
 #include "platform/Bundle.h"
+#include "platform/RunLoop.h"
+#include "shell/AppStartProcessor.h"
 #include "shell/AppDelegate.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -30,7 +32,7 @@ protected:
         run.port = uint16_t(port);
         return runSync(run, out, out);
     }
-    testsupport::TempDataDirectory data{"shopclient-syncrun"};
+    FreshInstallation data{"shopclient-syncrun"};
     demo::DemoServer server{demo::DemoCatalogue::builtIn()};
     int port = 0;
 };
@@ -42,9 +44,12 @@ TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
     EXPECT_NE(first.str().find("sync finished: shop"), std::string::npos) << first.str();
     EXPECT_EQ(first.str().find("departments: 0 stored"), std::string::npos) << first.str();
     EXPECT_EQ(first.str().find("articles: 0 stored"), std::string::npos) << first.str();
-    // The delegate was launched and has gone again.
+    // The delegate was launched and has gone again, and what its launch left on the main loop starts no
+    // start-up flow once the loop turns (as it does when the process goes on with another launch).
     EXPECT_EQ(AppDelegate::shared(), nullptr);
     EXPECT_EQ(ModelServices::shared(), nullptr);
+    EXPECT_FALSE(platform::RunLoop::runUntil([] { return AppStartProcessor::instance()->state() != CommonProcessor::kNoState; },
+                                             std::chrono::seconds(1)));
 
     std::ostringstream second;
     ASSERT_EQ(sync(second), 0) << second.str();

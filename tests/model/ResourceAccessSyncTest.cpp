@@ -128,12 +128,10 @@ TEST_F(ResourceAccessSyncTest, ResourcesThatAreNotStoredAreFetchedSinglyAndInBul
     auto c = std::make_shared<Collector>();
     a.ra->loadShopConfigurations(c);  // key 0 in the configuration domain
     ASSERT_TRUE(c->waitFor(1));
-    EXPECT_EQ(c->calls().at(0), "shopConfigurations " +
-                                    std::to_string(demo::shopConfigurationsRecord({{1, 0, "DE", "de", "Demo Shop", "demoShop"},
-                                                                                   {2, 0, "CH", "de", "Demo Shop Schweiz", "demoShop"},
-                                                                                   {900, 1, "", "", "Shared", std::nullopt}})
-                                                       .size()) +
-                                    " bytes, 3 entries");
+    std::vector<demo::DemoShop> served = demo::builtInShops();  // the two shops, then the shared domain
+    served.push_back({900, 1, "", "", "Shared", std::nullopt});
+    EXPECT_EQ(c->calls().at(0),
+              "shopConfigurations " + std::to_string(demo::shopConfigurationsRecord(served).size()) + " bytes, 3 entries");
     c->clear();
 
     EXPECT_FALSE(a.ra->loadShop());  // no shop chosen yet

@@ -99,14 +99,15 @@ TEST(DemoShops, TheShopConfigurationsRecordReadsBack) {
     shops.push_back({2, 0, "FR", "fr", std::string(300, 'x') + "\xC3\xA9", std::string("frShop")});
     std::string record = demo::shopConfigurationsRecord(shops);
     ZDRInMemoryBuffer buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(record.data()), record.size()));
-    ASSERT_EQ(buffer.readByte(), 3);
+    ASSERT_EQ(buffer.readByte(), 4);
     struct Expected {
         int32_t id;
         uint8_t type;
         std::string country, language, name;
         std::optional<std::string> config;
     };
-    const Expected expected[] = {{1, 0, "CH", "de", "Demo-Shop", "demoShop"},
+    const Expected expected[] = {{1, 0, "DE", "de", "Demo-Shop", "demoShop"},
+                                 {2, 0, "CH", "fr", "Boutique de démonstration", "demoShop"},
                                  {7, 1, "", "", "shared", std::nullopt},
                                  {2, 0, "FR", "fr", std::string(255, 'x'), "frShop"}};
     for (const auto& e : expected) {

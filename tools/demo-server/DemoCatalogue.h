@@ -79,8 +79,19 @@ public:
     // "article", "price" and "department" with short texts).
     static DemoCatalogue builtIn();
 
+    // Stamps on the wire are times, in milliseconds since 1970: the client shows its last sync as the time of
+    // the stamp it was given. The catalogue counts its changes from this instant: its stamp n goes out as
+    // epoch + n, and a stamp from the client at or after the epoch stands for the change it names. The
+    // default, 0, sends the catalogue's own counts (the engine tests' small catalogues).
+    uint64_t stampEpoch() const { return stampEpoch_; }
+    void setStampEpoch(uint64_t millisecondsSince1970) { stampEpoch_ = millisecondsSince1970; }
+    // The catalogue's change count that a stamp of the wire stands for; a stamp before the epoch is taken as
+    // a count.
+    uint64_t changeOfStamp(uint64_t stamp) const { return stamp >= stampEpoch_ ? stamp - stampEpoch_ : stamp; }
+
 private:
     std::map<uint32_t, CatalogueDomain> domains_;
+    uint64_t stampEpoch_ = 0;
 };
 
 // The key object of a key text for a kind (null when the text does not make one).

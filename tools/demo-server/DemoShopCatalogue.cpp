@@ -58,11 +58,10 @@ const std::string& demoCatalogueDirectory() {
 }
 
 void addDemoShop(DemoCatalogue& c) {
-    std::string configurations = shopConfigurationsRecord({
-        {int32_t(kDemoShopId), 0, "DE", "de", "Demo Shop", "demoShop"},
-        {int32_t(kDemoSecondShopId), 0, "CH", "de", "Demo Shop Schweiz", "demoShop"},
-        {int32_t(kDemoSharedDomainId), 1, "", "", "Shared", std::nullopt},
-    });
+    c.setStampEpoch(kDemoCatalogueEpoch);
+    std::vector<DemoShop> entries = builtInShops();
+    entries.push_back({int32_t(kDemoSharedDomainId), 1, "", "", "Shared", std::nullopt});
+    std::string configurations = shopConfigurationsRecord(entries);
     c.addResource(kDemoConfigurationDomainId, "SHOPCONFIGURATIONS", KeyKind::Ident32);
     c.putRecord(kDemoConfigurationDomainId, "SHOPCONFIGURATIONS", ZDRIdent32::make(0), {{"", configurations}}, 5);
 

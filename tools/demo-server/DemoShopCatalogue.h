@@ -20,6 +20,9 @@ inline constexpr uint32_t kDemoSharedDomainId = 900;
 inline constexpr uint32_t kDemoShopId = 1;
 inline constexpr uint32_t kDemoSecondShopId = 2;
 inline constexpr uint32_t kDemoArticleCount = 36;
+// The instant the demo catalogue's changes count from (1 December 2026, 08:00 UTC, in milliseconds since 1970):
+// the time a synced client shows as its last sync.
+inline constexpr uint64_t kDemoCatalogueEpoch = 1796112000000ull;
 
 // The generated catalogue directory (tools/demo-server/catalogue/generated of the source tree).
 const std::string& demoCatalogueDirectory();

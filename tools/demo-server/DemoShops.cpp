@@ -1,5 +1,6 @@
 #include "DemoShops.h"
 #include "DemoBytes.h"
+#include "DemoShopCatalogue.h"
 
 namespace demo {
 
@@ -7,7 +8,8 @@ using bytes::putText1;
 using bytes::putU32;
 
 std::vector<DemoShop> builtInShops() {
-    return {DemoShop{1, 0, "CH", "de", "Demo-Shop", std::string("demoShop")}};
+    return {DemoShop{int32_t(kDemoShopId), 0, "DE", "de", "Demo-Shop", std::string("demoShop")},
+            DemoShop{int32_t(kDemoSecondShopId), 0, "CH", "fr", "Boutique de démonstration", std::string("demoShop")}};
 }
 
 std::string shopConfigurationsRecord(const std::vector<DemoShop>& shops) {

@@ -17,7 +17,9 @@ struct DemoShop {
     std::optional<std::string> shopConfig;  // the shop configuration file of the shop
 };
 
-// The demo's selectable shops: the demo catalogue's shop (sync domain 1) with the bundle's configuration.
+// The demo's selectable shops, named as the application's seeded shop list names them, so that a list loaded
+// from the server or synced later shows the same shops: the catalogue's shop (sync domain 1) in German and its
+// second shop (domain 2) in French, both with the bundle's configuration.
 std::vector<DemoShop> builtInShops();
 
 // The shop configurations record as the client reads it (resource 34, "SHOPCONFIGURATIONS"): a u8 count,

@@ -169,7 +169,7 @@ AnswerSummary summarize(const SyncRequest& request, const DemoCatalogue& catalog
     for (auto& domain : request.domains) {
         ++summary.domains;
         for (auto& resource : domain.resources) {
-            auto s = select(catalogue.findDomain(domain.syncDomainId), resource, domain.stamp);
+            auto s = select(catalogue.findDomain(domain.syncDomainId), resource, catalogue.changeOfStamp(domain.stamp));
             summary.updates += uint32_t(s.updates.size());
             summary.deletes += uint32_t(s.deletes.size());
         }
@@ -212,7 +212,7 @@ void writeAnswer(const SyncRequest& request, const DemoCatalogue& catalogue, con
     uint32_t changes = 0;
     for (auto& domain : request.domains)
         for (auto& resource : domain.resources) {
-            auto s = select(catalogue.findDomain(domain.syncDomainId), resource, domain.stamp);
+            auto s = select(catalogue.findDomain(domain.syncDomainId), resource, catalogue.changeOfStamp(domain.stamp));
             changes += uint32_t(s.updates.size() + s.deletes.size());
         }
 
@@ -250,14 +250,15 @@ void writeAnswer(const SyncRequest& request, const DemoCatalogue& catalogue, con
         bool first = d == 0;
         out.writeUInt(4 + 4 + 8 + 1);
         out.writeUInt(first && fault == AnswerFault::WrongDomain ? domain.syncDomainId + 1000 : domain.syncDomainId);
-        out.writeULongLong(known ? std::max(known->stamp, domain.stamp) : std::max<uint64_t>(domain.stamp, 1));
+        out.writeULongLong(known ? catalogue.stampEpoch() + std::max(known->stamp, catalogue.changeOfStamp(domain.stamp))
+                                 : std::max<uint64_t>(domain.stamp, 1));
         out.writeByte(isFull(domain) ? 1 : 0);
         uint32_t resourceCount = uint32_t(domain.resources.size());
         out.writeUInt(first && fault == AnswerFault::WrongResourceCount ? resourceCount + 1 : resourceCount);
         for (size_t r = 0; r < domain.resources.size(); ++r) {
             const auto& requested = domain.resources[r];
             bool firstResource = first && r == 0;
-            auto s = select(known, requested, domain.stamp);
+            auto s = select(known, requested, catalogue.changeOfStamp(domain.stamp));
             out.write1BString(firstResource && fault == AnswerFault::WrongResourceName ? requested.name + "X"
                                                                                        : requested.name);
             out.writeBOOL(s.clear);

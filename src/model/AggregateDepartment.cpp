@@ -183,7 +183,6 @@ void AggregateDepartment::releaseChildren() {
     longtailEntries_.clear();
     longtailKindsAwaited_ = 0;
     longtailRequested_ = false;
-    longtailInBulk_ = false;
     ++opening_;
     longtailAggregates_.clear();
     teaserChildren_.reset();
@@ -253,7 +252,7 @@ const std::shared_ptr<AggregateArticle>& AggregateDepartment::aggregateOf(Articl
 }
 
 bool AggregateDepartment::requestLongtail(const RIdList& longtail) {
-    if (longtailRequested_) return longtailInBulk_;
+    if (longtailRequested_) return longtailInBulk();
     longtailRequested_ = true;
     const auto& ids = longtail.ids();
     if (ids.empty()) return false;
@@ -261,7 +260,6 @@ bool AggregateDepartment::requestLongtail(const RIdList& longtail) {
     auto receiver = std::make_shared<LongtailReceiver>(
         std::static_pointer_cast<AggregateDepartment>(shared_from_this()), opening_);
     if (!loads->loadBulk(kResourceArticle, ids, receiver)) return false;
-    longtailInBulk_ = true;
     longtailEntries_.reserve(ids.size());
     // A kind without a bulk load is not awaited: the aggregates load it themselves.
     longtailKindsAwaited_ = kArticleAnswered;
@@ -340,7 +338,7 @@ void AggregateDepartment::takeArticlesBulk(BulkKind kind, RecordPtr<T> ArticleEn
 template <class T>
 void AggregateDepartment::takeLongtailBulk(uint64_t opening, BulkKind kind, RecordPtr<T> ArticleEntry::*field,
                                            const RecordsById<T>& records, const ErrorsById& errors) {
-    if (opening != opening_ || !longtailInBulk_) return;  // an answer of an opening that was released
+    if (opening != opening_ || !longtailInBulk()) return;  // an answer of an opening that was released
     // Without a list the next one built takes what entered.
     if (!takeBulk(longtailEntries_, longtailKindsAwaited_, kind, field, records, errors) || !childrenList_) return;
     const bool withArticles = kindsAwaited_ && (kindsAnswered_ & kindsAwaited_) == kindsAwaited_;

@@ -144,6 +144,8 @@ private:
     // Starts the longtail's bulk loads unless they were started in this opening; false when the loads offer
     // no bulk article load (the longtail's articles then load one by one).
     bool requestLongtail(const RIdList& longtail);
+    // Whether this opening's longtail comes in bulk: its article load, always awaited then, was started.
+    bool longtailInBulk() const { return longtailKindsAwaited_ != 0; }
     // The entry's aggregate, made once with the entry's records.
     static const std::shared_ptr<AggregateArticle>& aggregateOf(ArticleEntry& entry, uint32_t id);
     // The aggregate of a longtail id for the list being built; none while its bulk answers are awaited.
@@ -167,11 +169,11 @@ private:
     bool iconPending_ = false;
     bool iconLoading_ = false;
     std::optional<ZDRIdentArgs> iconArgs_;
-    // The longtail's articles of this opening, by id, and the bulk kinds awaited for them (none: not asked yet).
+    // The longtail's articles of this opening, by id, and the bulk kinds awaited for them (none: not asked in
+    // bulk, see longtailInBulk).
     Entries longtailEntries_;
     uint8_t longtailKindsAwaited_ = 0;
     bool longtailRequested_ = false;
-    bool longtailInBulk_ = false;
     // Counts the openings: bulk answers of the longtail of an earlier one are dropped.
     uint64_t opening_ = 0;
     // The children made in this opening, kept across batches (the articles' in their entries).

@@ -5,7 +5,8 @@
 namespace platform {
 
 // The name of a country (ISO 3166 code, any letter case: "CH", "de") in a language ("de" → "Schweiz", "fr" →
-// "Suisse"), from ICU's locale data; the code itself when ICU knows no name for it. Any thread.
+// "Suisse"), as Locale::countryName gives it; the code itself when ICU knows no name for it, so a list of
+// countries never shows an empty line. Any thread.
 std::string localizedCountryName(std::string_view countryCode, std::string_view languageCode);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ucurr.h>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -90,15 +91,16 @@ std::string Locale::englishLanguageName(std::string_view languageCode) {
     return out == code ? std::string() : out;  // ICU echoes codes it has no name for
 }
 
-std::string Locale::englishCountryName(std::string_view countryCode) {
+std::string Locale::countryName(std::string_view countryCode, std::string_view languageCode) {
     std::string code(countryCode);
-    if (code.empty() || code.find_first_of("_-@.") != std::string::npos) return {};
+    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (code.empty() || !std::all_of(code.begin(), code.end(), [](unsigned char c) { return std::isalnum(c); })) return {};
     icu::Locale loc(("und_" + code).c_str());
     if (loc.isBogus() || loc.getISO3Country()[0] == '\0') return {};
     icu::UnicodeString name;
-    loc.getDisplayCountry(icu::Locale::getEnglish(), name);
+    loc.getDisplayCountry(icuLocale(languageCode), name);
     std::string out = utf8(name);
-    return out == code ? std::string() : out;
+    return out == code ? std::string() : out;  // ICU echoes codes it has no name for
 }
 
 std::string Locale::englishDisplayName(std::string_view identifier) {

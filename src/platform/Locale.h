@@ -26,7 +26,10 @@ public:
     // English names of a language or a country code ("de" → "German", "CH" → "Switzerland"); empty when ICU
     // knows no such code.
     static std::string englishLanguageName(std::string_view languageCode);
-    static std::string englishCountryName(std::string_view countryCode);
+    static std::string englishCountryName(std::string_view countryCode) { return countryName(countryCode, "en"); }
+    // The name of a country (ISO 3166 code, any letter case: "CH", "ch") in a language ("de" → "Schweiz", "fr" →
+    // "Suisse"); empty when ICU knows no such country.
+    static std::string countryName(std::string_view countryCode, std::string_view languageCode);
     // The English display name of a whole identifier ("de" → "German", "fr_CH" → "French (Switzerland)");
     // empty when ICU knows no such language.
     static std::string englishDisplayName(std::string_view identifier);

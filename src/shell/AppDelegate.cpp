@@ -917,11 +917,6 @@ public:
         app_.login_->setUsername(std::nullopt);
         app_.login_->setPassword(std::nullopt);
     }
-    std::optional<int32_t> secondsUntilSyncExpires() override {
-        bool configured = false;
-        int32_t seconds = app_.config()->getInteger(config::kScopeShop, "secondsUntilSyncExpires", &configured);
-        return configured ? std::optional<int32_t>(seconds) : std::nullopt;
-    }
 
 private:
     AppDelegate& app_;
@@ -981,7 +976,9 @@ void AppDelegate::reloadAfterReset() {
 }
 
 void AppDelegate::updateSyncExpirationDate() {
-    StorePreparation::updateSyncExpirationDate(storeHost_->secondsUntilSyncExpires());
+    bool configured = false;
+    int32_t seconds = config()->getInteger(config::kScopeShop, "secondsUntilSyncExpires", &configured);
+    StorePreparation::updateSyncExpirationDate(configured ? std::optional<int32_t>(seconds) : std::nullopt);
 }
 
 void AppDelegate::applicationWillEnterForeground() {

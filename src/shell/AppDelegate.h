@@ -229,8 +229,6 @@ public:
     std::shared_ptr<UserListServices> userListServices() override;
 
     // ---- Store preparation, reset and credentials
-    // The preparation of the stores, over this delegate's engine and users. Main thread.
-    StorePreparation& storePreparation() { return *storePreparation_; }
     // Prepares the stores for the start of the interface (StorePreparation::prepare, with the sync cancelled in
     // this run) and forgets the cancelled sync. Main thread, once per start of the interface.
     StorePreparation::Result prepareResourceAccess();

@@ -145,9 +145,11 @@ void ShopNavigator::addToURLMap(platform::URLMap& map) {
         }
         std::string className = entry.className ? entry.className : path == "tabBar" ? tabBarClass() : navBarClass();
         // On the tablet the article URLs open the tablet's article detail, where it is registered.
-        if (className == "ArticleDetailViewController" && platform::DeviceProfile::current().isTablet() &&
-            platform::ClassRegistry::shared().hasClass(className + "IPad"))
-            className += "IPad";
+        if (className == "ArticleDetailViewController") {
+            const auto device = platform::DeviceProfile::current();
+            const std::string tabletClass = className + device.classSuffix();
+            if (device.isTablet() && platform::ClassRegistry::shared().hasClass(tabletClass)) className = tabletClass;
+        }
         map.from(url, entry.kind, className, transition);
     }
 }

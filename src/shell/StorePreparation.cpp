@@ -199,9 +199,8 @@ uint32_t StorePreparation::serializationVersionMajor() { return storedUnsigned(k
 uint32_t StorePreparation::serializationVersionMinor() { return storedUnsigned(kVersionMinorKey); }
 
 std::pair<int64_t, int64_t> StorePreparation::storedSerializationVersion() {
-    auto defaults = platform::UserDefaults::standard();
-    auto major = defaults->objectForKey(kVersionMajorKey), minor = defaults->objectForKey(kVersionMinorKey);
-    return {major.isNone() ? -1 : major.toInt(-1), minor.isNone() ? -1 : minor.toInt(-1)};
+    auto signedVersion = [](uint32_t stored) { return stored == kAbsent ? int64_t(-1) : int64_t(stored); };
+    return {signedVersion(serializationVersionMajor()), signedVersion(serializationVersionMinor())};
 }
 
 void StorePreparation::updateSerializationVersion() {

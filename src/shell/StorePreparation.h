@@ -57,8 +57,6 @@ public:
         virtual void logOutLocalUser() = 0;
         // Forgets the remembered user name and password.
         virtual void forgetLogin() = 0;
-        // The shop's "secondsUntilSyncExpires", none when it does not set it.
-        virtual std::optional<int32_t> secondsUntilSyncExpires() = 0;
     };
 
     explicit StorePreparation(Host& host) : host_(host) {}
@@ -85,7 +83,7 @@ public:
     // The stored versions, 0xFFFFFFFF when absent.
     static uint32_t serializationVersionMajor();
     static uint32_t serializationVersionMinor();
-    // The stored versions as the model reads them, each -1 when absent.
+    // The same versions as the model reads them, each -1 when absent.
     static std::pair<int64_t, int64_t> storedSerializationVersion();
     static void updateSerializationVersion();
 

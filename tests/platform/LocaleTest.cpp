@@ -41,6 +41,10 @@ TEST(LocaleTest, IdentifiersAndEnglishNames) {
     EXPECT_EQ(Locale::englishLanguageName("xx"), "");
     EXPECT_EQ(Locale::englishCountryName("CH"), "Switzerland");
     EXPECT_EQ(Locale::englishCountryName("ZZ"), "");
+    // A country in another language: any letter case; nothing for what is no known country code.
+    EXPECT_EQ(Locale::countryName("ch", "fr"), "Suisse");
+    EXPECT_EQ(Locale::countryName("DE", "de"), "Deutschland");
+    for (const char* unknown : {"ZZ", "Q!", "", "C_H"}) EXPECT_EQ(Locale::countryName(unknown, "de"), "") << unknown;
     EXPECT_EQ(Locale("").identifier(), "en_US");
 }
 

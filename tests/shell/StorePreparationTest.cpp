@@ -69,7 +69,6 @@ public:
     void logIn(const std::string& username, const std::string& password) override { loggedInAs = {username, password}; }
     void logOutLocalUser() override { events.push_back("log out"); }
     void forgetLogin() override { events.push_back("forget login"); }
-    std::optional<int32_t> secondsUntilSyncExpires() override { return 86400; }
 };
 
 class StorePreparationFixture : public ::testing::Test {

@@ -2,6 +2,7 @@
 #include "ListScreenSupport.h"
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
+#include "model/ModelClasses.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverController.h"
@@ -34,14 +35,11 @@ protected:
     void SetUp() override {
         ControllerTest::SetUp();
         registerTestCell();
-        platform::ClassRegistry::shared().registerClass("AggregatePosition", [] { return nullptr; });
-        platform::ClassRegistry::shared().registerClass("AggregateArticlePosition", [] { return nullptr; }, "AggregatePosition");
+        registerModelClasses();  // the aggregates' kinds, as the application files them
         ZDRTableViewDelegate::setNavigator(navigator);
     }
     void TearDown() override {
         ZDRTableViewDelegate::setNavigator(nullptr);
-        platform::ClassRegistry::shared().unregisterClass("AggregateArticlePosition");
-        platform::ClassRegistry::shared().unregisterClass("AggregatePosition");
         ControllerTest::TearDown();
     }
     std::shared_ptr<ListScreen> show(bool grouped, std::vector<DatasourceElementPtr> list) {
@@ -57,6 +55,8 @@ protected:
         <float name="positionRowHeight" value="70"/><boolean name="showCase" value="true"/></catalog>)"};
 };
 
+// Every position kind has the position height, and the subclasses of articles and departments theirs: the
+// kinds are asked by name, so this holds only as far as the model files its classes under their bases.
 TEST_F(DataSourceDelegateTest, RowHeightsComeFromTheConfigurationByKind) {
     struct Case {
         const char* kind;
@@ -65,10 +65,18 @@ TEST_F(DataSourceDelegateTest, RowHeightsComeFromTheConfigurationByKind) {
         double height;
     };
     const Case cases[] = {
-        {"AggregateArticle", true, 2, 61},       {"AggregateDepartment", true, 2, 50},
-        {"AggregateArticlePosition", true, 2, 70},  // a kind of AggregatePosition
-        {"AggregateTeaser", true, 2, 0},         {"AggregateArticle", false, 3, 0},  // null and failed: not drawn
-        {"AggregateArticle", false, 1, 61},      // null while loading keeps its height
+        {"AggregateArticle", true, 2, 61},
+        {"AggregateLongtailArticle", true, 2, 61},
+        {"AggregateDepartment", true, 2, 50},
+        {"AggregateConfigurator", true, 2, 50},
+        {"AggregatePosition", true, 2, 70},
+        {"AggregateArticlePosition", true, 2, 70},
+        {"AggregateSuggestionPosition", true, 2, 70},
+        {"AggregateListPosition", true, 2, 70},
+        {"AggregateTeaser", true, 2, 0},
+        {"AggregateDepartmentTeaser", true, 2, 0},
+        {"AggregateArticle", false, 3, 0},  // null and failed: not drawn
+        {"AggregateArticle", false, 1, 61},  // null while loading keeps its height
     };
     for (const auto& c : cases) {
         auto e = element(1, c.kind);

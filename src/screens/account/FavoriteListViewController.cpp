@@ -12,29 +12,8 @@
 #include "screens/common/ZDRSinglePicker.h"
 #include "shell/AppDelegate.h"
 #include "shell/TabIcons.h"
-#include "toolkit/ListShopConfig.h"
 
 using namespace platform;
-
-namespace {
-// The toolkit's row delegate (row taps open the article), with the position row height for every favourite:
-// the favourites' rows are article positions, a kind the class registry does not file under "AggregatePosition",
-// so the plain delegate would give them no height.
-class FavoriteRowsDelegate : public ZDRTableViewDelegate {
-public:
-    using ZDRTableViewDelegate::ZDRTableViewDelegate;
-    std::optional<double> heightForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
-        auto height = ZDRTableViewDelegate::heightForRowAtIndexPath(table, path);
-        if (height && *height > 0) return height;
-        auto controller = fetchedResultsController();
-        auto element = controller ? controller->objectAtIndexPath(path) : nullptr;
-        if (!std::dynamic_pointer_cast<AggregatePosition>(element)) return height;
-        if (auto ready = std::dynamic_pointer_cast<ZDRConfiguredContainerViewDelegate>(table.dataSource()))
-            if (!ready->isObjectReadyToDraw(element)) return 0.0;
-        return double(ListShopConfig::getFloat(config::kScopeCatalog, "positionRowHeight"));
-    }
-};
-}  // namespace
 
 FavoriteListViewController::FavoriteListViewController() = default;
 
@@ -56,10 +35,6 @@ std::shared_ptr<ZDRTableViewDataSource> FavoriteListViewController::tableViewDat
     return std::make_shared<FavoriteListDataSource>(
         fetchedResultsController(), favoriteList(),
         std::dynamic_pointer_cast<FavoriteListViewController>(shared_from_this()));
-}
-
-std::shared_ptr<ZDRTableViewDelegate> FavoriteListViewController::tableViewDelegate() {
-    return std::make_shared<FavoriteRowsDelegate>(fetchedResultsController());
 }
 
 // ---- Tab

@@ -34,7 +34,6 @@ public:
     std::string emptyListLabelText() const override { return localized("favorite_list_is_empty"); }
     std::string backgroundPrefix() const override { return "favorites"; }
     std::shared_ptr<ZDRTableViewDataSource> tableViewDataSource() override;
-    std::shared_ptr<ZDRTableViewDelegate> tableViewDelegate() override;
 
     std::string iconImageName() const;
     platform::UIImagePtr tabIcon() const;

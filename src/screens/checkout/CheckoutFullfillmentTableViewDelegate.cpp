@@ -10,7 +10,6 @@
 #include "screens/checkout/CheckoutDateTableViewCell.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "toolkit/ListShopConfig.h"
-#include "toolkit/ZDRTableViewDataSource.h"
 
 namespace {
 
@@ -94,15 +93,6 @@ std::string CheckoutFullfillmentTableViewDelegate::numberTextForFooterInSection(
         text += std::to_string(entry->position()->number());
     }
     return text;
-}
-
-std::optional<double> CheckoutFullfillmentTableViewDelegate::heightForRowAtIndexPath(platform::UITableView& table,
-                                                                                   const platform::NSIndexPath& path) {
-    auto element = fetchedResultsController() ? fetchedResultsController()->objectAtIndexPath(path) : nullptr;
-    if (!element) return 0.0;
-    if (auto ready = std::dynamic_pointer_cast<ZDRConfiguredContainerViewDelegate>(table.dataSource()))
-        if (!ready->isObjectReadyToDraw(element)) return 0.0;
-    return double(ListShopConfig::getFloat(config::kScopeCatalog, "positionRowHeight"));
 }
 
 std::optional<double> CheckoutFullfillmentTableViewDelegate::heightForHeaderInSection(platform::UITableView& table, long section) {

@@ -53,8 +53,6 @@ public:
     // "<number>" per entry of the section, one a line.
     std::string numberTextForFooterInSection(long section) const;
 
-    // Every row is a position: the catalogue's "positionRowHeight", as the basket's rows.
-    std::optional<double> heightForRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
     std::optional<double> heightForHeaderInSection(platform::UITableView& table, long section) override;
     std::shared_ptr<platform::UIView> viewForHeaderInSection(platform::UITableView& table, long section) override;
     std::optional<double> heightForFooterInSection(platform::UITableView& table, long section) override;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the menu icons of the demo bundle's account and settings rows ("account_*.png", 64 x 64 pixels: a white
-sign on a blue rounded square) and the account tab's icon "tabbar_account.pdf" (a person, 30 x 30 points, in the
-light grey of the other tab icons), as plain PNG and PDF without any imaging library.
+sign on a blue rounded square; the documents list's icon is named for scale 2) and the account tab's icon
+"tabbar_account.pdf" (a person, 30 x 30 points, in the light grey of the other tab icons), as plain PNG and PDF
+without any imaging library.
 
     tools/demo-bundle/make_account_icons.py [data/demo]
 """
@@ -69,6 +70,10 @@ SIGNS = {
     or (ring(x, y, 35, 32, 11, 7) and x < 38),
 }
 
+# The documents list shows its icon at the picture's own size beside a 50-point row: drawn for scale 2, its 64
+# pixels are 32 points there. The menu rows scale theirs, so those stay plain.
+SCALE_SUFFIX = {"datasheets": "@2x"}
+
 
 def png(width, height, pixel):
     rows = b""
@@ -122,7 +127,7 @@ def tab_pdf():
 def main():
     folder = Path(sys.argv[1] if len(sys.argv) > 1 else "data/demo")
     for name, sign in SIGNS.items():
-        (folder / f"account_{name}.png").write_bytes(icon(sign))
+        (folder / f"account_{name}{SCALE_SUFFIX.get(name, '')}.png").write_bytes(icon(sign))
     (folder / "tabbar_account.pdf").write_bytes(tab_pdf())
 
 

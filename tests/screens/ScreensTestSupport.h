@@ -30,11 +30,23 @@ inline std::string pictureDir() {
 class FakeStock : public RStock {
 public:
     explicit FakeStock(std::vector<int16_t> figures) : RStock(0), figures_(std::move(figures)) {}
+    // With the ordered figures per warehouse (0 past the last), a delivery state and, when given, the total for
+    // all warehouses.
+    FakeStock(std::vector<int16_t> figures, std::vector<int16_t> ordered, uint32_t deliveryState,
+              std::optional<int16_t> total = std::nullopt)
+        : RStock(deliveryState), figures_(std::move(figures)), ordered_(std::move(ordered)), total_(total) {}
     uint32_t warehouseCount() const override { return uint32_t(figures_.size()); }
     int16_t stockAtIndex(uint32_t index) const override { return index < figures_.size() ? figures_[index] : kNoValue; }
+    int16_t orderedAtIndex(uint32_t index) const override {
+        if (!ordered_) return RStock::orderedAtIndex(index);
+        return index < ordered_->size() ? (*ordered_)[index] : 0;
+    }
+    int16_t stockForAllWarehouses() const override { return total_ ? *total_ : RStock::stockForAllWarehouses(); }
 
 private:
     std::vector<int16_t> figures_;
+    std::optional<std::vector<int16_t>> ordered_;
+    std::optional<int16_t> total_;
 };
 
 // The picker's object with its answers set by the test.

@@ -51,8 +51,6 @@ public:
     // and the table.
     void updateCellsWithPrice(bool priceVisible);
     void updateCells();
-    const std::shared_ptr<PriceViewCell>& priceBox() const { return priceBox_; }
-    const std::shared_ptr<ArticleAvailabilityOverviewCell>& availabilityBox() const { return availabilityBox_; }
     const CellCache& cache() const { return cache_; }
     // The cell record a section shows: the records of all cell groups in order.
     RCellPtr cellForSection(long section) const;

@@ -11,7 +11,6 @@ public:
                           std::optional<std::string> subSection, bool animated);
     void layoutSubviews() override;
     void setupLabels() override;
-    const std::shared_ptr<platform::UIImageView>& tileImageView() const { return bgImageView_; }
     std::string className() const override { return "ArticleHeaderCellView"; }
 
 private:

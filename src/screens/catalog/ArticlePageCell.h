@@ -33,8 +33,6 @@ public:
 
     const std::shared_ptr<platform::UIImageView>& imageView() const { return imageView_; }
     const std::shared_ptr<platform::UILabel>& nameLabel() const { return nameLabel_; }
-    const std::shared_ptr<platform::UILabel>& numberLabel() const { return numberLabel_; }
-    const std::shared_ptr<platform::UILabel>& descriptionLabel() const { return descriptionLabel_; }
     const std::shared_ptr<platform::UIActivityIndicatorView>& loadingIndicator() const { return loadingIndicator_; }
     // The picture size every page asks for (the first page's size); zero until a page was made.
     static platform::CGSize pictureSize();

@@ -50,7 +50,6 @@ public:
     const std::shared_ptr<platform::UIView>& contentView() const { return contentView_; }
     const std::shared_ptr<platform::UIImageView>& accessoryView() const { return accessoryView_; }
     const std::shared_ptr<platform::UILongPressGestureRecognizer>& pressRecognizer() const { return press_; }
-    const std::shared_ptr<platform::UITapGestureRecognizer>& tapRecognizer() const { return tap_; }
 
     // The border rectangle of a box: the bounds inset by half the line width, each side without a line moved
     // outward by the width.

@@ -68,7 +68,6 @@ public:
     const std::shared_ptr<platform::UIView>& footerView() const { return footerView_; }
     const std::shared_ptr<platform::UIButton>& footerButton() const { return footerButton_; }
     const std::shared_ptr<platform::UIActivityIndicatorView>& activityView() const { return activityView_; }
-    const std::shared_ptr<platform::UIBarButtonItem>& detailButton() const { return detailButton_; }
     const std::shared_ptr<AggregateLongtail>& longtailLoader() const { return longtail_; }
 
     std::string backgroundPrefix() const override { return "departmentTable"; }

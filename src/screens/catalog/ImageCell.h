@@ -30,7 +30,6 @@ public:
     void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
 
     const std::shared_ptr<AggregateImage>& aggregateImage() const { return aggregate_; }
-    const std::shared_ptr<platform::UIImageView>& pictureView() const { return picture_; }
     std::string className() const override { return "ImageCell"; }
 
 private:

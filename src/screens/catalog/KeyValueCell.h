@@ -35,7 +35,6 @@ public:
 
     const std::shared_ptr<platform::UILabel>& keyLabel() const { return keyLabel_; }
     const std::shared_ptr<platform::HTMLTextView>& valueView() const { return valueView_; }
-    const std::shared_ptr<platform::UIImageView>& iconView() const { return iconView_; }
     std::string className() const override { return "KeyValueCell"; }
 
 protected:

@@ -21,7 +21,6 @@ public:
     static platform::UIFontPtr textFont();
 
     const std::shared_ptr<platform::UILabel>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<platform::UILabel>& normalLabel() const { return normalLabel_; }
     std::string className() const override { return "TextCell"; }
 
 protected:

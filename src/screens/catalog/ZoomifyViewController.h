@@ -29,7 +29,6 @@ public:
     void setResourceAccess(std::shared_ptr<ResourceAccess> access) { access_ = std::move(access); }
 
     const std::string& cacheName() const { return cacheName_; }
-    const std::string& baseURLString() const { return baseURLString_; }
     const std::shared_ptr<ShopTiledView>& shopTiledView() const { return shopTiledView_; }
     const std::shared_ptr<platform::UIActivityIndicatorView>& loadingIndicator() const { return loadingIndicator_; }
     const std::shared_ptr<ZDRIconButton>& closeButton() const { return closeButton_; }

@@ -129,23 +129,29 @@ void BasketViewController::buildTabItems() {
     retitleTabs();
 }
 
-std::string BasketViewController::basketTabText() const {
+bool BasketViewController::showsBasketTotal() const {
     auto user = localUser();
-    if (user && !user->isPriceVisible()) return localized("basket");
+    if (user && !user->isPriceVisible()) return false;
     auto delegate = AppDelegate::shared();
-    const bool loggedIn = delegate && delegate->loggedIn();
-    if (!loggedIn && !flag("showBasketTotalAnonymous")) return localized("basket");
+    return (delegate && delegate->loggedIn()) || flag("showBasketTotalAnonymous");
+}
+
+std::string BasketViewController::basketTabText() const {
     auto shown = basket();
-    if (!shown) return localized("basket");
+    return shown && showsBasketTotal() ? basketTotalText(*shown) : localized("basket");
+}
+
+std::string BasketViewController::basketTotalText(const Basket& shown) const {
     if (flag("showBasketTotalWithCurrency")) {
+        auto user = localUser();
         auto services = ModelServices::shared();
         auto shop = services ? services->rshop() : nullptr;
         const RCurrency* currency = shop ? shop->mainCurrency() : nullptr;
         if (shop && user && shop->currencies() && user->currencyIndex() < shop->currencies()->size())
             currency = &(*shop->currencies())[user->currencyIndex()];
-        return shown->basketTotalWithCurrency(currency ? currency->string() : std::string());
+        return shown.basketTotalWithCurrency(currency ? currency->string() : std::string());
     }
-    return shown->basketTotal();
+    return shown.basketTotal();
 }
 
 void BasketViewController::retitleTabs() {

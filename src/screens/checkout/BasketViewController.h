@@ -55,6 +55,7 @@ public:
 
     const std::shared_ptr<ZDRActivityBarButtonItem>& checkoutButton();
     void checkoutRequest();
+    // The basket's total where it may be shown (showsBasketTotal), else the localised "basket".
     std::string basketTabText() const;
     std::string iconImageName() const;
     bool isActive() const { return active_; }
@@ -96,6 +97,11 @@ public:
     void viewWillDisappear(bool animated) override;
 
 protected:
+    // Whether the total may be shown to the user now: prices are visible to the local user, and a guest sees it
+    // only with "showBasketTotalAnonymous".
+    bool showsBasketTotal() const;
+    // The basket's total, with the currency when "showBasketTotalWithCurrency" asks for it.
+    std::string basketTotalText(const Basket& shown) const;
     // The tab items, titled with basketTabText.
     void retitleTabs();
     virtual bool useAsMainBasketViewController() const { return true; }

@@ -1,9 +1,7 @@
 #include "screens/checkout/BasketViewControllerIPad.h"
-#include "model/ModelServices.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
-#include "shell/AppDelegate.h"
 #include "shell/SyncProcessor.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
 
@@ -14,25 +12,13 @@ void BasketViewControllerIPad::initWithMode(const std::string& mode, const Navig
     updateBasketTotalItem();
 }
 
-bool BasketViewControllerIPad::showsTotal() const {
-    auto services = ModelServices::shared();
-    auto user = services ? services->lUser() : nullptr;
-    if (user && !user->isPriceVisible()) return false;
-    auto delegate = AppDelegate::shared();
-    if (!(delegate && delegate->loggedIn()) && !flag("showBasketTotalAnonymous")) return false;
-    return true;
-}
-
 void BasketViewControllerIPad::updateBasketTotalItem() {
     if (!basketTotalLabel_) return;
     const uint32_t count = positionList() ? positionList()->count() : 0;
     const std::string countText = std::to_string(count) + " " + localized("articles");
     std::string total;
     // Hidden prices stay hidden here too: the total is shown only where the tab would show it.
-    if (auto shown = basket(); shown && showsTotal()) {
-        total = BasketViewController::basketTabText();
-        if (total == localized("basket")) total.clear();
-    }
+    if (auto shown = basket(); shown && showsBasketTotal()) total = basketTotalText(*shown);
     basketTotalLabel_->setText(total.empty() ? countText : countText + ": " + total);
     basketTotalLabel_->sizeToFit();
 }

@@ -15,8 +15,6 @@ public:
     void initWithMode(const std::string& mode, const platform::NavigatorQuery& query) override;
     void updateBasketTotalItem();
     const std::shared_ptr<platform::UILabel>& basketTotalLabel() const { return basketTotalLabel_; }
-    // Whether the total may be shown to the user now.
-    bool showsTotal() const;
 
     void updateTitle() override;
     void updateItemsForInteractionModeDefaultAnimated(bool animated) override;

@@ -25,7 +25,18 @@ void CheckoutModel::subscribe() {
         localAddresses_.clear();
         addressesDidChange();
     });
-    storedAddresses_ = host_->observeAddresses([this] { addressesDidChange(); });
+    storedAddresses_ = host_->observeAddresses([this] {
+        ++storedAddressesNotices_;
+        addressesDidChange();
+    });
+}
+
+void CheckoutModel::changeStoredAddresses(const std::function<void()>& change) {
+    // The host tells of the reload that follows a change of the store; the listeners hear it from there, and
+    // from here only when the host had no news to give (no observer, or a change that changed nothing).
+    uint64_t before = storedAddressesNotices_;
+    change();
+    if (storedAddressesNotices_ == before) addressesDidChange();
 }
 
 // ---- Addresses
@@ -82,9 +93,11 @@ void CheckoutModel::deleteAddress(const std::shared_ptr<RAddress>& address) {
                               [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
     bool knownToShop = local == localAddresses_.end() || local->knownToShop;
     if (local != localAddresses_.end()) localAddresses_.erase(local);
-    // The shop's own address leaves the store too (it tells the listeners); a local one only this list.
-    if (knownToShop) host_->deleteAddress(address);
-    addressesDidChange();
+    // The shop's own address leaves the store too; a local one only this list.
+    if (knownToShop)
+        changeStoredAddresses([&] { host_->deleteAddress(address); });
+    else
+        addressesDidChange();
 }
 
 platform::Subscription CheckoutModel::addAddressesListener(const std::shared_ptr<AddressesListener>& listener) {
@@ -150,9 +163,7 @@ void CheckoutModel::clear() {
 }
 
 void CheckoutModel::updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) {
-    host_->updateAddresses(addresses);
-    // The host tells its own listeners; the model's hear of it here too, in case the host has none to offer.
-    addressesDidChange();
+    changeStoredAddresses([&] { host_->updateAddresses(addresses); });
 }
 
 void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) {
@@ -164,8 +175,7 @@ void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Orde
     if (auto sent = localDeliveryAddress()) {
         auto id = usercoding::bytesOf(sent->id_());
         std::erase_if(localAddresses_, [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
-        host_->storeAddress(sent);
-        addressesDidChange();
+        changeStoredAddresses([&] { host_->storeAddress(sent); });
     }
     host_->storeOrder(*order);
     host_->emptyBasket();

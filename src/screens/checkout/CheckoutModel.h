@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,7 +76,7 @@ public:
     void deleteAddress(const std::shared_ptr<RAddress>& address);
     // True when the address with that id was added or changed on this device and not yet sent with an order.
     bool isLocalAddress(const SoapData& id) const;
-    // The listener (held weakly) is told addressesDidChange after every change of `addresses()` until the
+    // The listener (held weakly) is told addressesDidChange once after every change of `addresses()` until the
     // handle ends.
     [[nodiscard]] platform::Subscription addAddressesListener(const std::shared_ptr<AddressesListener>& listener);
     // Salutations and country codes the address form offers (no reply of the checkout fills them).
@@ -130,6 +131,8 @@ protected:
 private:
     void subscribe();
     void addressesDidChange();
+    // Runs `change` of the stored addresses; the listeners hear of it once.
+    void changeStoredAddresses(const std::function<void()>& change);
     // The address of this device chosen for delivery, or none.
     std::shared_ptr<RAddress> localDeliveryAddress() const;
 
@@ -151,4 +154,5 @@ private:
     std::vector<std::string> genders_, countryCodes_;
     ZDRListeners<AddressesListener> addressesListeners_;
     platform::Subscription logout_, storedAddresses_;
+    uint64_t storedAddressesNotices_ = 0;  // the host's news of reloads so far
 };

@@ -17,19 +17,6 @@ namespace {
 
 using platform::NSIndexPath;
 
-// Stock and ordered figures per warehouse, with a delivery state.
-class WarehouseStock : public RStock {
-public:
-    WarehouseStock(uint32_t state, std::vector<int16_t> stock, std::vector<int16_t> ordered = {})
-        : RStock(state), stock_(std::move(stock)), ordered_(std::move(ordered)) {}
-    uint32_t warehouseCount() const override { return uint32_t(stock_.size()); }
-    int16_t stockAtIndex(uint32_t i) const override { return i < stock_.size() ? stock_[i] : kNoValue; }
-    int16_t orderedAtIndex(uint32_t i) const override { return i < ordered_.size() ? ordered_[i] : 0; }
-
-private:
-    std::vector<int16_t> stock_, ordered_;
-};
-
 std::shared_ptr<RShop> shopWithWarehouses(std::vector<std::string> names) {
     std::vector<RWarehouse> warehouses;
     for (auto& name : names) warehouses.emplace_back(ZDRData(), name);
@@ -109,7 +96,7 @@ TEST_F(ArticleStockTest, AvailabilityTextByWarehousesAndFigure) {
         {"unknown delivery state", {5}, 99, "5", false},
     };
     for (const auto& c : cases) {
-        WarehouseStock stock(c.state, c.stock);
+        screenstest::FakeStock stock(c.stock, {}, c.state);
         auto shown = ArticleAvailabilityCell::availability(c.state, &stock, shop.get(), 0);
         EXPECT_EQ(shown.text, c.text) << c.name;
         EXPECT_EQ(shown.disclosure, c.disclosure) << c.name;
@@ -123,7 +110,7 @@ TEST_F(ArticleStockTest, AvailabilityTextByWarehousesAndFigure) {
 TEST_F(ArticleStockTest, StockUpdateFromAnotherThreadDoesNotWaitForTheMainThread) {
     auto cell = std::make_shared<ArticleAvailabilityCell>(platform::UITableViewCellStyle::Default, "");
     auto article = AggregateArticle::make(42);
-    RecordPtr<RStock> stock = std::make_shared<WarehouseStock>(7, std::vector<int16_t>{3});
+    RecordPtr<RStock> stock = std::make_shared<screenstest::FakeStock>(std::vector<int16_t>{3}, std::vector<int16_t>{}, 7);
     // The main loop is not running while the other thread calls: a waiting call would never return.
     std::thread store([&] { cell->updatedStock(stock, *article); });
     store.join();
@@ -135,7 +122,7 @@ TEST_F(ArticleStockTest, StockUpdateFromAnotherThreadDoesNotWaitForTheMainThread
 
 TEST_F(ArticleStockTest, StockScreenListsEveryWarehouseWithThePreferredStarred) {
     RecordContext::setWarehouseChoiceSource([] { return RecordContext::WarehouseChoice{{}, {}, 1}; });
-    RecordPtr<RStock> stock = std::make_shared<WarehouseStock>(7, std::vector<int16_t>{32767, 0}, std::vector<int16_t>{0, 5});
+    RecordPtr<RStock> stock = std::make_shared<screenstest::FakeStock>(std::vector<int16_t>{32767, 0}, std::vector<int16_t>{0, 5}, 7);
     RArticle::Fields fields;
     fields.name = "Cordless Drill 18 V";
     auto article = AggregateArticle::make(42, std::make_shared<const RArticle>(fields), stock);

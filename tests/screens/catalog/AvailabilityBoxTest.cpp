@@ -20,20 +20,10 @@ namespace {
 
 using namespace platform;
 
-// Stock and ordered figures per warehouse.
-class BoxStock : public RStock {
-public:
-    BoxStock(std::vector<int16_t> stock, std::vector<int16_t> ordered = {}, int16_t total = 0)
-        : RStock(7), stock_(std::move(stock)), ordered_(std::move(ordered)), total_(total) {}
-    uint32_t warehouseCount() const override { return uint32_t(stock_.size()); }
-    int16_t stockAtIndex(uint32_t i) const override { return i < stock_.size() ? stock_[i] : kNoValue; }
-    int16_t orderedAtIndex(uint32_t i) const override { return i < ordered_.size() ? ordered_[i] : 0; }
-    int16_t stockForAllWarehouses() const override { return total_; }
+using screenstest::FakeStock;
 
-private:
-    std::vector<int16_t> stock_, ordered_;
-    int16_t total_;
-};
+// The box's records keep their stock in delivery state 7.
+constexpr uint32_t kBoxState = 7;
 
 std::shared_ptr<RShop> boxShop(size_t warehouses) {
     std::vector<RWarehouse> list;
@@ -160,7 +150,7 @@ TEST_F(AvailabilityBoxTest, TotalStockTextAndColour) {
         {32766, "not available", "deliveryColor_3"},
     };
     for (const auto& c : cases) {
-        auto figure = ArticleAvailabilityOverviewCell::stockFigure(BoxStock({1}, {}, c.total));
+        auto figure = ArticleAvailabilityOverviewCell::stockFigure(FakeStock({1}, {}, kBoxState, c.total));
         EXPECT_EQ(figure.text, c.text) << c.total;
         EXPECT_EQ(figure.colorKey, c.colorKey) << c.total;
     }
@@ -176,7 +166,7 @@ TEST_F(AvailabilityBoxTest, BoxShowsTheStockOnceItArrivesEvenFromAnotherThread) 
     EXPECT_EQ(box->availabilityViewController()->article(), article);
     EXPECT_EQ(box->warehouseLabel()->text(), "always available");
 
-    RecordPtr<RStock> stock = std::make_shared<BoxStock>(std::vector<int16_t>{0}, std::vector<int16_t>{}, 0);
+    RecordPtr<RStock> stock = std::make_shared<FakeStock>(std::vector<int16_t>{0}, std::vector<int16_t>{}, kBoxState, 0);
     article->setStock(stock, 42, false);
     // The main loop is not running while the store's thread calls: a waiting call would never return.
     std::thread store([&] { box->updatedStock(stock, *article); });
@@ -193,7 +183,7 @@ TEST_F(AvailabilityBoxTest, BoxShowsTheStockOnceItArrivesEvenFromAnotherThread) 
 TEST_F(AvailabilityBoxTest, TapOpensThePopoverSizedToTheWarehouses) {
     // Four warehouses, two with a quantity on order.
     RecordContext::setWarehouseChoiceSource([] { return RecordContext::WarehouseChoice{{}, {}, 2}; });
-    RecordPtr<RStock> stock = std::make_shared<BoxStock>(std::vector<int16_t>{5, 0, 1, 2}, std::vector<int16_t>{3, 4, 0, 0}, 8);
+    RecordPtr<RStock> stock = std::make_shared<FakeStock>(std::vector<int16_t>{5, 0, 1, 2}, std::vector<int16_t>{3, 4, 0, 0}, kBoxState, 8);
     auto article = boxArticle(stock);
     auto screen = std::make_shared<UIViewController>();
     makeWindow()->setRootViewController(screen);
@@ -233,7 +223,7 @@ TEST_F(AvailabilityBoxTest, TapOpensThePopoverSizedToTheWarehouses) {
 }
 
 TEST_F(AvailabilityBoxTest, WarehouseBeyondTheRecordShowsItsNameOnOneLine) {
-    RecordPtr<RStock> stock = std::make_shared<BoxStock>(std::vector<int16_t>{5}, std::vector<int16_t>{3}, 5);
+    RecordPtr<RStock> stock = std::make_shared<FakeStock>(std::vector<int16_t>{5}, std::vector<int16_t>{3}, kBoxState, 5);
     auto list = std::make_shared<ArticleAvailabilityViewControllerIPad>();
     list->setArticle(boxArticle(stock));
     list->view();

@@ -1,5 +1,7 @@
 // The checkout's addresses: the address lines of a row, the model's addresses of this device and what an order
 // sends of them, the address list's modes and ticks, and the address form with its address-book import.
+#include <functional>
+#include <utility>
 #include <gtest/gtest.h>
 #include "CheckoutTestSupport.h"
 #include "model/RAddress.h"
@@ -230,6 +232,71 @@ TEST_F(CheckoutAddressesTest, DeletingAndLoggingOutForgetTheAddressesOfThisDevic
     model->storeAddress(added);
     host.logout();
     EXPECT_TRUE(model->addresses().empty());
+}
+
+namespace {
+
+// Counts what the model tells its addresses listeners.
+class CountingAddressesListener : public AddressesListener {
+public:
+    int notices = 0;
+    void addressesDidChange() override { ++notices; }
+};
+
+// A host that gives no news of the stored addresses' reloads.
+class HostWithoutAddressNews : public checkouttest::FakeModelHost {
+public:
+    platform::Subscription observeAddresses(std::function<void()>) override { return {}; }
+};
+
+}  // namespace
+
+TEST_F(CheckoutAddressesTest, EveryChangeOfTheAddressesIsToldOnceWhetherOrNotTheHostTellsOfIt) {
+    auto silentHost = std::make_shared<HostWithoutAddressNews>();
+    const std::pair<const char*, checkouttest::FakeModelHost*> hosts[] = {{"telling host", &host}, {"silent host", silentHost.get()}};
+    for (const auto& [hostName, fake] : hosts) {
+        auto checkout = fake == &host ? model : std::make_shared<CustomCheckoutModel>(silentHost);
+        auto listener = std::make_shared<CountingAddressesListener>();
+        auto listening = checkout->addAddressesListener(listener);
+        auto added = newAddress("Site office", "Rapperswil");
+        auto deliveredAgain = [&] {
+            checkout->updateAddresses({soapAddress({0x0A, "A", "Street", "1", "8000", "Town"}),
+                                       soapAddress({0x0B, "B", "Street", "2", "8000", "Town"})});
+        };
+        auto changeFirst = [&] {
+            auto changed = checkout->addresses().front()->copy();
+            changed->postalAddress()->streetNumber = "14";
+            checkout->storeAddress(changed);
+        };
+        auto sendAdded = [&] {
+            checkout->setSelectedDeliveryAddressId(idOf(*added));
+            auto order = std::make_shared<webservice::types_Order>();
+            order->setName("DEMO-1");
+            checkout->finalizeWithSoapOrder(order);
+        };
+        auto addAndDelete = [&] {
+            auto other = newAddress("Depot", "Uster");
+            checkout->storeAddress(other);
+            EXPECT_EQ(listener->notices, 1) << hostName;
+            listener->notices = 0;
+            checkout->deleteAddress(other);
+        };
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"the delivery information", deliveredAgain},
+            {"an address added here", [&] { checkout->storeAddress(added); }},
+            {"a shop's address changed here", changeFirst},
+            {"the added address sent with an order", sendAdded},
+            {"the changed shop's address deleted", [&] { checkout->deleteAddress(checkout->addresses().front()); }},
+            {"a shop's address deleted", [&] { checkout->deleteAddress(checkout->addresses().front()); }},
+            {"an address of this device added, then deleted", addAndDelete},
+            {"a logout", [&] { fake->logout(); }},
+        };
+        for (const auto& [what, change] : changes) {
+            listener->notices = 0;
+            change();
+            EXPECT_EQ(listener->notices, 1) << hostName << ": " << what;
+        }
+    }
 }
 
 // ---- The list

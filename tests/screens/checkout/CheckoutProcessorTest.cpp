@@ -1,8 +1,11 @@
-// The checkout flow's tables, its instance and amount texts, and the checkout model's life across checkouts
-// and users.
+// The checkout flow's tables, its instance, amount texts, alerts and the card-payment provider's events, and the
+// checkout model's life across checkouts and users.
+#include <functional>
 #include <gtest/gtest.h>
 #include "CheckoutTestSupport.h"
+#include "model/RPaymentMethod.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Error.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
@@ -139,6 +142,10 @@ TEST_F(CheckoutProcessorTest, EachAlertShowsItsLocalisedTextsAndOneOkButton) {
         {&CheckoutProcessor::emptyBasketError, "error", "basket_is_empty"},
         {&CheckoutProcessor::positionRemovedFromBasketIndication, "info", "position_removed_from_basket_indication"},
         {&CheckoutProcessor::orderSummaryMissingError, "error", "order_summary_missing"},
+        {&CheckoutProcessor::passwordAgainError, "error", "password_mismatch"},
+        {&CheckoutProcessor::invoiceAddressMissingError, "error", "invoice_address_missing"},
+        {&CheckoutProcessor::deliveryAddressMissingError, "error", "delivery_address_missing"},
+        {&CheckoutProcessor::paymentMethodMissingError, "error", "payment_method_missing"},
     };
     for (const auto& c : cases) {
         platform::UIAlertBase::dismissAllSilently();
@@ -150,6 +157,53 @@ TEST_F(CheckoutProcessorTest, EachAlertShowsItsLocalisedTextsAndOneOkButton) {
         EXPECT_NE(alert->message(), c.message) << "the demo strings name " << c.message;
         EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("ok")});
     }
+}
+
+namespace {
+
+// A flow that records what its card-payment hooks hear.
+class PaymentRecordingProcessor : public CustomCheckoutProcessor {
+public:
+    std::vector<std::string> heard;
+    void paymentProviderCompletedWithCreditCard(const std::shared_ptr<RCreditCard>& card) override {
+        heard.push_back(card ? "completed with a card" : "completed");
+    }
+    void paymentProviderFailed(const platform::ErrorPtr& error) override {
+        heard.push_back(error ? "failed: " + error->message() : "failed");
+    }
+};
+
+}  // namespace
+
+TEST_F(CheckoutProcessorTest, ThePaymentProvidersEventsDismissItsControllerThenReachTheHooks) {
+    auto processor = std::make_shared<PaymentRecordingProcessor>();
+    auto screen = std::make_shared<platform::UIViewController>();
+    makeWindow()->setRootViewController(screen);
+    using Provider = std::shared_ptr<platform::UIViewController>;
+    struct Case {
+        const char* event;
+        std::function<void(const Provider&)> send;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"succeeded", [&](const Provider& provider) { processor->paymentSucceeded(provider); }, "completed"},
+        {"failed",
+         [&](const Provider& provider) { processor->paymentFailed(provider, platform::makeError("Payment", 5, "declined")); },
+         "failed: declined"},
+        {"cancelled", [&](const Provider& provider) { processor->paymentCancelled(provider); }, "failed"},
+    };
+    for (const auto& c : cases) {
+        auto provider = std::make_shared<platform::UIViewController>();
+        screen->presentViewController(provider, false);
+        advance(1);
+        ASSERT_EQ(screen->presentedViewController(), provider) << c.event;
+        c.send(provider);
+        advance(1);
+        EXPECT_EQ(screen->presentedViewController(), nullptr) << c.event;
+        ASSERT_FALSE(processor->heard.empty()) << c.event;
+        EXPECT_EQ(processor->heard.back(), c.heard) << c.event;
+    }
+    EXPECT_EQ(processor->heard.size(), 3u);
 }
 
 // ---- The model

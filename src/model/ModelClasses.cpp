@@ -1,5 +1,6 @@
 #include "model/ModelClasses.h"
 #include "model/AggregateTeaser.h"
+#include "model/ArticleConfigImpl.h"
 #include "model/ArticlePosition.h"
 #include "model/ListPosition.h"
 #include "model/RPage.h"
@@ -12,6 +13,7 @@ void registerModelClasses() {
     auto& registry = platform::ClassRegistry::shared();
     if (!registry.hasClass("ResourceAccessConfigImpl"))
         registry.add<ResourceAccessConfigImpl>();
+    if (!registry.hasClass("ArticleConfigImpl")) registry.add<ArticleConfigImpl>();
     // The rebate comment is part of the standard price record: without the class its bytes would be skipped.
     RPrice::registerStandardFieldClasses();
     ListPosition::registerKind();

@@ -7,6 +7,7 @@
 #include "model/AggregatePosition.h"
 #include "model/AggregateSuggestionPosition.h"
 #include "model/AggregateTeaser.h"
+#include "model/ArticleConfigImpl.h"
 #include "model/ArticlePosition.h"
 #include "model/ListPosition.h"
 #include "model/RPage.h"
@@ -45,6 +46,7 @@ void registerModelClasses() {
     auto& registry = platform::ClassRegistry::shared();
     if (!registry.hasClass("ResourceAccessConfigImpl"))
         registry.add<ResourceAccessConfigImpl>();
+    if (!registry.hasClass("ArticleConfigImpl")) registry.add<ArticleConfigImpl>();
     fileAggregateKinds(registry);
     // The rebate comment is part of the standard price record: without the class its bytes would be skipped.
     RPrice::registerStandardFieldClasses();

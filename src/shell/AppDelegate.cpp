@@ -611,6 +611,12 @@ bool AppDelegate::showArticleNameItem() {
 
 bool AppDelegate::showPriceItem() { return config()->getBoolean(config::kScopeCatalog, "showPriceItemInArticleDetail"); }
 
+std::optional<std::string> AppDelegate::checkoutURL() { return applicationConfig()->checkouturl(); }
+
+std::optional<std::string> AppDelegate::addressURL() { return applicationConfig()->addressurl(); }
+
+bool AppDelegate::hasExtraDeliveryAddress() { return userLists()->hasExtraDeliveryAddress(); }
+
 void AppDelegate::didReceiveMemoryWarning() {
     SC_ASSERT_MAIN_THREAD();
     templateEngine_.reset();

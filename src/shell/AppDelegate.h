@@ -182,6 +182,11 @@ public:
     // The catalog-scope flags "showArticleNameItemInArticleDetail" and "showPriceItemInArticleDetail".
     bool showArticleNameItem();
     bool showPriceItem();
+    // The application configuration's "checkouturl" and "addressurl" of the current environment.
+    std::optional<std::string> checkoutURL();
+    std::optional<std::string> addressURL();
+    // Whether the user has a delivery address apart from the invoice address (the user lists' answer).
+    bool hasExtraDeliveryAddress();
     // Loads the remote user on the calling thread and keeps it (a new one when none is stored; a held one is
     // updated in place), then tells the consignments-and-buildings listeners, on the calling thread.
     void loadRUser();

@@ -24,7 +24,7 @@ std::optional<std::string> AppLoaderHost::loginURL() {
 
 std::optional<std::string> AppLoaderHost::checkoutURL() {
     auto delegate = AppDelegate::shared();
-    return delegate ? delegate->applicationConfig()->checkouturl() : std::nullopt;
+    return delegate ? delegate->checkoutURL() : std::nullopt;
 }
 
 std::optional<std::string> AppLoaderHost::username() {

@@ -6,6 +6,7 @@
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -191,6 +192,11 @@ CGRect ZDRImageViewController::frameForPageAtIndex(uint32_t index) const {
 CGSize ZDRImageViewController::contentSizeForPagingScrollView() const {
     CGSize b = outerScrollView_ ? outerScrollView_->bounds().size : CGSize{};
     return {b.width * double(imageIds_.size()), b.height};
+}
+
+CGRect ZDRImageViewController::frameForPagingScrollView() {
+    const double border = kImageViewerPageBorder;
+    return platform::CGRectInset(platform::UIScreen::mainScreen()->bounds(), -border, -border);
 }
 
 std::shared_ptr<ImageScrollView> ZDRImageViewController::dequeueRecycledPage() {

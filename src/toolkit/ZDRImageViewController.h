@@ -71,6 +71,9 @@ public:
     void configurePage(const std::shared_ptr<ImageScrollView>& page, uint32_t index);
     platform::CGRect frameForPageAtIndex(uint32_t index) const;
     platform::CGSize contentSizeForPagingScrollView() const;
+    // The main screen's bounds widened by 5 points on each side (the pages' border), for a pager laid over
+    // the whole screen; the viewer's own pager takes its view's bounds.
+    static platform::CGRect frameForPagingScrollView();
     void updateScrollViewSize();
 
     // Fading of the page control (nothing in the system triggers it).

@@ -155,7 +155,7 @@ std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::existingInstance() {
     return sharedPane();
 }
 
-void AsyncLoaderGlassPane::reset() {
+void AsyncLoaderGlassPane::retireShared() {
     std::shared_ptr<AsyncLoaderGlassPane> old;
     {
         std::lock_guard<std::mutex> lock(paneMutex());
@@ -169,7 +169,23 @@ void AsyncLoaderGlassPane::reset() {
         old->setHidden(true);
         old->removeFromSuperview();
     }
+}
+
+void AsyncLoaderGlassPane::reset() {
+    retireShared();
     instance();
+}
+
+void AsyncLoaderGlassPane::resetWithFrame(const CGRect& frame, const std::shared_ptr<UIView>& superView,
+                                          const CGRect& buttonFrame) {
+    retireShared();
+    auto pane = make(frame);
+    pane->cancelButton_->setFrame(buttonFrame);
+    pane->setClipsToBounds(true);
+    pane->windowMode_ = false;
+    if (superView) superView->addSubview(pane);
+    std::lock_guard<std::mutex> lock(paneMutex());
+    sharedPane() = pane;
 }
 
 void AsyncLoaderGlassPane::bringToFront() {

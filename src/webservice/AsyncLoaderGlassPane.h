@@ -65,6 +65,10 @@ public:
     static std::shared_ptr<AsyncLoaderGlassPane> existingInstance();
     // Replaces the shared overlay by a new one on the window.
     static void reset();
+    // Replaces the shared overlay by a new one of the frame inside the superview instead of over the window
+    // (not turned with the status bar), its cancel button at the button frame, its content clipped to its bounds.
+    static void resetWithFrame(const platform::CGRect& frame, const std::shared_ptr<platform::UIView>& superView,
+                               const platform::CGRect& buttonFrame);
 
     static void prepareWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader);
     static void preExecuteWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader);
@@ -90,6 +94,8 @@ private:
     void suppress(const std::string& animationID, bool suppressGlassPane, bool suppressCancelButton,
                   std::shared_ptr<AsyncLoader> context);
     void bringToFront();
+    // Takes the shared overlay out of the shared place and out of its superview, its timer stopped.
+    static void retireShared();
     void animationDidStop(const std::string& animationID, bool finished, uint64_t generation, bool suppressGlassPane,
                           bool suppressCancelButton, const std::shared_ptr<AsyncLoader>& context);
 

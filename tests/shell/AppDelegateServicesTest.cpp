@@ -290,6 +290,10 @@ TEST_F(AppDelegateServicesTest, FormattersTemplatesAndSmallAccessors) {
     EXPECT_EQ(app->syncVersion(), 20u);
     EXPECT_FALSE(app->isBidiSynchronized());
     EXPECT_TRUE(app->informations().empty());
+    ASSERT_TRUE(app->checkoutURL() && app->addressURL());
+    EXPECT_EQ(app->checkoutURL(), app->applicationConfig()->checkouturl());
+    EXPECT_TRUE(app->addressURL()->ends_with("/soap/address")) << *app->addressURL();
+    EXPECT_FALSE(app->hasExtraDeliveryAddress());  // no addresses yet
 
     // A memory warning lets the template engine, the router and the decimal formatter go; the rest stays.
     auto engine = app->templateEngine();

@@ -112,6 +112,9 @@ TEST_F(ImageViewerTest, SwipingPagesRecyclesThePagesOutOfSight) {
     double w = pager->bounds().size.width;
     auto firstPage = *controller->visiblePages().begin();
     EXPECT_EQ(firstPage->frame(), CGRectMake(5, 5, w - 10, pager->bounds().size.height - 10));
+    CGRect screen = platform::UIScreen::mainScreen()->bounds();
+    EXPECT_EQ(ZDRImageViewController::frameForPagingScrollView(),
+              CGRectMake(-5, -5, screen.size.width + 10, screen.size.height + 10));
 
     // A finger swipes left across the middle: the pager snaps to page 1.
     auto touch = window->touchDown({250, 200});

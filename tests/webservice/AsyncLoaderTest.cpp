@@ -467,6 +467,35 @@ TEST_F(AsyncLoaderTest, OverlayRotatesAndResetLeavesNoOldOverlayBehind) {
     EXPECT_TRUE(fresh->isHidden());
 }
 
+// An overlay placed in a view of its own: over that view alone, its button where it was put, not turned.
+TEST_F(AsyncLoaderTest, OverlayResetIntoAViewStaysThere) {
+    auto old = env.pane();
+    auto panel = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, 300, 200));
+    env.host->window_->addSubview(panel);
+    AsyncLoaderGlassPane::resetWithFrame(platform::CGRectMake(10, 20, 280, 160), panel, platform::CGRectMake(5, 6, 70, 28));
+    EXPECT_FALSE(old->superview());
+    auto pane = env.pane();
+    EXPECT_NE(pane, old);
+    EXPECT_EQ(pane->superview(), panel);
+    EXPECT_EQ(pane->frame(), platform::CGRectMake(10, 20, 280, 160));
+    EXPECT_TRUE(pane->clipsToBounds());
+
+    platform::UIScreen::mainScreen()->setStatusBarOrientation(platform::UIInterfaceOrientation::LandscapeRight);
+    platform::NotificationCenter::defaultCenter().post(AsyncLoaderGlassPane::kOrientationDidChangeNotification);
+    env.advance(0.01);
+    platform::UIScreen::mainScreen()->reset();
+    EXPECT_EQ(pane->transform().b, 0);
+
+    auto l = loader({"hold"});
+    l->execute();
+    env.advance(AsyncLoaderGlassPane::kAnimationDuration + AsyncLoaderGlassPane::kCancelButtonDelay + 0.01);
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_FALSE(pane->cancelButton()->isHidden());
+    EXPECT_EQ(pane->cancelButton()->frame(), platform::CGRectMake(5, 6, 70, 28));
+    pane->cancelButton()->sendAction();
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"cancelled"});
+}
+
 TEST_F(AsyncLoaderTest, OverlayPicture) {
     auto window = env.host->window_;
     window->setBackgroundColor(platform::UIColor::whiteColor());

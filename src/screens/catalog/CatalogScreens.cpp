@@ -1,6 +1,7 @@
 #include "screens/catalog/CatalogScreens.h"
 #include "platform/ClassRegistry.h"
 #include "screens/catalog/AsyncGridView.h"
+#include "screens/catalog/AttributeCell.h"
 #include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/catalog/CustomDepartmentGridView.h"
 #include "screens/catalog/ArticleAvailabilityOverviewCell.h"
@@ -13,6 +14,7 @@
 #include "screens/catalog/AsyncViewCell.h"
 #include "screens/catalog/CustomPriceViewCell.h"
 #include "screens/catalog/InfoPageViewController.h"
+#include "screens/catalog/PagePreviewCell.h"
 #include "screens/catalog/PageViewControllerIPad.h"
 #include "screens/catalog/PhysicalStoreViewController.h"
 #include "screens/catalog/TermsAndConditionsPageViewController.h"
@@ -85,6 +87,9 @@ void registerCatalogScreens() {
     // Content pages; the tablet's takes the phone's place by name on a tablet.
     registry.add<PageViewController>();
     registry.add<PageViewControllerIPad, PageViewController>();
+    // Page rows for a screen that wants them (none of ours does).
+    registry.add<PagePreviewCell, platform::UITableViewCell>();
+    registry.add<AttributeCell, platform::UITableViewCell>();
     // The information tab, the terms and a store's page are content pages too.
     registry.add<InfoPageViewController, PageViewController>();
     registry.add<TermsAndConditionsPageViewController, InfoPageViewController>();

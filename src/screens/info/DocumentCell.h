@@ -98,6 +98,8 @@ public:
     const std::shared_ptr<platform::UILabel>& progressLabel() const { return progressLabel_; }
     const std::shared_ptr<platform::UIProgressView>& progressView() const { return progressView_; }
     const std::shared_ptr<ZDRButton>& actionButton() const { return actionButton_; }
+    // Where the row's image view stands.
+    platform::CGPoint iconOrigin() const { return imageView()->frame().origin; }
 
     void layoutSubviews() override;
     std::string className() const override { return "DocumentCell"; }

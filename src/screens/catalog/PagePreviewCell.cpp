@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
-#include "screens/catalog/ArticleDetailLook.h"
+#include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
 

@@ -1,6 +1,9 @@
 #include "screens/checkout/CheckoutModel.h"
 #include <algorithm>
+#include "model/Order.h"
 #include "model/RAddress.h"
+#include "model/RPaymentMethod.h"
+#include "model/ShoppingList.h"
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
 #include "platform/ThreadChecker.h"
@@ -22,6 +25,7 @@ void CheckoutModel::subscribe() {
     // Addresses added on the device belong to the user who added them.
     logout_ = host_->observeLogout([this] {
         clear();
+        forgetAccount();
         localAddresses_.clear();
         addressesDidChange();
     });
@@ -181,10 +185,77 @@ void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Orde
     host_->emptyBasket();
 }
 
+// ---- The shop's address values and the user's account
+
+void CheckoutModel::updateAddressValues(const webservice::types_AddressValues& values) {
+    SC_ASSERT_MAIN_THREAD();
+    setAddressValues(values.gender(), values.countries());
+    orderCommentTemplates_.clear();
+    for (const auto& comment : values.orderComment())
+        if (comment) orderCommentTemplates_.push_back(comment);
+    updatePaymentMethods(values.paymentMethod());
+}
+
+void CheckoutModel::updateAccount(const webservice::types_Account& account) {
+    SC_ASSERT_MAIN_THREAD();
+    std::vector<std::shared_ptr<webservice::types_Address>> addresses;
+    if (account.invoiceAddress()) addresses.push_back(account.invoiceAddress());
+    for (const auto& address : account.deliveryAddresses())
+        if (address) addresses.push_back(address);
+    updateAddresses(addresses);
+    updatePaymentMethods(account.paymentMethod());
+    updateOrders(account.orders());
+    updateShoppingLists(account.shoppinglists());
+    if (account.customerNumber()) customerNumber_ = account.customerNumber();
+    if (account.rebatePoints()) {
+        rebatePoints_ = *account.rebatePoints();
+        didChangeValueForKeyPath("rebatePoints");
+    }
+    if (account.userText()) userText_ = account.userText();
+    if (account.warehouse()) host_->setDefaultWarehouseId(*account.warehouse());
+}
+
+namespace {
+// The entries of `messages` that are there, each made into a record by `convert`; records it cannot make are left out.
+template <class Record, class Message, class Convert>
+std::vector<std::shared_ptr<Record>> checkoutRecordsOf(const std::vector<std::shared_ptr<Message>>& messages, Convert convert) {
+    std::vector<std::shared_ptr<Record>> records;
+    for (const auto& message : messages)
+        if (message)
+            if (std::shared_ptr<Record> record = convert(*message)) records.push_back(std::move(record));
+    return records;
+}
+}  // namespace
+
+void CheckoutModel::updateShoppingLists(const std::vector<std::shared_ptr<webservice::types_Shoppinglist>>& lists) {
+    SC_ASSERT_MAIN_THREAD();
+    auto records = checkoutRecordsOf<ShoppingList>(lists, &ShoppingList::fromSoapShoppingList);
+    if (!records.empty()) host_->updateShoppingLists(std::move(records));
+}
+
+void CheckoutModel::updateOrders(const std::vector<std::shared_ptr<webservice::types_Order>>& orders) {
+    SC_ASSERT_MAIN_THREAD();
+    auto records = checkoutRecordsOf<Order>(orders, [](const webservice::types_Order& order) { return std::make_shared<Order>(order); });
+    if (!records.empty()) host_->updateOrders(std::move(records));
+}
+
+void CheckoutModel::updatePaymentMethods(const std::vector<std::shared_ptr<webservice::types_PaymentMethod>>& methods) {
+    SC_ASSERT_MAIN_THREAD();
+    auto records = checkoutRecordsOf<RPaymentMethod>(methods, &RPaymentMethod::paymentMethodFromSoapPaymentMethod);
+    if (!records.empty()) host_->updatePaymentMethods(std::move(records));
+}
+
+void CheckoutModel::forgetAccount() {
+    customerNumber_.reset();
+    rebatePoints_ = 0;
+    userText_.reset();
+}
+
 platform::Value CheckoutModel::valueForKey(std::string_view key) const {
     if (key == "orderName") return orderName_ ? platform::Value(*orderName_) : platform::Value();
     if (key == "loggedIn") return loggedIn();
     if (key == "shopId") return shopId();
+    if (key == "rebatePoints") return rebatePoints_;
     return KeyValueObservable::valueForKey(key);
 }
 
@@ -192,6 +263,11 @@ void CheckoutModel::setValueForKeyPath(const platform::Value& value, std::string
     if (keyPath == "orderName") {
         orderName_ = value.isNone() ? std::nullopt : std::optional<std::string>(value.toString());
         didChangeValueForKeyPath("orderName");
+        return;
+    }
+    if (keyPath == "rebatePoints") {
+        rebatePoints_ = value.toInt();
+        didChangeValueForKeyPath("rebatePoints");
         return;
     }
     KeyValueObservable::setValueForKeyPath(value, keyPath);

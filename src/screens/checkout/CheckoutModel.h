@@ -87,6 +87,25 @@ public:
         countryCodes_ = std::move(countryCodes);
     }
 
+    // ---- The shop's address values and the user's account
+    // The salutations, country codes and comment fields the shop offers replace the held ones; its payment
+    // methods go on to updatePaymentMethods.
+    void updateAddressValues(const webservice::types_AddressValues& values);
+    // The account's invoice address (when it has one) and delivery addresses replace the stored addresses; its
+    // payment methods, orders and shopping lists go on to the updates below; its customer number, rebate points,
+    // text and default warehouse are taken where the account gives them (a missing one leaves the held value).
+    void updateAccount(const webservice::types_Account& account);
+    // Each converts the entries (skipping missing ones) and hands them to the user's lists. An empty list
+    // changes nothing: a reply that brings none does not say that the user has none.
+    void updateShoppingLists(const std::vector<std::shared_ptr<webservice::types_Shoppinglist>>& lists);
+    void updateOrders(const std::vector<std::shared_ptr<webservice::types_Order>>& orders);
+    void updatePaymentMethods(const std::vector<std::shared_ptr<webservice::types_PaymentMethod>>& methods);
+    // The account's values; none (0 points) until an account came, and again after a logout.
+    const std::optional<int64_t>& customerNumber() const { return customerNumber_; }
+    int64_t rebatePoints() const { return rebatePoints_; }
+    void setRebatePoints(int64_t points) { rebatePoints_ = points; }
+    const std::optional<std::string>& userText() const { return userText_; }
+
     // ---- A checkout's start and end
     // Forgets the order.
     void reset() { order_.reset(); }
@@ -131,6 +150,8 @@ protected:
 private:
     void subscribe();
     void addressesDidChange();
+    // Forgets the values of the user's account.
+    void forgetAccount();
     // Runs `change` of the stored addresses; the listeners hear of it once.
     void changeStoredAddresses(const std::function<void()>& change);
     // The address of this device chosen for delivery, or none.
@@ -152,6 +173,9 @@ private:
     ZDRListeners<CheckoutDeliveryMethodsListener> deliveryMethodsListeners_;
     std::vector<LocalAddress> localAddresses_;
     std::vector<std::string> genders_, countryCodes_;
+    std::optional<int64_t> customerNumber_;
+    int64_t rebatePoints_ = 0;
+    std::optional<std::string> userText_;
     ZDRListeners<AddressesListener> addressesListeners_;
     platform::Subscription logout_, storedAddresses_;
     uint64_t storedAddressesNotices_ = 0;  // the host's news of reloads so far

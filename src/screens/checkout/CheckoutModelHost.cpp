@@ -7,6 +7,7 @@
 #include "model/RPostalAddress.h"
 #include "model/RShop.h"
 #include "model/RUser.h"
+#include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
@@ -169,6 +170,19 @@ public:
     }
     void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) override {
         if (auto lists = UserListServices::shared(); lists && method) lists->deletePaymentMethod(method);
+    }
+    void updateShoppingLists(std::vector<std::shared_ptr<ShoppingList>> lists) override {
+        if (auto services = UserListServices::shared()) services->updateShoppingLists(std::move(lists));
+    }
+    void updateOrders(std::vector<std::shared_ptr<Order>> orders) override {
+        if (auto lists = UserListServices::shared()) lists->updateOrders(std::move(orders));
+    }
+    void updatePaymentMethods(std::vector<std::shared_ptr<RPaymentMethod>> methods) override {
+        if (auto lists = UserListServices::shared()) lists->updatePaymentMethods(std::move(methods));
+    }
+    void setDefaultWarehouseId(const SoapData& warehouseId) override {
+        auto app = AppDelegate::shared();
+        if (auto remote = app ? app->rUser() : nullptr) remote->setDefaultWarehouseId(usercoding::dataOf(warehouseId));
     }
 };
 

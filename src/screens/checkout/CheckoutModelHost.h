@@ -9,10 +9,12 @@
 #include "webservice/SoapMessage.h"
 #include "webservice/TypesSchema.h"
 
+class Order;
 class RAddress;
 class RBuilding;
 class RConsignment;
 class RPaymentMethod;
+class ShoppingList;
 
 // What the checkout model, processor and login form need of the application: the login and the session, the
 // basket as an order and its emptying, the orders and addresses the replies bring, the selections remembered
@@ -72,6 +74,14 @@ public:
     // The stored payment methods (the credit cards among them), and the removal of one from the store.
     virtual std::vector<std::shared_ptr<RPaymentMethod>> paymentMethods() { return {}; }
     virtual void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) { (void)method; }
+
+    // An account's lists replace the user's: the shopping lists (those made on the device stay), the orders,
+    // the payment methods. Each is called with a list that is not empty.
+    virtual void updateShoppingLists(std::vector<std::shared_ptr<ShoppingList>> lists) { (void)lists; }
+    virtual void updateOrders(std::vector<std::shared_ptr<Order>> orders) { (void)orders; }
+    virtual void updatePaymentMethods(std::vector<std::shared_ptr<RPaymentMethod>> methods) { (void)methods; }
+    // The remote user's default warehouse, as an account names it.
+    virtual void setDefaultWarehouseId(const SoapData& warehouseId) { (void)warehouseId; }
 
     // The host in force: the one set, else the application's.
     static std::shared_ptr<CheckoutModelHost> shared();

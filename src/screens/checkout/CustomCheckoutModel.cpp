@@ -66,7 +66,6 @@ platform::Value CustomCheckoutModel::valueForKey(std::string_view key) const {
     if (key == "summary") return summary_ ? platform::Value(std::static_pointer_cast<platform::Object>(summary_)) : platform::Value();
     if (key == "acceptanceMessage") return acceptanceMessage_ ? platform::Value(*acceptanceMessage_) : platform::Value();
     if (key == "partDeliverySelected") return partDeliverySelected_;
-    if (key == "rebatePoints") return rebatePoints_;
     if (key == "redeemRebatePoints") return redeemRebatePoints_;
     if (key == "deliveryDate") return deliveryDate_ ? platform::Value(*deliveryDate_) : platform::Value();
     return CheckoutModel::valueForKey(key);
@@ -76,7 +75,6 @@ void CustomCheckoutModel::setValueForKeyPath(const platform::Value& value, std::
     if (keyPath == "voucher") voucher_ = value.isNone() ? std::nullopt : std::optional<std::string>(value.toString());
     else if (keyPath == "partDeliverySelected") partDeliverySelected_ = value.toBool();
     else if (keyPath == "redeemRebatePoints") redeemRebatePoints_ = value.toBool();
-    else if (keyPath == "rebatePoints") rebatePoints_ = value.toInt();
     else if (keyPath == "deliveryDate")
         deliveryDate_ = value.type() == platform::Value::Type::Date ? std::optional<platform::Date>(value.date()) : std::nullopt;
     else return CheckoutModel::setValueForKeyPath(value, keyPath);

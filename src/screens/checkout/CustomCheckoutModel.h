@@ -44,8 +44,6 @@ public:
     void setOrderComments(std::vector<std::shared_ptr<webservice::types_OrderComment>> comments) {
         orderComments_ = std::move(comments);
     }
-    int64_t rebatePoints() const { return rebatePoints_; }
-    void setRebatePoints(int64_t points) { rebatePoints_ = points; }
     bool redeemRebatePoints() const { return redeemRebatePoints_; }
     void setRedeemRebatePoints(bool redeem) { redeemRebatePoints_ = redeem; }
     bool hasQuantityDifference() const { return false; }
@@ -107,7 +105,6 @@ private:
     bool partDeliverySelected_ = false;
     std::optional<platform::Date> deliveryDate_;
     int32_t dateButtons_ = 3;
-    int64_t rebatePoints_ = 0;
     bool redeemRebatePoints_ = false;
     std::vector<std::shared_ptr<CheckoutFullfillment>> fullfillments_;
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderComments_;

@@ -38,6 +38,11 @@ public:
     float divisor = 0;
     std::string currencyName = "Swiss franc", currencyIso = "CHF";
     std::vector<std::function<void()>> logoutObservers;
+    // The lists an account handed on, one entry per update.
+    std::vector<std::vector<std::shared_ptr<ShoppingList>>> shoppingListUpdates;
+    std::vector<std::vector<std::shared_ptr<Order>>> orderUpdates;
+    std::vector<std::vector<std::shared_ptr<RPaymentMethod>>> paymentMethodUpdates;
+    std::optional<SoapData> defaultWarehouseId;
 
     bool loggedIn() override { return loggedIn_; }
     uint32_t shopId() override { return shopId_; }
@@ -89,6 +94,12 @@ public:
         logoutObservers.push_back(std::move(callback));
         return {};
     }
+    void updateShoppingLists(std::vector<std::shared_ptr<ShoppingList>> lists) override { shoppingListUpdates.push_back(std::move(lists)); }
+    void updateOrders(std::vector<std::shared_ptr<Order>> orders) override { orderUpdates.push_back(std::move(orders)); }
+    void updatePaymentMethods(std::vector<std::shared_ptr<RPaymentMethod>> methods) override {
+        paymentMethodUpdates.push_back(std::move(methods));
+    }
+    void setDefaultWarehouseId(const SoapData& warehouseId) override { defaultWarehouseId = warehouseId; }
     void logout() {
         loggedIn_ = false;
         for (const auto& observer : logoutObservers) observer();

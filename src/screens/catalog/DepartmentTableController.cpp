@@ -26,6 +26,7 @@
 #include "screens/catalog/DepartmentPopAnimation.h"
 #include "screens/catalog/DepartmentSplitContainer.h"
 #include "screens/common/SupplierQueryValue.h"
+#include "shell/TabIcons.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
@@ -229,6 +230,8 @@ std::string DepartmentTableController::iconImageName() const {
     std::string name = config ? config->getString(config::kScopeShop, "catalogTabIcon", &found) : std::string();
     return found && !name.empty() ? name : "tabbar_shop.pdf";
 }
+
+platform::UIImagePtr DepartmentTableController::tabIcon() const { return TabIcons::tabIcon(iconImageName()); }
 
 // ---- The view
 

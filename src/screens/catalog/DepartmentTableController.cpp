@@ -427,6 +427,8 @@ void DepartmentTableController::loadLongtailError() {
 // ---- Search
 
 void DepartmentTableController::searchWillStart() {
+    // Only the department's own plain rows are searched, by exact class: the long-tail articles loaded on demand
+    // and the configurator and teaser tiles stay out of both filters.
     std::vector<ZDRIdentPtr> departments, articles;
     for (const auto& element : objectList()) {
         if (!element || !element->ident()) continue;

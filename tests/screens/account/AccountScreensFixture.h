@@ -1,7 +1,14 @@
 #pragma once
 // The account screens' tests: the demo catalogue's fixture, and showing a screen over the running application as a
 // screen opened from one of its tabs is shown.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include "model/ArticlePosition.h"
+#include "model/ShoppingList.h"
+#include "model/UserLists.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/DemoCatalogueFixture.h"
@@ -13,9 +20,22 @@ protected:
     // Presents the controller, unanimated, over the application's topmost screen (what that screen presents, and so
     // on). The main loop is not run: what the presentation posts waits for the caller.
     void presentOnTop(const std::shared_ptr<platform::UIViewController>& controller) {
+        topmost()->presentViewController(controller, false);
+    }
+    // The application's topmost screen: the root, or what it presents, and so on.
+    std::shared_ptr<platform::UIViewController> topmost() {
         auto top = delegate->window()->rootViewController();
         while (top->presentedViewController()) top = top->presentedViewController();
-        top->presentViewController(controller, false);
+        return top;
+    }
+    // A list of the user's, stored, with these (article id, quantity) positions.
+    std::shared_ptr<ShoppingList> storedList(const std::string& name, std::vector<std::pair<uint32_t, uint32_t>> positions,
+                                             bool readOnly = false) {
+        auto list = std::make_shared<ShoppingList>(name);
+        for (auto [id, quantity] : positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
+        list->setReadOnly(readOnly);
+        delegate->userLists()->storeShoppingList(list);
+        return list;
     }
 };
 

@@ -20,15 +20,6 @@ namespace {
 
 class ListDetailTest : public screenstest::AccountScreensFixture {
 protected:
-    // A list of the user's, stored, with these (article id, quantity) positions.
-    std::shared_ptr<ShoppingList> storedList(const std::string& name, std::vector<std::pair<uint32_t, uint32_t>> positions,
-                                             bool readOnly = false) {
-        auto list = std::make_shared<ShoppingList>(name);
-        for (auto [id, quantity] : positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
-        list->setReadOnly(readOnly);
-        delegate->userLists()->storeShoppingList(list);
-        return list;
-    }
     // The list of that name as the store holds it now.
     std::shared_ptr<ShoppingList> reread(const std::string& name) {
         delegate->userLists()->loadShoppingLists();

@@ -10,38 +10,30 @@
 #include "model/Order.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Locale.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISegmentedControl.h"
-#include "screens/DemoCatalogueFixture.h"
 #include "screens/account/AccountListDetailControllerIPad.h"
+#include "screens/account/AccountScreensFixture.h"
 #include "screens/account/AccountListDetailController_old.h"
 #include "screens/account/AccountListNameController.h"
 #include "screens/account/BasketSaveListViewController.h"
 #include "screens/common/PositionListObject.h"
 #include "toolkit/ScreenLook.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
-#include "platform/ClassRegistry.h"
 
 using namespace platform;
 
 namespace {
 
-class OlderListDetailTest : public screenstest::DemoCatalogueFixture {
+class OlderListDetailTest : public screenstest::AccountScreensFixture {
 protected:
     void SetUp() override {
-        DemoCatalogueFixture::SetUp();
+        AccountScreensFixture::SetUp();
         // Pictures are measured as they are drawn, with the fonts' own metrics.
         TextMeasurer::setCurrent(TextMeasurer::pango());
-    }
-    std::shared_ptr<ShoppingList> storedList(const std::string& name, std::vector<std::pair<uint32_t, uint32_t>> positions,
-                                             bool readOnly = false) {
-        auto list = std::make_shared<ShoppingList>(name);
-        for (auto [id, quantity] : positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
-        list->setReadOnly(readOnly);
-        delegate->userLists()->storeShoppingList(list);
-        return list;
     }
     // Made by name, as a presenter would, and shown in a navigation controller over the running application.
     template <class Screen>
@@ -52,7 +44,7 @@ protected:
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithMode:query:", {mode}, {{"list", PositionListObject::value(list)}}));
         navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());
         navigation->navigationBar()->setTintColor(ScreenLook::color("navigationBarTint"));
-        topmost()->presentViewController(navigation, false);
+        presentOnTop(navigation);
         navigation->pushViewController(screen, false);
         RunLoop::main()->runPending();
         // The rows' records arrive on the main loop.
@@ -63,11 +55,6 @@ protected:
             return true;
         }, std::chrono::seconds(30));
         return screen;
-    }
-    std::shared_ptr<UIViewController> topmost() {
-        auto top = delegate->window()->rootViewController();
-        while (top->presentedViewController()) top = top->presentedViewController();
-        return top;
     }
     // The root of the navigation controller presented last, as the given screen class.
     template <class Screen>

@@ -21,13 +21,6 @@ using Quantities = std::map<uint32_t, uint32_t>;  // article id → quantity
 
 class SaveToListTest : public screenstest::AccountScreensFixture {
 protected:
-    std::shared_ptr<ShoppingList> storedList(const std::string& name, Quantities positions, bool readOnly = false) {
-        auto list = std::make_shared<ShoppingList>(name);
-        for (auto [id, quantity] : positions) list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
-        list->setReadOnly(readOnly);
-        delegate->userLists()->storeShoppingList(list);
-        return list;
-    }
     // The user's lists as the store holds them: name → quantities.
     std::map<std::string, Quantities> stored() {
         std::map<std::string, Quantities> out;

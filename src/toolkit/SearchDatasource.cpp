@@ -497,8 +497,8 @@ void SearchDatasource::didSelectRowAtIndexPath(platform::UITableView& table, con
             query["modal"] = true;
             query["fromScannerSearch"] = true;
         }
-        if (element->className() == "AggregateDepartment") query["department"] = platform::Value(value);
-        if (element->className() == "AggregateArticle") query["articleDetailSearch"] = true;
+        if (isDepartmentHit(*element)) query["department"] = platform::Value(value);
+        if (isArticleHit(*element)) query["articleDetailSearch"] = true;
         if (auto navigator = ZDRTableViewDelegate::navigator())
             navigator->navigateToObject(owningViewController(table), element, query, true);
     }
@@ -506,10 +506,16 @@ void SearchDatasource::didSelectRowAtIndexPath(platform::UITableView& table, con
     if (auto owner = owner_.lock()) owner->searchTableViewDidSelectRowAtIndexPath(table, path);
 }
 
+bool SearchDatasource::isDepartmentHit(const platform::Object& element) {
+    return datasource::isKindOf(element, "AggregateDepartment") && !datasource::isKindOf(element, "AggregateConfigurator");
+}
+
+bool SearchDatasource::isArticleHit(const platform::Object& element) { return datasource::isKindOf(element, "AggregateArticle"); }
+
 bool SearchDatasource::shouldUpdateViews(const DatasourceElementPtr& element) const {
     if (!element) return false;
-    if (element->className() == "AggregateDepartment") return datasource::hasLoaded(*element, "department");
-    if (element->className() == "AggregateArticle")
+    if (isDepartmentHit(*element)) return datasource::hasLoaded(*element, "department");
+    if (isArticleHit(*element))
         return datasource::hasLoaded(*element, "article") && datasource::hasLoaded(*element, "price") &&
                datasource::hasLoaded(*element, "stock");
     return false;

@@ -119,6 +119,10 @@ public:
 
     // The class of a resource's rows: "AggregateDepartment" for 4, "AggregateArticle" for 1, "" otherwise.
     static std::string classForResource(uint32_t resourceId);
+    // The two kinds of hit, asked by kind: a remote hit is a long-tail article and counts as an article. A
+    // configurator is filed under departments but is not opened or drawn as one.
+    static bool isDepartmentHit(const platform::Object& element);
+    static bool isArticleHit(const platform::Object& element);
     // A new aggregate of the section's resource for the key (TableData's value provider).
     std::shared_ptr<platform::Object> valForKey(const ZDRIdentPtr& key, uint64_t sectionKey) override;
     // The ids of the result that are not keys of the section yet, in order.

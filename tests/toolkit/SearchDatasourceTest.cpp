@@ -8,8 +8,12 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
+#include "model/AggregateLongtailArticle.h"
+#include "model/AggregateTeaser.h"
+#include "model/ModelClasses.h"
 #include "model/RDepartment.h"
 #include "model/RRawRecord.h"
+#include "model/RTeaser.h"
 #include "model/RStock.h"
 #include "platform/RunLoop.h"
 #include "toolkit/SearchDatasource.h"
@@ -97,6 +101,7 @@ class SearchDatasourceTest : public toolkittest::ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
+        registerModelClasses();  // the aggregates' kinds, as the application files them
         ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
     }
     void TearDown() override {
@@ -342,10 +347,40 @@ TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped)
     // The loaded remote articles fill the remote section; a failed load leaves it empty.
     source->loadLongtailSuccessful();
     EXPECT_EQ(keys(*source, SearchDatasource::sectionKey(1, true)), (std::vector<uint32_t>{2, 3}));
+    // A remote hit is a long-tail article: tapped, it opens as an article; drawn once its records are there.
+    auto navigator = std::make_shared<RecordingNavigator>();
+    ZDRTableViewDelegate::setNavigator(navigator);
+    EXPECT_EQ(rows(*owner->table), "0 | 0 | 2 | 2 | 1");  // the remote articles are the fourth section
+    source->didSelectRowAtIndexPath(*owner->table, {3, 0});
+    ASSERT_EQ(navigator->opened.size(), 1u);
+    EXPECT_EQ(navigator->opened[0].first->className(), "AggregateLongtailArticle");
+    EXPECT_EQ(navigator->opened[0].second.count("articleDetailSearch"), 1u);
+    EXPECT_FALSE(source->shouldUpdateViews(navigator->opened[0].first));  // nothing loaded yet
     source->loadLongtailError();
     EXPECT_EQ(keys(*source, SearchDatasource::sectionKey(1, true)), std::vector<uint32_t>{});
     EXPECT_EQ(SearchDatasource::remoteAnswerIds(ZDRData::copyOf(std::string_view("4; 5;x;99999999999;6"))),
               (std::vector<uint32_t>{4, 5, 6}));
+}
+
+TEST_F(SearchDatasourceTest, HitsAreToldApartByKind) {
+    auto department = AggregateDepartment::makeWithDepartmentId(7, std::make_shared<RDepartment>("Tools", std::vector<uint32_t>{}));
+    struct Case {
+        DatasourceElementPtr element;
+        bool department, article;
+    } cases[] = {
+        {department, true, false},
+        {AggregateConfigurator::make(*department), false, false},  // filed under departments, yet its own kind
+        {AggregateArticle::make(20), false, true},
+        {AggregateLongtailArticle::make(30), false, true},
+        {AggregateTeaser::make(std::make_shared<RTeaser>("Sale", 0)), false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SearchDatasource::isDepartmentHit(*c.element), c.department) << c.element->className();
+        EXPECT_EQ(SearchDatasource::isArticleHit(*c.element), c.article) << c.element->className();
+    }
+    auto source = make("");
+    EXPECT_TRUE(source->shouldUpdateViews(department));  // its record is there
+    EXPECT_FALSE(source->shouldUpdateViews(cases[1].element));
 }
 
 TEST_F(SearchDatasourceTest, ATapOpensTheHitAndTheScannerOpensItModally) {

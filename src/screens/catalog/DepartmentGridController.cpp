@@ -7,6 +7,7 @@
 #include "platform/ThreadChecker.h"
 #include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/AsyncGridView.h"
+#include "shell/TabIcons.h"
 #include "toolkit/ListShopConfig.h"
 
 using platform::NavigatorQuery;
@@ -66,6 +67,8 @@ std::string DepartmentGridController::iconImageName() const {
     std::string name = text("catalogTabIcon", &found);
     return found && !name.empty() ? name : "tabbar_shop.pdf";
 }
+
+platform::UIImagePtr DepartmentGridController::tabIcon() const { return TabIcons::tabIcon(iconImageName()); }
 
 // ---- The view
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "model/AggregateListeners.h"
+#include "platform/ui/UIImage.h"
 #include "toolkit/ContainerView.h"
 #include "toolkit/TableModelViewController.h"
 
@@ -41,6 +42,8 @@ public:
     std::vector<std::shared_ptr<AsyncGridView>> tiles() const;
     // The shop string "catalogTabIcon", "tabbar_shop.pdf" when absent.
     std::string iconImageName() const;
+    // The bundle image of that name, or the PDF drawn at 35 x 35 points when the name holds ".pdf".
+    platform::UIImagePtr tabIcon() const;
     // How many tiles the placement walks made (tests).
     size_t tilesMade() const { return tilesMade_; }
 

@@ -26,6 +26,7 @@
 #include "screens/catalog/DepartmentPopAnimation.h"
 #include "screens/catalog/DepartmentSplitContainer.h"
 #include "screens/common/SupplierQueryValue.h"
+#include "shell/TabIcons.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
@@ -230,6 +231,8 @@ std::string DepartmentTableController::iconImageName() const {
     return found && !name.empty() ? name : "tabbar_shop.pdf";
 }
 
+platform::UIImagePtr DepartmentTableController::tabIcon() const { return TabIcons::tabIcon(iconImageName()); }
+
 // ---- The view
 
 void DepartmentTableController::loadView() {
@@ -424,6 +427,8 @@ void DepartmentTableController::loadLongtailError() {
 // ---- Search
 
 void DepartmentTableController::searchWillStart() {
+    // Only the department's own plain rows are searched, by exact class: the long-tail articles loaded on demand
+    // and the configurator and teaser tiles stay out of both filters.
     std::vector<ZDRIdentPtr> departments, articles;
     for (const auto& element : objectList()) {
         if (!element || !element->ident()) continue;

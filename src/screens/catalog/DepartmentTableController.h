@@ -8,6 +8,7 @@
 #include "model/RPage.h"
 #include "model/User.h"
 #include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIImage.h"
 #include "toolkit/TableModelTableViewController.h"
 
 class AggregateDepartment;
@@ -75,6 +76,8 @@ public:
     std::shared_ptr<ZDRTableViewDelegate> tableViewDelegate() override;
     // The shop string "catalogTabIcon", "tabbar_shop.pdf" when absent.
     std::string iconImageName() const;
+    // The bundle image of that name, or the PDF drawn at 35 x 35 points when the name holds ".pdf".
+    platform::UIImagePtr tabIcon() const;
 
     // The listeners.
     void updatedChildren(AggregateObject& aggregate) override;

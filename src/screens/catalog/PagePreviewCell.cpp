@@ -2,25 +2,15 @@
 #include <algorithm>
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
-#include "screens/common/ArticleDetailLook.h"
+#include "screens/catalog/PageTextLabels.h"
 
 using namespace platform;
 
 PagePreviewCell::PagePreviewCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier) {
-    auto color = detaillook::colorOr(detaillook::kCatalog, "articleDetailTextcolor", UIColor::blackColor());
-    auto background = detaillook::colorOr(detaillook::kCatalog, "articleDetailBackground", UIColor::whiteColor());
-    titleLabel_ = std::make_shared<UILabel>();
-    titleLabel_->setFont(detaillook::previewTitleFont());
-    previewLabel_ = std::make_shared<UILabel>();
-    previewLabel_->setFont(detaillook::previewFont());
-    previewLabel_->setNumberOfLines(0);
-    previewLabel_->setLineBreakMode(NSLineBreakMode::WordWrap);
-    for (const auto& label : {titleLabel_, previewLabel_}) {
-        label->setTextColor(color);
-        label->setBackgroundColor(background);
-        contentView()->addSubview(label);
-    }
+    auto labels = PageTextLabels::addTo(*contentView());
+    titleLabel_ = labels.title;
+    previewLabel_ = labels.text;
 }
 
 void PagePreviewCell::setPage(RPagePtr page) {

@@ -1,6 +1,7 @@
 #include "screens/catalog/TextCell.h"
 #include <algorithm>
 #include "platform/ui/TextMeasurer.h"
+#include "screens/catalog/PageTextLabels.h"
 #include "screens/common/ArticleDetailLook.h"
 
 using namespace platform;
@@ -10,19 +11,9 @@ UIFontPtr TextCell::titleFont() { return detaillook::previewTitleFont(); }
 UIFontPtr TextCell::textFont() { return detaillook::previewFont(); }
 
 TextCell::TextCell(UITableViewCellStyle style, const std::string& reuseIdentifier) : CellView(style, reuseIdentifier) {
-    auto color = detaillook::colorOr(detaillook::kCatalog, "articleDetailTextcolor", UIColor::blackColor());
-    auto background = detaillook::colorOr(detaillook::kCatalog, "articleDetailBackground", UIColor::whiteColor());
-    titleLabel_ = std::make_shared<UILabel>();
-    titleLabel_->setFont(titleFont());
-    normalLabel_ = std::make_shared<UILabel>();
-    normalLabel_->setFont(textFont());
-    normalLabel_->setNumberOfLines(0);
-    normalLabel_->setLineBreakMode(NSLineBreakMode::WordWrap);
-    for (const auto& label : {titleLabel_, normalLabel_}) {
-        label->setTextColor(color);
-        label->setBackgroundColor(background);
-        contentView()->addSubview(label);
-    }
+    auto labels = PageTextLabels::addTo(*contentView());
+    titleLabel_ = labels.title;
+    normalLabel_ = labels.text;
 }
 
 void TextCell::setCell(RCellPtr cell) {

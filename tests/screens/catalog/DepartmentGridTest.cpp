@@ -1,11 +1,12 @@
 // The department grid: tiles by name for each kind of object (none for a department teaser), the placement of
 // the worked example, tiles reused and shelves kept on a second appearance, the customer's caption, the icon
-// size arguments, a tap on a tile, and the tablet grid's tiles for the page shell.
+// size arguments, a tap on a tile, the tablet grid's tiles for the page shell, and the tab icon rule.
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/AggregateTeaser.h"
 #include "model/RDepartment.h"
 #include "model/RTeaser.h"
+#include "platform/Bundle.h"
 #include "platform/Exception.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/AsyncGridView.h"
@@ -13,6 +14,7 @@
 #include "screens/catalog/CustomDepartmentGridView.h"
 #include "screens/catalog/DepartmentGridController.h"
 #include "screens/catalog/DepartmentGridControllerIPad.h"
+#include "screens/catalog/DepartmentTableController.h"
 #include "screens/catalog/ShelfImageView.h"
 
 using namespace platform;
@@ -154,4 +156,22 @@ TEST_F(DepartmentGridTest, TheTabletGridHandsTheShellItsDepartmentTiles) {
     EXPECT_EQ(first->aggregateDepartment()->ident()->identifier(), "10");  // the teaser's tile is not counted
     EXPECT_TRUE(screen->departmentViewForIndex(1));
     EXPECT_FALSE(screen->departmentViewForIndex(2));
+}
+
+// Both catalogue screens draw their tab icon by one rule: a PDF at 35 by 35 points, another name a bundle image.
+TEST_F(DepartmentGridTest, TheGridAndTheTableDrawTheirTabIconByTheSameRule) {
+    Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+    auto grid = std::make_shared<DepartmentGridController>();
+    auto table = std::make_shared<DepartmentTableController>();
+    useConfigBody("");
+    for (const auto& icon : {grid->tabIcon(), table->tabIcon()}) {
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->size(), (CGSize{35, 35}));  // "tabbar_shop.pdf"
+    }
+    useConfigBody(R"(<string name="catalogTabIcon" value="shop.png"/>)");
+    for (const auto& icon : {grid->tabIcon(), table->tabIcon()}) {
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->size(), UIImage::imageNamed("shop.png")->size());
+    }
+    Bundle::setMainBundlePath("");
 }

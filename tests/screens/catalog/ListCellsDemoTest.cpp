@@ -179,16 +179,6 @@ public:
     }
 };
 
-class FigureStock : public RStock {
-public:
-    explicit FigureStock(int16_t figure) : RStock(0), figure_(figure) {}
-    uint32_t warehouseCount() const override { return 1; }
-    int16_t stockAtIndex(uint32_t) const override { return figure_; }
-
-private:
-    int16_t figure_;
-};
-
 TEST_F(ListCellsDemoTest, TheGenericButtonTakesTheDelegatesPictureByStockAndQuantity) {
     launchSynced();
     auto pictures = std::make_shared<Pictures>();
@@ -210,8 +200,8 @@ TEST_F(ListCellsDemoTest, TheGenericButtonTakesTheDelegatesPictureByStockAndQuan
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.key);
-        std::optional<FigureStock> stock;
-        if (row.stock) stock.emplace(*row.stock);
+        std::optional<screenstest::FakeStock> stock;
+        if (row.stock) stock.emplace(std::vector<int16_t>{*row.stock});
         EXPECT_EQ(button->iconForStock(stock ? &*stock : nullptr, 0, row.quantity), pictures->icons[row.key]);
     }
     EXPECT_EQ(pictures->asked, 1);

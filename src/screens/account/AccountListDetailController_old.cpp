@@ -26,13 +26,6 @@
 
 using namespace platform;
 
-namespace {
-std::shared_ptr<Basket> oldListBasket() {
-    auto services = ModelServices::shared();
-    return services ? services->basket() : nullptr;
-}
-}  // namespace
-
 AccountListDetailController_old::AccountListDetailController_old() : MutableListViewController(UITableViewStyle::Grouped) {}
 AccountListDetailController_old::~AccountListDetailController_old() = default;
 
@@ -271,7 +264,7 @@ std::vector<PositionPtr> AccountListDetailController_old::selectedPositions() co
 
 std::vector<PositionPtr> AccountListDetailController_old::selectedPositionsNotInBasket() const {
     auto positions = selectedPositions();
-    auto basket = oldListBasket();
+    auto basket = AccountListDetailController::applicationBasket();
     if (!basket) return positions;
     std::erase_if(positions, [&](const PositionPtr& position) {
         if (auto article = position->positionArticleId()) return basket->quantityForArticleId(*article) > 0;
@@ -287,7 +280,7 @@ std::vector<PositionPtr> AccountListDetailController_old::selectedPositionsNotIn
 
 void AccountListDetailController_old::exportToBasket() {
     SC_ASSERT_MAIN_THREAD();
-    if (auto basket = oldListBasket())
+    if (auto basket = AccountListDetailController::applicationBasket())
         for (const auto& position : selectedPositions()) basket->increasePositionQuantityWithPosition(position);
     setInteractionModeDefault();
 }

@@ -28,12 +28,6 @@
 
 using namespace platform;
 
-namespace {
-std::shared_ptr<Basket> applicationBasket() {
-    auto services = ModelServices::shared();
-    return services ? services->basket() : nullptr;
-}
-}  // namespace
 
 // ---- Shared with the older form of this screen
 
@@ -444,6 +438,11 @@ void AccountListDetailController::cancel() {
     positionListChanged_ = false;
     if (tableView()) tableView()->reloadData();
     setInteractionModeDefault();
+}
+
+std::shared_ptr<Basket> AccountListDetailController::applicationBasket() {
+    auto services = ModelServices::shared();
+    return services ? services->basket() : nullptr;
 }
 
 std::string AccountListDetailController::emptyListLabelText() const { return localized("list_is_empty"); }

@@ -13,6 +13,7 @@
 #include "screens/common/ZDRSinglePicker.h"
 
 class AggregatePosition;
+class Basket;
 class ShoppingList;
 namespace platform {
 class Locale;
@@ -165,6 +166,8 @@ public:
     static platform::CGSize popoverContentSize();
     // The chosen rows of the delegate, in ascending row order, each with at least one quantity step.
     static std::vector<Chosen> chosenRows(const AccountListDetailDelegate& delegate, ZDRAsyncFetchedResultsController& rows);
+    // The application's basket; none before the model's services exist.
+    static std::shared_ptr<Basket> applicationBasket();
 
     AccountListDetailDataSource* listDataSource();
     AccountListDetailDelegate* listDelegate();

@@ -19,13 +19,16 @@ endfunction()
 
 # shopclient_tests(<library> [LIBS <link item>...])
 # One test program, test_<library>, of every .cpp in tests/<library>; each test case is a CTest test.
-# Tests find their fixtures through SHOPCLIENT_SOURCE_DIR.
+# Tests find their fixtures through SHOPCLIENT_SOURCE_DIR and write pictures below SHOPCLIENT_BINARY_DIR. Both
+# expand to calls (support/BuildPaths.h, included first into every test source) answered by one small object
+# per build, so no test object carries the checkout's path and the compiler cache shares them across checkouts.
 function(shopclient_tests lib)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
+  shopclient_build_paths()
   add_executable(test_${lib} ${sources})
   # The test programs are most of what a build compiles, and they run briefly: compiled at -O1 with line
   # tables only (enough for backtraces), they build in a little over half the time.
@@ -35,8 +38,8 @@ function(shopclient_tests lib)
   target_link_libraries(test_${lib} PRIVATE ${lib} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # Support shared by the tests of several libraries: "support/TempDir.h" and the like.
   target_include_directories(test_${lib} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_definitions(test_${lib} PRIVATE SHOPCLIENT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                             SHOPCLIENT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(test_${lib} PRIVATE -include support/BuildPaths.h)
+  target_link_libraries(test_${lib} PRIVATE shopclient_build_paths)
   if(SHOPCLIENT_SANITIZE STREQUAL "thread")
     # Races inside uninstrumented system libraries that ThreadSanitizer cannot see ordered (reasons there).
     target_sources(test_${lib} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TsanOptions.cpp)
@@ -47,4 +50,13 @@ function(shopclient_tests lib)
   # the same on every run.
   gtest_discover_tests(test_${lib} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
                        ENVIRONMENT "SHOPCLIENT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# The checkout's and the build's directories, for the tests (support/BuildPaths.h).
+function(shopclient_build_paths)
+  if(TARGET shopclient_build_paths)
+    return()
+  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/tests/support/BuildPaths.cpp.in ${CMAKE_BINARY_DIR}/BuildPaths.cpp @ONLY)
+  add_library(shopclient_build_paths STATIC ${CMAKE_BINARY_DIR}/BuildPaths.cpp)
 endfunction()

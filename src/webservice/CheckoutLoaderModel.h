@@ -21,6 +21,9 @@ public:
     virtual std::shared_ptr<types_Order> order() const = 0;
     virtual std::optional<SoapData> sessionId() const = 0;
     virtual std::optional<SoapData> checkoutId() const = 0;
+    // The checkout a getSummary goes on with: the one of an order of this basket whose outcome is unknown, so
+    // that the shop recognises a repeat; none for a new checkout.
+    virtual std::optional<SoapData> summaryCheckoutId() const { return std::nullopt; }
     virtual std::optional<SoapData> selectedDeliveryAddressId() const = 0;
     virtual std::optional<SoapData> selectedDeliveryMethodId() const = 0;
     // The delivery address as the order sends it: its id when the shop knows the address, and the whole address

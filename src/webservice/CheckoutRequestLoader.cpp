@@ -4,6 +4,8 @@
 #include "platform/RunLoop.h"
 #include "webservice/LoaderHost.h"
 #include "webservice/LoginRequestLoader.h"
+#include "webservice/SOAPFault.h"
+#include "webservice/SoapBinding.h"
 #include "webservice/SoapResponse.h"
 
 namespace webservice {
@@ -150,6 +152,7 @@ std::shared_ptr<CheckoutBindingOperation> GetSummaryLoader::startCall(const std:
 std::shared_ptr<CheckoutService_getSummary> GetSummaryLoader::requestMessage(const CheckoutLoaderModel& model) const {
     auto message = std::make_shared<CheckoutService_getSummary>();
     fillOrderRequest(*message, model);
+    message->setCheckoutId(model.summaryCheckoutId());
     return message;
 }
 
@@ -164,7 +167,8 @@ void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
             model->setSummary(reply->result()->summary());
             model->updateWithSoapFullfillments(reply->result()->fullfillment());
             // A summary without a checkout id clears the previous one: an order placed under an earlier
-            // checkout's id would be answered with that earlier order instead of being placed.
+            // checkout's id would be answered with that earlier order instead of being placed. (The model keeps
+            // the id of an order of this basket whose outcome is unknown, whatever the reply says.)
             model->setCheckoutId(reply->result()->checkoutId());
         }
     }
@@ -209,6 +213,33 @@ void PlaceOrderLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
 std::string PlaceOrderLoader::messageFromError(const platform::ErrorPtr& error) const {
     if (error && error->domain() == kLoaderErrorResult) return LoaderHost::shared()->localizedString("order_not_confirmed");
     return CheckoutRequestLoader::messageFromError(error);
+}
+
+bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
+    // Cancelled while running: the request may have gone out.
+    if (!error) return true;
+    const std::string& domain = error->domain();
+    // The shop answered with a fault: it refused the order, so none was placed.
+    if (domain == kSoapFaultErrorDomain || domain == kConnectionAuthenticationErrorDomain) return false;
+    // Not sent at all: no model, no service address.
+    if (domain == kLoaderErrorParameters) return false;
+    if (domain == platform::kHttpErrorDomain) {
+        // Failures before the request reached the shop; a time-out, a lost connection or a cut answer may
+        // come after the shop took the order.
+        switch (static_cast<platform::HttpErrorCode>(error->code())) {
+            case platform::HttpErrorCode::CannotConnect:
+            case platform::HttpErrorCode::HostNotFound:
+            case platform::HttpErrorCode::BadUrl:
+            case platform::HttpErrorCode::SecureConnectionFailed: return false;
+            default: return true;
+        }
+    }
+    // A status the service gave instead of a SOAP answer: a refusal of the request (4xx) says nothing was
+    // done; a server error (5xx) or an answer of another kind may come after the order was taken.
+    if (domain == kCheckoutServiceDescription.httpErrorDomain)
+        return !(error->code() >= 400 && error->code() < 500);
+    // An unreadable answer, an answer without the order, or a report of no use: the shop may hold it.
+    return true;
 }
 
 bool PlaceOrderLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) const {

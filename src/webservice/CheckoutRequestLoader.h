@@ -116,6 +116,10 @@ public:
     std::shared_ptr<CheckoutService_placeOrder> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
     bool mayRepeatAfterFailure(const platform::ErrorPtr& error) const override;
+    // Whether a placeOrder that failed with `error` (none: cancelled while running) may have been placed: true
+    // unless the shop refused it with a fault or the request never reached the shop (no connection, no such
+    // host, a refusal of the HTTP request). The checkout then keeps its checkout id for the repeat.
+    static bool outcomeIsUnknown(const platform::ErrorPtr& error);
     // A reply without the placed order tells the user that the order was not confirmed ("order_not_confirmed"):
     // the basket stays, and sending again asks the shop about the same checkout.
     std::string messageFromError(const platform::ErrorPtr& error) const override;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <map>
 #include "LoaderTestSupport.h"
+#include "platform/HttpClient.h"
 #include "webservice/CheckoutRequestLoader.h"
+#include "webservice/SOAPFault.h"
+#include "webservice/SoapBinding.h"
 
 using namespace webservice;
 using namespace loadertest;
@@ -87,7 +90,7 @@ TEST_F(CheckoutRequestFieldsTest, EveryFieldOfEveryRequest) {
         {"partDelivery", "x", "false", "false"},             // sent even when not chosen
         {"voucher", "x", "SPRING", "SPRING"},
         {"device", "x", "device", "device"},
-        {"checkoutId", "x", "x", "checkout-7"},
+        {"checkoutId", "x", "-", "checkout-7"},  // a summary carries one only for a pending order
     };
     auto requests = std::map<std::string, std::map<std::string, std::string>>{
         {"getDeliveryInformation", delivery()}, {"getSummary", summary()}, {"placeOrder", order()}};
@@ -121,7 +124,9 @@ TEST_F(CheckoutRequestFieldsTest, FieldsFollowTheModelWhenTheRequestIsBuilt) {
     } cases[] = {
         {"no comments: no reference", [](auto& m, auto&) { m.comments_.clear(); }, "reference", "-", "-"},
         {"part delivery chosen", [](auto& m, auto&) { m.partDelivery_ = true; }, "partDelivery", "true", "true"},
-        {"no summary yet: no checkout id", [](auto& m, auto&) { m.checkoutId_.reset(); }, "checkoutId", "x", "-"},
+        {"no summary yet: no checkout id", [](auto& m, auto&) { m.checkoutId_.reset(); }, "checkoutId", "-", "-"},
+        {"an order of this basket may have been placed: the summary goes on with its checkout",
+         [](auto& m, auto&) { m.pendingCheckoutId_ = SoapData{'p', '9'}; }, "checkoutId", "p9", "checkout-7"},
         {"new session", [](auto&, auto& h) { h.sessionId_ = SoapData{'s', '2'}; }, "sessionId", "s2", "s2"},
         {"no voucher", [](auto& m, auto&) { m.voucher_.reset(); }, "voucher", "-", "-"},
     };
@@ -135,4 +140,32 @@ TEST_F(CheckoutRequestFieldsTest, FieldsFollowTheModelWhenTheRequestIsBuilt) {
             EXPECT_EQ(delivery()["sessionId"], "s2") << c.name;
         }
     }
+}
+
+// Whether a placeOrder that failed may have been placed: only a refusal by the shop or a request that never
+// reached it says no.
+TEST(PlaceOrderOutcomeTest, OnlyARefusalOrARequestThatNeverLeftIsKnownNotPlaced) {
+    using platform::HttpErrorCode;
+    auto http = [](HttpErrorCode code) { return platform::makeError(platform::kHttpErrorDomain, long(code), "x"); };
+    struct Case {
+        const char* name;
+        platform::ErrorPtr error;
+        bool unknown;
+    } cases[] = {
+        {"cancelled while running", nullptr, true},
+        {"the shop's fault", platform::makeError(kSoapFaultErrorDomain, 0, "refused"), false},
+        {"cannot connect", http(HttpErrorCode::CannotConnect), false},
+        {"no such host", http(HttpErrorCode::HostNotFound), false},
+        {"bad address", http(HttpErrorCode::BadUrl), false},
+        {"TLS failed", http(HttpErrorCode::SecureConnectionFailed), false},
+        {"timed out", http(HttpErrorCode::TimedOut), true},
+        {"connection lost", http(HttpErrorCode::ConnectionLost), true},
+        {"answer cut (unreadable XML)", platform::makeError(kCheckoutServiceDescription.xmlErrorDomain, kBadReplyXmlCode, "x"), true},
+        {"HTTP 400", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 400, "x"), false},
+        {"HTTP 502", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 502, "x"), true},
+        {"HTML page with status 200", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, kUnexpectedMimeTypeCode, "x"), true},
+        {"answer without the order", loaderError(kLoaderErrorResult), true},
+        {"no model: never sent", loaderError(kLoaderErrorParameters), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlaceOrderLoader::outcomeIsUnknown(c.error), c.unknown) << c.name;
 }

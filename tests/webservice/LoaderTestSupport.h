@@ -142,6 +142,7 @@ struct FakeCheckoutModel : webservice::CheckoutLoaderModel {
     std::shared_ptr<webservice::types_Order> order_;
     std::shared_ptr<FakeHost> host;  // the session comes from the remote user, as in the application
     std::optional<webservice::SoapData> checkoutId_;
+    std::optional<webservice::SoapData> pendingCheckoutId_;  // of an order of this basket with an unknown outcome
     std::optional<webservice::SoapData> addressId_, methodId_;
     std::vector<std::shared_ptr<webservice::types_OrderComment>> comments_;
     std::optional<std::string> voucher_;
@@ -157,6 +158,7 @@ struct FakeCheckoutModel : webservice::CheckoutLoaderModel {
     std::shared_ptr<webservice::types_Order> order() const override { return order_; }
     std::optional<webservice::SoapData> sessionId() const override { return host ? host->sessionId_ : std::nullopt; }
     std::optional<webservice::SoapData> checkoutId() const override { return checkoutId_; }
+    std::optional<webservice::SoapData> summaryCheckoutId() const override { return pendingCheckoutId_; }
     std::optional<webservice::SoapData> selectedDeliveryAddressId() const override { return addressId_; }
     std::optional<webservice::SoapData> selectedDeliveryMethodId() const override { return methodId_; }
     std::optional<platform::Date> deliveryDate() const override { return date_; }

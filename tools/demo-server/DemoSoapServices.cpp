@@ -306,6 +306,57 @@ void DemoSoapServices::addRoutes(httplib::Server& server) {
         }
         res.set_content(shopConfigurationsRecord(shops), "application/octet-stream");
     });
+    // The shop's controls for tests and journeys (the server listens on the loopback address only).
+    server.Post("/demo/drop-answer", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string operation = req.has_param("operation") ? req.get_param_value("operation") : "placeOrder";
+        int nth = 1;
+        try {
+            if (req.has_param("n")) nth = std::stoi(req.get_param_value("n"));
+        } catch (const std::exception&) {
+            nth = 0;
+        }
+        if (!dropAnswer(operation, nth)) {
+            res.status = 400;
+            res.set_content("n must be a whole number from 1\n", "text/plain");
+            return;
+        }
+        res.set_content("the answer of " + operation + " call " + std::to_string(nth) + " from now will be lost\n", "text/plain");
+    });
+    server.Get("/demo/orders", [this](const httplib::Request&, httplib::Response& res) {
+        std::string text;
+        for (const auto& order : orders())
+            text += order.number + " " + order.user + " " + std::to_string(order.total) + " " + b64(order.checkoutId) + "\n";
+        res.set_content(text, "text/plain; charset=utf-8");
+    });
+}
+
+bool DemoSoapServices::dropAnswer(const std::string& operation, int nth) {
+    if (nth < 1 || operation.empty()) return false;
+    std::lock_guard lock(mutex_);
+    drop_ = Drop{operation, nth};
+    return true;
+}
+
+bool DemoSoapServices::dropAnswer(const std::string& spec, std::string* why) {
+    auto colon = spec.find(':');
+    std::string operation = spec.substr(0, colon);
+    int nth = 1;
+    if (colon != std::string::npos) {
+        std::string number = spec.substr(colon + 1);
+        nth = 0;
+        if (!number.empty() && number.size() < 6 && number.find_first_not_of("0123456789") == std::string::npos)
+            nth = std::stoi(number);
+    }
+    if (operation != "placeOrder" && operation != "getSummary" && operation != "getDeliveryInformation" &&
+        operation != "login") {
+        if (why) *why = "unknown operation \"" + operation + "\"";
+        return false;
+    }
+    if (!dropAnswer(operation, nth)) {
+        if (why) *why = "the call number must be a whole number from 1";
+        return false;
+    }
+    return true;
 }
 
 void DemoSoapServices::misbehaveNext(SoapReplyMode mode, const std::string& operation, int count, int httpStatus) {
@@ -420,6 +471,10 @@ size_t DemoSoapServices::sessionCount() const {
 
 SoapReplyMode DemoSoapServices::takeMisbehaviour(const std::string& operation, int* status) {
     std::lock_guard lock(mutex_);
+    if (drop_ && drop_->operation == operation && --drop_->remaining <= 0) {
+        drop_.reset();
+        return SoapReplyMode::DropReply;
+    }
     for (auto it = misbehaviours_.begin(); it != misbehaviours_.end(); ++it) {
         if (!it->operation.empty() && it->operation != operation) continue;
         SoapReplyMode mode = it->mode;
@@ -648,7 +703,8 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         if (line.quantity != 1) name += " \xC3\x97 " + std::to_string(line.quantity);
         positions += "<types:summaryPosition name=\"" + escape(name) + "\" amount=\"" + std::to_string(amount) + "\"/>";
     }
-    int64_t voucherReduction = childText(operation, "voucher").value_or("") == "DEMO10" ? subTotal / 10 : 0;
+    // Ten per cent, rounded half up to the cent.
+    int64_t voucherReduction = childText(operation, "voucher").value_or("") == "DEMO10" ? (subTotal + 5) / 10 : 0;
     int64_t total = subTotal + method->cost - voucherReduction;
     // Delivery and voucher are taxed with the goods at the highest rate.
     if (!grossByRate.empty()) grossByRate.rbegin()->second += method->cost - voucherReduction;
@@ -658,10 +714,19 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
                 std::to_string((gross * rate + (1000 + rate) / 2) / (1000 + rate)) + "\"/>";
     std::optional<DemoAddress> address;
     if (!requestedDeliveryAddress(operation, *user, &address, &why)) return clientFault(why);
-    std::string checkoutId = randomBytes(12);
+    std::string checkoutId;
     {
         std::lock_guard lock(mutex_);
-        checkouts_[checkoutId] = {*user, *lines, total, std::nullopt, address};
+        // The checkout the request names goes on when it is this user's; a completed one stays as it was placed.
+        auto named = childBytes(operation, "checkoutId");
+        auto it = named ? checkouts_.find(*named) : checkouts_.end();
+        if (it != checkouts_.end() && it->second.user == *user) {
+            checkoutId = it->first;
+            if (!it->second.orderAnswer) it->second = {*user, *lines, total, std::nullopt, address};
+        } else {
+            checkoutId = randomBytes(12);
+            checkouts_[checkoutId] = {*user, *lines, total, std::nullopt, address};
+        }
     }
     std::string body = "<CheckoutService:getSummaryResponse><CheckoutService:result checkoutId=\"" + b64(checkoutId) +
                        "\"><CheckoutService:summary subTotal=\"" + std::to_string(subTotal) + "\" deliveryCosts=\"" +

@@ -70,10 +70,17 @@ struct PlacedOrder {
 // The paths may carry an environment prefix ("/test/soap/login"). Users come from a fixture file; a session
 // lasts for the session lifetime; a wrong password, an unknown or expired session get the fault
 // "authenticationException". A placeOrder is recorded once per checkout id: repeating it answers the first
-// order again. An order delivers to the address its request names (deliveryAddressId), or to the whole address
+// order again, as a shop answers a checkout it has already completed. A getSummary that carries the checkout id
+// of an earlier summary of the same user goes on with that checkout (an order of an unchanged basket whose
+// answer was lost keeps its id, so the repeat is recognised); any other getSummary opens a new one. An order delivers to the address its request names (deliveryAddressId), or to the whole address
 // it carries (deliveryAddress: one added or changed on the device), which then joins the user's address book
 // under its id (replacing the address with that id) and comes with the next delivery information; the
 // acceptance message names the address. Thread-safe: the HTTP server calls it from its worker threads.
+//
+// Dropping an answer (dropAnswer, the command line's --drop-answer, or "POST /demo/drop-answer?operation=
+// placeOrder&n=N" on the same loopback port): the N-th call of the operation from then on is carried out (the
+// order is placed) and the connection is closed before the answer's body is sent. "GET /demo/orders" lists the
+// placed orders, one a line: "<number> <user> <total in cents> <checkout id, Base64>".
 //
 // A request may ask for a misbehaving answer by its query: reply=fault11|fault12|html|notxml|chunked|empty|
 // stall|drop, status=<HTTP status of html>, stall=<milliseconds>. Tests in the same process can also queue
@@ -95,6 +102,11 @@ public:
 
     // The next `count` answers of `operation` ("" any operation) misbehave in `mode`.
     void misbehaveNext(SoapReplyMode mode, const std::string& operation = {}, int count = 1, int httpStatus = 503);
+    // The `nth` call (1 the next) of `operation` from now on is carried out and its answer lost; one at a time
+    // (a new one replaces a waiting one). False for an `nth` below 1.
+    bool dropAnswer(const std::string& operation, int nth);
+    // "placeOrder" or "placeOrder:N" as the command line gives it; false (with `why`) for anything else.
+    bool dropAnswer(const std::string& spec, std::string* why);
     void setStallTime(std::chrono::milliseconds stall);
     // Ends every stall at once (also done before the server stops).
     void releaseStalls();
@@ -176,6 +188,11 @@ private:
     std::vector<PlacedOrder> orders_;
     std::map<std::string, std::vector<DemoAddress>> keptAddresses_;  // by user: the addresses orders brought
     std::vector<Misbehaviour> misbehaviours_;
+    struct Drop {
+        std::string operation;
+        int remaining = 0;  // calls of the operation until the one whose answer is lost
+    };
+    std::optional<Drop> drop_;
     std::vector<DemoShop> shops_;
     std::map<uint32_t, PricedArticle> articles_;
     uint32_t nextOrderNumber_ = 100001;

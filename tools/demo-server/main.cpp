@@ -1,6 +1,10 @@
 // demo-server: the shop's sync server for the demo and for tests, on 127.0.0.1 only.
 //
-//   demo-server [--port N] [--catalogue DIR] [--document-pause MS]
+//   demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]]
+//
+// --drop-answer placeOrder:N makes the shop carry out its N-th placeOrder (the first without N) and close the
+// connection before the answer's body, so that the client loses the answer of an order the shop holds; while
+// the server runs, "POST /demo/drop-answer?operation=placeOrder&n=N" arms it again (DemoSoapServices.h).
 //
 // Port 0 (the default) picks a free port. Data sheets are sent in 8 KB pieces with a pause of 60 ms between
 // them (--document-pause; 0 sends them at once), so that a download shows its progress. The port is printed on the first line of standard output
@@ -17,6 +21,7 @@
 #include "DemoInfoContent.h"
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
+#include "DemoSoapServices.h"
 
 namespace {
 sem_t stopSignal;
@@ -28,6 +33,7 @@ int main(int argc, char** argv) {
     std::string catalogueDir;
     // A data sheet's download is paced (8 KB per 60 ms), so that its progress can be watched.
     int documentPauseMs = 60;
+    std::string dropAnswer;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -52,8 +58,10 @@ int main(int argc, char** argv) {
                 std::cerr << "demo-server: bad document pause\n";
                 return 2;
             }
+        } else if (arg == "--drop-answer" && i + 1 < argc) {
+            dropAnswer = argv[++i];
         } else {
-            std::cerr << "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS]\n";
+            std::cerr << "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]]\n";
             return 2;
         }
     }
@@ -84,6 +92,13 @@ int main(int argc, char** argv) {
     auto options = server.options();
     options.documentPauseMs = documentPauseMs;
     server.setOptions(options);
+    if (!dropAnswer.empty()) {
+        std::string why;
+        if (!server.soapServices().dropAnswer(dropAnswer, &why)) {
+            std::cerr << "demo-server: --drop-answer: " << why << "\n";
+            return 2;
+        }
+    }
     int bound = server.start(port);
     if (bound < 0) {
         std::cerr << "demo-server: cannot listen on 127.0.0.1:" << port << "\n";

@@ -6,6 +6,7 @@
 #include "model/ShoppingList.h"
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
+#include "platform/Base64.h"
 #include "platform/ThreadChecker.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "webservice/RDevice.h"
@@ -170,9 +171,45 @@ void CheckoutModel::updateAddresses(const std::vector<std::shared_ptr<webservice
     changeStoredAddresses([&] { host_->updateAddresses(addresses); });
 }
 
+void CheckoutModel::setCheckoutId(std::optional<SoapData> checkoutId) {
+    auto unconfirmed = unconfirmedCheckoutId();
+    checkoutId_ = unconfirmed ? std::move(unconfirmed) : std::move(checkoutId);
+}
+
+std::string CheckoutModel::basketKey(const webservice::types_Order& order) {
+    std::string key;
+    for (const auto& position : order.position()) {
+        if (!position) continue;
+        auto id = position->id_().value_or(SoapData{});
+        key += platform::base64::encode(id.data(), id.size()) + ":" + std::to_string(position->quantity().value_or(0)) + ";";
+    }
+    return key;
+}
+
+std::optional<SoapData> CheckoutModel::unconfirmedCheckoutId() const {
+    auto pending = host_->pendingOrder();
+    if (!pending || !order_ || pending->user != host_->username()) return std::nullopt;
+    if (pending->basket != basketKey(*order_)) return std::nullopt;
+    return pending->checkoutId;
+}
+
+void CheckoutModel::orderIsBeingSent() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!checkoutId_ || !order_) return;
+    host_->setPendingOrder(CheckoutModelHost::PendingOrder{*checkoutId_, basketKey(*order_), host_->username()});
+}
+
+void CheckoutModel::orderWasNotPlaced() {
+    SC_ASSERT_MAIN_THREAD();
+    auto pending = host_->pendingOrder();
+    if (pending && checkoutId_ && pending->checkoutId == *checkoutId_) host_->setPendingOrder(std::nullopt);
+}
+
 void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) {
     SC_ASSERT_MAIN_THREAD();
     if (!order) return;
+    // The shop has answered for the order: nothing is pending any more.
+    host_->setPendingOrder(std::nullopt);
     orderName_ = order->name();
     // The shop now has the delivery address the order carried: it joins the stored ones under its id, as the
     // next delivery information lists it.

@@ -129,7 +129,10 @@ public:
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderComments() const override { return {}; }
     bool partDeliverySelected() const override { return false; }
     std::optional<std::string> voucher() const override { return std::nullopt; }
-    void setCheckoutId(std::optional<SoapData> checkoutId) override { checkoutId_ = std::move(checkoutId); }
+    // The id of the summary's reply, unless an order of this basket with an unknown outcome is pending: then
+    // its id stays, so that sending again asks the shop about that order instead of placing another.
+    void setCheckoutId(std::optional<SoapData> checkoutId) override;
+    std::optional<SoapData> summaryCheckoutId() const override { return unconfirmedCheckoutId(); }
     void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override;
     void setSummary(std::shared_ptr<webservice::types_Summary>) override {}
     void updateWithSoapFullfillments(
@@ -139,6 +142,19 @@ public:
     // address it was sent with is now the shop's and joins the stored ones. Without one nothing changes: an
     // order the shop did not confirm leaves the basket as it is.
     void finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) override;
+
+    // ---- An order whose answer may be lost
+    // A placeOrder is about to leave: until its outcome is known the checkout id is kept with the basket it
+    // was made of (across runs), and a checkout of the same basket by the same user goes on under that id.
+    void orderIsBeingSent();
+    // The shop refused the order (a fault) or it never reached the shop: nothing was placed.
+    void orderWasNotPlaced();
+    // The checkout id of an order of the basket as it is now (the model's order) that was sent by this user and
+    // whose outcome is unknown; none when there is no such order.
+    std::optional<SoapData> unconfirmedCheckoutId() const;
+    bool orderMayHaveBeenPlaced() const { return unconfirmedCheckoutId().has_value(); }
+    // What tells one basket from another for this purpose: the positions with their quantities, in order.
+    static std::string basketKey(const webservice::types_Order& order);
 
     // ---- Key-value access of the form rows
     platform::Value valueForKey(std::string_view key) const override;

@@ -13,6 +13,7 @@
 #include "model/UserRecordCoding.h"
 #include "shell/AppDelegate.h"
 #include "shell/RememberedLogin.h"
+#include "platform/UserDefaults.h"
 #include "webservice/LoaderHost.h"
 
 namespace {
@@ -42,6 +43,8 @@ public:
 private:
     std::function<void()> callback_;
 };
+
+constexpr const char* kPendingOrderKey = "pendingOrder";
 
 // The application's host: the application delegate, its remembered login and user lists, and the loaders' host.
 class AppCheckoutModelHost : public CheckoutModelHost {
@@ -144,6 +147,33 @@ public:
         if (!currency) return {};
         return isoCode ? currency->iso() : currency->string();
     }
+
+    // The order whose outcome is unknown, in the user defaults: written at once, so that it outlives a crash.
+    std::optional<PendingOrder> pendingOrder() override {
+        auto stored = platform::UserDefaults::standard()->dictionaryForKey(kPendingOrderKey);
+        if (!stored) return std::nullopt;
+        auto field = [&](const char* key) {
+            auto it = stored->find(key);
+            return it != stored->end() ? it->second : platform::Value();
+        };
+        auto id = field("checkoutId");
+        if (id.type() != platform::Value::Type::Bytes || id.bytes().empty()) return std::nullopt;
+        return PendingOrder{SoapData(id.bytes().begin(), id.bytes().end()), field("basket").toString(),
+                            field("user").toString()};
+    }
+    void setPendingOrder(std::optional<PendingOrder> pending) override {
+        auto defaults = platform::UserDefaults::standard();
+        if (!pending) {
+            defaults->removeObjectForKey(kPendingOrderKey);
+            return;
+        }
+        platform::Value::Dictionary stored;
+        stored["checkoutId"] = platform::Value(platform::Value::Bytes(pending->checkoutId.begin(), pending->checkoutId.end()));
+        stored["basket"] = platform::Value(pending->basket);
+        stored["user"] = platform::Value(pending->user);
+        defaults->setObject(platform::Value(std::move(stored)), kPendingOrderKey);
+    }
+    std::string username() override { return webservice::LoaderHost::shared()->username().value_or(""); }
 
     platform::Subscription observeLogout(std::function<void()> callback) override {
         auto lists = UserListServices::shared();

@@ -65,6 +65,21 @@ public:
     // The main currency of the shop: its display text (name, else ISO code), or its ISO code.
     virtual std::string currencyText(bool isoCode) = 0;
 
+    // An order sent to the shop whose outcome is not known yet: its checkout id, the basket it was made of (the
+    // model's key of it) and the user who sent it. Kept across runs, so that an order whose answer was lost
+    // before a restart is still asked for under its checkout id, never placed a second time. The application
+    // keeps it in the user defaults; this base keeps it in memory.
+    struct PendingOrder {
+        SoapData checkoutId;
+        std::string basket;
+        std::string user;
+        bool operator==(const PendingOrder&) const = default;
+    };
+    virtual std::optional<PendingOrder> pendingOrder() { return pendingOrder_; }
+    virtual void setPendingOrder(std::optional<PendingOrder> pending) { pendingOrder_ = std::move(pending); }
+    // The name of the user whose session the requests carry ("" when none is remembered).
+    virtual std::string username() { return {}; }
+
     // Runs `callback` after every logout until the handle ends.
     [[nodiscard]] virtual platform::Subscription observeLogout(std::function<void()> callback) = 0;
 
@@ -86,4 +101,7 @@ public:
     // The host in force: the one set, else the application's.
     static std::shared_ptr<CheckoutModelHost> shared();
     static void setShared(std::shared_ptr<CheckoutModelHost> host);
+
+private:
+    std::optional<PendingOrder> pendingOrder_;
 };

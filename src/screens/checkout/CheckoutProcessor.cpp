@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 #include <mutex>
+#include <utility>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/ClassRegistry.h"
@@ -244,27 +245,69 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
             break;
         case Request::None: return;
     }
+    if (request == Request::PlaceOrder) {
+        // Written before the request leaves: a lost answer, a crash or a restart must not make a second order.
+        model_->orderIsBeingSent();
+        // Its failures are told by the flow, which knows whether the order may have been placed.
+        currentLoader_->setSuppressAlertDialog(true);
+    }
     requestState_ = fromState;
+    request_ = request;
     currentLoader_->execute();
 }
 
 void CheckoutProcessor::onRequestCompleted(const std::shared_ptr<platform::Object>&) {
     SC_ASSERT_MAIN_THREAD();
     uint32_t from = requestState_;
+    Request request = std::exchange(request_, Request::None);
     requestState_ = kNoState;
     if (from == kNoState || state() == kNoState) return;  // the flow ended meanwhile
     perform(moveOnCompleted(from));
+    if (request == Request::Summary) {
+        // A code the shop did not accept is told, not passed over: the summary is priced without it.
+        const auto& summary = model_->summary();
+        auto code = model_->voucher();
+        if (summary && code && summary->voucherReduction().value_or(0) == 0) voucherNotAcceptedAlert(*code);
+    }
 }
 
-void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr&) {
+void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
     SC_ASSERT_MAIN_THREAD();
     uint32_t from = requestState_;
+    Request request = std::exchange(request_, Request::None);
     requestState_ = kNoState;
+    if (request == Request::PlaceOrder) {
+        // Judged even when the flow has ended: the shop's refusal means nothing is pending.
+        bool unknown = webservice::PlaceOrderLoader::outcomeIsUnknown(error);
+        if (!unknown) model_->orderWasNotPlaced();
+        if (from != kNoState && state() != kNoState) {
+            if (unknown) {
+                orderOutcomeUnknownAlert();
+            } else if (currentLoader_) {
+                auto alert = std::make_shared<platform::UIAlertView>(currentLoader_->titleFromError(error),
+                                                                     currentLoader_->messageFromError(error), nullptr,
+                                                                     ZDRLocalizedString("ok"));
+                alert->show();
+            }
+        }
+    }
     if (from == kNoState || state() == kNoState) return;
     perform(moveOnFailed(from));
 }
 
-void CheckoutProcessor::onRequestCancelled() { onRequestFailed(nullptr); }
+void CheckoutProcessor::onRequestCancelled() {
+    SC_ASSERT_MAIN_THREAD();
+    // A placeOrder cancelled while it ran may have reached the shop: its checkout id stays pending, unannounced
+    // (the user cancelled), and the next send of this basket asks under it.
+    if (request_ == Request::PlaceOrder) {
+        request_ = Request::None;
+        uint32_t from = std::exchange(requestState_, kNoState);
+        if (from == kNoState || state() == kNoState) return;
+        perform(moveOnFailed(from));
+        return;
+    }
+    onRequestFailed(nullptr);
+}
 
 // ---- Alerts
 
@@ -283,6 +326,31 @@ void CheckoutProcessor::emptyBasketError() { showAlert("error", "basket_is_empty
 void CheckoutProcessor::paymentMethodMissingError() { showAlert("error", "payment_method_missing"); }
 void CheckoutProcessor::positionRemovedFromBasketIndication() { showAlert("info", "position_removed_from_basket_indication"); }
 void CheckoutProcessor::orderSummaryMissingError() { showAlert("error", "order_summary_missing"); }
+
+void CheckoutProcessor::orderOutcomeUnknownAlert() {
+    auto alert = std::make_shared<platform::UIAlertView>(
+        ZDRLocalizedString("order_outcome_unknown_title"), ZDRLocalizedString("order_outcome_unknown"),
+        std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()), ZDRLocalizedString("later"),
+        std::vector<std::string>{ZDRLocalizedString("check_order_again")});
+    outcomeAlert_ = alert;
+    alert->show();
+}
+
+void CheckoutProcessor::voucherNotAcceptedAlert(const std::string& code) {
+    std::string message = ZDRLocalizedString("voucher_not_accepted");
+    if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, code);
+    auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("info"), message,
+                                                         std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()),
+                                                         ZDRLocalizedString("ok"));
+    alert->show();
+}
+
+void CheckoutProcessor::alertViewClickedButtonAtIndex(platform::UIAlertView& alert, long index) {
+    SC_ASSERT_MAIN_THREAD();
+    if (outcomeAlert_.lock().get() != &alert || index == alert.cancelButtonIndex()) return;
+    // Asking again is sending again under the same checkout id, from the summary that is still shown.
+    if (state() == kStateSummary) send(Request::PlaceOrder, kStateSummary);
+}
 
 // ---- The bill
 

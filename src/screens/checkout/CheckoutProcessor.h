@@ -41,7 +41,10 @@ class RPaymentMethod;
 //   21 summary               send placeOrder          push 24           stay              back
 //   24 acknowledgement       abort                    -                 stay              back
 //
-// A request's outcome is judged by the state that sent it. A step whose screen class is not registered is
+// A request's outcome is judged by the state that sent it. A placeOrder whose outcome is unknown (the answer
+// was lost or unreadable, not a refusal by the shop) keeps its checkout id with the basket, across runs: the
+// user is told that the order may have been placed and may ask again; any later summary and placeOrder of
+// the same basket carry that id, so the shop never places it twice. A step whose screen class is not registered is
 // passed over as if its next had been pressed. Starting is refused while a flow runs. Aborting removes every
 // screen of the flow and clears the model, so a finished or abandoned checkout leaves nothing for the next.
 //
@@ -147,6 +150,13 @@ public:
     void paymentMethodMissingError();
     void positionRemovedFromBasketIndication();
     void orderSummaryMissingError();
+    // The answer to an order was lost: the order may have been placed. "check_order_again" sends it again
+    // under the same checkout id, which the shop answers with the order it holds instead of placing another.
+    void orderOutcomeUnknownAlert();
+    // The summary came without the reduction of the voucher typed: the shop did not accept the code.
+    void voucherNotAcceptedAlert(const std::string& code);
+    // ---- UIAlertViewDelegate
+    void alertViewClickedButtonAtIndex(platform::UIAlertView& alert, long index) override;
 
     // ---- The bill
     // The amount divided by the checkout scope's "priceDivisor" (0 counts as 1), "%.2f <currency>"; the
@@ -204,5 +214,7 @@ private:
     std::shared_ptr<platform::UIViewController> paymentProviderController_;
     std::shared_ptr<webservice::AsyncLoader> currentLoader_;
     uint32_t requestState_ = kNoState;
+    Request request_ = Request::None;                   // the request in flight
+    std::weak_ptr<platform::UIAlertView> outcomeAlert_;  // the alert offering to ask about a lost order again
     bool withCheckout_ = false;
 };

@@ -95,8 +95,17 @@ protected:
         RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(5));
         advance(1);
     }
+    // Waits for the processor's alert after a placeOrder whose outcome is unknown.
+    std::shared_ptr<platform::UIAlertView> waitForOutcomeAlert() {
+        std::shared_ptr<platform::UIAlertView> alert;
+        RunLoop::runUntil([&] {
+            alert = std::dynamic_pointer_cast<platform::UIAlertView>(platform::UIAlertBase::topAlert());
+            return !busy() && alert && alert->title() == ZDRLocalizedString("order_outcome_unknown_title");
+        }, std::chrono::seconds(20));
+        return alert && alert->title() == ZDRLocalizedString("order_outcome_unknown_title") ? alert : nullptr;
+    }
     // Walks from the start to the summary, accepting the terms there.
-    std::shared_ptr<CheckoutSummaryViewController> walkToTheSummary() {
+    std::shared_ptr<CheckoutSummaryViewController> walkToTheSummary(const std::string& voucherCode = {}) {
         processor->startWithTransitionType(P::kStartCheckout, navigation);
         auto method = waitFor<CheckoutDeliveryMethodViewController>();
         if (!method) return nullptr;
@@ -112,6 +121,7 @@ protected:
         part->nextButtonAction();
         auto voucher = waitFor<CustomCheckoutReductionViewController>();
         if (!voucher) return nullptr;
+        if (!voucherCode.empty()) processor->checkoutModel()->setVoucher(voucherCode);
         voucher->nextButtonAction();
         auto remark = waitFor<CheckoutRemarkViewController>();
         if (!remark) return nullptr;
@@ -225,27 +235,136 @@ TEST_F(CheckoutFlowTest, ABasketBecomesOneOrderThroughEveryStep) {
     EXPECT_FALSE(processor->checkoutModel()->summary());
 }
 
-TEST_F(CheckoutFlowTest, AnOrderWhoseReplyWasLostIsSentAgainUnderTheSameCheckoutAndPlacedOnce) {
+TEST_F(CheckoutFlowTest, AnOrderWhoseReplyWasLostIsToldAsPossiblyPlacedAndAskedAgainUnderTheSameCheckout) {
     auto summary = walkToTheSummary();
     ASSERT_NE(summary, nullptr);
     auto checkoutId = processor->checkoutModel()->checkoutId();
 
     // The shop takes the order, but the connection is cut before its answer arrives.
-    server.soapServices().misbehaveNext(demo::SoapReplyMode::DropReply, "placeOrder");
+    server.soapServices().dropAnswer("placeOrder", 1);
     summary->sendButtonAction();
-    pressLoaderAlert();
-    EXPECT_EQ(processor->state(), P::kStateSummary);  // the summary stays for another try
+    auto alert = waitForOutcomeAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), ZDRLocalizedString("order_outcome_unknown"));
+    EXPECT_TRUE(env.alerts->shown.empty());  // not the loader's "no connection"
+    EXPECT_EQ(processor->state(), P::kStateSummary);  // the summary stays
     EXPECT_EQ(host.basketEmptied, 0);
     EXPECT_EQ(server.soapServices().orders().size(), 1u);
+    ASSERT_TRUE(host.pendingOrder());
+    EXPECT_EQ(host.pendingOrder()->checkoutId, *checkoutId);
 
-    // Send again: the same checkout id, so the shop answers with the order it placed.
-    summary->sendButtonAction();
+    // "Ask again": the same checkout id, so the shop answers with the order it placed.
+    alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
     auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
     ASSERT_NE(thanks, nullptr);
-    EXPECT_EQ(processor->checkoutModel()->checkoutId(), checkoutId);
     ASSERT_EQ(server.soapServices().orders().size(), 1u);
     EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[0].number);
     EXPECT_EQ(host.basketEmptied, 1);
+    EXPECT_FALSE(host.pendingOrder());
+}
+
+TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce) {
+    // Back to the remark and a new summary; an abort and a new checkout; a restart (a new processor and model
+    // over the stored pending order) and a new checkout: each ends with the one order the shop already holds.
+    enum class Way { BackToANewSummary, AbortAndNewCheckout, RestartAndNewCheckout };
+    for (Way way : {Way::BackToANewSummary, Way::AbortAndNewCheckout, Way::RestartAndNewCheckout}) {
+        SCOPED_TRACE(int(way));
+        host.basket = checkouttest::FakeModelHost::demoOrder();  // a basket of its own for each way
+        host.basket->position()[0]->setQuantity(int(way) + 3);
+        auto summary = walkToTheSummary();
+        ASSERT_NE(summary, nullptr);
+        size_t before = server.soapServices().orders().size();
+        server.soapServices().dropAnswer("placeOrder", 1);
+        summary->sendButtonAction();
+        auto alert = waitForOutcomeAlert();
+        ASSERT_NE(alert, nullptr);
+        alert->pressButton(alert->cancelButtonIndex());  // "later"
+        advance(1);
+        ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+        std::string placed = server.soapServices().orders().back().number;
+
+        if (way == Way::BackToANewSummary) {
+            summary->backButtonAction();
+            advance(1);
+            summary->backButtonAction();  // the delivery plan, then the remark
+            advance(1);
+            auto remark = waitFor<CheckoutRemarkViewController>();
+            ASSERT_NE(remark, nullptr);
+            remark->nextButtonAction();
+            auto plan = waitFor<CheckoutFullfillmentViewController>();
+            ASSERT_NE(plan, nullptr);
+            plan->nextButtonAction();
+            summary = waitFor<CheckoutSummaryViewController>();
+            ASSERT_NE(summary, nullptr);
+            auto accept = summary->cellConfigurationForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(1, 0));
+            CheckoutKeyPath::write(accept.target, accept.keyPath, true);
+        } else {
+            processor->abort();
+            advance(1);
+            if (way == Way::RestartAndNewCheckout) {
+                processor.reset();
+                CommonProcessor::resetInstances();
+                processor = CheckoutProcessor::instance();
+                ASSERT_NE(processor, nullptr);
+            }
+            summary = walkToTheSummary();
+            ASSERT_NE(summary, nullptr);
+        }
+        // The new summary went on with the pending checkout.
+        ASSERT_TRUE(host.pendingOrder());
+        EXPECT_EQ(processor->checkoutModel()->checkoutId(), host.pendingOrder()->checkoutId);
+        summary->sendButtonAction();
+        auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
+        ASSERT_NE(thanks, nullptr);
+        EXPECT_EQ(server.soapServices().orders().size(), before + 1);
+        EXPECT_EQ(processor->checkoutModel()->orderName(), placed);
+        EXPECT_FALSE(host.pendingOrder());
+        thanks->endButtonAction();
+        advance(1);
+    }
+}
+
+TEST_F(CheckoutFlowTest, AChangedBasketAfterALostAnswerIsANewCheckout) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    auto first = processor->checkoutModel()->checkoutId();
+    server.soapServices().dropAnswer("placeOrder", 1);
+    summary->sendButtonAction();
+    auto alert = waitForOutcomeAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->pressButton(alert->cancelButtonIndex());
+    processor->abort();
+    advance(1);
+
+    host.basket = checkouttest::FakeModelHost::demoOrder();
+    host.basket->position()[0]->setQuantity(9);
+    summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_NE(processor->checkoutModel()->checkoutId(), first);
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    EXPECT_EQ(server.soapServices().orders().size(), 2u);
+}
+
+TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Fault11, "placeOrder");
+    platform::UIAlertBase::clearHistory();
+    summary->sendButtonAction();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !busy() && platform::UIAlertBase::topAlert(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, "The demo service refused the request.");
+    EXPECT_FALSE(host.pendingOrder());
+    EXPECT_EQ(processor->state(), P::kStateSummary);
+}
+
+TEST_F(CheckoutFlowTest, AVoucherTheShopDidNotAcceptIsTold) {
+    platform::UIAlertBase::clearHistory();
+    auto summary = walkToTheSummary("FOO123");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(processor->checkoutModel()->summary()->voucherReduction().value_or(-1), 0);
+    ASSERT_FALSE(platform::UIAlertBase::history().empty());
+    EXPECT_NE(platform::UIAlertBase::history().back().message.find("FOO123"), std::string::npos);
 }
 
 TEST_F(CheckoutFlowTest, BackFromTheSummaryKeepsItsBillAndNoOrderLeavesWithoutOne) {

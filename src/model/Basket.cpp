@@ -1,7 +1,10 @@
 #include "model/Basket.h"
 #include "model/AggregateUtil.h"
 #include <mutex>
+#include <utility>
+#include "model/AggregateServices.h"
 #include "model/ModelServices.h"
+#include "model/User.h"
 #include "model/ResourceAccess.h"
 #include "model/BulkRecordSource.h"
 #include "platform/Exception.h"
@@ -271,14 +274,56 @@ uint32_t Basket::articleIdForPositionIdent(const ZDRIdentPtr& ident) const {
 // ---- Total
 
 void Basket::setValue(std::optional<Decimal> value) {
-    if (value.has_value() == value_.has_value() && (!value || *value == *value_)) return;
+    bool announce = std::exchange(announceNextValue_, false);
+    if (!announce && value.has_value() == value_.has_value() && (!value || *value == *value_)) return;
     value_ = value;
     valueListeners_->notifyListeners([&](BasketValueListener& l) { l.updatedBasketValue(value, *this); });
 }
 
 void Basket::valueDidChange(const BasketValue& value) {
     valueIsComplete_ = value.isComplete();
+    // Older calculations never deliver, so the value is in the currency of the latest one.
+    if (valueCurrency_ != calculatingCurrency_) announceNextValue_ = true;
+    valueCurrency_ = calculatingCurrency_;
     setValue(value.total);
+}
+
+namespace {
+// Forwards the local user's currency changes to the basket (held weakly).
+class BasketCurrencyFollower : public UserListener {
+public:
+    explicit BasketCurrencyFollower(std::weak_ptr<Basket> basket) : basket_(std::move(basket)) {}
+    void updatedPriceVisibility(bool) override {}
+    void userDidChange(const std::string& key) override {
+        if (key != "currencyIndex") return;
+        if (auto basket = basket_.lock()) basket->currencyDidChange();
+    }
+
+private:
+    std::weak_ptr<Basket> basket_;
+};
+}  // namespace
+
+uint32_t Basket::currentCurrencyIndex() const {
+    auto user = aggregates::localUser();
+    return user ? user->currencyIndex() : 0;
+}
+
+void Basket::followUser() {
+    auto user = aggregates::localUser();
+    if (!user) return;
+    if (followedUser_.lock() == user) return;
+    followedUser_ = user;
+    auto self = std::static_pointer_cast<Basket>(shared_from_this());
+    auto follower = std::make_shared<BasketCurrencyFollower>(self);
+    auto registration = std::make_shared<platform::Subscription>(user->addUserListener(follower));
+    // The user's list holds its listeners weakly: the handle keeps this one alive until it ends.
+    userSubscription_ = platform::Subscription([registration, follower] { registration->reset(); });
+}
+
+void Basket::currencyDidChange() {
+    announceNextValue_ = true;
+    computeTotal();
 }
 
 void Basket::setValueCalculatorFactory(ValueCalculatorFactory factory) {
@@ -318,6 +363,8 @@ std::vector<BasketLine> Basket::valueLines() const {
 }
 
 void Basket::computeTotal() {
+    followUser();
+    calculatingCurrency_ = currentCurrencyIndex();
     if (auto calculator = valueCalculator()) calculator->valueForLines(valueLines());
 }
 

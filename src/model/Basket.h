@@ -13,6 +13,9 @@
 #include "model/MutablePositionList.h"
 #include "model/ResourceManagerBinding.h"
 #include "platform/Error.h"
+#include "platform/Subscription.h"
+
+class User;
 
 class AggregateObject;
 class AggregatePosition;
@@ -134,6 +137,12 @@ public:
     std::string basketTotal() const;
     // The shop's currency, a space, and the total.
     std::string basketTotalWithCurrency(const std::string& currency) const { return currency + " " + basketTotal(); }
+    // The index of the user's currency the total is in (the one chosen when it was computed): a total and its
+    // currency are shown together, never a new currency before the total in it has come.
+    uint32_t valueCurrencyIndex() const { return valueCurrency_; }
+    // The user chose another currency: the total is computed again in it, and the listeners hear of the new
+    // value even when its amount is the same.
+    void currencyDidChange();
 
     // ---- Listeners
     [[nodiscard]] platform::Subscription addBasketPositionListener(const std::shared_ptr<BasketPositionListener>& l) { return basketPositionListeners_->addListener(l); }
@@ -168,6 +177,13 @@ private:
     bool reloadingAfterFailure_ = false;
     std::unique_ptr<ZDRListeners<BasketPositionListener>> basketPositionListeners_;
     std::unique_ptr<ZDRListeners<BasketValueListener>> valueListeners_;
+    // The local user is listened to for its currency; the subscription follows the user the services give.
+    void followUser();
+    uint32_t currentCurrencyIndex() const;
+    std::weak_ptr<User> followedUser_;
+    platform::Subscription userSubscription_;
+    uint32_t calculatingCurrency_ = 0, valueCurrency_ = 0;
+    bool announceNextValue_ = false;
 };
 
 using BasketPtr = std::shared_ptr<Basket>;

@@ -143,12 +143,13 @@ std::string BasketViewController::basketTabText() const {
 
 std::string BasketViewController::basketTotalText(const Basket& shown) const {
     if (flag("showBasketTotalWithCurrency")) {
-        auto user = localUser();
+        // The currency the total was computed in: after a change of currency the tab keeps the old total with
+        // the old currency until the total in the new one has come, then shows both at once.
         auto services = ModelServices::shared();
         auto shop = services ? services->rshop() : nullptr;
         const RCurrency* currency = shop ? shop->mainCurrency() : nullptr;
-        if (shop && user && shop->currencies() && user->currencyIndex() < shop->currencies()->size())
-            currency = &(*shop->currencies())[user->currencyIndex()];
+        if (shop && shop->currencies() && shown.valueCurrencyIndex() < shop->currencies()->size())
+            currency = &(*shop->currencies())[shown.valueCurrencyIndex()];
         return shown.basketTotalWithCurrency(currency ? currency->string() : std::string());
     }
     return shown.basketTotal();

@@ -1,0 +1,117 @@
+// The amounts of a basket against exact decimal results: the basket's total over the synced demo catalogue
+// (quantities, scale prices, a rebate price, VAT included in the prices, the user's other currency) and the demo
+// shop's summary of the same lines (subtotal, the voucher's 10 % rounded half up to the cent, delivery, the VAT
+// included in the total). The basket's total in the shop's currency is the shop's subtotal.
+#include <regex>
+#include "DemoSoapServices.h"
+#include "model/ArticlePosition.h"
+#include "model/Basket.h"
+#include "model/User.h"
+#include "platform/Base64.h"
+#include "screens/DemoCatalogueFixture.h"
+
+namespace {
+
+struct Line {
+    uint32_t article;
+    uint32_t quantity;
+};
+
+struct AmountCase {
+    const char* name;
+    std::vector<Line> lines;
+    const char* total;        // the basket's total and the shop's subtotal, EUR
+    const char* voucher;      // 10 %, half up to the cent
+    const char* billTotal;    // subtotal + standard delivery 5.90 - voucher
+    const char* vatIncluded;  // 19 % included in the bill's total
+    const char* totalInUsd;   // the basket's total at 1.08 USD per EUR, each line exact until rounded
+};
+
+const AmountCase kCases[] = {
+    // 8999 × 10 % = 899.9 cents: 9.00, not the 8.99 a truncation gives.
+    {"one drill", {{1, 1}}, "89.99", "9.00", "86.89", "13.87", "83.3241"},
+    // From 5 pieces the screwdriver set costs 22.99 instead of 24.99.
+    {"scale price reached, and two hammers", {{7, 5}, {6, 2}}, "152.93", "15.29", "143.54", "22.92", "141.6019"},
+    {"two scale prices", {{14, 10}, {23, 6}}, "99.30", "9.93", "95.27", "15.21", "91.9444"},
+    {"the highest scale step", {{31, 20}, {4, 1}}, "124.30", "12.43", "117.77", "18.80", "115.0926"},
+    // 14997 × 10 % = 1499.7 cents: 15.00.
+    {"a rebate price, three pieces", {{3, 3}}, "149.97", "15.00", "140.87", "22.49", "138.8611"},
+};
+
+Decimal decimal(const char* text) { return Decimal::parse(text).value_or(Decimal::notANumber()); }
+
+// The cents of an attribute of the shop's answer as a decimal of EUR.
+std::optional<Decimal> centsAttribute(const std::string& body, const std::string& name) {
+    std::smatch match;
+    if (!std::regex_search(body, match, std::regex(" " + name + "=\"(-?[0-9]+)\""))) return std::nullopt;
+    return Decimal::fromUnits(std::stoll(match[1].str()), 100);
+}
+
+class BasketAmountsTest : public screenstest::DemoCatalogueFixture {
+protected:
+    // The demo shop's answer to a getSummary of the lines with the voucher DEMO10 and the standard delivery.
+    std::string shopSummary(const std::vector<Line>& lines) {
+        auto& shop = server.soapServices();
+        const std::string soap = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+        auto login = shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password>"
+                                                   "</login></soap:Body></soap:Envelope>");
+        std::smatch session;
+        if (!std::regex_search(login.body, session, std::regex("<LoginService:result>([^<]+)<"))) return login.body;
+        std::string positions;
+        uint8_t positionId = 0;
+        for (const auto& line : lines) {
+            uint8_t article[4] = {uint8_t(line.article), uint8_t(line.article >> 8), uint8_t(line.article >> 16),
+                                  uint8_t(line.article >> 24)};
+            uint8_t id[1] = {++positionId};
+            positions += "<position id=\"" + platform::base64::encode(id, 1) + "\" articleId=\"" +
+                         platform::base64::encode(article, 4) + "\" quantity=\"" + std::to_string(line.quantity) + "\"/>";
+        }
+        return shop.handle("checkout", "", soap + "<getSummary><order>" + positions + "</order><voucher>DEMO10</voucher>"
+                                               "<sessionId>" + session[1].str() + "</sessionId></getSummary>"
+                                               "</soap:Body></soap:Envelope>").body;
+    }
+    // The basket's total once its calculation for the lines as they are now has come.
+    std::optional<Decimal> basketTotal(Basket& basket, const Decimal& expected) {
+        platform::RunLoop::runUntil([&] { return basket.value() && *basket.value() == expected; }, std::chrono::seconds(10));
+        return basket.value();
+    }
+};
+
+}  // namespace
+
+TEST_F(BasketAmountsTest, TheBasketAndTheShopAgreeToTheCent) {
+    launchSynced();
+    auto basket = delegate->basket();
+    auto user = delegate->lUser();
+    ASSERT_NE(basket, nullptr);
+    ASSERT_NE(user, nullptr);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        user->setCurrencyIndex(0);
+        basket->emptyList();
+        for (const auto& line : c.lines) basket->increasePositionQuantityWithPosition(std::make_shared<ArticlePosition>(line.article, line.quantity));
+
+        // The client's total over the synced prices.
+        auto total = basketTotal(*basket, decimal(c.total));
+        ASSERT_TRUE(total);
+        EXPECT_EQ(total->toString(2), c.total);
+        EXPECT_EQ(basket->valueCurrencyIndex(), 0u);
+
+        // The shop's summary of the same lines.
+        std::string summary = shopSummary(c.lines);
+        EXPECT_EQ(centsAttribute(summary, "subTotal"), decimal(c.total)) << summary;
+        EXPECT_EQ(centsAttribute(summary, "voucherReduction"), decimal(c.voucher)) << summary;
+        EXPECT_EQ(centsAttribute(summary, "total"), decimal(c.billTotal)) << summary;
+        std::smatch amount;
+        ASSERT_TRUE(std::regex_search(summary, amount, std::regex("perMill=\"190\" amount=\"([0-9]+)\"")));
+        EXPECT_EQ(Decimal::fromUnits(std::stoll(amount[1].str()), 100), decimal(c.vatIncluded));
+
+        // The user's other currency: the total is computed again in it, and it says which currency it is in.
+        user->setCurrencyIndex(1);
+        auto inUsd = basketTotal(*basket, decimal(c.totalInUsd));
+        ASSERT_TRUE(inUsd);
+        EXPECT_EQ(*inUsd, decimal(c.totalInUsd));
+        EXPECT_EQ(basket->valueCurrencyIndex(), 1u);
+    }
+    user->setCurrencyIndex(0);
+}

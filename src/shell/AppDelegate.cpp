@@ -792,7 +792,8 @@ void AppDelegate::didLogout() {
         lists->clearOrders();
         lists->clearAddresses();
         lists->clearPaymentMethods();
-        if (auto b = basket()) b->emptyList();
+        // The basket stays: it holds what the user collected, not what the account brought, and a logout (or a
+        // re-login the shop refused during a checkout) must not silently throw it away.
     }
     lists->notifyDidLogout();
 }

@@ -14,6 +14,8 @@
 #include "config/ProjectManager.h"
 #include "config/ViewHost.h"
 #include "config/ZDRShopConfig.h"
+#include "model/ArticlePosition.h"
+#include "model/Basket.h"
 #include "model/UserLists.h"
 #include "model/ContentActionHost.h"
 #include "model/RUser.h"
@@ -95,6 +97,20 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
     EXPECT_EQ(observed, (std::vector<bool>{true, false}));
     EXPECT_FALSE(bar->loggedIn());
     EXPECT_FALSE(User::environment()->loggedIn());
+}
+
+// What the user put into the basket outlives a logout (and so a re-login the shop refused, which logs out).
+TEST_F(AppDelegateServicesTest, ALogoutKeepsTheBasket) {
+    auto app = launch();
+    app->didLoginUsername("kim", "kim-pass");
+    auto basket = app->basket();
+    ASSERT_TRUE(basket);
+    basket->increasePositionQuantityWithPosition(std::make_shared<ArticlePosition>(7, 3));
+    ASSERT_EQ(basket->quantityForArticleId(7), 3u);
+    app->didLogout();
+    EXPECT_EQ(app->basket()->quantityForArticleId(7), 3u);
+    app->basket()->reload();  // as stored, too
+    EXPECT_EQ(app->basket()->quantityForArticleId(7), 3u);
 }
 
 struct BarObserver : config::ConfiguredBarLoginObserver {

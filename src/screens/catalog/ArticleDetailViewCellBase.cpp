@@ -153,7 +153,8 @@ void ArticleDetailViewCellBase::layoutSubviews() {
 void ArticleDetailViewCellBase::buttonTapped() {
     SC_ASSERT_MAIN_THREAD();
     auto bound = article();
-    if (!bound) return;
+    // An article whose record is missing has no name, price or stock: it is not put into the basket.
+    if (!bound || !bound->article()) return;
     auto stock = bound->stock();
     if (stock && stock->isLocked()) return;
     auto picker = ZDRSinglePicker::singlePicker();
@@ -197,6 +198,14 @@ bool ArticleDetailViewCellBase::zoomQuery(NavigatorQuery& query) const {
     return true;
 }
 
-void ArticleDetailViewCellBase::updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) { doRefreshBackground(); }
+void ArticleDetailViewCellBase::updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) {
+    if (button_) button_->setHidden(false);
+    doRefreshBackground();
+}
+
+void ArticleDetailViewCellBase::loadArticleError(const platform::ErrorPtr&, AggregateObject&) {
+    auto bound = article();
+    if (button_ && bound && !bound->article()) button_->setHidden(true);
+}
 
 void ArticleDetailViewCellBase::updatedImage(const RecordPtr<RImage>&, AggregateObject&) { setNeedsRefresh(); }

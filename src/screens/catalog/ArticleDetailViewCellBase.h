@@ -67,6 +67,8 @@ public:
     void layoutSubviews() override;
 
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
+    // Without its record the article cannot go into the basket: the button goes.
+    void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
 
     std::string className() const override { return "ArticleDetailViewCellBase"; }

@@ -102,6 +102,7 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
     article_ = AggregateArticle::make(articleId_, given ? given->article() : nullptr);
     auto self = std::dynamic_pointer_cast<ArticleDetailViewController>(selfPtr());
     keep(article_->addArticleDetailListener(self));
+    keep(article_->addArticleListener(self));
     article_->articleDetail();  // starts the load
     setTitle(ZDRLocalizedString("article_details"));
     if (auto modal = query.find("modal"); modal != query.end() && modal->second.toBool()) {
@@ -452,7 +453,7 @@ void ArticleDetailViewController::updateItems(bool isFavorite) {
     auto action = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Action, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock()) self->showActionChoices();
     });
-    if (!flag("showFavorites")) {
+    if (!flag("showFavorites") || articleMissing_) {
         navigationItem()->setRightBarButtonItem(action);
         return;
     }
@@ -473,6 +474,18 @@ void ArticleDetailViewController::updateItems(bool isFavorite) {
     toolbar->setTintColor(color("navigationTint"));
     toolbar->setItems({star, std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace), action});
     navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(toolbar)));
+}
+
+void ArticleDetailViewController::updatedArticle(const RecordPtr<RArticle>& article, AggregateObject&) {
+    if (!article || !articleMissing_) return;
+    articleMissing_ = false;
+    updateItems(favorite_);
+}
+
+void ArticleDetailViewController::loadArticleError(const platform::ErrorPtr&, AggregateObject&) {
+    if (article_ && article_->article()) return;  // a failed refresh of a record that is there
+    articleMissing_ = true;
+    updateItems(favorite_);
 }
 
 void ArticleDetailViewController::toggleFavorite() {

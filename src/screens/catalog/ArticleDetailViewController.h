@@ -43,6 +43,7 @@ class ArticleDetailViewController : public ScreenViewController,
                                     public platform::UIWebViewDelegate,
                                     public CellViewDelegate,
                                     public ArticleDetailListener,
+                                    public ArticleListener,
                                     public UserListener,
                                     public FavoriteListListener,
                                     public PriceViewCellDelegate,
@@ -140,6 +141,9 @@ public:
     void updateHeightForCell(double height, const RCell& cell) override;
 
     void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
+    // An article without a record (a link to an id the catalogue lacks) offers no star: it cannot be kept.
+    void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
+    void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedPriceVisibility(bool visible) override;
     void changedFavorite(uint32_t articleId, bool isInFavorites) override;
     void heightDidChange() override;
@@ -169,5 +173,6 @@ private:
     bool modal_ = false;
     bool showPriceItemCell_ = false;
     bool favorite_ = false;
+    bool articleMissing_ = false;
     int32_t overlayState_ = 0;
 };

@@ -141,7 +141,8 @@ public:
     void updateHeightForCell(double height, const RCell& cell) override;
 
     void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
-    // An article without a record (a link to an id the catalogue lacks) offers no star: it cannot be kept.
+    // An article without a record (a link to an id the catalogue lacks) offers no star and no basket button:
+    // it can be neither kept nor ordered.
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedPriceVisibility(bool visible) override;

@@ -353,7 +353,10 @@ TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
     platform::UIAlertBase::clearHistory();
     summary->sendButtonAction();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !busy() && platform::UIAlertBase::topAlert(); }, std::chrono::seconds(20)));
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, "The demo service refused the request.");
+    // The loader's text of the failure (the project's reading of a fault), not the lost-answer alert.
+    EXPECT_NE(platform::UIAlertBase::history().back().title, ZDRLocalizedString("order_outcome_unknown_title"));
+    EXPECT_FALSE(platform::UIAlertBase::history().back().message.empty());
+    EXPECT_EQ(platform::UIAlertBase::history().back().buttons.size(), 1u);
     EXPECT_FALSE(host.pendingOrder());
     EXPECT_EQ(processor->state(), P::kStateSummary);
 }

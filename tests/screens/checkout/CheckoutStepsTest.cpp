@@ -219,6 +219,7 @@ TEST_F(CheckoutStepsTest, TheVoucherStepOffersTheCodeAloneAndKeepsItInTheModel) 
     EXPECT_EQ(screen->numberOfRows(1), 0);
     auto row = screen->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
     EXPECT_EQ(row.keyPath, "voucher");
+    EXPECT_EQ(row.inputType, kCheckoutInputPlain);  // the code as typed: no capital put in
     EXPECT_EQ(CheckoutKeyPath::read(row.target, row.keyPath).toString(), "DEMO10");
 
     // The generic step has the rebate-point switch, under a header naming the points.

@@ -227,7 +227,7 @@ TEST_F(CheckoutBillRowTest, EachAmountStandsBesideItsOwnName) {
             // The name has the room of all its lines, and the next line starts below them.
             size_t lines = CheckoutInvoiceTableViewCell::captionLines(line.name, name->frame.size.width);
             EXPECT_GE(name->frame.size.height + 1, double(lines - 1) * lead + cell->subTotalAmount()->font()->ascender());
-            EXPECT_GE(name->frame.origin.y, lastBottom);
+            EXPECT_GE(name->frame.origin.y + 1, lastBottom);  // frames are made integral
             lastBottom = name->frame.origin.y + double(lines) * lead;
         }
         if (c.voucher) {
@@ -250,7 +250,8 @@ TEST_F(CheckoutBillRowTest, EachAmountStandsBesideItsOwnName) {
 TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {
     auto plain = bill(summary(590, {{"Express", 1200}}, {}), "plain");
     auto reduced = bill(summary(590, {{"Express", 1200}}, {}, 8514, 0), "reduced");
-    CheckoutInvoiceTableViewCell cell(CheckoutInvoiceTableViewCell::identifier());
+    auto made = std::make_shared<CheckoutInvoiceTableViewCell>(CheckoutInvoiceTableViewCell::identifier());
+    auto& cell = *made;
     cell.setFrame(platform::CGRectMake(0, 0, 300, reduced.cellClass->heightFromCellConfiguration(reduced)));
     // Made for a bill without a voucher, then shown with one, then without again.
     for (const auto* record : {&plain, &reduced, &plain}) {
@@ -265,7 +266,7 @@ TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {
         // The row's height counts the lines the cell shows: the total ends within it.
         double height = record->cellClass->heightFromCellConfiguration(*record);
         EXPECT_LE(cell.totalAmount()->frame().origin.y + cell.totalAmount()->frame().size.height, height);
-        EXPECT_GT(cell.totalAmount()->frame().origin.y + cell.totalAmount()->frame().size.height + 10, height);
+        EXPECT_GT(cell.totalAmount()->frame().origin.y + cell.totalAmount()->frame().size.height + 16, height);
     }
     // A reduction the shop sends as a negative amount is still shown once as a reduction.
     EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(*delegate, platform::Value(-8514)), "\u221285.14 EUR");

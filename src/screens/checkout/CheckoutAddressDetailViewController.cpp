@@ -209,8 +209,11 @@ void CheckoutAddressDetailViewController::saveButtonAction() {
     auto edited = address();
     auto processor = checkoutProcessor();
     if (!edited || !processor || !model()) return;
-    if (auto natural = std::dynamic_pointer_cast<RNaturalPerson>(edited->person())) natural->prefix = gender();
-    if (edited->postalAddress()) edited->postalAddress()->countryCode = countryCode();
+    // The salutation and the country are written only where the form offers a choice of them (and one is
+    // made): a form without those lists must not erase what the address holds (a shop address's "CH").
+    if (auto natural = std::dynamic_pointer_cast<RNaturalPerson>(edited->person()); natural && !genderItems_.empty() && gender())
+        natural->prefix = gender();
+    if (edited->postalAddress() && !countryItems_.empty() && countryCode()) edited->postalAddress()->countryCode = countryCode();
     model()->setAddress(edited);
     processor->nextWithTransitionType(CheckoutProcessor::kForward);
 }

@@ -17,7 +17,8 @@ class RAddress;
 // opened from the address list). It edits a copy: the model's address is replaced by the copy only on save,
 // after which the processor keeps it and returns to the list; back and abort drop the edits. The salutation and
 // country rows choose from the model's lists (country names in the language of the application's locale);
-// without a list they offer no choice and a saved address gets no country code. The address can be filled from
+// without a list they offer no choice and saving leaves the address's salutation and country as they were (a
+// field the form does not offer keeps its value). The address can be filled from
 // a contact of the address book (the contact picker); a cancelled import puts the address back as it was.
 //
 // This generic form shows the company, person, address and contact sections (a company address) or the last

@@ -3,10 +3,11 @@
 #include <string>
 #include "platform/Value.h"
 
-// What the bill row asks of the checkout: the display text of an amount and whether the bill shows the voucher
-// and the rebate-point reductions. The process-wide checkout processor answers it and installs itself with
-// setCurrent; until one is installed the bill shows amounts in their plain decimal form and no reductions.
-// Main thread only.
+// What the bill row asks of the checkout: the display text of an amount. (Whether the bill shows the voucher and
+// the rebate-point reductions the bill reads from the summary it shows, each time; the two answers below are the
+// checkout's view of its own summary and are no longer asked by the bill.) The process-wide checkout processor
+// answers it and installs itself with setCurrent; until one is installed the bill shows amounts in their plain
+// decimal form. Main thread only.
 class CheckoutInvoiceDelegate {
 public:
     virtual ~CheckoutInvoiceDelegate() = default;

@@ -1,11 +1,13 @@
 #include "screens/checkout/CheckoutInvoiceTableViewCell.h"
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include "foundation/ZDRFormat.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
+#include "platform/ui/TextMeasurer.h"
 
 using platform::CGRectIntegral;
 using platform::CGRectMake;
@@ -16,14 +18,10 @@ using platform::Value;
 namespace {
 
 constexpr double kAmountWidth = 110;
+// The content width of a phone's grouped summary, for a height asked without a table.
+constexpr double kDefaultContentWidth = 300;
 
 bool present(const Value& value) { return !value.isNone() && value.toDouble() != 0; }
-
-std::string join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
-    return text;
-}
 
 // A string table format with one unsigned integer: its integer directive is filled through the checked formatter.
 std::string formatCount(std::string format, unsigned long long count) {
@@ -43,6 +41,14 @@ std::shared_ptr<UILabel> caption(const std::string& key) {
     return label;
 }
 
+// The caption of a priced or VAT line: wraps at word boundaries within its column, as many lines as it needs.
+std::shared_ptr<UILabel> lineCaption() {
+    auto label = caption("");
+    label->setLineBreakMode(platform::NSLineBreakMode::WordWrap);
+    label->setNumberOfLines(0);
+    return label;
+}
+
 std::shared_ptr<UILabel> amount() {
     auto label = CheckoutFormLook::rowLabel(CheckoutFormLook::labelFont(true));
     label->setAutoresizingMask(platform::UIViewAutoresizingNone);
@@ -52,26 +58,25 @@ std::shared_ptr<UILabel> amount() {
 
 double ascDesc(const UILabel& label) { return label.font()->ascender() - label.font()->descender(); }
 
+std::vector<std::string> namesOf(const Value& lines, const std::function<std::string(const Value&)>& name) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < lines.size(); ++i) names.push_back(name(lines.at(i)));
+    return names;
+}
+
 }  // namespace
 
 CheckoutInvoiceTableViewCell::CheckoutInvoiceTableViewCell(const std::string& reuseIdentifier)
     : CheckoutTemplateTableViewCell(reuseIdentifier) {
-    auto delegate = CheckoutInvoiceDelegate::current();
-    hasVoucherReduction_ = delegate->hasVoucherReduction();
-    hasRebatePointReduction_ = delegate->hasRebatePointReduction();
     subTotalLabel_ = caption("subtotal");
     shippingCostsLabel_ = caption("shipping_costs");
     voucherReductionLabel_ = caption("voucher_reduction");
     rebatePointReductionLabel_ = caption("rebate_point_reduction");
-    positionLabel_ = caption("");
-    vatLabel_ = caption("vat");
     totalLabel_ = caption("total");
     subTotalAmount_ = amount();
     shippingCostsAmount_ = amount();
     voucherReductionAmount_ = amount();
     rebatePointReductionAmount_ = amount();
-    positionAmount_ = amount();
-    vatAmount_ = amount();
     totalAmount_ = amount();
     line_ = std::make_shared<UILabel>(CGRectZero);
     line_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
@@ -82,28 +87,58 @@ CheckoutInvoiceTableViewCell::CheckoutInvoiceTableViewCell(const std::string& re
     rebatePointInfoLabel_->setNumberOfLines(2);
     for (const auto& label : {subTotalLabel_, subTotalAmount_, shippingCostsLabel_, shippingCostsAmount_,
                               voucherReductionLabel_, voucherReductionAmount_, rebatePointReductionLabel_,
-                              rebatePointReductionAmount_, positionLabel_, positionAmount_, vatLabel_, vatAmount_, line_,
-                              totalLabel_, totalAmount_, rebatePointInfoLabel_})
+                              rebatePointReductionAmount_, line_, totalLabel_, totalAmount_, rebatePointInfoLabel_})
         contentView()->addSubview(label);
 }
 
+std::string CheckoutInvoiceTableViewCell::vatCaption(const std::string& vat, long perMill) {
+    if (perMill == 0) return vat;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, " %.1f%%", double(perMill) / 10);
+    return vat + rate;
+}
+
+std::string CheckoutInvoiceTableViewCell::reductionText(CheckoutInvoiceDelegate& delegate, const Value& amount) {
+    double value = amount.toDouble();
+    return "\u2212" + delegate.textFromAmount(value < 0 ? Value(-value) : amount);
+}
+
+double CheckoutInvoiceTableViewCell::captionWidth(double contentWidth) {
+    return std::max(0.0, contentWidth - 20 - kAmountWidth);
+}
+
+size_t CheckoutInvoiceTableViewCell::captionLines(const std::string& caption, double width) {
+    if (caption.empty() || width <= 0) return 1;
+    auto layout = platform::TextLayout::make(caption, *CheckoutFormLook::labelFont(true), platform::CGSizeMake(width, 0),
+                                             platform::NSLineBreakMode::WordWrap);
+    return std::max<size_t>(1, layout.lines.size());
+}
+
 CheckoutInvoiceTableViewCell::Bill CheckoutInvoiceTableViewCell::billOf(const Value& target, const std::string& keyPath) {
+    auto read = [&](const char* name) { return CheckoutKeyPath::read(target, keyPath + "." + name); };
     Bill bill;
-    bill.hasShipping = present(CheckoutKeyPath::read(target, keyPath + ".deliveryCosts"));
-    bill.positions = CheckoutKeyPath::read(target, keyPath + ".summaryPosition").size();
-    bill.vats = CheckoutKeyPath::read(target, keyPath + ".vatValue").size();
+    bill.hasShipping = present(read("deliveryCosts"));
+    bill.hasVoucherReduction = present(read("voucherReduction"));
+    bill.hasRebatePointReduction = present(read("rebatePointReduction"));
+    bill.positionNames = namesOf(read("summaryPosition"), [](const Value& line) {
+        return CheckoutKeyPath::read(line, "name").toString();
+    });
+    std::string vat = CheckoutFormLook::localized("vat");
+    bill.vatNames = namesOf(read("vatValue"), [&](const Value& line) {
+        return vatCaption(vat, long(CheckoutKeyPath::read(line, "perMill").toInt()));
+    });
     return bill;
 }
 
 double CheckoutInvoiceTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration& configuration) {
-    auto delegate = CheckoutInvoiceDelegate::current();
-    bool voucher = delegate->hasVoucherReduction(), rebate = delegate->hasRebatePointReduction();
     Bill bill = billOf(configuration.target, configuration.keyPath);
+    double width = captionWidth(configuration.contentWidth > 0 ? configuration.contentWidth : kDefaultContentWidth);
     auto f = CheckoutFormLook::labelFont(true);
     auto sm = CheckoutFormLook::font("small");
-    double lines = 1 + (bill.hasShipping ? 1 : 0) + (voucher ? 1 : 0) + (rebate ? 1 : 0) + double(bill.positions) +
-                   double(bill.vats);
-    double extra = rebate ? 12 - f->descender() + sm->ascender() + sm->lineHeight() - 2 * sm->descender() : 0;
+    double lines = 1 + (bill.hasShipping ? 1 : 0) + (bill.hasVoucherReduction ? 1 : 0) + (bill.hasRebatePointReduction ? 1 : 0);
+    for (const auto& name : bill.positionNames) lines += double(captionLines(name, width));
+    for (const auto& name : bill.vatNames) lines += double(captionLines(name, width));
+    double extra = bill.hasRebatePointReduction ? 12 - f->descender() + sm->ascender() + sm->lineHeight() - 2 * sm->descender() : 0;
     return std::round(extra + f->ascender() - f->descender() + 24 + lines * f->lineHeight() - f->descender() + 2);
 }
 
@@ -121,22 +156,33 @@ Value CheckoutInvoiceTableViewCell::field(const char* name) const {
     return CheckoutKeyPath::read(target_, keyPath_ + "." + name);
 }
 
-std::string CheckoutInvoiceTableViewCell::vatCaption(const std::string& vat, long perMill) {
-    if (perMill == 0) return vat;
-    char rate[32];
-    std::snprintf(rate, sizeof rate, " %.1f%%", double(perMill) / 10);
-    return vat + rate;
+void CheckoutInvoiceTableViewCell::fitLines(Labels& captions, Labels& amounts, size_t lines) {
+    while (captions.size() > lines) {
+        captions.back()->removeFromSuperview();
+        amounts.back()->removeFromSuperview();
+        captions.pop_back();
+        amounts.pop_back();
+    }
+    while (captions.size() < lines) {
+        captions.push_back(lineCaption());
+        amounts.push_back(amount());
+        contentView()->addSubview(captions.back());
+        contentView()->addSubview(amounts.back());
+    }
 }
 
 void CheckoutInvoiceTableViewCell::readData() {
     auto delegate = CheckoutInvoiceDelegate::current();
     auto text = [&](const Value& amount) { return delegate->textFromAmount(amount); };
+    // The summary shown decides which lines the bill has, every time: a reused cell may show another summary.
+    Bill bill = billOf(target_, keyPath_);
+    hasVoucherReduction_ = bill.hasVoucherReduction;
+    hasRebatePointReduction_ = bill.hasRebatePointReduction;
     subTotalAmount_->setText(text(field("subTotal")));
-    Value delivery = field("deliveryCosts");
-    shippingCostsAmount_->setText(present(delivery) ? text(delivery) : std::string());
-    voucherReductionAmount_->setText(hasVoucherReduction_ ? text(field("voucherReduction")) : std::string());
+    shippingCostsAmount_->setText(bill.hasShipping ? text(field("deliveryCosts")) : std::string());
+    voucherReductionAmount_->setText(hasVoucherReduction_ ? reductionText(*delegate, field("voucherReduction")) : std::string());
     if (hasRebatePointReduction_) {
-        rebatePointReductionAmount_->setText(text(field("rebatePointReduction")));
+        rebatePointReductionAmount_->setText(reductionText(*delegate, field("rebatePointReduction")));
         auto points = field("rebatePoints").toInt();
         rebatePointInfoLabel_->setText(formatCount(CheckoutFormLook::localized("rebate_points_for_order"),
                                                    static_cast<unsigned long long>(points < 0 ? 0 : points)));
@@ -144,25 +190,18 @@ void CheckoutInvoiceTableViewCell::readData() {
         rebatePointReductionAmount_->setText("");
         rebatePointInfoLabel_->setText("");
     }
-    std::vector<std::string> names, amounts;
     Value positions = field("summaryPosition");
-    for (size_t i = 0; i < positions.size(); ++i) {
-        const Value& line = positions.at(i);
-        names.push_back(CheckoutKeyPath::read(line, "name").toString());
-        amounts.push_back(text(CheckoutKeyPath::read(line, "amount")));
+    fitLines(positionLabels_, positionAmounts_, bill.positionNames.size());
+    for (size_t i = 0; i < bill.positionNames.size(); ++i) {
+        positionLabels_[i]->setText(bill.positionNames[i]);
+        positionAmounts_[i]->setText(text(CheckoutKeyPath::read(positions.at(i), "amount")));
     }
-    positionLabel_->setText(join(names));
-    positionAmount_->setText(join(amounts));
-    std::vector<std::string> vatNames, vatAmounts;
-    std::string vat = CheckoutFormLook::localized("vat");
     Value vats = field("vatValue");
-    for (size_t i = 0; i < vats.size(); ++i) {
-        const Value& line = vats.at(i);
-        vatNames.push_back(vatCaption(vat, long(CheckoutKeyPath::read(line, "perMill").toInt())));
-        vatAmounts.push_back(text(CheckoutKeyPath::read(line, "amount")));
+    fitLines(vatLabels_, vatAmounts_, bill.vatNames.size());
+    for (size_t i = 0; i < bill.vatNames.size(); ++i) {
+        vatLabels_[i]->setText(bill.vatNames[i]);
+        vatAmounts_[i]->setText(text(CheckoutKeyPath::read(vats.at(i), "amount")));
     }
-    vatLabel_->setText(join(vatNames));
-    vatAmount_->setText(join(vatAmounts));
     totalAmount_->setText(text(field("total")));
 }
 
@@ -178,10 +217,28 @@ bool CheckoutInvoiceTableViewCell::selectCellMissingInput() {
     return true;
 }
 
+void CheckoutInvoiceTableViewCell::layoutLines(const Labels& captions, const Labels& amounts, double& y,
+                                               double captionWidth, double amountX) {
+    if (captions.empty()) return;
+    double lead = 0, desc = 0;
+    for (size_t i = 0; i < captions.size(); ++i) {
+        UILabel& label = *captions[i];
+        UILabel& amount = *amounts[i];
+        lead = amount.font()->lineHeight();
+        desc = amount.font()->descender();
+        // The amount stands beside the caption's first line; a wrapped caption pushes the next line down.
+        double extra = double(captionLines(label.text(), captionWidth) - 1);
+        label.setFrame(CGRectIntegral(CGRectMake(9, y, captionWidth, ascDesc(label) + extra * label.font()->lineHeight())));
+        amount.setFrame(CGRectIntegral(CGRectMake(amountX, y, kAmountWidth, ascDesc(amount))));
+        y += (extra + 1) * lead;
+    }
+    y -= desc;  // the block ends a descender below its last line
+}
+
 void CheckoutInvoiceTableViewCell::layoutSubviews() {
     CheckoutTemplateTableViewCell::layoutSubviews();
     double w = contentView()->bounds().size.width - 20;
-    double c = w - kAmountWidth;
+    double c = captionWidth(contentView()->bounds().size.width);
     double a = c + 9;
     double y = 11;
     auto pair = [&](UILabel& label, UILabel& amount, bool shown) {
@@ -198,28 +255,8 @@ void CheckoutInvoiceTableViewCell::layoutSubviews() {
     pair(*shippingCostsLabel_, *shippingCostsAmount_, !shippingCostsAmount_->text().empty());
     pair(*voucherReductionLabel_, *voucherReductionAmount_, hasVoucherReduction_);
     pair(*rebatePointReductionLabel_, *rebatePointReductionAmount_, hasRebatePointReduction_);
-    auto lines = [&](UILabel& label, UILabel& amount, size_t n) {
-        if (n == 0) {
-            label.setFrame(CGRectZero);
-            amount.setFrame(CGRectZero);
-            return;
-        }
-        double extra = double(n - 1);
-        label.setNumberOfLines(int(n));
-        amount.setNumberOfLines(int(n));
-        label.setFrame(CGRectIntegral(CGRectMake(9, y, c, ascDesc(label) + extra * label.font()->lineHeight())));
-        double height = ascDesc(amount) + extra * amount.font()->lineHeight();
-        amount.setFrame(CGRectIntegral(CGRectMake(a, y, kAmountWidth, height)));
-        y += height - amount.font()->ascender() + amount.font()->lineHeight();
-    };
-    auto count = [](const UILabel& label) {
-        if (label.text().empty()) return size_t(0);
-        size_t n = 1;
-        for (char ch : label.text()) n += ch == '\n';
-        return n;
-    };
-    lines(*positionLabel_, *positionAmount_, count(*positionAmount_));
-    lines(*vatLabel_, *vatAmount_, count(*vatAmount_));
+    layoutLines(positionLabels_, positionAmounts_, y, c, a);
+    layoutLines(vatLabels_, vatAmounts_, y, c, a);
     line_->setFrame(CGRectIntegral(CGRectMake(9, y, w, 2)));
     double totalY = y - 2 * totalLabel_->font()->descender();
     totalLabel_->setFrame(CGRectIntegral(CGRectMake(9, totalY, c, ascDesc(*totalLabel_))));

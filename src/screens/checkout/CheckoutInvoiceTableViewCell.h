@@ -1,16 +1,23 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "platform/ui/UILabel.h"
 #include "screens/checkout/CheckoutTemplateTableViewCell.h"
 
+class CheckoutInvoiceDelegate;
+
 // The bill row of the checkout summary: sub-total, shipping costs (when present and not 0), the voucher and
-// rebate-point reductions (when the invoice delegate says the bill shows them), the summary's priced lines, the
-// VAT lines ("vat" and the rate " %.1f%%" from per mill, the bare caption for a rate of 0), a rule, the total and
-// a note on the rebate points the order earns. Everything is read from the summary at the record's target and
-// key path (key paths "<keyPath>.subTotal" and so on); every amount is the delegate's text. Its height grows by
-// one line height per line of the bill (a font's "leading" in the row's layout rules is its line height, the
-// distance from one baseline to the next). Main thread only.
+// rebate-point reductions (when the summary shown has them, not 0; shown as reductions, "−5.00 EUR"), the
+// summary's priced lines, the VAT lines ("vat" and the rate " %.1f%%" from per mill, the bare caption for a rate
+// of 0), a rule, the total and a note on the rebate points the order earns. Everything is read from the summary
+// at the record's target and key path (key paths "<keyPath>.subTotal" and so on), every time the row is set up,
+// so a reused cell shows what its summary holds; every amount is the invoice delegate's text.
+// Each priced line and each VAT line is a row of its own, a caption and its amount: a long article name wraps
+// within the caption column and its amount stays beside the name's first line, the lines below moving down.
+// The height grows by one line height per line of the bill, a wrapped name counting each of its lines (a
+// font's "leading" in the row's layout rules is its line height, the distance from one baseline to the next).
+// Main thread only.
 class CheckoutInvoiceTableViewCell : public CheckoutTemplateTableViewCell {
 public:
     explicit CheckoutInvoiceTableViewCell(const std::string& reuseIdentifier);
@@ -28,6 +35,13 @@ public:
 
     // The VAT caption of a rate in per mill: "vat" alone for 0, else "vat 8.0%".
     static std::string vatCaption(const std::string& vat, long perMill);
+    // A reduction's text: the delegate's text of its size behind a minus sign ("−85.14 EUR"), whatever the sign
+    // the shop gives it.
+    static std::string reductionText(CheckoutInvoiceDelegate& delegate, const platform::Value& amount);
+    // How many lines a caption takes in a caption column of that width (at least one).
+    static size_t captionLines(const std::string& caption, double width);
+    // The caption column's width in a content view of that width.
+    static double captionWidth(double contentWidth);
 
     bool hasVoucherReduction() const { return hasVoucherReduction_; }
     bool hasRebatePointReduction() const { return hasRebatePointReduction_; }
@@ -37,10 +51,11 @@ public:
     const std::shared_ptr<platform::UILabel>& shippingCostsAmount() const { return shippingCostsAmount_; }
     const std::shared_ptr<platform::UILabel>& voucherReductionAmount() const { return voucherReductionAmount_; }
     const std::shared_ptr<platform::UILabel>& rebatePointReductionAmount() const { return rebatePointReductionAmount_; }
-    const std::shared_ptr<platform::UILabel>& positionLabel() const { return positionLabel_; }
-    const std::shared_ptr<platform::UILabel>& positionAmount() const { return positionAmount_; }
-    const std::shared_ptr<platform::UILabel>& vatLabel() const { return vatLabel_; }
-    const std::shared_ptr<platform::UILabel>& vatAmount() const { return vatAmount_; }
+    // One caption and one amount per priced line and per VAT line, in the summary's order.
+    const std::vector<std::shared_ptr<platform::UILabel>>& positionLabels() const { return positionLabels_; }
+    const std::vector<std::shared_ptr<platform::UILabel>>& positionAmounts() const { return positionAmounts_; }
+    const std::vector<std::shared_ptr<platform::UILabel>>& vatLabels() const { return vatLabels_; }
+    const std::vector<std::shared_ptr<platform::UILabel>>& vatAmounts() const { return vatAmounts_; }
     const std::shared_ptr<platform::UILabel>& line() const { return line_; }
     const std::shared_ptr<platform::UILabel>& totalLabel() const { return totalLabel_; }
     const std::shared_ptr<platform::UILabel>& totalAmount() const { return totalAmount_; }
@@ -48,18 +63,24 @@ public:
     std::string className() const override { return "CheckoutBillTableViewCell"; }
 
 private:
+    using Labels = std::vector<std::shared_ptr<platform::UILabel>>;
     // What the bill of a summary holds.
     struct Bill {
-        bool hasShipping = false;
-        size_t positions = 0, vats = 0;
+        bool hasShipping = false, hasVoucherReduction = false, hasRebatePointReduction = false;
+        std::vector<std::string> positionNames, vatNames;
     };
     static Bill billOf(const platform::Value& target, const std::string& keyPath);
     platform::Value field(const char* name) const;
+    // Makes the rows' labels as many as the lines (captions and amounts), adding or dropping labels at the end.
+    void fitLines(Labels& captions, Labels& amounts, size_t lines);
+    // Lays out one row per line from y on; y ends below the last.
+    void layoutLines(const Labels& captions, const Labels& amounts, double& y, double captionWidth, double amountX);
 
     bool hasVoucherReduction_ = false, hasRebatePointReduction_ = false;
     std::shared_ptr<platform::UILabel> subTotalLabel_, subTotalAmount_, shippingCostsLabel_, shippingCostsAmount_,
-        voucherReductionLabel_, voucherReductionAmount_, rebatePointReductionLabel_, rebatePointReductionAmount_,
-        positionLabel_, positionAmount_, vatLabel_, vatAmount_, line_, totalLabel_, totalAmount_, rebatePointInfoLabel_;
+        voucherReductionLabel_, voucherReductionAmount_, rebatePointReductionLabel_, rebatePointReductionAmount_, line_,
+        totalLabel_, totalAmount_, rebatePointInfoLabel_;
+    Labels positionLabels_, positionAmounts_, vatLabels_, vatAmounts_;
     platform::Value target_;
     std::string keyPath_;
 };

@@ -22,6 +22,8 @@ CheckoutDataSourceConfiguration CheckoutReductionViewController::voucherSection(
     auto& row = form.cellConfiguration;
     row.cellClass = &checkoutCellClass<CheckoutTextTableViewCell>("CheckoutTextTableViewCell");
     row.label = ZDRLocalizedString("code");
+    // A voucher code is sent as typed: no capital put in at its start.
+    row.inputType = kCheckoutInputPlain;
     row.target = platform::Value(std::static_pointer_cast<platform::Object>(model()));
     row.keyPath = "voucher";
     return form;

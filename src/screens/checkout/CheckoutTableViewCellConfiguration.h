@@ -53,4 +53,7 @@ public:
     platform::Value itemsTarget;
     std::string itemsKeyPath;
     platform::UIImagePtr image;
+    // The width of the row's content as the form lays it out, set when the form asks for the row's height (a
+    // row whose height follows wrapped text measures it there); 0 when not known.
+    double contentWidth = 0;
 };

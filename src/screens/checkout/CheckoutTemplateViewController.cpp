@@ -213,8 +213,11 @@ std::optional<platform::UITableViewCellEditingStyle> CheckoutTemplateViewControl
     return platform::UITableViewCellEditingStyle(style);
 }
 
-std::optional<double> CheckoutTemplateViewController::heightForRowAtIndexPath(platform::UITableView&, const NSIndexPath& path) {
+std::optional<double> CheckoutTemplateViewController::heightForRowAtIndexPath(platform::UITableView& table, const NSIndexPath& path) {
     CheckoutTableViewCellConfiguration record = cellConfigurationForRowAtIndexPath(path);
+    // A grouped table insets its cells by 10 points on either side.
+    double inset = table.style() == platform::UITableViewStyle::Grouped ? 20 : 0;
+    record.contentWidth = std::max(0.0, table.bounds().size.width - inset);
     return record.cellClass->heightFromCellConfiguration(record);
 }
 

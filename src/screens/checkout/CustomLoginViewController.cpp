@@ -9,6 +9,7 @@
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "shell/SyncProcessor.h"
 #include "toolkit/ScreenLook.h"
 #include "webservice/LoginRequestLoader.h"
 
@@ -30,12 +31,36 @@ std::string CustomLoginViewController::username() const { return values_->valueF
 std::string CustomLoginViewController::password() const { return values_->valueForKey("password").toString(); }
 bool CustomLoginViewController::rememberPassword() const { return values_->valueForKey("rememberPassword").toBool(); }
 
+void CustomLoginViewController::initWithLoginModel(std::weak_ptr<LoginModel> model,
+                                                   const std::shared_ptr<CommonProcessor>& processor) {
+    loginModel_ = std::move(model);
+    initWithProcessor(processor);
+    setHidesBottomBarWhenPushed(true);
+    setupMode();
+}
+
+uint32_t CustomLoginViewController::loginShopId() const {
+    if (auto login = loginModel_.lock()) return login->shopId();
+    return model() ? model()->shopId() : kNoShop;
+}
+
 void CustomLoginViewController::setupMode() {
     std::string title = ZDRLocalizedString("login");
     if (CheckoutModelHost::shared()->shopId() == kNoShop)
         setupViewWithTitel(title, kButtonCancel, kButtonLogin, kButtonNone, kButtonNone, 0);
+    else if (std::dynamic_pointer_cast<SyncProcessor>(processor()))
+        setupViewWithTitel(title, kButtonBack, kButtonLogin, kButtonNone, kButtonNone, 0);
     else
         setupViewWithTitel(title, kButtonBack, kButtonNext, kButtonAbort, kButtonNone, 0);
+}
+
+std::shared_ptr<platform::UITableViewCell> CustomLoginViewController::cellForRowAtIndexPath(platform::UITableView& table,
+                                                                                          const platform::NSIndexPath& path) {
+    auto cell = CheckoutStepViewController::cellForRowAtIndexPath(table, path);
+    // The fields are found by these names, as on every login form of the application.
+    if (auto text = std::dynamic_pointer_cast<CheckoutTextTableViewCell>(cell); text && text->textField() && path.section == 0)
+        text->textField()->setAccessibilityLabel(path.row == 0 ? "username" : "password");
+    return cell;
 }
 
 CheckoutDataSourceConfiguration CustomLoginViewController::dataSourceConfigurationForLoginAtIndexPath(
@@ -83,7 +108,7 @@ void CustomLoginViewController::loginButtonAction() {
     setupMode();
     auto loader = std::make_shared<webservice::LoginRequestLoader>(
         std::dynamic_pointer_cast<webservice::ResponseHandler>(shared_from_this()), username(), password(),
-        model() ? model()->shopId() : kNoShop);
+        loginShopId());
     // The form reports the login itself once it knows whether the password is to be remembered.
     loader->setRecordsLogin(false);
     loginRequestLoader_ = loader;
@@ -94,7 +119,7 @@ void CustomLoginViewController::onRequestCompleted(const std::shared_ptr<platfor
     auto host = CheckoutModelHost::shared();
     host->setLastUsername(username());
     host->didLogin(username(), password(), rememberPassword());
-    if (auto processor = checkoutProcessor()) processor->nextWithTransitionType(CheckoutProcessor::kForward);
+    if (auto flow = processor()) flow->nextWithTransitionType(CheckoutProcessor::kForward);
 }
 
 void CustomLoginViewController::onRequestFailed(const platform::ErrorPtr&) {}
@@ -102,7 +127,7 @@ void CustomLoginViewController::onRequestCancelled() {}
 
 void CustomLoginViewController::cancelButtonAction() {
     CheckoutModelHost::shared()->setLastUsername(std::nullopt);
-    if (auto processor = checkoutProcessor()) processor->nextWithTransitionType(CheckoutProcessor::kLeaveLogin);
+    if (auto flow = processor()) flow->nextWithTransitionType(CheckoutProcessor::kLeaveLogin);
 }
 
 void CustomLoginViewController::performAction(const std::string& name, CheckoutTemplateTableViewCell& cell) {

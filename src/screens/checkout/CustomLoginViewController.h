@@ -7,15 +7,20 @@
 #include "screens/checkout/CheckoutDataSourceConfiguration.h"
 #include "screens/checkout/CheckoutFormValues.h"
 #include "screens/checkout/CheckoutStepViewController.h"
+#include "shell/SyncFlow.h"
 #include "webservice/AsyncLoader.h"
 
-// The customer's login form, shown when a checkout starts without a logged-in user: user name and password
-// (mandatory), a switch to remember the password, and a row that offers the customer's page for applying for an
-// account (after the user confirms, in the system browser). Login (or next) checks the mandatory rows and sends
-// the login for the shop; the loader stores the session, and the form records the login once, with the user's
-// choice on remembering the password, before the checkout goes on. A refused login keeps the form (the loader
-// has shown why). Cancel forgets the last typed user name and leaves the checkout. The fields start empty.
-// Main thread only.
+// The customer's login form: user name and password (mandatory), a switch to remember the password, and a row
+// that offers the customer's page for applying for an account (after the user confirms, in the system browser).
+// It serves two flows: the checkout, when a checkout starts without a logged-in user (initWithModel: the
+// checkout model and processor), and the login step of the start-up and sync flow (initWithLoginModel: the sync
+// processor as both). Login (or next) checks the mandatory rows and sends the login for the login model's shop;
+// the loader stores the session, and the form records the login once, with the user's choice on remembering the
+// password, before the flow goes on (transition 1). A refused login keeps the form (the loader has shown why).
+// Cancel forgets the last typed user name and moves the flow on with transition 2 (the checkout ends, the sync
+// flow syncs without a login). Its bars: cancel and login before any shop is chosen; back and login in the sync
+// flow; back, next and abort in the checkout. The fields start empty; their text fields carry the accessibility
+// labels "username" and "password". Main thread only.
 class CustomLoginViewController : public CheckoutStepViewController,
                                   public webservice::ResponseHandler,
                                   public platform::UIAlertViewDelegate {
@@ -24,8 +29,14 @@ public:
     static constexpr const char* kApplicationLinksPath = "/orvo3/go.jsp?p=about/app_links&s=eu-en";
 
     CustomLoginViewController();
+    // For the sync flow: its shop and its moves come from the flow (neither owned).
+    void initWithLoginModel(std::weak_ptr<LoginModel> model, const std::shared_ptr<CommonProcessor>& processor);
+    // The shop the login is for: the login model's, else the checkout model's.
+    uint32_t loginShopId() const;
 
     void setupMode() override;
+    std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
+                                                                     const platform::NSIndexPath& path) override;
 
     CheckoutDataSourceConfiguration dataSourceConfigurationAtIndexPath(const platform::NSIndexPath& path) override {
         return dataSourceConfigurationForLoginAtIndexPath(path);
@@ -52,6 +63,7 @@ public:
     const std::shared_ptr<webservice::AsyncLoader>& loginRequestLoader() const { return loginRequestLoader_; }
 
 private:
+    std::weak_ptr<LoginModel> loginModel_;
     std::shared_ptr<CheckoutFormValues> values_;
     std::shared_ptr<CheckoutActionForwarder> actions_;
     std::shared_ptr<webservice::AsyncLoader> loginRequestLoader_;

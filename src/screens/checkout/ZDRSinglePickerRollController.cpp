@@ -284,13 +284,13 @@ void ZDRSinglePickerRollController::reloadData() {
     auto wheel = pickerView();
     wheel->reloadAllComponents();
     wheel->selectRow(long(selectedRow_), 0, false);
-    if (numField_ && !numField_->isHidden()) numField_->setText(datasource_->textForRow(selectedRow_));
+    if (numField_ && !numField_->isHidden()) showNumberOfRow(selectedRow_);
 }
 
 // ---- Trash, keypad
 
 void ZDRSinglePickerRollController::setDelete() {
-    if (numField_ && !numField_->isHidden() && datasource_) numField_->setText(datasource_->textForRow(0));
+    if (numField_ && !numField_->isHidden() && datasource_) showNumberOfRow(0);
     selectRow(0, true);
 }
 
@@ -302,10 +302,11 @@ void ZDRSinglePickerRollController::toggle() {
         updatePickerFromTextField();
         numField_->resignFirstResponder();
         numField_->setText("");
+        numberSelected_ = false;
     } else {
         setPickerMode(kKeypadMode);
         numField_->becomeFirstResponder();
-        if (datasource_) numField_->setText(datasource_->textForRow(selectedRow()));
+        if (datasource_) showNumberOfRow(selectedRow());
     }
     UIView::commitAnimations();
 }
@@ -358,22 +359,35 @@ void ZDRSinglePickerRollController::layoutNumPad() {
     }
 }
 
+std::string ZDRSinglePickerRollController::numberTextForRow(int64_t row) const {
+    return datasource_ ? std::to_string(datasource_->quantityForRow(row)) : std::string();
+}
+
+void ZDRSinglePickerRollController::showNumberOfRow(int64_t row) {
+    numField_->setText(numberTextForRow(row));
+    numberSelected_ = true;
+    textFieldChanged();
+}
+
 void ZDRSinglePickerRollController::numberPadPressed(int tag) {
     if (!numField_ || tag == kPadNothing) return;
-    std::string text = numField_->text();
-    if (tag == kPadDelete) {
-        // Whole characters: the "delete" row's text may be more than one byte long.
-        if (text.size() <= 1) text.clear();
-        else {
-            size_t cut = text.size() - 1;
-            while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80) --cut;
-            text.erase(cut);
-        }
-    } else {
-        text += std::to_string(tag);
+    // Through the field's own editing, so keypad and typed text meet the same rules.
+    if (tag == kPadDelete) numField_->deleteBackward();
+    else numField_->insertText(std::to_string(tag));
+}
+
+bool ZDRSinglePickerRollController::shouldChangeCharactersInRange(UITextField& field, platform::NSRange range,
+                                                                  const std::string& replacement) {
+    if (&field != numField_.get()) return true;
+    if (!std::all_of(replacement.begin(), replacement.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    if (numberSelected_) {
+        // Typing over the selected number: it is replaced (a delete empties the field).
+        numberSelected_ = false;
+        numField_->setText(replacement.substr(0, kMaxTypedDigits));
+        textFieldChanged();
+        return false;
     }
-    numField_->setText(text);
-    textFieldChanged();
+    return field.text().size() - std::min<size_t>(range.length, field.text().size()) + replacement.size() <= kMaxTypedDigits;
 }
 
 bool ZDRSinglePickerRollController::shouldOkButtonBeEnabledForText(const std::string& text) const {

@@ -82,7 +82,13 @@ public:
     // 1 wheel, 0 keypad.
     virtual void setPickerMode(int mode);
     // A keypad button by its tag: 1…9 and 11 (0) type their digit, 12 deletes the last character, 10 nothing.
+    // The amount field holds the number alone ("2", not the wheel's "2 Stk."): it takes digits only, at most
+    // kMaxTypedDigits of them; shown from the wheel it counts as all selected, so the first digit typed
+    // replaces the number and the first delete empties it, as typing over a selection does.
     void numberPadPressed(int tag);
+    // The amount field's text for a wheel row: the row's quantity as a number ("0" for the "delete" row).
+    std::string numberTextForRow(int64_t row) const;
+    static constexpr size_t kMaxTypedDigits = 9;
     void textFieldChanged();
     bool shouldOkButtonBeEnabledForText(const std::string& text) const;
     void updatePickerFromTextField();
@@ -137,6 +143,8 @@ public:
 
     // ---- Amount field
     bool textFieldShouldReturn(platform::UITextField& field) override;
+    bool shouldChangeCharactersInRange(platform::UITextField& field, platform::NSRange range,
+                                       const std::string& replacement) override;
 
     static constexpr double kWheelHeight = 216;
     static constexpr double kTitleHeight = 32;
@@ -165,10 +173,13 @@ protected:
 
 private:
     void makeNumberPad();
+    // Shows the wheel row's number in the amount field, all of it selected.
+    void showNumberOfRow(int64_t row);
 
     std::shared_ptr<ZDRPickerDatasource> datasource_;
     std::shared_ptr<MutablePositionList> saveList_;
     bool saveSamePosition_ = false;
+    bool numberSelected_ = false;  // the amount field's number is all selected: typing replaces it
     bool alwaysAdd_ = false;
     int32_t addLimit_ = -1;
     std::weak_ptr<ZDRSinglePickerPopupDelegate> popupDelegate_;

@@ -1,14 +1,18 @@
 #include "screens/checkout/ZDRSinglePickerRollControllerIPhone.h"
+#include <algorithm>
 #include <cmath>
 #include "foundation/ZDRLocalization.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "toolkit/ListShopConfig.h"
+#include "platform/ui/TextMeasurer.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
+#include "toolkit/ZDRButton.h"
 
 using namespace platform;
 
@@ -102,9 +106,53 @@ void ZDRSinglePickerRollControllerIPhone::updateToolBarItems() {
     }
     items.push_back(okButtonBarItem());
     toolbar_->setItems(items);
+    fitOkButton();
 }
 
-void ZDRSinglePickerRollControllerIPhone::setOkButtonText(const std::string& text) { okButtonBarItem()->setTitle(text); }
+void ZDRSinglePickerRollControllerIPhone::layoutPicker() {
+    ZDRSinglePickerRollController::layoutPicker();
+    fitOkButton();
+}
+
+void ZDRSinglePickerRollControllerIPhone::fitOkButton() {
+    // The toolbar's rule: a margin before the first item and after each one that is not a flexible space.
+    constexpr double kBarMargin = 5, kTitlePadding = 12, kLargestTitle = 17, kSmallestTitle = 11;
+    if (!toolbar_ || !okButtonBarItem_ || !okButtonBarItem_->button()) return;
+    double width = toolbar_->bounds().size.width;
+    if (width <= 0) return;
+    double others = kBarMargin;
+    for (const auto& view : toolbar_->buttonViews()) {
+        const auto& item = view->item();
+        if (!item || item == okButtonBarItem_ || item->systemItem() == UIBarButtonSystemItem::FlexibleSpace) continue;
+        others += view->preferredWidth() + kBarMargin;
+    }
+    const std::string& title = okButtonBarItem_->buttonTitle();
+    double fitted = std::max(0.0, std::min(ZDRButton::widthForText(title, nullptr), std::floor(width - others - kBarMargin)));
+    double size = kLargestTitle;
+    while (size > kSmallestTitle && sizeWithFont(title, UIFont::boldSystemFontOfSize(size)).width + kTitlePadding > fitted)
+        size -= 1;
+    auto& button = okButtonBarItem_->button();
+    button->setNormalTitleFont(size < kLargestTitle ? UIFont::boldSystemFontOfSize(size) : nullptr);
+    CGRect frame = button->frame();
+    frame.size.width = fitted;
+    button->setFrame(frame);
+    if (auto container = okButtonBarItem_->customView()) {
+        CGRect box = container->frame();
+        box.size.width = fitted;
+        container->setFrame(box);
+    }
+    if (const auto& spinner = okButtonBarItem_->activityIndicator()) {
+        CGRect spot = spinner->frame();
+        spot.origin.x = std::floor((fitted - spot.size.width) / 2);
+        spinner->setFrame(spot);
+    }
+    toolbar_->setNeedsLayout();
+}
+
+void ZDRSinglePickerRollControllerIPhone::setOkButtonText(const std::string& text) {
+    okButtonBarItem()->setTitle(text);
+    fitOkButton();
+}
 std::string ZDRSinglePickerRollControllerIPhone::okButtonText() const {
     return okButtonBarItem_ ? okButtonBarItem_->buttonTitle() : std::string();
 }

@@ -475,6 +475,63 @@ TEST_F(CheckoutAddressesTest, EditingChangesACopyAndAPrivatePersonHasNoDepartmen
     EXPECT_EQ(stored->person()->name, "Kim");
 }
 
+// Saving writes what the form shows; every field it does not show, or offers no choice for, keeps its value,
+// up to the address an order sends.
+TEST_F(CheckoutAddressesTest, ChangingOneFieldKeepsEveryOtherFieldUpToTheSentAddress) {
+    delivered({{0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich", false, false, "demo@example.com", "044 123 45 67"}});
+    auto stored = model->addresses().front();
+    auto company = std::make_shared<RJuristicPerson>();
+    company->name = "Demo AG";
+    company->companyNameAttribute = "Werkzeuge";
+    company->department = "Einkauf";
+    company->eMail = "demo@example.com";
+    company->phone = "044 123 45 67";
+    company->fax = "044 123 45 68";
+    stored->setPerson(company);
+    stored->postalAddress()->poBox = "Postfach 12";
+    stored->postalAddress()->countryCode = "CH";
+    model->setAddress(stored);
+    auto form = showForm();  // no country list: the country row offers no choice
+    ASSERT_TRUE(form->countryItems().empty());
+    auto town = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(5, 0));
+    ASSERT_EQ(town.keyPath, "postalAddress.town");
+    ASSERT_TRUE(CheckoutKeyPath::write(town.target, town.keyPath, "Winterthur"));
+    form->saveButtonAction();
+    ASSERT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+    model->storeAddress(model->address());  // what the flow does next
+
+    model->setSelectedDeliveryAddressId(SoapData{0x0A});
+    auto sent = model->deliveryAddress();
+    ASSERT_NE(sent, nullptr);
+    ASSERT_NE(sent->postalAddress(), nullptr);
+    EXPECT_EQ(sent->postalAddress()->town(), "Winterthur");
+    EXPECT_EQ(sent->postalAddress()->countryCode(), "CH");
+    EXPECT_EQ(sent->postalAddress()->street(), "Bahnhofstrasse");
+    EXPECT_EQ(sent->postalAddress()->streetNumber(), "12");
+    EXPECT_EQ(sent->postalAddress()->postOfficeBox(), "Postfach 12");
+    EXPECT_EQ(sent->postalAddress()->zip(), "8001");
+    ASSERT_NE(sent->person(), nullptr);
+    EXPECT_EQ(sent->person()->name(), "Demo AG");
+    EXPECT_EQ(sent->person()->eMail(), "demo@example.com");
+    EXPECT_EQ(sent->person()->phone(), "044 123 45 67");
+    EXPECT_EQ(sent->person()->fax(), "044 123 45 68");
+    auto kept = std::dynamic_pointer_cast<RJuristicPerson>(model->addresses().front()->person());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->companyNameAttribute, "Werkzeuge");
+    EXPECT_EQ(kept->department, "Einkauf");
+
+    // With a country list the choice made is written.
+    model->setAddressValues({}, {"CH", "DE"});
+    model->setAddress(model->addresses().front());
+    checkouttest::dismissSteps(navigation);
+    processor->moves.clear();
+    form = showForm();
+    form->setCountryCode("DE");
+    form->saveButtonAction();
+    ASSERT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+    EXPECT_EQ(model->address()->postalAddress()->countryCode, "DE");
+}
+
 TEST_F(CheckoutAddressesTest, CountriesAreNamedInTheLanguageAndSortedWithSwitzerlandFirst) {
     model->setAddressValues({"MR", "MS"}, {"DE", "CH", "AT"});
     auto edited = newAddress("Kim", "Bern");

@@ -1,7 +1,14 @@
-// The bill row: its lines, texts and height for summaries with and without shipping, lines and VAT.
+// The bill row: its lines, texts and height for summaries with and without shipping, reductions, lines and VAT;
+// one row per line, each amount beside its own name however the names wrap; a reused cell showing another
+// summary; and a picture of a long bill drawn through the driver.
 #include "CheckoutFormTestSupport.h"
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include "platform/ui/Driver.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
 #include "screens/checkout/CheckoutInvoiceTableViewCell.h"
@@ -15,16 +22,16 @@ using webservice::types_VatValue;
 namespace {
 
 // Amounts in cents as "12.34 EUR".
+// It answers no reductions: the bill takes them from the summary it shows.
 class EuroDelegate : public CheckoutInvoiceDelegate {
 public:
-    bool voucher = false, rebate = false;
     std::string textFromAmount(const platform::Value& amount) override {
         char text[64];
         std::snprintf(text, sizeof text, "%.2f EUR", amount.toDouble() / 100);
         return text;
     }
-    bool hasVoucherReduction() override { return voucher; }
-    bool hasRebatePointReduction() override { return rebate; }
+    bool hasVoucherReduction() override { return false; }
+    bool hasRebatePointReduction() override { return false; }
 };
 
 struct Line {
@@ -36,14 +43,15 @@ struct Vat {
     int amount;
 };
 
-std::shared_ptr<types_Summary> summary(std::optional<int> delivery, std::vector<Line> lines, std::vector<Vat> vats) {
+std::shared_ptr<types_Summary> summary(std::optional<int> delivery, std::vector<Line> lines, std::vector<Vat> vats,
+                                       int voucher = 0, int rebate = 0) {
     auto s = std::make_shared<types_Summary>();
     s->setSubTotal(10000);
     s->setDeliveryCosts(delivery);
     s->setTotal(11690);
     s->setRebatePoints(25);
-    s->setVoucherReduction(500);
-    s->setRebatePointReduction(120);
+    s->setVoucherReduction(voucher);
+    s->setRebatePointReduction(rebate);
     for (const Line& l : lines) {
         auto p = std::make_shared<types_SummaryPosition>();
         p->setName(std::string(l.name));
@@ -105,45 +113,163 @@ TEST_F(CheckoutBillRowTest, HeightsFollowTheLinesOfTheBill) {
         auto record = bill(summary(c.delivery, c.lines, c.vats));
         EXPECT_EQ(record.cellClass->heightFromCellConfiguration(record), heightOfLines(c.billLines));
     }
-    // With both reductions the two lines and the note take their room.
-    delegate->voucher = delegate->rebate = true;
-    auto record = bill(summary(590, {}, {}));
+    // With both reductions in the summary the two lines and the note take their room.
+    auto record = bill(summary(590, {}, {}, 500, 120));
     EXPECT_EQ(record.cellClass->heightFromCellConfiguration(record), heightOfLines(4, true));
+    // A name too long for its column counts each of its lines (the fixed metric: 9 points a character).
+    record = bill(summary(590, {{"Cordless Drill 18 V with two batteries and case x 2", 900}}, {}));
+    record.contentWidth = 300;
+    double column = CheckoutInvoiceTableViewCell::captionWidth(300);
+    size_t lines = CheckoutInvoiceTableViewCell::captionLines("Cordless Drill 18 V with two batteries and case x 2", column);
+    EXPECT_GT(lines, 1u);
+    EXPECT_EQ(record.cellClass->heightFromCellConfiguration(record), heightOfLines(2 + int(lines)));
 }
 
 TEST_F(CheckoutBillRowTest, TextsComeFromTheSummaryThroughTheDelegate) {
     form->sections = {{bill(summary(590, {{"Bulky goods", 900}, {"Express", 1200}}, {{80, 800}, {0, 0}}))},
                       {bill(summary(std::nullopt, {}, {}), "bareSummary")}};
     show();
-    auto full = std::dynamic_pointer_cast<CheckoutInvoiceTableViewCell>(
-        form->tableView()->cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0)));
+    auto full = cellAt<CheckoutInvoiceTableViewCell>(0, 0);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->subTotalLabel()->text(), "Subtotal");
     EXPECT_EQ(full->subTotalAmount()->text(), "100.00 EUR");
     EXPECT_EQ(full->shippingCostsAmount()->text(), "5.90 EUR");
-    EXPECT_EQ(full->positionLabel()->text(), "Bulky goods\nExpress");
-    EXPECT_EQ(full->positionAmount()->text(), "9.00 EUR\n12.00 EUR");
-    EXPECT_EQ(full->vatLabel()->text(), "VAT 8.0%\nVAT");
-    EXPECT_EQ(full->vatAmount()->text(), "8.00 EUR\n0.00 EUR");
+    auto texts = [](const std::vector<std::shared_ptr<platform::UILabel>>& labels) {
+        std::vector<std::string> all;
+        for (const auto& label : labels) all.push_back(label->text());
+        return all;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(texts(full->positionLabels()), (Texts{"Bulky goods", "Express"}));
+    EXPECT_EQ(texts(full->positionAmounts()), (Texts{"9.00 EUR", "12.00 EUR"}));
+    EXPECT_EQ(texts(full->vatLabels()), (Texts{"VAT 8.0%", "VAT"}));
+    EXPECT_EQ(texts(full->vatAmounts()), (Texts{"8.00 EUR", "0.00 EUR"}));
     EXPECT_EQ(full->totalAmount()->text(), "116.90 EUR");
-    EXPECT_EQ(full->positionLabel()->numberOfLines(), 2);
     EXPECT_EQ(full->voucherReductionAmount()->frame(), platform::CGRectZero);
     EXPECT_EQ(full->rebatePointInfoLabel()->frame(), platform::CGRectZero);
     // The rule lies under the last VAT line, the total below it.
-    EXPECT_GT(full->line()->frame().origin.y, full->vatAmount()->frame().origin.y);
+    EXPECT_GT(full->line()->frame().origin.y, full->vatAmounts().back()->frame().origin.y);
     EXPECT_GT(full->totalAmount()->frame().origin.y, full->line()->frame().origin.y);
     EXPECT_EQ(full->totalAmount()->frame().size.width, 110);
 
     // Without shipping, lines or VAT the rule follows the sub-total directly.
-    auto bare = std::dynamic_pointer_cast<CheckoutInvoiceTableViewCell>(
-        form->tableView()->cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 1)));
+    auto bare = cellAt<CheckoutInvoiceTableViewCell>(0, 1);
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->shippingCostsAmount()->frame(), platform::CGRectZero);
-    EXPECT_EQ(bare->vatLabel()->frame(), platform::CGRectZero);
+    EXPECT_TRUE(bare->vatLabels().empty());
+    EXPECT_TRUE(bare->positionLabels().empty());
     EXPECT_EQ(bare->line()->frame().origin.y, std::floor(11 + bare->subTotalAmount()->font()->lineHeight()));
     // The bill is not selectable: a tap does nothing.
     tapRow(0, 1);
     EXPECT_FALSE(form->selectionIndexPath());
+}
+
+// Every label of a cell with its frame in the cell's coordinates, read from the view tree.
+struct Shown {
+    std::string text;
+    platform::CGRect frame;
+};
+void collectLabels(const platform::UIView& view, const platform::UIView& cell, std::vector<Shown>& out) {
+    for (const auto& sub : view.subviews()) {
+        if (auto label = std::dynamic_pointer_cast<platform::UILabel>(sub); label && !label->text().empty() &&
+                                                                           label->frame().size.height > 0)
+            out.push_back({label->text(), view.convertRectToView(sub->frame(), &cell)});
+        collectLabels(*sub, cell, out);
+    }
+}
+
+TEST_F(CheckoutBillRowTest, EachAmountStandsBesideItsOwnName) {
+    struct Case {
+        const char* what;
+        std::optional<int> delivery;
+        std::vector<Line> lines;
+        int voucher, rebate;
+    };
+    const Case cases[] = {
+        {"one wrapped name among short ones", 590,
+         {{"Cordless Drill 18 V with two batteries and a case x 2", 41998}, {"Bulky goods", 900}, {"Express", 1200}}, 0, 0},
+        {"every name wrapped", std::nullopt,
+         {{"Safety goggles with anti-fog coating, pack of five", 2450},
+          {"Work gloves, leather, size 10, two pairs in a box", 1790},
+          {"Extension cable 25 m on a drum with four sockets", 5990}},
+         0, 0},
+        {"many lines with voucher, rebate points and shipping", 590,
+         {{"Hammer", 1990}, {"Nails 3 mm", 450}, {"Screws 4 x 40, box of 200", 890}, {"Spirit level 60 cm", 2290},
+          {"Folding rule", 690}, {"Cutter knife with ten spare blades", 990}, {"Wood glue", 590}, {"Sandpaper", 350},
+          {"Pencils", 210}, {"Tape measure 5 m", 1290}},
+         8514, 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->sections = {{bill(summary(c.delivery, c.lines, {{80, 800}, {25, 120}}, c.voucher, c.rebate))}};
+        show();
+        auto cell = cellAt<CheckoutInvoiceTableViewCell>(0, 0);
+        ASSERT_TRUE(cell);
+        std::vector<Shown> shown;
+        collectLabels(*cell, *cell, shown);
+        auto find = [&](const std::string& text, std::optional<double> y = std::nullopt) -> const Shown* {
+            for (const auto& s : shown)
+                if (s.text == text && (!y || s.frame.origin.y == *y)) return &s;
+            return nullptr;
+        };
+        double lead = cell->subTotalAmount()->font()->lineHeight();
+        double lastBottom = 0;
+        for (const Line& line : c.lines) {
+            SCOPED_TRACE(line.name);
+            const Shown* name = find(line.name);
+            ASSERT_NE(name, nullptr);
+            char amount[32];
+            std::snprintf(amount, sizeof amount, "%.2f EUR", line.amount / 100.0);
+            // The amount on the name's first line, right of the name's column.
+            const Shown* beside = find(amount, name->frame.origin.y);
+            ASSERT_NE(beside, nullptr) << amount << " is not beside its name";
+            EXPECT_GE(beside->frame.origin.x, name->frame.origin.x + name->frame.size.width);
+            // The name has the room of all its lines, and the next line starts below them.
+            size_t lines = CheckoutInvoiceTableViewCell::captionLines(line.name, name->frame.size.width);
+            EXPECT_GE(name->frame.size.height + 1, double(lines - 1) * lead + cell->subTotalAmount()->font()->ascender());
+            EXPECT_GE(name->frame.origin.y + 1, lastBottom);  // frames are made integral
+            lastBottom = name->frame.origin.y + double(lines) * lead;
+        }
+        if (c.voucher) {
+            EXPECT_NE(find("\u221285.14 EUR"), nullptr);
+            EXPECT_NE(find("\u22121.20 EUR"), nullptr);
+            EXPECT_NE(find("This order earns you 25 rebate points."), nullptr);
+        }
+        // Everything, down to the total (and the note), lies within the row's height.
+        double height = cell->bounds().size.height;
+        auto record = bill(summary(c.delivery, c.lines, {{80, 800}, {25, 120}}, c.voucher, c.rebate));
+        record.contentWidth = cell->contentView()->bounds().size.width;
+        EXPECT_EQ(height, record.cellClass->heightFromCellConfiguration(record));
+        for (const auto& s : shown) EXPECT_LE(s.frame.origin.y + s.frame.size.height, height) << s.text;
+        EXPECT_GT(cell->totalAmount()->frame().origin.y, lastBottom - lead);
+        navigation->setViewControllers({}, false);
+        form = std::make_shared<formtest::TestForm>();
+    }
+}
+
+TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {
+    auto plain = bill(summary(590, {{"Express", 1200}}, {}), "plain");
+    auto reduced = bill(summary(590, {{"Express", 1200}}, {}, 8514, 0), "reduced");
+    auto made = std::make_shared<CheckoutInvoiceTableViewCell>(CheckoutInvoiceTableViewCell::identifier());
+    auto& cell = *made;
+    cell.setFrame(platform::CGRectMake(0, 0, 300, reduced.cellClass->heightFromCellConfiguration(reduced)));
+    // Made for a bill without a voucher, then shown with one, then without again.
+    for (const auto* record : {&plain, &reduced, &plain}) {
+        bool voucher = record == &reduced;
+        SCOPED_TRACE(voucher ? "with voucher" : "without voucher");
+        cell.setupWithCellConfiguration(*record, form, platform::NSIndexPath::indexPathForRow(0, 0));
+        cell.layoutIfNeeded();
+        EXPECT_EQ(cell.hasVoucherReduction(), voucher);
+        EXPECT_EQ(cell.voucherReductionAmount()->text(), voucher ? "\u221285.14 EUR" : "");
+        EXPECT_EQ(cell.voucherReductionAmount()->frame().size.height > 0, voucher);
+        EXPECT_EQ(cell.positionLabels().size(), 1u);
+        // The row's height counts the lines the cell shows: the total ends within it.
+        double height = record->cellClass->heightFromCellConfiguration(*record);
+        EXPECT_LE(cell.totalAmount()->frame().origin.y + cell.totalAmount()->frame().size.height, height);
+        EXPECT_GT(cell.totalAmount()->frame().origin.y + cell.totalAmount()->frame().size.height + 16, height);
+    }
+    // A reduction the shop sends as a negative amount is still shown once as a reduction.
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(*delegate, platform::Value(-8514)), "\u221285.14 EUR");
 }
 
 TEST_F(CheckoutBillRowTest, VatCaptionsShowTheRateInPerCent) {
@@ -154,16 +280,58 @@ TEST_F(CheckoutBillRowTest, VatCaptionsShowTheRateInPerCent) {
 }
 
 TEST_F(CheckoutBillRowTest, TheRebateNoteCountsThePointsTheOrderEarns) {
-    delegate->voucher = delegate->rebate = true;
-    form->sections = {{bill(summary(590, {}, {}))}};
+    form->sections = {{bill(summary(590, {}, {}, 500, 120))}};
     show();
     auto cell = std::dynamic_pointer_cast<CheckoutInvoiceTableViewCell>(
         form->tableView()->cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0)));
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->voucherReductionAmount()->text(), "5.00 EUR");
-    EXPECT_EQ(cell->rebatePointReductionAmount()->text(), "1.20 EUR");
+    EXPECT_EQ(cell->voucherReductionAmount()->text(), "\u22125.00 EUR");
+    EXPECT_EQ(cell->rebatePointReductionAmount()->text(), "\u22121.20 EUR");
     EXPECT_EQ(cell->rebatePointInfoLabel()->text(), "This order earns you 25 rebate points.");
     EXPECT_GT(cell->rebatePointInfoLabel()->frame().origin.y, cell->totalAmount()->frame().origin.y);
+}
+
+}  // namespace
+
+namespace {
+
+// A long bill drawn as the summary draws it, through the driver, with the fonts it is drawn with: wrapped names,
+// voucher and rebate points, shipping and two VAT rates. The picture goes to the pictures folder to be looked at.
+TEST_F(CheckoutBillRowTest, ALongBillIsDrawnWithEachAmountBesideItsName) {
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    show();
+    auto sample = std::make_shared<formtest::TestForm>();
+    sample->initWithProcessor(processor);
+    sample->sections = {{bill(summary(590,
+                                      {{"Cordless Drill 18 V with two batteries and a case x 2", 41998},
+                                       {"Bulky goods", 900},
+                                       {"Safety goggles with anti-fog coating, pack of five", 2450},
+                                       {"Express", 1200}},
+                                      {{80, 3447}, {25, 120}}, 8514, 120))}};
+    sample->titles = {"Your order"};
+    auto& map = platform::URLNavigator::shared().urlMap();
+    map.from("shopclient://checkout/billSample", platform::URLMapKind::Push,
+             [sample](const std::vector<std::string>&, const platform::NavigatorQuery&) {
+                 return std::static_pointer_cast<platform::UIViewController>(sample);
+             });
+    std::string picture = screenstest::pictureDir() + "/checkout-bill-phone.png";
+    std::istringstream script("open shopclient://checkout/billSample\n"
+                              "expect text \"Your order\"\n"
+                              "expect text \"Safety goggles with anti-fog coating, pack of five\"\n"
+                              "screenshot " + picture + "\n"
+                              "expect legible\n");
+    std::ostringstream out, err;
+    platform::Driver driver(out, err);
+    driver.registerApplicationCommands(platform::URLNavigator::shared());
+    int status = driver.run(script, "bill");
+    map.removeURL("shopclient://checkout/billSample");
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed());
+    ASSERT_EQ(status, 0) << err.str() << out.str();
+    auto cell = std::dynamic_pointer_cast<CheckoutInvoiceTableViewCell>(
+        sample->tableView()->cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(cell);
+    for (size_t i = 0; i < cell->positionLabels().size(); ++i)
+        EXPECT_EQ(cell->positionAmounts()[i]->frame().origin.y, cell->positionLabels()[i]->frame().origin.y);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "screens/checkout/CustomCheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutReductionViewController.h"
 #include "screens/checkout/CustomLoginViewController.h"
+#include "screens/checkout/CheckoutTextTableViewCell.h"
+#include "shell/SyncProcessor.h"
 #include "foundation/ZDRFormat.h"
 #include "webservice/LoaderTestSupport.h"
 
@@ -217,6 +219,7 @@ TEST_F(CheckoutStepsTest, TheVoucherStepOffersTheCodeAloneAndKeepsItInTheModel) 
     EXPECT_EQ(screen->numberOfRows(1), 0);
     auto row = screen->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
     EXPECT_EQ(row.keyPath, "voucher");
+    EXPECT_EQ(row.inputType, kCheckoutInputPlain);  // the code as typed: no capital put in
     EXPECT_EQ(CheckoutKeyPath::read(row.target, row.keyPath).toString(), "DEMO10");
 
     // The generic step has the rebate-point switch, under a header naming the points.
@@ -306,6 +309,45 @@ TEST_F(CheckoutLoginTest, ALoginIsRecordedOnceWithTheUsersChoiceOnThePassword) {
     form->loginButtonAction();
     waitForTheLogin(*form);
     EXPECT_EQ(host.logins, (std::vector<std::string>{"demo forget", "demo remember"}));
+}
+
+// The sync flow's moves as its login form gives them.
+class SyncFlowRecorder : public SyncProcessor {
+public:
+    std::vector<std::string> moves;
+    void nextWithTransitionType(uint32_t type) override { moves.push_back("next " + std::to_string(type)); }
+    void startWithTransitionType(uint32_t, std::shared_ptr<platform::UINavigationController>) override {}
+    std::shared_ptr<platform::UIViewController> viewControllerForState(uint32_t) override { return nullptr; }
+};
+
+TEST_F(CheckoutLoginTest, InTheSyncFlowTheFormLogsInToTheFlowsShopWithBackAndLogin) {
+    auto flow = std::make_shared<SyncFlowRecorder>();
+    flow->setShopId(model->shopId());
+    makeWindow();
+    auto form = std::make_shared<CustomLoginViewController>();
+    form->initWithLoginModel(flow, flow);
+    navigation = std::make_shared<platform::UINavigationController>();
+    navigation->pushViewController(form, false);
+    platform::URLNavigator::shared().setWindow(window);
+    platform::URLNavigator::shared().setRootViewController(navigation);
+    advance(1);
+    EXPECT_EQ(form->loginShopId(), model->shopId());
+    EXPECT_EQ(form->navigationItem()->leftBarButtonItem()->title(), ZDRLocalizedString("back"));
+    EXPECT_TRUE(form->toolbarItems().empty());  // no abort: this is not the checkout
+    auto field = std::dynamic_pointer_cast<CheckoutTextTableViewCell>(
+        form->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->textField()->accessibilityLabel(), "username");
+
+    type(*form, "username", "demo");
+    type(*form, "password", "demo-pass");
+    form->loginButtonAction();
+    waitForTheLogin(*form);
+    EXPECT_EQ(host.logins, std::vector<std::string>{"demo forget"});
+    EXPECT_EQ(flow->moves, std::vector<std::string>{"next 1"});
+    form->cancelButtonAction();
+    EXPECT_EQ(flow->moves, (std::vector<std::string>{"next 1", "next 2"}));
+    EXPECT_TRUE(processor->moves.empty());  // the checkout is not involved
 }
 
 TEST_F(CheckoutLoginTest, TheLoginFormsButtonsCancelAndAccountLink) {

@@ -2,6 +2,12 @@
 // add of one step, or the wheel, a chosen quantity and its save; the faults the picker mends (a step of 0,
 // settings left behind by the previous caller, success shown for what was not stored).
 #include "screens/ScreensTestSupport.h"
+#include <sstream>
+#include "foundation/ZDRLocalization.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UINavigationBar.h"
 #include "model/ArticlePosition.h"
 #include "model/MutablePositionList.h"
 #include "platform/NotificationCenter.h"
@@ -272,6 +278,88 @@ TEST_F(PickerContextsTest, TheKeypadTypesAQuantity) {
     EXPECT_TRUE(picker->isOkButtonEnabled());
     picker->saveObject();
     EXPECT_EQ(held(l), 7u);
+}
+
+// The amount field holds the number alone, never the wheel's "2 pcs.": what is typed is the quantity saved.
+TEST_F(PickerContextsTest, TheKeypadEditsTheNumberAlone) {
+    struct Case {
+        const char* what;
+        uint32_t held;     // in the list before
+        bool same;         // same-position mode
+        const char* keys;  // digits on the keypad, D its delete, T the trash, anything else typed into the field
+        const char* field;
+        bool ok;
+        uint32_t saved;    // in the list after OK
+    };
+    const Case cases[] = {
+        {"the field shows the quantity as a number", 2, true, "", "2", true, 2},
+        {"a digit replaces the shown number", 2, true, "5", "5", true, 5},
+        {"further digits append", 2, true, "34", "34", true, 34},
+        {"a delete empties the shown number", 2, true, "D", "", false, 2},
+        {"digits after a delete", 2, true, "D10", "10", true, 10},
+        {"the trash shows 0 and removes", 2, true, "T", "0", true, 0},
+        {"add mode starts at one step", 0, false, "", "1", true, 1},
+        {"add mode: 0 adds nothing", 0, false, "0", "0", false, 0},
+        {"letters are refused", 2, true, "x", "2", true, 2},
+        {"at most nine digits", 2, true, "1234567891", "123456789", true, 50},
+    };
+    object->perOrder = 50;
+    object->maximum = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto l = listHolding(c.held);
+        tap(l, c.same, kPickerContextBasket);
+        ASSERT_TRUE(picker->isShown());
+        picker->toggle();
+        ASSERT_FALSE(picker->numField()->isHidden());
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k >= '0' && *k <= '9') picker->numberPadPressed(*k - '0');
+            else if (*k == 'D') picker->numberPadPressed(12);
+            else if (*k == 'T') picker->setDelete();
+            else picker->numField()->insertText(std::string(1, *k));
+        }
+        EXPECT_EQ(picker->numField()->text(), c.field);
+        EXPECT_EQ(picker->isOkButtonEnabled(), c.ok);
+        if (c.ok) picker->saveObject();
+        else picker->hidePicker();
+        EXPECT_EQ(held(l), c.saved);
+    }
+}
+
+// The phone's picker in same-position mode with the keypad, in German: typed through the driver on the keypad,
+// the amount field shows the number alone, "Übernehmen" lies within the 320-point screen and saves what was typed.
+// The picture goes to the pictures folder to be looked at.
+TEST_F(PickerContextsTest, TheKeypadPictureShowsTheNumberAndTheApplyButtonOnScreen) {
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    object->perOrder = 50;
+    object->maximum = 50;
+    auto l = listHolding(2);
+    tap(l, true, kPickerContextBasket);
+    ASSERT_TRUE(picker->isShown());
+    picker->toggle();
+    std::string picture = screenstest::pictureDir() + "/picker-keypad-phone-de.png";
+    std::istringstream script("expect text 2\n"
+                              "tap text 1\n"
+                              "tap text 2\n"
+                              "expect text 12\n"
+                              "expect text \"\u00DCbernehmen\"\n"
+                              "screenshot " + picture + "\n"
+                              "expect legible\n");
+    std::ostringstream out, err;
+    platform::Driver driver(out, err);
+    int status = driver.run(script, "keypad");
+    EXPECT_EQ(status, 0) << err.str() << out.str();
+    auto ok = std::dynamic_pointer_cast<platform::UIView>(
+        std::dynamic_pointer_cast<platform::UIBarButtonItem>(picker->toolbar()->items().back())->customView());
+    ASSERT_NE(ok, nullptr);
+    platform::CGRect onScreen = ok->convertRectToView(ok->bounds(), nullptr);
+    EXPECT_GE(onScreen.origin.x, 0);
+    EXPECT_LE(onScreen.origin.x + onScreen.size.width, window->bounds().size.width);
+    picker->saveObject();
+    EXPECT_EQ(held(l), 12u);
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed());
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
 #include "screens/info/InfoSections.h"
+#include "screens/info/WebViewController.h"
 #include "shell/AppDelegate.h"
 
 using namespace platform;
@@ -38,9 +39,8 @@ std::string JsonPhotoViewController::internalResourceForURL(const std::string& u
     // since whatever listens there is not ours.
     if (port <= 0) return url;
     auto delegate = AppDelegate::shared();
-    const uint32_t shop = delegate ? delegate->shopId() : 0;
-    return "http://127.0.0.1:" + std::to_string(port) + "/resources/" + std::to_string(shop) + "/" +
-           std::to_string(kResourceId) + "/" + ZDRAdditions::urlEncodedString(url);
+    // The same stored-page resource as the web page screen's, addressed the same way.
+    return WebViewController::internalResourceForURL(url, delegate ? delegate->shopId() : 0, port);
 }
 
 void JsonPhotoViewController::setUrl(const std::string& url) {

@@ -1,4 +1,5 @@
 #include "DrivenRun.h"
+#include "Teardown.h"
 #include <ostream>
 #include "config/ZDRApplicationConfig.h"
 #include "model/ArticlePosition.h"
@@ -130,5 +131,6 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     if (run.extend) run.extend(driver);
     int result = run.script == "-" ? driver.runInput(0, "stdin") : driver.runFile(run.script);
     delegate->applicationWillTerminate();
+    tearDownApplication(delegate);
     return result;
 }

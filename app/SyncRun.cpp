@@ -1,4 +1,5 @@
 #include "SyncRun.h"
+#include "Teardown.h"
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
@@ -134,5 +135,6 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
         }
     }
     delegate->applicationWillTerminate();
+    tearDownApplication(delegate);
     return result;
 }

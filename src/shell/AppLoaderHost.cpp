@@ -17,6 +17,14 @@ std::shared_ptr<platform::UIWindow> AppLoaderHost::window() {
     return delegate ? delegate->window() : nullptr;
 }
 
+std::shared_ptr<config::ProjectManager> AppLoaderHost::projectHooks() {
+    // The application's hooks (a customer's ProjectManagerImpl when one is registered), as the alerts of
+    // its loaders must speak with them.
+    auto delegate = AppDelegate::shared();
+    auto hooks = delegate ? delegate->projectManager() : nullptr;
+    return hooks ? hooks : LoaderHost::projectHooks();
+}
+
 std::optional<std::string> AppLoaderHost::loginURL() {
     auto delegate = AppDelegate::shared();
     return delegate ? delegate->applicationConfig()->loginurl() : std::nullopt;

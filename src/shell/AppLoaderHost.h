@@ -15,6 +15,7 @@ public:
     static void install();
 
     std::shared_ptr<platform::UIWindow> window() override;
+    std::shared_ptr<config::ProjectManager> projectHooks() override;
     std::optional<std::string> loginURL() override;
     std::optional<std::string> checkoutURL() override;
     std::optional<std::string> username() override;

@@ -1,13 +1,100 @@
 #include "webservice/AsyncLoader.h"
 
+#include <string_view>
+#include "platform/HttpClient.h"
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 #include "webservice/LoaderHost.h"
+#include "webservice/SOAPFault.h"
+#include "webservice/SoapBinding.h"
 #include "webservice/SoapResponse.h"
 
 namespace webservice {
 
 platform::ErrorPtr loaderError(const char* domain) { return platform::makeError(domain, kLoaderErrorCode); }
+
+namespace {
+
+// Every binding names its two error domains "<Service>BindingResponseHTTP" and "<Service>BindingResponseXML".
+bool isBindingDomain(std::string_view domain, std::string_view suffix) {
+    return domain.size() > suffix.size() && domain.ends_with(suffix) &&
+           domain.substr(0, domain.size() - suffix.size()).ends_with("Binding");
+}
+
+}  // namespace
+
+LoaderFailure loaderFailureOf(const platform::Error& error) {
+    const std::string& domain = error.domain();
+    const long code = error.code();
+    if (domain == platform::kHttpErrorDomain) {
+        switch (platform::HttpErrorCode(code)) {
+            case platform::HttpErrorCode::TimedOut: return LoaderFailure::TimedOut;
+            case platform::HttpErrorCode::Cancelled: return LoaderFailure::Cancelled;
+            case platform::HttpErrorCode::ResponseTooLarge: return LoaderFailure::UnreadableReply;
+            default: return LoaderFailure::NoConnection;
+        }
+    }
+    if (domain == kSoapFaultErrorDomain) return LoaderFailure::ShopFault;
+    if (isBindingDomain(domain, "ResponseXML")) return LoaderFailure::UnreadableReply;
+    if (isBindingDomain(domain, "ResponseHTTP")) {
+        if (code == 401 || code == 403) return LoaderFailure::Authentication;
+        return code >= 400 ? LoaderFailure::ServerError : LoaderFailure::UnreadableReply;
+    }
+    if (domain == kConnectionAuthenticationErrorDomain) return LoaderFailure::Authentication;
+    if (domain == kSoapMappingErrorDomain || domain == kLoaderErrorBodyParts || domain == kLoaderErrorBindingResponse ||
+        domain == kLoaderErrorResult)
+        return LoaderFailure::UnreadableReply;
+    return LoaderFailure::Other;
+}
+
+const char* loaderFailureName(LoaderFailure failure) {
+    switch (failure) {
+        case LoaderFailure::NoConnection: return "no connection";
+        case LoaderFailure::TimedOut: return "time-out";
+        case LoaderFailure::ShopFault: return "shop fault";
+        case LoaderFailure::UnreadableReply: return "unreadable reply";
+        case LoaderFailure::ServerError: return "server error";
+        case LoaderFailure::Authentication: return "authentication";
+        case LoaderFailure::Cancelled: return "cancelled";
+        case LoaderFailure::Other: break;
+    }
+    return "other";
+}
+
+std::string loaderFailureTextKey(const platform::Error& error) {
+    switch (loaderFailureOf(error)) {
+        case LoaderFailure::NoConnection: return "no_network_connection";
+        case LoaderFailure::TimedOut: return "request_timed_out";
+        case LoaderFailure::ShopFault: return "shop_refused_request";
+        case LoaderFailure::UnreadableReply: return "unreadable_reply";
+        case LoaderFailure::ServerError:
+            return error.code() == 503 ? "service_temporarily_unavailable_error" : "shop_server_error";
+        case LoaderFailure::Authentication: return "authentication_failed";
+        case LoaderFailure::Cancelled:
+        case LoaderFailure::Other: break;
+    }
+    return {};
+}
+
+std::string describeLoaderFailure(const platform::Error& error) {
+    const LoaderFailure failure = loaderFailureOf(error);
+    std::string text = std::string(loaderFailureName(failure)) + " (" +
+                       (error.hasMessage() || error.underlying() ? error.description()
+                                                                 : error.domain() + " " + std::to_string(error.code()));
+    if (failure == LoaderFailure::ShopFault) {
+        // What the shop said: the exception's name and its reason, cut to a line's length.
+        for (const char* key : {"detail", "faultstring"}) {
+            const platform::Value& value = error.userInfo()[key];
+            if (!value.isString() || (error.hasMessage() && value.string() == error.message())) continue;
+            std::string said = value.string().substr(0, 200);
+            for (auto& c : said)
+                if (c == '\n' || c == '\r') c = ' ';
+            text += std::string(", ") + key + " \"" + said + "\"";
+        }
+    }
+    return text + ")";
+}
 
 std::string asyncLoaderErrorTitle(const platform::Error& error) {
     return LoaderHost::shared()->titleFromAsyncLoaderError(error);
@@ -88,10 +175,17 @@ void AsyncLoader::onError(const platform::ErrorPtr& error) {
     auto keep = sharedLoader();
     AsyncLoaderGlassPane::finishWithAsyncLoader(keep);
     auto handler = handler_.lock();
-    if (handler && dynamic_cast<AsyncLoader*>(handler.get()))
+    auto* wrapper = handler ? dynamic_cast<AsyncLoader*>(handler.get()) : nullptr;
+    // One line per failure: a warning where it reaches the user (alert or handler), a debug line where a
+    // wrapper takes it and decides (it may log in again and repeat, or report it itself).
+    const std::string what = className() + " failed: " + (error ? describeLoaderFailure(*error) : std::string("no error given"));
+    if (wrapper) {
+        platform::log::write(platform::LogLevel::Debug, what + "; handed to " + wrapper->className());
         onErrorFinish(error);
-    else
+    } else {
+        SC_LOG_WNG(what);
         showAlertDialog(error);
+    }
 }
 
 void AsyncLoader::showAlertDialog(const platform::ErrorPtr& error) {

@@ -20,6 +20,45 @@ inline constexpr long kLoaderErrorCode = -1;
 
 platform::ErrorPtr loaderError(const char* domain);
 
+// What went wrong in a loader's call, as the user is told it and the log names it. Every error a loader
+// reports falls into one kind by its domain and code ("<Service>" is "Login" or "Checkout"); the errors
+// themselves travel unchanged, so a caller that must decide more finely (whether an order may have been
+// placed) reads the domain and code, as listed here with what each says about the request:
+// - NoConnection: "HttpClient" (platform::kHttpErrorDomain) 4 CannotConnect, 5 HostNotFound, 7 BadUrl,
+//   9 SecureConnectionFailed, 10 TooManyRedirects: the request never reached the shop. "HttpClient"
+//   6 ConnectionLost, 1 Unknown, 11 NoDelivery: the connection broke; the request may have reached it.
+// - TimedOut: "HttpClient" 3 TimedOut (the binding's time-out bounds the whole call): the request may have
+//   reached the shop and been carried out.
+// - ShopFault: "SOAP" (kSoapFaultErrorDomain) -1, user info "faultstring", "detail", ...: the shop read the
+//   request and refused it.
+// - UnreadableReply: the shop's server answered, but with nothing the application can read; the request
+//   reached it and its outcome is unknown. "<Service>BindingResponseXML" 1 (not well-formed, empty, a DOCTYPE
+//   as in an entity attack, too deep); "<Service>BindingResponseHTTP" 1 (not XML, such as an HTML page, with
+//   a status below 400); "HttpClient" 8 ResponseTooLarge (beyond the reply limit, refused while arriving);
+//   "SoapMapping" (kSoapMappingErrorDomain), any code (the reply element does not fit its class);
+//   "BODYPARTS", "BINDINGRESPONSE", "RESULT" -1 (no, several or the wrong reply object).
+// - ServerError: "<Service>BindingResponseHTTP" with the HTTP status (400 or more, other than 401 and 403) as
+//   code, a reply that is not XML: the server (or a proxy before it) failed; the outcome is unknown.
+// - Authentication: "Connection Authentication" 0 (a second HTTP authentication challenge),
+//   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request.
+// - Cancelled: "HttpClient" 2 Cancelled: the call was stopped by the application.
+// - Other: anything else: the sync engine's errors ("ZDRSynchronizer", "SYNCNOTSTARTED"), "PARAMETERS",
+//   "FATAL", "BINDINGOPERATION".
+enum class LoaderFailure { NoConnection, TimedOut, ShopFault, UnreadableReply, ServerError, Authentication, Cancelled, Other };
+LoaderFailure loaderFailureOf(const platform::Error& error);
+// "no connection", "time-out", "shop fault", "unreadable reply", "server error", "authentication",
+// "cancelled", "other": the kind as the log names it.
+const char* loaderFailureName(LoaderFailure failure);
+// The key of the user's text in the default string table for the kinds the loader layer words itself
+// ("no_network_connection", "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
+// "service_temporarily_unavailable_error", "authentication_failed", "shop_refused_request" for a fault
+// without a text of its own); empty for the kinds whose text the project hooks give (Other, Cancelled).
+std::string loaderFailureTextKey(const platform::Error& error);
+// One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.
+// "time-out (HttpClient 3: The request took longer than its deadline.)". Fault texts and descriptions
+// come from the server or the HTTP client and hold no credentials.
+std::string describeLoaderFailure(const platform::Error& error);
+
 // The project hooks' reading of an error a loader reports (the alert's title and text, its type, whether it
 // is the fault of the named server exception), asked of the LoaderHost.
 std::string asyncLoaderErrorTitle(const platform::Error& error);

@@ -176,6 +176,8 @@ void AsyncLoaderGlassPane::reset() {
     instance();
 }
 
+void AsyncLoaderGlassPane::discard() { retireShared(); }
+
 void AsyncLoaderGlassPane::resetWithFrame(const CGRect& frame, const std::shared_ptr<UIView>& superView,
                                           const CGRect& buttonFrame) {
     retireShared();

@@ -65,6 +65,8 @@ public:
     static std::shared_ptr<AsyncLoaderGlassPane> existingInstance();
     // Replaces the shared overlay by a new one on the window.
     static void reset();
+    // Takes the shared overlay out of its window and lets go of it, making no new one (the application's end).
+    static void discard();
     // Replaces the shared overlay by a new one of the frame inside the superview instead of over the window
     // (not turned with the status bar), its cancel button at the button frame, its content clipped to its bounds.
     static void resetWithFrame(const platform::CGRect& frame, const std::shared_ptr<platform::UIView>& superView,

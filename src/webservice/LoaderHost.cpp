@@ -5,6 +5,8 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "webservice/AsyncLoader.h"
+#include "webservice/SOAPFault.h"
 
 namespace webservice {
 
@@ -65,20 +67,34 @@ std::shared_ptr<types_RequestContext> LoaderHost::requestContextForShopId(uint32
     return context;
 }
 
+std::shared_ptr<config::ProjectManager> LoaderHost::projectHooks() { return genericProjectHooks(); }
+
 std::string LoaderHost::titleFromAsyncLoaderError(const platform::Error& error) {
-    return genericProjectHooks()->titleFromAsyncLoaderError(&error);
+    return projectHooks()->titleFromAsyncLoaderError(&error);
 }
 
 std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error) {
-    return genericProjectHooks()->messageFromAsyncLoaderError(&error);
+    const LoaderFailure failure = loaderFailureOf(error);
+    if (failure == LoaderFailure::Other || failure == LoaderFailure::Cancelled)
+        return projectHooks()->messageFromAsyncLoaderError(&error);
+    if (failure != LoaderFailure::ShopFault) return localizedString(loaderFailureTextKey(error));
+    // A fault: the hooks know the shop's exceptions. Where they have nothing more to say about it than about
+    // no error at all (their general text, which speaks of a missing connection), the shop's own reason is
+    // shown, or, without one, that the shop refused the request: the shop was reached and answered.
+    auto hooks = projectHooks();
+    std::string text = hooks->messageFromAsyncLoaderError(&error);
+    if (text != hooks->messageFromAsyncLoaderError(nullptr)) return text;
+    const platform::Value& reason = error.userInfo()["faultstring"];
+    if (reason.isString() && !reason.string().empty()) return reason.string();
+    return localizedString(loaderFailureTextKey(error));
 }
 
 int LoaderHost::errorTypeFromAsyncLoaderError(const platform::Error& error) {
-    return genericProjectHooks()->errorTypeFromAsyncLoaderError(&error);
+    return projectHooks()->errorTypeFromAsyncLoaderError(&error);
 }
 
 bool LoaderHost::asyncLoaderErrorIsException(const platform::Error& error, const std::string& exceptionName) {
-    return genericProjectHooks()->asyncLoaderError(&error, &exceptionName);
+    return projectHooks()->asyncLoaderError(&error, &exceptionName);
 }
 
 std::string LoaderHost::localizedString(const std::string& key) {

@@ -13,6 +13,9 @@
 namespace platform {
 class UIWindow;
 }
+namespace config {
+class ProjectManager;
+}
 
 namespace webservice {
 
@@ -71,8 +74,16 @@ public:
     virtual void syncDidFinishSuccessfullyWithShopId(uint32_t shopId) { (void)shopId; }
     virtual void syncDidFinishWithoutSuccess() {}
 
-    // The project hooks' reading of a loader error (title and text of its alert, its type, whether it is
-    // the fault of the named server exception). The default asks the generic project hooks.
+    // The project hooks of the application (its ProjectManager); the default answers the generic hooks.
+    virtual std::shared_ptr<config::ProjectManager> projectHooks();
+
+    // The reading of a loader error: title and text of its alert, its type, whether it is the fault of the
+    // named server exception; from the project hooks, except the text of the failures the hooks cannot tell
+    // apart (they give every one the text for a missing connection). Those get the text of their kind
+    // (loaderFailureTextKey, AsyncLoader.h): no connection, time-out, an answer that cannot be read, a server
+    // error, refused credentials. A shop fault gets the hooks' text when they have one for it, else the
+    // shop's own reason ("faultstring"), else "shop_refused_request". Other errors (the sync engine's, the
+    // loaders' own programming errors) get the hooks' text.
     virtual std::string titleFromAsyncLoaderError(const platform::Error& error);
     virtual std::string messageFromAsyncLoaderError(const platform::Error& error);
     virtual int errorTypeFromAsyncLoaderError(const platform::Error& error);

@@ -15,6 +15,7 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewCensus.h"
 #include "platform/ui/UIWindow.h"
 #include "shell/AppDelegate.h"
 #include "shell/SyncFlow.h"
@@ -139,6 +140,10 @@ TEST_F(MainRoadTest, AFailedFirstSyncIsRetriedAndACutUpdateKeepsTheCatalogue) {
 
 TEST_F(MainRoadTest, TheFirstSyncShowsProgressAndALanguageSwitchSyncsTheOtherShop) {
     EXPECT_EQ(drive("road-language.txt"), 0) << out.str();
+    // Mended fault: screens and views outlived the run in statics (the shared navigator, the processors,
+    // the waiting overlay) and were destroyed with static storage, writing into freed memory at exit.
+    // The application's end now lets go of every view before it returns.
+    EXPECT_EQ(liveViewCount(), 0);
 }
 
 }  // namespace

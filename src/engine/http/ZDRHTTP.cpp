@@ -39,10 +39,18 @@ int ZDRHTTP::port() const {
 }
 
 void ZDRHTTP::checkHTTPServing() {
-    // Only our own listener counts: while our server listens on its port, no other process can; when it
-    // does not, whatever answers on the configured port is someone else's.
+    std::shared_ptr<ZDRHTTPServer> server = this->server();
     const int ownPort = port();
-    const int checkedPort = ownPort ? ownPort : port_;
+    if (!ownPort) {
+        // Nothing of ours listens, so a connect could only fail or reach another program: no test, a start.
+        if (server)
+            SC_LOG_WNG("the local HTTP server is not running (state " + std::to_string(server->state()) +
+                       "); starting it again");
+        setHTTPServingEnabled(false);
+        setHTTPServingEnabled(true);
+        return;
+    }
+    // Only our own listener counts: while our server listens on its port, no other process can.
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -54,7 +62,7 @@ void ZDRHTTP::checkHTTPServing() {
     } else {
         sockaddr_in address = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
         ::freeaddrinfo(found);
-        address.sin_port = htons(static_cast<uint16_t>(checkedPort));
+        address.sin_port = htons(static_cast<uint16_t>(ownPort));
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             int e = errno;
@@ -63,14 +71,11 @@ void ZDRHTTP::checkHTTPServing() {
             int connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
             int e = errno;
             ::close(fd);
+            if (connected == 0) return;  // our server answers
             char text[INET_ADDRSTRLEN] = "";
             ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-            if (connected == 0 && ownPort) return;  // our server answers
-            if (connected == 0)
-                SC_LOG_ERR(std::string("connect ") + text + ":" + std::to_string(checkedPort) +
-                           " answered by another process; the local HTTP server is not running");
-            else
-                SC_LOG_ERR(std::string("connect ") + text + " errno=" + std::to_string(e) + " " + std::strerror(e));
+            SC_LOG_ERR(std::string("connect ") + text + ":" + std::to_string(ownPort) + " errno=" + std::to_string(e) +
+                       " " + std::strerror(e));
         }
     }
     setHTTPServingEnabled(false);

@@ -1,11 +1,13 @@
 #include "platform/ui/UIView.h"
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIViewCensus.h"
 #include "platform/ui/UIWindow.h"
 
 namespace platform {
@@ -19,8 +21,11 @@ struct UpdatePass {
     std::vector<std::weak_ptr<UIView>> display;
 };
 UpdatePass& pass() {
-    static UpdatePass p;
-    return p;
+    // Never destroyed, like the main run loop it posts to: a view let go of while the process exits still
+    // finds it (the application tears its interface down before that, but a late view must not write into
+    // freed memory).
+    static UpdatePass* p = new UpdatePass;
+    return *p;
 }
 
 void queuePass() {
@@ -59,13 +64,21 @@ void resizeAxis(double& origin, double& size, double oldSuper, double newSuper, 
 
 UIView::UIView(const CGRect& frame) : UIView(frame, std::make_shared<CALayer>()) {}
 
+namespace {
+std::atomic<long> liveViews{0};
+}  // namespace
+
+long liveViewCount() { return liveViews.load(std::memory_order_relaxed); }
+
 UIView::UIView(const CGRect& frame, std::shared_ptr<CALayer> layer) : layer_(std::move(layer)) {
+    liveViews.fetch_add(1, std::memory_order_relaxed);
     layer_->setDelegate(this);
     layer_->setFrame(frame);
     layer_->setNeedsDisplay();
 }
 
 UIView::~UIView() {
+    liveViews.fetch_sub(1, std::memory_order_relaxed);
     layer_->setDelegate(nullptr);
     for (auto& sub : subviews_) sub->superview_.reset();
 }

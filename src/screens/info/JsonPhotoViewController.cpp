@@ -12,6 +12,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
 #include "screens/info/InfoSections.h"
+#include "screens/info/WebViewController.h"
 #include "shell/AppDelegate.h"
 
 using namespace platform;
@@ -34,10 +35,12 @@ std::string JsonPhotoViewController::internalResourceForURL(const std::string& u
     auto services = ModelServices::shared();
     auto access = services ? services->ra() : nullptr;
     const int port = access ? access->httpServingPort() : 0;
+    // Without the local server the pictures are loaded from their own addresses; no fixed port is guessed,
+    // since whatever listens there is not ours.
+    if (port <= 0) return url;
     auto delegate = AppDelegate::shared();
-    const uint32_t shop = delegate ? delegate->shopId() : 0;
-    return "http://127.0.0.1:" + std::to_string(port > 0 ? port : 8080) + "/resources/" + std::to_string(shop) + "/" +
-           std::to_string(kResourceId) + "/" + ZDRAdditions::urlEncodedString(url);
+    // The same stored-page resource as the web page screen's, addressed the same way.
+    return WebViewController::internalResourceForURL(url, delegate ? delegate->shopId() : 0, port);
 }
 
 void JsonPhotoViewController::setUrl(const std::string& url) {

@@ -645,17 +645,40 @@ TEST(HTTPControllerTest, APortHeldByAnotherProcessIsNotTakenForOurServer) {
             ZDRHTTPServer::kStateChangedNotification, nullptr, [&](const platform::Notification&) { ++changes; });
         http.checkHTTPServing();
         EXPECT_EQ(changes, 0);
-        // Our server gone, the other process still answering on the configured port: that is no answer of ours.
+        // Our server gone, the other process still answering on the configured port: that is no answer of
+        // ours, and the check does not ask it; it says our server is down and starts it again.
         server->stop();
         changes = 0;
         http.checkHTTPServing();
-        EXPECT_TRUE(log.contains("answered by another process"));
+        EXPECT_TRUE(log.contains("the local HTTP server is not running"));
         EXPECT_EQ(server->state(), ZDRHTTPServer::Running);
         EXPECT_GT(changes, 0);
         EXPECT_EQ(curl(http.port(), "/resources/5/1/7").status, 200);
         token.reset();
     }
     ::close(foreign);
+}
+
+TEST(HTTPControllerTest, TheFirstCheckStartsOnAFreePortWithoutALogLine) {
+    // Mended faults: every start logged a connect error (the check tried the port before anything had been
+    // started), and the fixed port 8080 was often held by another program.
+    testsupport::LogCapture log;
+    auto storage = std::make_shared<StandInStorage>();
+    storage->put("5/1/7", std::make_shared<Image>("\x89PNG x"));
+    ZDRHTTP http(storage);
+    EXPECT_EQ(http.port(), 0);
+    http.checkHTTPServing();
+    const int port = http.port();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(curl(port, "/resources/5/1/7").status, 200);
+    http.checkHTTPServing();  // answering: left alone, on the same port
+    EXPECT_EQ(http.port(), port);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+    // Two controllers (two running applications) never share a port.
+    ZDRHTTP second(storage);
+    second.checkHTTPServing();
+    EXPECT_GT(second.port(), 0);
+    EXPECT_NE(second.port(), port);
 }
 
 TEST(HTTPControllerTest, EnablingCheckingAndRestarting) {
@@ -692,7 +715,7 @@ TEST(HTTPControllerTest, EnablingCheckingAndRestarting) {
         {
             std::lock_guard lock(logMutex);
             ASSERT_FALSE(log.empty());
-            EXPECT_NE(log.back().find("connect 127.0.0.1 errno="), std::string::npos) << log.back();
+            EXPECT_NE(log.back().find("the local HTTP server is not running"), std::string::npos) << log.back();
         }
         EXPECT_EQ(curl(port, "/resources/5/1/7").status, 200);
         token.reset();

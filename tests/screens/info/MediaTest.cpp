@@ -6,6 +6,7 @@
 #include "screens/info/MediaGalleryViewController.h"
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/JsonPhotoViewController.h"
+#include "screens/info/WebViewController.h"
 #include "screens/info/PhotoSet.h"
 #include "screens/info/VideoSelectionViewController.h"
 #include "toolkit/ScreenLook.h"
@@ -54,9 +55,12 @@ class MediaTest : public infotest::InfoTest {};
 
 TEST_F(MediaTest, PicturesAreReadThroughTheLocalServerWithTheAddressAsOneKey) {
     useDemoConfig();
-    const std::string url = JsonPhotoViewController::internalResourceForURL("http://g/a b.jpg?x=1&y=/../z");
-    EXPECT_EQ(url.substr(0, 17), "http://127.0.0.1:");
-    EXPECT_NE(url.find("/19/http%3A%2F%2Fg%2Fa%20b.jpg%3Fx%3D1%26y%3D%2F..%2Fz"), std::string::npos) << url;
+    // No local server runs here: the picture's own address, never a guessed port another program may hold.
+    const std::string address = "http://g/a b.jpg?x=1&y=/../z";
+    EXPECT_EQ(JsonPhotoViewController::internalResourceForURL(address), address);
+    // With the server, the address is one key of the stored-page resource on the server's port.
+    EXPECT_EQ(WebViewController::internalResourceForURL(address, 3, 40123),
+              "http://127.0.0.1:40123/resources/3/19/http%3A%2F%2Fg%2Fa%20b.jpg%3Fx%3D1%26y%3D%2F..%2Fz");
 
     auto gallery = std::make_shared<JsonPhotoViewController>();
     gallery->view();

@@ -1,0 +1,229 @@
+// Every way a SOAP call can fail, against a loopback server that misbehaves on purpose: the alert the user
+// reads (from the demo bundle's German and English string tables) and the one log line each failure writes.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include "LoaderTestSupport.h"
+#include "config/ProjectManager.h"
+#include "platform/StringsFile.h"
+#include "support/BuildPaths.h"
+#include "support/LogCapture.h"
+#include "support/LoopbackListener.h"
+#include "support/RawHttpServer.h"
+#include "webservice/LoginRequestLoader.h"
+#include "webservice/SOAPFault.h"
+
+using namespace webservice;
+using namespace loadertest;
+using platform::RunLoop;
+using Raw = testsupport::RawHttpServer;
+
+namespace {
+
+constexpr double kTimeout = 0.4;  // seconds, for the server that never answers
+
+// The login loader with a short time-out: the real binding, reply reduction, alert and texts.
+class QuickLoginLoader : public LoginRequestLoader {
+public:
+    QuickLoginLoader(std::weak_ptr<ResponseHandler> handler, std::string url)
+        : LoginRequestLoader(std::move(handler), "demo", "demo-pass", 1) {
+        setUrl(std::move(url));
+    }
+    void onPreExecute() override {
+        if (!isExecuting()) return;
+        auto message = std::make_shared<LoginService_login>();
+        message->setUsername(username());
+        message->setPassword(password());
+        message->setRequestContext(requestContextForShopId(shopId()));
+        startCall([&] {
+            auto binding = this->binding();
+            binding->setDefaultTimeout(kTimeout);
+            return binding->loginAsyncUsingParametersZDR(message, selfAsDelegate());
+        });
+        AsyncLoader::onPreExecute();
+    }
+};
+
+// A host that speaks with the demo bundle's string table of one language.
+struct TableHost : FakeHost {
+    platform::StringTable table;
+    std::string localizedString(const std::string& key) override {
+        auto found = table.find(key);
+        return found == table.end() ? "(missing " + key + ")" : found->second;
+    }
+};
+
+std::string envelope(const std::string& body) {
+    return "<?xml version=\"1.0\"?>\n<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+           "xmlns:LoginService=\"urn:com/quorvane/xml\"><soap:Body>" +
+           body + "</soap:Body></soap:Envelope>\n";
+}
+
+const char* const kXml = "text/xml; charset=utf-8";
+
+// What the misbehaving server does for each path.
+void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& stopping) {
+    const std::string& path = request.path;
+    if (path == "/slow") {
+        // Reads the request and never answers (until the test ends).
+        for (int i = 0; i < 1000 && !stopping; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else if (path == "/huge") {
+        // 200 MB announced and sent as fast as the client reads.
+        Raw::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(200ull << 20) +
+                          "\r\nConnection: close\r\n\r\n");
+        const std::string block(1 << 20, ' ');
+        for (int i = 0; i < 200 && !stopping; ++i)
+            if (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) <= 0) return;
+    } else if (path == "/malformed") {
+        Raw::respond(fd, 200, envelope("<LoginService:loginResponse><result>AAAA</LoginService:loginRes"), kXml);
+    } else if (path == "/empty") {
+        Raw::respond(fd, 200, "", kXml);
+    } else if (path == "/html") {
+        Raw::respond(fd, 200, "<html><body>Wartungsarbeiten</body></html>", "text/html");
+    } else if (path == "/html503") {
+        Raw::respond(fd, 503, "<html><body>Service Unavailable</body></html>", "text/html");
+    } else if (path == "/html500") {
+        Raw::respond(fd, 500, "<html><body>Internal Server Error</body></html>", "text/html");
+    } else if (path == "/html401") {
+        Raw::respond(fd, 401, "<html><body>Unauthorized</body></html>", "text/html");
+    } else if (path == "/entities") {
+        // The billion laughs: refused at its DOCTYPE, nothing is expanded.
+        std::string doctype = "<!DOCTYPE lolz [<!ENTITY lol \"lol\">";
+        std::string previous = "lol";
+        for (int i = 2; i <= 9; ++i) {
+            std::string name = "lol" + std::to_string(i);
+            doctype += "<!ENTITY " + name + " \"" + std::string(10, ' ');
+            for (int k = 0; k < 10; ++k) doctype += "&" + previous + ";";
+            doctype += "\">";
+            previous = name;
+        }
+        doctype += "]>";
+        std::string body = envelope("<LoginService:loginResponse><result>&lol9;</result></LoginService:loginResponse>");
+        body.insert(body.find('\n') + 1, doctype + "\n");
+        Raw::respond(fd, 200, body, kXml);
+    } else if (path == "/fault") {
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>Der Shop ist wegen "
+                              "Inventur geschlossen.</faultstring><detail><ex:inventoryException "
+                              "xmlns:ex=\"urn:com/quorvane/xml\"/></detail></soap:Fault>"),
+                     kXml);
+    } else if (path == "/bare-fault") {
+        Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode></soap:Fault>"), kXml);
+    } else if (path == "/foreign") {
+        Raw::respond(fd, 200, envelope("<LoginService:somethingElse/>"), kXml);
+    } else {
+        Raw::respond(fd, 404, "no route", "text/plain");
+    }
+}
+
+struct Case {
+    const char* path;   // on the misbehaving server; "closed" for a port where nothing listens
+    const char* german;
+    const char* english;
+    const char* logged;  // in the one warning line
+};
+
+const Case kCases[] = {
+    {"closed", "Keine Netzwerkverbindung. Bitte versuchen Sie es später erneut.",
+     "No network connection. Please try again later.", "failed: no connection (HttpClient 4:"},
+    {"/slow", "Der Shop hat nicht rechtzeitig geantwortet. Bitte versuchen Sie es später erneut.",
+     "The shop did not answer in time. Please try again later.", "failed: time-out (HttpClient 3:"},
+    {"/fault", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
+     "failed: shop fault (SOAP -1: Der Shop ist wegen Inventur geschlossen., detail \"inventoryException\")"},
+    {"/bare-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
+     "failed: shop fault (SOAP -1)"},
+    {"/huge", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
+     "The shop's answer could not be read. Please try again later.", "failed: unreadable reply (HttpClient 8:"},
+    {"/malformed", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
+     "The shop's answer could not be read. Please try again later.",
+     "failed: unreadable reply (LoginBindingResponseXML 1: Errors while parsing returned XML"},
+    {"/empty", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
+     "The shop's answer could not be read. Please try again later.",
+     "failed: unreadable reply (LoginBindingResponseXML 1:"},
+    {"/entities", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
+     "The shop's answer could not be read. Please try again later.",
+     "failed: unreadable reply (LoginBindingResponseXML 1: Errors while parsing returned XML; caused by SoapMapping"},
+    {"/html", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
+     "The shop's answer could not be read. Please try again later.",
+     "failed: unreadable reply (LoginBindingResponseHTTP 1: Unexpected response MIME type to SOAP call:text/html"},
+    {"/foreign", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
+     "The shop's answer could not be read. Please try again later.", "failed: unreadable reply (BODYPARTS -1"},
+    {"/html503", "Der Dienst ist vorübergehend nicht erreichbar. Bitte versuchen Sie es später erneut.",
+     "The service is temporarily unavailable. Please try again later.",
+     "failed: server error (LoginBindingResponseHTTP 503: service unavailable"},
+    {"/html500", "Der Server des Shops meldet einen Fehler. Bitte versuchen Sie es später erneut.",
+     "The shop's server reported an error. Please try again later.",
+     "failed: server error (LoginBindingResponseHTTP 500: internal server error"},
+    {"/html401", "Die Anmeldung ist fehlgeschlagen. Bitte prüfen Sie Benutzername und Passwort.",
+     "Login failed. Please check your user name and password.",
+     "failed: authentication (LoginBindingResponseHTTP 401: unauthorized"},
+};
+
+// A loopback port where nothing listens (taken from the system, then given back).
+int closedPort() {
+    int port = 0;
+    int fd = testsupport::listenOnLoopback(1, port, "probe");
+    ::close(fd);
+    return port;
+}
+
+TEST(LoaderFailureTest, EachKindOfFailureHasItsOwnTextAndLogLine) {
+    std::atomic<bool> stopping{false};
+    Raw server([&](int fd, const Raw::Request& request) { misbehave(fd, request, stopping); });
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(closedPort()) + "/login";
+    platform::UIView::setAnimationsEnabled(false);
+    for (const char* language : {"de", "en"}) {
+        LoaderEnvironment env(false);
+        auto host = std::make_shared<TableHost>();
+        host->window_ = env.host->window_;
+        std::string why;
+        auto table = platform::StringsFile::readFile(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo/" + language +
+                                                     ".lproj/Localizable.strings", &why);
+        ASSERT_TRUE(table) << why;
+        host->table = *table;
+        LoaderHost::setShared(host);
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(language) + " " + c.path);
+            testsupport::LogCapture log;
+            auto handler = std::make_shared<Recorder>();
+            const std::string url = std::string(c.path) == "closed" ? nowhere : server.url(c.path);
+            auto loader = std::make_shared<QuickLoginLoader>(handler, url);
+            env.alerts->shown.clear();
+            loader->execute();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+            const auto& alert = env.alerts->shown.front();
+            EXPECT_EQ(alert.message, std::string_view(language) == "de" ? c.german : c.english);
+            env.alerts->press();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+            EXPECT_EQ(handler->outcomes.size(), 1u);
+            std::vector<std::string> failures;
+            for (const auto& line : log.lines())
+                if (line.find("QuickLoginLoader failed: ") != std::string::npos) failures.push_back(line);
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].rfind("WNG ", 0), 0u) << failures[0];
+            EXPECT_NE(failures[0].find(c.logged), std::string::npos) << failures[0];
+            EXPECT_EQ(failures[0].find("demo-pass"), std::string::npos) << failures[0];
+        }
+    }
+    platform::UIView::setAnimationsEnabled(true);
+    stopping = true;
+}
+
+// The hooks come first for a fault: the exceptions they word themselves keep their text.
+TEST(LoaderFailureTest, TheProjectHooksStillWordTheFaultsTheyKnow) {
+    LoaderEnvironment env;
+    auto fault = platform::makeError(kSoapFaultErrorDomain, kSoapFaultErrorCode, {},
+                                     platform::Value(platform::Value::Dictionary{
+                                         {"detail", platform::Value("authenticationException")},
+                                         {"faultstring", platform::Value("wrong_password")}}));
+    // The generic hooks answer the reason of an authentication fault as a key of the string table.
+    EXPECT_EQ(env.host->messageFromAsyncLoaderError(*fault),
+              config::ProjectManager().messageFromAsyncLoaderError(fault.get()));
+    // Errors the loader layer does not word (the sync engine's, its own programming errors) are the hooks'.
+    auto other = loaderError(kLoaderErrorFatal);
+    EXPECT_EQ(loaderFailureOf(*other), LoaderFailure::Other);
+    EXPECT_EQ(env.host->messageFromAsyncLoaderError(*other), config::ProjectManager().messageFromAsyncLoaderError(other.get()));
+}
+
+}  // namespace

@@ -9,7 +9,9 @@
 #include "platform/ClassRegistry.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
+#include "foundation/ZDRLocalization.h"
 #include "screens/catalog/ArticleDetailViewCellIPad.h"
 #include "screens/catalog/ArticleDetailViewController.h"
 #include "screens/catalog/ArticleDetailViewControllerIPad.h"
@@ -345,6 +347,40 @@ TEST_F(ArticleDetailCellsTest, TheTabletDetailIsAPageOfTheSwipeShell) {
     bare->initWithArticle("13", {});
     EXPECT_FALSE(bare->preventHierarchyRebuild());
     EXPECT_EQ(bare->id(), 13u);
+}
+
+}  // namespace
+
+namespace {
+
+class ArticleDetailSearchTest : public ArticleDetailCellsTest {
+protected:
+    std::shared_ptr<ArticleDetailViewController> open(const NavigatorQuery& query) {
+        auto screen = std::make_shared<ArticleDetailViewController>();
+        EXPECT_TRUE(screen->initWithNavigatorSelector("initWithArticle:", {"12"}, query));
+        makeWindow()->setRootViewController(UINavigationController::withRoot(screen));
+        turn();
+        return screen;
+    }
+};
+
+TEST_F(ArticleDetailSearchTest, OpenedFromAListInAShopWithoutASearchTabTheDetailHasItsSearchBar) {
+    NavigatorQuery fromList{{"articleDetailSearch", Value(true)}};
+    auto screen = open(fromList);
+    ASSERT_TRUE(screen->searchEnabled());
+    ASSERT_TRUE(screen->searchBar());
+    EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->searchBar()) << "the bar heads the detail";
+    EXPECT_EQ(screen->searchBar()->placeholder(), ZDRLocalizedString("search_hint"));
+    ASSERT_TRUE(screen->searchDatasource());
+    EXPECT_EQ(screen->searchDatasource()->searchDatasourceDelegate(), screen);
+    EXPECT_EQ(screen->searchResultsTableView(), screen->searchDisplayController()->searchResultsTableView());
+
+    // Not from a list, or a shop with a search tab: no bar.
+    EXPECT_FALSE(open({})->searchBar());
+    useConfigBody(R"(<boolean name="hasTabbarSearch" value="true"/>)");
+    auto withTab = open(fromList);
+    EXPECT_FALSE(withTab->searchEnabled());
+    EXPECT_FALSE(withTab->tableView()->tableHeaderView());
 }
 
 }  // namespace

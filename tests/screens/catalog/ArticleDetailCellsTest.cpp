@@ -228,6 +228,27 @@ TEST_F(ArticleDetailCellsTest, CustomerCellDrawsLabelValueLines) {
     }
 }
 
+TEST_F(ArticleDetailCellsTest, NoDrawnTextRunsUnderTheBasketButton) {
+    auto grinder = [] { return AggregateArticle::make(3, record("Angle Grinder 125 mm", "4000003", "piece", "Ferrum Tools",
+                                                              "850 W with safety switch and a long cable")); };
+    auto check = [&](auto cell, const char* kind) {
+        cell->updateContentView(*cell->contentView());  // the basket button
+        cell->layoutIfNeeded();
+        auto button = cell->accessoryView();
+        ASSERT_TRUE(button) << kind;
+        // Every text beside the button ends 5 points before it (a glyph at its very edge was cut by it).
+        CGRect b = button->frame();
+        for (const auto& text : draw(*cell)) {
+            bool beside = text.rect.origin.y < CGRectGetMaxY(b) && CGRectGetMaxY(text.rect) > b.origin.y;
+            if (beside) {
+                EXPECT_LE(CGRectGetMaxX(text.rect), b.origin.x - 5 + 1e-9) << kind << ": " << text.text;
+            }
+        }
+    };
+    check(bound<CustomArticleDetailViewCell>(grinder()), "customer's cell");
+    check(bound<ArticleDetailViewCell>(grinder()), "plain cell");
+}
+
 TEST_F(ArticleDetailCellsTest, RebindingTheSameArticleRegistersOnce) {
     auto article = AggregateArticle::make(7, record("Drill", "1", "", "", ""));
     auto cell = std::make_shared<CountingCell>();

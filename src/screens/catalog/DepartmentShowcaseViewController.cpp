@@ -166,6 +166,7 @@ const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::zoomButt
 const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::infoButton() {
     if (!infoButton_) {
         infoButton_ = makeIconButton("icon_info.pdf", 36, &DepartmentShowcaseViewController::infoButtonTapped);
+        infoButton_->setAccessibilityLabel("info");
         overlayButton(*infoButton_, kKeepTopRight);
     }
     return infoButton_;

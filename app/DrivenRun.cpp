@@ -123,6 +123,15 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                favourites->addArticlePosition(std::make_shared<ArticlePosition>(uint32_t(*id), 1));
                                d.settle();
                            });
+    driver.registerCommand("screen", "screen CLASS  (fails unless the screen on top is of that class)",
+                           [](Driver& d, const Driver::Arguments& a) {
+                               if (a.size() != 1) throw DriverError("usage: screen CLASS");
+                               d.settle();
+                               auto top = URLNavigator::shared().topViewController();
+                               std::string shown = top ? top->className() : std::string("no screen");
+                               if (shown != a[0]) throw DriverError("the screen on top is " + shown + ", not " + a[0]);
+                               d.out() << "screen " << shown << "\n";
+                           });
     driver.registerCondition("loaded", std::function<std::string()>([] {
                                  auto window = UIWindow::keyWindow();
                                  return window ? anIndicatorTurns(*window) : std::string();

@@ -1,6 +1,8 @@
 #include "shell/AppContentActionHost.h"
+#include "foundation/ZDRLocalization.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
@@ -51,7 +53,33 @@ void AppContentActionHost::confirm(const std::string& title, const std::string& 
 
 bool AppContentActionHost::openURL(const std::string& url) { return platform::UIApplication::shared().openURL(url); }
 
+namespace {
+// Closes the composer when the user sent or cancelled; lives until then.
+class ComposerCloser : public platform::MFMailComposeViewControllerDelegate {
+public:
+    void mailComposeControllerDidFinish(platform::MFMailComposeViewController& controller, platform::ComposeResult) override {
+        auto keep = std::move(self_);  // this object lives until the call returns
+        controller.dismissViewController(true);
+    }
+    std::shared_ptr<ComposerCloser> self_;
+};
+}  // namespace
+
 void AppContentActionHost::sendEmail(const std::vector<std::string>& recipients) {
     SC_ASSERT_MAIN_THREAD();
-    if (!openURL(mailtoURL(recipients))) platform::log::write(platform::LogLevel::Warning, "content action: no mail to open");
+    // The application's own composer, over the screen on top: the system has no mail program to hand a
+    // "mailto:" address to, and the user stays in the application.
+    auto top = navigator_.topViewController();
+    if (!platform::MFMailComposeViewController::canSendMail() || !top) {
+        auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("no_email_available"), "", nullptr,
+                                                             ZDRLocalizedString("ok"));
+        alert->show();
+        return;
+    }
+    auto composer = platform::MFMailComposeViewController::make();
+    composer->setToRecipients(recipients);
+    auto closer = std::make_shared<ComposerCloser>();
+    closer->self_ = closer;
+    composer->setMailComposeDelegate(closer);
+    top->presentViewController(composer, true);
 }

@@ -144,14 +144,13 @@ void ShopNavigator::addToURLMap(platform::URLMap& map) {
             continue;
         }
         std::string className = entry.className ? entry.className : path == "tabBar" ? tabBarClass() : navBarClass();
-        // On the tablet the article URLs open the tablet's article detail, where it is registered.
-        if (className == "ArticleDetailViewController") {
-            const auto device = platform::DeviceProfile::current();
-            const std::string tabletClass = className + device.classSuffix();
-            if (device.isTablet() && platform::ClassRegistry::shared().hasClass(tabletClass)) className = tabletClass;
-        }
-        map.from(url, entry.kind, className, transition);
+        map.from(url, entry.kind, deviceClassName(className), transition);
     }
+}
+
+std::string ShopNavigator::deviceClassName(const std::string& className) {
+    const std::string variant = className + platform::DeviceProfile::current().classSuffix();
+    return platform::ClassRegistry::shared().hasClass(variant) ? variant : className;
 }
 
 std::string ShopNavigator::tabBarURLPath() { return ZDRURL::URL("tabBar"); }

@@ -44,7 +44,10 @@ public:
     // Registers the router's entries in the map, in their fixed order. A second map (the tablet's second
     // navigator) gets the same entries. The department entries hold the router weakly; once it is gone they
     // ask the router source.
+    // Every named screen is mapped to its device variant where one is registered (the name and the device's
+    // class suffix: "AccountControllerIPad" on the tablet), else to the plain class.
     virtual void addToURLMap(platform::URLMap& map);
+    static std::string deviceClassName(const std::string& className);
     // Where the map's entries find the router once the one that filled them is gone: the application's router
     // of the moment (the delegate installs it at launch and removes it at termination).
     static void setRouterSource(std::function<std::shared_ptr<ShopNavigator>()> source);

@@ -13,6 +13,7 @@
 #include "platform/Bundle.h"
 #include "platform/xmlbinding/XmlBinding.h"
 #include "platform/ClassRegistry.h"
+#include "platform/DeviceProfile.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapText.h"
 #include "platform/ui/UIViewController.h"
@@ -103,6 +104,32 @@ TEST_F(StartupTest, EveryScreenOfTheRoutersMapResolvesToAController) {
     EXPECT_GE(checked.size(), 6u);
     // Not a failure, so that a screen and this table need not land together: a note to shorten the table.
     for (const auto& name : arrived) RecordProperty("registered_now_" + name, "remove it from kScreensToCome");
+}
+
+TEST_F(StartupTest, OnTheTabletEveryRouteWithATabletClassOpensIt) {
+    registerApplicationClasses();
+    auto& registry = platform::ClassRegistry::shared();
+    auto mapped = [](const platform::DeviceProfile& profile) {
+        platform::DeviceProfile::setCurrent(profile);
+        platform::URLMap map;
+        std::make_shared<ShopNavigator>()->addToURLMap(map);
+        platform::DeviceProfile::resetCurrent();
+        return map.entries();
+    };
+    std::set<std::string> tabletScreens;
+    for (const auto& entry : mapped(platform::DeviceProfile::tablet())) {
+        if (entry.className.empty()) continue;
+        EXPECT_FALSE(registry.hasClass(entry.className + "IPad"))
+            << entry.pattern << " opens " << entry.className << " though the tablet has its own class";
+        if (entry.className.size() > 4 && entry.className.ends_with("IPad")) tabletScreens.insert(entry.className);
+    }
+    for (const char* screen : {"AccountControllerIPad", "AccountModifyControllerIPad", "AccountListDetailControllerIPad",
+                               "ArticleDetailViewControllerIPad", "BasketViewControllerIPad", "PageViewControllerIPad",
+                               "SearchViewControllerIPad", "DepartmentTableControllerIPad"})
+        EXPECT_TRUE(tabletScreens.count(screen)) << screen;
+    // The phone opens the plain classes.
+    for (const auto& entry : mapped(platform::DeviceProfile::phone()))
+        EXPECT_FALSE(entry.className.ends_with("IPad")) << entry.pattern;
 }
 
 // A customer hook whose details object shows that the fault reader asked it.

@@ -14,6 +14,7 @@
 #include "config/ProjectManager.h"
 #include "config/ViewHost.h"
 #include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/UserLists.h"
@@ -25,7 +26,9 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Locale.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/StandIns.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UISegmentedControl.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
@@ -180,6 +183,31 @@ TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndR
     RunLoop::runUntil([&] { return answer >= 0; });
     EXPECT_EQ(answer, 1);
     EXPECT_TRUE(actions->openURL("tel:0800"));
+
+    // "E-mail" on a content page: the application's composer over the screen on top, addressed; nothing is
+    // handed to the system.
+    auto composing = [&]() -> std::shared_ptr<MFMailComposeViewController> {
+        for (auto c = app->navigator().topViewController(); c; c = c->parentViewController())
+            if (auto composer = std::dynamic_pointer_cast<MFMailComposeViewController>(c)) return composer;
+        return nullptr;
+    };
+    UIApplication::shared().clearOpenedURLs();
+    actions->sendEmail({"info@demo-shop.example"});
+    auto composer = composing();
+    ASSERT_TRUE(composer) << "the composer is on top";
+    EXPECT_EQ(composer->mail().toRecipients, std::vector<std::string>{"info@demo-shop.example"});
+    EXPECT_TRUE(UIApplication::shared().openedURLs().empty());
+    composer->finishWithResult(ComposeResult::Cancelled);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !composing(); }, std::chrono::seconds(5))) << "cancelled: it goes";
+    // No mail account: the user is told, nothing composed.
+    MailComposer::setCanSendMail(false);
+    actions->sendEmail({"info@demo-shop.example"});
+    MailComposer::setCanSendMail(true);
+    EXPECT_FALSE(composing());
+    alerts = UIAlertBase::shownAlerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back()->title(), ZDRLocalizedString("no_email_available"));
+    EXPECT_TRUE(alerts.back()->pressButton(0));
 
     // The tablet navigation bar's fly-to end points reach the delegate.
     auto bar = ZDRNavigationBar::make();

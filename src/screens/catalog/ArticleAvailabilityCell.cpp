@@ -1,4 +1,5 @@
 #include "screens/catalog/ArticleAvailabilityCell.h"
+#include <algorithm>
 #include <cmath>
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
@@ -7,6 +8,7 @@
 #include "platform/LoopDelivery.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/TextMeasurer.h"
 #include "screens/catalog/WarehouseStockCell.h"
 #include "screens/common/ArticleDetailLook.h"
 
@@ -106,8 +108,12 @@ void ArticleAvailabilityCell::updatedStock(const RecordPtr<RStock>& stock, Aggre
 void ArticleAvailabilityCell::layoutSubviews() {
     UITableViewCell::layoutSubviews();
     CGRect bounds = contentView()->bounds();
+    // The name takes what its text needs (at most the row less a margin each side), the status the rest: a half
+    // each cut a longer word ("Verfügbarkeit") while the status beside it had room to spare.
     double half = std::floor(bounds.size.width / 2);
-    nameLabel_->setFrame(CGRectInset(CGRectMake(bounds.origin.x, bounds.origin.y, half, bounds.size.height), 5, 8));
+    double needed = std::ceil(sizeWithFont(nameLabel_->text(), nameLabel_->font()).width) + 10;
+    double nameWidth = std::min(std::max(half, needed), std::max(0.0, bounds.size.width - 10));
+    nameLabel_->setFrame(CGRectInset(CGRectMake(bounds.origin.x, bounds.origin.y, nameWidth, bounds.size.height), 5, 8));
     statusLabel_->setFrame(CGRectInset(
-        CGRectMake(bounds.origin.x + half, bounds.origin.y, bounds.size.width - half, bounds.size.height), 5, 8));
+        CGRectMake(bounds.origin.x + nameWidth, bounds.origin.y, std::max(10.0, bounds.size.width - nameWidth), bounds.size.height), 5, 8));
 }

@@ -18,7 +18,9 @@ ArticleAvailabilityOverviewCell::ArticleAvailabilityOverviewCell(const CGRect& f
     auto font = detaillook::fontOr(detaillook::kCatalog, "articleDetailFontBold",
                                    UIFont::boldSystemFontOfSize(UIFont::kLabelFontSize));
     warehouseLabel_ = std::make_shared<UILabel>();
-    warehouseLabel_->setText(ZDRLocalizedString("article_always_available"));
+    // The label names the figure beside it (the total of all warehouses), as the phone's availability row does:
+    // "always available" beside a total of 0 told the user the opposite of the figure.
+    warehouseLabel_->setText(ZDRLocalizedString("availability"));
     warehouseLabel_->setTextAlignment(NSTextAlignment::Left);
     warehouseLabel_->setTextColor(UIColor::blackColor());
     stockLabel_ = std::make_shared<UILabel>();

@@ -12,7 +12,7 @@
 class ArticleAvailabilityViewControllerIPad;
 class RStock;
 
-// The tablet article detail's availability box: a fixed label on the left and, on the right, the article's
+// The tablet article detail's availability box: the label "availability" on the left and, on the right, the article's
 // stock over all warehouses in an availability colour: the figure itself ("deliveryColor_0", or
 // "deliveryColor_3" for 0), the localised "yes" for an always-available entry, the localised
 // "article_unavailable" ("deliveryColor_3") without a figure. Nothing shows until the stock record is there.

@@ -1,4 +1,5 @@
 #include "screens/catalog/ArticleDetailViewCell.h"
+#include <algorithm>
 #include <array>
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
@@ -70,7 +71,7 @@ void ArticleDetailViewCell::drawBackground(CGContext& context, const CGRect& bou
 }
 
 void ArticleDetailViewCell::drawNameAndLines(CGContext& context, const RArticle& record, const CGRect& bounds, double x,
-                                             double nameTop, double nameWidth, NSLineBreakMode nameMode) {
+                                             double nameTop, double nameWidth, NSLineBreakMode nameMode) const {
     double Y = bounds.size.height / 2;
     if (!record.name().empty()) {
         auto title = detailcell::titleFont();
@@ -81,7 +82,7 @@ void ArticleDetailViewCell::drawNameAndLines(CGContext& context, const RArticle&
     }
     double L = detailcell::textFont()->lineHeight();
     Y -= fieldCount(record) * (L + verticalLabelSpace()) / 2;
-    drawTextLines(context, record, x, Y, bounds.size.width - (x + 20 + buttonSize().width));
+    drawTextLines(context, record, x, Y, std::max(0.0, textRightEdge(bounds, 20) - x));
 }
 
 void ArticleDetailViewCell::placeAccessory() {

@@ -37,9 +37,10 @@ protected:
     // line height), in dark grey with the detail font.
     static void drawTextLines(platform::CGContext& context, const RArticle& article, double x, double y, double width);
     // The name at (x, nameTop) within the width (two title lines at most; truncated or word-wrapped), then the
-    // text lines centred on the cell's middle pushed down by half the name's height and 10.
-    static void drawNameAndLines(platform::CGContext& context, const RArticle& article, const platform::CGRect& bounds,
-                                 double x, double nameTop, double nameWidth, platform::NSLineBreakMode nameMode);
+    // text lines centred on the cell's middle pushed down by half the name's height and 10, ending left of the
+    // basket button.
+    void drawNameAndLines(platform::CGContext& context, const RArticle& article, const platform::CGRect& bounds,
+                          double x, double nameTop, double nameWidth, platform::NSLineBreakMode nameMode) const;
     // The number of non-empty fields among number, unit, supplier and description.
     static int fieldCount(const RArticle& article);
     // Places the basket button at the bottom right of the content view.

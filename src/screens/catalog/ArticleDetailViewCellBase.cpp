@@ -1,4 +1,5 @@
 #include "screens/catalog/ArticleDetailViewCellBase.h"
+#include <algorithm>
 #include <cmath>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRIdent.h"
@@ -93,6 +94,14 @@ std::shared_ptr<ZDRPickerButton> ArticleDetailViewCellBase::pickerButton() {
     auto made = ZDRPickerButton::make(pickerButtonFrame());
     made->setAggregateObject(article());
     return installPickerButton(made);
+}
+
+double ArticleDetailViewCellBase::textRightEdge(const CGRect& bounds, double margin) const {
+    double fallback = bounds.size.width - margin - buttonSize().width;
+    auto accessory = accessoryView();
+    if (!accessory || accessory->isHidden() || accessory->frame().size.width <= 0) return fallback;
+    double left = accessory->frame().origin.x - 5;
+    return left > 0 ? std::min(left, fallback) : fallback;
 }
 
 CGRect ArticleDetailViewCellBase::pickerButtonFrame() {

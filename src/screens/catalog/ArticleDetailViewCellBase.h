@@ -85,6 +85,9 @@ protected:
     bool zoomQuery(platform::NavigatorQuery& query) const;
     // The basket's quantity of the article, 0 without a basket or an article.
     int32_t currentBasketQuantity() const;
+    // Where the drawn texts end: 5 points left of the basket button where it is placed, else the cell's width
+    // less the margin and the button's width (the button is laid over the drawing, so no text may run under it).
+    double textRightEdge(const platform::CGRect& bounds, double margin) const;
 
 private:
     void subscribe(const std::shared_ptr<AggregateArticle>& article);

@@ -105,6 +105,9 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
     keep(article_->addArticleListener(self));
     article_->articleDetail();  // starts the load
     setTitle(ZDRLocalizedString("article_details"));
+    auto fromList = query.find("articleDetailSearch");
+    searchEnabled_ = fromList != query.end() && fromList->second.toBool() &&
+                     !detaillook::flag(detaillook::kShop, "hasTabbarSearch");
     if (auto modal = query.find("modal"); modal != query.end() && modal->second.toBool()) {
         modal_ = true;
         std::weak_ptr<ArticleDetailViewController> weak = self;
@@ -201,6 +204,34 @@ void ArticleDetailViewController::viewDidLoad() {
     table_->setRowHeight(detaillook::numberOr(detaillook::kShop, "defaultRowHeight", float(table_->rowHeight())));
     table_->setBackgroundView(std::make_shared<config::BackgroundView>(view()->bounds(), "articleDetail"));
     if (auto color = detaillook::colorIfPresent(detaillook::kCatalog, "groupedSeparatorColor")) table_->setSeparatorColor(color);
+    if (searchEnabled_) installSearch();
+}
+
+void ArticleDetailViewController::installSearch() {
+    // The bar heads the table; the search display lays its results over the detail while the bar has text, and
+    // the search data source (the customer's where there is one) searches and opens the hits.
+    if (!searchBar_) {
+        searchBar_ = std::make_shared<UISearchBar>(CGRectMake(0, 0, view()->bounds().size.width, 44));
+        // Colours the shop leaves out stay the bar's own (never the absent colour's green).
+        if (auto clear = detaillook::colorIfPresent(detaillook::kShop, "clear")) searchBar_->setBackgroundColor(clear);
+        if (auto tint = detaillook::colorIfPresent(detaillook::kShop, "searchTint")) searchBar_->setTintColor(tint);
+        searchBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        searchBar_->setPlaceholder(ZDRLocalizedString("search_hint"));
+        searchDisplay_ = UISearchDisplayController::make(searchBar_, selfPtr());
+        auto source = std::dynamic_pointer_cast<SearchDatasource>(ClassRegistry::shared().createOverridden("SearchDatasource"));
+        if (!source) source = std::make_shared<SearchDatasource>();
+        source->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(selfPtr()));
+        searchSource_ = source;
+        searchBar_->setDelegate(source);
+        searchDisplay_->setDelegate(source);
+        searchDisplay_->setSearchResultsDataSource(source);
+        searchDisplay_->setSearchResultsDelegate(source);
+    }
+    table_->setTableHeaderView(searchBar_);
+}
+
+std::shared_ptr<UITableView> ArticleDetailViewController::searchResultsTableView() {
+    return searchDisplay_ ? searchDisplay_->searchResultsTableView() : nullptr;
 }
 
 void ArticleDetailViewController::viewWillAppear(bool animated) {

@@ -8,6 +8,8 @@
 #include "model/AggregateListeners.h"
 #include "model/FavoriteList.h"
 #include "model/User.h"
+#include "platform/ui/UISearchBar.h"
+#include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIWebView.h"
 #include "screens/catalog/ActionMenuController.h"
@@ -15,6 +17,7 @@
 #include "screens/catalog/PriceViewCell.h"
 #include "screens/common/SaveListPickerRollController.h"
 #include "toolkit/ScreenViewController.h"
+#include "toolkit/SearchDatasource.h"
 
 class AggregateArticle;
 class ArticleDetailViewCellBase;
@@ -48,7 +51,8 @@ class ArticleDetailViewController : public ScreenViewController,
                                     public FavoriteListListener,
                                     public PriceViewCellDelegate,
                                     public ActionMenuDelegate,
-                                    public SaveListPickerPopupDelegate {
+                                    public SaveListPickerPopupDelegate,
+                                    public SearchDatasourceDelegate {
 public:
     // The header rows of the table for the three flags.
     enum class HeaderRow { Name, Top, Price, Availability };
@@ -110,6 +114,14 @@ public:
     // Reloads when the article, its price and its stock have all loaded.
     void refresh();
 
+    // The in-screen search: on for an article opened from a list ("articleDetailSearch") in a shop without a
+    // search tab ("hasTabbarSearch" off). Its bar heads the table; hits open over the detail as from a list.
+    bool searchEnabled() const { return searchEnabled_; }
+    const std::shared_ptr<platform::UISearchBar>& searchBar() const { return searchBar_; }
+    const std::shared_ptr<platform::UISearchDisplayController>& searchDisplayController() const { return searchDisplay_; }
+    const std::shared_ptr<SearchDatasource>& searchDatasource() const { return searchSource_; }
+    std::shared_ptr<platform::UITableView> searchResultsTableView() override;
+
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -154,6 +166,7 @@ public:
 protected:
     // The shown row of section 0 or the price section at the path; none for a cell-group row.
     std::optional<HeaderRow> headerRowAt(const platform::NSIndexPath& path) const;
+    void installSearch();
     std::shared_ptr<platform::UITableViewCell> headerCell(HeaderRow row, platform::UITableView& table,
                                                           const platform::NSIndexPath& path);
     void updateShowPriceItemCell();
@@ -171,6 +184,10 @@ private:
     std::shared_ptr<platform::UIButton> grayOverlay_;
     std::map<const RCell*, double> heightForCellView_;
     std::map<const RCell*, platform::NSIndexPath> indexPathForCellView_;
+    bool searchEnabled_ = false;
+    std::shared_ptr<platform::UISearchBar> searchBar_;
+    std::shared_ptr<platform::UISearchDisplayController> searchDisplay_;
+    std::shared_ptr<SearchDatasource> searchSource_;
     bool modal_ = false;
     bool showPriceItemCell_ = false;
     bool favorite_ = false;

@@ -184,6 +184,8 @@ std::shared_ptr<UITableViewCell> ArticleDetailViewControllerIPad::cellForRowAtIn
     if (!view) return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, identifier);
     if (auto html = std::dynamic_pointer_cast<HtmlCell>(view))
         html->setDelegate(std::dynamic_pointer_cast<UIWebViewDelegate>(selfPtr()));
+    // A picture that arrives tells the screen the height it needs.
+    view->setCellViewDelegate(std::dynamic_pointer_cast<CellViewDelegate>(selfPtr()));
     view->setUserInteractionEnabled(record->action() != nullptr);
     bool last = path.row == numberOfRowsInSection(table, path.section) - 1;
     view->setBackgroundView(last ? nullptr : std::make_shared<ArticleDetailSeparatorBackground>(view->frame()));
@@ -199,6 +201,12 @@ std::optional<double> ArticleDetailViewControllerIPad::heightForRowAtIndexPath(U
     auto record = rowCell(path);
     auto view = record ? cache_.cellViewForCell(record, path, table, record->className()) : nullptr;
     return view ? view->heightForCellWidth(width) : table.rowHeight();
+}
+
+void ArticleDetailViewControllerIPad::updateHeightForCell(double height, const RCell& cell) {
+    ArticleDetailViewController::updateHeightForCell(height, cell);
+    // The rows' heights are their views' own: asked again.
+    if (tableView()) tableView()->reloadData();
 }
 
 std::optional<NSIndexPath> ArticleDetailViewControllerIPad::willSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {

@@ -76,6 +76,7 @@ public:
     void didSelectRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
     void willDisplayCell(platform::UITableView& table, platform::UITableViewCell& cell,
                          const platform::NSIndexPath& path) override;
+    void updateHeightForCell(double height, const RCell& cell) override;
 
     std::string className() const override { return "ArticleDetailViewControllerIPad"; }
 

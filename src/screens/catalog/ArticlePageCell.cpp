@@ -110,7 +110,11 @@ void ArticlePageCell::refreshImageFromArticleDetail(const RecordPtr<RArticleDeta
     imageView_->setImage(nullptr);
     if (!detail) return;
     auto ids = AggregateArticle::imageIdsOf(*detail);
-    if (ids.empty()) return;
+    if (ids.empty()) {
+        // Nothing to wait for: the page shows its texts without a picture.
+        loadingIndicator_->stopAnimating();
+        return;
+    }
     auto size = sharedPictureSize();
     articleImage_ = AggregateImage::make(ids.front(), float(size.width), float(size.height));
     auto self = std::dynamic_pointer_cast<ArticlePageCell>(shared_from_this());
@@ -135,6 +139,11 @@ void ArticlePageCell::updatedArticleDetail(const RecordPtr<RArticleDetail>& deta
 
 void ArticlePageCell::updatedImage(const RecordPtr<RImage>&, AggregateObject& aggregate) {
     if (&aggregate == articleImage_.get()) updateReceiverImage();
+}
+
+void ArticlePageCell::loadImageError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+    // A picture that cannot come: the page stops waiting for it.
+    if (&aggregate == articleImage_.get()) loadingIndicator_->stopAnimating();
 }
 
 void ArticlePageCell::pageTapped() {

@@ -12,8 +12,9 @@ class AggregateImage;
 
 // One page of the department showcase: the article's first picture (aspect fit, over all but the bottom 50
 // points), and its name, number and description over the picture's lower part in black with a white glow. A
-// spinner turns until the picture is there. Every page asks for its picture at the size of the first page made
-// (kept for all pages of the process). A double tap opens the article's zoomable picture.
+// spinner turns until the picture is there, or until it is plain that none comes (a detail without pictures, a
+// failed load). Every page asks for its picture at the size of the first page made (kept for all pages of the
+// process). A double tap opens the article's zoomable picture.
 //
 // The page is one of its article's article and detail listeners and of its picture's image listeners while it
 // shows them (kept handles, ended when another article comes or the page is reused). Main thread only.
@@ -41,6 +42,7 @@ public:
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
     void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
+    void loadImageError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
 
     void touchesEnded(const platform::UITouchSet& touches, const platform::UIEvent* event) override;
     void layoutSubviews() override;

@@ -44,6 +44,8 @@ long CellFactoryIPad::numberOfRowsInCell(const RCell& cell) {
     switch (cell.cellType()) {
     case RCell::kTextCell: return TextCellIPad::numberOfRowsInCell(cell);
     case RCell::kKeyValueCell: return KeyValueCellIPad::numberOfRowsInCell(cell);
+    case RCell::kHtmlCell:
+    case RCell::kImageCell: return 1;
     default: return 0;
     }
 }
@@ -51,7 +53,9 @@ long CellFactoryIPad::numberOfRowsInCell(const RCell& cell) {
 RCellPtr CellFactoryIPad::cellForRow(long row, const RCellPtr& cell) {
     if (!cell) return nullptr;
     switch (cell->cellType()) {
-    case RCell::kTextCell: return row == 0 ? cell : nullptr;
+    case RCell::kTextCell:
+    case RCell::kHtmlCell:
+    case RCell::kImageCell: return row == 0 ? cell : nullptr;
     case RCell::kKeyValueCell: return KeyValueCellIPad::cellForRow(row, cell);
     default: return nullptr;
     }
@@ -61,6 +65,9 @@ std::string CellFactoryIPad::titleForCell(const RCell& cell) {
     switch (cell.cellType()) {
     case RCell::kTextCell: return TextCellIPad::titleForCell(cell);
     case RCell::kKeyValueCell: return KeyValueCellIPad::titleForCell(cell);
+    // A document or a picture has no title of its own: its section goes without a header text.
+    case RCell::kHtmlCell:
+    case RCell::kImageCell: return "";
     default: return "unknown cell class";
     }
 }

@@ -1,4 +1,5 @@
 #include "screens/catalog/CustomArticleDetailViewCell.h"
+#include <algorithm>
 #include <array>
 #include <utility>
 #include "foundation/ZDRLocalization.h"
@@ -13,7 +14,7 @@ using namespace platform;
 void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRect& bounds, uint32_t, bool) {
     auto bound = article();
     if (!bound) return;
-    double W = bounds.size.width, H = bounds.size.height;
+    double H = bounds.size.height;
     auto value = UIFont::systemFontOfSize(11);
     auto label = UIFont::boldSystemFontOfSize(11);
     CGSize icon = iconSize();
@@ -32,7 +33,7 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
     auto record = bound->article();
     if (!record) return;
     setAccessibilityLabel(record->name());
-    double X = icon.width + 10, V = X + kLabelWidth, valueWidth = W - (V + 10 + buttonSize().width);
+    double X = icon.width + 10, V = X + kLabelWidth, valueWidth = std::max(0.0, textRightEdge(bounds, 10) - V);
     double L = value->lineHeight(), S = verticalLabelSpace();
     std::array<std::pair<const char*, const std::string*>, 4> lines{{{"article_nr", &record->number()},
                                                                      {"article_unit", &record->unit()},

@@ -4,6 +4,7 @@
 #include "model/AggregateDepartment.h"
 #include "model/RArticleDetail.h"
 #include "model/RDepartment.h"
+#include "model/RAction.h"
 #include "model/RPage.h"
 #include "platform/ThreadChecker.h"
 #include "screens/catalog/DepartmentScreenQuery.h"
@@ -165,6 +166,7 @@ const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::zoomButt
 const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::infoButton() {
     if (!infoButton_) {
         infoButton_ = makeIconButton("icon_info.pdf", 36, &DepartmentShowcaseViewController::infoButtonTapped);
+        infoButton_->setAccessibilityLabel("info");
         overlayButton(*infoButton_, kKeepTopRight);
     }
     return infoButton_;
@@ -338,12 +340,30 @@ void DepartmentShowcaseViewController::updateOverlayForArticle(AggregateArticle&
 
 // ---- Buttons
 
-std::shared_ptr<platform::Object> DepartmentShowcaseViewController::detailCell(size_t index) const {
+RPagePtr DepartmentShowcaseViewController::detailPage(size_t index) const {
     auto detail = currentArticle_ ? currentArticle_->articleDetail() : nullptr;
     if (!detail || detail->cellGroups().empty() || !detail->cellGroups().front()) return nullptr;
-    const auto& cells = detail->cellGroups().front()->cells();
+    const auto& group = detail->cellGroups().front();
+    const auto& cells = group->cells();
     if (index >= cells.size() || !cells[index]) return nullptr;
-    return std::const_pointer_cast<RCell>(cells[index]);
+    const auto& cell = cells[index];
+    // The content page shows pages, not cells: a cell that leads to a page opens that page; any other cell is
+    // shown as a page of its own, under its key or title (the group's name when it has neither).
+    if (auto action = std::dynamic_pointer_cast<const RPageAction>(cell->action()); action && action->page())
+        return action->page();
+    std::optional<std::string> title = group->name();
+    if (auto kv = std::dynamic_pointer_cast<const RKeyValueCell>(cell); kv && !kv->key().empty()) title = kv->key();
+    if (auto text = std::dynamic_pointer_cast<const RTextCell>(cell); text && text->title() && !text->title()->empty())
+        title = text->title();
+    return std::make_shared<RCellPage>(std::nullopt, title,
+                                       std::vector<RCellGroupPtr>{std::make_shared<RCellGroup>(std::nullopt, std::nullopt,
+                                                                                               std::vector<RCellPtr>{cell})});
+}
+
+void DepartmentShowcaseViewController::openDetailPage(size_t index) {
+    auto router = showcaseRouter();
+    auto page = detailPage(index);
+    if (router && page) router->openArticleDetailPage(currentArticle_, std::const_pointer_cast<RPage>(page), "");
 }
 
 void DepartmentShowcaseViewController::zoomButtonTapped() {
@@ -352,15 +372,9 @@ void DepartmentShowcaseViewController::zoomButtonTapped() {
     if (router && routed) router->openArticleZoomifyImage(routed, "");
 }
 
-void DepartmentShowcaseViewController::infoButtonTapped() {
-    auto router = showcaseRouter();
-    if (auto cell = detailCell(0); router && cell) router->openArticleDetailPage(currentArticle_, cell, "");
-}
+void DepartmentShowcaseViewController::infoButtonTapped() { openDetailPage(0); }
 
-void DepartmentShowcaseViewController::handleButtonTapped() {
-    auto router = showcaseRouter();
-    if (auto cell = detailCell(1); router && cell) router->openArticleDetailPage(currentArticle_, cell, "");
-}
+void DepartmentShowcaseViewController::handleButtonTapped() { openDetailPage(1); }
 
 void DepartmentShowcaseViewController::colorButtonTapped() {
     hideScrollIndicators();

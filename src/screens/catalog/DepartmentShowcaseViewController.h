@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "model/AggregateListeners.h"
+#include "model/RPage.h"
 #include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRGridView.h"
 #include "toolkit/ZDRIconButton.h"
@@ -100,11 +101,14 @@ public:
     void viewDidLoad() override;
     void viewDidUnload() override;
 
+    // The page the info (index 0) or handle (index 1) button opens for the current article's first cell group's
+    // cell at the index: the page the cell leads to, else a page holding the cell; none without such a cell.
+    RPagePtr detailPage(size_t index) const;
+
 private:
     std::shared_ptr<ZDRIconButton> makeIconButton(const char* pdf, double iconSize, void (DepartmentShowcaseViewController::*action)());
     void setCurrentArticle(std::shared_ptr<AggregateArticle> article);
-    // The current article's first cell group's cell at the index, when there is one.
-    std::shared_ptr<platform::Object> detailCell(size_t index) const;
+    void openDetailPage(size_t index);
 
     std::shared_ptr<AggregateDepartment> department_;
     std::vector<uint32_t> articleIds_;

@@ -1,4 +1,5 @@
 #include "screens/catalog/HtmlCell.h"
+#include <algorithm>
 #include <map>
 #include "platform/ThreadChecker.h"
 #include "screens/common/ContentLinkPolicy.h"
@@ -65,9 +66,13 @@ void HtmlCell::setCell(RCellPtr cell) {
     setNeedsLayout();
 }
 
-void HtmlCell::layoutCellForWidth(double) {
+void HtmlCell::layoutCellForWidth(double width) {
     if (!webView_->delegate()) webView_->setDelegate(std::dynamic_pointer_cast<UIWebViewDelegate>(shared_from_this()));
     auto html = std::dynamic_pointer_cast<const RHtmlCell>(cell());
+    // The tablet's lists ask the view for its height at their width: the document's once loaded, a standard
+    // row (with the indicator) until then.
+    heightForCurrentLayout_ = isLoaded() && width > 0 ? std::max(kStandardRowHeight, sizeAtWidth(width).height)
+                                                      : kStandardRowHeight;
     if (!html || isLoaded() || loading_) return;
     loading_ = true;
     loadingCell_ = html;
@@ -94,8 +99,9 @@ void HtmlCell::webViewDidFinishLoad(UIWebView& view) {
     if (auto delegate = delegate_.lock()) delegate->webViewDidFinishLoad(view);
 }
 
-CGSize HtmlCell::webViewSize() {
-    double width = contentView()->bounds().size.width;
+CGSize HtmlCell::webViewSize() { return sizeAtWidth(contentView()->bounds().size.width); }
+
+CGSize HtmlCell::sizeAtWidth(double width) {
     if (width != measuredWidth_) {
         CGRect former = webView_->frame();
         webView_->setFrame(CGRectMake(former.origin.x, former.origin.y, width, 1));

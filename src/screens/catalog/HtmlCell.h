@@ -27,6 +27,8 @@ public:
     bool isLoading() const { return loading_; }
     // The document's size at the content width (measured again only when that width changed).
     platform::CGSize webViewSize();
+    // The document's size at a width (measured again only when the width changed).
+    platform::CGSize sizeAtWidth(double width);
     double cellHeight() { return webViewSize().height; }
     // The height of the view that finished the model cell, else the table's row height.
     static double cellHeight(const RCell& cell, const platform::UITableView& table);
@@ -43,6 +45,7 @@ public:
     std::string className() const override { return "HtmlCell"; }
 
 private:
+    static constexpr double kStandardRowHeight = 44;
     void forget();
 
     std::shared_ptr<platform::UIWebView> webView_;

@@ -67,6 +67,9 @@ void ImageCell::updateImage() {
 }
 
 void ImageCell::layoutCellForWidth(double) {
+    // The tablet's lists ask the view for its height: the picture's and 10, a standard row until it is there.
+    auto image = picture_->image();
+    heightForCurrentLayout_ = image ? std::max(44.0, image->size().height + 10) : 44;
     CGRect content = contentView()->bounds();
     CGSize size = imageSize();
     picture_->setFrame(CGRectIntegral(CGRectMake((content.size.width - size.width) / 2,

@@ -66,11 +66,9 @@ int KeyValueCell::numberOfLinesWithString(const std::string& text) {
 
 CGSize KeyValueCell::sizeForAttributedString(const HTMLAttributedText& text, double width) {
     if (text.empty()) return CGSizeMake(0, 0);
-    auto font = valueFont();
-    CGSize size = text.layout(font, width, NSTextAlignment::Right).size;
-    double limit = font->lineHeight() * numberOfLinesWithString(text.plainText());
-    size.height = std::min(size.height, limit);
-    return size;
+    // Every wrapped line counts: a paragraph longer than the width takes as many lines as it wraps to, so no
+    // value is clipped.
+    return text.layout(valueFont(), width, NSTextAlignment::Right).size;
 }
 
 double KeyValueCell::cellHeight(const RCell& cell, const UITableView& table) {

@@ -25,7 +25,7 @@ public:
     static platform::HTMLAttributedText attributedString(const std::string& html);
     // The lines of a text separated by line terminators; 0 for the empty text.
     static int numberOfLinesWithString(const std::string& text);
-    // The value's size for the width, at most as many value-font lines high as its plain text has lines.
+    // The value's size for the width, every wrapped line counted.
     static platform::CGSize sizeForAttributedString(const platform::HTMLAttributedText& text, double width);
     // The row height of a model cell in the table.
     static double cellHeight(const RCell& cell, const platform::UITableView& table);

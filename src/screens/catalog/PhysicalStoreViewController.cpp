@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "config/BackgroundView.h"
 #include "foundation/ZDRLocalization.h"
+#include "foundation/ZDRStringAdditions.h"
 #include "model/RAction.h"
 #include "model/RPhysicalStore.h"
 #include "platform/ThreadChecker.h"
@@ -21,6 +22,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 
 using namespace platform;
@@ -70,6 +72,17 @@ void PhysicalStoreViewController::initWithStylePage(UITableViewStyle style, cons
 
 long PhysicalStoreViewController::mapSection() const { return cellPage_ ? long(cellPage_->cellGroups().size()) : 0; }
 
+std::optional<std::string> PhysicalStoreViewController::directionsURL() const {
+    auto config = ListShopConfig::get();
+    std::string pattern = config ? config->getString(config::kScopeInfo, "driveInstructionsURL") : std::string();
+    if (!store_ || store_->address().empty()) return std::nullopt;
+    if (!pattern.starts_with("https://") && !pattern.starts_with("http://")) return std::nullopt;
+    // The address goes in as one escaped component, so it can add no parameter of its own.
+    auto at = pattern.find("%@");
+    if (at != std::string::npos) pattern.replace(at, 2, ZDRAdditions::urlEncodedString(store_->address()));
+    return pattern;
+}
+
 void PhysicalStoreViewController::loadView() {
     SC_ASSERT_MAIN_THREAD();
     UIViewController::loadView();
@@ -97,11 +110,14 @@ bool PhysicalStoreViewController::shouldAutorotateToInterfaceOrientation(UIInter
     return orientation == UIInterfaceOrientation::Portrait;
 }
 
-long PhysicalStoreViewController::numberOfSectionsInTableView(UITableView&) { return mapSection() + 2; }
+long PhysicalStoreViewController::numberOfSectionsInTableView(UITableView&) {
+    // The directions row only where a page can show them: nothing in the application finds a way by itself.
+    return mapSection() + (directionsURL() ? 2 : 1);
+}
 
-long PhysicalStoreViewController::numberOfRowsInSection(UITableView&, long section) {
-    if (section < 0) return 0;
-    if (section >= mapSection()) return section <= instructionsSection() ? 1 : 0;
+long PhysicalStoreViewController::numberOfRowsInSection(UITableView& table, long section) {
+    if (section < 0 || section >= numberOfSectionsInTableView(table)) return 0;
+    if (section >= mapSection()) return 1;
     return long(cellPage_->cellGroups()[size_t(section)]->cells().size());
 }
 
@@ -165,8 +181,11 @@ void PhysicalStoreViewController::didSelectRowAtIndexPath(UITableView& table, co
         auto router = delegate ? delegate->shopNavigator() : nullptr;
         if (router && store_) router->openPhysicalStoreMap(AggregateRoutes::store(store_), "", true);
     } else if (path.section == instructionsSection()) {
-        if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
-        URLNavigator::shared().openURL(ZDRURL::URL("drive/instructions"), true);
+        if (auto directions = directionsURL()) {
+            if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
+            URLNavigator::shared().openURLAction(
+                URLAction(ZDRURL::URL("url"), true).applyQuery({{"url", Value(*directions)}}));
+        }
     }
     table.deselectRowAtIndexPath(path, true);
 }

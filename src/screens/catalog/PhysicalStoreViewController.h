@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include "model/RPage.h"
 #include "platform/ui/UITableView.h"
@@ -9,10 +10,10 @@
 class RPhysicalStore;
 
 // A physical store's page: a grouped table of the store's content page (its cell groups, made by the catalogue's
-// CellFactory as the content pages show them) followed by two fixed rows, the store on the location map and the
-// driving instructions. Opened with a navigator query: "store" (the router's store object) gives the store and
-// its page; without it the query's "page". A page that is not a cell page is ignored, so such a store shows the
-// two fixed rows only. HTML cells load as server content (ContentLinkPolicy). Portrait only. Main thread only.
+// CellFactory as the content pages show them) followed by the fixed rows: the store on the location map and,
+// where the shop names a web page of directions, the driving instructions. Opened with a navigator query: "store"
+// (the router's store object) gives the store and its page; without it the query's "page". A page that is not a
+// cell page is ignored, so such a store shows the fixed rows only. HTML cells load as server content (ContentLinkPolicy). Portrait only. Main thread only.
 class PhysicalStoreViewController : public ScreenViewController,
                                    public platform::UITableViewDataSource,
                                    public platform::UITableViewDelegate,
@@ -29,9 +30,13 @@ public:
     const std::shared_ptr<const RPhysicalStore>& store() const { return store_; }
     const std::shared_ptr<const RCellPage>& cellPage() const { return cellPage_; }
     const std::shared_ptr<platform::UITableView>& tableView() const { return table_; }
-    // The sections of the two fixed rows.
+    // The sections of the fixed rows.
     long mapSection() const;
     long instructionsSection() const { return mapSection() + 1; }
+    // The web page of directions to the store: the info scope's "driveInstructionsURL" (a web address, "%@"
+    // standing for the store's address, escaped); none without it or without an address, and then the
+    // directions row is left out.
+    std::optional<std::string> directionsURL() const;
 
     void loadView() override;
     void viewDidLoad() override;

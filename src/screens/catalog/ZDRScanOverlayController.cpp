@@ -17,6 +17,7 @@
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/common/ZDRSinglePicker.h"
@@ -176,12 +177,9 @@ void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameR
 }
 
 size_t ZDRScanOverlayController::totalRows() {
-    if (!resultsTableView_ || !searchDatasource_) return 0;
-    auto& table = *resultsTableView_;
-    size_t rows = 0;
-    long sections = searchDatasource_->numberOfSectionsInTableView(table);
-    for (long s = 0; s < sections; ++s) rows += size_t(std::max(0L, searchDatasource_->numberOfRowsInSection(table, s)));
-    return rows;
+    // The hits only: the list's last row (how many hits the limit left out) is no hit, and has no height
+    // unless the limit left some out, which it does only past the two rows the list shows.
+    return searchDatasource_ ? searchDatasource_->totalRows() : 0;
 }
 
 void ZDRScanOverlayController::updateAnimated(bool animated) {
@@ -224,8 +222,12 @@ void ZDRScanOverlayController::updateLayoutForResultCount(size_t n) {
     double infoHeight = n != 0 ? kInfoHeightWithResults : r;
     resultsTableView_->setFrame(CGRectMake(area.origin.x, bottom - listHeight, width, listHeight));
     infoLabel_->setFrame(CGRectMake(area.origin.x, bottom - listHeight - infoHeight, width, infoHeight));
-    messageLabel_->setFrame(
-        CGRectMake(area.origin.x, bottom - listHeight - infoHeight - kMessageHeight, width, kMessageHeight));
+    // The hint takes as many lines as it wraps to at the width (a longer language's needs two on a phone).
+    double hintHeight = std::max(kMessageHeight, std::ceil(platform::sizeWithFont(messageLabel_->text(), messageLabel_->font(),
+                                                                                 platform::CGSizeMake(width, 10000),
+                                                                                 platform::NSLineBreakMode::WordWrap)
+                                                               .height));
+    messageLabel_->setFrame(CGRectMake(area.origin.x, bottom - listHeight - infoHeight - hintHeight, width, hintHeight));
     auto inset = resultsTableView_->contentInset();
     inset.bottom = t;
     resultsTableView_->setContentInset(inset);

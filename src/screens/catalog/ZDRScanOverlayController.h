@@ -51,7 +51,7 @@ public:
     void resetAnimated(bool animated);
     void updateAnimated(bool animated);
     void updateLayoutForResultCount(size_t count);
-    // The rows the search data source holds now.
+    // The hits the search data source holds now (not its omitted-results row).
     size_t totalRows();
     // The touch layer's action.
     void shouldContinue();

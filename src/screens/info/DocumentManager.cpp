@@ -31,12 +31,16 @@ void DocumentManager::loadDocument(std::optional<uint32_t> documentId, const std
     uint32_t id = *documentId;
     MutexLock<RecursiveMutex> lock(mutex_);
     auto info = knownInfo(id);
-    if (!info) {
+    bool isNew = !info;
+    if (isNew) {
         info = std::make_shared<RDocumentInfo>(id, name);
         documentInfos_[id] = info;
     }
-    // A full list (255 articles) refuses the id: the document still opens, unrecorded for this article.
-    if (articleId && info->addArticleId(*articleId) && storage_) storage_->storeDocumentInfoSynchronously(*info, id);
+    // A full list (255 articles) refuses the id: the document still opens, unrecorded for this article. A
+    // document of no article (opened from an information page) is recorded too, so that the account's list of
+    // downloaded documents shows it.
+    bool changed = articleId ? info->addArticleId(*articleId) : isNew;
+    if (changed && storage_) storage_->storeDocumentInfoSynchronously(*info, id);
 
     RecordPtr<RDocument> kept;
     {

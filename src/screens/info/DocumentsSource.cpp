@@ -71,6 +71,8 @@ void DocumentsSource::reloadData() {
         auto state = storage->loadDocumentStateSynchronously(info->identifier());
         if (state.availability == 1) continue;
         info->setTimestamp(state.modificationTime);
+        // A document of no article (opened from an information page) is listed once, under its name alone.
+        if (info->articleIds().empty()) rows_.push_back(Row{std::nullopt, info, std::string(), state});
         for (uint32_t articleId : info->articleIds()) {
             auto found = articles.find(articleId);
             if (found == articles.end() || !found->second) continue;

@@ -9,7 +9,9 @@
 #include "platform/ClassRegistry.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
+#include "foundation/ZDRLocalization.h"
 #include "screens/catalog/ArticleDetailViewCellIPad.h"
 #include "screens/catalog/ArticleDetailViewController.h"
 #include "screens/catalog/ArticleDetailViewControllerIPad.h"
@@ -226,6 +228,27 @@ TEST_F(ArticleDetailCellsTest, CustomerCellDrawsLabelValueLines) {
     }
 }
 
+TEST_F(ArticleDetailCellsTest, NoDrawnTextRunsUnderTheBasketButton) {
+    auto grinder = [] { return AggregateArticle::make(3, record("Angle Grinder 125 mm", "4000003", "piece", "Ferrum Tools",
+                                                              "850 W with safety switch and a long cable")); };
+    auto check = [&](auto cell, const char* kind) {
+        cell->updateContentView(*cell->contentView());  // the basket button
+        cell->layoutIfNeeded();
+        auto button = cell->accessoryView();
+        ASSERT_TRUE(button) << kind;
+        // Every text beside the button ends 5 points before it (a glyph at its very edge was cut by it).
+        CGRect b = button->frame();
+        for (const auto& text : draw(*cell)) {
+            bool beside = text.rect.origin.y < CGRectGetMaxY(b) && CGRectGetMaxY(text.rect) > b.origin.y;
+            if (beside) {
+                EXPECT_LE(CGRectGetMaxX(text.rect), b.origin.x - 5 + 1e-9) << kind << ": " << text.text;
+            }
+        }
+    };
+    check(bound<CustomArticleDetailViewCell>(grinder()), "customer's cell");
+    check(bound<ArticleDetailViewCell>(grinder()), "plain cell");
+}
+
 TEST_F(ArticleDetailCellsTest, RebindingTheSameArticleRegistersOnce) {
     auto article = AggregateArticle::make(7, record("Drill", "1", "", "", ""));
     auto cell = std::make_shared<CountingCell>();
@@ -345,6 +368,40 @@ TEST_F(ArticleDetailCellsTest, TheTabletDetailIsAPageOfTheSwipeShell) {
     bare->initWithArticle("13", {});
     EXPECT_FALSE(bare->preventHierarchyRebuild());
     EXPECT_EQ(bare->id(), 13u);
+}
+
+}  // namespace
+
+namespace {
+
+class ArticleDetailSearchTest : public ArticleDetailCellsTest {
+protected:
+    std::shared_ptr<ArticleDetailViewController> open(const NavigatorQuery& query) {
+        auto screen = std::make_shared<ArticleDetailViewController>();
+        EXPECT_TRUE(screen->initWithNavigatorSelector("initWithArticle:", {"12"}, query));
+        makeWindow()->setRootViewController(UINavigationController::withRoot(screen));
+        turn();
+        return screen;
+    }
+};
+
+TEST_F(ArticleDetailSearchTest, OpenedFromAListInAShopWithoutASearchTabTheDetailHasItsSearchBar) {
+    NavigatorQuery fromList{{"articleDetailSearch", Value(true)}};
+    auto screen = open(fromList);
+    ASSERT_TRUE(screen->searchEnabled());
+    ASSERT_TRUE(screen->searchBar());
+    EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->searchBar()) << "the bar heads the detail";
+    EXPECT_EQ(screen->searchBar()->placeholder(), ZDRLocalizedString("search_hint"));
+    ASSERT_TRUE(screen->searchDatasource());
+    EXPECT_EQ(screen->searchDatasource()->searchDatasourceDelegate(), screen);
+    EXPECT_EQ(screen->searchResultsTableView(), screen->searchDisplayController()->searchResultsTableView());
+
+    // Not from a list, or a shop with a search tab: no bar.
+    EXPECT_FALSE(open({})->searchBar());
+    useConfigBody(R"(<boolean name="hasTabbarSearch" value="true"/>)");
+    auto withTab = open(fromList);
+    EXPECT_FALSE(withTab->searchEnabled());
+    EXPECT_FALSE(withTab->tableView()->tableHeaderView());
 }
 
 }  // namespace

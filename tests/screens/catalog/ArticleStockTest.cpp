@@ -5,6 +5,7 @@
 #include "model/RArticle.h"
 #include "model/RShop.h"
 #include "model/RecordContext.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UITableView.h"
 #include "screens/catalog/ArticleAvailabilityCell.h"
 #include "screens/catalog/ArticleStockViewController.h"
@@ -105,6 +106,19 @@ TEST_F(ArticleStockTest, AvailabilityTextByWarehousesAndFigure) {
     EXPECT_EQ(noStock.text, "In stock");
     EXPECT_EQ(noStock.colorNumber, std::optional<uint8_t>(0));
     EXPECT_FALSE(ArticleAvailabilityCell::availability(99, nullptr, shop.get(), 0).colorNumber);
+}
+
+TEST_F(ArticleStockTest, TheAvailabilityRowsNameIsNeverCutWhileTheStatusHasRoom) {
+    auto cell = std::make_shared<ArticleAvailabilityCell>(platform::UITableViewCellStyle::Default, "");
+    cell->setFrame(platform::CGRectMake(0, 0, 220, 44));
+    cell->nameLabel()->setText("Verfügbarkeit");
+    cell->statusLabel()->setText("in stock");
+    cell->layoutSubviews();
+    auto name = cell->nameLabel();
+    double needed = platform::sizeWithFont(name->text(), name->font()).width;
+    EXPECT_GE(name->frame().size.width, needed) << "the name's whole word fits";
+    EXPECT_GE(cell->statusLabel()->frame().origin.x, platform::CGRectGetMaxX(name->frame()));
+    EXPECT_LE(platform::CGRectGetMaxX(cell->statusLabel()->frame()), 220);
 }
 
 TEST_F(ArticleStockTest, StockUpdateFromAnotherThreadDoesNotWaitForTheMainThread) {

@@ -164,7 +164,7 @@ TEST_F(AvailabilityBoxTest, BoxShowsTheStockOnceItArrivesEvenFromAnotherThread) 
     turn();
     EXPECT_EQ(box->stockLabel()->text(), "");  // no record yet
     EXPECT_EQ(box->availabilityViewController()->article(), article);
-    EXPECT_EQ(box->warehouseLabel()->text(), "always available");
+    EXPECT_EQ(box->warehouseLabel()->text(), "Availability") << "names the figure, never claims it";
 
     RecordPtr<RStock> stock = std::make_shared<FakeStock>(std::vector<int16_t>{0}, std::vector<int16_t>{}, kBoxState, 0);
     article->setStock(stock, 42, false);

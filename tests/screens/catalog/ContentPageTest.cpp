@@ -54,6 +54,8 @@ RCellPtr htmlCell(std::string text) {
     return std::make_shared<RHtmlCell>(RCell::Head{}, paragraphs({std::move(text)}));
 }
 
+RCellPtr imageCell(uint32_t imageId) { return std::make_shared<RImageCell>(RCell::Head{}, imageId); }
+
 RCellGroupPtr group(std::string name, std::vector<RCellPtr> cells) {
     return std::make_shared<RCellGroup>(std::nullopt, std::move(name), std::move(cells));
 }
@@ -106,9 +108,15 @@ TEST_F(ContentPageTest, KeyValueHeights) {
         {"no key: one title line reserved above the value", keyValue("", std::string(80, 'y')), 21.25 + 17.5 + 10},
     };
     for (const auto& c : cases) EXPECT_EQ(KeyValueCell::cellHeight(*c.cell, *wide), c.height) << c.name;
-    // However long each paragraph, three of them measure at most three lines.
-    auto three = KeyValueCell::attributedString("<p>" + std::string(200, 'a') + "</p><p>b</p><p>c</p>");
-    EXPECT_EQ(KeyValueCell::sizeForAttributedString(three, 100).height, 3 * 17.5);
+    // A paragraph that wraps counts every line it wraps to: 20 words of four letters, three a line at 100
+    // points (14 characters), make 7 lines, and two short paragraphs 2 more; nothing of the value is clipped.
+    std::string words;
+    for (int i = 0; i < 20; ++i) words += i ? " abcd" : "abcd";
+    auto three = KeyValueCell::attributedString("<p>" + words + "</p><p>b</p><p>c</p>");
+    EXPECT_EQ(KeyValueCell::sizeForAttributedString(three, 100).height, 9 * 17.5);
+    auto wrapped = keyValue("Notes", words);
+    EXPECT_EQ(KeyValueCell::cellHeight(*wrapped, *table(110)), 21.25 + 7 * 17.5 + 10)
+        << "a wrapped value sits below its key with all its lines";
     EXPECT_EQ(KeyValueCell::numberOfLinesWithString(""), 0);
     EXPECT_EQ(KeyValueCell::numberOfLinesWithString("a\nb"), 2);
 }
@@ -142,10 +150,35 @@ TEST_F(ContentPageTest, FactoriesAndTabletRows) {
     auto single = keyValue("Colour", "red");
     EXPECT_EQ(CellFactoryIPad::numberOfRowsInCell(*single), 1);
     EXPECT_EQ(CellFactoryIPad::cellForRow(0, single), single);
-    EXPECT_EQ(CellFactoryIPad::numberOfRowsInCell(*htmlCell("h")), 0);
     EXPECT_EQ(CellFactoryIPad::titleForCell(*single), "Colour");
     EXPECT_EQ(CellFactoryIPad::titleForCell(*textCell("Title", "x")), "Title");
-    EXPECT_EQ(CellFactoryIPad::titleForCell(*htmlCell("h")), "unknown cell class");
+    // A document and a picture are one row each, the cell itself, under a section without a header text.
+    for (const auto& shown : {htmlCell("h"), imageCell(7)}) {
+        EXPECT_EQ(CellFactoryIPad::numberOfRowsInCell(*shown), 1) << shown->className();
+        EXPECT_EQ(CellFactoryIPad::cellForRow(0, shown), shown) << shown->className();
+        EXPECT_FALSE(CellFactoryIPad::cellForRow(1, shown)) << shown->className();
+        EXPECT_EQ(CellFactoryIPad::titleForCell(*shown), "") << shown->className();
+    }
+}
+
+TEST_F(ContentPageTest, TabletHeightsOfDocumentsAndPictures) {
+    // The tablet's lists take a row's height from its view: a document a standard row while it loads, then its
+    // own height at the list's width (more lines, so higher, at a narrower width).
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "Come and try the tools in our workshop corner. ";
+    auto document = htmlCell(text);
+    auto view = CellFactoryIPad::createCellViewWithCell(document, platform::UITableViewCellStyle::Default, "html");
+    EXPECT_EQ(view->heightForCellWidth(600), 44);
+    turn();
+    turn();
+    auto html = std::dynamic_pointer_cast<HtmlCell>(view);
+    ASSERT_TRUE(html && html->isLoaded());
+    double wide = view->heightForCellWidth(600), narrow = view->heightForCellWidth(300);
+    EXPECT_GT(wide, 44);
+    EXPECT_GT(narrow, wide);
+    // A picture: a standard row until it is there.
+    auto picture = CellFactoryIPad::createCellViewWithCell(imageCell(7), platform::UITableViewCellStyle::Default, "image");
+    EXPECT_EQ(picture->heightForCellWidth(600), 44);
 }
 
 TEST_F(ContentPageTest, HtmlCellGivenAnotherCellWhileLoadingShowsTheNewCellsDocument) {

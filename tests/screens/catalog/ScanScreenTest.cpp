@@ -4,6 +4,8 @@
 #include "foundation/ZDRDevice.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
+#include "platform/RunLoop.h"
+#include "engine/search/ZDRSearch.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITableViewCell.h"
@@ -19,41 +21,52 @@ using namespace platform;
 
 namespace {
 
-// A search whose hits the test sets per query: rows of plain cells, reported at once as the real one reports
-// when all its resources have answered.
+// The engine as the scanner's search meets it: the article hits the test sets per query, handed over as the
+// engine hands them (each resource's hits, then the omitted count, posted to the main loop in that order).
+class ScriptedBackend : public SearchDatasource::Backend {
+public:
+    static inline std::map<std::string, uint32_t> hits;
+    static inline std::vector<std::string> queries;
+    void searchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<SearchDelegate> delegate,
+                         const std::vector<uint32_t>& resources, const std::vector<ZDRSearchFilterPtr>&) override {
+        const std::string& text = query->originalString();
+        queries.push_back(text);
+        uint32_t count = hits.count(text) ? hits[text] : 0;
+        for (uint32_t resource : resources) {
+            std::vector<uint32_t> ids;
+            if (resource == SearchDatasource::kResourceArticles)
+                for (uint32_t i = 0; i < count; ++i) ids.push_back(1000 + i);
+            delegate->searchFinished(std::make_shared<ZDRSearchResult>(resource, std::move(ids)));
+        }
+        RunLoop::main()->post([delegate] { delegate->omittedResults(0); });
+    }
+    void remoteArticleSearchWithQuery(const ZDRQueryPtr&, std::shared_ptr<RemoteArticleSearchDelegate>) override {}
+    std::map<uint32_t, RecordPtr<RDepartment>> loadDepartmentsSynchronous(const std::vector<uint32_t>&) override { return {}; }
+    std::map<uint32_t, RecordPtr<RStock>> loadStocksSynchronous(const std::vector<uint32_t>&) override { return {}; }
+    std::shared_ptr<BulkRecordSource> bulkRecordSource() override { return nullptr; }
+};
+
+// The real search over that engine, its hit rows drawn as plain cells (the omitted-results row stays its own).
 class ScriptedSearch : public SearchDatasource {
 public:
-    static inline std::map<std::string, long> hits;
-    static inline std::vector<std::string> queries;
-    void searchWithQuery(const ZDRQueryPtr& search) override {
-        const std::string& query = search->originalString();
-        queries.push_back(query);
-        rows_ = hits.count(query) ? hits[query] : 0;
-        if (auto owner = searchDatasourceDelegate()) {
-            if (auto table = owner->searchResultsTableView()) table->reloadData();
-            owner->searchResultsUpdated();
-        }
-    }
-    long numberOfSectionsInTableView(UITableView&) override { return 1; }
-    long numberOfRowsInSection(UITableView&, long) override { return rows_; }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const NSIndexPath& path) override {
+    ScriptedSearch() { setBackend(std::make_shared<ScriptedBackend>()); }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+        if (path.section >= long(tableData().sectionCount())) return SearchDatasource::cellForRowAtIndexPath(table, path);
         auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "hit");
         cell->textLabel()->setText("Hit " + std::to_string(path.row + 1));
         return cell;
     }
-
-private:
-    long rows_ = 0;
 };
 
 class ScanScreenTest : public ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        useConfigBody(R"(<catalog><float name="articleRowHeight" value="60"/></catalog>)");
+        useConfigBody(R"(<color name="zebra1" red="255" green="255" blue="255"/><color name="zebra2" red="238" green="242" blue="247"/>)"
+                      R"(<catalog><float name="articleRowHeight" value="60"/></catalog>)");
         ClassRegistry::shared().add<ScriptedSearch>("CustomSearchDatasource");
-        ScriptedSearch::hits = {{"4006381333931", 1}, {"drill", 5}};
-        ScriptedSearch::queries.clear();
+        ScriptedBackend::hits = {{"4006381333931", 1}, {"tools", 3}, {"drill", 5}};
+        ScriptedBackend::queries.clear();
         UIApplication::shared().clearOpenedURLs();
         makeWindow();
         screen = ZDRScanViewController::make();
@@ -96,7 +109,7 @@ TEST_F(ScanScreenTest, WhatEachCodeOpens) {
         {"Drill 18 V", "QR-Code", nullptr, "Drill 18 V"},
     };
     for (const auto& c : cases) {
-        ScriptedSearch::queries.clear();
+        ScriptedBackend::queries.clear();
         UIAlertBase::clearHistory();
         read(c.text, c.zbarType);
         auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
@@ -105,13 +118,13 @@ TEST_F(ScanScreenTest, WhatEachCodeOpens) {
             EXPECT_EQ(alert->title(), "Open web address?");
             EXPECT_EQ(alert->message(), std::string("The code holds the address ") + c.confirms + ". Open it in the browser?");
             EXPECT_FALSE(screen->isScanning()) << "no scanning while the question is up";
-            EXPECT_TRUE(ScriptedSearch::queries.empty()) << c.text;
+            EXPECT_TRUE(ScriptedBackend::queries.empty()) << c.text;
             alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
             advance(1);
             EXPECT_TRUE(screen->isScanning());
         } else {
             EXPECT_FALSE(alert) << c.text;
-            EXPECT_EQ(ScriptedSearch::queries, std::vector<std::string>{c.searches}) << c.text;
+            EXPECT_EQ(ScriptedBackend::queries, std::vector<std::string>{c.searches}) << c.text;
         }
     }
     EXPECT_TRUE(UIApplication::shared().openedURLs().empty()) << "nothing opened without the user's yes";
@@ -138,10 +151,12 @@ TEST_F(ScanScreenTest, CountLineAndLayoutForTheHits) {
     } cases[] = {
         {"0000", "0000: no matching articles", t, r},
         {"4006381333931", "4006381333931: one matching article", t + r, 30},
+        {"tools", "tools: 3 matching articles", t + 2 * r, 30},
         {"drill", "drill: 5 matching articles", t + 2 * r, 30},  // two rows in sight, the rest scroll
     };
     for (const auto& c : cases) {
         screen->showResultsForCode(c.code);
+        advance(1);
         advance(1);
         EXPECT_EQ(overlay->infoLabel()->text(), c.line);
         EXPECT_EQ(overlay->touchOverlay()->alpha(), 1);
@@ -152,6 +167,15 @@ TEST_F(ScanScreenTest, CountLineAndLayoutForTheHits) {
         EXPECT_EQ(CGRectGetMaxY(overlay->messageLabel()->frame()), info.origin.y);
         EXPECT_EQ(overlay->resultsTableView()->contentInset().bottom, t);
     }
+    // A hint that wraps gets the lines it needs above the count line.
+    auto hint = overlay->messageLabel();
+    hint->setText("Tippen Sie auf den Bildschirm, um einen weiteren Code zu scannen, und noch etwas mehr Text.");
+    overlay->updateLayoutForResultCount(1);
+    double needed = sizeWithFont(hint->text(), hint->font(), CGSizeMake(hint->frame().size.width, 10000),
+                                 NSLineBreakMode::WordWrap).height;
+    EXPECT_GT(needed, hint->font()->lineHeight()) << "the text wraps";
+    EXPECT_GE(hint->frame().size.height, needed);
+    EXPECT_EQ(CGRectGetMaxY(hint->frame()), overlay->infoLabel()->frame().origin.y);
 }
 
 TEST_F(ScanScreenTest, TheSameCodeSearchesAgainAfterAReset) {
@@ -163,16 +187,16 @@ TEST_F(ScanScreenTest, TheSameCodeSearchesAgainAfterAReset) {
     EXPECT_EQ(overlay->touchOverlay()->alpha(), 0);
     EXPECT_EQ(screen->currentCode(), "");
     read("4006381333931", "EAN-13");
-    EXPECT_EQ(ScriptedSearch::queries.size(), 2u) << "read again: searched again";
+    EXPECT_EQ(ScriptedBackend::queries.size(), 2u) << "read again: searched again";
     EXPECT_EQ(overlay->touchOverlay()->alpha(), 1);
     // Coming back to the screen shows the stored code's results without a second search.
     screen->viewDidAppear(false);
     advance(1);
-    EXPECT_EQ(ScriptedSearch::queries.size(), 2u);
+    EXPECT_EQ(ScriptedBackend::queries.size(), 2u);
     // An empty code from the search bar searches nothing and leaves the overlay as it was.
     screen->didManualSearch(*overlay, "");
     advance(1);
-    EXPECT_EQ(ScriptedSearch::queries.size(), 2u);
+    EXPECT_EQ(ScriptedBackend::queries.size(), 2u);
 }
 
 TEST_F(ScanScreenTest, TheKitsSettingsAndTexts) {
@@ -207,10 +231,14 @@ TEST_F(ScanScreenTest, WhichDevicesScan) {
 
 TEST_F(ScanScreenTest, PictureOfTheResults) {
     TextMeasurer::setCurrent(TextMeasurer::pango());
-    screen->showResultsForCode("drill");
-    advance(1);
-    UIView::runUpdatePass();
-    ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/scan-results.png"));
+    // No hit, one, three and five: the count line and as many rows as there are hits (two at most in sight).
+    for (const char* code : {"0000", "4006381333931", "tools", "drill"}) {
+        screen->showResultsForCode(code);
+        advance(1);
+        advance(1);
+        UIView::runUpdatePass();
+        ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/scan-results-" + code + ".png"));
+    }
 }
 
 // The shared picker as a recorder of one use's settings.

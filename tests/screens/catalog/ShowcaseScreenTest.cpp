@@ -10,6 +10,12 @@
 #include "screens/catalog/ArticlePageCell.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/DepartmentShowcaseViewController.h"
+#include "screens/catalog/PageViewController.h"
+#include "model/RAction.h"
+#include "model/RPage.h"
+#include "model/RTag.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UINavigationController.h"
 
 using namespace platform;
 
@@ -139,4 +145,56 @@ TEST_F(ShowcaseScreenTest, UnloadedPagesReleaseTheirArticlesAndIdsAreTakenOnce) 
     EXPECT_EQ(empty->swipeView()->pageCount(), 0);
     EXPECT_EQ(empty->rightScrollIndicator()->alpha(), 0);
     EXPECT_EQ(empty->colorButton()->alpha(), 0);
+}
+
+TEST_F(ShowcaseScreenTest, TheInfoAndHandleButtonsOpenPagesWithTheCellsContent) {
+    auto screen = open({11, 12});
+    auto voltage = std::make_shared<RKeyValueCell>(RCell::Head{}, "Voltage",
+                                                   std::vector<RTagPtr>{std::make_shared<RPCData>("18 V")}, std::nullopt);
+    auto more = std::make_shared<RCellPage>(std::string("more"), std::string("In the box"),
+                                            std::vector<RCellGroupPtr>{std::make_shared<RCellGroup>(std::nullopt, std::nullopt,
+                                                                                                    std::vector<RCellPtr>{voltage})});
+    auto leading = std::make_shared<RKeyValueCell>(RCell::Head{std::nullopt, std::make_shared<RPageAction>(more), std::nullopt},
+                                                   "Contents", std::nullopt, std::nullopt);
+    auto detail = std::make_shared<RArticleDetail>(
+        std::vector<uint32_t>{},
+        std::vector<RCellGroupPtr>{std::make_shared<RCellGroup>(std::nullopt, std::string("Technical data"),
+                                                                std::vector<RCellPtr>{voltage, leading})},
+        std::vector<std::string>{}, std::nullopt, std::nullopt);
+    auto article = screen->currentArticle();
+    article->setArticleDetail(detail, article->articleId(), false);
+    // The info button: a page holding the first cell, under its key.
+    auto info = std::dynamic_pointer_cast<const RCellPage>(screen->detailPage(0));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->title(), std::optional<std::string>("Voltage"));
+    ASSERT_EQ(info->cellGroups().size(), 1u);
+    EXPECT_EQ(info->cellGroups()[0]->cells(), std::vector<RCellPtr>{voltage});
+    // The handle button: the page the second cell leads to.
+    EXPECT_EQ(screen->detailPage(1), more);
+    EXPECT_FALSE(screen->detailPage(2));
+
+    // The page the info button opens shows the cell, titled.
+    auto page = std::make_shared<PageViewController>();
+    page->initWithNavigatorURL("catalog/article/detail/page",
+                               {{"page", Value(std::const_pointer_cast<Object>(std::static_pointer_cast<const Object>(info)))}});
+    window->setRootViewController(UINavigationController::withRoot(page));
+    settle();
+    EXPECT_EQ(page->title(), "Voltage");
+    ASSERT_EQ(page->tableView()->numberOfSections(), 1);
+    EXPECT_EQ(page->tableView()->numberOfRowsInSection(0), 1);
+    TextMeasurer::setCurrent(TextMeasurer::pango());
+    window->layoutIfNeeded();
+    UIView::runUpdatePass();
+    EXPECT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/showcase-info-page.png"));
+    TextMeasurer::setCurrent(TextMeasurer::fixed());
+}
+
+TEST_F(ShowcaseScreenTest, APageWithoutPicturesStopsWaiting) {
+    auto screen = open({11});
+    auto page = std::make_shared<ArticlePageCell>(CGRectMake(0, 0, 320, 400), ArticlePageCell::kReuseIdentifier);
+    page->setArticle(screen->currentArticle());
+    EXPECT_TRUE(page->loadingIndicator()->isAnimating()) << "the detail has not come yet";
+    detailArrives(*screen, 0, 1);  // a detail without pictures
+    EXPECT_FALSE(page->loadingIndicator()->isAnimating());
+    EXPECT_FALSE(page->imageView()->image());
 }

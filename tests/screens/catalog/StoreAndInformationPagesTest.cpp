@@ -7,6 +7,7 @@
 #include "model/RPage.h"
 #include "model/RPhysicalStore.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/InfoPageViewController.h"
 #include "screens/catalog/PhysicalStoreViewController.h"
@@ -80,26 +81,44 @@ TEST_F(StoreAndInformationPagesTest, AnInformationPageIsPutIntoTheQueryOnlyWhenT
     EXPECT_EQ(query.at("page").object(), pageValue(page).object());
 }
 
-TEST_F(StoreAndInformationPagesTest, AStoreWithoutACellPageShowsTheTwoFixedRows) {
-    for (const auto& query : {NavigatorQuery{}, NavigatorQuery{{"page", pageValue(textPage("hours"))}},
-                              NavigatorQuery{{"store", Value(std::static_pointer_cast<Object>(
-                                                           AggregateRoutes::store(RPhysicalStore::dummy(true))))}}}) {
+TEST_F(StoreAndInformationPagesTest, AStoreWithoutACellPageShowsTheMapRowAndDirectionsOnlyWhereAPageShowsThem) {
+    auto store = Value(std::static_pointer_cast<Object>(AggregateRoutes::store(RPhysicalStore::dummy(true))));
+    for (const auto& query : {NavigatorQuery{}, NavigatorQuery{{"page", pageValue(textPage("hours"))}}, NavigatorQuery{{"store", store}}}) {
         auto screen = openStorePage(query);
         auto& table = *screen->tableView();
-        ASSERT_EQ(table.numberOfSections(), 2);
+        // No web page of directions configured: nothing could show them, so no row offers them.
+        ASSERT_EQ(table.numberOfSections(), 1);
+        EXPECT_FALSE(screen->directionsURL());
         EXPECT_EQ(screen->title(), ZDRLocalizedString("drive_info"));
         EXPECT_TRUE(screen->hidesBottomBarWhenPushed());
-        const char* keys[] = {"access_plan", "drive_instruction"};
-        for (long section = 0; section < 2; ++section) {
-            EXPECT_EQ(table.numberOfRowsInSection(section), 1);
-            auto cell = screen->cellForRowAtIndexPath(table, {section, 0});
-            EXPECT_EQ(cell->textLabel()->text(), ZDRLocalizedString(keys[section]));
-            EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryType::DisclosureIndicator);
-            EXPECT_FALSE(screen->canEditRowAtIndexPath(table, {section, 0}));
-        }
+        EXPECT_EQ(table.numberOfRowsInSection(0), 1);
+        auto cell = screen->cellForRowAtIndexPath(table, {0, 0});
+        EXPECT_EQ(cell->textLabel()->text(), ZDRLocalizedString("access_plan"));
+        EXPECT_TRUE(cell->imageView()->image()) << "map.png is in the bundle";
+        EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryType::DisclosureIndicator);
+        EXPECT_FALSE(screen->canEditRowAtIndexPath(table, {0, 0}));
     }
     EXPECT_TRUE(PhysicalStoreViewController().shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::Portrait));
     EXPECT_FALSE(PhysicalStoreViewController().shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeLeft));
+
+    // With the shop's page of directions: the row, and a tap opens that page for the store's address as one
+    // escaped parameter. A store page without a store (no address) still has none.
+    useConfigBody(R"(<info><string name="driveInstructionsURL" value="https://maps.example/route?to=%@"/></info>)");
+    EXPECT_EQ(openStorePage({})->tableView()->numberOfSections(), 1);
+    auto screen = openStorePage({{"store", store}});
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 2);
+    auto cell = screen->cellForRowAtIndexPath(table, {1, 0});
+    EXPECT_EQ(cell->textLabel()->text(), ZDRLocalizedString("drive_instruction"));
+    EXPECT_TRUE(cell->imageView()->image()) << "info.png is in the bundle";
+    EXPECT_EQ(screen->directionsURL(), std::optional<std::string>("https://maps.example/route?to=Teststrasse%201%2C%208000%20Z%C3%BCrich"));
+    size_t before = URLNavigator::shared().openedURLs().size();
+    screen->didSelectRowAtIndexPath(table, {1, 0});
+    ASSERT_EQ(URLNavigator::shared().openedURLs().size(), before + 1);
+    const auto& opened = URLNavigator::shared().openedURLs().back();
+    EXPECT_TRUE(opened.url.ends_with("://url")) << opened.url;
+    ASSERT_TRUE(opened.query.count("url"));
+    EXPECT_EQ(opened.query.at("url").toString(), *screen->directionsURL());
 }
 
 TEST_F(StoreAndInformationPagesTest, AStoresCellGroupsComeFirstWithTheirPlacesSelectedBackgrounds) {
@@ -107,7 +126,7 @@ TEST_F(StoreAndInformationPagesTest, AStoresCellGroupsComeFirstWithTheirPlacesSe
     auto page = cellPage("store", {{text("hours", opens(textPage("week")))}, {text("a"), text("b"), text("c")}});
     auto screen = openStorePage({{"page", pageValue(page)}});
     auto& table = *screen->tableView();
-    ASSERT_EQ(table.numberOfSections(), 4);
+    ASSERT_EQ(table.numberOfSections(), 3);
     EXPECT_EQ(table.numberOfRowsInSection(1), 3);
     EXPECT_EQ(screen->mapSection(), 2);
     struct Case {

@@ -25,19 +25,24 @@ protected:
     std::shared_ptr<RecordingReceiver> receiver;
 };
 
-TEST_F(DocumentManagerTest, ALoadRecordsTheArticleOnceAndStoresOnlyWithAnArticle) {
+TEST_F(DocumentManagerTest, ALoadRecordsTheArticleOnceAndADocumentOfNoArticleOnce) {
     manager->loadDocument(std::nullopt, "Nothing", 7, receiver);
     EXPECT_TRUE(storage->loads.empty());
 
+    // Opened from an information page (no article): recorded, so that the account lists it.
     manager->loadDocument(1, "Data sheet", std::nullopt, receiver);
-    EXPECT_EQ(storage->infoStores, 0);
+    EXPECT_EQ(storage->infoStores, 1);
+    ASSERT_TRUE(storage->loadDocumentInfoSynchronously(1));
+    EXPECT_TRUE(storedArticles(1).empty());
     ASSERT_TRUE(manager->infoInMemory(1));
     EXPECT_EQ(manager->infoInMemory(1)->name(), "Data sheet");
     EXPECT_EQ(storage->loads, (std::vector<uint32_t>{1}));
+    manager->loadDocument(1, "Data sheet", std::nullopt, receiver);
+    EXPECT_EQ(storage->infoStores, 1) << "known already: not stored again";
 
     manager->loadDocument(1, "Data sheet", 7, receiver);
     manager->loadDocument(1, "Data sheet", 7, receiver);
-    EXPECT_EQ(storage->infoStores, 1);
+    EXPECT_EQ(storage->infoStores, 2);
     EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7}));
     // The receiver of a started load is not subscribed: nothing reached it.
     EXPECT_TRUE(receiver->lines.empty());

@@ -248,17 +248,20 @@ TEST_F(DocumentsListTest, AccountModeListsStoredDocumentsPerArticleNewestFirst) 
     storage->storeInfo(1, "Old", {7});
     storage->storeInfo(2, "New", {7, 8, 99});  // 99 is not in the catalogue
     storage->storeInfo(3, "Not here", {7});
-    storage->bytes = {{1, "a"}, {2, "b"}};
-    storage->modified = {{1, 100}, {2, 200}};
+    storage->storeInfo(4, "Delivery terms", {});  // opened from an information page: of no article
+    storage->bytes = {{1, "a"}, {2, "b"}, {4, "d"}};
+    storage->modified = {{1, 100}, {2, 200}, {4, 50}};
     auto source = DocumentsSource::makeForAccount(manager);
     source->setDelegate(screen);
     table.setDataSource(source);
     table.reloadData();
-    ASSERT_EQ(source->rowCount(), 3u);
+    ASSERT_EQ(source->rowCount(), 4u);
     std::vector<std::pair<std::string, uint32_t>> rows;
     for (const auto& row : source->rows()) rows.emplace_back(*row.info->name(), row.articleId.value_or(0));
-    EXPECT_EQ(rows, (std::vector<std::pair<std::string, uint32_t>>{{"New", 7}, {"New", 8}, {"Old", 7}}));
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, uint32_t>>{{"New", 7}, {"New", 8}, {"Old", 7}, {"Delivery terms", 0}}));
 
+    source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, NSIndexPath::indexPathForRow(3, 0));
+    EXPECT_EQ(storage->bytes.count(4), 0u) << "a document of no article goes with its row";
     for (int i = 0; i < 3; ++i) source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 0});
     EXPECT_EQ(source->rowCount(), 0u);
     EXPECT_EQ(screen->emptied, 1);

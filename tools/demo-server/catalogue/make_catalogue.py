@@ -12,7 +12,7 @@ nor the demo server needs Python; a test runs this script with --check to keep t
 
 It also makes the demo bundle's pictures (data/demo/info_image.png, the picture that stands for a web address, the
 scanner's torch buttons LightsOn.png and LightsOff.png, the department grid's shelf.png, the documents list's
-datasheet@2x.png, and the showcase's and a
+datasheet@2x.png, the store page's row icons map@2x.png and info@2x.png, and the showcase's and a
 department's PDF icons), and cuts the
 catalogue's zoomable pictures (drawn here) into Zoomify tiles, JPEG files written by a small encoder of its own.
 """
@@ -791,7 +791,46 @@ def datasheet_icon():
     return png_rgba(width, height, [pixel(x + 0.5, y + 0.5) for y in range(height) for x in range(width)])
 
 
-BUNDLE_PICTURES = {"info_image.png": info_image, "LightsOn.png": lambda: torch_icon(True),
+def store_row_icon(kind, size=56):
+    """The store page's row icons, 28 points at scale 2 on a transparent ground: "map" a folded map of three
+    panels with a red pin (the store on the map), "info" a blue disc with a white "i" (the directions)."""
+    import math
+    samples = 4
+
+    def colour(x, y):
+        if kind == "map":
+            if not (6 <= x <= size - 6 and 12 <= y <= size - 8):
+                pin = math.hypot(x - size * 0.62, y - size * 0.3) <= size * 0.13
+                return (200, 40, 40, 255) if pin else None
+            panel = int((x - 6) * 3 // (size - 12))
+            shade = (236, 232, 214, 255) if panel != 1 else (214, 208, 186, 255)
+            if math.hypot(x - size * 0.62, y - size * 0.3) <= size * 0.13:
+                return (200, 40, 40, 255)
+            road = abs((y - 12) - (x - 6) * 0.6) < 2.2
+            return (120, 120, 120, 255) if road else shade
+        centre, radius = size / 2, size / 2 - 3
+        if math.hypot(x - centre, y - centre) > radius:
+            return None
+        dot = math.hypot(x - centre, y - size * 0.3) <= size * 0.07
+        stem = abs(x - centre) <= size * 0.06 and size * 0.42 <= y <= size * 0.76
+        return (255, 255, 255, 255) if dot or stem else (40, 100, 190, 255)
+
+    pixels = []
+    for py in range(size):
+        for px in range(size):
+            hits = [colour(px + (sx + 0.5) / samples, py + (sy + 0.5) / samples)
+                    for sy in range(samples) for sx in range(samples)]
+            inside = [c for c in hits if c]
+            if not inside:
+                pixels.append((0, 0, 0, 0))
+                continue
+            r, g, b = (sum(c[i] for c in inside) // len(inside) for i in range(3))
+            pixels.append((r, g, b, int(round(255 * len(inside) / len(hits)))))
+    return png_rgba(size, size, pixels)
+
+
+BUNDLE_PICTURES = {"info_image.png": info_image, "map@2x.png": lambda: store_row_icon("map"),
+                   "info@2x.png": lambda: store_row_icon("info"), "LightsOn.png": lambda: torch_icon(True),
                    "LightsOff.png": lambda: torch_icon(False), "shelf.png": shelf_image,
                    "datasheet@2x.png": datasheet_icon, **SHOWCASE_ICONS}
 

@@ -144,7 +144,10 @@ void ShopNavigator::addToURLMap(platform::URLMap& map) {
             continue;
         }
         std::string className = entry.className ? entry.className : path == "tabBar" ? tabBarClass() : navBarClass();
-        map.from(url, entry.kind, deviceClassName(className), transition);
+        // The account tab keeps its plain screen on the tablet: the tablet variant has no lists section, and
+        // nothing else on the tablet leads to the user's orders, lists and data sheets.
+        bool keepsPlainClass = path == "account/overview";
+        map.from(url, entry.kind, keepsPlainClass ? className : deviceClassName(className), transition);
     }
 }
 

@@ -45,7 +45,8 @@ public:
     // navigator) gets the same entries. The department entries hold the router weakly; once it is gone they
     // ask the router source.
     // Every named screen is mapped to its device variant where one is registered (the name and the device's
-    // class suffix: "AccountControllerIPad" on the tablet), else to the plain class.
+    // class suffix: "AccountModifyControllerIPad" on the tablet), else to the plain class; the account tab
+    // stays plain, since its tablet variant drops the only way to the user's orders and lists.
     virtual void addToURLMap(platform::URLMap& map);
     static std::string deviceClassName(const std::string& className);
     // Where the map's entries find the router once the one that filled them is gone: the application's router

@@ -119,11 +119,13 @@ TEST_F(StartupTest, OnTheTabletEveryRouteWithATabletClassOpensIt) {
     std::set<std::string> tabletScreens;
     for (const auto& entry : mapped(platform::DeviceProfile::tablet())) {
         if (entry.className.empty()) continue;
+        if (entry.className == "AccountController") continue;  // keeps the lists the tablet variant drops
         EXPECT_FALSE(registry.hasClass(entry.className + "IPad"))
             << entry.pattern << " opens " << entry.className << " though the tablet has its own class";
         if (entry.className.size() > 4 && entry.className.ends_with("IPad")) tabletScreens.insert(entry.className);
     }
-    for (const char* screen : {"AccountControllerIPad", "AccountModifyControllerIPad", "AccountListDetailControllerIPad",
+    EXPECT_FALSE(tabletScreens.count("AccountControllerIPad"));
+    for (const char* screen : {"AccountModifyControllerIPad", "AccountListDetailControllerIPad",
                                "ArticleDetailViewControllerIPad", "BasketViewControllerIPad", "PageViewControllerIPad",
                                "SearchViewControllerIPad", "DepartmentTableControllerIPad"})
         EXPECT_TRUE(tabletScreens.count(screen)) << screen;

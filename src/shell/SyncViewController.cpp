@@ -8,12 +8,14 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "shell/LastSyncRun.h"
 #include "shell/SyncFlow.h"
 #include "shell/TabIcons.h"
 #include "toolkit/ListShopConfig.h"
@@ -510,8 +512,17 @@ void SyncViewController::finishWithoutIndicator() {
     UIApplication::shared().setIdleTimerDisabled(false);
 }
 
+namespace {
+constexpr const char* kLastSyncRunKey = "lastSyncRun";
+}
+
+platform::Date lastSyncRun() { return platform::Date(platform::UserDefaults::standard()->doubleForKey(kLastSyncRunKey)); }
+
+void recordSyncRun(platform::Date when) { platform::UserDefaults::standard()->setDouble(when.seconds, kLastSyncRunKey); }
+
 void SyncViewController::onRequestCompleted(const std::shared_ptr<Object>&) {
     SC_ASSERT_MAIN_THREAD();
+    recordSyncRun(platform::Date::now());
     completed();
 }
 

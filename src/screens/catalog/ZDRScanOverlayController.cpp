@@ -224,8 +224,10 @@ void ZDRScanOverlayController::updateLayoutForResultCount(size_t n) {
     double infoHeight = n != 0 ? kInfoHeightWithResults : r;
     resultsTableView_->setFrame(CGRectMake(area.origin.x, bottom - listHeight, width, listHeight));
     infoLabel_->setFrame(CGRectMake(area.origin.x, bottom - listHeight - infoHeight, width, infoHeight));
+    // The message takes the lines it needs (a language with longer words wraps it in two).
+    double messageHeight = std::max<double>(kMessageHeight, messageLabel_->sizeThatFits({width, 0}).height + 6);
     messageLabel_->setFrame(
-        CGRectMake(area.origin.x, bottom - listHeight - infoHeight - kMessageHeight, width, kMessageHeight));
+        CGRectMake(area.origin.x, bottom - listHeight - infoHeight - messageHeight, width, messageHeight));
     auto inset = resultsTableView_->contentInset();
     inset.bottom = t;
     resultsTableView_->setContentInset(inset);

@@ -160,7 +160,11 @@ void SyncViewController::loadView() {
     bool progressHidden = presentFlag("hideSyncProgress");
     if (!progressHidden) {
         if (flag("customProgressBar")) {
-            progressView_ = ZDRProgressView::initWithProgressViewStyle(UIProgressViewStyle::Bar, color("syncProgressBarColor"));
+            auto barColour = color("syncProgressBarColor");
+            progressView_ = ZDRProgressView::initWithProgressViewStyle(UIProgressViewStyle::Bar, barColour);
+            // The shop's bar fills only what is done: a pale track of its colour behind it shows the whole bar,
+            // so it is seen at the start and its share can be read.
+            if (barColour) progressView_->setBackgroundColor(barColour->colorWithAlphaComponent(barColour->alpha() * 0.25));
             bool heightPresent = false;
             float height = number("syncProgressBarHeight", &heightPresent);
             if (heightPresent) {

@@ -56,6 +56,15 @@ std::string scaleBaseText(AggregateObject& aggregate) {
     return lines.empty() ? std::string() : lines.front();
 }
 
+// The price column's font: the given one, a point smaller at a time (down to 11 points) while the text is wider
+// than the column, so that a long currency name ("Franken 98,99") is read whole rather than cut.
+UIFontPtr fittingFont(const std::string& text, const UIFontPtr& font, double width) {
+    UIFontPtr fitted = font;
+    while (sizeWithFont(text, fitted).width > width && fitted->pointSize() - 1 >= 11)
+        fitted = fitted->fontWithSize(fitted->pointSize() - 1);
+    return fitted;
+}
+
 void drawPositionPrice(CGContext& context, const RPrice& price, double x, double width, double top) {
     const RPrice* effective = price.totalPrice();
     if (!effective) return;
@@ -192,7 +201,8 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
         drawLine(context, old, CGRectMake(D + 61, c + 41, D, 20), system10(), black(), NSTextAlignment::Right);
         double width = std::min(D, sizeWithFont(old, system10()).width);
         strokeLine(context, right - width, right, c + 47, black());
-        drawLine(context, cellprices::priceText(*price, false), CGRectMake(D + 61, c + 50, D, 20), system14(), red(),
+        std::string now = cellprices::priceText(*price, false);
+        drawLine(context, now, CGRectMake(D + 61, c + 50, D, 20), cellprices::fittingFont(now, system14(), D), red(),
                  NSTextAlignment::Right);
     } else if (effective->isScale()) {
         // The scale steps small above the base price, which is what one piece costs.
@@ -201,7 +211,8 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
         drawLine(context, cellprices::scaleBaseText(*bound), CGRectMake(D + 61, c + 47, D, 20), system14(), black(),
                  NSTextAlignment::Right);
     } else {
-        drawLine(context, cellprices::priceText(*price, false), CGRectMake(D + 61, c + 44, D, 20), system14(), black(),
+        std::string text = cellprices::priceText(*price, false);
+        drawLine(context, text, CGRectMake(D + 61, c + 44, D, 20), cellprices::fittingFont(text, system14(), D), black(),
                  NSTextAlignment::Right);
     }
 }

@@ -63,15 +63,7 @@ void expectArgs(const Driver::Arguments& args, size_t min, size_t max, const std
     if (args.size() < min || args.size() > max) throw DriverError("usage: " + usage);
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out + "\"";
-}
+std::string quoted(const std::string& text) { return quoteText(text); }
 
 bool visible(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 

@@ -8,16 +8,6 @@ namespace platform {
 
 namespace {
 
-std::string quotedText(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out + "\"";
-}
-
 // Where the label draws its text, in its own coordinates (as UILabel::drawTextInRect places it), and the lines
 // it keeps.
 struct DrawnText {
@@ -49,6 +39,16 @@ bool visibleView(const UIView& view) { return !view.isHidden() && view.alpha() >
 
 }  // namespace
 
+std::string quoteText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out + "\"";
+}
+
 std::vector<std::string> unfittedTexts(const UIView& root) {
     std::vector<std::string> found;
     auto& window = const_cast<UIView&>(root);
@@ -58,7 +58,7 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
         os << label.className();
         if (auto holder = label.superview()) os << " in " << holder->className();
         os << " (" << rect.origin.x << " " << rect.origin.y << " " << rect.size.width << " " << rect.size.height << ") "
-           << quotedText(label.text()) << ": " << what;
+           << quoteText(label.text()) << ": " << what;
         return os.str();
     };
     std::function<void(const UIView&)> visit = [&](const UIView& view) {
@@ -107,7 +107,7 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
         if (drawn.truncated) {
             std::string shown;
             for (const auto& line : drawn.kept.lines) shown += (shown.empty() ? "" : "\n") + line.text;
-            found.push_back(describe(*label, frame, "truncated to " + quotedText(shown)));
+            found.push_back(describe(*label, frame, "truncated to " + quoteText(shown)));
         } else if (!clippedBy.empty()) {
             std::ostringstream os;
             os << "clipped by " << clippedBy << " (text at " << text.origin.x << " " << text.origin.y << " "

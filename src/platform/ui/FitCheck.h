@@ -17,5 +17,7 @@ class UIView;
 // wholly out of sight (scrolled away, behind a clipping ancestor) or lying under another view is not seen, so
 // it is not judged.
 std::vector<std::string> unfittedTexts(const UIView& root);
+// The text in double quotes as the driver prints it (\" \\ and \n escaped).
+std::string quoteText(const std::string& text);
 
 }  // namespace platform

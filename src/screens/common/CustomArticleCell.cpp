@@ -69,14 +69,16 @@ void drawPositionPrice(CGContext& context, const RPrice& price, double x, double
     const RPrice* effective = price.totalPrice();
     if (!effective) return;
     if (!effective->isRebate()) {
-        drawLine(context, priceText(price, false), CGRectMake(x, top + 44, width, 20), system14(), black(),
+        std::string text = priceText(price, false);
+        drawLine(context, text, CGRectMake(x, top + 44, width, 20), fittingFont(text, system14(), width), black(),
                  NSTextAlignment::Right);
         return;
     }
     // The rebate price on top, the old one struck through below it, small as in the catalogue's rows: two lines
     // of the large font do not fit under the unit and overlap each other.
     constexpr double kRebateTop = 37;
-    drawLine(context, priceText(price, false), CGRectMake(x, top + kRebateTop, width, 20), system14(), red(),
+    std::string now = priceText(price, false);
+    drawLine(context, now, CGRectMake(x, top + kRebateTop, width, 20), fittingFont(now, system14(), width), red(),
              NSTextAlignment::Right);
     std::string old = priceText(price, true);
     drawLine(context, old, CGRectMake(x, top + kRebateTop + 15, width, 20), system10(), black(), NSTextAlignment::Right);

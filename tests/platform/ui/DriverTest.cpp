@@ -13,6 +13,7 @@
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/UIWords.h"
 
 using namespace platform;
 
@@ -204,6 +205,24 @@ TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {
     EXPECT_NE(error.find("UILabel in UIView (90 60 100 30) \"Whole\": clipped by its ancestor UIView"), std::string::npos)
         << error;
     EXPECT_EQ(error.find("Half scrolled out"), std::string::npos) << error;
+}
+
+// The layer's own words come from the installed source; what it lacks is shown in English and listed by
+// "untranslated", each once.
+TEST_F(DriverTest, UntranslatedListsTheWordsShownInEnglish) {
+    clearUntranslatedUIWords();
+    setUIWordSource([](std::string_view key) -> std::optional<std::string> {
+        if (key == "delete") return std::string("Löschen");
+        return std::nullopt;
+    });
+    EXPECT_EQ(uiWord("delete", "Delete"), "Löschen");
+    EXPECT_EQ(uiWord("more", "More"), "More");
+    EXPECT_EQ(uiWord("more", "More"), "More");
+    setUIWordSource(nullptr);
+    EXPECT_EQ(uiWord("send", "Send"), "Send");
+    ASSERT_EQ(run("untranslated\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "more (More)\nsend (Send)\n");
+    clearUntranslatedUIWords();
 }
 
 }  // namespace

@@ -522,7 +522,10 @@ void Driver::registerApplicationCommands(URLNavigator& navigator) {
     registerCommand("open", "open URL  (an application URL)", [nav](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "open URL");
         const std::string& url = a[0];
-        if (d.readiness_) {
+        auto match = nav->urlMap().match(url);
+        // A URL one of the application's own routes takes waits until the application is ready for it; one that
+        // no route takes is an error at once.
+        if (d.readiness_ && match.entry && match.entry->pattern != "*") {
             std::string busy;
             try {
                 d.waitFor([&] { return (busy = d.readiness_()).empty(); }, d.defaultTimeout_, "the application to be ready");
@@ -530,7 +533,6 @@ void Driver::registerApplicationCommands(URLNavigator& navigator) {
                 throw DriverError("cannot open " + url + ": the application is not ready (still: " + busy + ")");
             }
         }
-        auto match = nav->urlMap().match(url);
         // Only the catch-all entry takes it: the application has no screen of its own for the URL.
         if (!match.entry || match.entry->pattern == "*") {
             if (!match.entry || !nav->openURL(url)) throw DriverError("no such route: " + url);

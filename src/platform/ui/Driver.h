@@ -67,7 +67,8 @@ public:
     void registerApplicationCommands(URLNavigator& navigator);
     // What the application is still busy with before a URL it is sent is shown and stays shown (start-up, a sync
     // that rebuilds the screens), empty when it is ready: "open" waits for it, and fails naming it after the
-    // time-out, so that a URL is never opened into screens about to be replaced.
+    // time-out, so that a URL is never opened into screens about to be replaced (a URL only the catch-all route
+    // takes, or none, does not wait).
     void setReadiness(std::function<std::string()> busyWith) { readiness_ = std::move(busyWith); }
     void registerCondition(const std::string& name, std::function<bool()> condition);
     // A condition that says what it is still waiting for (empty when it holds); a wait that times out names it.

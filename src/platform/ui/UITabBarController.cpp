@@ -259,9 +259,9 @@ void UITabBarController::updateTabBarVisibility(bool animated) {
 std::shared_ptr<UINavigationController> UITabBarController::moreNavigationController() {
     if (!more_) {
         auto list = std::make_shared<UIMoreListController>(std::static_pointer_cast<UITabBarController>(selfPtr()));
-        list->setTitle(uiWord("more", "More"));
+        list->setTitle(uiWord("more_tabs", "More"));
         more_ = UINavigationController::withRoot(list);
-        more_->tabBarItem()->setTitle(uiWord("more", "More"));
+        more_->tabBarItem()->setTitle(uiWord("more_tabs", "More"));
     }
     return more_;
 }

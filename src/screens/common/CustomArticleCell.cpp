@@ -198,13 +198,12 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
     double D = (bounds.size.width - 113) / 2 - 10;
     double right = 2 * D + 61;
     if (effective->isRebate()) {
-        // The struck old price keeps a little room below the unit's descenders, and the rebate price below it.
         std::string old = cellprices::amountText(*price, true);
-        drawLine(context, old, CGRectMake(D + 61, c + 41, D, 20), system10(), black(), NSTextAlignment::Right);
+        drawLine(context, old, CGRectMake(D + 61, c + 38, D, 20), system10(), black(), NSTextAlignment::Right);
         double width = std::min(D, sizeWithFont(old, system10()).width);
-        strokeLine(context, right - width, right, c + 47, black());
+        strokeLine(context, right - width, right, c + 44, black());
         std::string now = cellprices::priceText(*price, false);
-        drawLine(context, now, CGRectMake(D + 61, c + 50, D, 20), cellprices::fittingFont(now, system14(), D), red(),
+        drawLine(context, now, CGRectMake(D + 61, c + 47, D, 20), cellprices::fittingFont(now, system14(), D), red(),
                  NSTextAlignment::Right);
     } else if (effective->isScale()) {
         // The scale steps small above the base price, which is what one piece costs.

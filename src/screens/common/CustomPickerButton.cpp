@@ -1,5 +1,4 @@
 #include "screens/common/CustomPickerButton.h"
-#include <cmath>
 #include "foundation/ZDRFormat.h"
 #include "model/AggregateObject.h"
 #include "model/ModelServices.h"
@@ -93,10 +92,8 @@ void CustomPickerButton::computeState() {
         case 6: state_ = 4; break;
         default: break;  // an unknown mode keeps what was shown
     }
-    // In state 0 the number sits in the upper half, above the cart: its whole line moved up (the centre of the
-    // band from 5 points below the top to the middle), never squeezed into that band, which would cut the digits.
-    double shift = std::round(bounds().size.height / 4 - 2.5);
-    if (state_ == 0) setTitleEdgeInsets(UIEdgeInsetsMake(-shift, 0, shift, 0));
+    // In state 0 the number sits in the upper half, above the cart.
+    if (state_ == 0) setTitleEdgeInsets(UIEdgeInsetsMake(5, 0, bounds().size.height / 2, 0));
     else setTitleEdgeInsets(UIEdgeInsetsMake(0, 0, 0, 0));
 }
 

@@ -193,14 +193,14 @@ TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {
     window->addSubview(scroll);
     EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
 
-    item->setTitle("Shopping lists of the whole family and friends");
+    item->setTitle("Shopping lists of the whole family and of all their friends and neighbours too");
     bar->setItems({item});
     inside->setFrame(CGRectMake(80, 0, 100, 30));
     EXPECT_EQ(run("expect fitted\n"), 1);
     std::string error = err.str();
     EXPECT_EQ(error.rfind("script:1: text that does not fit where it is drawn:\n", 0), 0u) << error;
     EXPECT_NE(error.find("UILabel in UINavigationBar ("), std::string::npos) << error;
-    EXPECT_NE(error.find("\"Shopping lists of the whole family and friends\": truncated to \"Shopping"), std::string::npos)
+    EXPECT_NE(error.find("\"Shopping lists of the whole family and of all their friends and neighbours too\": truncated to \"Shopping"), std::string::npos)
         << error;
     EXPECT_NE(error.find("UILabel in UIView (90 60 100 30) \"Whole\": clipped by its ancestor UIView"), std::string::npos)
         << error;
@@ -216,12 +216,12 @@ TEST_F(DriverTest, UntranslatedListsTheWordsShownInEnglish) {
         return std::nullopt;
     });
     EXPECT_EQ(uiWord("delete", "Delete"), "Löschen");
-    EXPECT_EQ(uiWord("more", "More"), "More");
-    EXPECT_EQ(uiWord("more", "More"), "More");
+    EXPECT_EQ(uiWord("more_tabs", "More"), "More");
+    EXPECT_EQ(uiWord("more_tabs", "More"), "More");
     setUIWordSource(nullptr);
     EXPECT_EQ(uiWord("send", "Send"), "Send");
     ASSERT_EQ(run("untranslated\n"), 0) << err.str();
-    EXPECT_EQ(out.str(), "more (More)\nsend (Send)\n");
+    EXPECT_EQ(out.str(), "more_tabs (More)\nsend (Send)\n");
     clearUntranslatedUIWords();
 }
 

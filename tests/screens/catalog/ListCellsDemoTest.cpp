@@ -2,7 +2,6 @@
 // each owner mode against the basket and the stock, its refresh from another thread, and the rows of a
 // department, the search, the basket, a shopping list and the fulfilment step drawn in a table on the phone
 // and the tablet ("cells-*.png" in the build's pictures/screens folder).
-#include <cmath>
 #include <thread>
 #include "model/AggregateArticlePosition.h"
 #include "model/AggregateDepartment.h"
@@ -114,9 +113,8 @@ TEST_F(ListCellsDemoTest, TheBasketButtonShowsTheStateOfItsModeBasketAndStock) {
             EXPECT_EQ(button->iconName(), c.icon);
             EXPECT_EQ(button->titleForState(UIControlStateNormal), c.title);
             EXPECT_NE(button->backgroundImageForState(UIControlStateNormal), nullptr);
-            // The number sits in the upper half, above the cart, only in state 0: its line moved up whole.
-            EXPECT_EQ(button->titleEdgeInsets().bottom, c.state == 0 ? std::round(button->bounds().size.height / 4 - 2.5) : 0);
-            EXPECT_EQ(button->titleEdgeInsets().top, -button->titleEdgeInsets().bottom);
+            // The number sits in the upper half, above the cart, only in state 0.
+            EXPECT_EQ(button->titleEdgeInsets().bottom, c.state == 0 ? 20 : 0);
             // A change of the login state shows the same again (the state does not depend on it).
             button->setTitle("x", UIControlStateNormal);
             button->userLoginStateChanged(false);

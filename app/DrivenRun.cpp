@@ -137,6 +137,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                  return window ? anIndicatorTurns(*window) : std::string();
                              }));
     driver.registerCondition("idle", std::function<std::string()>([] { return applicationIsBusyWith(URLNavigator::shared()); }));
+    driver.setReadiness([] { return applicationIsBusyWith(URLNavigator::shared()); });
     if (run.extend) run.extend(driver);
     int result = run.script == "-" ? driver.runInput(0, "stdin") : driver.runFile(run.script);
     delegate->applicationWillTerminate();

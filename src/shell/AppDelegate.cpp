@@ -1,4 +1,5 @@
 #include "shell/AppDelegate.h"
+#include "platform/ui/UIWords.h"
 #include <cctype>
 #include <filesystem>
 #include "config/BackgroundView.h"
@@ -191,6 +192,13 @@ void AppDelegate::applyAppearance(const config::Color& tint) {
 
 void AppDelegate::installHosts() {
     auto me = self();
+    // The platform's own words (a swipe's delete button, a composer's labels) come from the tables of the shop's
+    // language like every other text; a key the tables lack gives the key back, which is no word.
+    platform::setUIWordSource([](std::string_view key) -> std::optional<std::string> {
+        std::string word = ZDRLocalization::sharedLocalization().localizedStringForKey(key);
+        if (word == key) return std::nullopt;
+        return word;
+    });
     std::weak_ptr<AppDelegate> weakSelf = me;
     viewHost_ = std::make_shared<AppViewHost>(weakSelf);
     config::ViewHost::setCurrent(viewHost_);

@@ -8,12 +8,14 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/UserDefaults.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "shell/LastSyncRun.h"
 #include "shell/SyncFlow.h"
 #include "shell/TabIcons.h"
 #include "toolkit/ListShopConfig.h"
@@ -158,7 +160,11 @@ void SyncViewController::loadView() {
     bool progressHidden = presentFlag("hideSyncProgress");
     if (!progressHidden) {
         if (flag("customProgressBar")) {
-            progressView_ = ZDRProgressView::initWithProgressViewStyle(UIProgressViewStyle::Bar, color("syncProgressBarColor"));
+            auto barColour = color("syncProgressBarColor");
+            progressView_ = ZDRProgressView::initWithProgressViewStyle(UIProgressViewStyle::Bar, barColour);
+            // The shop's bar fills only what is done: a pale track of its colour behind it shows the whole bar,
+            // so it is seen at the start and its share can be read.
+            if (barColour) progressView_->setBackgroundColor(barColour->colorWithAlphaComponent(barColour->alpha() * 0.25));
             bool heightPresent = false;
             float height = number("syncProgressBarHeight", &heightPresent);
             if (heightPresent) {
@@ -510,8 +516,17 @@ void SyncViewController::finishWithoutIndicator() {
     UIApplication::shared().setIdleTimerDisabled(false);
 }
 
+namespace {
+constexpr const char* kLastSyncRunKey = "lastSyncRun";
+}
+
+platform::Date lastSyncRun() { return platform::Date(platform::UserDefaults::standard()->doubleForKey(kLastSyncRunKey)); }
+
+void recordSyncRun(platform::Date when) { platform::UserDefaults::standard()->setDouble(when.seconds, kLastSyncRunKey); }
+
 void SyncViewController::onRequestCompleted(const std::shared_ptr<Object>&) {
     SC_ASSERT_MAIN_THREAD();
+    recordSyncRun(platform::Date::now());
     completed();
 }
 

@@ -102,8 +102,11 @@ void ZDRImageViewController::loadView() {
     outerScrollView_->setShowsHorizontalScrollIndicator(false);
     outerScrollView_->setShowsVerticalScrollIndicator(false);
     outerScrollView_->setPagingEnabled(true);
+    // The shop's own ground for pictures, else its screens' ground, else black as a picture viewer has: never
+    // the loud colour that marks a colour the configuration lacks.
     auto background = look.color(config::kScopeShop, "imageDetailBackgroundColor");
-    outerScrollView_->setBackgroundColor(background ? background : look.colorOrDefault(config::kScopeShop, "appBackgroundColor"));
+    if (!background) background = look.color(config::kScopeShop, "appBackgroundColor");
+    outerScrollView_->setBackgroundColor(background ? background : platform::UIColor::blackColor());
     root->addSubview(outerScrollView_);
 
     pageControl_ = std::make_shared<platform::UIPageControl>(

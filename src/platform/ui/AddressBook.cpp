@@ -1,4 +1,5 @@
 #include "platform/ui/AddressBook.h"
+#include "platform/ui/UIWords.h"
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -262,7 +263,7 @@ ABVCardResult ABPersonCreatePeopleFromVCardFile(const std::string& path) {
 
 // ---- ABPeoplePickerNavigationController
 
-ABPeoplePickerNavigationController::ABPeoplePickerNavigationController() { setTitle("All Contacts"); }
+ABPeoplePickerNavigationController::ABPeoplePickerNavigationController() { setTitle(uiWord("all_contacts", "All Contacts")); }
 
 ErrorPtr ABPeoplePickerNavigationController::loadPeopleFromVCardFile(const std::string& path) {
     auto result = ABPersonCreatePeopleFromVCardFile(path);

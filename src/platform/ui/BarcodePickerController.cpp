@@ -6,6 +6,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UISearchBar.h"
+#include "platform/ui/UIWords.h"
 
 namespace platform {
 
@@ -134,7 +135,7 @@ const std::shared_ptr<UIToolbar>& BarcodePickerOverlayController::toolbar() {
         auto cancel = std::make_shared<UIBarButtonItem>(text("barcodekit_toolbar_button_caption"),
                                                         UIBarButtonItemStyle::Bordered,
                                                         [this](UIBarButtonItem&) { didCancel(); });
-        torchItem_ = std::make_shared<UIBarButtonItem>("Light", UIBarButtonItemStyle::Bordered, [this](UIBarButtonItem& item) {
+        torchItem_ = std::make_shared<UIBarButtonItem>(uiWord("light", "Light"), UIBarButtonItemStyle::Bordered, [this](UIBarButtonItem& item) {
             torch_ = !torch_;
             item.setImage(torch_ ? torchOff_ : torchOn_);
         });

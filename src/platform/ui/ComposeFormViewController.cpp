@@ -2,6 +2,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIWords.h"
 
 namespace platform {
 
@@ -13,7 +14,7 @@ ComposeFormViewController::ComposeFormViewController(std::function<void(bool)> h
     auto cancel = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Cancel, [this](UIBarButtonItem&) {
         if (handler_) handler_(false);
     });
-    auto send = std::make_shared<UIBarButtonItem>("Send", UIBarButtonItemStyle::Done, [this](UIBarButtonItem&) {
+    auto send = std::make_shared<UIBarButtonItem>(uiWord("send", "Send"), UIBarButtonItemStyle::Done, [this](UIBarButtonItem&) {
         if (handler_) handler_(true);
     });
     navigationItem()->setLeftBarButtonItem(cancel);

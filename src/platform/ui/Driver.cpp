@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include "platform/ui/DriverGestureCommands.h"
+#include "platform/ui/FitCheck.h"
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -28,6 +29,7 @@
 #include "platform/ui/UISegmentedControl.h"
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UITextField.h"
+#include "platform/ui/UIWords.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 
@@ -61,15 +63,7 @@ void expectArgs(const Driver::Arguments& args, size_t min, size_t max, const std
     if (args.size() < min || args.size() > max) throw DriverError("usage: " + usage);
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') out += "\\n";
-        else out += c;
-    }
-    return out + "\"";
-}
+std::string quoted(const std::string& text) { return quoteText(text); }
 
 bool visible(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
@@ -320,14 +314,17 @@ int Driver::runInput(int fd, const std::string& name) {
     auto loop = RunLoop::main();
     std::string pending;
     size_t number = 0;
-    bool ended = false;
+    bool ended = false, failed = false;
     for (;;) {
         for (size_t newline; (newline = pending.find('\n')) != std::string::npos;) {
             std::string line = pending.substr(0, newline);
             pending.erase(0, newline + 1);
-            if (!runNumberedLine(line, name, ++number)) return 1;
+            if (!runNumberedLine(line, name, ++number)) failed = true;
         }
-        if (ended) return pending.empty() || runNumberedLine(pending, name, ++number) ? 0 : 1;
+        if (ended) {
+            if (!pending.empty() && !runNumberedLine(pending, name, ++number)) failed = true;
+            return failed ? 1 : 0;
+        }
         pollfd input{fd, POLLIN, 0};
         int ready = ::poll(&input, 1, 0);
         if (ready < 0 && errno != EINTR) {
@@ -526,6 +523,16 @@ void Driver::registerApplicationCommands(URLNavigator& navigator) {
         expectArgs(a, 1, 1, "open URL");
         const std::string& url = a[0];
         auto match = nav->urlMap().match(url);
+        // A URL one of the application's own routes takes waits until the application is ready for it; one that
+        // no route takes is an error at once.
+        if (d.readiness_ && match.entry && match.entry->pattern != "*") {
+            std::string busy;
+            try {
+                d.waitFor([&] { return (busy = d.readiness_()).empty(); }, d.defaultTimeout_, "the application to be ready");
+            } catch (const DriverError&) {
+                throw DriverError("cannot open " + url + ": the application is not ready (still: " + busy + ")");
+            }
+        }
         // Only the catch-all entry takes it: the application has no screen of its own for the URL.
         if (!match.entry || match.entry->pattern == "*") {
             if (!match.entry || !nav->openURL(url)) throw DriverError("no such route: " + url);
@@ -679,8 +686,18 @@ void Driver::registerBuiltins() {
         else throw DriverError("usage: key return|delete");
     });
     registerCommand("expect", "expect text|label|tag VALUE  (a visible view)  or  expect legible  (every text of the "
-                              "window stands out from its ground in its picture; not checked under an alert)",
+                              "window stands out from its ground in its picture; not checked under an alert)  or  "
+                              "expect fitted  (every text seen is whole: not truncated, not clipped by its view, an "
+                              "ancestor or the window)",
                     [](Driver& d, const Arguments& a) {
+        if (a.size() == 1 && a[0] == "fitted") {
+            d.settle();
+            auto unfitted = unfittedTexts(*d.window());
+            if (unfitted.empty()) return;
+            std::string list;
+            for (const auto& text : unfitted) list += "\n  " + text;
+            throw DriverError("text that does not fit where it is drawn:" + list);
+        }
         if (a.size() == 1 && a[0] == "legible") {
             d.settle();
             auto window = d.window();
@@ -693,7 +710,7 @@ void Driver::registerBuiltins() {
             for (const auto& text : illegible) list += "\n  " + text;
             throw DriverError("text drawn in the colour of its ground:" + list);
         }
-        expectArgs(a, 2, 2, "expect text|label|tag VALUE  or  expect legible");
+        expectArgs(a, 2, 2, "expect text|label|tag VALUE  or  expect legible  or  expect fitted");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
     });
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE [SECONDS]  or  wait alert [SECONDS]";
@@ -757,6 +774,12 @@ void Driver::registerBuiltins() {
         for (size_t i = 0; i < a.size(); ++i) d.out_ << (i ? " " : "") << a[i];
         d.out_ << "\n";
     });
+    registerCommand("untranslated", "untranslated  (prints the words of the UI layer shown so far in English because "
+                                    "the string tables of the shop's language lack them, one a line as \"key (English)\")",
+                    [](Driver& d, const Arguments& a) {
+                        expectArgs(a, 0, 0, "untranslated");
+                        for (const auto& word : untranslatedUIWords()) d.out_ << word << "\n";
+                    });
     registerCommand("help", "help  (prints the commands)", [](Driver& d, const Arguments&) { d.out_ << d.usage(); });
 }
 

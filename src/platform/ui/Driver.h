@@ -37,12 +37,15 @@ public:
 // command nobody registered is an error. Conditions for "wait condition" are registered the same way.
 //
 // Standard input is read with runInput, which lets the main loop run while no line has come, so that a person
-// typing commands sees the screens move on between them.
+// typing commands sees the screens move on between them. There a failing command prints its error and the
+// session goes on from the state reached (a typo costs one line, not the session); the exit status still says
+// that a command failed.
 //
 // "wait notification NAME" is satisfied by a notification posted since the previous wait for that name (so a
 // tap that posts at once cannot be missed) or by one posted within the time-out.
 //
-// The first error stops the script: "<script>:<line>: <message>" on the error stream, and run answers 1.
+// In a script file the first error stops the script: "<script>:<line>: <message>" on the error stream, and run
+// answers 1.
 class Driver {
 public:
     using Arguments = std::vector<std::string>;
@@ -62,6 +65,11 @@ public:
     // "tab" (by index or title), "alert" (presses a button of the alert or action sheet on top, by title or
     // index) and "scan" (an image file or a typed code, to the code reader running now).
     void registerApplicationCommands(URLNavigator& navigator);
+    // What the application is still busy with before a URL it is sent is shown and stays shown (start-up, a sync
+    // that rebuilds the screens), empty when it is ready: "open" waits for it, and fails naming it after the
+    // time-out, so that a URL is never opened into screens about to be replaced (a URL only the catch-all route
+    // takes, or none, does not wait).
+    void setReadiness(std::function<std::string()> busyWith) { readiness_ = std::move(busyWith); }
     void registerCondition(const std::string& name, std::function<bool()> condition);
     // A condition that says what it is still waiting for (empty when it holds); a wait that times out names it.
     void registerCondition(const std::string& name, std::function<std::string()> pending);
@@ -73,7 +81,8 @@ public:
     int runFile(const std::string& path);
     int run(std::istream& in, const std::string& name);
     // Runs the commands read from a file descriptor (standard input), running the main loop while it waits for
-    // the next line; ends at the end of the input.
+    // the next line; ends at the end of the input. A failed command is reported and the next line runs; 1 when
+    // any failed.
     int runInput(int fd, const std::string& name);
     // Runs one line (throws DriverError).
     void runLine(const std::string& line);
@@ -118,6 +127,7 @@ private:
         bool explains = false;                 // whether what it answers says what is awaited
     };
     std::map<std::string, Condition> conditions_;
+    std::function<std::string()> readiness_;
     std::shared_ptr<UIWindow> ownWindow_;
     // Notifications seen and not yet awaited, by name (posted from any thread).
     std::mutex seenMutex_;

@@ -1,6 +1,7 @@
 #include "platform/ui/MFMailComposeViewController.h"
 #include "platform/Log.h"
 #include "platform/ui/ComposeFormViewController.h"
+#include "platform/ui/UIWords.h"
 
 namespace platform {
 
@@ -54,16 +55,16 @@ void MFMailComposeViewController::addAttachmentData(std::vector<uint8_t> data, s
 
 void MFMailComposeViewController::refresh() {
     if (!form_) return;
-    std::vector<ComposeFormViewController::Line> lines{{"To:", ComposeFormViewController::joined(mail_.toRecipients)}};
+    std::vector<ComposeFormViewController::Line> lines{{uiWord("mail_to", "To:"), ComposeFormViewController::joined(mail_.toRecipients)}};
     if (!mail_.ccRecipients.empty() || !mail_.bccRecipients.empty())
-        lines.push_back({"Cc/Bcc:", ComposeFormViewController::joined(mail_.ccRecipients) + (mail_.bccRecipients.empty() ? "" : " / ") +
+        lines.push_back({uiWord("mail_cc_bcc", "Cc/Bcc:"), ComposeFormViewController::joined(mail_.ccRecipients) + (mail_.bccRecipients.empty() ? "" : " / ") +
                                         ComposeFormViewController::joined(mail_.bccRecipients)});
-    lines.push_back({"Subject:", mail_.subject});
+    lines.push_back({uiWord("mail_subject", "Subject:"), mail_.subject});
     std::vector<std::string> names;
     for (const auto& a : mail_.attachments) names.push_back(a.fileName);
-    if (!names.empty()) lines.push_back({"Attached:", ComposeFormViewController::joined(names)});
+    if (!names.empty()) lines.push_back({uiWord("mail_attached", "Attached:"), ComposeFormViewController::joined(names)});
     form_->setContent(std::move(lines), mail_.body);
-    form_->navigationItem()->setTitle(mail_.subject.empty() ? "New Message" : mail_.subject);
+    form_->navigationItem()->setTitle(mail_.subject.empty() ? uiWord("new_message", "New Message") : mail_.subject);
 }
 
 void MFMailComposeViewController::finishWithResult(ComposeResult result) {

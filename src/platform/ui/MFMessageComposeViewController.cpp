@@ -1,5 +1,6 @@
 #include "platform/ui/MFMessageComposeViewController.h"
 #include "platform/ui/ComposeFormViewController.h"
+#include "platform/ui/UIWords.h"
 
 namespace platform {
 
@@ -31,8 +32,8 @@ void MFMessageComposeViewController::setBody(std::string body) {
 
 void MFMessageComposeViewController::refresh() {
     if (!form_) return;
-    form_->setContent({{"To:", ComposeFormViewController::joined(message_.recipients)}}, message_.body);
-    form_->navigationItem()->setTitle("New Message");
+    form_->setContent({{uiWord("mail_to", "To:"), ComposeFormViewController::joined(message_.recipients)}}, message_.body);
+    form_->navigationItem()->setTitle(uiWord("new_message", "New Message"));
 }
 
 void MFMessageComposeViewController::finishWithResult(ComposeResult result) {

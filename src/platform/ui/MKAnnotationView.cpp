@@ -81,7 +81,10 @@ MKCalloutView::MKCalloutView(MKAnnotationView& view) : UIView(CGRectZero), left_
     };
     auto annotation = view.annotation();
     title_ = label(annotation ? annotation->title() : "", calloutTitleFont(), UIColor::whiteColor());
-    subtitle_ = label(annotation ? annotation->subtitle() : "", calloutSubtitleFont(), UIColor::colorWithWhite(0.9));
+    // The callout has one line for the subtitle: the lines of an address go on it one after another.
+    std::string subtitle = annotation ? annotation->subtitle() : "";
+    for (size_t at; (at = subtitle.find('\n')) != std::string::npos;) subtitle.replace(at, 1, ", ");
+    subtitle_ = label(subtitle, calloutSubtitleFont(), UIColor::colorWithWhite(0.9));
     if (left_) addSubview(left_);
     if (right_) addSubview(right_);
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/UIWords.h"
 
 namespace platform {
 
@@ -11,9 +12,11 @@ UIBarButtonItem::UIBarButtonItem(std::string title, UIBarButtonItemStyle style, 
 UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem item, Action action)
     : style_(item == UIBarButtonSystemItem::Done ? UIBarButtonItemStyle::Done : UIBarButtonItemStyle::Bordered),
       systemItem_(item), action_(std::move(action)) {
+    static const char* const keys[] = {"done", "cancel", "edit", "save", ""};
     static const char* const titles[] = {"Done", "Cancel", "Edit", "Save", "+"};
     int index = static_cast<int>(item);
-    if (index >= 0 && index < 5) setTitle(titles[index]);
+    if (index >= 0 && index < 4) setTitle(uiWord(keys[index], titles[index]));
+    else if (index == 4) setTitle(titles[index]);
     // A glyph needs a little more room than an empty title would get.
     if (isGlyphSystemItem(item)) width_ = kGlyphItemWidth;
 }

@@ -156,7 +156,16 @@ void UIButton::placeContent(const CGRect& content, CGRect* imageRect, CGRect* ti
 CGRect UIButton::titleRectForContentRect(const CGRect& contentRect) const {
     CGRect title;
     placeContent(contentRect, nullptr, &title);
-    return UIEdgeInsetsInsetRect(title, titleInsets_);
+    CGRect inset = UIEdgeInsetsInsetRect(title, titleInsets_);
+    // Insets that leave less height than a line move the title (its line centred where the insets put the
+    // middle, as a number set into the upper half of a button) rather than squeeze it, which would cut its glyphs.
+    double line = titleSize().height;
+    if (line > 0 && inset.size.height < line) {
+        double middle = inset.origin.y + inset.size.height / 2;
+        inset.origin.y = middle - line / 2;
+        inset.size.height = line;
+    }
+    return inset;
 }
 
 CGRect UIButton::imageRectForContentRect(const CGRect& contentRect) const {

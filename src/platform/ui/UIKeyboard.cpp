@@ -8,6 +8,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/UIWords.h"
 
 namespace platform {
 
@@ -195,16 +196,16 @@ void UIKeyboard::post(bool show, const CGRect& begin, const CGRect& end) {
 
 std::string UIKeyboard::returnKeyTitle(UIReturnKeyType type) {
     switch (type) {
-        case UIReturnKeyType::Go: return "Go";
+        case UIReturnKeyType::Go: return uiWord("go", "Go");
         case UIReturnKeyType::Google:
         case UIReturnKeyType::Search:
-        case UIReturnKeyType::Yahoo: return "Search";
-        case UIReturnKeyType::Join: return "Join";
-        case UIReturnKeyType::Next: return "Next";
-        case UIReturnKeyType::Route: return "Route";
-        case UIReturnKeyType::Send: return "Send";
-        case UIReturnKeyType::Done: return "Done";
-        case UIReturnKeyType::EmergencyCall: return "Emergency Call";
+        case UIReturnKeyType::Yahoo: return uiWord("search", "Search");
+        case UIReturnKeyType::Join: return uiWord("join", "Join");
+        case UIReturnKeyType::Next: return uiWord("next", "Next");
+        case UIReturnKeyType::Route: return uiWord("route", "Route");
+        case UIReturnKeyType::Send: return uiWord("send", "Send");
+        case UIReturnKeyType::Done: return uiWord("done", "Done");
+        case UIReturnKeyType::EmergencyCall: return uiWord("emergency_call", "Emergency Call");
         default: return "return";
     }
 }

@@ -3,13 +3,22 @@
 #include <cmath>
 #include "platform/ui/BarItemGlyphView.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIWords.h"
 
 namespace platform {
 
 namespace {
 constexpr double kMargin = 5;
 constexpr double kButtonPadding = 10;
+constexpr double kTitleFontSize = 20, kTitleMinimumFontSize = 12;
 UIFontPtr buttonFont() { return UIFont::boldSystemFontOfSize(12); }
+
+// The view of a bar button that shows its item's image (before the title when it has both), taken from the
+// item at every layout, so that an image the item's own action changes shows at once.
+class BarItemImageView : public UIImageView {
+public:
+    BarItemImageView() { setContentMode(UIViewContentMode::ScaleAspectFit); }
+};
 
 // The application's background picture for the button, by state; none for plain items and spaces.
 std::shared_ptr<const UIImage> appearanceImage(const UIBarButtonItem* item, bool back, bool highlighted) {
@@ -65,9 +74,25 @@ UIBarButtonView::UIBarButtonView(std::shared_ptr<UIBarButtonItem> item, bool isB
     } else {
         layer()->setCornerRadius(4);
     }
+    addSubview(std::make_shared<BarItemImageView>());
     addSubview(label_);
     if (auto glyph = makeBarItemGlyphView(item_.get())) addSubview(glyph);
 }
+
+namespace {
+constexpr double kBarImageHeight = 24;
+constexpr double kBarImageGap = 4;
+
+// The size an item's image is shown at on a bar: its own, scaled down to the bar's image height.
+CGSize barImageSize(const UIBarButtonItem* item) {
+    auto image = item ? item->image() : nullptr;
+    if (!image) return {};
+    CGSize size = image->size();
+    if (size.height <= 0 || size.width <= 0) return {};
+    double scale = std::min(1.0, kBarImageHeight / size.height);
+    return {std::ceil(size.width * scale), std::ceil(size.height * scale)};
+}
+}  // namespace
 
 double UIBarButtonView::preferredWidth() const {
     if (!item_) return 0;
@@ -76,7 +101,9 @@ double UIBarButtonView::preferredWidth() const {
     if (item_->systemItem() == UIBarButtonSystemItem::FlexibleSpace ||
         item_->systemItem() == UIBarButtonSystemItem::FixedSpace)
         return item_->width();
-    return sizeWithFont(label_ ? label_->text() : item_->title(), buttonFont()).width + 2 * kButtonPadding;
+    double title = sizeWithFont(label_ ? label_->text() : item_->title(), buttonFont()).width;
+    double image = barImageSize(item_.get()).width;
+    return image + (image > 0 && title > 0 ? kBarImageGap : 0) + title + 2 * kButtonPadding;
 }
 
 void UIBarButtonView::setTint(const UIColorPtr& tint, const UIColorPtr& barColour) {
@@ -105,6 +132,22 @@ void UIBarButtonView::setTint(const UIColorPtr& tint, const UIColorPtr& barColou
 void UIBarButtonView::layoutSubviews() {
     if (background_) background_->setFrame(bounds());
     if (label_) label_->setFrame(bounds());
+    std::shared_ptr<UIImageView> image;
+    for (const auto& sub : subviews())
+        if (auto found = std::dynamic_pointer_cast<BarItemImageView>(sub)) image = found;
+    if (image) {
+        CGSize size = barImageSize(item_.get());
+        image->setImage(size.width > 0 ? item_->image() : nullptr);
+        image->setHidden(size.width <= 0);
+        CGRect b = bounds();
+        bool titled = label_ && !label_->text().empty();
+        double x = titled ? kButtonPadding : (b.size.width - size.width) / 2;
+        image->setFrame(CGRectMake(std::round(x), std::round((b.size.height - size.height) / 2), size.width, size.height));
+        if (titled && size.width > 0) {
+            double left = x + size.width + kBarImageGap;
+            label_->setFrame(CGRectMake(left, 0, std::max(0.0, b.size.width - left - kButtonPadding), b.size.height));
+        }
+    }
     if (item_ && item_->customView()) {
         auto size = item_->customView()->frame().size;
         item_->customView()->setFrame(CGRectMake(0, (bounds().size.height - size.height) / 2, size.width, size.height));
@@ -116,7 +159,17 @@ void UIBarButtonView::press() {
         backHandler_();
         return;
     }
-    if (item_) item_->press();
+    if (!item_) return;
+    // The action may take this view off its bar; it stays alive until the end here.
+    auto self = weak_from_this().lock();
+    auto item = item_;
+    auto image = item->image();
+    item->press();
+    // An action that changes its own item's image (a toggle) is shown at once, in the room the image needs.
+    if (item->image() != image) {
+        setNeedsLayout();
+        if (auto bar = superview()) bar->setNeedsLayout();
+    }
 }
 
 void UIBarButtonView::touchesBegan(const UITouchSet&, const UIEvent*) {
@@ -142,10 +195,10 @@ void UIBarButtonView::touchesEnded(const UITouchSet& touches, const UIEvent*) {
 UINavigationBar::UINavigationBar(const CGRect& frame) : UIView(frame) {
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     title_ = std::make_shared<UILabel>();
-    title_->setFont(UIFont::boldSystemFontOfSize(20));
+    title_->setFont(UIFont::boldSystemFontOfSize(kTitleFontSize));
     title_->setTextAlignment(NSTextAlignment::Center);
     title_->setAdjustsFontSizeToFitWidth(true);
-    title_->setMinimumFontSize(12);
+    title_->setMinimumFontSize(kTitleMinimumFontSize);
     addSubview(title_);
     updateColours();
 }
@@ -217,7 +270,7 @@ void UINavigationBar::rebuild() {
             for (auto& item : top->leftBarButtonItems()) left_.push_back(std::make_shared<UIBarButtonView>(item));
         } else if (auto below = backItem(); below && !top->hidesBackButton()) {
             auto back = below->backBarButtonItem();
-            if (!back) back = std::make_shared<UIBarButtonItem>(below->title().empty() ? "Back" : below->title(),
+            if (!back) back = std::make_shared<UIBarButtonItem>(below->title().empty() ? uiWord("back", "Back") : below->title(),
                                                                 UIBarButtonItemStyle::Bordered);
             backView_ = std::make_shared<UIBarButtonView>(back, true);
             backView_->setBackHandler([weakSelf] {
@@ -263,11 +316,18 @@ void UINavigationBar::layoutSubviews() {
         r -= kMargin;
     }
     double rightEdge = r;
-    // The title is centred on the bar when it fits there, else between the buttons.
-    double side = std::max(leftEdge, w - rightEdge);
-    CGRect titleRect = CGRectMake(side, 0, std::max(0.0, w - 2 * side), h);
-    if (titleRect.size.width < 60) titleRect = CGRectMake(leftEdge, 0, std::max(0.0, rightEdge - leftEdge), h);
-    title_->setFrame(titleRect);
+    // The title is centred on the bar when it fits there; a longer one moves off the centre as little as it
+    // must, into the whole space between the buttons, and only what is wider than that space shrinks or is cut.
+    double room = std::max(0.0, rightEdge - leftEdge);
+    // A title too long for the room even at the smallest size takes two lines of that size (a long date beside
+    // a back button and two tools); only what two lines cannot hold is cut.
+    auto smallest = UIFont::boldSystemFontOfSize(kTitleMinimumFontSize);
+    bool twoLines = sizeWithFont(title_->text(), smallest).width > room;
+    title_->setNumberOfLines(twoLines ? 2 : 1);
+    title_->setFont(twoLines ? smallest : UIFont::boldSystemFontOfSize(kTitleFontSize));
+    double width = std::min(room, std::ceil(sizeWithFont(title_->text(), title_->font()).width));
+    double titleX = std::clamp((w - width) / 2, leftEdge, std::max(leftEdge, rightEdge - width));
+    title_->setFrame(CGRectMake(titleX, 0, width, h));
     if (titleView_) {
         auto size = titleView_->frame().size;
         titleView_->setFrame(CGRectMake((w - size.width) / 2, (h - size.height) / 2, size.width, size.height));

@@ -1,5 +1,6 @@
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/UIWords.h"
 #include <algorithm>
 #include <cmath>
 
@@ -53,7 +54,7 @@ UISearchBar::UISearchBar(const CGRect& frame) : UIView(frame) {
     addSubview(field_);
 
     cancel_ = std::make_shared<UIButton>();
-    cancel_->setTitle("Cancel", UIControlStateNormal);
+    cancel_->setTitle(uiWord("cancel", "Cancel"), UIControlStateNormal);
     cancel_->titleLabel()->setFont(UIFont::boldSystemFontOfSize(12));
     cancel_->setContentEdgeInsets(UIEdgeInsetsMake(0, 8, 0, 8));
     cancel_->addTarget(

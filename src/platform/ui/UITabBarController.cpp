@@ -1,8 +1,10 @@
 #include "platform/ui/UITabBarController.h"
+#include "platform/ui/TabTitleFit.h"
 #include <algorithm>
 #include "platform/Log.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/URLNavigator.h"
+#include "platform/ui/UIWords.h"
 #include "platform/ThreadChecker.h"
 
 namespace platform {
@@ -39,10 +41,24 @@ void UITabBarButton::setSelected(bool selected) {
     setNeedsDisplay();
 }
 
+FittedTabTitle fitTabTitle(const std::string& title, const UIFontPtr& font, double width) {
+    FittedTabTitle fitted{title, font};
+    if (!font || width <= 0) return fitted;
+    auto fits = [&] { return sizeWithFont(fitted.text, fitted.font).width <= width; };
+    while (!fits() && fitted.font->pointSize() - 1 >= kTabTitleMinimumFontSize)
+        fitted.font = fitted.font->fontWithSize(fitted.font->pointSize() - 1);
+    for (size_t space; !fits() && (space = fitted.text.find(' ')) != std::string::npos;)
+        fitted.text.erase(0, space + 1);
+    return fitted;
+}
+
 void UITabBarButton::layoutSubviews() {
     CGRect b = bounds();
-    label_->setText(item_ ? item_->title() : "");
-    label_->setFrame(CGRectMake(0, b.size.height - 16, b.size.width, 14));
+    constexpr double kSide = 2;
+    auto fitted = fitTabTitle(item_ ? item_->title() : "", UIFont::boldSystemFontOfSize(10), b.size.width - 2 * kSide);
+    label_->setText(fitted.text);
+    label_->setFont(fitted.font);
+    label_->setFrame(CGRectMake(kSide, b.size.height - 16, std::max(0.0, b.size.width - 2 * kSide), 14));
 }
 
 void UITabBarButton::drawRect(const CGRect&) {
@@ -243,9 +259,9 @@ void UITabBarController::updateTabBarVisibility(bool animated) {
 std::shared_ptr<UINavigationController> UITabBarController::moreNavigationController() {
     if (!more_) {
         auto list = std::make_shared<UIMoreListController>(std::static_pointer_cast<UITabBarController>(selfPtr()));
-        list->setTitle("More");
+        list->setTitle(uiWord("more_tabs", "More"));
         more_ = UINavigationController::withRoot(list);
-        more_->tabBarItem()->setTitle("More");
+        more_->tabBarItem()->setTitle(uiWord("more_tabs", "More"));
     }
     return more_;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIWords.h"
 
 namespace platform {
 
@@ -148,6 +149,11 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
             detailTextLabel_ = makeLabel(UIFont::boldSystemFontOfSize(15), UIColor::blackColor());
             break;
     }
+    // A row's title that is a little too long shrinks (to 12 points at most) before it is cut.
+    if (style == UITableViewCellStyle::Default || style == UITableViewCellStyle::Subtitle) {
+        textLabel_->setAdjustsFontSizeToFitWidth(true);
+        textLabel_->setMinimumFontSize(12);
+    }
     contentView_->addSubview(textLabel_);
     if (detailTextLabel_) contentView_->addSubview(detailTextLabel_);
     auto accessory = std::make_shared<CellGlyphView>(CellGlyphView::Kind::None);
@@ -157,7 +163,7 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
     editing->setTag(-2);
     addSubview(editing);
     deleteButton_ = makeLabel(UIFont::boldSystemFontOfSize(15), UIColor::whiteColor());
-    deleteButton_->setText("Delete");
+    deleteButton_->setText(uiWord("delete", "Delete"));
     deleteButton_->setTextAlignment(NSTextAlignment::Center);
     deleteButton_->setBackgroundColor(UIColor::colorWithRed(0.85, 0.15, 0.15));
     deleteButton_->setOpaque(true);

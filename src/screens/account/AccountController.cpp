@@ -16,6 +16,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/CommonProcessor.h"
 #include "shell/RememberedLogin.h"
+#include "shell/LastSyncRun.h"
 #include "shell/ShopConfigurationModel.h"
 #include "shell/SyncProcessor.h"
 #include "shell/ZDRConfiguredBarViewController.h"
@@ -197,9 +198,8 @@ std::string AccountController::detailTextForType(int type) const {
             return shop ? shop->name : std::string();
         }
         case kRowSynchronize: {
-            auto ra = services ? services->ra() : nullptr;
-            Date last = ra ? ra->lastSyncDate() : Date();
-            if (last.seconds <= 0) return {};
+            Date last = lastSyncRun();
+            if (last.seconds <= 0 || !services) return {};
             DateFormatter formatter(DateFormatter::Style::Long, DateFormatter::Style::Medium, services->locale());
             return formatter.format(last);
         }

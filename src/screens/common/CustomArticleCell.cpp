@@ -56,18 +56,29 @@ std::string scaleBaseText(AggregateObject& aggregate) {
     return lines.empty() ? std::string() : lines.front();
 }
 
+// The price column's font: the given one, a point smaller at a time (down to 11 points) while the text is wider
+// than the column, so that a long currency name ("Franken 98,99") is read whole rather than cut.
+UIFontPtr fittingFont(const std::string& text, const UIFontPtr& font, double width) {
+    UIFontPtr fitted = font;
+    while (sizeWithFont(text, fitted).width > width && fitted->pointSize() - 1 >= 11)
+        fitted = fitted->fontWithSize(fitted->pointSize() - 1);
+    return fitted;
+}
+
 void drawPositionPrice(CGContext& context, const RPrice& price, double x, double width, double top) {
     const RPrice* effective = price.totalPrice();
     if (!effective) return;
     if (!effective->isRebate()) {
-        drawLine(context, priceText(price, false), CGRectMake(x, top + 44, width, 20), system14(), black(),
+        std::string text = priceText(price, false);
+        drawLine(context, text, CGRectMake(x, top + 44, width, 20), fittingFont(text, system14(), width), black(),
                  NSTextAlignment::Right);
         return;
     }
     // The rebate price on top, the old one struck through below it, small as in the catalogue's rows: two lines
     // of the large font do not fit under the unit and overlap each other.
     constexpr double kRebateTop = 37;
-    drawLine(context, priceText(price, false), CGRectMake(x, top + kRebateTop, width, 20), system14(), red(),
+    std::string now = priceText(price, false);
+    drawLine(context, now, CGRectMake(x, top + kRebateTop, width, 20), fittingFont(now, system14(), width), red(),
              NSTextAlignment::Right);
     std::string old = priceText(price, true);
     drawLine(context, old, CGRectMake(x, top + kRebateTop + 15, width, 20), system10(), black(), NSTextAlignment::Right);
@@ -191,7 +202,8 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
         drawLine(context, old, CGRectMake(D + 61, c + 38, D, 20), system10(), black(), NSTextAlignment::Right);
         double width = std::min(D, sizeWithFont(old, system10()).width);
         strokeLine(context, right - width, right, c + 44, black());
-        drawLine(context, cellprices::priceText(*price, false), CGRectMake(D + 61, c + 47, D, 20), system14(), red(),
+        std::string now = cellprices::priceText(*price, false);
+        drawLine(context, now, CGRectMake(D + 61, c + 47, D, 20), cellprices::fittingFont(now, system14(), D), red(),
                  NSTextAlignment::Right);
     } else if (effective->isScale()) {
         // The scale steps small above the base price, which is what one piece costs.
@@ -200,7 +212,8 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
         drawLine(context, cellprices::scaleBaseText(*bound), CGRectMake(D + 61, c + 47, D, 20), system14(), black(),
                  NSTextAlignment::Right);
     } else {
-        drawLine(context, cellprices::priceText(*price, false), CGRectMake(D + 61, c + 44, D, 20), system14(), black(),
+        std::string text = cellprices::priceText(*price, false);
+        drawLine(context, text, CGRectMake(D + 61, c + 44, D, 20), cellprices::fittingFont(text, system14(), D), black(),
                  NSTextAlignment::Right);
     }
 }

@@ -82,11 +82,13 @@ void CustomTableViewCell::drawContentView(const CGRect&, bool highlighted) {
 
 void CustomTableViewCell::layoutSubviews() {
     AsyncTableViewCell::layoutSubviews();
-    // The drawing view covers the whole row, under the accessory too, so the background reaches the edge.
+    // The drawing view covers the whole row, under the accessory too, so the background reaches the edge; while
+    // editing it starts right of the delete control, so the control never lies over the row's picture.
     CGRect content = contentView()->frame();
     CGRect row = bounds();
-    contentDrawingView()->setFrame(CGRectMake(row.origin.x - content.origin.x, row.origin.y - content.origin.y,
-                                              row.size.width, row.size.height));
+    double control = platform::CGRectGetWidth(editingControlRect());
+    contentDrawingView()->setFrame(CGRectMake(row.origin.x - content.origin.x + control, row.origin.y - content.origin.y,
+                                              row.size.width - control, row.size.height));
 }
 
 void CustomTableViewCell::drawBackground(CGContext& context, const CGRect& bounds, uint32_t rowIndex, bool highlighted) {

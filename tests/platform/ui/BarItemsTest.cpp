@@ -84,4 +84,46 @@ TEST_F(BarItemsTest, PictureOfTheGlyphItemsOnBars) {
     uitest::writePicture(*root, "bar-items", 2);
 }
 
+// An item made with a picture shows it, scaled to the bar's picture height and centred, and asks for its room; a
+// title beside it follows it; an action that changes the item's picture shows the new one.
+TEST_F(BarItemsTest, ItemsMadeWithAPictureShowIt) {
+    auto picture = [](int width, int height) {
+        Bitmap bitmap;
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.pixels.assign(size_t(width) * size_t(height), 0xff3366cc);
+        return UIImage::imageWithBitmap(std::move(bitmap));
+    };
+    auto shown = [](const UIBarButtonView& button) -> std::shared_ptr<UIImageView> {
+        for (auto& view : button.subviews())
+            if (auto image = std::dynamic_pointer_cast<UIImageView>(view); image && !image->isHidden() && image->image())
+                return image;
+        return nullptr;
+    };
+    auto empty = std::make_shared<UIBarButtonItem>("", UIBarButtonItemStyle::Plain);
+    empty->setImage(picture(32, 32));
+    auto titled = std::make_shared<UIBarButtonItem>("Sync", UIBarButtonItemStyle::Bordered);
+    titled->setImage(picture(20, 20));
+    auto other = picture(40, 24);
+    titled->setAction([&](UIBarButtonItem& item) { item.setImage(other); });
+    auto toolbar = std::make_shared<UIToolbar>(CGRectMake(0, 0, 320, 44));
+    toolbar->setItems({empty, titled});
+    toolbar->layoutIfNeeded();
+    auto first = toolbar->buttonViews()[0], second = toolbar->buttonViews()[1];
+    first->layoutIfNeeded();
+    second->layoutIfNeeded();
+    ASSERT_TRUE(shown(*first));
+    EXPECT_EQ(shown(*first)->frame().size.width, 24);  // 32 scaled to the 24 points of a bar's picture
+    EXPECT_EQ(shown(*first)->frame().size.height, 24);
+    EXPECT_EQ(CGRectGetMidX(shown(*first)->frame()), CGRectGetMidX(first->bounds()));
+    ASSERT_TRUE(shown(*second));
+    EXPECT_LT(CGRectGetMaxX(shown(*second)->frame()), second->label()->frame().origin.x);
+    EXPECT_GE(second->preferredWidth(), 20 + sizeWithFont("Sync", second->label()->font()).width);
+    second->press();
+    second->layoutIfNeeded();
+    ASSERT_TRUE(shown(*second));
+    EXPECT_EQ(shown(*second)->image(), other);
+    EXPECT_EQ(shown(*second)->frame().size.width, 40);
+}
+
 }  // namespace

@@ -77,6 +77,23 @@ TEST_F(DriverNavigationTest, OpenBackAndTabMoveThroughTheControllers) {
     EXPECT_EQ(topTitle(), "Shop");
 }
 
+// An open sent while the application is still busy (start-up, a sync that rebuilds the screens) waits until it is
+// ready, then opens; one that never becomes ready fails naming what it is busy with, never opening into screens
+// about to be replaced.
+TEST_F(DriverNavigationTest, OpenWaitsUntilTheApplicationIsReady) {
+    bool starting = true;
+    driver.setReadiness([&] { return starting ? std::string("the start-up") : std::string(); });
+    RunLoop::main()->postDelayed([&] { starting = false; }, Clock::fromSeconds(1));
+    ASSERT_EQ(run("open shop://tabs\n"), 0) << err.str();
+    EXPECT_FALSE(starting);
+    EXPECT_EQ(topTitle(), "Shop");
+    starting = true;
+    driver.setDefaultTimeout(0.5);
+    EXPECT_EQ(run("open shop://detail/7\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: cannot open shop://detail/7: the application is not ready (still: the start-up)\n");
+    EXPECT_EQ(topTitle(), "Shop");
+}
+
 TEST_F(DriverNavigationTest, CommandsWithNothingToActOnAreErrors) {
     struct Case {
         const char* script;

@@ -9,8 +9,11 @@
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/UIWords.h"
 
 using namespace platform;
 
@@ -126,6 +129,21 @@ TEST_F(DriverTest, InputIsReadWhileTheMainLoopRuns) {
     EXPECT_EQ(out.str(), "first\ntyped later\nno newline at the end\n");
 }
 
+// On standard input a failing command (a typo, a view not there) is reported with its line and the session goes
+// on from the state reached; the exit status still says that something failed.
+TEST_F(DriverTest, InputGoesOnAfterAFailingCommand) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::string typed = "window 100 100\ntpa text Nope\nadd label text=Kept tag=7\ntap text Nope\nexpect text Kept\n"
+                        "echo still here\n";
+    ASSERT_EQ(write(pipeEnds[1], typed.data(), typed.size()), ssize_t(typed.size()));
+    close(pipeEnds[1]);
+    EXPECT_EQ(driver.runInput(pipeEnds[0], "stdin"), 1);
+    close(pipeEnds[0]);
+    EXPECT_EQ(err.str(), "stdin:2: unknown command 'tpa' (help lists the commands)\nstdin:4: no view with text \"Nope\"\n");
+    EXPECT_EQ(out.str(), "still here\n");
+}
+
 // A secure field shows bullets: the tree prints them, and the typed text is nowhere in what the driver prints.
 TEST_F(DriverTest, SecureFieldsPrintTheirBullets) {
     ASSERT_EQ(run("window 200 100\nadd field secure=yes label=password frame=10,10,180,31\ntap label password\n"
@@ -149,6 +167,62 @@ TEST_F(DriverTest, LegibleTextsStandOutFromTheirGround) {
     label->setTextColor(UIColor::whiteColor());
     EXPECT_EQ(run("expect legible\n"), 1);
     EXPECT_EQ(err.str(), "script:1: text drawn in the colour of its ground:\n  UILabel (10 10 180 30) \"Readable\"\n");
+}
+
+// A planted cut title and a planted clipped label fail the check, each named with its text; what fits, what a
+// scroll view holds beyond its edge and a title that moves off the centre to fit between the buttons pass.
+TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto window = driver.window();
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+    auto item = std::make_shared<UINavigationItem>("Shopping lists");
+    item->setLeftBarButtonItem(std::make_shared<UIBarButtonItem>("Categories", UIBarButtonItemStyle::Bordered, nullptr));
+    bar->setItems({item});
+    window->addSubview(bar);
+    auto box = std::make_shared<UIView>(CGRectMake(10, 60, 100, 30));
+    box->setClipsToBounds(true);
+    auto inside = std::make_shared<UILabel>(CGRectMake(0, 0, 100, 30));
+    inside->setText("Whole");
+    box->addSubview(inside);
+    window->addSubview(box);
+    auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 100, 320, 100));
+    scroll->setContentSize(CGSizeMake(320, 400));
+    auto row = std::make_shared<UILabel>(CGRectMake(10, 90, 200, 20));
+    row->setText("Half scrolled out");
+    scroll->addSubview(row);
+    window->addSubview(scroll);
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+
+    item->setTitle("Shopping lists of the whole family and of all their friends and neighbours too");
+    bar->setItems({item});
+    inside->setFrame(CGRectMake(80, 0, 100, 30));
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    std::string error = err.str();
+    EXPECT_EQ(error.rfind("script:1: text that does not fit where it is drawn:\n", 0), 0u) << error;
+    EXPECT_NE(error.find("UILabel in UINavigationBar ("), std::string::npos) << error;
+    EXPECT_NE(error.find("\"Shopping lists of the whole family and of all their friends and neighbours too\": truncated to \"Shopping"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("UILabel in UIView (90 60 100 30) \"Whole\": clipped by its ancestor UIView"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("Half scrolled out"), std::string::npos) << error;
+}
+
+// The layer's own words come from the installed source; what it lacks is shown in English and listed by
+// "untranslated", each once.
+TEST_F(DriverTest, UntranslatedListsTheWordsShownInEnglish) {
+    clearUntranslatedUIWords();
+    setUIWordSource([](std::string_view key) -> std::optional<std::string> {
+        if (key == "delete") return std::string("Löschen");
+        return std::nullopt;
+    });
+    EXPECT_EQ(uiWord("delete", "Delete"), "Löschen");
+    EXPECT_EQ(uiWord("more_tabs", "More"), "More");
+    EXPECT_EQ(uiWord("more_tabs", "More"), "More");
+    setUIWordSource(nullptr);
+    EXPECT_EQ(uiWord("send", "Send"), "Send");
+    ASSERT_EQ(run("untranslated\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "more_tabs (More)\nsend (Send)\n");
+    clearUntranslatedUIWords();
 }
 
 }  // namespace

@@ -5,47 +5,24 @@
 //
 //     ui_image_decode
 #include <cairo.h>
-#include <jpeglib.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
 #include "platform/ui/UIImage.h"
+#include "../tests/support/JpegBytes.h"
 
 using namespace platform;
 
 namespace {
 
 std::vector<uint8_t> jpegPicture(int w, int h) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(w) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < w; ++x) {
-            row[size_t(x) * 3] = uint8_t(x + info.next_scanline);
-            row[size_t(x) * 3 + 1] = uint8_t(x * 3);
-            row[size_t(x) * 3 + 2] = uint8_t(info.next_scanline * 5);
-        }
-        unsigned char* rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&info);
-    free(out);
-    return bytes;
+    return testsupport::jpegOf(w, h, [](int x, int y, unsigned char* out) {
+        out[0] = uint8_t(x + y);
+        out[1] = uint8_t(x * 3);
+        out[2] = uint8_t(y * 5);
+    });
 }
 
 std::vector<uint8_t> pngPicture(int w, int h) {

@@ -5,6 +5,8 @@ list's black rows."""
 import math
 import sys
 
+from one_page_pdf import pdf
+
 def circle(cx, cy, r):
     # Four Bezier quarters.
     k = 0.5523 * r
@@ -19,24 +21,6 @@ def triangle(cx, cy, size):
     left = cx - size * 0.4
     return f"{left:.2f} {cy - size / 2:.2f} m {cx + size * 0.6:.2f} {cy:.2f} l {left:.2f} {cy + size / 2:.2f} l h f"
 
-def pdf(content):
-    objects = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 30 20] /Contents 4 0 R /Resources << >> >>",
-        f"<< /Length {len(content)} >>\nstream\n{content}\nendstream",
-    ]
-    out = "%PDF-1.4\n"
-    offsets = []
-    for number, body in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += f"{number} 0 obj\n{body}\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n"
-    out += "".join(f"{offset:010d} 00000 n \n" for offset in offsets)
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-    return out
-
 orange = "1 0.333 0"
 content = "\n".join([
     f"{orange} RG 1.6 w",
@@ -46,4 +30,4 @@ content = "\n".join([
 ])
 path = sys.argv[1] if len(sys.argv) > 1 else "data/demo/icon_play.pdf"
 with open(path, "w") as f:
-    f.write(pdf(content))
+    f.write(pdf(content, 30, 20))

@@ -11,6 +11,7 @@
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIImage.h"
+#include "support/JpegBytes.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
 
@@ -35,37 +36,13 @@ Bitmap solid(int w, int h, uint32_t argb) {
     return b;
 }
 
-// JPEG bytes of a solid colour, made by libjpeg's compressor (not the code under test).
+// JPEG bytes of a solid colour.
 std::vector<uint8_t> jpegOf(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-    for (int x = 0; x < w; ++x) {
-        row[x * 3] = r;
-        row[x * 3 + 1] = g;
-        row[x * 3 + 2] = b;
-    }
-    while (info.next_scanline < info.image_height) {
-        unsigned char* rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&info);
-    free(out);
-    return bytes;
+    return testsupport::jpegOf(w, h, [=](int, int, unsigned char* out) {
+        out[0] = r;
+        out[1] = g;
+        out[2] = b;
+    });
 }
 
 class ImageTest : public uitest::UiTest {};

@@ -192,7 +192,10 @@ TEST_F(StoreLocatorTest, StoresWithCoordinatesNoMapCanHoldAreLeftOutAndLogged) {
     auto stores = storesAround(294);
     const std::pair<double, double> bad[] = {{nan, 8.0}, {47.0, inf}, {-inf, 8.0}, {91, 8.0}, {47.0, 181}, {-90.5, -180.5}};
     uint32_t id = 1000;
-    for (const auto& [latitude, longitude] : bad) stores[id++] = infotest::makeStore("Bad " + std::to_string(id), latitude, longitude);
+    for (const auto& [latitude, longitude] : bad) {
+        stores[id] = infotest::makeStore("Bad " + std::to_string(id), latitude, longitude);
+        ++id;
+    }
     source->setAllPhysicalStores(stores);
     showRegion(51, 10, 12, 12);  // the country
     EXPECT_TRUE(locator->isHeatMapShown());

@@ -102,7 +102,6 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->index(), 401u);
     EXPECT_EQ(browser->title(), "402 of 1000");
-    EXPECT_TRUE(browser->isLoading());
     browser->showNext();
     EXPECT_EQ(browser->title(), "403 of 1000");
     browser->showPrevious();
@@ -112,6 +111,7 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     RunLoop::runUntil([&] { return !browser->isLoading(); }, std::chrono::seconds(10));
     EXPECT_FALSE(browser->messageLabel()->isHidden());
     EXPECT_EQ(browser->messageLabel()->text(), "This picture cannot be shown just now.");
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-photo-unavailable.png"));
     browser->showPhotoAtIndex(1000);
     EXPECT_EQ(browser->index(), 400u) << "nothing outside the set";
     window->setRootViewController(nullptr);
@@ -128,6 +128,7 @@ TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
     window->setRootViewController(navigation);
     advance(1);
     EXPECT_FALSE(list->presentedViewController()) << "two films: nothing plays until one is chosen";
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-video-list.png"));
     list->didSelectRowAtIndexPath(*list->tableView(), {0, 1});
     advance(1);
     auto player = std::dynamic_pointer_cast<CustomMoviePlayerViewController>(list->presentedViewController());

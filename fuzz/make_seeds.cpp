@@ -220,6 +220,22 @@ void httpRequests() {
     for (const char* r : requests) seed("http_request", "request-" + std::to_string(n++), r);
 }
 
+void infoAnswers() {
+    seed("info_json", "gallery",
+         R"([{"lrgSize":[640,480],"lrgURL":"http://g/1.jpg","medURL":"http://g/1m.jpg","smlURL":"http://g/1s.jpg"},)"
+         R"({"lrgSize":["800","600"],"lrgURL":"http://g/2.jpg"},{"lrgURL":"x"}])");
+    seed("info_json", "gallery-odd", R"([{"lrgSize":[1e308,-0.0],"lrgURL":7},{"lrgSize":"big"},{}])");
+    seed("info_json", "geocoding",
+         R"({"status":"OK","results":[{"formatted_address":"Marktplatz 1, Esslingen","types":["street_address"],)"
+         R"("address_components":[{"long_name":"Esslingen","short_name":"ES","types":["locality"]}],)"
+         R"("geometry":{"location":{"lat":48.74,"lng":9.31},"location_type":"ROOFTOP","viewport":)"
+         R"({"southwest":{"lat":48.73,"lng":9.30},"northeast":{"lat":48.75,"lng":9.32}}},"partial_match":true}]})");
+    seed("info_json", "geocoding-out-of-range",
+         R"({"status":"OK","results":[{"geometry":{"location":{"lat":91,"lng":181}}},{"geometry":{"location":)"
+         R"({"lat":"NaN","lng":1e999}}}]})");
+    seed("info_json", "geocoding-denied", R"({"status":"REQUEST_DENIED","results":[]})");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,5 +252,6 @@ int main(int argc, char** argv) {
     soapReplies();
     propertyLists(source);
     httpRequests();
+    infoAnswers();
     return 0;
 }

@@ -7,15 +7,20 @@ RImage::RImage(ZDRReader& reader) : bytes_(reader.readAllBytes()) {}
 
 platform::UIImagePtr RImage::image() const {
     platform::MutexLock lock(mutex_);
-    if (decoded_) return image_;
+    if (auto alive = image_.lock()) return alive;
+    if (decoded_ && size_ == std::pair<float, float>{0, 0}) return nullptr;  // failed before
     decoded_ = true;
     double scale = ZDROSCompatibility::mainScreenScale();
-    image_ = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes_.begin(), bytes_.end()), scale);
-    if (image_) {
-        auto points = image_->size();
+    // Held weakly: the process's decoded-picture cache and whoever shows it keep it; once neither does, the
+    // next use decodes again instead of every record keeping its bitmap for ever.
+    auto image = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes_.begin(), bytes_.end()), scale,
+                                                  platform::UIImage::screenDecodeBounds());
+    image_ = image;
+    if (image) {
+        auto points = image->size();
         size_ = {float(points.width / scale), float(points.height / scale)};
     }
-    return image_;
+    return image;
 }
 
 std::pair<float, float> RImage::size() const {

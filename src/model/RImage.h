@@ -13,8 +13,9 @@
 
 // Image and icon bytes (resources 7 and 18): every byte of the record, no length prefix, written back
 // unchanged, servable by the local HTTP server. The image is decoded (PNG or JPEG, by the platform's UIImage)
-// once, on first use, at the main screen's scale, under the record's lock: records are shared between
-// threads, and concurrent callers get the one decoded image.
+// on use, at the main screen's scale and at most the screen's size, under the record's lock: records
+// are shared between threads, and callers get the one decoded image while anyone holds it (the record holds
+// it weakly; the process's decoded-picture cache bounds what stays decoded).
 //
 // It is what an image element of a configured cell shows when its key path reaches an image record (an
 // aggregate's "icon" or "image"); key-value reading answers "width" and "height" (see size).
@@ -43,6 +44,6 @@ private:
     ZDRData bytes_;
     mutable platform::Mutex mutex_;
     mutable bool decoded_ SC_GUARDED_BY(mutex_) = false;
-    mutable platform::UIImagePtr image_ SC_GUARDED_BY(mutex_);
+    mutable std::weak_ptr<const platform::UIImage> image_ SC_GUARDED_BY(mutex_);
     mutable std::pair<float, float> size_ SC_GUARDED_BY(mutex_){0.0f, 0.0f};
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -38,6 +39,15 @@ public:
         entries_.emplace_front(key, std::move(value));
         index_.emplace(key, entries_.begin());
         return entries_.front().second;
+    }
+
+    // Takes out the entry used longest ago and answers its value; none when empty.
+    std::optional<Value> popOldest() {
+        if (entries_.empty()) return std::nullopt;
+        std::optional<Value> value(std::move(entries_.back().second));
+        index_.erase(entries_.back().first);
+        entries_.pop_back();
+        return value;
     }
 
     size_t size() const { return entries_.size(); }

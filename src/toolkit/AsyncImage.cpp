@@ -1,10 +1,17 @@
 #include "toolkit/AsyncImage.h"
+#include <cmath>
 #include "model/ModelServices.h"
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
+
+platform::CGSize decodeBounds(uint32_t resourceId) {
+    if (resourceId == kResourceImage) return platform::UIImage::screenDecodeBounds(2);
+    const double side = std::ceil(kLargestIconPoints * platform::UIScreen::mainScreen()->scale());
+    return {side, side};
+}
 
 AsyncImage::AsyncImage(const std::weak_ptr<AsyncImageDelegate>& delegate, uint32_t resourceId, uint32_t imageId,
                        ZDRIdentArgs args, Requester requester)
@@ -39,6 +46,7 @@ void AsyncImage::setId(uint32_t id) {
 void AsyncImage::loadImage() {
     SC_ASSERT_MAIN_THREAD();
     scale_ = platform::UIScreen::mainScreen()->scale();
+    bounds_ = decodeBounds(resourceId_);
     if (auto d = delegate()) d->willStartLoading(*this);
     setStatus(kLoading);
     if ((resourceId_ == kResourceIcon || resourceId_ == kResourceImage) && requester_)
@@ -58,7 +66,8 @@ void AsyncImage::deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasF
     platform::UIImagePtr picture;
     if (record && record->bytes().size() > 0) {
         const auto* bytes = record->bytes().data();
-        picture = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()), scale_);
+        picture = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()), scale_,
+                                                   bounds_);
     }
     auto self = shared_from_this();
     platform::RunLoop::main()->post([self, picture, id, hasFollowUp] {

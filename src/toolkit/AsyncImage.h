@@ -85,4 +85,11 @@ private:
     ZDRIdentArgs args_;
     Requester requester_;
     double scale_ = 1;  // the main screen's, taken when loading starts; pictures are decoded for it
+    platform::CGSize bounds_;  // decodeBounds(resourceId_), taken with the scale
 };
+
+// The largest a picture of the resource is decoded: an icon (18) at most kLargestIconPoints square (no screen
+// shows one larger), an image (7) at most twice the screen's size (the image viewer zooms it twice), so that a
+// server's 4096 × 4096 icon costs a phone one megabyte, not 64. Main thread.
+inline constexpr double kLargestIconPoints = 256;
+platform::CGSize decodeBounds(uint32_t resourceId);

@@ -54,6 +54,7 @@ const std::vector<size_t>* AsyncImageLoader::indicesForId(uint32_t id) const {
 void AsyncImageLoader::loadImages() {
     SC_ASSERT_MAIN_THREAD();
     scale_ = platform::UIScreen::mainScreen()->scale();
+    bounds_ = decodeBounds(resourceId_);
     if (auto d = delegate()) d->willStartLoading(*this);
     std::vector<size_t> noId;
     for (size_t i = imageIds_.size(); i-- > 0;) {
@@ -86,7 +87,7 @@ void AsyncImageLoader::deliver(const RecordPtr<RImage>& record, uint32_t id, boo
     if (record && record->bytes().size() > 0) {
         const auto* bytes = record->bytes().data();
         image = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()),
-                                                 scale_);
+                                                 scale_, bounds_);
     }
     auto self = shared_from_this();
     platform::RunLoop::main()->post([self, image, id, hasFollowUp] { self->deliverOnMain(image, id, hasFollowUp); });

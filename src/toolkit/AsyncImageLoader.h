@@ -6,6 +6,7 @@
 #include <vector>
 #include "foundation/ZDRIdent.h"
 #include "model/ResourceAccess.h"
+#include "toolkit/AsyncImage.h"
 #include "platform/ui/UIImage.h"
 
 class AsyncImageLoader;
@@ -96,4 +97,5 @@ private:
     Requester requester_;
     // The main screen's scale, taken on the main thread when loading starts; images are decoded for it.
     double scale_ = 1;
+    platform::CGSize bounds_;  // decodeBounds(resourceId_) (AsyncImage.h), taken with the scale
 };

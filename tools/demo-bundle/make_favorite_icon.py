@@ -4,6 +4,8 @@
 import math
 import sys
 
+from one_page_pdf import pdf
+
 def star_path(cx, cy, outer, inner):
     points = []
     for i in range(10):
@@ -15,25 +17,7 @@ def star_path(cx, cy, outer, inner):
     ops += [f"{x:.2f} {y:.2f} l" for x, y in points[1:]]
     return " ".join(ops) + " h f"
 
-def pdf(content):
-    objects = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 30 30] /Contents 4 0 R /Resources << >> >>",
-        f"<< /Length {len(content)} >>\nstream\n{content}\nendstream",
-    ]
-    out = "%PDF-1.4\n"
-    offsets = []
-    for number, body in enumerate(objects, start=1):
-        offsets.append(len(out))
-        out += f"{number} 0 obj\n{body}\nendobj\n"
-    xref = len(out)
-    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n"
-    out += "".join(f"{offset:010d} 00000 n \n" for offset in offsets)
-    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
-    return out
-
 content = "0.78 0.80 0.82 rg\n" + star_path(15, 15, 13, 5.4)
 path = sys.argv[1] if len(sys.argv) > 1 else "data/demo/tabbar_favorite.pdf"
 with open(path, "w") as f:
-    f.write(pdf(content))
+    f.write(pdf(content, 30, 30))

@@ -1,6 +1,8 @@
 #include "platform/ui/CGPDFDocument.h"
 #include <poppler.h>
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include "platform/Log.h"
@@ -30,7 +32,24 @@ CGPDFDocument::~CGPDFDocument() {
     if (gbytes_) g_bytes_unref(static_cast<GBytes*>(gbytes_));
 }
 
+namespace {
+std::atomic<uint64_t> maxDocumentBytesSetting{CGPDFDocument::kDefaultMaxDocumentBytes};
+
+bool withinDocumentLimit(uint64_t size, const std::string& what) {
+    if (size <= maxDocumentBytesSetting.load()) return true;
+    log::write(LogLevel::Warning, "PDF: refused " + what + " of " + std::to_string(size) + " bytes: more than the limit of " +
+                                      std::to_string(maxDocumentBytesSetting.load()) + " bytes");
+    return false;
+}
+}  // namespace
+
+void CGPDFDocument::setMaxDocumentBytes(uint64_t bytes) { maxDocumentBytesSetting = bytes; }
+uint64_t CGPDFDocument::maxDocumentBytes() { return maxDocumentBytesSetting.load(); }
+
 std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithPath(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && !withinDocumentLimit(size, path)) return nullptr;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         log::write(LogLevel::Warning, "PDF: cannot open " + path);
@@ -41,6 +60,7 @@ std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithPath(const std::string& 
 }
 
 std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithData(std::vector<uint8_t> bytes) {
+    if (!withinDocumentLimit(bytes.size(), "a document")) return nullptr;
     std::shared_ptr<CGPDFDocument> doc(new CGPDFDocument);
     doc->bytes_ = std::move(bytes);
     GBytes* gb = g_bytes_new_static(doc->bytes_.data(), doc->bytes_.size());

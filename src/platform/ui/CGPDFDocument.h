@@ -38,9 +38,15 @@ private:
 // A PDF document read through poppler.
 class CGPDFDocument : public std::enable_shared_from_this<CGPDFDocument> {
 public:
-    // None when the file is missing or not a readable PDF (logged).
+    // None when the file is missing, not a readable PDF or larger than maxDocumentBytes() (logged; a larger
+    // file is refused before it is read).
     static std::shared_ptr<CGPDFDocument> createWithPath(const std::string& path);
     static std::shared_ptr<CGPDFDocument> createWithData(std::vector<uint8_t> bytes);
+    // The largest document read, in bytes: what a phone can hold beside the application (data sheets and
+    // catalogues are a few megabytes). A setting, from any thread.
+    static constexpr uint64_t kDefaultMaxDocumentBytes = uint64_t(64) << 20;
+    static void setMaxDocumentBytes(uint64_t bytes);
+    static uint64_t maxDocumentBytes();
     size_t numberOfPages() const;
     // Pages count from 1; none outside 1..numberOfPages.
     std::shared_ptr<const CGPDFPage> page(size_t number) const;

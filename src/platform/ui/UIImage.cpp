@@ -12,8 +12,12 @@
 #include <new>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
+#include <string_view>
 #include "platform/Bundle.h"
+#include "platform/DeviceProfile.h"
+#include "platform/LruCache.h"
 #include "platform/Log.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIScreen.h"
@@ -77,12 +81,77 @@ uint32_t premultiplied(uint32_t pixel) {
     return (a << 24) | (mul((pixel >> 16) & 0xFF) << 16) | (mul((pixel >> 8) & 0xFF) << 8) | mul(pixel & 0xFF);
 }
 
+// The size a picture of width × height is decoded at to fit the bounds (a side of 0 is not bounded).
+std::pair<uint32_t, uint32_t> fitted(uint32_t width, uint32_t height, CGSize bounds) {
+    double ratio = 1;
+    if (bounds.width > 0 && width > bounds.width) ratio = std::min(ratio, bounds.width / width);
+    if (bounds.height > 0 && height > bounds.height) ratio = std::min(ratio, bounds.height / height);
+    if (ratio >= 1) return {width, height};
+    return {std::max<uint32_t>(1, uint32_t(std::floor(width * ratio))),
+            std::max<uint32_t>(1, uint32_t(std::floor(height * ratio)))};
+}
+
+// Scales premultiplied ARGB rows down as they come (a box filter: every output pixel the mean of the source
+// pixels that fall on it), so that only the output and one row of sums are ever held. Its storage is owned by
+// the caller of the decoder, so that a decoder's jump leaves nothing behind.
+struct Shrinker {
+    uint32_t srcW = 0, srcH = 0, dstW = 0, dstH = 0;
+    Bitmap* out = nullptr;
+    std::vector<uint64_t> sums;    // dstW × (a, r, g, b)
+    std::vector<uint32_t> counts;  // dstW
+    std::vector<uint32_t> column;  // srcW: the output column of each source column
+    uint32_t current = 0;          // the output row being summed
+
+    void begin(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, Bitmap& target) {
+        srcW = sw, srcH = sh, dstW = dw, dstH = dh;
+        out = &target;
+        target.pixels.assign(size_t(dw) * dh, 0);
+        target.width = int(dw);
+        target.height = int(dh);
+        sums.assign(size_t(dw) * 4, 0);
+        counts.assign(dw, 0);
+        column.resize(sw);
+        for (uint32_t x = 0; x < sw; ++x) column[x] = uint32_t(uint64_t(x) * dw / sw);
+        current = 0;
+    }
+    void add(const uint32_t* row, uint32_t y) {
+        uint32_t oy = uint32_t(uint64_t(y) * dstH / srcH);
+        if (oy != current) {
+            flush();
+            current = oy;
+        }
+        for (uint32_t x = 0; x < srcW; ++x) {
+            uint32_t p = row[x];
+            uint64_t* s = &sums[size_t(column[x]) * 4];
+            s[0] += p >> 24;
+            s[1] += (p >> 16) & 0xFF;
+            s[2] += (p >> 8) & 0xFF;
+            s[3] += p & 0xFF;
+            ++counts[column[x]];
+        }
+    }
+    void flush() {
+        for (uint32_t c = 0; c < dstW; ++c) {
+            uint32_t n = counts[c];
+            if (n == 0) continue;
+            uint64_t* s = &sums[size_t(c) * 4];
+            auto mean = [n](uint64_t v) { return uint32_t((v + n / 2) / n); };
+            out->pixels[size_t(current) * dstW + c] = (mean(s[0]) << 24) | (mean(s[1]) << 16) | (mean(s[2]) << 8) | mean(s[3]);
+            s[0] = s[1] = s[2] = s[3] = 0;
+            counts[c] = 0;
+        }
+    }
+};
+
 // What lives across libpng's jumps: only plain data and storage owned by the caller.
 struct PngRead {
     const std::vector<uint8_t>* bytes = nullptr;
     size_t at = 0;
     char error[200] = {};
     std::vector<png_bytep> rows;
+    std::vector<uint32_t> row;  // one row, when the picture is shrunk as it is read
+    Bitmap whole;               // an interlaced picture read whole before it is shrunk
+    Shrinker shrink;
 };
 
 void pngReadData(png_structp png, png_bytep out, png_size_t length) {
@@ -101,7 +170,7 @@ void pngFail(png_structp png, png_const_charp message) {
 void pngQuiet(png_structp, png_const_charp) {}
 
 // Decodes straight into the bitmap's pixels: one allocation of the image's size, no copy.
-Decoded decodePngInto(const std::vector<uint8_t>& bytes, Bitmap& out, PngRead& read) {
+Decoded decodePngInto(const std::vector<uint8_t>& bytes, Bitmap& out, PngRead& read, CGSize bounds) {
     read.bytes = &bytes;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, pngFail, pngQuiet);
     if (!png) return Decoded::Damaged;
@@ -133,25 +202,60 @@ Decoded decodePngInto(const std::vector<uint8_t>& bytes, Bitmap& out, PngRead& r
     if constexpr (std::endian::native == std::endian::little) png_set_bgr(png);
     else png_set_swap_alpha(png);
     png_set_interlace_handling(png);
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    const auto [outWidth, outHeight] = fitted(width, height, bounds);
+    const bool shrinking = outWidth != width || outHeight != height;
+    if (shrinking && interlaced && uint64_t(width) * height > UIImage::kMaxInterlacedPixels) {
+        log::write(LogLevel::Warning, "image: refused an interlaced PNG of " + std::to_string(width) + " x " +
+                                          std::to_string(height) + " pixels (" + std::to_string(bytes.size()) +
+                                          " bytes) to be shown at " + std::to_string(outWidth) + " x " +
+                                          std::to_string(outHeight) + ": it cannot be read a row at a time");
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Decoded::TooLarge;
+    }
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
+    // Read whole: into the output, or (an interlaced picture to shrink) into a bitmap of its own first.
+    Bitmap& whole = shrinking ? read.whole : out;
     bool allocated = true;
     try {
-        out.pixels.resize(size_t(width) * height);
-        read.rows.resize(height);
+        if (shrinking) read.shrink.begin(width, height, outWidth, outHeight, out);
+        if (!shrinking || interlaced) {
+            whole.pixels.resize(size_t(width) * height);
+            read.rows.resize(height);
+        } else {
+            read.row.resize(width);
+        }
     } catch (const std::bad_alloc&) {
         allocated = false;  // the jump goes after the handler: never out of it
     }
     if (!allocated) png_error(png, "not enough memory for the image");
-    out.width = int(width);
-    out.height = int(height);
+    if (shrinking && !interlaced) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            png_read_row(png, reinterpret_cast<png_bytep>(read.row.data()), nullptr);
+            if (alpha)
+                for (uint32_t& pixel : read.row) pixel = premultiplied(pixel);
+            read.shrink.add(read.row.data(), y);
+        }
+        read.shrink.flush();
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Decoded::Ok;
+    }
+    whole.width = int(width);
+    whole.height = int(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        read.rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t(y) * width);
+        read.rows[y] = reinterpret_cast<png_bytep>(whole.pixels.data() + size_t(y) * width);
     png_read_image(png, read.rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     if (alpha)
-        for (uint32_t& pixel : out.pixels) pixel = premultiplied(pixel);
+        for (uint32_t& pixel : whole.pixels) pixel = premultiplied(pixel);
+    if (shrinking) {
+        for (uint32_t y = 0; y < height; ++y) read.shrink.add(whole.pixels.data() + size_t(y) * width, y);
+        read.shrink.flush();
+        whole = Bitmap{};
+    }
     return Decoded::Ok;
 }
 
@@ -171,7 +275,7 @@ void jpegQuiet(j_common_ptr, int) {}
 
 // Only plain data lives across the jump: the output and the row buffer are handed in by the caller.
 Decoded decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::vector<unsigned char>& row,
-                       std::string& error) {
+                       std::vector<uint32_t>& argb, Shrinker& shrink, CGSize bounds, std::string& error) {
     jpeg_decompress_struct info;
     JpegError err;
     info.err = jpeg_std_error(&err.mgr);
@@ -190,10 +294,26 @@ Decoded decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::vect
         return Decoded::TooLarge;
     }
     info.out_color_space = JCS_RGB;
+    // libjpeg scales by 1/2, 1/4 or 1/8 while decoding: the smallest of these still at least the size shown,
+    // the rest by the box filter.
+    const auto [outWidth, outHeight] = fitted(info.image_width, info.image_height, bounds);
+    for (unsigned denom : {8u, 4u, 2u}) {
+        info.scale_num = 1;
+        info.scale_denom = denom;
+        jpeg_calc_output_dimensions(&info);
+        if (info.output_width >= outWidth && info.output_height >= outHeight) break;
+        info.scale_denom = 1;
+    }
     jpeg_start_decompress(&info);
+    const bool shrinking = info.output_width != outWidth || info.output_height != outHeight;
     bool allocated = true;
     try {
-        out.pixels.assign(static_cast<size_t>(info.output_width) * info.output_height, 0);
+        if (shrinking) {
+            shrink.begin(info.output_width, info.output_height, outWidth, outHeight, out);
+            argb.resize(info.output_width);
+        } else {
+            out.pixels.assign(static_cast<size_t>(info.output_width) * info.output_height, 0);
+        }
         row.resize(static_cast<size_t>(info.output_width) * 3);
     } catch (const std::bad_alloc&) {
         allocated = false;  // the jump goes after the handler: never out of it
@@ -202,16 +322,22 @@ Decoded decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::vect
         std::snprintf(err.message, sizeof err.message, "not enough memory for the image");
         std::longjmp(err.jump, 1);
     }
-    out.width = static_cast<int>(info.output_width);
-    out.height = static_cast<int>(info.output_height);
+    if (!shrinking) {
+        out.width = static_cast<int>(info.output_width);
+        out.height = static_cast<int>(info.output_height);
+    }
+    const size_t width = info.output_width;
     while (info.output_scanline < info.output_height) {
         unsigned char* rows[1] = {row.data()};
         size_t y = info.output_scanline;
         jpeg_read_scanlines(&info, rows, 1);
-        for (int x = 0; x < out.width; ++x)
-            out.pixels[y * out.width + x] = 0xFF000000u | (uint32_t(row[x * 3]) << 16) |
-                                             (uint32_t(row[x * 3 + 1]) << 8) | uint32_t(row[x * 3 + 2]);
+        uint32_t* target = shrinking ? argb.data() : out.pixels.data() + y * width;
+        for (size_t x = 0; x < width; ++x)
+            target[x] = 0xFF000000u | (uint32_t(row[x * 3]) << 16) | (uint32_t(row[x * 3 + 1]) << 8) |
+                        uint32_t(row[x * 3 + 2]);
+        if (shrinking) shrink.add(argb.data(), uint32_t(y));
     }
+    if (shrinking) shrink.flush();
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return Decoded::Ok;
@@ -256,40 +382,170 @@ UIImagePtr UIImage::imageWithBitmap(std::shared_ptr<const Bitmap> bitmap, double
 void UIImage::setMaxDecodedPixels(uint64_t pixels) { maxDecodedPixelsSetting = pixels; }
 uint64_t UIImage::maxDecodedPixels() { return maxDecodedPixelsSetting.load(); }
 
-UIImagePtr UIImage::imageWithData(const std::vector<uint8_t>& bytes, double scale) {
+namespace {
+
+// Bytes of every bitmap decoded from data that is still alive.
+std::atomic<size_t> bytesInUse{0};
+
+std::shared_ptr<const Bitmap> counted(Bitmap bitmap) {
+    const size_t bytes = bitmap.pixels.size() * sizeof(uint32_t);
+    auto* held = new Bitmap(std::move(bitmap));
+    bytesInUse += bytes;
+    return std::shared_ptr<const Bitmap>(held, [bytes](const Bitmap* b) {
+        bytesInUse -= bytes;
+        delete b;
+    });
+}
+
+// The decoded pictures by their bytes and how they were asked for, bounded by bytes of bitmap, and the most
+// recent failures. Decoders run on any thread; the lock is never held while decoding.
+class DecodedCache {
+public:
+    UIImagePtr find(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        auto* entry = images_.find(key);
+        return entry ? *entry : nullptr;
+    }
+    bool failedBefore(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        return failures_.find(key) != nullptr;
+    }
+    void rememberFailure(const std::string& key) {
+        std::lock_guard lock(mutex_);
+        failures_.insert(key, true);
+    }
+    void insert(const std::string& key, const UIImagePtr& image) {
+        const size_t cost = image->bitmap().pixels.size() * sizeof(uint32_t);
+        std::lock_guard lock(mutex_);
+        if (cost > limit_) return;  // larger than the whole cache: used, never kept
+        if (auto* old = images_.find(key)) bytes_ -= (*old)->bitmap().pixels.size() * sizeof(uint32_t);
+        images_.insert(key, image);
+        bytes_ += cost;
+        trim();
+    }
+    void setLimit(size_t bytes) {
+        std::lock_guard lock(mutex_);
+        limit_ = bytes;
+        trim();
+    }
+    size_t limit() {
+        std::lock_guard lock(mutex_);
+        return limit_;
+    }
+    size_t bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        images_.clear();
+        failures_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    void trim() {
+        while (bytes_ > limit_) {
+            auto oldest = images_.popOldest();
+            if (!oldest) break;
+            bytes_ -= (*oldest)->bitmap().pixels.size() * sizeof(uint32_t);
+        }
+    }
+    std::mutex mutex_;
+    size_t limit_ = UIImage::kDefaultDecodedCacheLimit;
+    size_t bytes_ = 0;
+    // The count bound is only a backstop: bytes bound the images.
+    LruCache<UIImagePtr> images_{1 << 16};
+    LruCache<bool> failures_{UIImage::kRememberedFailures};
+};
+
+DecodedCache& decodedCache() {
+    static DecodedCache* cache = new DecodedCache;  // outlives every image released at exit
+    return *cache;
+}
+
+// Identifies the bytes by two independent 64-bit hashes and their length, with what shapes the result.
+std::string cacheKey(const std::vector<uint8_t>& bytes, double scale, CGSize bounds) {
+    std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    uint64_t fnv = 1469598103934665603ull;
+    for (unsigned char c : view) fnv = (fnv ^ c) * 1099511628211ull;
+    char key[160];
+    std::snprintf(key, sizeof key, "%016llx%016zx:%zu:%g:%g:%g:%llu", static_cast<unsigned long long>(fnv),
+                  std::hash<std::string_view>{}(view), bytes.size(), scale, std::max(0.0, bounds.width),
+                  std::max(0.0, bounds.height), static_cast<unsigned long long>(maxDecodedPixelsSetting.load()));
+    return key;
+}
+
+std::optional<Bitmap> decodeBitmap(const std::vector<uint8_t>& bytes, CGSize bounds) {
     try {
         if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0) {
             Bitmap b;
             PngRead read;
-            switch (decodePngInto(bytes, b, read)) {
-                case Decoded::Ok: return imageWithBitmap(std::move(b), scale);
-                case Decoded::TooLarge: return nullptr;
+            switch (decodePngInto(bytes, b, read, bounds)) {
+                case Decoded::Ok: return b;
+                case Decoded::TooLarge: return std::nullopt;
                 case Decoded::Damaged: break;
             }
             log::write(LogLevel::Warning, "image: damaged PNG data (" + std::to_string(bytes.size()) +
                                               " bytes): " + read.error);
-            return nullptr;
+            return std::nullopt;
         }
         if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
             Bitmap b;
             std::vector<unsigned char> row;
+            std::vector<uint32_t> argb;
+            Shrinker shrink;
             std::string error;
-            switch (decodeJpegInto(bytes, b, row, error)) {
-                case Decoded::Ok: return imageWithBitmap(std::move(b), scale);
-                case Decoded::TooLarge: return nullptr;
+            switch (decodeJpegInto(bytes, b, row, argb, shrink, bounds, error)) {
+                case Decoded::Ok: return b;
+                case Decoded::TooLarge: return std::nullopt;
                 case Decoded::Damaged: break;
             }
             log::write(LogLevel::Warning, "image: damaged JPEG data: " + error);
-            return nullptr;
+            return std::nullopt;
         }
     } catch (const std::bad_alloc&) {
         // A picture the memory cannot hold is a picture missing, never the end of the application.
         log::write(LogLevel::Warning, "image: not enough memory to decode " + std::to_string(bytes.size()) + " bytes");
-        return nullptr;
+        return std::nullopt;
     }
     log::write(LogLevel::Warning, "image: data is neither PNG nor JPEG (" + std::to_string(bytes.size()) + " bytes)");
-    return nullptr;
+    return std::nullopt;
 }
+
+}  // namespace
+
+UIImagePtr UIImage::imageWithData(const std::vector<uint8_t>& bytes, double scale) {
+    return imageWithData(bytes, scale, CGSize{});
+}
+
+UIImagePtr UIImage::imageWithData(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels) {
+    if (!(scale > 0)) scale = 1;
+    const std::string key = cacheKey(bytes, scale, maxPixels);
+    DecodedCache& cache = decodedCache();
+    if (auto image = cache.find(key)) return image;
+    if (cache.failedBefore(key)) return nullptr;  // logged when it first failed
+    auto decoded = decodeBitmap(bytes, maxPixels);
+    if (!decoded) {
+        cache.rememberFailure(key);
+        return nullptr;
+    }
+    auto image = imageWithBitmap(counted(std::move(*decoded)), scale);
+    cache.insert(key, image);
+    return image;
+}
+
+CGSize UIImage::screenDecodeBounds(double zoom) {
+    const DeviceProfile p = DeviceProfile::current();  // any thread
+    double side = std::ceil(std::max(p.screenWidth, p.screenHeight) * (p.scale > 0 ? p.scale : 1) * std::max(1.0, zoom));
+    return {side, side};
+}
+
+void UIImage::setDecodedCacheLimit(size_t bytes) { decodedCache().setLimit(bytes); }
+size_t UIImage::decodedCacheLimit() { return decodedCache().limit(); }
+size_t UIImage::decodedCacheBytes() { return decodedCache().bytes(); }
+size_t UIImage::decodedBytesInUse() { return bytesInUse.load(); }
+void UIImage::clearDecodedCache() { decodedCache().clear(); }
 
 UIImagePtr UIImage::imageWithContentsOfFile(const std::string& path) {
     auto bytes = readFile(path);

@@ -33,7 +33,33 @@ public:
     // PNG or JPEG bytes, decoded once straight into the bitmap; none (logged, never thrown) when the bytes are
     // neither or are damaged, when the header's size is above maxDecodedPixels() (refused before anything is
     // allocated), or when memory runs out.
+    //
+    // Decoded pictures are kept in a process-wide cache, keyed by the bytes' content, that forgets the picture used
+    // longest ago once its pictures' bitmaps pass decodedCacheLimit() bytes; the same bytes asked for again (many
+    // cells showing one icon) get the one image, decoded once. A decode that failed is remembered the same way
+    // (the most recent kRememberedFailures of them) and fails again at once, without decoding or logging again.
     static UIImagePtr imageWithData(const std::vector<uint8_t>& bytes, double scale = 1);
+    // The same, decoded at most maxPixels large (width and height in pixels; zero or less leaves that side
+    // unbounded): a larger picture is scaled down while it is decoded, keeping its proportions, so that its
+    // full-size bitmap is never made (JPEG by libjpeg's own scaling, then a box filter; PNG a row at a time
+    // through a box filter; an interlaced PNG, which cannot be read by rows, is decoded whole only while it has
+    // at most kMaxInterlacedPixels, else refused). The scale stays as given: the image is the picture at the size
+    // it is shown, maxPixels divided by the scale in points at most.
+    static UIImagePtr imageWithData(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels);
+    static constexpr uint64_t kMaxInterlacedPixels = 2048ull * 2048ull;
+    // Bounds for decoding a picture shown on the main screen: its longer side in pixels, times the zoom a
+    // viewer allows, both ways (any orientation). From any thread.
+    static CGSize screenDecodeBounds(double zoom = 1);
+    // The cache's bound in bytes of bitmap; sized for a phone. From any thread.
+    static constexpr size_t kDefaultDecodedCacheLimit = size_t(64) << 20;
+    static constexpr size_t kRememberedFailures = 1024;
+    static void setDecodedCacheLimit(size_t bytes);
+    static size_t decodedCacheLimit();
+    // Bytes of bitmap the cache holds now, and bytes of every bitmap decoded from data still alive anywhere.
+    static size_t decodedCacheBytes();
+    static size_t decodedBytesInUse();
+    // Empties the cache and the remembered failures (tests).
+    static void clearDecodedCache();
     // The largest image decoded, width × height in pixels. The default holds the largest picture the screens
     // draw (the tablet's 1536 × 2048 pixels, zoomed twice in the image viewer) with margin: 4096 × 4096, a
     // 64 MiB bitmap. From any thread.

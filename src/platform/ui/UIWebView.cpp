@@ -367,7 +367,10 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
         };
         HttpRequest request;
         request.url = url;
-        connection_ = HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main());
+        // A page or document is read whole: no larger than a document the view would show.
+        HttpLimits limits;
+        limits.maxBodyBytes = CGPDFDocument::maxDocumentBytes();
+        connection_ = HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main(), limits);
         return;
     }
     // A file: only from the application bundle or the application's own caches and temporary folders, so a
@@ -378,6 +381,9 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
     std::string html;
     if (!isReadableFile(path)) {
         error = webError(1, "not a file of the application bundle, caches or temporary folder: " + path);
+    } else if (std::error_code ec; std::filesystem::file_size(path, ec) > CGPDFDocument::maxDocumentBytes() && !ec) {
+        error = webError(3, "the file is larger than " + std::to_string(CGPDFDocument::maxDocumentBytes() >> 20) +
+                                " MB, more than can be shown: " + path);
     } else {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream content;

@@ -1,6 +1,7 @@
 #include "screens/info/HeatMapOverlayView.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIColor.h"
+#include "screens/info/ZDRCoordinateBounds.h"
 
 using namespace platform;
 
@@ -58,7 +59,8 @@ std::vector<CGRect> HeatMapOverlayView::splatRects(const Annotations& points, CG
     // its region to the view).
     const CGRect tile = rectForMapRect(mapRect);
     for (const auto& point : points) {
-        if (!point) continue;
+        // A point out of range would put NaN or infinity into the drawing and blank the whole overlay.
+        if (!point || !ZDRIsUsableCoordinate(point->coordinate())) continue;
         CGPoint centre = pointForMapPoint(MKMapPointForCoordinate(point->coordinate()));
         CGRect s = CGRectMake(centre.x - splat.width / 2, centre.y - splat.height / 2, splat.width, splat.height);
         // Skipped before any drawing when it misses the tile.

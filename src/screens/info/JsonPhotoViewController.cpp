@@ -1,17 +1,25 @@
 #include "screens/info/JsonPhotoViewController.h"
+#include <atomic>
+#include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRStringAdditions.h"
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
 #include "platform/HttpClient.h"
+#include "platform/Log.h"
+#include "platform/LoopDelivery.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIScrollView.h"
+#include "screens/info/GalleryPictureLoad.h"
+#include "screens/info/InfoReaderThread.h"
 #include "screens/info/InfoSections.h"
+#include "screens/info/PhotoBrowserViewController.h"
 #include "screens/info/WebViewController.h"
 #include "shell/AppDelegate.h"
 
@@ -21,8 +29,8 @@ JsonPhotoViewController::JsonPhotoViewController() { setHidesBottomBarWhenPushed
 
 JsonPhotoViewController::~JsonPhotoViewController() {
     if (connection_) connection_->cancel();
-    for (auto& load : thumbnailLoads_)
-        if (load) load->cancel();
+    for (auto& [index, thumb] : thumbs_)
+        if (thumb.load) thumb.load->cancel();
 }
 
 void JsonPhotoViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
@@ -31,24 +39,72 @@ void JsonPhotoViewController::initWithNavigatorURL(const std::string&, const Nav
     setHidesBottomBarWhenPushed(false);
 }
 
-std::string JsonPhotoViewController::internalResourceForURL(const std::string& url) {
+namespace {
+
+// "http://127.0.0.1:<port>/resources/<shop id>/19/": the part of every rewritten address that is the same; empty
+// without the local server, whose pictures are then loaded from their own addresses (no fixed port is guessed,
+// since whatever listens there is not ours).
+std::string internalResourcePrefix() {
     auto services = ModelServices::shared();
     auto access = services ? services->ra() : nullptr;
     const int port = access ? access->httpServingPort() : 0;
-    // Without the local server the pictures are loaded from their own addresses; no fixed port is guessed,
-    // since whatever listens there is not ours.
-    if (port <= 0) return url;
+    if (port <= 0) return std::string();
     auto delegate = AppDelegate::shared();
     // The same stored-page resource as the web page screen's, addressed the same way.
-    return WebViewController::internalResourceForURL(url, delegate ? delegate->shopId() : 0, port);
+    return WebViewController::internalResourceForURL(std::string(), delegate ? delegate->shopId() : 0, port);
+}
+
+std::string throughPrefix(const std::string& prefix, const std::string& url) {
+    return prefix.empty() ? url : prefix + ZDRAdditions::urlEncodedString(url);
+}
+
+// The list parsed with its addresses rewritten to the local server's; the addresses as listed kept beside.
+struct ParsedList {
+    PhotoSet::Parsed parsed;
+    std::vector<std::string> originalThumbs, originalLarge;
+};
+
+ParsedList parseList(const std::string& body, const std::string& prefix) {
+    ParsedList list;
+    list.parsed = PhotoSet::parseGallery(body, [](const std::string& url) { return url; });
+    if (list.parsed.error) return list;
+    std::vector<std::shared_ptr<Photo>> photos;
+    photos.reserve(list.parsed.photos.size());
+    for (const auto& p : list.parsed.photos) {
+        list.originalThumbs.push_back(p->urlThumb());
+        list.originalLarge.push_back(p->urlLarge());
+        auto local = [&](const std::string& url) { return throughPrefix(prefix, url); };
+        photos.push_back(std::make_shared<Photo>(p->caption(), local(p->urlLarge()), local(p->urlSmall()),
+                                                 local(p->urlThumb()), p->size()));
+    }
+    list.parsed.photos = std::move(photos);
+    return list;
+}
+
+}  // namespace
+
+namespace {
+std::atomic<Clock::Duration::rep> listDeadlineSetting{JsonPhotoViewController::kListDeadline.count()};
+}  // namespace
+
+void JsonPhotoViewController::setListDeadline(Clock::Duration deadline) { listDeadlineSetting = deadline.count(); }
+Clock::Duration JsonPhotoViewController::listDeadline() { return Clock::Duration(listDeadlineSetting.load()); }
+
+std::string JsonPhotoViewController::internalResourceForURL(const std::string& url) {
+    return throughPrefix(internalResourcePrefix(), url);
 }
 
 void JsonPhotoViewController::setUrl(const std::string& url) {
     buffer_.clear();
     if (connection_) connection_->cancel();
     connection_.reset();
+    const uint64_t generation = ++generation_;
     HttpRequest request;
     request.url = url;
+    // A server that keeps the connection alive with a byte now and then still ends the fetch.
+    request.deadline = listDeadline();
+    HttpLimits limits;
+    limits.maxBodyBytes = kMaxListBytes;
     std::weak_ptr<JsonPhotoViewController> weak = std::static_pointer_cast<JsonPhotoViewController>(selfPtr());
     HttpHandlers handlers;
     handlers.response = [weak](const HttpResponse&) {
@@ -57,37 +113,50 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
     handlers.data = [weak](const uint8_t* bytes, size_t size) {
         if (auto self = weak.lock()) self->buffer_.append(reinterpret_cast<const char*>(bytes), size);
     };
-    handlers.finish = [weak] {
-        if (auto self = weak.lock()) {
-            self->connection_.reset();
-            self->parseData(self->buffer_);
-        }
+    handlers.finish = [weak, generation] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->connection_.reset();
+        auto body = std::make_shared<std::string>(std::move(self->buffer_));
+        self->buffer_.clear();
+        // Parsed off the main loop; the set comes back to it, unless another list was asked for meanwhile.
+        inforeader::run([weak, generation, body, prefix = internalResourcePrefix()] {
+            auto list = std::make_shared<ParsedList>(parseList(*body, prefix));
+            postTo(*RunLoop::main(), weak, [list, generation](JsonPhotoViewController& screen) {
+                if (screen.generation_ == generation)
+                    screen.apply(std::move(list->parsed), std::move(list->originalThumbs), std::move(list->originalLarge));
+            });
+        });
     };
     handlers.failure = [weak](const ErrorPtr& error) {
         auto self = weak.lock();
         if (!self || (error && error->code() == long(HttpErrorCode::Cancelled))) return;
         self->connection_.reset();
+        self->buffer_.clear();
+        log::write(LogLevel::Warning, "gallery: the list was not read: " + (error ? error->message() : std::string()) +
+                                          (error && error->code() == long(HttpErrorCode::ResponseTooLarge)
+                                               ? " (more than " + std::to_string(kMaxListBytes) + " bytes)"
+                                               : std::string()));
         self->showMessage(self->localized("gallery_unavailable"));
     };
-    connection_ = HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main());
+    connection_ = HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main(), limits);
 }
 
 void JsonPhotoViewController::parseData(const std::string& body) {
-    auto parsed = PhotoSet::parseGallery(body, [](const std::string& url) { return url; });
+    auto list = parseList(body, internalResourcePrefix());
+    apply(std::move(list.parsed), std::move(list.originalThumbs), std::move(list.originalLarge));
+}
+
+void JsonPhotoViewController::apply(PhotoSet::Parsed parsed, std::vector<std::string> originalThumbs,
+                                    std::vector<std::string> originalLarge) {
+    SC_ASSERT_MAIN_THREAD();
     if (parsed.error) {
         showMessage(localized("gallery_unavailable"));
         return;
     }
-    // Every picture through the local resource server; the address itself where the server does not hold it.
-    std::vector<std::shared_ptr<Photo>> photos;
-    originalThumbs_.clear();
-    for (const auto& p : parsed.photos) {
-        originalThumbs_.push_back(p->urlThumb());
-        photos.push_back(std::make_shared<Photo>(p->caption(), internalResourceForURL(p->urlLarge()),
-                                                 internalResourceForURL(p->urlSmall()),
-                                                 internalResourceForURL(p->urlThumb()), p->size()));
-    }
-    photos_ = std::make_shared<PhotoSet>(localized("image_gallery"), std::move(photos));
+    originalThumbs_ = std::move(originalThumbs);
+    originalLarge_ = std::move(originalLarge);
+    photos_ = std::make_shared<PhotoSet>(localized("image_gallery"), std::move(parsed.photos));
     setTitle(photos_->title());
     showMessage("");
     layoutGrid();
@@ -104,6 +173,19 @@ void JsonPhotoViewController::loadView() {
     grid_ = std::make_shared<UIScrollView>(CGRectMake(0, 0, frame.size.width, frame.size.height));
     grid_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     grid_->setBackgroundColor(UIColor::blackColor());
+    grid_->setDelegate(std::dynamic_pointer_cast<UIScrollViewDelegate>(selfPtr()));
+    std::weak_ptr<JsonPhotoViewController> weak = std::static_pointer_cast<JsonPhotoViewController>(selfPtr());
+    // One recogniser for the grid: the place tapped names the thumbnail.
+    grid_->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer& tap) {
+        auto self = weak.lock();
+        if (!self || !self->photos_) return;
+        CGPoint at = tap.locationInView(self->grid_.get());
+        for (const auto& [index, thumb] : self->thumbs_)
+            if (CGRectContainsPoint(thumb.view->frame(), at)) {
+                self->openPhotoAtIndex(index);
+                return;
+            }
+    }));
     setView(grid_);
     layoutGrid();
 }
@@ -113,63 +195,105 @@ void JsonPhotoViewController::viewWillAppear(bool animated) {
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
 }
 
-void JsonPhotoViewController::layoutGrid() {
-    if (!grid_) return;
-    for (auto& thumb : thumbs_) thumb->removeFromSuperview();
-    thumbs_.clear();
-    for (auto& load : thumbnailLoads_)
-        if (load) load->cancel();
-    thumbnailLoads_.clear();
-    if (!photos_) return;
-    const double width = grid_->bounds().size.width;
-    const int columns = std::max(1, int((width - kThumbGap) / (kThumbSize + kThumbGap)));
-    const double left = (width - columns * (kThumbSize + kThumbGap) + kThumbGap) / 2;
-    for (size_t i = 0; i < photos_->numberOfPhotos(); ++i) {
-        auto view = std::make_shared<UIImageView>(CGRectMake(left + double(i % columns) * (kThumbSize + kThumbGap),
-                                                             kThumbGap + double(i / columns) * (kThumbSize + kThumbGap),
-                                                             kThumbSize, kThumbSize));
-        view->setContentMode(UIViewContentMode::ScaleAspectFill);
-        view->setClipsToBounds(true);
-        view->setBackgroundColor(UIColor::darkGrayColor());
-        grid_->addSubview(view);
-        thumbs_.push_back(view);
-        loadThumbnail(i, false);
-    }
-    const size_t rows = (photos_->numberOfPhotos() + columns - 1) / columns;
-    grid_->setContentSize(CGSizeMake(width, kThumbGap + double(rows) * (kThumbSize + kThumbGap)));
+void JsonPhotoViewController::openPhotoAtIndex(size_t index) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!photos_ || !photos_->photoAtIndex(long(index))) return;
+    auto browser = std::make_shared<PhotoBrowserViewController>(photos_, originalLarge_, index);
+    if (auto navigation = navigationController()) navigation->pushViewController(browser, true);
 }
 
-void JsonPhotoViewController::loadThumbnail(size_t index, bool direct) {
-    auto photo = photos_->photoAtIndex(long(index));
-    if (!photo) return;
-    const std::string original = index < originalThumbs_.size() ? originalThumbs_[index] : std::string();
-    const std::string url = direct ? original : photo->urlThumb();
-    const bool web = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    if (!web) return;
-    HttpRequest request;
-    request.url = url;
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    auto status = std::make_shared<int>(0);
-    std::weak_ptr<UIImageView> view = thumbs_[index];
-    std::weak_ptr<JsonPhotoViewController> weak = std::static_pointer_cast<JsonPhotoViewController>(selfPtr());
-    std::weak_ptr<PhotoSet> set = photos_;
-    HttpHandlers handlers;
-    handlers.response = [status](const HttpResponse& response) { *status = response.status; };
-    handlers.data = [bytes](const uint8_t* data, size_t size) { bytes->insert(bytes->end(), data, data + size); };
-    auto fallBack = [weak, set, index, direct] {
-        auto self = weak.lock();
-        if (self && !direct && set.lock() == self->photos_) self->loadThumbnail(index, true);
-    };
-    handlers.finish = [bytes, status, view, fallBack] {
-        auto image = *status == 200 ? UIImage::imageWithData(*bytes) : nullptr;
-        if (!image) {
-            fallBack();
-            return;
+size_t JsonPhotoViewController::columns() const {
+    const double width = grid_ ? grid_->bounds().size.width : 0;
+    return size_t(std::max(1, int((width - kThumbGap) / (kThumbSize + kThumbGap))));
+}
+
+CGRect JsonPhotoViewController::frameForIndex(size_t index) const {
+    const double width = grid_->bounds().size.width;
+    const size_t n = columns();
+    const double left = (width - double(n) * (kThumbSize + kThumbGap) + kThumbGap) / 2;
+    return CGRectMake(left + double(index % n) * (kThumbSize + kThumbGap),
+                      kThumbGap + double(index / n) * (kThumbSize + kThumbGap), kThumbSize, kThumbSize);
+}
+
+std::vector<size_t> JsonPhotoViewController::shownIndices() const {
+    std::vector<size_t> indices;
+    for (const auto& [index, thumb] : thumbs_) indices.push_back(index);
+    return indices;
+}
+
+void JsonPhotoViewController::layoutGrid() {
+    if (!grid_) return;
+    for (auto& [index, thumb] : thumbs_) {
+        if (thumb.load) thumb.load->cancel();
+        thumb.view->removeFromSuperview();
+    }
+    thumbs_.clear();
+    spare_.clear();
+    if (!photos_) return;
+    const double width = grid_->bounds().size.width;
+    const size_t rows = (photos_->numberOfPhotos() + columns() - 1) / columns();
+    grid_->setContentSize(CGSizeMake(width, kThumbGap + double(rows) * (kThumbSize + kThumbGap)));
+    updateVisibleThumbs();
+}
+
+void JsonPhotoViewController::scrollViewDidScroll(UIScrollView&) { updateVisibleThumbs(); }
+
+void JsonPhotoViewController::updateVisibleThumbs() {
+    if (!grid_ || !photos_) return;
+    const size_t count = photos_->numberOfPhotos();
+    const size_t n = columns();
+    const double rowHeight = kThumbSize + kThumbGap;
+    const double top = std::max(0.0, grid_->contentOffset().y);
+    const size_t firstRow = size_t(top / rowHeight), lastRow = size_t((top + grid_->bounds().size.height) / rowHeight);
+    const size_t first = (firstRow > kSpareRows ? firstRow - kSpareRows : 0) * n;
+    const size_t end = std::min(count, (lastRow + kSpareRows + 1) * n);
+    // Rows gone out of the window give their views back.
+    for (auto it = thumbs_.begin(); it != thumbs_.end();) {
+        if (it->first >= first && it->first < end) {
+            ++it;
+            continue;
         }
-        if (auto v = view.lock()) v->setImage(image);
-    };
-    handlers.failure = [fallBack](const ErrorPtr& error) {
-        if (!error || error->code() != long(HttpErrorCode::Cancelled)) fallBack();
-    };
-    thumbnailLoads_.push_back(HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main()));
+        if (it->second.load) it->second.load->cancel();
+        it->second.view->removeFromSuperview();
+        it->second.view->setImage(nullptr);
+        spare_.push_back(std::move(it->second.view));
+        it = thumbs_.erase(it);
+    }
+    const double scale = UIScreen::mainScreen()->scale();
+    std::weak_ptr<JsonPhotoViewController> weak = std::static_pointer_cast<JsonPhotoViewController>(selfPtr());
+    for (size_t index = first; index < end; ++index) {
+        if (thumbs_.count(index)) continue;
+        auto photo = photos_->photoAtIndex(long(index));
+        if (!photo) continue;
+        std::shared_ptr<UIImageView> view;
+        if (!spare_.empty()) {
+            view = std::move(spare_.back());
+            spare_.pop_back();
+            view->setFrame(frameForIndex(index));
+        } else {
+            view = std::make_shared<UIImageView>(frameForIndex(index));
+            view->setContentMode(UIViewContentMode::ScaleAspectFill);
+            view->setClipsToBounds(true);
+            view->setBackgroundColor(UIColor::darkGrayColor());
+        }
+        // Named as the browser titles it ("3 of 17"), for those who cannot see the grid.
+        view->setAccessibilityLabel(ZDRLocalization::sharedLocalization().localizedFormat(
+            "photo_x_of_y", {std::to_string(index + 1), std::to_string(count)}));
+        grid_->addSubview(view);
+        Thumb& thumb = thumbs_[index];
+        thumb.view = view;
+        const std::string original = index < originalThumbs_.size() ? originalThumbs_[index] : std::string();
+        std::weak_ptr<UIImageView> weakView = view;
+        thumb.load = GalleryPictureLoad::start(
+            photo->urlThumb(), original, CGSizeMake(kThumbSize * scale, kThumbSize * scale),
+            {kMaxThumbnailBytes, std::chrono::seconds(30)}, [weak, weakView, index](const UIImagePtr& image) {
+                auto self = weak.lock();
+                auto v = weakView.lock();
+                if (!self || !v) return;
+                auto it = self->thumbs_.find(index);
+                if (it == self->thumbs_.end() || it->second.view != v) return;
+                it->second.load.reset();
+                if (image) v->setImage(image);
+            });
+    }
 }

@@ -1,25 +1,42 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+#include "platform/Clock.h"
+#include "platform/ui/UIScrollView.h"
 #include "screens/info/PhotoSet.h"
 #include "toolkit/ScreenViewController.h"
 
 namespace platform {
 class HttpConnection;
-class UIScrollView;
 class UIImageView;
 }
+class GalleryPictureLoad;
 
 // The photo gallery ("gallery"): the list of pictures fetched as JSON from an address and shown as a grid of
-// thumbnails on black. At most one fetch runs: a new address cancels the one before. A list that is not a list
-// of pictures, or a failed fetch, shows a message a person can act on (never the raw error text as the title)
-// and leaves the grid as it was. Every picture is read through the local resource server (the address escaped
-// as one key), or from its own address (web addresses only) where the server does not hold it. Main thread only.
-class JsonPhotoViewController : public ScreenViewController {
+// thumbnails on black; a tapped thumbnail opens the photo browser on that picture. At most one fetch runs: a
+// new address cancels the one before. A list that is not a list of pictures, a failed fetch, an answer larger
+// than kMaxListBytes and one not complete within kListDeadline show a message a person can act on (never the
+// raw error text as the title) and leave the grid as it was. The list is parsed on the information screens'
+// reader thread, never on the main loop.
+//
+// Only the rows in view (and kSpareRows above and below) have thumbnail views and loads; scrolling hands views
+// to the rows that come into view, so a list of any length costs a screenful of views. Every picture is read
+// through the local resource server (the address escaped as one key), or from its own address (web addresses
+// only) where the server does not hold it, each answer bounded (kMaxThumbnailBytes) and decoded at the size of
+// its cell. Main thread only.
+class JsonPhotoViewController : public ScreenViewController, public platform::UIScrollViewDelegate {
 public:
     static constexpr uint32_t kResourceId = 19;
     static constexpr double kThumbSize = 75, kThumbGap = 4;
+    static constexpr size_t kSpareRows = 2;
+    static constexpr uint64_t kMaxListBytes = 4 << 20;
+    static constexpr uint64_t kMaxThumbnailBytes = 1 << 20;
+    static constexpr platform::Clock::Duration kListDeadline = std::chrono::seconds(60);
+    // The deadline of the list's fetch from now on (kListDeadline unless changed; tests shorten it).
+    static void setListDeadline(platform::Clock::Duration deadline);
+    static platform::Clock::Duration listDeadline();
 
     JsonPhotoViewController();
     ~JsonPhotoViewController() override;
@@ -27,31 +44,45 @@ public:
     void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
     // Starts fetching the list at the address.
     void setUrl(const std::string& url);
-    // Makes the photo set of a fetched body (or the error message of a bad one).
+    // Makes the photo set of a fetched body (or the error message of a bad one), at once.
     void parseData(const std::string& body);
     // "http://127.0.0.1:<port>/resources/<shop id>/19/<address, escaped>".
     static std::string internalResourceForURL(const std::string& url);
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void scrollViewDidScroll(platform::UIScrollView& scrollView) override;
+    // Opens the photo browser on the picture (nothing outside the set).
+    void openPhotoAtIndex(size_t index);
 
     const std::shared_ptr<PhotoSet>& photoSource() const { return photos_; }
     const std::shared_ptr<platform::HttpConnection>& connection() const { return connection_; }
     const std::string& message() const { return message_; }
+    const std::shared_ptr<platform::UIScrollView>& grid() const { return grid_; }
+    // The thumbnail views there are now, and the index each shows.
+    size_t thumbnailViewCount() const { return thumbs_.size(); }
+    std::vector<size_t> shownIndices() const;
     std::string className() const override { return "JsonPhotoViewController"; }
 
 private:
+    struct Thumb {
+        std::shared_ptr<platform::UIImageView> view;
+        std::shared_ptr<GalleryPictureLoad> load;
+    };
     void showMessage(const std::string& text);
+    void apply(PhotoSet::Parsed parsed, std::vector<std::string> originalThumbs, std::vector<std::string> originalLarge);
     void layoutGrid();
-    // The thumbnail through the local server, or (direct) from its own address.
-    void loadThumbnail(size_t index, bool direct);
+    void updateVisibleThumbs();
+    size_t columns() const;
+    platform::CGRect frameForIndex(size_t index) const;
 
     std::string buffer_;
     std::shared_ptr<platform::HttpConnection> connection_;
-    std::vector<std::shared_ptr<platform::HttpConnection>> thumbnailLoads_;
+    uint64_t generation_ = 0;  // of the list being read: a parse of an older one is dropped
     std::shared_ptr<PhotoSet> photos_;
-    std::vector<std::string> originalThumbs_;
+    std::vector<std::string> originalThumbs_, originalLarge_;
     std::shared_ptr<platform::UIScrollView> grid_;
-    std::vector<std::shared_ptr<platform::UIImageView>> thumbs_;
+    std::map<size_t, Thumb> thumbs_;
+    std::vector<std::shared_ptr<platform::UIImageView>> spare_;
     std::string message_;
 };

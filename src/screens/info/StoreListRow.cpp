@@ -3,7 +3,9 @@
 #include "screens/info/ZDRCoordinateBounds.h"
 
 void StoreListRow::calculateDistanceToLocation(platform::CLLocationCoordinate2D location) {
-    if (store_ && store_->hasLocation())
+    // A place no map can hold has no distance: it sorts last instead of breaking the order with NaN.
+    if (store_ && store_->hasLocation() && ZDRIsUsableCoordinate({store_->location().latitude, store_->location().longitude}) &&
+        ZDRIsUsableCoordinate(location))
         distance_ = ZDRDistanceInKilometers(store_->location().latitude, store_->location().longitude, location.latitude,
                                             location.longitude);
     else

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "foundation/ZDRLocalization.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
@@ -17,6 +18,7 @@
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
 #include "screens/info/StorePage.h"
+#include "screens/info/ZDRCoordinateBounds.h"
 #include "shell/AppDelegate.h"
 #include "toolkit/ZDRImageAdditions.h"
 
@@ -161,8 +163,23 @@ void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsB
         visible_.reset();
     }
     stores_.clear();
-    for (const auto& [id, store] : stores)
-        if (store && store->hasLocation()) stores_.push_back(std::make_shared<PhysicalStoreMapAnnotation>(store, id));
+    std::string unusable;
+    size_t unusableCount = 0;
+    for (const auto& [id, store] : stores) {
+        if (!store || !store->hasLocation()) continue;
+        auto annotation = std::make_shared<PhysicalStoreMapAnnotation>(store, id);
+        // A store whose place no map can hold (NaN, infinite, beyond ±90° or ±180°) would blank the map and the
+        // heat map: it is left out of both and of the count, and named in the log.
+        if (!ZDRIsUsableCoordinate(annotation->coordinate())) {
+            if (unusableCount++ < 20) unusable += (unusable.empty() ? "" : ", ") + std::to_string(id);
+            continue;
+        }
+        stores_.push_back(std::move(annotation));
+    }
+    if (unusableCount > 0)
+        log::write(LogLevel::Warning, "store locator: " + std::to_string(unusableCount) +
+                                          " stores left off the map, their coordinates being out of range (" +
+                                          unusable + (unusableCount > 20 ? ", ..." : "") + ")");
     // A heat map of the old set shows the new one.
     if (heat_ && map_)
         if (auto view = std::dynamic_pointer_cast<HeatMapOverlayView>(map_->viewForOverlay(heat_)))
@@ -266,7 +283,14 @@ void StoreLocatorViewController::cancelGeocoding() {
 
 void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConnection&,
                                                                const std::vector<ZDRGeocodingResultPtr>& results) {
-    results_ = results;
+    // A place the map cannot show is no result.
+    results_.clear();
+    for (const auto& result : results) {
+        if (result && ZDRIsUsableCoordinate(result->geometry().location()))
+            results_.push_back(result);
+        else
+            log::write(LogLevel::Warning, "store locator: a place search result left out, its coordinates being out of range");
+    }
     geocoding_.reset();
     if (indicator_) indicator_->stopAnimating();
     if (search_) search_->searchResultsTableView()->reloadData();
@@ -315,7 +339,15 @@ void StoreLocatorViewController::showGeocodingResult(const ZDRGeocodingResultPtr
 
 void StoreLocatorViewController::delayedShowGeocodingResult(const ZDRGeocodingResultPtr& result) {
     currentResult_ = std::make_shared<GeocodingResultMapAnnotation>(result);
-    if (map_) map_->setRegion(currentResult_->region(), true);
+    const MKCoordinateRegion region = currentResult_->region();
+    // A viewport out of range shows the place itself instead of a region no map can take.
+    const bool usable = ZDRIsUsableCoordinate(region.center) && std::isfinite(region.span.latitudeDelta) &&
+                        std::isfinite(region.span.longitudeDelta) && region.span.latitudeDelta >= 0 &&
+                        region.span.longitudeDelta >= 0;
+    if (map_) {
+        if (usable) map_->setRegion(region, true);
+        else map_->setCenterCoordinate(currentResult_->coordinate(), true);
+    }
 }
 
 std::shared_ptr<UITableViewCell> StoreLocatorViewController::cellForRowAtIndexPath(UITableView& table,

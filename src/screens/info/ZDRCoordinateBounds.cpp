@@ -28,3 +28,8 @@ platform::MKCoordinateRegion ZDRCoordinateRegionFromBounds(const ZDRCoordinateBo
     region.span.longitudeDelta = east - west;
     return region;
 }
+
+bool ZDRIsUsableCoordinate(platform::CLLocationCoordinate2D c) {
+    return std::isfinite(c.latitude) && std::isfinite(c.longitude) && c.latitude >= -90 && c.latitude <= 90 &&
+           c.longitude >= -180 && c.longitude <= 180;
+}

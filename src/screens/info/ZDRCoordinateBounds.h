@@ -16,3 +16,7 @@ double ZDRDistanceInKilometers(double latitude1, double longitude1, double latit
 // The map region of a box. A box that crosses the 180° meridian (east below west) keeps only its wider piece,
 // the western one when both are equally wide, since a region cannot wrap.
 platform::MKCoordinateRegion ZDRCoordinateRegionFromBounds(const ZDRCoordinateBounds& bounds);
+
+// True for a coordinate a map can place: finite, latitude within ±90° and longitude within ±180°. Stores and
+// answers that carry any other are left out of maps, heat maps and counts (their callers log them).
+bool ZDRIsUsableCoordinate(platform::CLLocationCoordinate2D coordinate);

@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 #include "foundation/ZDRStringAdditions.h"
 #include "platform/HttpClient.h"
+#include "platform/LoopDelivery.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "screens/info/InfoReaderThread.h"
 
 using namespace platform;
 using ZDRAdditions::urlEncodedString;
@@ -18,6 +20,7 @@ struct Settings {
     std::string serviceURL = "https://maps.geocoding.invalid";
     bool locationServices = false;
     Clock::Duration timeout = std::chrono::seconds(20);
+    Clock::Duration deadline = ZDRGeocodingConnection::kDefaultDeadline;
 };
 Settings& settings() {
     static Settings s;
@@ -87,6 +90,11 @@ void ZDRGeocodingConnection::setLocationServicesEnabled(bool enabled) {
     settings().locationServices = enabled;
 }
 
+void ZDRGeocodingConnection::setDeadline(Clock::Duration deadline) {
+    std::lock_guard lock(settings().mutex);
+    settings().deadline = deadline;
+}
+
 void ZDRGeocodingConnection::setTimeout(Clock::Duration timeout) {
     std::lock_guard lock(settings().mutex);
     settings().timeout = timeout;
@@ -130,7 +138,12 @@ void ZDRGeocodingConnection::start() {
     {
         std::lock_guard lock(settings().mutex);
         request.timeout = settings().timeout;
+        // A server that keeps the connection alive with a byte now and then still ends the search.
+        request.deadline = settings().deadline;
     }
+    HttpLimits limits;
+    limits.maxBodyBytes = kMaxAnswerBytes;
+    loop_ = RunLoop::current();
     std::weak_ptr<ZDRGeocodingConnection> weak = weak_from_this();
     HttpHandlers handlers;
     handlers.response = [weak](const HttpResponse& r) {
@@ -145,7 +158,7 @@ void ZDRGeocodingConnection::start() {
     handlers.failure = [weak](const ErrorPtr& error) {
         if (auto self = weak.lock()) self->fail(error);
     };
-    http_ = HttpConnection::start(std::move(request), std::move(handlers));
+    http_ = HttpConnection::start(std::move(request), std::move(handlers), loop_, limits);
     if (!http_) finishWith({{}, geocodingError(kErrorUnknown)});
 }
 
@@ -167,12 +180,29 @@ void ZDRGeocodingConnection::response(const HttpResponse& response) {
 }
 
 void ZDRGeocodingConnection::finish() {
-    if (finished_) return;
-    finishWith(parseAnswer(body_));
+    if (finished_ || parsing_) return;
+    // Read on the information screens' reader thread; the outcome comes back to this loop.
+    parsing_ = true;
+    auto body = std::make_shared<std::string>(std::move(body_));
+    body_.clear();
+    std::weak_ptr<ZDRGeocodingConnection> weak = weak_from_this();
+    std::weak_ptr<RunLoop> loop = loop_;
+    inforeader::run([weak, loop, body] {
+        auto outcome = std::make_shared<Outcome>(parseAnswer(*body));
+        if (auto target = loop.lock())
+            postTo(*target, weak, [outcome](ZDRGeocodingConnection& self) {
+                if (!self.finished_) self.finishWith(*outcome);
+            });
+    });
 }
 
 void ZDRGeocodingConnection::fail(const ErrorPtr& error) {
     if (finished_) return;
+    if (error && error->code() == long(HttpErrorCode::ResponseTooLarge))
+        log::write(LogLevel::Warning, "geocoding: the answer was larger than " + std::to_string(kMaxAnswerBytes) +
+                                          " bytes and was not read");
+    else if (error && error->code() == long(HttpErrorCode::TimedOut))
+        log::write(LogLevel::Warning, "geocoding: no complete answer in time: " + error->message());
     finishWith({{}, geocodingError(kErrorNetwork, error)});
 }
 

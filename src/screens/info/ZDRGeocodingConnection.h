@@ -9,6 +9,7 @@
 
 namespace platform {
 class HttpConnection;
+class RunLoop;
 struct HttpResponse;
 }
 
@@ -33,7 +34,8 @@ public:
 // is reached over https.
 //
 // Made, configured and started once on a thread with a run loop (the main thread for the store locator); the
-// delegate, not owned, hears the outcome on that thread. Dropping the last reference, or cancel(), ends a
+// answer is parsed on the information screens' reader thread, and the delegate, not owned, hears the
+// outcome on the starting thread. Dropping the last reference, or cancel(), ends a
 // running request and silences the delegate.
 class ZDRGeocodingConnection : public std::enable_shared_from_this<ZDRGeocodingConnection> {
 public:
@@ -47,6 +49,12 @@ public:
         kErrorNotJson = 10005,         // not an HTTP answer, or one whose content type is not JSON
     };
     static constexpr const char* kPath = "/maps/api/geocode/json";
+    // An answer is a few kilobytes; a larger one is refused as it arrives (a network error whose underlying
+    // error is HttpClient's ResponseTooLarge) and never held whole.
+    static constexpr uint64_t kMaxAnswerBytes = 1 << 20;
+    // The whole request ends after this, however the server trickles (beside the idle time-out); a setting
+    // (setDeadline) like the time-out.
+    static constexpr platform::Clock::Duration kDefaultDeadline = std::chrono::seconds(30);
 
     static std::shared_ptr<ZDRGeocodingConnection> makeWithAddress(std::string address);
     static std::shared_ptr<ZDRGeocodingConnection> makeWithCoordinate(platform::CLLocationCoordinate2D coordinate);
@@ -77,11 +85,12 @@ public:
     bool isRunning() const { return static_cast<bool>(http_) && !finished_; }
 
     // Settings every request reads: the default service address (a bare host means https), whether the
-    // device's location services are on (the "sensor" parameter), and the time-out.
+    // device's location services are on (the "sensor" parameter), the time-out and the deadline.
     static void setDefaultServiceURL(std::string url);
     static std::string defaultServiceURL();
     static void setLocationServicesEnabled(bool enabled);
     static void setTimeout(platform::Clock::Duration timeout);
+    static void setDeadline(platform::Clock::Duration deadline);
 
     // The results of an answer's body, or the error it stands for (for the tests of the answer table).
     struct Outcome {
@@ -106,5 +115,6 @@ private:
     std::weak_ptr<ZDRGeocodingDelegate> delegate_;
     std::shared_ptr<platform::HttpConnection> http_;
     std::string body_;
-    bool started_ = false, finished_ = false;
+    std::shared_ptr<platform::RunLoop> loop_;  // the starting thread's, where the delegate hears the outcome
+    bool started_ = false, finished_ = false, parsing_ = false;
 };

@@ -11,6 +11,8 @@
 #include "platform/ui/CairoContext.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIImage.h"
+#include "support/JpegBytes.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -34,37 +36,13 @@ Bitmap solid(int w, int h, uint32_t argb) {
     return b;
 }
 
-// JPEG bytes of a solid colour, made by libjpeg's compressor (not the code under test).
+// JPEG bytes of a solid colour.
 std::vector<uint8_t> jpegOf(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(w);
-    info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
-    for (int x = 0; x < w; ++x) {
-        row[x * 3] = r;
-        row[x * 3 + 1] = g;
-        row[x * 3 + 2] = b;
-    }
-    while (info.next_scanline < info.image_height) {
-        unsigned char* rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&info);
-    free(out);
-    return bytes;
+    return testsupport::jpegOf(w, h, [=](int, int, unsigned char* out) {
+        out[0] = r;
+        out[1] = g;
+        out[2] = b;
+    });
 }
 
 class ImageTest : public uitest::UiTest {};
@@ -191,6 +169,133 @@ TEST_F(ImageTest, ImagesThatLieAboutTheirSizeAreRefusedBeforeDecoding) {
         EXPECT_EQ(UIImage::imageWithData(jpeg) != nullptr, limit.jpegDecodes);
     }
     UIImage::setMaxDecodedPixels(UIImage::kDefaultMaxDecodedPixels);
+}
+
+// PNG bytes of a solid picture, written by cairo (not the code under test).
+std::vector<uint8_t> pngOf(int w, int h, uint32_t premultipliedArgb) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(s);
+    auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+    const int stride = cairo_image_surface_get_stride(s) / 4;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) data[y * stride + x] = premultipliedArgb;
+    cairo_surface_mark_dirty(s);
+    std::vector<uint8_t> out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* bytes, unsigned int length) {
+            auto* v = static_cast<std::vector<uint8_t>*>(closure);
+            v->insert(v->end(), bytes, bytes + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// The same PNG with a text chunk after the header: other bytes, the same picture.
+std::vector<uint8_t> withTextChunk(std::vector<uint8_t> png, const std::string& text) {
+    std::vector<uint8_t> chunk = {0, 0, 0, uint8_t(text.size()), 't', 'E', 'X', 't'};
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 4; i < chunk.size(); ++i) {
+        crc ^= chunk[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i) chunk.push_back(uint8_t(crc >> (24 - 8 * i)));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after the signature and IHDR
+    return png;
+}
+
+TEST_F(ImageTest, PicturesAreDecodedAtTheSizeTheyAreShown) {
+    // Mended fault: every picture was decoded at its full size, a 4096 x 4096 icon 64 MB however small it showed.
+    UIImage::clearDecodedCache();
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        CGSize bounds;
+        int width, height;
+        int r, g, b, a;
+    };
+    const Case cases[] = {
+        {"PNG, shrunk a row at a time", pngOf(1000, 500, 0x80402010u), {100, 100}, 100, 50, 128, 64, 32, 128},
+        {"PNG within its bounds", pngOf(40, 20, 0xFF102030u), {100, 100}, 40, 20, 16, 32, 48, 255},
+        {"PNG bounded in height only", pngOf(300, 600, 0xFF0000FFu), {0, 60}, 30, 60, 0, 0, 255, 255},
+        {"interlaced PNG, read whole then shrunk", readAll(dataPath("kinds-rgba8-interlaced.png")), {4, 4}, 0, 0, -1, 0, 0, 0},
+        {"JPEG, scaled by libjpeg then shrunk", jpegOf(1600, 800, 200, 100, 50), {100, 100}, 100, 50, 200, 100, 50, 255},
+        {"JPEG at exactly an eighth", jpegOf(800, 400, 10, 200, 10), {100, 50}, 100, 50, 10, 200, 10, 255},
+        {"JPEG unbounded", jpegOf(64, 32, 10, 20, 30), {0, 0}, 64, 32, 10, 20, 30, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = UIImage::imageWithData(c.bytes, 2, c.bounds);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->scale(), 2);
+        const Bitmap& bitmap = image->bitmap();
+        if (c.r < 0) {  // only the bounds are known
+            EXPECT_LE(bitmap.width, 4);
+            EXPECT_LE(bitmap.height, 4);
+            continue;
+        }
+        EXPECT_EQ(bitmap.width, c.width);
+        EXPECT_EQ(bitmap.height, c.height);
+        auto p = bitmap.rgbaAt(c.width / 2, c.height / 2);
+        EXPECT_NEAR(p.r, c.r, 4);
+        EXPECT_NEAR(p.g, c.g, 4);
+        EXPECT_NEAR(p.b, c.b, 4);
+        EXPECT_EQ(p.a, c.a);
+    }
+    // A shrunk picture keeps its detail as the mean of what falls on each pixel: a 2 x 2 checker of black and
+    // white quarters halves to its four quarters.
+    Bitmap checker = solid(64, 64, 0xFF000000u);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if ((x < 32) != (y < 32)) checker.pixels[size_t(y) * 64 + size_t(x)] = 0xFFFFFFFFu;
+    auto quarters = UIImage::imageWithData(UIImage::imageWithBitmap(checker)->pngData(), 1, {2, 2});
+    ASSERT_TRUE(quarters);
+    EXPECT_EQ(quarters->bitmap().rgbaAt(0, 0).r, 0);
+    EXPECT_EQ(quarters->bitmap().rgbaAt(1, 0).r, 255);
+    EXPECT_EQ(quarters->bitmap().rgbaAt(0, 1).r, 255);
+    EXPECT_EQ(quarters->bitmap().rgbaAt(1, 1).r, 0);
+}
+
+TEST_F(ImageTest, DecodedPicturesAreSharedAndTheCacheKeepsToItsBytes) {
+    UIImage::clearDecodedCache();
+    const size_t inUse = UIImage::decodedBytesInUse();
+    auto png = pngOf(256, 256, 0xFF336699u);  // 256 KB decoded
+    auto first = UIImage::imageWithData(png, 2);
+    EXPECT_EQ(UIImage::imageWithData(png, 2), first) << "the same bytes: the one image";
+    EXPECT_NE(UIImage::imageWithData(png, 1), first) << "another scale: another image";
+    EXPECT_NE(UIImage::imageWithData(png, 2, {64, 64}), first) << "other bounds: another image";
+    first.reset();
+
+    UIImage::setDecodedCacheLimit(1 << 20);
+    for (int i = 0; i < 12; ++i) {
+        auto image = UIImage::imageWithData(withTextChunk(png, "n" + std::to_string(i)), 2);
+        ASSERT_TRUE(image) << i;
+        EXPECT_LE(UIImage::decodedCacheBytes(), size_t(1) << 20) << i;
+    }
+    // Nothing else holds them: what is alive is what the cache keeps.
+    EXPECT_LE(UIImage::decodedBytesInUse() - inUse, size_t(1) << 20);
+    EXPECT_GE(UIImage::decodedCacheBytes(), size_t(3) * 256 * 256 * 4);
+    UIImage::setDecodedCacheLimit(UIImage::kDefaultDecodedCacheLimit);
+    UIImage::clearDecodedCache();
+    EXPECT_EQ(UIImage::decodedBytesInUse(), inUse);
+}
+
+TEST_F(ImageTest, AFailedDecodeIsRememberedAndNotRepeated) {
+    // Mended fault: a 74-byte PNG claiming 4096 x 4096 was decoded again for every cell that showed it (some 41
+    // times in one journey), each time allocating its 64 MB bitmap before failing.
+    UIImage::clearDecodedCache();
+    auto failing = lyingAbout(readAll(dataPath("rgba-3x2.png")), 4096, 4096);
+    testsupport::LogCapture log;
+    for (int i = 0; i < 41; ++i) EXPECT_EQ(UIImage::imageWithData(failing, 2), nullptr);
+    size_t reported = 0;
+    for (const auto& line : log.lines()) reported += line.find("damaged PNG") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(reported, 1u) << "decoded, failed and reported once";
+    // Shown smaller, it fails the same way without the full-size bitmap.
+    EXPECT_EQ(UIImage::imageWithData(failing, 2, {128, 128}), nullptr);
 }
 
 TEST_F(ImageTest, EveryKindOfPngDecodesAsCairoReadsIt) {

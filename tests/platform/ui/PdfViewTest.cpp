@@ -12,6 +12,7 @@
 #include "platform/ui/PDFView.h"
 #include "platform/ui/UIWebView.h"
 #include "platform/ui/UIWindow.h"
+#include "support/ManyPagePdf.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -132,6 +133,56 @@ TEST_F(PdfViewTest, PdfFilesShowPageByPageWithZoomAndScroll) {
     web->loadHTMLString("<p>back</p>", "");
     EXPECT_TRUE(pdf->isHidden());
     EXPECT_FALSE(web->scrollView()->isHidden());
+}
+
+TEST_F(PdfViewTest, OnlyPagesNearWhatShowsHaveViewsAndLongDocumentsAreLaidOutByTheFirstPage) {
+    // Mended fault: every page had a view of its own, so a document of 200,000 pages made 200,000 views.
+    struct Case {
+        size_t pages;
+        const char* name;
+    };
+    for (const Case c : {Case{40, "laid out by every page"}, Case{PDFView::kExactLayoutPages + 100, "laid out by the first page"}}) {
+        SCOPED_TRACE(c.name);
+        std::string path = Directories::temporaryDirectory() + "/many.pdf";
+        std::ofstream(path, std::ios::binary) << testsupport::manyPagePdf(c.pages);
+        web->loadRequest("file://" + path);
+        turn();
+        auto pdf = web->pdfView();
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->pageCount(), c.pages);
+        pdf->layoutIfNeeded();
+        const double width = 320 - 2 * PDFView::kMargin, height = std::round(842 * width / 595);
+        EXPECT_EQ(pdf->rectForPage(c.pages), CGRectMake(PDFView::kMargin, PDFView::kMargin + double(c.pages - 1) * (height + PDFView::kMargin), width, height));
+        // A page is about 440 points high here: in view and a screen above and below, at most five pages.
+        auto near = [&](size_t page) {
+            auto pages = pdf->pagesWithViews();
+            return !pages.empty() && pages.size() <= 5 && pages.front() <= page && pages.back() >= page;
+        };
+        EXPECT_TRUE(near(1));
+        pdf->goToPage(c.pages / 2);
+        EXPECT_EQ(pdf->currentPage(), c.pages / 2);
+        EXPECT_TRUE(near(c.pages / 2));
+        pdf->goToPage(c.pages);
+        EXPECT_TRUE(near(c.pages));
+        pdf->setZoomScale(PDFView::kMaximumZoom);
+        EXPECT_LE(pdf->pagesWithViews().size(), 3u);
+    }
+    // A document above the limit is refused before it is read, with a plain reason.
+    CGPDFDocument::setMaxDocumentBytes(1000);
+    std::string path = Directories::temporaryDirectory() + "/large.pdf";
+    std::ofstream(path, std::ios::binary) << testsupport::manyPagePdf(20);
+    struct Failure : UIWebViewDelegate {
+        ErrorPtr error;
+        void didFailLoadWithError(UIWebView&, const ErrorPtr& e) override { error = e; }
+    };
+    auto failure = std::make_shared<Failure>();
+    web->setDelegate(failure);
+    web->loadRequest("file://" + path);
+    turn();
+    ASSERT_TRUE(failure->error);
+    EXPECT_NE(failure->error->message().find("larger than"), std::string::npos) << failure->error->message();
+    EXPECT_FALSE(CGPDFDocument::createWithData(std::vector<uint8_t>(2000, 'x')));
+    CGPDFDocument::setMaxDocumentBytes(CGPDFDocument::kDefaultMaxDocumentBytes);
 }
 
 TEST_F(PdfViewTest, PictureOfAPdfPage) {

@@ -6,6 +6,7 @@
 #include "screens/info/MediaGalleryViewController.h"
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/JsonPhotoViewController.h"
+#include "screens/info/PhotoBrowserViewController.h"
 #include "screens/info/WebViewController.h"
 #include "screens/info/PhotoSet.h"
 #include "screens/info/VideoSelectionViewController.h"
@@ -72,6 +73,54 @@ TEST_F(MediaTest, PicturesAreReadThroughTheLocalServerWithTheAddressAsOneKey) {
     EXPECT_EQ(gallery->title(), "Pictures");
 }
 
+TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser) {
+    // Mended faults: a tapped thumbnail did nothing, and every picture of the list had a view and a load of its
+    // own (161,000 of them for a list of 20 MB).
+    useDemoConfig();
+    makeWindow();
+    auto gallery = std::make_shared<JsonPhotoViewController>();
+    auto navigation = std::make_shared<UINavigationController>();
+    navigation->pushViewController(gallery, false);
+    window->setRootViewController(navigation);
+    advance(1);
+    std::string list = "[";
+    for (int i = 0; i < 1000; ++i)
+        list += std::string(i ? "," : "") + R"({"lrgSize":[640,480],"lrgURL":"l)" + std::to_string(i) + R"(","medURL":"","smlURL":"s"})";
+    gallery->parseData(list + "]");
+    ASSERT_EQ(gallery->photoSource()->numberOfPhotos(), 1000u);
+    // Four columns of 79 points on the phone; the rows in view and two below.
+    const size_t rowsInView = size_t(gallery->grid()->bounds().size.height / 79) + 1;
+    EXPECT_GT(gallery->thumbnailViewCount(), 0u);
+    EXPECT_LE(gallery->thumbnailViewCount(), (rowsInView + JsonPhotoViewController::kSpareRows) * 4);
+    gallery->grid()->setContentOffset({0, 100 * 79});
+    auto shown = gallery->shownIndices();
+    EXPECT_LE(shown.size(), (rowsInView + 2 * JsonPhotoViewController::kSpareRows) * 4);
+    EXPECT_LE(shown.front(), 400u);
+    EXPECT_GE(shown.back(), 403u);
+
+    // The thumbnail of picture 402 (row 100, column 1) tapped where it shows.
+    const CGPoint inGrid{4 + 79 + 37, 4 + 100 * 79 + 37};
+    window->tap(gallery->grid()->convertPointToView(inGrid, nullptr));
+    advance(1);
+    auto browser = std::dynamic_pointer_cast<PhotoBrowserViewController>(navigation->topViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_EQ(browser->index(), 401u);
+    EXPECT_EQ(browser->title(), "402 of 1000");
+    browser->showNext();
+    EXPECT_EQ(browser->title(), "403 of 1000");
+    browser->showPrevious();
+    browser->showPrevious();
+    EXPECT_EQ(browser->index(), 400u);
+    // Its address is no web address and the listed one neither: a message in place of the picture.
+    RunLoop::runUntil([&] { return !browser->isLoading(); }, std::chrono::seconds(10));
+    EXPECT_FALSE(browser->messageLabel()->isHidden());
+    EXPECT_EQ(browser->messageLabel()->text(), "This picture cannot be shown just now.");
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-photo-unavailable.png"));
+    browser->showPhotoAtIndex(1000);
+    EXPECT_EQ(browser->index(), 400u) << "nothing outside the set";
+    window->setRootViewController(nullptr);
+}
+
 TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
     useDemoConfig();
     makeWindow();
@@ -83,6 +132,7 @@ TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
     window->setRootViewController(navigation);
     advance(1);
     EXPECT_FALSE(list->presentedViewController()) << "two films: nothing plays until one is chosen";
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-video-list.png"));
     list->didSelectRowAtIndexPath(*list->tableView(), {0, 1});
     advance(1);
     auto player = std::dynamic_pointer_cast<CustomMoviePlayerViewController>(list->presentedViewController());

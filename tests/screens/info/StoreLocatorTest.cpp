@@ -12,6 +12,7 @@
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/StoreListViewController.h"
 #include "screens/info/StoreLocatorViewController.h"
+#include "support/LogCapture.h"
 
 using namespace platform;
 
@@ -182,6 +183,27 @@ TEST_F(StoreLocatorTest, AHundredStoresShowAsPinsAndOneMoreAsAHeatMap) {
         EXPECT_EQ(locator->mapLabel()->text(), c.label) << c.stores;
         EXPECT_EQ(locator->mapLabel()->alpha(), 1) << c.stores;
     }
+}
+
+TEST_F(StoreLocatorTest, StoresWithCoordinatesNoMapCanHoldAreLeftOutAndLogged) {
+    // Mended fault: 6 of 300 stores with NaN, infinite or out-of-range coordinates drew the country view blank.
+    testsupport::LogCapture log;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    auto stores = storesAround(294);
+    const std::pair<double, double> bad[] = {{nan, 8.0}, {47.0, inf}, {-inf, 8.0}, {91, 8.0}, {47.0, 181}, {-90.5, -180.5}};
+    uint32_t id = 1000;
+    for (const auto& [latitude, longitude] : bad) {
+        stores[id] = infotest::makeStore("Bad " + std::to_string(id), latitude, longitude);
+        ++id;
+    }
+    source->setAllPhysicalStores(stores);
+    showRegion(51, 10, 12, 12);  // the country
+    EXPECT_TRUE(locator->isHeatMapShown());
+    EXPECT_EQ(locator->mapLabel()->text(), "294 stores in this region: zoom in to see them");
+    auto heat = std::dynamic_pointer_cast<HeatMapOverlayView>(locator->mapView()->viewForOverlay(locator->heatMapOverlay()));
+    ASSERT_TRUE(heat);
+    EXPECT_EQ(heat->annotations().size(), 294u);
+    EXPECT_TRUE(log.contains("6 stores left off the map"));
 }
 
 TEST_F(StoreLocatorTest, ZoomingInChangesOnlyTheDifferenceAndStoresOnTheEdgeCount) {
@@ -362,6 +384,14 @@ TEST(HeatMapOverlayViewTest, SplatsSitOnTheirPointsAtAConstantSize) {
             EXPECT_NEAR(rects[i].size.height, 10, 1e-6) << c.name;
         }
     }
+    // A point no map can hold gives no splat (it would put NaN into the drawing and blank the overlay).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    view.setAnnotations({std::make_shared<MKPointAnnotation>(CLLocationCoordinate2D{nan, 0.5}, "nan"),
+                         std::make_shared<MKPointAnnotation>(CLLocationCoordinate2D{91, 0.5}, "beyond the pole"),
+                         std::make_shared<MKPointAnnotation>(CLLocationCoordinate2D{0.5, 0.5}, "centre")});
+    EXPECT_EQ(view.splatRectsForMapRect(view.visibleMapRect(), scale).size(), 1u);
+    view.setAnnotations({std::make_shared<MKPointAnnotation>(CLLocationCoordinate2D{0.5, 0.5}, "centre"),
+                         std::make_shared<MKPointAnnotation>(CLLocationCoordinate2D{0.75, 0.25}, "north-west")});
     // Zoomed out twice as far, a splat keeps its size on screen.
     view.setVisibleMapRect(MKMapRectMake(nw.x, nw.y, 2 * (se.x - nw.x), 2 * (se.y - nw.y)));
     auto zoomed = view.splatRectsForMapRect(view.visibleMapRect(), view.zoomScale());

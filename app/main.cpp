@@ -8,7 +8,7 @@
 // (scripts/run starts the demo server on a free port); --no-sync stops after the facts.
 // --drive runs the driver's commands from the script file (or standard input for "-") on the main loop after
 // the facts, instead of the sync, with the application launched through its delegate, and exits with the
-// script's result (the README's "Driving the screens").
+// script's result (docs/DRIVER.md).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -24,8 +24,10 @@
 #include "DrivenRun.h"
 
 namespace {
+#define SHOPCLIENT_USAGE_LINE "usage: shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-] [--help]\n"
+const char* const kUsageError = SHOPCLIENT_USAGE_LINE "(shopclient --help says more)\n";
 const char* const kUsage =
-    "usage: shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-] [--help]\n"
+    SHOPCLIENT_USAGE_LINE
     "  (no option)     launch the application and sync the selected shop's catalogue, then print what was synced\n"
     "  --sync-port N   the loopback services (sync, resources, login, shops) are on port N\n"
     "  --no-sync       print the platform facts only\n"
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--no-sync") {
             sync = false;
         } else if ((arg == "--drive" || arg == "--sync-port") && !hasValue) {
-            std::fprintf(stderr, "shopclient: %s needs a value\n%s", arg.c_str(), kUsage);
+            std::fprintf(stderr, "shopclient: %s needs a value\n%s", arg.c_str(), kUsageError);
             return 2;
         } else if (arg == "--drive") {
             script = argv[++i];
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "shopclient: unknown argument %s\n%s", arg.c_str(), kUsage);
+            std::fprintf(stderr, "shopclient: unknown argument %s\n%s", arg.c_str(), kUsageError);
             return 2;
         }
     }

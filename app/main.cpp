@@ -1,6 +1,6 @@
 // shopclient: runs the shop application headless on Linux.
 //
-//   shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-]
+//   shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-] [--help]
 //
 // Prints the platform facts it sees, then launches the application through its delegate, brings the selected
 // (or the device language's) shop's catalogue up to date from the sync server named by the bundle's application
@@ -8,7 +8,7 @@
 // (scripts/run starts the demo server on a free port); --no-sync stops after the facts.
 // --drive runs the driver's commands from the script file (or standard input for "-") on the main loop after
 // the facts, instead of the sync, with the application launched through its delegate, and exits with the
-// script's result (the README's "Driving the screens").
+// script's result (docs/DRIVER.md).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +24,17 @@
 #include "DrivenRun.h"
 
 namespace {
+#define SHOPCLIENT_USAGE_LINE "usage: shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-] [--help]\n"
+const char* const kUsageError = SHOPCLIENT_USAGE_LINE "(shopclient --help says more)\n";
+const char* const kUsage =
+    SHOPCLIENT_USAGE_LINE
+    "  (no option)     launch the application and sync the selected shop's catalogue, then print what was synced\n"
+    "  --sync-port N   the loopback services (sync, resources, login, shops) are on port N\n"
+    "  --no-sync       print the platform facts only\n"
+    "  --drive SCRIPT  launch the application and run the driver's commands of SCRIPT (- for standard input)\n"
+    "  --help          this text\n"
+    "Environment: SHOPCLIENT_HOME (data directory), SHOPCLIENT_BUNDLE, SHOPCLIENT_DEVICE=tablet, SHOPCLIENT_LOG=debug\n";
+
 std::string infoText(const platform::Bundle& bundle, const char* key) {
     const platform::Value& v = bundle.objectForInfoDictionaryKey(key);
     return v.isNone() ? std::string("(none)") : v.toString();
@@ -38,16 +49,26 @@ std::string joined(const std::vector<std::string>& items) {
 
 int main(int argc, char** argv) {
     using namespace platform;
+    // Line by line, even into a file: a log line written to standard error between two writes of standard
+    // output then falls between two lines of a printed view tree, never into the middle of one.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool sync = true;
     long syncPort = 0;
     std::string script;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--no-sync") {
+        bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--no-sync") {
             sync = false;
-        } else if (arg == "--drive" && i + 1 < argc) {
+        } else if ((arg == "--drive" || arg == "--sync-port") && !hasValue) {
+            std::fprintf(stderr, "shopclient: %s needs a value\n%s", arg.c_str(), kUsageError);
+            return 2;
+        } else if (arg == "--drive") {
             script = argv[++i];
-        } else if (arg == "--sync-port" && i + 1 < argc) {
+        } else if (arg == "--sync-port") {
             char* end = nullptr;
             syncPort = std::strtol(argv[++i], &end, 10);
             if (!end || *end || syncPort <= 0 || syncPort > 65535) {
@@ -55,23 +76,25 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else {
-            std::fprintf(stderr, "usage: shopclient [--sync-port N] [--no-sync] [--drive SCRIPT|-]\n");
+            std::fprintf(stderr, "shopclient: unknown argument %s\n%s", arg.c_str(), kUsageError);
             return 2;
         }
     }
     std::printf("shopclient %s\n", SHOPCLIENT_VERSION);
-    registerApplicationClasses();
-    auto applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
-    auto host = std::make_shared<ApplicationHost>(applicationConfig);
-    auto projectManager = installProjectHooks(host);
-
-    std::printf("data directory: %s\n", Directories::dataDirectory().c_str());
+    // The data directory is taken first: the lock makes it, and a directory that cannot be made or is in use
+    // is named once, before anything else asks for it.
+    std::string dataDirectory = Directories::dataDirectoryPath();
+    std::printf("data directory: %s\n", dataDirectory.c_str());
     std::string lockError;
-    auto dataLock = DataDirectoryLock::acquire(Directories::dataDirectory(), std::chrono::seconds(0), &lockError);
+    auto dataLock = DataDirectoryLock::acquire(dataDirectory, std::chrono::seconds(0), &lockError);
     if (!dataLock) {
         std::fprintf(stderr, "shopclient: %s\n", lockError.c_str());
         return 1;
     }
+    registerApplicationClasses();
+    auto applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
+    auto host = std::make_shared<ApplicationHost>(applicationConfig);
+    auto projectManager = installProjectHooks(host);
 
     auto bundle = Bundle::main();
     std::printf("bundle: %s\n", bundle->bundlePath().c_str());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 #include "platform/Log.h"
 
@@ -40,24 +41,33 @@ std::string stripTrailingSlash(std::string path) {
     return path;
 }
 
+// A directory that cannot be made is named once, not at every later ask for it.
+std::mutex warnedMutex;
+std::set<std::string> warned;
+
 std::string made(const std::string& path) {
     std::string error;
-    if (!Directories::ensureDirectory(path, &error)) log::write(LogLevel::Warning, error);
+    if (!Directories::ensureDirectory(path, &error)) {
+        std::lock_guard lock(warnedMutex);
+        if (warned.insert(path).second) log::write(LogLevel::Warning, error);
+    }
     return path;
 }
 }  // namespace
 
-std::string Directories::dataDirectory() {
+std::string Directories::dataDirectory() { return made(dataDirectoryPath()); }
+
+std::string Directories::dataDirectoryPath() {
     {
         std::lock_guard lock(overrideMutex);
-        if (!overridePath.empty()) return made(overridePath);
+        if (!overridePath.empty()) return overridePath;
     }
     std::string home = environment("SHOPCLIENT_HOME");
-    if (!home.empty()) return made(stripTrailingSlash(absolute(home)));
+    if (!home.empty()) return stripTrailingSlash(absolute(home));
     // A relative XDG_DATA_HOME is invalid and ignored.
     std::string xdg = environment("XDG_DATA_HOME");
-    if (!xdg.empty() && xdg[0] == '/') return made(stripTrailingSlash(xdg) + "/shopclient");
-    return made(homeDirectory() + "/.local/share/shopclient");
+    if (!xdg.empty() && xdg[0] == '/') return stripTrailingSlash(xdg) + "/shopclient";
+    return homeDirectory() + "/.local/share/shopclient";
 }
 
 std::string Directories::documentsDirectory() { return made(dataDirectory() + "/Documents"); }

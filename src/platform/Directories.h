@@ -18,6 +18,8 @@ enum class StandardDirectory : unsigned {
 class Directories {
 public:
     static std::string dataDirectory();
+    // Where the data directory is, without making it (DataDirectoryLock::acquire makes it and names a failure).
+    static std::string dataDirectoryPath();
     static std::string documentsDirectory();
     static std::string cachesDirectory();
     static std::string temporaryDirectory();

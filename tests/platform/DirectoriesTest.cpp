@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <thread>
 #include "platform/Directories.h"
 #include "support/EnvVar.h"
+#include "support/LogCapture.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -68,6 +70,26 @@ TEST_F(DirectoriesTest, StandardDirectoriesAreMadePrivateOnDemand) {
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0700u) << p;
     }
+}
+
+// The start-up names the data directory and locks it before anything else asks for it: asking where it is makes
+// nothing, and one that cannot be made is named once however often it is asked for.
+TEST_F(DirectoriesTest, UnmakeableDataDirectoryIsNamedOnce) {
+    fs::create_directories(root);
+    { std::FILE* f = std::fopen((root / "file").c_str(), "w"); std::fclose(f); }
+    std::string data = (root / "file/data").string();
+    EnvVar s("SHOPCLIENT_HOME", data.c_str());
+    EXPECT_EQ(Directories::dataDirectoryPath(), data);
+    testsupport::LogCapture log;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Directories::dataDirectory(), data);
+    auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.find(data) != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(lines);
+    std::string error;
+    EXPECT_FALSE(DataDirectoryLock::acquire(data, std::chrono::milliseconds(0), &error));
+    EXPECT_NE(error.find("Cannot use the data directory"), std::string::npos) << error;
 }
 
 TEST_F(DirectoriesTest, EnsureDirectoryRefusesAFileInTheWay) {

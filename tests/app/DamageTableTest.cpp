@@ -6,6 +6,8 @@
 // the preferences file and the key chain.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cctype>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -164,7 +166,7 @@ void copyTree(const fs::path& from, const fs::path& to) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
 }
 
-class DamageTableTest : public ::testing::TestWithParam<Kind> {
+class DamageTableTest : public ::testing::TestWithParam<std::tuple<Kind, Damage>> {
 protected:
     void SetUp() override {
         Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
@@ -192,8 +194,8 @@ protected:
         run.extend = [&](Driver& driver) {
             driver.registerTestCommand("seed", "seed", [](Driver& d, const Driver::Arguments&) {
                 auto delegate = AppDelegate::shared();
-                delegate->basket()->increaseArticleQuantity(1, 1);
-                delegate->basket()->increaseArticleQuantity(6, 2);
+                delegate->basket()->increasePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 1));
+                delegate->basket()->increasePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 2));
                 delegate->favoriteList()->addArticlePosition(std::make_shared<ArticlePosition>(1, 1));
                 delegate->favoriteList()->addArticlePosition(std::make_shared<ArticlePosition>(2, 1));
                 delegate->userLists()->storeShoppingList(std::make_shared<ShoppingList>(std::string("Garten")));
@@ -234,7 +236,8 @@ facts
 )";
 
 TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
-    const Kind& kind = GetParam();
+    const Kind& kind = std::get<0>(GetParam());
+    const Damage& damage = std::get<1>(GetParam());
     testsupport::TempDir seed("shopclient-damage-seed");
     Facts seeded;
     std::vector<std::string> files;
@@ -257,7 +260,7 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
     ASSERT_FALSE(files.empty()) << "no file of this kind: nothing is checked";
 
     for (const auto& file : files) {
-        for (const auto& damage : kDamages) {
+        {
             SCOPED_TRACE(file + ", " + damage.name);
             FreshInstallation data("shopclient-damage");
             copyTree(seed.path(), data.path());
@@ -284,7 +287,9 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
             // Exactly one line for a repaired file, naming it; none for a file that was not repaired.
             EXPECT_EQ(repairs.size(), setAside ? 1u : 0u) << logged;
             if (setAside && !repairs.empty()) {
-                EXPECT_NE(repairs[0].find(file.substr(file.find('/'))), std::string::npos) << repairs[0];
+                // Named as the store knows it (its folders may be joined with a doubled slash).
+                std::string tail = fs::path(file).parent_path().filename().string() + "/" + fs::path(file).filename().string();
+                EXPECT_NE(repairs[0].find(tail), std::string::npos) << repairs[0];
             }
 
             Facts expected = seeded;
@@ -305,7 +310,13 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DamageTableTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+// One CTest per kind and damage, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(Kinds, DamageTableTest, ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kDamages)),
+                         [](const ::testing::TestParamInfo<std::tuple<Kind, Damage>>& info) {
+                             std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 }  // namespace

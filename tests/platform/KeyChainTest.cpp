@@ -190,9 +190,10 @@ TEST_F(KeyChainTest, AnUnreadableStoreOrKeyIsSetAsideOnceByTheNextWrite) {
 }
 
 TEST_F(KeyChainTest, UnwritableDirectoryIsAnIOError) {
+    // A folder that cannot be made (a file in place of its parent); a file in its own place is set aside (below).
     fs::create_directories(dir.parent_path());
     std::ofstream(dir) << "a file in the way";
-    KeyChain chain(dir.string());
+    KeyChain chain((dir / "inner").string());
     EXPECT_EQ(chain.add(item("s", "a", "v")), KeyChainStatus::IOError);
     EXPECT_EQ(chain.find("s", "a"), KeyChainStatus::IOError);
     EXPECT_STRNE(keyChainStatusText(KeyChainStatus::IOError), "");

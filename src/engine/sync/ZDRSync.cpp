@@ -196,8 +196,8 @@ ZDRSyncInfo ZDRSync::readSyncInfo(uint32_t domainId) const {
         std::memcpy(&read.syncStamp, bytes->data(), 8);
         std::memcpy(&read.state, bytes->data() + 8, 4);
         std::memcpy(&read.version, bytes->data() + 12, 4);
-        if (read.state < ZDRSyncInfo::kCommitting || read.state > ZDRSyncInfo::kCommitted)
-            damage = "no known state (" + std::to_string(read.state) + ")";
+        // Larger states count as committed (written by later versions); a negative one by none.
+        if (read.state < ZDRSyncInfo::kCommitting) damage = "no known state (" + std::to_string(read.state) + ")";
     }
     if (damage.empty()) return read;
     ZDRDomainRepair::moveAside(path, "damaged sync state: " + damage,

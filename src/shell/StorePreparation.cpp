@@ -107,10 +107,12 @@ bool StorePreparation::storesArePresent() {
 
 void StorePreparation::rebuildSettingsFromStores() {
     updateSerializationVersion();
-    // A catalogue committed by this protocol was synced at least once by this version.
+    // A catalogue committed by this protocol was synced at least once by this version. The shop's domains may
+    // not be known this early: a sync state of any domain stands for it then.
     ZDRSyncInfo info = host_.lastSyncInfo();
-    if (info.state == ZDRSyncInfo::kCommitted && info.version == host_.syncProtocolVersion())
-        platform::UserDefaults::standard()->setBool(true, kMigrationCompletedKey);
+    bool synced = info.state == ZDRSyncInfo::kCommitted ? info.version == host_.syncProtocolVersion()
+                                                         : !isDirectoryMissingOrEmptyAtPath(caches("sync"));
+    if (synced) platform::UserDefaults::standard()->setBool(true, kMigrationCompletedKey);
 }
 
 // The engine checks a store's file when it first opens it, and a damaged one makes its domain's next sync a full

@@ -50,10 +50,14 @@ bool ZDRTCKVStore::openFailedOnDamage(const std::string& error) {
 
 void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                                  const std::string& reason) {
+    // A domain that was never synced (the device's own data) gets nothing back.
+    std::error_code ec;
+    bool synced = std::filesystem::exists(pathConfig_->syncStatePathForDomain(domainId), ec);
     ZDRDomainRepair::setDatabaseAside(path, reason,
                                       "every " + (resourceName.empty() ? std::string("record") : resourceName + " record") +
                                           " of domain " + std::to_string(int32_t(domainId)) +
-                                          "; what the server holds comes back with the domain's next, full sync");
+                                          (synced ? "; what the server holds comes back with the domain's next, full sync"
+                                                  : "; it was kept on this device only"));
     ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " was damaged");
 }
 

@@ -198,6 +198,8 @@ ZDRSyncInfo ZDRSync::readSyncInfo(uint32_t domainId) const {
         std::memcpy(&read.version, bytes->data() + 12, 4);
         // Larger states count as committed (written by later versions); a negative one by none.
         if (read.state < ZDRSyncInfo::kCommitting) damage = "no known state (" + std::to_string(read.state) + ")";
+        // Every sync writes its protocol's version (never 0); only a reset state has none.
+        else if (read.version == 0 && read.state != ZDRSyncInfo::kReset) damage = "no protocol version (zeroed?)";
     }
     if (damage.empty()) return read;
     ZDRDomainRepair::moveAside(path, "damaged sync state: " + damage,

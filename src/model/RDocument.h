@@ -6,9 +6,7 @@
 #include "model/ModelRecord.h"
 
 // A data-sheet document (resource 27, a PDF fetched on demand): every byte of the record, to its end. A record
-// of zero bytes is an empty document. Reading throws (std::runtime_error) for bytes that are no whole PDF (no
-// "%PDF-" near the start, or no "%%EOF" near the end): a stored record that fails so is set aside by the file
-// store and fetched again.
+// of zero bytes is an empty document.
 class RDocument final : public ModelRecord {
 public:
     explicit RDocument(ZDRReader& reader);

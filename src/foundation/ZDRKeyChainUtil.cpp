@@ -54,8 +54,10 @@ bool ZDRKeyChainUtil::storeData(const ZDRData& data, const std::optional<std::st
     changes.accessibility = platform::KeyChainAccessibility::WhenUnlocked;
     platform::KeyChainStatus status = chain->update(item.service, item.account, changes);
     if (status == platform::KeyChainStatus::Success) return true;
-    // The account names the item; the value never appears in the log.
-    SC_LOG_WNG("cannot store the key-chain item \"" + item.account + "\": " + platform::keyChainStatusText(status));
+    // A key chain that cannot be read or written has said so itself, once. The account names the item; the value
+    // never appears in the log.
+    if (status != platform::KeyChainStatus::IOError)
+        SC_LOG_WNG("cannot store the key-chain item \"" + item.account + "\": " + platform::keyChainStatusText(status));
     return false;
 }
 

@@ -67,7 +67,8 @@ std::string ZDRUserIdUtil::getOrCreateUserIdForAppId(const std::optional<std::st
     std::string id = it != cache.end() ? it->second : createUserId();
     cache[service] = id;
     bool ok = storeUserId(id, appId);
-    if (!ok) SC_LOG_ERR("cannot store the installation id in the key chain; it holds for this run only");
+    // Not logged here: a key chain that cannot be used says so itself, once, however often this is called. The
+    // id is a secret, so it is kept in this process's memory only.
     if (stored) *stored = ok;
     return id;
 }

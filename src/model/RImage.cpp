@@ -1,9 +1,36 @@
 #include "model/RImage.h"
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
 #include "foundation/ZDRDevice.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
 
-RImage::RImage(ZDRReader& reader) : bytes_(reader.readAllBytes()) {}
+namespace {
+// Why the bytes can be no picture the platform draws: neither PNG nor JPEG, or cut short (no end marker). The
+// end of a JPEG may be followed by a few bytes of padding.
+std::optional<std::string> pictureDamage(const ZDRData& bytes) {
+    static constexpr uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    const uint8_t* b = bytes.data();
+    size_t n = bytes.size();
+    if (n >= sizeof kPng && std::equal(kPng, kPng + sizeof kPng, b)) {
+        if (n >= sizeof kPng + 12 && std::string_view(reinterpret_cast<const char*>(b) + n - 8, 4) == "IEND") return std::nullopt;
+        return "a PNG picture cut short (" + std::to_string(n) + " bytes)";
+    }
+    if (n >= 4 && b[0] == 0xff && b[1] == 0xd8 && b[2] == 0xff) {
+        for (size_t i = n - 1; i > 2 && i + 1024 > n; --i)
+            if (b[i - 1] == 0xff && b[i] == 0xd9) return std::nullopt;
+        return "a JPEG picture cut short (" + std::to_string(n) + " bytes)";
+    }
+    return "neither PNG nor JPEG (" + std::to_string(n) + " bytes)";
+}
+}  // namespace
+
+// A record that is no picture is damaged: reading it fails, so that a stored one is set aside and fetched again
+// (the file store does so for every record it cannot read) instead of being shown blank for ever.
+RImage::RImage(ZDRReader& reader) : bytes_(reader.readAllBytes()) {
+    if (auto damage = pictureDamage(bytes_)) throw std::runtime_error("image record: " + *damage);
+}
 
 platform::UIImagePtr RImage::image() const {
     platform::MutexLock lock(mutex_);

@@ -21,6 +21,8 @@
 // aggregate's "icon" or "image"); key-value reading answers "width" and "height" (see size).
 class RImage : public ModelRecord, public ZDRHTTPServable, public platform::Object, public config::ConfiguredImageHolder {
 public:
+    // Throws (std::runtime_error) for bytes that are no picture (neither PNG nor JPEG, or cut short): a stored
+    // record that fails so is set aside by the file store and fetched again.
     explicit RImage(ZDRReader& reader);
     explicit RImage(ZDRData bytes) : bytes_(std::move(bytes)) {}
 

@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include "platform/AtomicFile.h"
 #include "platform/Directories.h"
@@ -33,7 +34,6 @@ struct SecretText {
     ~SecretText() { OPENSSL_cleanse(text.data(), text.size()); }
 };
 
-void warn(const std::string& message) { log::write(LogLevel::Warning, "key chain: " + message); }
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -149,6 +149,34 @@ struct KeyChain::Items {
 
 KeyChain::KeyChain(std::string directory) : directory_(std::move(directory)) {}
 
+void KeyChain::note(const std::string& problem) const { problem_ = problem; }
+
+KeyChainStatus KeyChain::reported(KeyChainStatus status) const {
+    if (status != KeyChainStatus::IOError) return status;
+    // Said once: every later call would fail for the same reason, and the caller goes on without it.
+    if (!unusableReported_) {
+        unusableReported_ = true;
+        log::write(LogLevel::Error, "key chain: " + directory_ + " cannot be used (" +
+                                        (problem_.empty() ? std::string("cannot be read or written") : problem_) +
+                                        "): nothing can be kept in it, the installation id and the remembered "
+                                        "login hold for this run only");
+    }
+    return status;
+}
+
+bool KeyChain::folderAside(const std::string& why) const {
+    std::string aside = directory_ + ".damaged-" + std::to_string(std::time(nullptr));
+    std::error_code ec;
+    std::filesystem::rename(directory_, aside, ec);
+    if (ec || !Directories::ensureDirectory(directory_)) {
+        note(why + ", and it cannot be moved aside: " + (ec ? ec.message() : std::string("no new folder")));
+        return false;
+    }
+    log::write(LogLevel::Error, "key chain: " + directory_ + " " + why + "; moved to " + aside +
+                                    " and a new, empty key chain started: its items are lost");
+    return true;
+}
+
 std::shared_ptr<KeyChain> KeyChain::standard() {
     std::lock_guard lock(standardKeyChainMutex);
     if (!standardKeyChain)
@@ -168,14 +196,14 @@ KeyChainStatus KeyChain::key(std::vector<uint8_t>& key, bool create) const {
     if (auto data = atomicfile::read(path, &error, &missing)) {
         SecretText guard{std::move(*data)};
         if (guard.text.size() != kKeySize) {
-            warn(path + " is not a key");
+            note(path + " is not a key");
             return KeyChainStatus::CorruptStore;
         }
         key.assign(guard.text.begin(), guard.text.end());
         return KeyChainStatus::Success;
     }
     if (!missing) {
-        warn(error);
+        note(error);
         return KeyChainStatus::IOError;
     }
     if (!create) return KeyChainStatus::CorruptStore;
@@ -187,7 +215,7 @@ KeyChainStatus KeyChain::key(std::vector<uint8_t>& key, bool create) const {
     std::string temp = path + ".tmp-XXXXXX";
     int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        warn("cannot create " + temp + ": " + std::strerror(errno));
+        note("cannot create " + temp + ": " + std::strerror(errno));
         return KeyChainStatus::IOError;
     }
     bool written = ::fchmod(fd, 0600) == 0 && ::write(fd, fresh.bytes.data(), kKeySize) == ssize_t(kKeySize) &&
@@ -201,7 +229,7 @@ KeyChainStatus KeyChain::key(std::vector<uint8_t>& key, bool create) const {
         return KeyChainStatus::Success;
     }
     if (written && linkErrno == EEXIST) return this->key(key, false);
-    warn("cannot store the key in " + path);
+    note("cannot store the key in " + path);
     return KeyChainStatus::IOError;
 }
 
@@ -212,28 +240,28 @@ KeyChainStatus KeyChain::load(Items& items) const {
     auto sealed = atomicfile::read(path, &error, &missing);
     if (!sealed) {
         if (missing) return KeyChainStatus::Success;  // an empty key chain
-        warn(error);
+        note(error);
         return KeyChainStatus::IOError;
     }
     SecretBytes secret;
     if (auto status = key(secret.bytes, false); status != KeyChainStatus::Success) {
-        if (status == KeyChainStatus::CorruptStore) warn("the key of " + path + " is missing or damaged");
+        if (status == KeyChainStatus::CorruptStore) note("the key of " + path + " is missing or damaged");
         return status;
     }
     SecretText plain;
     if (!decrypt(secret.bytes, *sealed, plain.text)) {
-        warn(path + " cannot be decrypted (damaged, or not made with this key)");
+        note(path + " cannot be decrypted (damaged, or not made with this key)");
         return KeyChainStatus::CorruptStore;
     }
     auto value = PropertyList::parse(plain.text);
     if (!value || !value->isArray()) {
-        warn(path + " holds no item list");
+        note(path + " holds no item list");
         return KeyChainStatus::CorruptStore;
     }
     for (const Value& v : value->array()) {
         auto item = fromValue(v);
         if (!item) {
-            warn(path + " holds a damaged item");
+            note(path + " holds a damaged item");
             return KeyChainStatus::CorruptStore;
         }
         items.list.push_back(std::move(*item));
@@ -249,14 +277,14 @@ KeyChainStatus KeyChain::save(const Items& items) const {
     std::string error;
     auto text = PropertyList::serialize(Value(std::move(array)), &error);
     if (!text) {
-        warn(error);  // names the kind of fault only, never a value
+        note(error);  // names the kind of fault only, never a value
         return KeyChainStatus::IOError;
     }
     SecretText plain{std::move(*text)};
     std::string sealed;
     if (!encrypt(secret.bytes, plain.text, sealed)) return KeyChainStatus::IOError;
     if (!atomicfile::write(directory_ + "/keychain.db", sealed, 0600, &error)) {
-        warn(error);
+        note(error);
         return KeyChainStatus::IOError;
     }
     return KeyChainStatus::Success;
@@ -276,9 +304,7 @@ KeyChainStatus KeyChain::startOver(const std::string& why) const {
             moved = ::rename(path.c_str(), aside.c_str()) == 0;
         }
         if (!moved) {
-            log::write(LogLevel::Error, "key chain: " + path + " " + why + " and cannot be moved aside (" +
-                                            std::strerror(errno) + "): nothing can be kept in the key chain, the "
-                                            "installation id and the remembered login hold for this run only");
+            note(path + " " + why + " and cannot be moved aside (" + std::strerror(errno) + ")");
             return KeyChainStatus::IOError;
         }
     }
@@ -311,7 +337,18 @@ bool KeyChain::unreadable() const {
 template <class Change>
 KeyChainStatus KeyChain::modify(Change change) {
     std::lock_guard lock(mutex_);
-    if (!Directories::ensureDirectory(directory_)) return KeyChainStatus::IOError;
+    std::string dirError;
+    if (!Directories::ensureDirectory(directory_, &dirError)) {
+        // Something else in the folder's place (a file): it goes aside as a whole, else nothing could ever be
+        // stored again.
+        std::error_code ec;
+        bool inTheWay = std::filesystem::exists(std::filesystem::symlink_status(directory_, ec)) &&
+                        !std::filesystem::is_directory(directory_, ec);
+        if (!inTheWay || !folderAside("is not a folder")) {
+            if (!inTheWay) note("cannot make the folder: " + dirError);
+            return reported(KeyChainStatus::IOError);
+        }
+    }
     atomicfile::Lock fileLock(directory_ + "/keychain.lock");
     Items items;
     KeyChainStatus loaded = load(items);
@@ -324,10 +361,12 @@ KeyChainStatus KeyChain::modify(Change change) {
     } else if (loaded == KeyChainStatus::IOError && unreadable()) {
         items.list.clear();
         loaded = startOver("or its key cannot be read");
+        // Files that cannot even be moved (a folder that cannot be read): the folder goes aside as a whole.
+        if (loaded != KeyChainStatus::Success && folderAside("cannot be read")) loaded = KeyChainStatus::Success;
     }
-    if (loaded != KeyChainStatus::Success) return loaded;
+    if (loaded != KeyChainStatus::Success) return reported(loaded);
     if (auto status = change(items); status != KeyChainStatus::Success) return status;
-    return save(items);
+    return reported(save(items));
 }
 
 KeyChainStatus KeyChain::add(const KeyChainItem& item) {
@@ -359,7 +398,9 @@ KeyChainStatus KeyChain::update(std::string_view service, std::string_view accou
 KeyChainStatus KeyChain::find(std::string_view service, std::string_view account, KeyChainItem* item) const {
     std::lock_guard lock(mutex_);
     Items items;
-    if (auto status = load(items); status != KeyChainStatus::Success) return status;
+    // Damage the next write repairs is not said here: that write says it.
+    if (auto status = load(items); status != KeyChainStatus::Success)
+        return status == KeyChainStatus::IOError && unreadable() ? status : reported(status);
     auto it = items.find(service, account);
     if (it == items.list.end()) return KeyChainStatus::ItemNotFound;
     if (item) *item = *it;

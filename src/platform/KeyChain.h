@@ -58,9 +58,10 @@ struct KeyChainChanges {
 // "keychain.key.damaged"), logs it and starts a new, empty store with a new key, so that what is stored from
 // then on stays; the old items are lost. A store or key file that exists but cannot be read at all (no
 // permission, a directory in its place) is reported as IOError by find and treated the same way by the next
-// write: otherwise nothing could ever be stored again (a new installation id on every run). A passing
-// shortage (descriptors, memory) never does this; nor does a directory that cannot be written, which stays an
-// IOError and is logged as such.
+// write: otherwise nothing could ever be stored again (a new installation id on every run). Where even that
+// cannot be done (a folder that cannot be read), or a file stands in the folder's place, the folder goes aside
+// as a whole ("Keychains.damaged-<seconds since 1970>"). A passing shortage (descriptors, memory) never does
+// this. A key chain that cannot be used at all is said once, in one line, however often it is called.
 class KeyChain {
 public:
     explicit KeyChain(std::string directory);
@@ -91,9 +92,17 @@ private:
     // The store or its key exists but cannot be read (no permission, not a file), for a reason that will not
     // pass by itself.
     bool unreadable() const;
+    // Moves the whole folder aside and makes a new one (one log line); false (noted) when it cannot.
+    bool folderAside(const std::string& why) const;
+    // Keeps what went wrong for the one line `reported` writes. Caller holds mutex_.
+    void note(const std::string& problem) const;
+    // Answers `status`; the first IOError of this key chain is logged, in one line, with the last problem noted.
+    KeyChainStatus reported(KeyChainStatus status) const;
 
     std::string directory_;
     mutable std::mutex mutex_;
+    mutable std::string problem_;
+    mutable bool unusableReported_ = false;
 };
 
 }  // namespace platform

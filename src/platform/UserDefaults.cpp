@@ -1,4 +1,6 @@
 #include "platform/UserDefaults.h"
+#include <ctime>
+#include <filesystem>
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Directories.h"
@@ -35,8 +37,19 @@ std::optional<Value::Dictionary> readStored(const std::string& path, std::string
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
     std::string error;
-    if (auto stored = readStored(path_, &error)) values_ = std::move(*stored);
-    else log::write(LogLevel::Warning, "user defaults: " + error);
+    if (auto stored = readStored(path_, &error)) {
+        values_ = std::move(*stored);
+        return;
+    }
+    // A file that cannot be read is damaged for good: set aside (kept for inspection, never read again), so that
+    // the next write makes a new one, with one line saying what was lost.
+    damaged_ = true;
+    std::string aside = path_ + ".damaged-" + std::to_string(std::time(nullptr));
+    std::error_code ec;
+    std::filesystem::rename(path_, aside, ec);
+    log::write(LogLevel::Error, "user defaults: " + error + (ec ? "; it cannot be moved aside (" + ec.message() + ")"
+                                                                 : "; moved to " + aside) +
+                                    ": the settings it held are lost and made anew from the stores");
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {

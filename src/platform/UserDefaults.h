@@ -18,8 +18,9 @@ namespace platform {
 // are never written. All operations are thread-safe.
 class UserDefaults {
 public:
-    // Defaults kept in `path`; the file is read at once (a missing file is an empty dictionary, a broken one is
-    // logged and treated as empty until it is next written).
+    // Defaults kept in `path`; the file is read at once (a missing file is an empty dictionary; a broken one,
+    // or a folder in its place, is moved aside to "<path>.damaged-<seconds since 1970>", logged in one line and
+    // treated as empty; the next write makes a new one).
     explicit UserDefaults(std::string path);
 
     // The process's defaults: "Library/Preferences/<bundle identifier>.plist" in the data directory, made on
@@ -29,6 +30,9 @@ public:
     static void resetStandard();
 
     const std::string& path() const { return path_; }
+    // Whether the file was there but could not be read when these defaults were made: what it held is lost,
+    // which is not the same as a first start.
+    bool wasDamaged() const { return damaged_; }
 
     // The value for `key`, else the registered default, else none.
     Value objectForKey(std::string_view key) const;
@@ -70,6 +74,7 @@ private:
     Value::Dictionary values_;                                      // the file's content with pending changes
     std::map<std::string, std::optional<Value>, std::less<>> pending_;  // none: removed
     Value::Dictionary registered_;
+    bool damaged_ = false;
 };
 
 }  // namespace platform

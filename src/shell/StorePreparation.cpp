@@ -1,6 +1,7 @@
 #include "shell/StorePreparation.h"
 #include <chrono>
 #include <filesystem>
+#include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRFileUtil.h"
 #include "model/RUser.h"
 #include "model/User.h"
@@ -46,6 +47,8 @@ uint32_t storedUnsigned(const char* key) {
 //   2 / 170        | not expired                                               | none                    | 1
 //   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
 //   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
+//   2 / 170        | a store file damaged (damagedStoreFound)                  | none                    | 2
+//   absent, the settings file was damaged and stores are there: settings rebuilt, taken as 2 / 170 (above)
 //   absent         | local user record 2.6 or 2.80-2.169                       | reset, its login kept   | 2
 //   absent         | local user record 2.0-2.79 (the remote user's login)      | reset, its login kept   | 2
 //   absent         | any other user record                                     | reset, logged out       | 3
@@ -64,13 +67,20 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
         result = kFirstStart;
     } else {
         uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
+        if (major == kAbsent && minor == kAbsent && defaults->wasDamaged() && storesArePresent()) {
+            // The settings were lost, not the stores: nothing of the user's is reset for it. They are rebuilt
+            // from what the stores hold; the lost expiry date makes the catalogue expired, so it is synced.
+            rebuildSettingsFromStores();
+            major = kSerializationVersionMajor;
+            minor = kSerializationVersionMinor;
+        }
         if (major == kSerializationVersionMajor && minor == kSerializationVersionMinor) {
             ZDRSyncInfo info = host_.lastSyncInfo();
             bool usable = info.state == ZDRSyncInfo::kReset || info.version == host_.syncProtocolVersion();
             if (!usable) {
                 reset(false);
                 result = kFirstStart;
-            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone()) {
+            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || damagedStoreFound()) {
                 result = kSyncNeeded;
             } else if (!isSyncExpired()) {
                 result = kStoresUsable;
@@ -87,6 +97,40 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
     }
     updateSerializationVersion();
     return result;
+}
+
+bool StorePreparation::storesArePresent() {
+    for (const auto& path : {caches("resources"), caches("sync"), documents("resources")})
+        if (!isDirectoryMissingOrEmptyAtPath(path)) return true;
+    return false;
+}
+
+void StorePreparation::rebuildSettingsFromStores() {
+    updateSerializationVersion();
+    // A catalogue committed by this protocol was synced at least once by this version. The shop's domains may
+    // not be known this early: a sync state of any domain stands for it then.
+    ZDRSyncInfo info = host_.lastSyncInfo();
+    bool synced = info.state == ZDRSyncInfo::kCommitted ? info.version == host_.syncProtocolVersion()
+                                                         : !isDirectoryMissingOrEmptyAtPath(caches("sync"));
+    if (synced) platform::UserDefaults::standard()->setBool(true, kMigrationCompletedKey);
+}
+
+// The engine checks a store's file when it first opens it, and a damaged one makes its domain's next sync a full
+// one; checked here, before anything opens them, a store damaged since the last run makes this start sync.
+bool StorePreparation::damagedStoreFound() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator domain(caches("resources"), error), end; !error && domain != end;
+         domain.increment(error)) {
+        std::error_code inner;
+        for (std::filesystem::directory_iterator store(domain->path(), inner); !inner && store != end; store.increment(inner)) {
+            std::string name = store->path().filename().string();
+            // "<store>/<store>.dat": a key-value store; "access.dat", "changes.dat", "order.dat": meta files.
+            std::string path = store->is_directory(inner) ? (store->path() / (name + ".dat")).string() : store->path().string();
+            if (path.size() < 4 || path.compare(path.size() - 4, 4, ".dat") != 0) continue;
+            if (ZDRDomainRepair::hashDatabaseDamage(path)) return true;
+        }
+    }
+    return false;
 }
 
 // No stored format version: a fresh installation, or stores of a version before the format version was kept,

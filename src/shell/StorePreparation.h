@@ -98,6 +98,12 @@ public:
 
 private:
     Result prepareStoresWithoutVersion();
+    // Whether any store is on disk (the settings may be lost while the stores are not).
+    static bool storesArePresent();
+    // After the settings file was damaged: the format version and the completed first sync taken from the stores.
+    void rebuildSettingsFromStores();
+    // Whether a key-value store or meta file of the caches directory is damaged (ZDRDomainRepair::hashDatabaseDamage).
+    static bool damagedStoreFound();
 
     Host& host_;
 };

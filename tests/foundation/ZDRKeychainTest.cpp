@@ -100,17 +100,21 @@ TEST_F(ZDRKeychainTest, HashDependsOnTheInstallation) {
 }
 
 TEST_F(ZDRKeychainTest, IdStaysStableWhenTheKeyChainCannotBeWritten) {
+    // Mended fault: every use of the id logged again (23 lines a run). Now the key chain says once that it
+    // cannot be used, and the id holds for the run.
     std::ofstream(dir_ + "/blocked") << "not a directory";
-    ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(dir_ + "/blocked"));
+    ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(dir_ + "/blocked/Keychains"));
     bool stored = true;
     std::string id = ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored);
     EXPECT_FALSE(stored);
     EXPECT_TRUE(isHexId(id));
-    EXPECT_EQ(ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored), id);
+    for (int use = 0; use < 5; ++use) {
+        EXPECT_EQ(ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored), id);
+        ZDRUserIdUtil::hashData(ZDRData::copyOf(std::string_view("x")), std::nullopt);
+    }
     EXPECT_FALSE(stored);
-    bool reported = false;
-    for (const auto& line : log_.lines()) reported |= line.find("cannot store the installation id") != std::string::npos;
-    EXPECT_TRUE(reported);
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_NE(log_.lines()[0].find("cannot be used"), std::string::npos) << log_.lines()[0];
     // Once the key chain works again, the same id is stored.
     ZDRKeyChainUtil::setKeyChain(chain_);
     EXPECT_EQ(ZDRUserIdUtil::getOrCreateUserIdForAppId(std::nullopt, &stored), id);

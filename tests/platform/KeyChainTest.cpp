@@ -190,9 +190,10 @@ TEST_F(KeyChainTest, AnUnreadableStoreOrKeyIsSetAsideOnceByTheNextWrite) {
 }
 
 TEST_F(KeyChainTest, UnwritableDirectoryIsAnIOError) {
+    // A folder that cannot be made (a file in place of its parent); a file in its own place is set aside (below).
     fs::create_directories(dir.parent_path());
     std::ofstream(dir) << "a file in the way";
-    KeyChain chain(dir.string());
+    KeyChain chain((dir / "inner").string());
     EXPECT_EQ(chain.add(item("s", "a", "v")), KeyChainStatus::IOError);
     EXPECT_EQ(chain.find("s", "a"), KeyChainStatus::IOError);
     EXPECT_STRNE(keyChainStatusText(KeyChainStatus::IOError), "");
@@ -221,4 +222,31 @@ TEST_F(KeyChainTest, ValueTooLargeToReadBackIsRefusedAndTheStoreStaysReadable) {
     EXPECT_EQ(chain.add(huge), KeyChainStatus::IOError);
     EXPECT_EQ(chain.find("s", "small"), KeyChainStatus::Success);
     EXPECT_EQ(chain.find("s", "huge"), KeyChainStatus::ItemNotFound);
+}
+
+TEST_F(KeyChainTest, AFileInTheFoldersPlaceIsSetAsideOnceAndAnUnusableChainIsSaidOnce) {
+    // Mended fault: a file in the folder's place gave a new installation id and eleven log lines on every run.
+    fs::path base = dir.parent_path();
+    fs::create_directories(base);
+    std::ofstream(base / "Keychains") << "a file where the folder should be";
+    {
+        testsupport::LogCapture log;
+        KeyChain chain((base / "Keychains").string());
+        EXPECT_EQ(chain.find("s", "id"), KeyChainStatus::IOError);
+        EXPECT_EQ(chain.add(item("s", "id", "kept")), KeyChainStatus::Success);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("is not a folder; moved to"), std::string::npos) << log.lines()[0];
+        EXPECT_EQ(KeyChain((base / "Keychains").string()).find("s", "id"), KeyChainStatus::Success);
+    }
+    {
+        // A folder that cannot be made at all: one line, however often it is used.
+        testsupport::LogCapture log;
+        KeyChain chain((base / "Keychains" / "keychain.lock" / "inner").string());
+        for (int call = 0; call < 4; ++call) {
+            EXPECT_EQ(chain.find("s", "id"), KeyChainStatus::IOError);
+            EXPECT_EQ(chain.add(item("s", "id", "v")), KeyChainStatus::IOError);
+        }
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("cannot be used"), std::string::npos) << log.lines()[0];
+    }
 }

@@ -98,8 +98,14 @@ TEST_F(UserDefaultsTest, SeesOutsideChangesAfterSynchronize) {
 TEST_F(UserDefaultsTest, BrokenFileKeepsValuesInMemoryUntilWritten) {
     fs::create_directories(dir / "Preferences");
     writeOutside("<plist><dict><key>x</key>");
-    UserDefaults defaults(path);  // logged, treated as empty; the first change replaces it
+    UserDefaults defaults(path);  // moved aside in one logged line, treated as empty; the first change makes it anew
     EXPECT_TRUE(defaults.objectForKey("x").isNone());
+    EXPECT_TRUE(defaults.wasDamaged());
+    int setAside = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "Preferences"))
+        setAside += entry.path().filename().string().find(".damaged-") != std::string::npos;
+    EXPECT_EQ(setAside, 1);
+    EXPECT_FALSE(UserDefaults(path).wasDamaged());
     defaults.setInteger(5, "a");
     writeOutside("garbage");
     EXPECT_FALSE(defaults.synchronize());

@@ -175,6 +175,41 @@ TEST_P(StorePreparationTable, Decision) {
 INSTANTIATE_TEST_SUITE_P(Rows, StorePreparationTable, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Mended fault: a settings file that could not be read was taken as "no stored version" and every store was
+// rebuilt, the basket emptied and the user logged out. The stores are the truth: the settings are rebuilt from
+// them. A store damaged since the last run makes the start sync, so that its catalogue is filled at once.
+TEST_F(StorePreparationFixture, DamagedSettingsAreRebuiltFromTheStoresAndADamagedStoreMakesTheStartSync) {
+    std::string settings = UserDefaults::standard()->path();
+    UserDefaults::resetStandard();
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    std::ofstream(settings) << "<plist><dict><key>serializationVersionMajor</key>";
+    std::string basket = ZDRFileUtil::pathForDocumentFilename("resources/4711/33/33.dat");
+    std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
+    touch(basket);
+    touch(catalogue);
+    ASSERT_TRUE(UserDefaults::standard()->wasDamaged());
+
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(exists(basket));
+    EXPECT_TRUE(exists(catalogue));
+    EXPECT_TRUE(host.events.empty()) << host.events.front();  // no reset, no logout
+    EXPECT_EQ(StorePreparation::serializationVersionMajor(), 2u);
+    EXPECT_EQ(StorePreparation::serializationVersionMinor(), 170u);
+    EXPECT_TRUE(UserDefaults::standard()->boolForKey("migrationFromOrvo2.0IsCompleted"));
+
+    // The next start, with sound settings: a fresh catalogue needs no sync...
+    StorePreparation::updateSyncExpirationDate(3600);
+    std::filesystem::remove(catalogue);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    // ...unless a store of it was damaged meanwhile (cut to 0 bytes, a folder in its place).
+    std::ofstream(catalogue).close();
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    std::filesystem::remove(catalogue);
+    std::filesystem::create_directories(catalogue);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(host.events.empty());
+}
+
 using StoreFolders = StorePreparationFixture;
 
 TEST_F(StoreFolders, SeedIsCopiedOnlyIntoEmptyStoreFolders) {

@@ -80,7 +80,9 @@ bool ZDRSearch::fillIndexFromFile(ZDRStringIndex& index, const std::string& path
                 } catch (const std::exception& e) {
                     map.reset();
                     damaged = true;
-                    ZDRDomainRepair::moveAside(path, std::string("damaged search index: ") + e.what());
+                    ZDRDomainRepair::moveAside(path, std::string("damaged search index: ") + e.what(),
+                                               "the search index of domain " + std::to_string(int32_t(domainId)) +
+                                                   " until its next, full sync");
                     if (paths) ZDRDomainRepair::markForFullSync(*paths, domainId, "search index " + path + " was damaged");
                 }
             }

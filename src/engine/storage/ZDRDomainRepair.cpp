@@ -10,9 +10,11 @@
 #include <fstream>
 
 #include "engine/core/ZDRCorePathConfig.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRAtomicFile.h"
 #include "engine/storage/ZDRHashDatabase.h"
 #include "foundation/ZDRFileUtil.h"
+#include "foundation/ZDRInMemoryBuffer.h"
 #include "platform/Log.h"
 
 namespace {
@@ -40,7 +42,8 @@ namespace ZDRDomainRepair {
 
 void markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason) {
     std::string path = markPath(paths, domainId);
-    SC_LOG_ERR("Domain " + std::to_string(int32_t(domainId)) + " needs a full sync: " + reason);
+    // Silent when it works: the repair that marks has said in its own line what was lost and why.
+    (void)reason;
     int32_t code = 0;
     if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
         SC_LOG_ERR("Cannot create the directories for " + path + ", error " + std::to_string(code));
@@ -50,7 +53,8 @@ void markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const st
     int error = 0;
     if (!ZDRAtomicFile::writeFile(path, reinterpret_cast<const uint8_t*>(token.data()), token.size(),
                                   ZDRAtomicFile::Durability::Synced, &error))
-        SC_LOG_ERR("Cannot mark domain " + std::to_string(int32_t(domainId)) + " for a full sync: " + std::strerror(error));
+        SC_LOG_ERR("Cannot mark domain " + std::to_string(int32_t(domainId)) + " for a full sync (" + reason +
+                   "): " + std::strerror(error));
 }
 
 std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId) {
@@ -64,19 +68,33 @@ void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const 
     if (current && *current == token) ZDRFileUtil::deleteFileAtPath(markPath(paths, domainId));
 }
 
-bool moveAside(const std::string& path, const std::string& reason) {
+bool moveAside(const std::string& path, const std::string& reason, const std::string& lost) {
+    return moveAside(path, reason, lost, {});
+}
+
+bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
+               const std::vector<std::string>& companions) {
     namespace fs = std::filesystem;
     std::string base = path + ".damaged-" + std::to_string(std::time(nullptr));
     std::string target = base;
     std::error_code ec;
     for (int n = 1; fs::exists(target, ec) && n < 100; ++n) target = base + "-" + std::to_string(n);
     fs::rename(path, target, ec);
+    std::error_code ignored;
+    // What belongs to the file (a transaction log) goes with it, under the same line.
+    for (const auto& companion : companions)
+        if (fs::exists(companion, ignored)) {
+            std::error_code moved;
+            fs::rename(companion, target + companion.substr(path.size()), moved);
+            if (moved) fs::remove_all(companion, ignored);
+        }
+    std::string what = lost.empty() ? std::string() : "; lost: " + lost;
     if (!ec) {
-        SC_LOG_ERR("Damaged file " + path + " moved to " + target + ": " + reason);
+        SC_LOG_ERR("Damaged file " + path + " moved to " + target + ": " + reason + what);
         return true;
     }
-    SC_LOG_ERR("Damaged file " + path + " (" + reason + ") cannot be moved aside: " + ec.message() + "; deleted");
-    fs::remove(path, ec);
+    SC_LOG_ERR("Damaged file " + path + " (" + reason + ") cannot be moved aside: " + ec.message() + "; deleted" + what);
+    fs::remove_all(path, ignored);
     return false;
 }
 
@@ -107,8 +125,14 @@ bool consistent(const uint8_t* header, bool bigEndian, uint64_t actualSize) {
 
 std::optional<std::string> hashDatabaseDamage(const std::string& path) {
     std::error_code ec;
+    auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (ec) return "cannot be examined: " + ec.message();
+    if (status.type() != std::filesystem::file_type::regular) return std::string("not a file (a folder or another kind)");
     uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size == 0) return std::nullopt;
+    if (ec) return "cannot be examined: " + ec.message();
+    // The library writes its header when it makes a file: an empty one was cut off, never new.
+    if (size == 0) return std::string("cut to 0 bytes");
     if (size < kHeaderSize) return "shorter than its header (" + std::to_string(size) + " bytes)";
     uint8_t header[kHeaderSize];
     std::ifstream in(path, std::ios::binary);
@@ -131,10 +155,19 @@ bool isDamageOpenError(const std::string& error) {
     return false;
 }
 
-void setDatabaseAside(const std::string& path, const std::string& reason) {
-    moveAside(path, reason);
-    std::error_code ec;
-    if (std::filesystem::exists(path + ".wal", ec)) moveAside(path + ".wal", reason);
+std::optional<std::string> recordDamage(const ZDRResource& resource, const ZDRData& data) {
+    if (!resource.clazz() || !resource.clazz()->hasReader()) return std::nullopt;
+    try {
+        ZDRInMemoryBuffer reader(data);
+        if (!resource.clazz()->readObject(reader)) return std::string("the record gave no object");
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost) {
+    moveAside(path, reason, lost, {path + ".wal"});
 }
 
 }  // namespace ZDRDomainRepair

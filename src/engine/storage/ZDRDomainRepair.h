@@ -2,8 +2,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ZDRCorePathConfig;
+class ZDRData;
+class ZDRResource;
 
 // What the engine does with data it can no longer trust (a damaged store file, a damaged index file, a
 // commit cut off between two stores): the damaged file is moved aside, and the domain is marked so that its
@@ -15,28 +18,39 @@ class ZDRCorePathConfig;
 // still forces the next one. Every function may be called from any thread.
 namespace ZDRDomainRepair {
 
-// Marks the domain (a new token) and logs the reason.
+// Marks the domain (a new token). Logs only when the mark cannot be written: the repair that marks logs what
+// was lost (one line per repaired file, see moveAside).
 void markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason);
 // The token of the domain's mark; none when the domain is not marked.
 std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId);
 // Removes the mark when it still holds the token.
 void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& token);
 
-// Renames a damaged file to "<path>.damaged-<seconds since 1970>[-n]" beside it, so that a new one can be
-// made and the old one is kept for inspection; logs it. False (logged) when it could not be moved; then it is
-// deleted, since a damaged file left in place would be opened again.
-bool moveAside(const std::string& path, const std::string& reason);
+// Renames a damaged file (or whatever stands in its place, a folder too) to "<path>.damaged-<seconds since
+// 1970>[-n]" beside it, so that a new one can be made and the old one is kept for inspection, with its
+// companions (files that belong to it, such as a transaction log: "<target><their suffix>"). Logs exactly one
+// line naming the file, why, and `lost` (what the user or the catalogue lost until it is brought back). False
+// (logged) when it could not be moved; then it is deleted, since a damaged file left in place would be opened
+// again.
+bool moveAside(const std::string& path, const std::string& reason, const std::string& lost);
+bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
+               const std::vector<std::string>& companions);
 
 // Checks the header of a Tokyo Cabinet hash database file before the library opens it (the library trusts
 // it: a zeroed header makes it ask for an absurd allocation, a cut-off file fails every later write). None
-// when the file is missing, empty (the library makes it anew) or looks sound; else what is wrong.
+// when the file is missing or looks sound; else what is wrong. An empty file is damage: the library writes
+// its header when it makes a file, so a store that held records and now holds none was cut off. So is a
+// folder (or anything but a file) in its place.
 std::optional<std::string> hashDatabaseDamage(const std::string& path);
 // Whether an error code of the library says that the file's contents are damaged (bad meta data, a bad
 // record header, a read beyond the end).
 bool isDamageCode(int code);
 // Whether a failed opening ("db open error: <the library's text>") failed on damage.
 bool isDamageOpenError(const std::string& error);
-// Moves a damaged database file aside, with its transaction log when there is one (moveAside).
-void setDatabaseAside(const std::string& path, const std::string& reason);
+// Why a stored record cannot be read as an object of its resource's class (its reader throws or gives none);
+// none when it can, or when the class has no reader.
+std::optional<std::string> recordDamage(const ZDRResource& resource, const ZDRData& data);
+// Moves a damaged database file aside, with its transaction log when there is one, in one log line (moveAside).
+void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost);
 
 }  // namespace ZDRDomainRepair

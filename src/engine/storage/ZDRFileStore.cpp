@@ -41,14 +41,13 @@ bool encryptedLoad(const ZDRStorageCommand& command) {
 // Why the bytes of an object file cannot be the resource's record, or none when they can (or when only the
 // main store, after decrypting, could tell).
 std::optional<std::string> undecodable(const ZDRResource& resource, const ZDRData& data) {
-    if (!resource.clazz() || !resource.clazz()->hasReader()) return std::nullopt;
-    try {
-        ZDRInMemoryBuffer reader(data);
-        if (!resource.clazz()->readObject(reader)) return std::string("the record gave no object");
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        return std::string(e.what());
-    }
+    return ZDRDomainRepair::recordDamage(resource, data);
+}
+
+// What a damaged object file loses until it is brought back.
+std::string refetchText(const ZDRResource& resource) {
+    return "this " + (resource.name().empty() ? std::string("object") : resource.name()) +
+           (resource.url() || resource.bulkURL() ? " until it is fetched again" : " until the domain's next, full sync");
 }
 }  // namespace
 
@@ -189,7 +188,8 @@ ZDRObjectFiles::Status ZDRFileStore::doLoad(ZDRStorageCommand& command, const ZD
         if (!damage) return status;
         // As a damaged record: moved aside, and then missing, so that it is fetched again where the resource
         // has an address; otherwise the domain's next sync brings it back.
-        files_.moveAside(dir, fileKey, resource.hasVariants(), "object " + key.identifier() + " cannot be read: " + *damage);
+        files_.moveAside(dir, fileKey, resource.hasVariants(), "object " + key.identifier() + " cannot be read: " + *damage,
+                         refetchText(resource));
         if (!resource.url() && !resource.bulkURL())
             ZDRDomainRepair::markForFullSync(*pathConfig_, command.domainId(), "a damaged object file in " + dir);
         data = ZDRData();
@@ -301,7 +301,7 @@ void ZDRFileStore::loadAll(ZDRStorageCommand& base) {
         }
         if (auto damage = verify ? undecodable(resource, data) : std::nullopt) {
             files_.moveAside(dir, storekeys::fileKey(*key), resource.hasVariants(),
-                             "object " + key->identifier() + " cannot be read: " + *damage);
+                             "object " + key->identifier() + " cannot be read: " + *damage, refetchText(resource));
             if (!resource.url() && !resource.bulkURL())
                 ZDRDomainRepair::markForFullSync(*pathConfig_, command.domainId(), "a damaged object file in " + dir);
             continue;

@@ -79,17 +79,23 @@ void ZDRMetaStore::openMetaFile(uint64_t carried, bool retry) {
 
 void ZDRMetaStore::setAside(const std::string& path, std::optional<uint32_t> domainId, MetaType type,
                             const std::string& reason) {
-    ZDRDomainRepair::setDatabaseAside(path, reason);
     if (!domainId) {
-        SC_LOG_ERR("meta.dat was damaged: the version counter goes on from the largest version the domains "
-                   "have recorded");
+        ZDRDomainRepair::setDatabaseAside(path, reason,
+                                          "the version counter, which goes on from the largest version the domains "
+                                          "have recorded");
         return;
     }
-    if (type == MetaType::Changes)
-        SC_LOG_ERR("Local changes of domain " + std::to_string(int32_t(*domainId)) + " recorded in " + path +
-                   " and not yet sent to the server are lost");
-    ZDRDomainRepair::markForFullSync(*pathConfig_, *domainId,
-                                     std::string("meta file ") + path + " was damaged");
+    std::string domain = std::to_string(int32_t(*domainId));
+    std::string lost;
+    switch (type) {
+        case MetaType::Changes:
+            lost = "local changes of domain " + domain + " not yet sent to the server are lost";
+            break;
+        case MetaType::Access: lost = "the access times of domain " + domain; break;
+        default: lost = "the record order of domain " + domain; break;
+    }
+    ZDRDomainRepair::setDatabaseAside(path, reason, lost + "; the domain's next sync is a full one");
+    ZDRDomainRepair::markForFullSync(*pathConfig_, *domainId, std::string("meta file ") + path + " was damaged");
 }
 
 ZDRHashDatabase::OpenResult ZDRMetaStore::openDatabase(const std::string& path, const ZDRHashDatabaseTuning& tuning,

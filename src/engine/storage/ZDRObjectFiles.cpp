@@ -172,10 +172,10 @@ ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const
 }
 
 void ZDRObjectFiles::moveAside(const std::string& storeDir, const Key& key, bool hasVariants,
-                               const std::string& reason) {
+                               const std::string& reason, const std::string& lost) {
     std::shared_lock dirLock(directoryLock(storeDir));
     std::lock_guard objLock(objectLock(storeDir, key));
-    ZDRDomainRepair::moveAside(pathFor(storeDir, key, hasVariants), reason);
+    ZDRDomainRepair::moveAside(pathFor(storeDir, key, hasVariants), reason, lost);
 }
 
 ZDRObjectFiles::Status ZDRObjectFiles::doRemove(const std::string& storeDir, const Key& key, bool hasVariants) {

@@ -66,7 +66,8 @@ public:
     Status remove(const std::string& storeDir, const Key& key, bool hasVariants, Target target = Target::Live);
     // Moves a damaged object file aside ("<file>.damaged-<seconds>", logged) so that it is neither read nor
     // listed again.
-    void moveAside(const std::string& storeDir, const Key& key, bool hasVariants, const std::string& reason);
+    void moveAside(const std::string& storeDir, const Key& key, bool hasVariants, const std::string& reason,
+                   const std::string& lost);
 
     // Starts (or starts again) an empty staging directory for the store. False when it cannot be made.
     bool beginStaging(const std::string& storeDir);

@@ -48,10 +48,16 @@ bool ZDRTCKVStore::openFailedOnDamage(const std::string& error) {
     return false;
 }
 
-void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, const std::string& reason) {
-    ZDRDomainRepair::moveAside(path, reason);
+void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
+                                 const std::string& reason) {
+    // A domain that was never synced (the device's own data) gets nothing back.
     std::error_code ec;
-    if (std::filesystem::exists(path + ".wal", ec)) ZDRDomainRepair::moveAside(path + ".wal", reason);
+    bool synced = std::filesystem::exists(pathConfig_->syncStatePathForDomain(domainId), ec);
+    ZDRDomainRepair::setDatabaseAside(path, reason,
+                                      "every " + (resourceName.empty() ? std::string("record") : resourceName + " record") +
+                                          " of domain " + std::to_string(int32_t(domainId)) +
+                                          (synced ? "; what the server holds comes back with the domain's next, full sync"
+                                                  : "; it was kept on this device only"));
     ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " was damaged");
 }
 
@@ -66,7 +72,7 @@ void ZDRTCKVStore::checkDamage(ZDRStorageCommand& command) {
     std::string path = it->second->hashDatabase().path();
     std::string reason = "library error " + it->second->hashDatabase().errorMessage();
     dbs_.erase(it);
-    repairDamaged(path, command.domainId(), reason);
+    repairDamaged(path, command.domainId(), resource->name(), reason);
     command.ackNOK(storageFailure("Damaged store: " + reason));
 }
 
@@ -99,17 +105,17 @@ void ZDRTCKVStore::doProcessCommand(ZDRStorageCommand& command) {
     }
 }
 
-ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId) {
+ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName) {
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
     if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
     std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
                                                                      std::to_string(int32_t(storeId)) + ".dat");
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
-    if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) repairDamaged(path, domainId, *damage);
+    if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) repairDamaged(path, domainId, resourceName, *damage);
     auto opened = ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error);
     if (opened == ZDRHashDatabase::OpenResult::Failed && openFailedOnDamage(error)) {
-        repairDamaged(path, domainId, error);
+        repairDamaged(path, domainId, resourceName, error);
         opened = ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error);
     }
     switch (opened) {
@@ -132,7 +138,7 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId) {
 ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
     const auto& resource = command.resource();
     if (!resource || !resource->storageDescriptor()) return nullptr;
-    ZDRKVDatabase* db = createDB(command.domainId(), resource->storageDescriptor()->storeId());
+    ZDRKVDatabase* db = createDB(command.domainId(), resource->storageDescriptor()->storeId(), resource->name());
     if (!db) return nullptr;
     if (!db->ownerResource) {
         db->ownerResource = resource->id();
@@ -162,7 +168,10 @@ void ZDRTCKVStore::load(ZDRStorageCommand& base) {
     switch (db->load(*key, loaded)) {
         case ZDRKVDatabase::LoadResult::Found: {
             uint32_t time = loaded.time;
-            command.ackOKWithData(objectData(loaded), time);
+            ZDRData data = objectData(loaded);
+            if (setAsideIfUnreadable(command, *command.key(), *db, data))
+                return command.ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
+            command.ackOKWithData(std::move(data), time);
             break;
         }
         case ZDRKVDatabase::LoadResult::NotFound:
@@ -172,6 +181,28 @@ void ZDRTCKVStore::load(ZDRStorageCommand& base) {
             command.ackNOK(storageFailure(withCode("Cannot read resource", db->errorCode())));
             break;
     }
+}
+
+// A record of a resource fetched from an address that cannot be read as its object (a picture cut short, bytes
+// that are no picture) is removed and answered as missing, so that it is fetched again, as the file store does
+// with its files; once a run per record, so that a server sending the same bad bytes is not asked for ever.
+bool ZDRTCKVStore::setAsideIfUnreadable(ZDRStorageCommand& command, const ZDRIdent& key, ZDRKVDatabase& db,
+                                        const ZDRData& data) {
+    const auto& resource = *command.resource();
+    if (!(resource.url() || resource.bulkURL()) || resource.cryptKey()) return false;
+    if (auto* load = dynamic_cast<const ZDRStorageCommandLoadStore*>(&command); load && load->cryptKey()) return false;
+    auto damage = ZDRDomainRepair::recordDamage(resource, data);
+    if (!damage) return false;
+    std::string name = std::to_string(int32_t(command.domainId())) + "/" + std::to_string(resource.id()) + "/" +
+                       key.identifier();
+    if (!refetched_.insert(name).second) return false;
+    auto forms = storekeys::kvKeyForms(resource.keyClazz(), key);
+    if (!forms) return false;
+    db.remove(*forms, false);
+    SC_LOG_ERR("Damaged record " + resource.name() + " " + key.identifier() + " in " +
+               db.hashDatabase().path() + " removed: " + *damage + "; lost: this " + resource.name() +
+               " until it is fetched again");
+    return true;
 }
 
 void ZDRTCKVStore::loadState(ZDRStorageCommand& base) {

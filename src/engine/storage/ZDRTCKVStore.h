@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,8 @@
 #include "engine/storage/ZDRKVDatabase.h"
 #include "platform/Clock.h"
 
+class ZDRData;
+class ZDRIdent;
 class ZDRStorageCommand;
 class ZDRResource;
 
@@ -49,13 +52,19 @@ private:
     void doProcessCommand(ZDRStorageCommand& command);
     // Damaged databases: found before opening (header), when opening fails, or by a command's library error.
     static bool openFailedOnDamage(const std::string& error);
-    void repairDamaged(const std::string& path, uint32_t domainId, const std::string& reason);
+    // Moves a damaged store aside (one log line naming what was lost) and marks its domain for a full sync.
+    void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
+                       const std::string& reason);
     void checkDamage(ZDRStorageCommand& command);
-    ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId);
+    ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName);
     ZDRKVDatabase* databaseFor(ZDRStorageCommand& command);
     bool refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db);
 
     void load(ZDRStorageCommand& command);
+    // Removes a fetched resource's record that cannot be read (logged), so that it is fetched again; true when it
+    // did. Once a run per record.
+    bool setAsideIfUnreadable(ZDRStorageCommand& command, const ZDRIdent& key, ZDRKVDatabase& db,
+                                        const ZDRData& data);
     void loadState(ZDRStorageCommand& command);
     void loadBulk(ZDRStorageCommand& command);
     void loadAll(ZDRStorageCommand& command, bool keysOnly);
@@ -71,4 +80,6 @@ private:
     std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
     std::unordered_map<uint64_t, std::unique_ptr<ZDRKVDatabase>> dbs_;
     const std::shared_ptr<platform::Clock> clock_;
+    // The records removed by setAsideIfUnreadable in this run ("<domain>/<resource>/<key>").
+    std::set<std::string> refetched_;
 };

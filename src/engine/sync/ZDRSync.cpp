@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 
 #include "engine/storage/ZDRAtomicFile.h"
 #include "engine/core/ZDRStorageError.h"
+#include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "foundation/ZDRErrorAdditions.h"
 #include "foundation/ZDRFileUtil.h"
+#include "foundation/ZDRIdent.h"
 #include "foundation/ZDRThread.h"
 #include "platform/Log.h"
 
@@ -77,6 +81,7 @@ bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
     std::vector<std::shared_ptr<const ZDRSyncedData>> synced;
     bool interrupted = false, reset = false;
     for (uint32_t id : domainIds) {
+        openStoresOfDomain(id);
         ZDRSyncInfo info = readSyncInfo(id);
         auto mark = ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), id);
         if (mark) exchange->fullSyncMarks[id] = *mark;
@@ -97,6 +102,19 @@ bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
         return false;
     }
     return true;
+}
+
+// A store is checked when it is first opened, and a damaged one marks its domain then. Opened here, before the
+// marks are read, a store damaged since the last run makes this sync the full one that fills it again, rather
+// than an update that leaves it empty until the next.
+void ZDRSync::openStoresOfDomain(uint32_t domainId) {
+    auto domain = config_->domainForId(domainId);
+    for (uint32_t id : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
+        auto resource = config_->resourceForId(id);
+        if (!resource || !resource->storageDescriptor() || resource->url() || resource->bulkURL()) continue;
+        // Any key does: the store is opened before the key is looked at.
+        storage_->synchronousSend(std::make_shared<ZDRStorageCommandLoadState>(ZDRIdent32::make(0), domainId, resource));
+    }
 }
 
 bool ZDRSync::cancelSync(uint32_t domainId) {
@@ -156,23 +174,38 @@ void ZDRSync::unregister(ZDRSynchronizer& synchronizer) {
 
 // ---- state files
 
+// A state that cannot be read (cut, garbled, a folder in its place) is set aside, once and in one line, and
+// counts as no sync yet, so that the next sync is a full one; left in place, it would be read (and its
+// writing fail) again and again.
 ZDRSyncInfo ZDRSync::readSyncInfo(uint32_t domainId) const {
+    static std::mutex checking;
+    std::lock_guard lock(checking);
     ZDRSyncInfo info;
-    auto bytes = ZDRFileUtil::readFileAtPath(config_->pathConfig()->syncStatePathForDomain(domainId));
-    if (!bytes) return info;
-    if (bytes->size() != kStateFileSize) {
-        SC_LOG_WNG("Damaged sync state of domain " + std::to_string(domainId) + ": treated as no sync yet");
-        return info;
-    }
+    std::string path = config_->pathConfig()->syncStatePathForDomain(domainId);
+    std::error_code ec;
+    auto status = std::filesystem::symlink_status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return info;
+    auto bytes = status.type() == std::filesystem::file_type::regular ? ZDRFileUtil::readFileAtPath(path) : std::nullopt;
+    std::string damage;
     ZDRSyncInfo read;
-    std::memcpy(&read.syncStamp, bytes->data(), 8);
-    std::memcpy(&read.state, bytes->data() + 8, 4);
-    std::memcpy(&read.version, bytes->data() + 12, 4);
-    if (read.state < 0) {
-        SC_LOG_WNG("Damaged sync state of domain " + std::to_string(domainId) + ": treated as no sync yet");
-        return info;
+    if (!bytes) {
+        damage = status.type() == std::filesystem::file_type::regular ? "cannot be read" : "not a file";
+    } else if (bytes->size() != kStateFileSize) {
+        damage = std::to_string(bytes->size()) + " bytes instead of " + std::to_string(kStateFileSize);
+    } else {
+        std::memcpy(&read.syncStamp, bytes->data(), 8);
+        std::memcpy(&read.state, bytes->data() + 8, 4);
+        std::memcpy(&read.version, bytes->data() + 12, 4);
+        // Larger states count as committed (written by later versions); a negative one by none.
+        if (read.state < ZDRSyncInfo::kCommitting) damage = "no known state (" + std::to_string(read.state) + ")";
+        // Every sync writes its protocol's version (never 0); only a reset state has none.
+        else if (read.version == 0 && read.state != ZDRSyncInfo::kReset) damage = "no protocol version (zeroed?)";
     }
-    return read;
+    if (damage.empty()) return read;
+    ZDRDomainRepair::moveAside(path, "damaged sync state: " + damage,
+                               "the sync state of domain " + std::to_string(int32_t(domainId)) +
+                                   "; its next sync is a full one");
+    return info;
 }
 
 void ZDRSync::writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const {

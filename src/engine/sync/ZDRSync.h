@@ -86,6 +86,8 @@ public:
     ZDRSyncInfo readSyncInfo(uint32_t domainId) const;
     void writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const;
     std::shared_ptr<ZDRSyncedData> bidiSyncedDataForDomain(uint32_t domainId);
+    // Opens every store of the domain, so that damage found on opening marks it before its marks are read.
+    void openStoresOfDomain(uint32_t domainId);
     void pruneDomain(uint32_t domainId);
 
     // ZDRSynchronizerDelegate ("sync_read").

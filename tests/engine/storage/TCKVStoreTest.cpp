@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
+#include "support/LogCapture.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <stdexcept>
 
 #include "StoreTestSupport.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRTCKVStore.h"
+#include "foundation/ZDRReader.h"
+#include "foundation/ZDRSerializable.h"
 #include "foundation/ZDRFileUtil.h"
 
 using namespace storagetest;
@@ -241,6 +245,12 @@ TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullS
         {"cut off", [&] { fs::resize_file(path, fs::file_size(path) / 2); }},
         {"random bytes after the header", [&] { overwrite(256, randomBytes(size_t(fs::file_size(path)) - 256)); }},
         {"no database at all", [&] { std::ofstream(path, std::ios::trunc) << std::string(4096, '\x5a'); }},
+        // Mended fault: an empty file was taken for a new store, so the domain stayed empty for ever.
+        {"cut to 0 bytes", [&] { fs::resize_file(path, 0); }},
+        {"a folder in its place", [&] {
+             fs::remove(path);
+             fs::create_directories(fs::path(path) / "inside");
+         }},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -251,6 +261,7 @@ TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullS
         for (uint32_t id = 1; id <= 50; ++id) ASSERT_TRUE(put(numeric, id32(id), "value " + std::to_string(id))->isAckedOK());
         stop();
         damage.apply();
+        testsupport::LogCapture log;
         start();
         for (uint32_t id = 1; id <= 50; ++id) {
             auto value = get(numeric, id32(id));
@@ -258,6 +269,11 @@ TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullS
                 EXPECT_EQ(*value, "value " + std::to_string(id));  // sound or nothing, never garbage
             }
         }
+        // One line for the repair, naming the file and what was lost.
+        auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0] + " / " + lines.back());
+        EXPECT_NE(lines[0].find("Damaged file " + path), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("lost: every"), std::string::npos) << lines[0];
         int aside = 0;
         for (auto& entry : fs::directory_iterator(dir))
             aside += entry.path().filename().string().rfind("1.dat.damaged-", 0) == 0;
@@ -276,4 +292,36 @@ TEST_F(TCKVStoreTest, UnknownCommandsAndLargeObjectsAreAnsweredWithAnError) {
     auto large = makeResource(8, ZDRIdent::keyClass(), 1, 8, std::nullopt, {},
                               std::make_shared<ZDRValueClass>("ZDRRLargeObjectRef", nullptr));
     EXPECT_FALSE(put(large, ident("x"), "ref")->isAckedOK());
+}
+
+namespace {
+// A record class that reads only records starting with "ok".
+class Checked : public ZDRSerializable {
+public:
+    explicit Checked(ZDRReader& reader) {
+        auto all = reader.readAllBytes();
+        if (all.size() < 2 || all.view().substr(0, 2) != "ok") throw std::runtime_error("not a checked record");
+    }
+    void writeToWriter(ZDRWriter&) const override {}
+};
+}  // namespace
+
+TEST_F(TCKVStoreTest, AnUnreadableRecordOfAFetchedResourceIsRemovedOnceSoThatItIsFetchedAgain) {
+    // Mended fault: a garbled picture record was logged by the decoder on every use and never fetched again.
+    auto fetched = makeResource(9, ZDRIdent32::keyClass(), 1, 9, std::nullopt,
+                                [](ZDRResource& r) { r.setURL("http://127.0.0.1:1/pictures?id="); },
+                                ZDRValueClass::of<Checked>("Checked"));
+    ASSERT_TRUE(put(fetched, id32(1), "ok, a picture")->isAckedOK());
+    ASSERT_TRUE(put(fetched, id32(2), "garbage")->isAckedOK());
+    EXPECT_EQ(get(fetched, id32(1)), "ok, a picture");
+    testsupport::LogCapture log;
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(id32(2), kDomain, fetched));
+    ASSERT_FALSE(load->isAckedOK());
+    EXPECT_EQ(load->error()->code(), kZDRStorageErrorNotFound);  // so the main store fetches it
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("not a checked record"), std::string::npos) << log.lines()[0];
+    // The same bad bytes fetched again are answered as they are: once a run, not for ever.
+    ASSERT_TRUE(put(fetched, id32(2), "garbage")->isAckedOK());
+    EXPECT_EQ(get(fetched, id32(2)), "garbage");
+    EXPECT_EQ(log.lines().size(), 1u);
 }

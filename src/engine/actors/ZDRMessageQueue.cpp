@@ -29,6 +29,13 @@ thread_local std::chrono::steady_clock::time_point tNoSpinUntil;
 
 int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
+// A park that began at `parkedAt` (ticks) and lasted until `now` was idle: this thread skips its spins for a while.
+void skipSpinsAfterIdle(int64_t parkedAt, std::chrono::steady_clock::time_point now) {
+    if (now.time_since_epoch().count() - parkedAt >=
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(kIdleTime).count())
+        tNoSpinUntil = now + kIdleTime;
+}
+
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -91,10 +98,7 @@ void ZDRMessageQueue::wakeOne(sem_t& sem, const std::atomic<int32_t>& waiters, s
 
 void ZDRMessageQueue::wakeReader() {
     if (rCritical_.load() <= 0 || rWakePending_.exchange(true)) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now.time_since_epoch().count() - rParkedAt_.load(std::memory_order_relaxed) >=
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(kIdleTime).count())
-        tNoSpinUntil = now + kIdleTime;
+    skipSpinsAfterIdle(rParkedAt_.load(std::memory_order_relaxed), std::chrono::steady_clock::now());
     sem_post(&rSem_);
 }
 
@@ -158,10 +162,7 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
                 rLock_.lock();
             }
             rCritical_.fetch_sub(1);
-            const auto now = std::chrono::steady_clock::now();
-            if (now.time_since_epoch().count() - parkedAt >=
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(kIdleTime).count())
-                tNoSpinUntil = now + kIdleTime;
+            skipSpinsAfterIdle(parkedAt, std::chrono::steady_clock::now());
         }
     }
     std::shared_ptr<ZDRMessage> message;

@@ -15,6 +15,27 @@ namespace {
 // it away for milliseconds.)
 constexpr auto kSpinTime = std::chrono::microseconds(20);
 
+// A reader parked this long counts as idle. Its wake-up is the start of a round through threads that have all
+// gone to sleep: each hop wakes the next, and what follows is worth nothing until that thread runs. So for
+// kIdleTime after a thread has come out of such a park, or has woken a reader that had been parked this long,
+// its waits park at once instead of spinning: on a machine with more runnable threads than processors the
+// spin would take the processor the woken thread needs (the scheduler often puts it on the waker's own), and
+// the answer of a thread that first has to wake up comes later than a spin could wait anyway. Threads handing
+// messages back and forth without pause never park this long, so they keep spinning.
+constexpr auto kIdleTime = std::chrono::milliseconds(1);
+
+// Until when this thread's waits skip the spin (see kIdleTime).
+thread_local std::chrono::steady_clock::time_point tNoSpinUntil;
+
+int64_t nowTicks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// A park that began at `parkedAt` (ticks) and lasted until `now` was idle: this thread skips its spins for a while.
+void skipSpinsAfterIdle(int64_t parkedAt, std::chrono::steady_clock::time_point now) {
+    if (now.time_since_epoch().count() - parkedAt >=
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(kIdleTime).count())
+        tNoSpinUntil = now + kIdleTime;
+}
+
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -26,7 +47,9 @@ inline void cpuRelax() {
 // Spins while `waiting` holds, at most kSpinTime (the clock is read every 64 rounds).
 template <class Waiting>
 void spinWhile(Waiting waiting) {
-    auto deadline = std::chrono::steady_clock::now() + kSpinTime;
+    auto now = std::chrono::steady_clock::now();
+    if (now < tNoSpinUntil) return;
+    auto deadline = now + kSpinTime;
     for (unsigned i = 1; waiting(); ++i) {
         cpuRelax();
         if ((i & 63) == 0 && std::chrono::steady_clock::now() >= deadline) return;
@@ -73,6 +96,12 @@ void ZDRMessageQueue::wakeOne(sem_t& sem, const std::atomic<int32_t>& waiters, s
     if (waiters.load() > 0 && !wakePending.exchange(true)) sem_post(&sem);
 }
 
+void ZDRMessageQueue::wakeReader() {
+    if (rCritical_.load() <= 0 || rWakePending_.exchange(true)) return;
+    skipSpinsAfterIdle(rParkedAt_.load(std::memory_order_relaxed), std::chrono::steady_clock::now());
+    sem_post(&rSem_);
+}
+
 bool ZDRMessageQueue::send(std::shared_ptr<ZDRMessage> message) {
     if (!message) return false;  // an empty slot would read as "no message" on the other side
     auto mustWait = [this] { return isFull() && !closed_.load(); };
@@ -103,7 +132,7 @@ bool ZDRMessageQueue::send(std::shared_ptr<ZDRMessage> message) {
         roomLeft = !isFull();
     }
     wLock_.unlock();
-    wakeOne(rSem_, rCritical_, rWakePending_);
+    wakeReader();
     // One wake-up was spent on this writer; another parked writer can use the room that is left.
     if (roomLeft) wakeOne(wSem_, wCritical_, wWakePending_);
     return queued;
@@ -123,6 +152,8 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
         spinWhile(mustWait);
         rLock_.lock();
         if (mustWait()) {
+            const int64_t parkedAt = nowTicks();
+            rParkedAt_.store(parkedAt, std::memory_order_relaxed);
             rCritical_.fetch_add(1);
             while (mustWait()) {
                 rLock_.unlock();
@@ -131,6 +162,7 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
                 rLock_.lock();
             }
             rCritical_.fetch_sub(1);
+            skipSpinsAfterIdle(parkedAt, std::chrono::steady_clock::now());
         }
     }
     std::shared_ptr<ZDRMessage> message;
@@ -146,7 +178,7 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
     if (message) wakeOne(wSem_, wCritical_, wWakePending_);
     // Writers wake one parked reader per parked period: with several readers, the one that got the wake-up
     // passes it on while messages remain.
-    if (moreLeft) wakeOne(rSem_, rCritical_, rWakePending_);
+    if (moreLeft) wakeReader();
     return message;
 }
 
@@ -162,7 +194,7 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::tryReceive() {
     }
     rLock_.unlock();
     if (message) wakeOne(wSem_, wCritical_, wWakePending_);
-    if (moreLeft) wakeOne(rSem_, rCritical_, rWakePending_);
+    if (moreLeft) wakeReader();
     return message;
 }
 
@@ -174,7 +206,7 @@ void ZDRMessageQueue::breakReader() {
     // Only one receive() answers none, so one parked reader is enough (it passes the wake-up on when messages
     // are left).
     immediateReaderReturn_.store(true);
-    wakeOne(rSem_, rCritical_, rWakePending_);
+    wakeReader();
 }
 
 void ZDRMessageQueue::close() {

@@ -21,6 +21,11 @@
 // parked reader. A writer of a full queue does the same the other way round: it spins, then parks on the
 // write semaphore, which a reader that has taken a message posts (once per parked period) when a writer has
 // announced itself in the writer-waiter count.
+//
+// After an idle pause the spin is skipped: for a millisecond after a thread has come out of a park of a
+// millisecond or more, or has woken a reader parked that long, its waits park at once. Such a round goes
+// through threads that all have to wake up first; spinning would only take the processor a woken thread
+// needs. Threads passing messages without pause keep spinning.
 class ZDRMessageQueue {
 public:
     static constexpr uint8_t kDefaultSizeBits = 10;
@@ -68,6 +73,9 @@ private:
     static void wakeAll(sem_t& sem, const std::atomic<int32_t>& waiters);
     // Posts once when a waiter has announced itself and no wake-up is pending yet.
     static void wakeOne(sem_t& sem, const std::atomic<int32_t>& waiters, std::atomic<bool>& wakePending);
+    // wakeOne() for the readers; a waker that finds the reader idle (parked a millisecond or more) skips its
+    // own spins for a while (kIdleTime in the source).
+    void wakeReader();
 
     // The two indexes on cache lines of their own, the fields that change rarely on a third, and each side's
     // lock, waiter count and wake-up state on a line of that side's: a reader taking its lock does not take
@@ -82,6 +90,8 @@ private:
     std::atomic<int32_t> rCritical_{0};
     // Set by the post that wakes a parked reader (writer), cleared by the woken thread.
     std::atomic<bool> rWakePending_{false};
+    // When the last reader parked (steady clock ticks).
+    std::atomic<int64_t> rParkedAt_{0};
     sem_t rSem_;
     alignas(64) ZDRSpinLock wLock_;
     std::atomic<int32_t> wCritical_{0};

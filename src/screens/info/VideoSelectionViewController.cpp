@@ -49,6 +49,23 @@ void VideoSelectionTableViewCell::setDict(const Value::Dictionary& dict) {
     dict_ = dict;
     thumb_->setImage(UIImage::imageNamed(textOf(dict_, "screen")));
     title_->setText(textOf(dict_, "name"));
+    fitTitle();
+}
+
+void VideoSelectionTableViewCell::layoutSubviews() {
+    UITableViewCell::layoutSubviews();
+    fitTitle();
+}
+
+void VideoSelectionTableViewCell::fitTitle() {
+    const CGRect frame = title_->frame();
+    double size = 18;
+    for (; size > 12; size -= 1) {
+        CGSize needed = sizeWithFont(title_->text(), UIFont::boldSystemFontOfSize(size), CGSizeMake(frame.size.width, 10000),
+                                     NSLineBreakMode::WordWrap);
+        if (needed.height <= frame.size.height) break;
+    }
+    if (title_->font()->pointSize() != size) title_->setFont(UIFont::boldSystemFontOfSize(size));
 }
 
 VideoSelectionViewController::VideoSelectionViewController() { setTitle(localized("video")); }

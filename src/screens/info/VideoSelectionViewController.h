@@ -22,8 +22,12 @@ public:
     const platform::Value::Dictionary& dict() const { return dict_; }
     void setDict(const platform::Value::Dictionary& dict);
     const std::shared_ptr<platform::UILabel>& titleLabel() const { return title_; }
+    // The title keeps 18 points where its lines fit the row, and takes a smaller size (down to 12) where a long
+    // name would otherwise be cut beside the play mark.
+    void layoutSubviews() override;
 
 private:
+    void fitTitle();
     platform::Value::Dictionary dict_;
     std::shared_ptr<platform::UIImageView> thumb_;
     std::shared_ptr<platform::UILabel> title_;

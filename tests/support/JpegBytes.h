@@ -1,4 +1,7 @@
 #pragma once
+// jpeglib.h uses size_t and FILE without including their headers.
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
 #include <cstdint>
 #include <cstdlib>

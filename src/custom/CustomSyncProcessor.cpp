@@ -4,7 +4,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScreen.h"
-#include "shell/LoginViewController.h"
+#include "screens/checkout/CustomLoginViewController.h"
 #include "toolkit/ListShopConfig.h"
 
 using platform::UINavigationController;
@@ -88,13 +88,12 @@ std::shared_ptr<UIViewController> CustomSyncProcessor::viewControllerForState(ui
         case kStateShopChangeAfterConfigChange:
             return registry.createAs<UIViewController>("CustomLanguageViewController");
         case kStateLogin: {
-            // The customer's login form when there is one for this flow, else the generic form. (The checkout's
-            // own login form, "CustomLoginViewController", is a checkout step, not a form of this flow.)
-            auto login = std::dynamic_pointer_cast<LoginViewController>(registry.createOverridden("LoginViewController"));
-            if (!login) login = registry.createAs<LoginViewController>("LoginViewController");
+            // The customer's login form, the same one the checkout logs in with; this flow is its login model
+            // (the shop to log in to) and its processor.
+            auto login = registry.createAs<CustomLoginViewController>("CustomLoginViewController");
             if (!login) return nullptr;
-            auto self = std::dynamic_pointer_cast<SyncFlow>(shared_from_this());
-            login->initWithModel(self, self);
+            auto self = std::dynamic_pointer_cast<SyncProcessor>(shared_from_this());
+            login->initWithLoginModel(self, self);
             return login;
         }
         case kStateSync: {

@@ -218,12 +218,13 @@ protected:
 // The first start: shop, login, sync, then the user's data.
 const char* kSeedScript = R"(wait text "Demo-Shop" 10
 tap text "Demo-Shop"
-wait text "Anmelden" 10
+wait label username 10
 tap label username
 type demo
 tap label password
 type demo-pass
-tap text Anmelden
+tap label rememberPassword
+tap button Anmelden
 wait notification syncFinished 30
 wait condition idle 30
 seed

@@ -22,9 +22,11 @@ has() { grep -qF -- "$2" "$out/$1.log" || fail "$1 start: the tree lacks: $2"; }
 has first 'UILabel (10 0 280 44) text="Demo-Shop"'
 has first 'text="Boutique de démonstration"'
 has first 'text="Choose a shop"'
-# The login form in the shop's language, with what was typed.
-has first 'placeholder="Benutzername" label="username"'
-has first 'ZDRButton (170 215 130 36)'
+# The login form in the shop's language, with what was typed, "remember password" switched on and the login
+# button in the bar.
+has first 'text="demo" placeholder="Pflichtfeld" label="username"'
+has first 'text="Passwort merken"'
+has first 'ZDRButton (0 0 126 30)'
 # The sync screens themselves pass too quickly against the local server for their trees to be checked here
 # (MainRoadTest and the sync screen's own tests check them); the scripts wait for their notifications.
 # The main tabs, with the catalogue tab's configured title, after the first sync and at the second start.

@@ -10,7 +10,8 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
-#include "shell/LoginViewController.h"
+#include "screens/checkout/CheckoutScreens.h"
+#include "screens/checkout/CustomLoginViewController.h"
 #include "shell/ShellClasses.h"
 #include "shell/SyncFlowTestSupport.h"
 
@@ -38,6 +39,7 @@ protected:
         previousClock = RunLoop::main()->clock();
         RunLoop::main()->setClock(clock);
         registerShellClasses();
+        registerCheckoutScreens();
         registerCustomClasses();
         UIAlertBase::dismissAllSilently();
         flow.services->shops = {Shop(7, "Demo Shop", "en", "ch", "demoShop"), Shop(8, "Boutique", "fr", "ch", "demoShop")};
@@ -106,13 +108,34 @@ TEST_F(SyncProcessorTest, AFirstStartWithAShopInUseShowsTheChoiceAndCancellingTh
     processor->nextWithTransitionType(1);
     settle();
     EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateLogin));
-    auto login = std::dynamic_pointer_cast<LoginViewController>(top());
+    // The customer's login form, the checkout's own, logging in to the flow's shop; "remember" starts off.
+    auto login = std::dynamic_pointer_cast<CustomLoginViewController>(top());
     ASSERT_TRUE(login);
-    login->view();
-    login->cancelButtonPressed();
+    EXPECT_EQ(login->loginShopId(), 7u);
+    EXPECT_FALSE(login->rememberPassword());
+    EXPECT_EQ(login->processor(), std::static_pointer_cast<CommonProcessor>(processor));
+    login->cancelButtonAction();
     settle();
     EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateSync));
     EXPECT_TRUE(std::dynamic_pointer_cast<CustomSyncViewController>(top()));
+}
+
+TEST_F(SyncProcessorTest, ALoginStartedOnItsOwnEndsAfterTheFormWhicheverWayItIsLeft) {
+    flow.services->currentShop = 7;
+    for (std::string exit : {"logged in", "cancel", "back"}) {
+        processor->startWithTransitionType(SyncProcessor::kStartLogin, root);
+        settle();
+        ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateLogin));
+        auto login = std::dynamic_pointer_cast<CustomLoginViewController>(top());
+        ASSERT_TRUE(login);
+        if (exit == "logged in") login->processor()->nextWithTransitionType(1);  // as the form does after a login
+        else if (exit == "cancel") login->cancelButtonAction();
+        else login->backButtonAction();
+        settle();
+        EXPECT_EQ(processor->state(), SyncProcessor::kNoState) << exit;
+        EXPECT_EQ(root->viewControllers().size(), 1u) << exit;  // no sync follows a login of its own
+    }
+    EXPECT_EQ(processor->rebuilds, 0);
 }
 
 TEST_F(SyncProcessorTest, ChoosingTheShopInUseEndsTheFlowWithoutASync) {

@@ -19,11 +19,13 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/AddressBook.h"
+#include "platform/ui/CAAnimation.h"
 #include "platform/ui/BarcodeReader.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISegmentedControl.h"
@@ -189,6 +191,20 @@ std::string tabTitle(const std::shared_ptr<UIViewController>& tab) {
 
 Driver::Driver(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
     registerBuiltins();
+    // Nothing of the key window moves (a picture flying to the basket, a view sliding in): a picture taken now is
+    // the one that stays.
+    registerCondition("still", std::function<std::string()>([this]() -> std::string {
+        auto root = UIWindow::keyWindow();
+        if (!root) return {};
+        std::string moving;
+        std::function<void(const UIView&)> visit = [&](const UIView& view) {
+            if (!moving.empty()) return;
+            if (!CALayerAnimations::keys(*view.layer()).empty()) moving = view.className() + " is animated";
+            for (const auto& sub : view.subviews()) visit(*sub);
+        };
+        visit(*root);
+        return moving;
+    }));
     allNotifications_ = NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const Notification& n) {
         std::lock_guard lock(seenMutex_);
         ++seen_[n.name];
@@ -289,7 +305,10 @@ int Driver::runFile(const std::string& path) {
         err_ << path << ": cannot read the script\n";
         return 1;
     }
-    return run(in, path);
+    scripts_.push_back(path);
+    int status = run(in, path);
+    scripts_.pop_back();
+    return status;
 }
 
 bool Driver::runNumberedLine(const std::string& line, const std::string& name, size_t number) {
@@ -411,12 +430,29 @@ std::shared_ptr<UIView> Driver::find(const std::string& by, const std::string& v
                         match = true;
                         break;
                     }
+        } else if (by == "button") {
+            // What a person presses by its title: a button, a bar button, or a segment of a segmented control
+            // (the application's push buttons are one-segment controls); never a label or a title with the same
+            // words, so a screen whose title and button read alike is driven by its button.
+            if (auto button = std::dynamic_pointer_cast<UIButton>(v)) {
+                match = button->currentTitle() == value;
+            } else if (auto bar = std::dynamic_pointer_cast<UIBarButtonView>(v)) {
+                match = (bar->item() && bar->item()->title() == value) || (bar->label() && bar->label()->text() == value);
+            } else if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(v)) {
+                for (long i = 0; i < segments->numberOfSegments(); ++i)
+                    if (segments->titleForSegmentAtIndex(i) == value) {
+                        CGRect r = segments->rectForSegment(i);
+                        centre = {CGRectGetMidX(r), CGRectGetMidY(r)};
+                        match = true;
+                        break;
+                    }
+            }
         } else if (by == "label") {
             match = v->accessibilityLabel() == value;
         } else if (by == "tag") {
             match = std::to_string(v->tag()) == value && v->tag() != 0;
         } else {
-            throw DriverError("find views by text, label or tag, not '" + by + "'");
+            throw DriverError("find views by text, label, tag or button, not '" + by + "'");
         }
         if (!match) return false;
         found = v;
@@ -651,14 +687,14 @@ void Driver::registerBuiltins() {
     registerCommand("add", "add view|label|button|field|textview|switch [frame=x,y,w,h] [tag=N] [label=L] [text=T] "
                            "[placeholder=P] [secure=yes] [notify=NAME] [background=#rrggbb] [in=TAG]",
                     [](Driver& d, const Arguments& a) { d.addView(a); });
-    registerCommand("tap", "tap text|label|tag VALUE  or  tap at X Y", [](Driver& d, const Arguments& a) {
-        expectArgs(a, 2, 3, "tap text|label|tag VALUE  or  tap at X Y");
+    registerCommand("tap", "tap text|label|tag|button VALUE  or  tap at X Y", [](Driver& d, const Arguments& a) {
+        expectArgs(a, 2, 3, "tap text|label|tag|button VALUE  or  tap at X Y");
         CGPoint point;
         if (a[0] == "at") {
             expectArgs(a, 3, 3, "tap at X Y");
             point = {number(a[1], "x"), number(a[2], "y")};
         } else {
-            expectArgs(a, 2, 2, "tap text|label|tag VALUE");
+            expectArgs(a, 2, 2, "tap text|label|tag|button VALUE");
             if (!d.find(a[0], a[1], &point)) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
         }
         auto window = d.window();
@@ -685,7 +721,7 @@ void Driver::registerBuiltins() {
         else if (a[0] == "delete") input->deleteBackward();
         else throw DriverError("usage: key return|delete");
     });
-    registerCommand("expect", "expect text|label|tag VALUE  (a visible view)  or  expect legible  (every text of the "
+    registerCommand("expect", "expect text|label|tag|button VALUE  (a visible view)  or  expect legible  (every text of the "
                               "window stands out from its ground in its picture; not checked under an alert)  or  "
                               "expect fitted  (every text seen is whole: not truncated, not clipped by its view, an "
                               "ancestor or the window)",
@@ -710,10 +746,10 @@ void Driver::registerBuiltins() {
             for (const auto& text : illegible) list += "\n  " + text;
             throw DriverError("text drawn in the colour of its ground:" + list);
         }
-        expectArgs(a, 2, 2, "expect text|label|tag VALUE  or  expect legible  or  expect fitted");
+        expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect legible  or  expect fitted");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
     });
-    static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE [SECONDS]  or  wait alert [SECONDS]";
+    static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]";
     registerCommand("wait", waitUsage, [](Driver& d, const Arguments& a) {
         if (!a.empty() && a[0] == "alert") {
             expectArgs(a, 1, 2, waitUsage);
@@ -748,7 +784,7 @@ void Driver::registerBuiltins() {
                 if (!it->second.explains) throw;
                 throw DriverError(std::string(e.what()) + " (still: " + pending + ")");
             }
-        } else if (a[0] == "text" || a[0] == "label") {
+        } else if (a[0] == "text" || a[0] == "label" || a[0] == "button") {
             d.waitFor([&] { return d.find(a[0], a[1]) != nullptr; }, timeout, "the " + a[0] + " " + quoted(a[1]));
         } else {
             throw DriverError("usage: " + waitUsage);
@@ -769,6 +805,34 @@ void Driver::registerBuiltins() {
     registerCommand("tree", "tree  (prints the key window's view tree)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 0, 0, "tree");
         d.out_ << describeTree(*d.window());
+    });
+    registerCommand("include", "include FILE  (runs the lines of another script here; relative to this script's folder)",
+                    [](Driver& d, const Arguments& a) {
+        expectArgs(a, 1, 1, "include FILE");
+        // Bounded, so that a script that includes itself fails instead of running until the stack ends.
+        constexpr size_t kMaximumDepth = 8;
+        if (d.scripts_.size() > kMaximumDepth) throw DriverError("includes nest deeper than " + std::to_string(kMaximumDepth));
+        std::string path = a[0];
+        if (!path.empty() && path.front() != '/' && !d.scripts_.empty()) {
+            const std::string& including = d.scripts_.back();
+            size_t slash = including.rfind('/');
+            if (slash != std::string::npos) path = including.substr(0, slash + 1) + path;
+        }
+        std::ifstream in(path);
+        if (!in) throw DriverError("cannot read the included script " + path);
+        d.scripts_.push_back(path);
+        std::string line;
+        size_t number = 0;
+        try {
+            while (std::getline(in, line)) {
+                ++number;
+                d.runLine(line);
+            }
+        } catch (const std::exception& e) {
+            d.scripts_.pop_back();
+            throw DriverError(path + ":" + std::to_string(number) + ": " + e.what());
+        }
+        d.scripts_.pop_back();
     });
     registerCommand("echo", "echo WORDS...", [](Driver& d, const Arguments& a) {
         for (size_t i = 0; i < a.size(); ++i) d.out_ << (i ? " " : "") << a[i];

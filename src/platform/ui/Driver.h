@@ -46,6 +46,9 @@ public:
 //
 // In a script file the first error stops the script: "<script>:<line>: <message>" on the error stream, and run
 // answers 1.
+//
+// "include FILE" runs the lines of another script in place (a path relative to the including script's folder),
+// so that scripts share their opening steps; an error there names the included file and its line as well.
 class Driver {
 public:
     using Arguments = std::vector<std::string>;
@@ -128,6 +131,8 @@ private:
     };
     std::map<std::string, Condition> conditions_;
     std::function<std::string()> readiness_;
+    // The script files being run, the innermost (an included one) last: "include" finds a file next to it.
+    std::vector<std::string> scripts_;
     std::shared_ptr<UIWindow> ownWindow_;
     // Notifications seen and not yet awaited, by name (posted from any thread).
     std::mutex seenMutex_;

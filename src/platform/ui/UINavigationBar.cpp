@@ -329,8 +329,20 @@ void UINavigationBar::layoutSubviews() {
     double titleX = std::clamp((w - width) / 2, leftEdge, std::max(leftEdge, rightEdge - width));
     title_->setFrame(CGRectMake(titleX, 0, width, h));
     if (titleView_) {
+        // A title view keeps to the same room as a title: centred when it fits there, never under a button. A
+        // label narrowed to the room shrinks its text down to the bar's smallest title size first.
         auto size = titleView_->frame().size;
-        titleView_->setFrame(CGRectMake((w - size.width) / 2, (h - size.height) / 2, size.width, size.height));
+        if (auto label = std::dynamic_pointer_cast<UILabel>(titleView_)) {
+            // Its text's width at least, so that a label narrowed by an earlier layout grows back with the room.
+            size.width = std::max(size.width, std::ceil(sizeWithFont(label->text(), label->font()).width));
+            if (size.width > room) {
+                label->setAdjustsFontSizeToFitWidth(true);
+                label->setMinimumFontSize(std::min(kTitleMinimumFontSize, label->font()->pointSize()));
+            }
+        }
+        double viewWidth = std::min(size.width, room);
+        double viewX = std::clamp((w - viewWidth) / 2, leftEdge, std::max(leftEdge, rightEdge - viewWidth));
+        titleView_->setFrame(CGRectMake(viewX, (h - size.height) / 2, viewWidth, size.height));
     }
 }
 

@@ -3,8 +3,11 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/Log.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
 #include "screens/checkout/CheckoutActionTableViewCell.h"
 #include "screens/checkout/CheckoutBoolTableViewCell.h"
+#include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
@@ -54,12 +57,21 @@ void CustomLoginViewController::setupMode() {
         setupViewWithTitel(title, kButtonBack, kButtonNext, kButtonAbort, kButtonNone, 0);
 }
 
+void CustomLoginViewController::viewWillAppear(bool animated) {
+    if (auto navigation = navigationController(); navigation && loginModel_.lock())
+        if (auto tint = CheckoutFormLook::color("navigationTint")) navigation->navigationBar()->setTintColor(tint);
+    CheckoutStepViewController::viewWillAppear(animated);
+}
+
 std::shared_ptr<platform::UITableViewCell> CustomLoginViewController::cellForRowAtIndexPath(platform::UITableView& table,
                                                                                           const platform::NSIndexPath& path) {
     auto cell = CheckoutStepViewController::cellForRowAtIndexPath(table, path);
-    // The fields are found by these names, as on every login form of the application.
+    // The fields are found by these names, as on every login form of the application, and the switch row by its
+    // key, whatever the shop's language.
     if (auto text = std::dynamic_pointer_cast<CheckoutTextTableViewCell>(cell); text && text->textField() && path.section == 0)
         text->textField()->setAccessibilityLabel(path.row == 0 ? "username" : "password");
+    else if (cell && path.section == 0 && path.row == 2)
+        cell->setAccessibilityLabel("rememberPassword");
     return cell;
 }
 

@@ -35,6 +35,10 @@ public:
     uint32_t loginShopId() const;
 
     void setupMode() override;
+    // In the sync flow the form may come onto a bar that the flow tinted before a shop was chosen: it gives the
+    // bar the chosen shop's colour, so that its title, drawn for that colour, can be read (tablets; on a phone
+    // the framework tints the bar).
+    void viewWillAppear(bool animated) override;
     std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
                                                                      const platform::NSIndexPath& path) override;
 

@@ -2,10 +2,13 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include "UiTestSupport.h"
+#include "support/TempDir.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/CAAnimation.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
@@ -72,7 +75,7 @@ TEST_F(DriverTest, ErrorsNameTheLineAndStop) {
         {"window 100 100\nadd label tag=1.5\n",
          "script:2: tag must be a whole number between -9223372036854775808 and 9223372036854775807, not '1.5'\n"},
         {"sleep 1e300\n", "script:1: the time must be between 0 and 86400 seconds, not '1e300'\n"},
-        {"wait condition ready 1\n", "script:1: unknown condition 'ready'; known: none\n"},
+        {"wait condition ready 1\n", "script:1: unknown condition 'ready'; known: still\n"},
         {"window 100 100\nwait alert 0.5\n", "script:2: timed out after 0.500000 s waiting for an alert\n"},
         {"frobnicate\n", "script:1: unknown command 'frobnicate' (help lists the commands)\n"},
     };
@@ -98,7 +101,7 @@ TEST_F(DriverTest, ApplicationHooksAndConditions) {
     // An unknown condition lists the ones there are.
     err.str("");
     EXPECT_EQ(run("wait condition ready\n"), 1);
-    EXPECT_EQ(err.str(), "script:1: unknown condition 'ready'; known: sync-finished\n");
+    EXPECT_EQ(err.str(), "script:1: unknown condition 'ready'; known: still, sync-finished\n");
 }
 
 TEST_F(DriverTest, HelpListsTheTestOnlyCommandsApart) {
@@ -107,7 +110,7 @@ TEST_F(DriverTest, HelpListsTheTestOnlyCommandsApart) {
     size_t heading = help.find("test only (a test's server and checks):\n");
     ASSERT_NE(heading, std::string::npos) << help;
     EXPECT_GT(help.find("server status N"), heading);
-    EXPECT_LT(help.find("tap text|label|tag VALUE"), heading);
+    EXPECT_LT(help.find("tap text|label|tag|button VALUE"), heading);
 }
 
 // Standard input is read while the main loop runs: what the loop brings in meanwhile (here the next line
@@ -171,6 +174,65 @@ TEST_F(DriverTest, LegibleTextsStandOutFromTheirGround) {
 
 // A planted cut title and a planted clipped label fail the check, each named with its text; what fits, what a
 // scroll view holds beyond its edge and a title that moves off the centre to fit between the buttons pass.
+// A screen whose title reads like its button (a login form titled as its login button) is driven by the button.
+TEST_F(DriverTest, ButtonsAreFoundByTitleApartFromLabelsOfTheSameWords) {
+    ASSERT_EQ(run("window 320 300\nadd button frame=20,100,120,40 text=Send notify=sent\nadd label frame=20,150,200,30 text=Send\n"), 0)
+        << err.str();
+    int pressed = 0;
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+    auto item = std::make_shared<UINavigationItem>("Log in");
+    item->setRightBarButtonItem(
+        std::make_shared<UIBarButtonItem>("Log in", UIBarButtonItemStyle::Bordered, [&](UIBarButtonItem&) { ++pressed; }));
+    bar->setItems({item});
+    driver.window()->addSubview(bar);
+    EXPECT_EQ(run("tap button \"Log in\"\ntap button Send\nwait notification sent 1\nexpect button Send\n"), 0) << err.str();
+    EXPECT_EQ(pressed, 1);
+    err.str("");
+    EXPECT_EQ(run("wait button Sent 0.2\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: timed out after 0.200000 s waiting for the button \"Sent\"\n");
+}
+
+// Scripts share their opening through include: the included lines run in place, an error names both files'
+// lines, and a script that includes itself stops.
+TEST_F(DriverTest, IncludeRunsAnotherScriptInPlace) {
+    testsupport::TempDir dir{"driver-include"};
+    std::filesystem::create_directories(dir.path() + "/opening");
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(dir.path() + "/" + name) << text; };
+    write("journey.txt", "echo first\ninclude opening/shared.txt\necho last\n");
+    write("opening/shared.txt", "echo shared\ninclude step.txt\n");
+    write("opening/step.txt", "echo step\n");
+    EXPECT_EQ(driver.runFile(dir.path() + "/journey.txt"), 0) << err.str();
+    EXPECT_EQ(out.str(), "first\nshared\nstep\nlast\n");
+
+    out.str("");
+    write("opening/step.txt", "echo step\nfrobnicate\n");
+    EXPECT_EQ(driver.runFile(dir.path() + "/journey.txt"), 1);
+    EXPECT_EQ(out.str(), "first\nshared\nstep\n");
+    EXPECT_EQ(err.str(), dir.path() + "/journey.txt:2: " + dir.path() + "/opening/shared.txt:2: " + dir.path() +
+                             "/opening/step.txt:2: unknown command 'frobnicate' (help lists the commands)\n");
+
+    err.str("");
+    write("loop.txt", "include loop.txt\n");
+    EXPECT_EQ(driver.runFile(dir.path() + "/loop.txt"), 1);
+    EXPECT_NE(err.str().find("includes nest deeper than 8"), std::string::npos) << err.str();
+    err.str("");
+    EXPECT_EQ(run("include " + dir.path() + "/missing.txt\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: cannot read the included script " + dir.path() + "/missing.txt\n");
+}
+
+// "wait condition still" holds once nothing of the window is animated any more (a picture flying to the basket).
+TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
+    ASSERT_EQ(run("window 320 300\nadd view frame=10,10,50,50 tag=5\n"), 0) << err.str();
+    auto flying = driver.find("tag", "5");
+    ASSERT_TRUE(flying);
+    auto flight = CABasicAnimation::animationWithKeyPath("position");
+    flight->setDuration(1);
+    CALayerAnimations::add(flying->layer(), flight, "flight");
+    EXPECT_EQ(run("wait condition still 0.5\n"), 1);
+    EXPECT_NE(err.str().find("(still: UIView is animated)"), std::string::npos) << err.str();
+    EXPECT_EQ(run("wait condition still 2\n"), 0) << err.str();
+}
+
 TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {
     ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
     auto window = driver.window();

@@ -339,12 +339,36 @@ TEST_F(CheckoutLoginTest, InTheSyncFlowTheFormLogsInToTheFlowsShopWithBackAndLog
     ASSERT_TRUE(field);
     EXPECT_EQ(field->textField()->accessibilityLabel(), "username");
 
+    // Refused: the shop's reason is shown, the flow stays, and what was typed stays in the form.
     type(*form, "username", "demo");
+    type(*form, "password", "wrong");
+    form->loginButtonAction();
+    waitForTheLogin(*form);
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_NE(env.alerts->shown[0].message.find("Wrong user name or password."), std::string::npos)
+        << env.alerts->shown[0].message;
+    EXPECT_TRUE(flow->moves.empty());
+    EXPECT_TRUE(host.logins.empty());
+    EXPECT_EQ(form->username(), "demo");
+    EXPECT_EQ(form->password(), "wrong");
+
+    // Accepted.
     type(*form, "password", "demo-pass");
     form->loginButtonAction();
     waitForTheLogin(*form);
     EXPECT_EQ(host.logins, std::vector<std::string>{"demo forget"});
     EXPECT_EQ(flow->moves, std::vector<std::string>{"next 1"});
+
+    // No shop to reach: said as such, and the form keeps what was typed for the next try.
+    env.alerts->shown.clear();
+    env.host->loginURL_ = "http://127.0.0.1:1/soap/login";
+    form->loginButtonAction();
+    waitForTheLogin(*form);
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_EQ(env.alerts->shown[0].message, "<no_network_connection>") << env.alerts->shown[0].message;
+    EXPECT_EQ(flow->moves, std::vector<std::string>{"next 1"});
+    EXPECT_EQ(form->username(), "demo");
+    EXPECT_EQ(form->password(), "demo-pass");
     form->cancelButtonAction();
     EXPECT_EQ(flow->moves, (std::vector<std::string>{"next 1", "next 2"}));
     EXPECT_TRUE(processor->moves.empty());  // the checkout is not involved

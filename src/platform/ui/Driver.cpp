@@ -749,12 +749,19 @@ void Driver::registerBuiltins() {
         expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect legible  or  expect fitted");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
     });
-    static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]";
+    static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "
+        "or  wait gone text|label|tag|button VALUE [SECONDS]  (until no such view is seen)";
     registerCommand("wait", waitUsage, [](Driver& d, const Arguments& a) {
         if (!a.empty() && a[0] == "alert") {
             expectArgs(a, 1, 2, waitUsage);
             double timeout = a.size() == 2 ? seconds(a[1], "the time-out") : d.defaultTimeout_;
             d.waitFor([] { return UIAlertBase::topAlert() != nullptr; }, timeout, "an alert");
+            return;
+        }
+        if (!a.empty() && a[0] == "gone") {
+            expectArgs(a, 3, 4, waitUsage);
+            double timeout = a.size() == 4 ? seconds(a[3], "the time-out") : d.defaultTimeout_;
+            d.waitFor([&] { return d.find(a[1], a[2]) == nullptr; }, timeout, "no " + a[1] + " " + quoted(a[2]) + " to be seen");
             return;
         }
         expectArgs(a, 2, 3, waitUsage);

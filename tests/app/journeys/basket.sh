@@ -6,14 +6,9 @@
 #   basket.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR OUT_DIR
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 out=$4
-rm -rf "$out"; mkdir -p "$out"
-. "$src/tools/demo-server/start.sh"
-start_demo_server "$server_bin" "$out/server.log" || { echo "basket: the demo server did not start" >&2; exit 1; }
-unset LC_ALL LC_MESSAGES LC_NUMERIC
-export LANG=en_US.UTF-8 LANGUAGE=en JOURNEY_OUT=$out SHOPCLIENT_HOME=$out/home SHOPCLIENT_DEVICE=phone
+. "$src/tests/app/journeys/helpers.sh"
+open_journey basket "$server_bin" "$src" "$out" phone
 
-fail() { echo "basket: $1" >&2; cat "$2" >&2; exit 1; }
-has() { grep -qF -- "$2" "$1" || fail "$3: the log lacks: $2" "$1"; }
 # The basket rows the view tree printed after the echoed marker, up to the next marker.
 rows() { awk -v m="rows: $2" '$0 ~ m {on=1; next} /^rows: / {on=0} on' "$1" | grep -c "CustomBasketArticlePositionCell" || true; }
 

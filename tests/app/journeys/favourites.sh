@@ -6,13 +6,9 @@
 #   favourites.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR phone|tablet OUT_DIR
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
-rm -rf "$out"; mkdir -p "$out"
-. "$src/tools/demo-server/start.sh"
-start_demo_server "$server_bin" "$out/server.log" || { echo "favourites: the demo server did not start" >&2; exit 1; }
-unset LC_ALL LC_MESSAGES LC_NUMERIC
-export LANG=en_US.UTF-8 LANGUAGE=en JOURNEY_OUT=$out SHOPCLIENT_HOME=$out/home SHOPCLIENT_DEVICE=$device
+. "$src/tests/app/journeys/helpers.sh"
+open_journey favourites "$server_bin" "$src" "$out" "$device"
 
-fail() { echo "favourites: $1" >&2; cat "$2" >&2; exit 1; }
 # The favourites shown in the view tree printed after the echoed marker, up to the next marker, one a line.
 shown() {
   awk -v m="rows: $2" '$0 ~ m {on=1; next} /^rows: / {on=0} on' "$1" |

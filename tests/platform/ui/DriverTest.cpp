@@ -190,6 +190,11 @@ TEST_F(DriverTest, ButtonsAreFoundByTitleApartFromLabelsOfTheSameWords) {
     err.str("");
     EXPECT_EQ(run("wait button Sent 0.2\n"), 1);
     EXPECT_EQ(err.str(), "script:1: timed out after 0.200000 s waiting for the button \"Sent\"\n");
+    // Until a view is no longer seen.
+    auto send = driver.find("button", "Send");
+    RunLoop::main()->postDelayed([send] { send->setHidden(true); }, Clock::fromSeconds(1));
+    EXPECT_EQ(run("wait gone button Send 0.5\n"), 1);
+    EXPECT_EQ(run("wait gone button Send 2\nexpect text Send\n"), 0) << err.str();  // the label stays
 }
 
 // Scripts share their opening through include: the included lines run in place, an error names both files'

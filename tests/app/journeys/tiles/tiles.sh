@@ -5,15 +5,9 @@
 #   tiles.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR OUT_DIR
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 out=$4
-rm -rf "$out"; mkdir -p "$out"
-. "$src/tools/demo-server/start.sh"
-start_demo_server "$server_bin" "$out/server.log" || { echo "tiles: the demo server did not start" >&2; exit 1; }
-export JOURNEY_OUT=$out
-unset LC_ALL LC_MESSAGES LC_NUMERIC
-export LANG=en_US.UTF-8 LANGUAGE=en
+. "$src/tests/app/journeys/helpers.sh"
+open_journey tiles "$server_bin" "$src" "$out" phone
 
-fail() { echo "tiles: $1" >&2; cat "$2" >&2; exit 1; }
-has() { grep -qF -- "$2" "$1" || fail "$3: the log lacks: $2" "$1"; }
 
 # The picture, zoomed: its tiles come from the server at the middle level first, then at full resolution.
 SHOPCLIENT_HOME=$out/zoom-home SHOPCLIENT_LOG=debug \

@@ -150,8 +150,14 @@ void ArticleDetailViewCellBase::updateContentView(UIView&) {
     initButtons();
 }
 
+void ArticleDetailViewCellBase::setPickerButtonWithdrawn(bool withdrawn) {
+    buttonWithdrawn_ = withdrawn;
+    if (button_) button_->setHidden(withdrawn);
+}
+
 void ArticleDetailViewCellBase::layoutSubviews() {
     AsyncTableViewCell::layoutSubviews();
+    if (button_ && buttonWithdrawn_) button_->setHidden(true);
     for (const auto& background : {backgroundView(), selectedBackgroundView()})
         if (background && !(background->frame() == bounds())) {
             background->setFrame(bounds());
@@ -208,13 +214,13 @@ bool ArticleDetailViewCellBase::zoomQuery(NavigatorQuery& query) const {
 }
 
 void ArticleDetailViewCellBase::updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) {
-    if (button_) button_->setHidden(false);
+    setPickerButtonWithdrawn(false);
     doRefreshBackground();
 }
 
 void ArticleDetailViewCellBase::loadArticleError(const platform::ErrorPtr&, AggregateObject&) {
     auto bound = article();
-    if (button_ && bound && !bound->article()) button_->setHidden(true);
+    if (bound && !bound->article()) setPickerButtonWithdrawn(true);
 }
 
 void ArticleDetailViewCellBase::updatedImage(const RecordPtr<RImage>&, AggregateObject&) { setNeedsRefresh(); }

@@ -43,6 +43,9 @@ public:
     // The accessory basket button, made and installed on first use.
     virtual std::shared_ptr<ZDRPickerButton> pickerButton();
     const std::shared_ptr<ZDRPickerButton>& button() const { return button_; }
+    // An article whose record is missing offers no basket button: withdrawn, the button stays hidden through
+    // every layout (the table's layout shows a cell's accessory again), until the record comes.
+    void setPickerButtonWithdrawn(bool withdrawn);
     // The picker button, then once the zoom button (when the article has a picture and its image record is there).
     virtual void initButtons();
     const std::shared_ptr<platform::UIButton>& zoomButton() const { return zoomButton_; }
@@ -93,6 +96,7 @@ private:
     void subscribe(const std::shared_ptr<AggregateArticle>& article);
 
     std::shared_ptr<ZDRPickerButton> button_;
+    bool buttonWithdrawn_ = false;
     std::shared_ptr<platform::UIButton> zoomButton_;
     std::shared_ptr<platform::UIImageView> magnifier_;
     int32_t basketQuantity_ = 0;

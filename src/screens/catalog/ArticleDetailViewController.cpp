@@ -328,7 +328,7 @@ std::shared_ptr<UITableViewCell> ArticleDetailViewController::headerCell(HeaderR
             if (!cell) return std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "");
             cell->setNeedsRefresh();
             cell->setPosition(layout().topCellPosition);
-            if (articleMissing_) cell->pickerButton()->setHidden(true);
+            if (articleMissing_) cell->setPickerButtonWithdrawn(true);
             return cell;
         }
         case HeaderRow::Price: {
@@ -518,7 +518,7 @@ void ArticleDetailViewController::loadArticleError(const platform::ErrorPtr&, Ag
     if (article_ && article_->article()) return;  // a failed refresh of a record that is there
     articleMissing_ = true;
     updateItems(favorite_);
-    if (topCell_) topCell_->pickerButton()->setHidden(true);
+    if (topCell_) topCell_->setPickerButtonWithdrawn(true);
 }
 
 void ArticleDetailViewController::toggleFavorite() {

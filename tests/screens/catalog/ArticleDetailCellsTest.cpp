@@ -287,6 +287,21 @@ TEST_F(ArticleDetailCellsTest, BasketTapOpensThePickerInTheDetailContextUnlessLo
     EXPECT_EQ(picker->contexts.size(), 1u);
 }
 
+// A missing article's basket button stays away when the table lays the cell out again (its layout shows the
+// accessory of a cell that is not editing), and comes back with the record.
+TEST_F(ArticleDetailCellsTest, AWithdrawnBasketButtonStaysHiddenThroughLayouts) {
+    auto cell = bound<ArticleDetailViewCell>(AggregateArticle::make(999999, nullptr));
+    auto button = cell->pickerButton();
+    cell->setPickerButtonWithdrawn(true);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    EXPECT_TRUE(button->isHidden());
+    cell->setPickerButtonWithdrawn(false);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    EXPECT_FALSE(button->isHidden());
+}
+
 TEST_F(ArticleDetailCellsTest, TabletCellsByClassAndTheirMenus) {
     useTablet();
     auto& registry = ClassRegistry::shared();

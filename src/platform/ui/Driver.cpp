@@ -417,19 +417,23 @@ std::shared_ptr<UIView> Driver::find(const std::string& by, const std::string& v
             if (visit(*it)) return true;
         CGRect b = v->bounds();
         CGPoint centre{CGRectGetMidX(b), CGRectGetMidY(b)};
+        // A segment titled with the value: touched at its own centre.
+        auto segmentMatches = [&](const UISegmentedControl& segments) {
+            for (long i = 0; i < segments.numberOfSegments(); ++i)
+                if (segments.titleForSegmentAtIndex(i) == value) {
+                    CGRect r = segments.rectForSegment(i);
+                    centre = {CGRectGetMidX(r), CGRectGetMidY(r)};
+                    return true;
+                }
+            return false;
+        };
         bool match = false;
         if (by == "text") {
             if (textOf(*v) == value) match = true;
             else if (auto field = std::dynamic_pointer_cast<UITextField>(v); field && field->text().empty())
                 match = field->placeholder() == value;
             else if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(v))
-                for (long i = 0; i < segments->numberOfSegments(); ++i)
-                    if (segments->titleForSegmentAtIndex(i) == value) {
-                        CGRect r = segments->rectForSegment(i);
-                        centre = {CGRectGetMidX(r), CGRectGetMidY(r)};
-                        match = true;
-                        break;
-                    }
+                match = segmentMatches(*segments);
         } else if (by == "button") {
             // What a person presses by its title: a button, a bar button, or a segment of a segmented control
             // (the application's push buttons are one-segment controls); never a label or a title with the same
@@ -439,13 +443,7 @@ std::shared_ptr<UIView> Driver::find(const std::string& by, const std::string& v
             } else if (auto bar = std::dynamic_pointer_cast<UIBarButtonView>(v)) {
                 match = (bar->item() && bar->item()->title() == value) || (bar->label() && bar->label()->text() == value);
             } else if (auto segments = std::dynamic_pointer_cast<UISegmentedControl>(v)) {
-                for (long i = 0; i < segments->numberOfSegments(); ++i)
-                    if (segments->titleForSegmentAtIndex(i) == value) {
-                        CGRect r = segments->rectForSegment(i);
-                        centre = {CGRectGetMidX(r), CGRectGetMidY(r)};
-                        match = true;
-                        break;
-                    }
+                match = segmentMatches(*segments);
             }
         } else if (by == "label") {
             match = v->accessibilityLabel() == value;

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -236,6 +237,36 @@ TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
     EXPECT_EQ(run("wait condition still 0.5\n"), 1);
     EXPECT_NE(err.str().find("(still: UIView is animated)"), std::string::npos) << err.str();
     EXPECT_EQ(run("wait condition still 2\n"), 0) << err.str();
+}
+
+// A screen's own title view (a label) keeps to the room between the bar's buttons as a title does: it never lies
+// under a button, shrinks its text to fit there, and grows back once there is room.
+TEST_F(DriverTest, ATitleViewKeepsBetweenTheBarsButtons) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+    auto item = std::make_shared<UINavigationItem>("");
+    auto title = std::make_shared<UILabel>();
+    title->setFont(UIFont::boldSystemFontOfSize(20));
+    title->setText("Log in here");
+    title->sizeToFit();
+    double natural = title->frame().size.width;
+    item->setTitleView(title);
+    item->setLeftBarButtonItem(std::make_shared<UIBarButtonItem>("Cancel", UIBarButtonItemStyle::Bordered, nullptr));
+    item->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(std::make_shared<UIView>(CGRectMake(0, 0, 126, 30))));
+    bar->setItems({item});
+    driver.window()->addSubview(bar);
+    bar->layoutIfNeeded();
+    CGRect left = bar->buttonViews().front()->frame(), right = bar->buttonViews().back()->frame();
+    EXPECT_GE(title->frame().origin.x, CGRectGetMaxX(left));
+    EXPECT_LE(CGRectGetMaxX(title->frame()), right.origin.x);
+    EXPECT_LT(title->frame().size.width, natural);
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+
+    item->setLeftBarButtonItem(nullptr);
+    bar->setItems({item});
+    bar->layoutIfNeeded();
+    EXPECT_EQ(title->frame().size.width, std::ceil(natural));
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
 }
 
 TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {

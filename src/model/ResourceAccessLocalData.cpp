@@ -256,9 +256,10 @@ std::shared_ptr<User> ResourceAccessImpl::loadUser() {
     // A profile that cannot be read would fail on every start: it is set aside, and the new profile that takes
     // its place is stored there. The application finds the shop in use again from the stored catalogue.
     if (!user && error && !missing)
-        ZDRDomainRepair::setNamedObjectAside(*s, kUserFileName, "the local profile cannot be read: " + error->description(),
-                                "the profile's choices (language, account type, checkout choices); the shop in use "
-                                "is taken from the stored catalogue");
+        ZDRDomainRepair::setNamedObjectAside(*s, kUserFileName,
+                                             "the local profile cannot be read: " + error->description(),
+                                             "the profile's choices (language, account type, checkout choices); "
+                                             "the shop in use is taken from the stored catalogue");
     return user;
 }
 

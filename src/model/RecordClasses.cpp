@@ -1,7 +1,9 @@
 #include "model/RecordClasses.h"
 #include <map>
 #include <mutex>
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRStorage.h"
+#include "model/RDocumentCheck.h"
 #include "model/RecordTypes.h"
 #include "model/StringRecord.h"
 #include "platform/Exception.h"
@@ -29,6 +31,7 @@ std::map<std::string, ClassEntry> defaultClasses() {
     add.operator()<RArticleDetail>("RArticleDetail");
     add.operator()<RImage>("RImage");
     add.operator()<RDocument>("RDocument");
+    ZDRDomainRepair::setStoredRecordCheck("RDocument", storedDocumentDamage);
     add.operator()<RInformation>("RInformation");
     add.operator()<RDocumentInfo>("RDocumentInfo");
     add.operator()<RSupplier>("RSupplier");

@@ -2,6 +2,7 @@
 // records and the local lists.
 #include <algorithm>
 #include "engine/core/ZDRStorageError.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRWriter.h"
 #include "model/PaymentMethodSeal.h"
 #include "model/ResourceAccessImpl.h"
@@ -249,7 +250,17 @@ bool ResourceAccessImpl::deleteData(const std::string& key, platform::ErrorPtr* 
 std::shared_ptr<User> ResourceAccessImpl::loadUser() {
     auto s = storage();
     if (!s) return nullptr;
-    return as<User>(s->loadSerializable(kUserFileName, userFileKey_));
+    platform::ErrorPtr error;
+    auto user = as<User>(s->loadSerializable(kUserFileName, userFileKey_, &error));
+    bool missing = error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound;
+    // A profile that cannot be read would fail on every start: it is set aside, and the new profile that takes
+    // its place is stored there. The application finds the shop in use again from the stored catalogue.
+    if (!user && error && !missing)
+        ZDRDomainRepair::setNamedObjectAside(*s, kUserFileName,
+                                             "the local profile cannot be read: " + error->description(),
+                                             "the profile's choices (language, account type, checkout choices); "
+                                             "the shop in use is taken from the stored catalogue");
+    return user;
 }
 
 bool ResourceAccessImpl::saveUser(const User& user) {

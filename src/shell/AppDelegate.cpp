@@ -7,6 +7,7 @@
 #include "config/ZDRApplicationConfig.h"
 #include "config/ZDRElementCondition.h"
 #include "config/ZDRShopConfig.h"
+#include "engine/ZDRResourceManager.h"
 #include "foundation/ZDRDevice.h"
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRLocalization.h"
@@ -44,6 +45,7 @@
 #include "platform/ui/UIWindow.h"
 #include "shell/AppContentActionHost.h"
 #include "shell/AppViewHost.h"
+#include "shell/RShopConfiguration.h"
 #include "shell/RememberedLogin.h"
 #include "shell/CommonProcessor.h"
 #include "shell/CrashReportDelegate.h"
@@ -80,6 +82,33 @@ bool isArticleId(const std::string& text) {
     for (char c : text)
         if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     return std::stoull(text) <= 0xFFFFFFFFull;
+}
+
+// A profile lost while the stores stayed (its file damaged and set aside): the shop in use is the stored shop
+// list's shop whose catalogue was synced last, so that the start goes on with it instead of showing no
+// catalogue. A fresh installation has no stored list and no synced catalogue, and is left alone.
+void adoptLastSyncedShop(AppDelegate& app) {
+    auto access = app.ra();
+    auto manager = access ? access->resourceManager() : nullptr;
+    auto sync = manager ? manager->sync() : nullptr;
+    auto shops = app.shopConfigurationModel();
+    auto stored = sync && shops ? access->loadShopConfigurationsSynchronously() : nullptr;
+    auto list = stored ? RShopConfigurationList::fromRecord(stored.get()) : nullptr;
+    if (!list) return;
+    std::optional<uint32_t> found;
+    double newest = 0;
+    for (const auto& entry : list->shopConfigurations()) {
+        auto shop = entry->shop();
+        if (!shop) continue;
+        uint32_t domain = shops->privateSyncDomainIdForShopId(shop->shopId);
+        if (sync->lastSuccessfulSyncInfo(domain).state != ZDRSyncInfo::kCommitted) continue;
+        double time = sync->lastSuccessfulSyncTime(domain).seconds;
+        if (!found || time > newest) found = shop->shopId, newest = time;
+    }
+    if (!found) return;
+    shops->updateIfRequiredWithShopConfigurations(list.get());  // the new profile's shop keys, as the list says
+    app.setSelectedShopId(*found);
+    access->updateDomainsWithShopId(*found);  // registered without a shop when the engine started
 }
 
 }  // namespace
@@ -491,6 +520,7 @@ void AppDelegate::loadLUser() {
     auto loaded = access ? access->loadUser() : nullptr;
     step(loaded ? "localUser stored" : "localUser new");
     lUser_ = loaded ? loaded : std::make_shared<User>();
+    if (!loaded) adoptLastSyncedShop(*this);
 }
 
 std::shared_ptr<config::ZDRShopConfig> AppDelegate::config() {

@@ -37,6 +37,15 @@ uint32_t storedUnsigned(const char* key) {
     return value.isNone() ? kAbsent : static_cast<uint32_t>(value.toInt(-1));
 }
 
+bool anyStoreOnDisk() {
+    for (const auto& path : {caches("resources"), caches("sync"), documents("resources")})
+        if (!StorePreparation::isDirectoryMissingOrEmptyAtPath(path)) return true;
+    return false;
+}
+
+// The settings file was damaged (and set aside) in this run while stores are on disk.
+bool settingsLostWithStoresKept() { return platform::UserDefaults::standard()->wasDamaged() && anyStoreOnDisk(); }
+
 }  // namespace
 
 // The decision, after the one-time move and a reset request (result 3):
@@ -67,7 +76,7 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
         result = kFirstStart;
     } else {
         uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
-        if (major == kAbsent && minor == kAbsent && defaults->wasDamaged() && storesArePresent()) {
+        if (major == kAbsent && minor == kAbsent && settingsLostWithStoresKept()) {
             // The settings were lost, not the stores: nothing of the user's is reset for it. They are rebuilt
             // from what the stores hold; the lost expiry date makes the catalogue expired, so it is synced.
             rebuildSettingsFromStores();
@@ -99,11 +108,7 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
     return result;
 }
 
-bool StorePreparation::storesArePresent() {
-    for (const auto& path : {caches("resources"), caches("sync"), documents("resources")})
-        if (!isDirectoryMissingOrEmptyAtPath(path)) return true;
-    return false;
-}
+bool StorePreparation::storesArePresent() { return anyStoreOnDisk(); }
 
 void StorePreparation::rebuildSettingsFromStores() {
     updateSerializationVersion();
@@ -243,8 +248,14 @@ uint32_t StorePreparation::serializationVersionMajor() { return storedUnsigned(k
 uint32_t StorePreparation::serializationVersionMinor() { return storedUnsigned(kVersionMinorKey); }
 
 std::pair<int64_t, int64_t> StorePreparation::storedSerializationVersion() {
+    uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
+    // Lost with damaged settings while the stores stayed: the stores are this build's, as the preparation takes
+    // them when it rebuilds the settings. Records read before it (the profile, at launch) are not taken for
+    // records of a version before the format version was kept, which would drop the chosen shop.
+    if (major == kAbsent && minor == kAbsent && settingsLostWithStoresKept())
+        return {kSerializationVersionMajor, kSerializationVersionMinor};
     auto signedVersion = [](uint32_t stored) { return stored == kAbsent ? int64_t(-1) : int64_t(stored); };
-    return {signedVersion(serializationVersionMajor()), signedVersion(serializationVersionMinor())};
+    return {signedVersion(major), signedVersion(minor)};
 }
 
 void StorePreparation::updateSerializationVersion() {

@@ -1,9 +1,9 @@
 // The damage table: a logged-in, synced data directory with a filled basket, favourites and a shopping list is
 // made once; then every store file of one kind (a parameter) is damaged in each of five ways, one file and one
-// way per start, on a copy of it. The next start must end with the whole catalogue, the basket, the favourites,
-// the list, the login and the installation id as they were, and a file that was repaired (set aside) must be
-// named in exactly one log line, which for the stores of the user's own data says what was lost. The same over
-// the preferences file and the key chain.
+// way per start, on a copy of it. The next start must end with the shop chosen and its whole catalogue, the
+// basket, the favourites, the list, the login and the installation id as they were, and a file that was
+// repaired (set aside) must be named in exactly one log line, which for the stores of the user's own data says
+// what was lost. The same over the preferences file and the key chain.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
@@ -13,10 +13,9 @@
 #include <functional>
 #include <set>
 #include <sstream>
-#include "DemoServer.h"
+#include "DemoApplication.h"
 #include "DrivenRun.h"
 #include "FreshInstallation.h"
-#include "Startup.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
 #include "foundation/ZDRUserIdUtil.h"
@@ -27,9 +26,8 @@
 #include "model/ResourceIds.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
-#include "platform/Bundle.h"
-#include "platform/Locale.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/UIView.h"
 #include "shell/AppDelegate.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -42,6 +40,7 @@ namespace {
 // What a start ends with.
 struct Facts {
     size_t articles = 0, departments = 0, basket = 0, favourites = 0, lists = 0;
+    uint32_t shop = 0;
     bool loggedIn = false, catalogueLoads = false;
     std::string installationId;
     bool operator==(const Facts&) const = default;
@@ -49,8 +48,9 @@ struct Facts {
 
 std::ostream& operator<<(std::ostream& out, const Facts& f) {
     return out << "articles " << f.articles << ", departments " << f.departments << ", basket " << f.basket
-               << ", favourites " << f.favourites << ", lists " << f.lists << ", logged in " << f.loggedIn
-               << ", catalogue loads " << f.catalogueLoads << ", installation id " << f.installationId;
+               << ", favourites " << f.favourites << ", lists " << f.lists << ", shop " << f.shop
+               << ", logged in " << f.loggedIn << ", catalogue loads " << f.catalogueLoads << ", installation id "
+               << f.installationId;
 }
 
 size_t storedCount(ResourceAccess& access, uint32_t resourceId) {
@@ -73,6 +73,7 @@ Facts currentFacts() {
     if (auto basket = delegate->basket()) facts.basket = basket->positions().size();
     if (auto favourites = delegate->favoriteList()) facts.favourites = favourites->positions().size();
     if (auto lists = delegate->userLists()) facts.lists = lists->shoppingLists().size();
+    facts.shop = delegate->shopId();
     facts.loggedIn = delegate->loggedIn();
     facts.installationId = ZDRUserIdUtil::getUserIdForAppId(std::nullopt).value_or("(none)");
     return facts;
@@ -168,28 +169,18 @@ void copyTree(const fs::path& from, const fs::path& to) {
 
 class DamageTableTest : public ::testing::TestWithParam<std::tuple<Kind, Damage>> {
 protected:
-    void SetUp() override {
-        Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
-        Locale::setCurrent(Locale("en_US"));
-        Locale::setPreferredLanguages({"en"});
-        registerApplicationClasses();
-        projectHooks = installProjectHooks(std::weak_ptr<config::ConfigHost>());
-        port = server.start(0);
-        ASSERT_GT(port, 0);
-    }
-    void TearDown() override {
-        server.stop();
-        Bundle::setMainBundlePath("");
-        Locale::resetCurrent();
-        Locale::setPreferredLanguages({});
-    }
+    // What the table checks is the data a start ends with, not how its screens move: without animations a start
+    // spends no time in transitions and fades (about a second of a damaged start's wall time went there, and
+    // the end waited for fades to let go of their views).
+    void SetUp() override { UIView::setAnimationsEnabled(false); }
+    void TearDown() override { UIView::setAnimationsEnabled(true); }
 
     // One start on the data directory in force: the script, then the facts.
     Facts start(const std::string& script, std::ostringstream& out) {
         DrivenRun run;
         run.script = scripts / "script.txt";
         std::ofstream(run.script, std::ios::trunc) << script;
-        run.port = uint16_t(port);
+        run.port = application.port();
         Facts facts;
         run.extend = [&](Driver& driver) {
             driver.registerTestCommand("seed", "seed", [](Driver& d, const Driver::Arguments&) {
@@ -210,9 +201,7 @@ protected:
     }
 
     testsupport::TempDir scripts{"shopclient-damage-scripts"};
-    std::shared_ptr<config::ProjectManager> projectHooks;
-    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
-    int port = 0;
+    DemoApplication application;
 };
 
 // The first start: shop, login, sync, then the user's data.
@@ -233,11 +222,6 @@ facts
 )";
 // A later start: whatever it does at start (a sync when the catalogue needs one) has ended.
 const char* kCheckScript = R"(wait condition idle 30
-facts
-)";
-// Known gap: after the settings were lost the start's sync flow does not settle by itself (it stays in its
-// first state), so what the start holds is looked at after a while instead.
-const char* kUnsettledCheckScript = R"(sleep 5
 facts
 )";
 
@@ -278,7 +262,7 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
             std::vector<std::string> lines;
             {
                 testsupport::LogCapture log;
-                after = start(startsWith(file, "Library/Preferences/") ? kUnsettledCheckScript : kCheckScript, out);
+                after = start(kCheckScript, out);
                 lines = log.lines();
             }
             std::vector<std::string> repairs;
@@ -321,15 +305,6 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
                 expected.loggedIn = after.loggedIn;
                 expected.installationId = after.installationId;
                 EXPECT_NE(after.installationId, "(none)");
-            }
-            // Known gaps, not yet mended: after the settings were lost, and after the local user record (which
-            // holds the shop chosen) was damaged, the catalogue is not shown by that start (the user's data is
-            // kept); a damaged user record is not said in the log either.
-            const bool catalogueGap = startsWith(file, "Library/Preferences/") || file == "Documents/resources/-1/-1/f/c/user.dat";
-            if (catalogueGap) {
-                expected.articles = after.articles;
-                expected.departments = after.departments;
-                expected.catalogueLoads = after.catalogueLoads;
             }
             EXPECT_EQ(after, expected) << logged << out.str();
         }

@@ -4,14 +4,11 @@
 // progress, and a language switch syncs the other shop's catalogue.
 #include <gtest/gtest.h>
 #include <sstream>
-#include "DemoServer.h"
+#include "DemoApplication.h"
 #include "DemoShopCatalogue.h"
 #include "DrivenRun.h"
 #include "FreshInstallation.h"
-#include "Startup.h"
 #include "model/ResourceAccess.h"
-#include "platform/Bundle.h"
-#include "platform/Locale.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
@@ -46,28 +43,11 @@ bool showsProgress(const UIView& view) {
 // a driver script can change, with the checks the road's scripts use.
 class MainRoadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
-        // An English-speaking device, whatever the machine's language: no demo shop is chosen by itself.
-        Locale::setCurrent(Locale("en_US"));
-        Locale::setPreferredLanguages({"en"});
-        registerApplicationClasses();
-        projectHooks = installProjectHooks(std::weak_ptr<config::ConfigHost>());
-        port = server.start(0);
-        ASSERT_GT(port, 0);
-    }
-    void TearDown() override {
-        server.stop();
-        Bundle::setMainBundlePath("");
-        Locale::resetCurrent();
-        Locale::setPreferredLanguages({});
-    }
-
     // Runs tests/app/data/<script>; the answer is the driver's exit status, its output goes to `out`.
     int drive(const std::string& script) {
         DrivenRun run;
         run.script = std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/app/data/" + script;
-        run.port = uint16_t(port);
+        run.port = application.port();
         run.extend = [this](Driver& driver) { registerRoadCommands(driver); };
         return runDriven(run, out, out);
     }
@@ -84,7 +64,7 @@ protected:
                 // A slow answer, so that the sync screen can be looked at while it shows its progress.
                 options.transport = demo::Transport::Drip;
             }
-            server.setOptions(options);
+            application.server().setOptions(options);
         });
         driver.registerTestCommand("expect-alert", "expect-alert TITLE MESSAGE BUTTON", [](Driver&, const Driver::Arguments& a) {
             auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
@@ -127,15 +107,13 @@ protected:
     }
 
     FreshInstallation data{"shopclient-road"};
-    std::shared_ptr<config::ProjectManager> projectHooks;
-    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
-    int port = 0;
+    DemoApplication application;
     std::ostringstream out;
 };
 
 TEST_F(MainRoadTest, AFailedFirstSyncIsRetriedAndACutUpdateKeepsTheCatalogue) {
     EXPECT_EQ(drive("road-retry.txt"), 0) << out.str();
-    EXPECT_GE(server.requestCount(), 3u);
+    EXPECT_GE(application.server().requestCount(), 3u);
 }
 
 TEST_F(MainRoadTest, TheFirstSyncShowsProgressAndALanguageSwitchSyncsTheOtherShop) {

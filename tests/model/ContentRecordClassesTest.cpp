@@ -18,6 +18,7 @@
 #include "platform/Bundle.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGPDFDocument.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace modeltest;
@@ -284,6 +285,63 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
     // A name its one-byte length cannot hold is refused by the store, not cut; what was stored stays.
     EXPECT_FALSE(a.ra->storeDocumentInfoSynchronously(RDocumentInfo(40, std::string(256, 'n')), 40));
     EXPECT_EQ(a.ra->loadDocumentInfoSynchronously(40)->name(), info.name());
+    a.ra->shutDown();
+}
+
+// A stored document that is no whole PDF (a transfer cut off, an error page stored in its place) is set aside
+// with one log line and fetched again, once a run per document: the same one damaged again is answered as it
+// is. The reader itself takes any bytes.
+TEST_F(ContentRecordsSyncTest, AStoredDocumentThatIsNoWholePdfIsFetchedAgainOnceARun) {
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    auto load = [&](uint32_t id) {
+        auto receiver = std::make_shared<ContentReceiver>();
+        a.ra->loadDocument(id, receiver);
+        EXPECT_TRUE(platform::RunLoop::runUntil([&] { return !receiver->lines().empty(); }, std::chrono::seconds(20)));
+        return receiver->document ? std::string(receiver->document->blob().view()) : receiver->lines().at(0);
+    };
+    // Where the file store keeps a document: the one file holding its bytes.
+    auto storedFile = [&](const std::string& bytes) {
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::recursive_directory_iterator(env.path()))
+            if (entry.is_regular_file() && entry.file_size() == bytes.size()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                if (std::string(std::istreambuf_iterator<char>(in), {}) == bytes) return entry.path().string();
+            }
+        return std::string();
+    };
+    auto asString = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
+    const std::string first = asString(demoBytes("shared/document-1.pdf")), second = asString(demoBytes("shared/document-2.pdf"));
+    ASSERT_EQ(load(1), first);
+    ASSERT_EQ(load(2), second);
+    const std::string firstPath = storedFile(first), secondPath = storedFile(second);
+    ASSERT_FALSE(firstPath.empty());
+    ASSERT_FALSE(secondPath.empty());
+
+    const std::string cut = first.substr(0, first.size() / 2), page = "<html><body>502 Bad Gateway</body></html>";
+    std::ofstream(firstPath, std::ios::binary | std::ios::trunc) << cut;
+    std::ofstream(secondPath, std::ios::binary | std::ios::trunc) << page;
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(load(1), first);
+        EXPECT_EQ(load(2), second);
+        auto lines = log.lines();
+        // Named as the store knows it (below "resources/", its folders may be joined with a doubled slash).
+        auto named = [](const std::string& line, const std::string& path) {
+            return line.find("Damaged file ") != std::string::npos &&
+                   line.find(path.substr(path.rfind("/resources/") + 1)) != std::string::npos;
+        };
+        ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+        EXPECT_TRUE(named(lines[0], firstPath)) << lines[0];
+        EXPECT_NE(lines[0].find("a PDF document cut short"), std::string::npos) << lines[0];
+        EXPECT_TRUE(named(lines[1], secondPath)) << lines[1];
+        EXPECT_NE(lines[1].find("no PDF document"), std::string::npos) << lines[1];
+    }
+    EXPECT_EQ(storedFile(first), firstPath);  // stored whole again
+
+    testsupport::LogCapture log;
+    std::ofstream(firstPath, std::ios::binary | std::ios::trunc) << cut;
+    EXPECT_EQ(load(1), cut);
+    EXPECT_EQ(log.lines().size(), 0u);
     a.ra->shutDown();
 }
 

@@ -299,6 +299,8 @@ TEST_F(LocalDataTest, AResetShutsTheOldEngineDownBeforeItsFilesAreRemovedAndHold
     b.ra->shutDown();
 }
 
+// A profile that cannot be read (damaged, or under another key) is set aside in one line, kept beside for
+// inspection: left in place, the new profile's first save would overwrite it.
 TEST_F(LocalDataTest, TheProfileFilesKeyIsASetting) {
     {
         auto a = shop.open();
@@ -306,18 +308,23 @@ TEST_F(LocalDataTest, TheProfileFilesKeyIsASetting) {
         a.ra->shutDown();
     }
     EXPECT_EQ(allFileBytes(env.path()).find("my local profile"), std::string::npos);
+    {
+        auto a = shop.open();  // the default key, the one earlier versions used
+        EXPECT_EQ(text(a.ra->loadUser()), "my local profile");
+        a.ra->shutDown();
+    }
     ResourceAccessSettings settings;
     settings.userFileKey = "another key";
     ResourceAccessSettings::set(settings);
-    {
-        auto a = shop.open();
-        EXPECT_FALSE(a.ra->loadUser());
-        a.ra->shutDown();
-    }
-    ResourceAccessSettings::reset();  // the default, the key earlier versions used
     auto a = shop.open();
-    EXPECT_EQ(text(a.ra->loadUser()), "my local profile");
+    testsupport::LogCapture log;
+    EXPECT_FALSE(a.ra->loadUser());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("user.dat moved to "), std::string::npos) << log.lines()[0];
+    EXPECT_FALSE(a.ra->loadUser());  // nothing left to set aside: no second line
+    EXPECT_EQ(log.lines().size(), 1u);
     a.ra->shutDown();
+    ResourceAccessSettings::reset();
 }
 
 TEST_F(LocalDataTest, ThereIsNoUserDomainToDelete) {

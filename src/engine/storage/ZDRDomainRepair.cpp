@@ -8,11 +8,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRAtomicFile.h"
 #include "engine/storage/ZDRHashDatabase.h"
+#include "engine/storage/ZDRObjectFiles.h"
+#include "engine/storage/ZDRStorage.h"
+#include "engine/storage/ZDRStoreKeys.h"
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "platform/Log.h"
@@ -20,6 +25,16 @@
 namespace {
 std::string markPath(const ZDRCorePathConfig& paths, uint32_t domainId) {
     return paths.syncStatePathForDomain(domainId) + ".full";
+}
+
+std::mutex& checksMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, ZDRDomainRepair::StoredRecordCheck>& storedRecordChecks() {
+    static std::map<std::string, ZDRDomainRepair::StoredRecordCheck> checks;
+    return checks;
 }
 
 std::string newToken() {
@@ -160,10 +175,36 @@ std::optional<std::string> recordDamage(const ZDRResource& resource, const ZDRDa
     try {
         ZDRInMemoryBuffer reader(data);
         if (!resource.clazz()->readObject(reader)) return std::string("the record gave no object");
-        return std::nullopt;
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
+    StoredRecordCheck check;
+    {
+        std::lock_guard lock(checksMutex());
+        auto found = storedRecordChecks().find(resource.clazz()->name());
+        if (found != storedRecordChecks().end()) check = found->second;
+    }
+    return check ? check(data) : std::nullopt;
+}
+
+void setStoredRecordCheck(const std::string& className, StoredRecordCheck check) {
+    std::lock_guard lock(checksMutex());
+    if (check)
+        storedRecordChecks()[className] = std::move(check);
+    else
+        storedRecordChecks().erase(className);
+}
+
+bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, const std::string& reason,
+                         const std::string& lost) {
+    auto resource = storage.resourceForId(ZDRStorage::kInternalResourceId);
+    if (!resource || !storage.config()) return false;
+    std::string dir = storage.config()->pathConfig()->storeDirPathForDomain(ZDRStorage::kInternalDomainId,
+                                                                            resource->storageDescriptor()->storeId());
+    std::string path = ZDRObjectFiles::pathFor(dir, storekeys::fileKey(*ZDRIdent::make(name)), false);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return false;
+    return moveAside(path, reason, lost);
 }
 
 void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost) {

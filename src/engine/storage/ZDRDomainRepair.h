@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 class ZDRCorePathConfig;
 class ZDRData;
 class ZDRResource;
+class ZDRStorage;
 
 // What the engine does with data it can no longer trust (a damaged store file, a damaged index file, a
 // commit cut off between two stores): the damaged file is moved aside, and the domain is marked so that its
@@ -47,9 +49,19 @@ std::optional<std::string> hashDatabaseDamage(const std::string& path);
 bool isDamageCode(int code);
 // Whether a failed opening ("db open error: <the library's text>") failed on damage.
 bool isDamageOpenError(const std::string& error);
-// Why a stored record cannot be read as an object of its resource's class (its reader throws or gives none);
-// none when it can, or when the class has no reader.
+// Why a stored record cannot be read as an object of its resource's class (its reader throws or gives none,
+// or the stored-record check of its class finds it damaged); none when it can, or when the class has no reader.
 std::optional<std::string> recordDamage(const ZDRResource& resource, const ZDRData& data);
+// Why a stored record of a value class (by its name) is damaged although the class's reader takes it; none
+// when it is sound. A reader that takes any bytes on purpose (a document is every byte it is given) cannot tell
+// a transfer cut off on its way from a short record; the stores, which keep what was fetched whole, can.
+using StoredRecordCheck = std::function<std::optional<std::string>(const ZDRData& record)>;
+// Sets (or with none, removes) the check of a value class's stored records; recordDamage applies it.
+void setStoredRecordCheck(const std::string& className, StoredRecordCheck check);
+// Moves the file of a named object of the storage (ZDRStorage::loadSerializable) that cannot be read aside
+// (moveAside), so that a new one is stored in its place. False when nothing was there to move.
+bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, const std::string& reason,
+                         const std::string& lost);
 // Moves a damaged database file aside, with its transaction log when there is one, in one log line (moveAside).
 void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost);
 

@@ -185,7 +185,8 @@ ZDRObjectFiles::Status ZDRFileStore::doLoad(ZDRStorageCommand& command, const ZD
     if (!resource.hasLargeObjects()) {
         auto status = files_.load(dir, fileKey, resource.hasVariants(), data, mtime);
         auto damage = status == ZDRObjectFiles::Status::OK && verify ? undecodable(resource, data) : std::nullopt;
-        if (!damage) return status;
+        if (!damage || !setAsideThisRun(resource, ZDRObjectFiles::pathFor(dir, fileKey, resource.hasVariants())))
+            return status;
         // As a damaged record: moved aside, and then missing, so that it is fetched again where the resource
         // has an address; otherwise the domain's next sync brings it back.
         files_.moveAside(dir, fileKey, resource.hasVariants(), "object " + key.identifier() + " cannot be read: " + *damage,
@@ -199,6 +200,12 @@ ZDRObjectFiles::Status ZDRFileStore::doLoad(ZDRStorageCommand& command, const ZD
     if (status == ZDRObjectFiles::Status::OK)
         data = largeObjectRef(ZDRObjectFiles::pathFor(dir, fileKey, resource.hasVariants()));
     return status;
+}
+
+bool ZDRFileStore::setAsideThisRun(const ZDRResource& resource, const std::string& path) {
+    if (!resource.url() && !resource.bulkURL()) return true;
+    std::lock_guard<std::mutex> lock(ownersLock_);
+    return refetched_.insert(path).second;
 }
 
 bool ZDRFileStore::doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data,
@@ -299,8 +306,10 @@ void ZDRFileStore::loadAll(ZDRStorageCommand& base) {
             SC_LOG_WNG("Skipping a file whose name is no key of the resource: " + entry.path);
             continue;
         }
-        if (auto damage = verify ? undecodable(resource, data) : std::nullopt) {
-            files_.moveAside(dir, storekeys::fileKey(*key), resource.hasVariants(),
+        auto damage = verify ? undecodable(resource, data) : std::nullopt;
+        auto fileKey = storekeys::fileKey(*key);
+        if (damage && setAsideThisRun(resource, ZDRObjectFiles::pathFor(dir, fileKey, resource.hasVariants()))) {
+            files_.moveAside(dir, fileKey, resource.hasVariants(),
                              "object " + key->identifier() + " cannot be read: " + *damage, refetchText(resource));
             if (!resource.url() && !resource.bulkURL())
                 ZDRDomainRepair::markForFullSync(*pathConfig_, command.domainId(), "a damaged object file in " + dir);

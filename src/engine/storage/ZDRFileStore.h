@@ -13,6 +13,7 @@
 #include "engine/storage/ZDRObjectFiles.h"
 #include "foundation/ZDRIdent.h"
 
+class ZDRResource;
 class ZDRStorageCommand;
 
 // The file store: the objects of every resource with storage type 0, one file per object in bucket
@@ -35,7 +36,9 @@ class ZDRStorageCommand;
 //
 // Damage: an object file whose bytes are not a record of the resource (checked where the store sees plain
 // bytes, not for encrypted resources) is moved aside when read and reported missing, so that the main store
-// fetches it again where the resource has an address; otherwise the domain is marked for a full sync.
+// fetches it again where the resource has an address (once a run per file: the same bad bytes fetched again
+// are answered as they are, so that a server that sends them is not asked for ever); otherwise the domain is
+// marked for a full sync.
 class ZDRFileStore : public ZDRMultiDelegateActor {
 public:
     // clock: "now" of refresh ages in bulk loads; none takes the default clock.
@@ -59,6 +62,8 @@ private:
     bool inTransaction(const std::string& dir);
     void transaction(ZDRStorageCommand& command);
     bool doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data, bool deleteVariants);
+    // Whether the damaged object file at path is set aside (always, or once a run for a fetched resource).
+    bool setAsideThisRun(const ZDRResource& resource, const std::string& path);
 
     void loadAll(ZDRStorageCommand& command);
     void loadAllKeys(ZDRStorageCommand& command);
@@ -75,4 +80,5 @@ private:
     std::map<std::string, uint32_t> owners_;
     std::map<std::string, bool> shared_;
     std::set<std::string> transactions_;  // store directories with a transaction open
+    std::set<std::string> refetched_;     // object files of fetched resources set aside this run (ownersLock_)
 };

@@ -268,7 +268,8 @@ TEST_F(FileStoreTest, AStagingDirectoryThatACrashLeftIsRemovedOnFirstUse) {
 }
 
 // An object file that is no record of its resource is moved aside when read and then missing, so that the
-// main store fetches it again where the resource has an address; without one, the domain's next sync is full.
+// main store fetches it again where the resource has an address (once a run: the same file damaged again is
+// answered as it is); without one, the domain's next sync is full.
 TEST_F(FileStoreTest, DamagedObjectFilesAreMovedAsideWhenRead) {
     auto notes = makeResource(8, ZDRIdent::keyClass(), 0, 8, std::nullopt, {}, ZDRValueClass::of<Note>("Note"));
     auto fetched = makeResource(9, ZDRIdent::keyClass(), 0, 9, std::nullopt,
@@ -283,29 +284,40 @@ TEST_F(FileStoreTest, DamagedObjectFilesAreMovedAsideWhenRead) {
     for (const auto& resource : {notes, fetched}) {
         for (const auto& damage : damages) {
             ZDRDomainRepair::clearFullSyncMark(*paths, kDomain, ZDRDomainRepair::fullSyncMark(*paths, kDomain).value_or(""));
+            const std::string bad = std::string("bad-") + damage.name, again = std::string("again-") + damage.name;
             put(resource, ident("good"), noteBytes("fine"));
-            put(resource, ident("bad"), noteBytes("fine too"));
-            std::string path = ZDRObjectFiles::pathFor(storeDir(resource), {"bad", "bad", true}, false);
+            put(resource, ident(bad), noteBytes("fine too"));
+            std::string path = ZDRObjectFiles::pathFor(storeDir(resource), {bad, bad, true}, false);
             ASSERT_TRUE(ZDRAtomicFile::writeFile(path, damage.bytes.data(), damage.bytes.size()));
             const std::string what = std::string(damage.name) + " " + resource->name();
 
-            auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("bad"), kDomain, resource));
+            auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident(bad), kDomain, resource));
             ASSERT_FALSE(load->isAckedOK()) << what;
             EXPECT_EQ(load->error()->code(), kZDRStorageErrorNotFound) << what;
             EXPECT_FALSE(fs::exists(path)) << what;
             bool asideKept = false;
             for (auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
-                asideKept = asideKept || entry.path().filename().string().rfind("bad.dat.damaged-", 0) == 0;
+                asideKept = asideKept || entry.path().filename().string().rfind(bad + ".dat.damaged-", 0) == 0;
             EXPECT_TRUE(asideKept) << what;
             EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain).has_value(), !resource->url()) << what;
             EXPECT_EQ(allKeys(resource), std::vector<std::string>{"good"}) << what;
 
-            // Found by a load of all objects too: left out of the answer.
+            // The same file damaged again: set aside again where the sync brings it back; where it was fetched,
+            // answered as it is.
             ASSERT_TRUE(ZDRAtomicFile::writeFile(path, damage.bytes.data(), damage.bytes.size()));
+            auto second = run(std::make_shared<ZDRStorageCommandLoad>(ident(bad), kDomain, resource));
+            EXPECT_EQ(second->isAckedOK(), bool(resource->url())) << what;
+            EXPECT_EQ(fs::exists(path), bool(resource->url())) << what;
+            fs::remove(path);
+
+            // Found by a load of all objects too: left out of the answer.
+            put(resource, ident(again), noteBytes("fine as well"));
+            std::string againPath = ZDRObjectFiles::pathFor(storeDir(resource), {again, again, true}, false);
+            ASSERT_TRUE(ZDRAtomicFile::writeFile(againPath, damage.bytes.data(), damage.bytes.size()));
             auto all = run(std::make_shared<ZDRStorageCommandLoadAll>(kDomain, resource));
             ASSERT_TRUE(all->isAckedOK()) << what;
             EXPECT_EQ(all->data().size(), 1u) << what;
-            EXPECT_FALSE(fs::exists(path)) << what;
+            EXPECT_FALSE(fs::exists(againPath)) << what;
             run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, resource));
         }
     }

@@ -309,7 +309,7 @@ std::string HostileAnswersChild::oversizedIcon(bool announced) {
         *manager, server.url("/resource?resourceName=%@&tenantId=%u&domainId=%u&instanceId=%@"),
         server.url("/resource?resourceName=%@&tenantId=%u&domainId=%u"));
     manager->resourceForId(kResourceIcon)->setRefreshAge(60);  // so that the stored icon is fetched again
-    const auto storage = manager->storageFacade();
+    auto storage = manager->storageFacade();
     const auto key = ZDRIdent32WithArgs::make(7, ZDRIdentArgs{{"x", "50"}, {"y", "50"}});
     const auto old = testsupport::jpegOf(16, 16, [](int, int, unsigned char* out) { out[0] = out[1] = out[2] = 90; });
     if (!storage->storeInstanceSynchronously(kResourceIcon, 1, key, *record(old))) return "could not store the old icon";
@@ -325,6 +325,7 @@ std::string HostileAnswersChild::oversizedIcon(bool announced) {
     const bool intact = kept && std::vector<uint8_t>(kept->bytes().begin(), kept->bytes().end()) == old;
     size_t logged = 0;
     for (const auto& line : log.lines()) logged += line.find("Fetch of ICON 7") != std::string::npos ? 1 : 0;
+    storage.reset();  // the manager's shutdown waits until nothing holds the storage
     manager.reset();
     server.stop();
     if (!ended) return "still waiting";

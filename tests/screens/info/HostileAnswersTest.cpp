@@ -201,14 +201,17 @@ std::string HostileAnswersChild::run(const std::string& name) {
     }
     if (name == "icon-250MB" || name == "icon-250MB-unannounced") return oversizedIcon(name == "icon-250MB");
     if (name == "pdf-200000-pages" || name == "pdf-250MB") {
-        const std::string path = Directories::temporaryDirectory() + "/hostile.pdf";
+        // Of this process alone: another run of the table (another checkout's build) may share the directory.
+        const std::string path = Directories::temporaryDirectory() + "/hostile-" + std::to_string(getpid()) + ".pdf";
         if (name == "pdf-250MB") {
             std::ofstream(path, std::ios::binary) << "%PDF-1.4\n";
             std::filesystem::resize_file(path, 250u << 20);  // sparse: nothing of it is read
         } else {
             std::ofstream(path, std::ios::binary) << testsupport::manyPagePdf(200000);
         }
-        return webView(path);
+        std::string seen = webView(path);
+        std::filesystem::remove(path);
+        return seen;
     }
     return "unknown input";
 }

@@ -1,7 +1,13 @@
 #include "DrivenRun.h"
 #include "Teardown.h"
+#include <fstream>
 #include <ostream>
 #include "config/ZDRApplicationConfig.h"
+#include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRHTTPFetchStore.h"
+#include "engine/storage/ZDRStorage.h"
+#include "engine/storage/ZDRStore.h"
+#include "model/ResourceAccess.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
@@ -78,6 +84,29 @@ void startCheckout(platform::URLNavigator& navigator) {
     processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
 }
 
+// The process's peak resident memory (VmHWM) in megabytes; -1 when the system does not tell.
+long peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    return -1;
+}
+
+// What the engine still fetches from the shop's server, empty when nothing.
+std::string fetchesUnderWay() {
+    auto delegate = AppDelegate::shared();
+    auto access = delegate ? delegate->ra() : nullptr;
+    auto manager = access ? access->resourceManager() : nullptr;
+    auto facade = manager ? manager->storageFacade() : nullptr;
+    auto http = facade && facade->store() ? facade->store()->httpStore() : nullptr;
+    if (!http) return {};
+    const int32_t running = http->connectionsInFlight();
+    const uint32_t queued = http->queuedCount();
+    if (running == 0 && queued == 0) return {};
+    return std::to_string(running) + " fetch(es) running, " + std::to_string(queued) + " queued";
+}
+
 }  // namespace
 
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
@@ -136,6 +165,16 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                  auto window = UIWindow::keyWindow();
                                  return window ? anIndicatorTurns(*window) : std::string();
                              }));
+    driver.registerCommand("memory", "memory [below MEGABYTES]  (prints the process's peak memory; fails when it is not below)",
+                           [](Driver& d, const Driver::Arguments& a) {
+                               auto bound = a.size() == 2 && a[0] == "below" ? Driver::parseNumber(a[1]) : std::nullopt;
+                               if (!a.empty() && !bound) throw DriverError("usage: memory [below MEGABYTES]");
+                               const long peak = peakMegabytes();
+                               d.out() << "memory peak " << peak << " MB\n";
+                               if (bound && (peak < 0 || double(peak) >= *bound))
+                                   throw DriverError("peak memory " + std::to_string(peak) + " MB, not below " + a[1] + " MB");
+                           });
+    driver.registerCondition("fetched", std::function<std::string()>([] { return fetchesUnderWay(); }));
     driver.registerCondition("idle", std::function<std::string()>([] { return applicationIsBusyWith(URLNavigator::shared()); }));
     driver.setReadiness([] { return applicationIsBusyWith(URLNavigator::shared()); });
     if (run.extend) run.extend(driver);

@@ -58,6 +58,7 @@ public:
 
     // Limits of the transfer (tests, large downloads); set before start.
     void setLimits(const platform::HttpLimits& limits) { limits_ = limits; }
+    const platform::HttpLimits& limits() const { return limits_; }
 
 private:
     ZDRURLConnection(platform::HttpRequest request, std::shared_ptr<ZDRThread> thread, std::shared_ptr<void> buffer,

@@ -1,6 +1,7 @@
 #include "model/ResourceAccessConfigImpl.h"
 #include <openssl/sha.h>
 #include <map>
+#include <string_view>
 #include "engine/ZDRResourceManager.h"
 #include "foundation/ZDRUserIdUtil.h"
 #include "model/RecordClasses.h"
@@ -120,6 +121,17 @@ std::vector<E> buildTable() {
     t.push_back(tableRow(kResourceConfigurationArticleGroup, "CONFIGURATIONARTICLEGROUP", i32, 1, "RConfigurationArticleGroup",
                     S::Full, S::Diff));
     t.push_back(tableRow(kResourceFavoriteArticle, "FAVORITEARTICLE", bytes, 1, "RFavoriteArticle"));
+
+    // What one fetched object may weigh, by what the app makes of it: a picture is shown at most at twice the
+    // screen (16 MB is far more than any sensible JPEG or PNG of that), a document is refused above 64 MB when
+    // it is opened, and a record or XML document is a few kilobytes. A larger answer stores nothing.
+    for (auto& row : t) {
+        if (!row.resourceURL) continue;
+        const std::string_view clazz = row.recordClass;
+        if (clazz == "RImage" || clazz == "RTiledImage") row.maxFetchBytes = 16ull << 20;
+        else if (clazz == "RDocument") row.maxFetchBytes = 64ull << 20;
+        else row.maxFetchBytes = 8ull << 20;
+    }
     return t;
 }
 
@@ -186,6 +198,7 @@ void ResourceAccessConfigImpl::configureResourceManager(ZDRResourceManager& mana
             resource->setURL(resourceURL);
         }
         if (e.bulkURL) resource->setBulkURL(bulkResourceURL);
+        if (e.maxFetchBytes) resource->setMaxFetchBytes(e.maxFetchBytes);
         if (e.refreshAge) resource->setRefreshAge(e.refreshAge);
         if (e.searchIndexerClass) resource->setSearchIndexerClazz(RecordClasses::searchIndexer(e.searchIndexerClass));
         if (e.fallbackResourceId) {

@@ -31,6 +31,8 @@ struct ResourceTableEntry {
     bool external = false;
     // The content types an answer may have; none: the engine's default (application/octet-stream).
     std::vector<std::string> contentTypes;
+    // The largest answer one fetch takes, by what the resource holds (see buildTable); 0: the engine's limit.
+    uint64_t maxFetchBytes = 0;
     uint32_t refreshAge = 0;
     const char* searchIndexerClass = nullptr;
     std::optional<uint32_t> fallbackResourceId;

@@ -1,5 +1,6 @@
 #include "platform/Object.h"
 #include <cxxabi.h>
+#include <atomic>
 #include <cstdlib>
 #include <typeinfo>
 #include "platform/Exception.h"
@@ -20,6 +21,24 @@ std::string demangledClassName(const std::type_info& type) {
         else if (depth == 0 && name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') start = i + 2;
     }
     return name.substr(start);
+}
+
+namespace {
+std::atomic<const ObjectLifetimeHooks*> installedHooks{nullptr};
+}
+
+void setObjectLifetimeHooks(const ObjectLifetimeHooks* hooks) noexcept { installedHooks.store(hooks); }
+
+Object::Object() noexcept {
+    if (auto hooks = installedHooks.load(std::memory_order_acquire)) hooks->made(*this);
+}
+
+Object::Object(const Object&) noexcept : std::enable_shared_from_this<Object>() {
+    if (auto hooks = installedHooks.load(std::memory_order_acquire)) hooks->made(*this);
+}
+
+Object::~Object() {
+    if (auto hooks = installedHooks.load(std::memory_order_acquire)) hooks->destroyed(*this);
 }
 
 std::string Object::className() const { return demangledClassName(typeid(*this)); }

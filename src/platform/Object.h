@@ -10,7 +10,11 @@ namespace platform {
 // key-value reading.
 class Object : public std::enable_shared_from_this<Object> {
 public:
-    virtual ~Object() = default;
+    // Each tells the installed lifetime hooks, if any (see ObjectLifetimeHooks).
+    Object() noexcept;
+    Object(const Object& other) noexcept;
+    Object& operator=(const Object&) noexcept = default;
+    virtual ~Object();
 
     // The class name without namespace qualifiers ("ZDRIdent", "AggregateArticle"); taken from the run-time
     // type, so subclasses need not repeat it.
@@ -31,6 +35,17 @@ public:
 protected:
     [[noreturn]] void unknownKey(std::string_view key) const;
 };
+
+// What the developers' allocation tracker hears of objects: each object as its construction begins (its own
+// class is not made yet, so className() still answers "Object") and as its base part is destroyed (the classes
+// above it are gone). None is installed unless a build of the tracker installs them; then the cost of an object is
+// one atomic read more. The functions run on the thread that makes or destroys the object.
+struct ObjectLifetimeHooks {
+    void (*made)(const Object& object);
+    void (*destroyed)(const Object& object);
+};
+// Installs the hooks (none: removes them); they must stay valid while installed.
+void setObjectLifetimeHooks(const ObjectLifetimeHooks* hooks) noexcept;
 
 // Demangled type name without namespaces, for className().
 std::string demangledClassName(const std::type_info& type);

@@ -19,6 +19,7 @@
 #include <semaphore.h>
 
 #include "DemoInfoContent.h"
+#include "DemoManyIcons.h"
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
 #include "DemoSoapServices.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
     // A data sheet's download is paced (8 KB per 60 ms), so that its progress can be watched.
     int documentPauseMs = 60;
     std::string dropAnswer;
+    // A department of N articles with an icon of its own each, SIDE x SIDE pixels (DemoManyIcons.h).
+    int manyIcons = 0, manyIconsSide = 4096;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -60,8 +63,22 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--drop-answer" && i + 1 < argc) {
             dropAnswer = argv[++i];
+        } else if (arg == "--many-icons" && i + 1 < argc) {
+            // N or N:SIDE
+            const std::string value = argv[++i];
+            const size_t colon = value.find(':');
+            try {
+                manyIcons = std::stoi(value.substr(0, colon));
+                if (colon != std::string::npos) manyIconsSide = std::stoi(value.substr(colon + 1));
+            } catch (const std::exception&) {
+                manyIcons = -1;
+            }
+            if (manyIcons < 1 || manyIcons > 100000 || manyIconsSide < 1 || manyIconsSide > 16384) {
+                std::cerr << "demo-server: bad icon count or side\n";
+                return 2;
+            }
         } else {
-            std::cerr << "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]]\n";
+            std::cerr << "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]] [--many-icons N[:SIDE]]\n";
             return 2;
         }
     }
@@ -70,6 +87,7 @@ int main(int argc, char** argv) {
         try {
             catalogue = demo::DemoCatalogue::builtIn();
             for (uint32_t shop : {demo::kDemoShopId, demo::kDemoSecondShopId}) demo::addInfoContent(catalogue, shop);
+            if (manyIcons > 0) demo::addManyIcons(catalogue, demo::kDemoShopId, uint32_t(manyIcons), uint32_t(manyIconsSide));
         } catch (const std::exception& e) {
             std::cerr << "demo-server: " << e.what() << "\n";
             return 1;

@@ -85,6 +85,10 @@ public:
     const std::optional<std::string>& url() const { return url_; }
     void setAcceptedContentTypes(std::vector<std::string> types) { acceptedContentTypes_ = std::move(types); }
     const std::vector<std::string>& acceptedContentTypes() const { return acceptedContentTypes_; }
+    // The largest answer a single fetch of one object takes; 0: the fetch store's general limit. A larger
+    // answer fails the fetch and stores nothing.
+    void setMaxFetchBytes(uint64_t bytes) { maxFetchBytes_ = bytes; }
+    uint64_t maxFetchBytes() const { return maxFetchBytes_; }
     void setBulkURL(std::string url) { bulkURL_ = std::move(url); }
     const std::optional<std::string>& bulkURL() const { return bulkURL_; }
 
@@ -136,6 +140,7 @@ private:
     std::optional<std::string> url_;
     std::vector<std::string> acceptedContentTypes_;
     std::optional<std::string> bulkURL_;
+    uint64_t maxFetchBytes_ = 0;
     uint32_t refreshAge_ = 0;
     std::string defaultVariant_;
     bool variantFallback_ = false;

@@ -18,10 +18,13 @@ namespace {
 
 constexpr const char* kOctetStream = "application/octet-stream";
 
-
-
 // A connection's body so far.
 using Body = std::vector<uint8_t>;
+
+std::string sizeText(uint64_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
 
 }  // namespace
 
@@ -65,6 +68,14 @@ public:
 
     void didFailWithError(ZDRURLConnection& connection, const platform::ErrorPtr& error) override {
         auto command = connection.contextAs<ZDRCommand>();
+        if (error && error->domain() == platform::kHttpErrorDomain &&
+            error->code() == long(platform::HttpErrorCode::ResponseTooLarge) && command->type() == kZDRStorageCommandLoad) {
+            // Said once per refused object, so that a server sending oversized answers can be found in the log.
+            const auto& load = static_cast<const ZDRStorageCommandLoad&>(*command);
+            SC_LOG_WNG("Fetch of " + load.resource()->name() + " " + load.key()->identifier() + " refused: answer above " +
+                       sizeText(connection.limits().maxBodyBytes) + " (" +
+                       error->message() + ")");
+        }
         command->ackNOK(storageFailure(error ? error->message() : std::string("Connection failed.")));
         post(command);
     }
@@ -217,6 +228,12 @@ void ZDRHTTPFetchStore::setTimeout(platform::Clock::Duration timeout) {
     timeout_ = timeout;
 }
 
+uint64_t ZDRHTTPFetchStore::maxBodyBytesFor(const ZDRResource& resource, const platform::HttpLimits& limits) {
+    const uint64_t own = resource.maxFetchBytes(), general = limits.maxBodyBytes;
+    if (own == 0) return general;
+    return general == 0 ? own : std::min(own, general);
+}
+
 std::vector<std::string> ZDRHTTPFetchStore::acceptedContentTypes(const ZDRResource& resource) {
     const auto& declared = resource.acceptedContentTypes();
     if (declared.empty()) return {"*/*"};
@@ -306,7 +323,9 @@ void ZDRHTTPFetchStore::load(const std::shared_ptr<ZDRStorageCommandLoad>& comma
     request.headers.emplace_back("Accept", ZDRMIMETypeUtil::acceptStringForContentTypes(acceptedContentTypes(resource)));
     auto connection = ZDRURLConnection::make(std::move(request), connectionThread_, std::make_shared<Body>(), command,
                                              connectionDelegate_, false);
-    connection->setLimits(limits());
+    platform::HttpLimits limits = this->limits();
+    limits.maxBodyBytes = maxBodyBytesFor(resource, limits);
+    connection->setLimits(limits);
     ++connectionsInFlight_;
     ZDRNetworkActivity::startActivity();
     inFlight_[command->combinedKey()] = Running{connection, command};

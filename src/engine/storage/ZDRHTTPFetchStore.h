@@ -25,7 +25,10 @@ class ZDRStorageCommandLoadBulk;
 // It stores nothing: the main store stores what arrives and confirms each finished single fetch with a
 // load-processed command, which frees the key for a new fetch.
 //
-// Answers are bounded: a body or header list beyond the limits fails the fetch ("Response too large").
+// Answers are bounded: a body or header list beyond the limits fails the fetch ("The response body is too
+// large."), refused on its announced length or while it arrives, with a log line naming the object. A single
+// fetch takes at most its resource's own limit (ZDRResource::maxFetchBytes) where that is lower. A failed fetch
+// stores nothing, so an object stored before stays as it was.
 //
 // Accepted content types of single fetches: the resource's own list, sent as the "Accept" header and checked
 // on the answer. A resource gets "application/octet-stream" with its URL; one that fetches images or
@@ -45,6 +48,9 @@ public:
     void setLimits(const platform::HttpLimits& limits);
     platform::HttpLimits limits() const;
     void setTimeout(platform::Clock::Duration timeout);
+
+    // The body limit of a single fetch of the resource under the given general limits.
+    static uint64_t maxBodyBytesFor(const ZDRResource& resource, const platform::HttpLimits& limits);
 
     // The types a single fetch of the resource accepts (see above), and its Accept header.
     static std::vector<std::string> acceptedContentTypes(const ZDRResource& resource);

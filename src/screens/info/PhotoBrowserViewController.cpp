@@ -6,9 +6,11 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
 #include "screens/info/GalleryPictureLoad.h"
 #include "screens/info/PhotoSet.h"
+#include "toolkit/ImageScrollView.h"
 
 using namespace platform;
 
@@ -28,11 +30,10 @@ void PhotoBrowserViewController::loadView() {
     auto root = std::make_shared<UIView>(CGRectMake(0, 0, frame.size.width, frame.size.height));
     root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     root->setBackgroundColor(UIColor::blackColor());
-    imageView_ = std::make_shared<UIImageView>(root->bounds());
-    imageView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    imageView_->setContentMode(UIViewContentMode::ScaleAspectFit);
-    imageView_->setBackgroundColor(UIColor::blackColor());
-    root->addSubview(imageView_);
+    scrollView_ = std::make_shared<ImageScrollView>(root->bounds());
+    scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    scrollView_->setBackgroundColor(UIColor::blackColor());
+    root->addSubview(scrollView_);
     messageLabel_ = std::make_shared<UILabel>(CGRectMake(20, 0, frame.size.width - 40, frame.size.height));
     messageLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     messageLabel_->setBackgroundColor(UIColor::clearColor());
@@ -49,9 +50,14 @@ void PhotoBrowserViewController::loadView() {
     spinner_->setHidesWhenStopped(true);
     root->addSubview(spinner_);
     std::weak_ptr<PhotoBrowserViewController> weak = std::static_pointer_cast<PhotoBrowserViewController>(selfPtr());
+    auto doubleTap = std::make_shared<UITapGestureRecognizer>([weak](UIGestureRecognizer& recognizer) {
+        if (auto self = weak.lock()) self->toggleZoomAtPoint(recognizer.locationInView(self->view().get()));
+    });
+    doubleTap->setNumberOfTapsRequired(2);
+    scrollView_->addGestureRecognizer(doubleTap);
     for (unsigned direction : {UISwipeGestureRecognizerDirectionLeft, UISwipeGestureRecognizerDirectionRight}) {
         auto swipe = std::make_shared<UISwipeGestureRecognizer>([weak, direction](UIGestureRecognizer&) {
-            if (auto self = weak.lock()) {
+            if (auto self = weak.lock(); self && !self->isZoomed()) {
                 if (direction == UISwipeGestureRecognizerDirectionLeft) self->showNext();
                 else self->showPrevious();
             }
@@ -76,6 +82,34 @@ void PhotoBrowserViewController::showPrevious() {
 
 bool PhotoBrowserViewController::isLoading() const { return static_cast<bool>(load_); }
 
+const std::shared_ptr<UIImageView>& PhotoBrowserViewController::imageView() const {
+    static const std::shared_ptr<UIImageView> none;
+    return scrollView_ ? scrollView_->imageView() : none;
+}
+
+bool PhotoBrowserViewController::isZoomed() const {
+    return scrollView_ && scrollView_->zoomScale() > scrollView_->minimumZoomScale() * 1.01;
+}
+
+void PhotoBrowserViewController::toggleZoomAtPoint(CGPoint point) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!scrollView_ || !scrollView_->imageView()->image()) return;
+    if (isZoomed()) return scrollView_->setZoomScale(scrollView_->minimumZoomScale(), true);
+    // The tapped point of the picture comes to the middle at the largest zoom.
+    const CGPoint inPicture = view()->convertPointToView(point, scrollView_->imageView().get());
+    const CGSize bounds = scrollView_->bounds().size;
+    const double scale = scrollView_->maximumZoomScale();
+    const CGSize shown{bounds.width / scale, bounds.height / scale};
+    scrollView_->zoomToRect(CGRectMake(inPicture.x - shown.width / 2, inPicture.y - shown.height / 2, shown.width, shown.height),
+                            true);
+}
+
+void PhotoBrowserViewController::showImage(const UIImagePtr& image) {
+    scrollView_->setImage(image);
+    // The fitted size is the smallest; the largest kMaxZoom times that.
+    scrollView_->setMaximumZoomScale(scrollView_->minimumZoomScale() * kMaxZoom);
+}
+
 void PhotoBrowserViewController::showPhotoAtIndex(size_t index) {
     SC_ASSERT_MAIN_THREAD();
     auto photo = photos_ ? photos_->photoAtIndex(long(index)) : nullptr;
@@ -85,20 +119,20 @@ void PhotoBrowserViewController::showPhotoAtIndex(size_t index) {
         "photo_x_of_y", {std::to_string(index + 1), std::to_string(photos_->numberOfPhotos())}));
     if (load_) load_->cancel();
     load_.reset();
-    if (!imageView_) return;
-    imageView_->setImage(nullptr);  // the picture before is let go before the next is read
+    if (!scrollView_) return;
+    showImage(nullptr);  // the picture before is let go before the next is read
     messageLabel_->setHidden(true);
     spinner_->startAnimating();
     std::weak_ptr<PhotoBrowserViewController> weak = std::static_pointer_cast<PhotoBrowserViewController>(selfPtr());
     const std::string original = index < originals_.size() ? originals_[index] : std::string();
-    load_ = GalleryPictureLoad::start(photo->urlLarge(), original, UIImage::screenDecodeBounds(),
+    load_ = GalleryPictureLoad::start(photo->urlLarge(), original, UIImage::screenDecodeBounds(kMaxZoom),
                                       {kMaxPictureBytes, std::chrono::seconds(60)}, [weak](const UIImagePtr& image) {
                                           auto self = weak.lock();
                                           if (!self) return;
                                           self->load_.reset();
                                           self->spinner_->stopAnimating();
                                           if (image) {
-                                              self->imageView_->setImage(image);
+                                              self->showImage(image);
                                               return;
                                           }
                                           self->messageLabel_->setText(self->localized("photo_unavailable"));

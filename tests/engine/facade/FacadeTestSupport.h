@@ -216,6 +216,7 @@ public:
         std::string body;
         std::string gate;  // not empty: the answer waits until this gate (or every gate) is opened
         size_t cutAfter = 0;  // > 0: announce the whole body, send this many bytes, then close
+        bool chunked = false;  // sent in chunks, its length not announced
     };
 
     ResourceServer() {
@@ -314,6 +315,18 @@ private:
                                               sink.write(body->data() + offset, cut - offset);
                                               return true;
                                           });
+            return;
+        }
+        if (reply.chunked) {
+            auto body = std::make_shared<std::string>(reply.body);
+            response.set_chunked_content_provider(reply.contentType, [body](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                sink.write(body->data() + offset, std::min<size_t>(512, body->size() - offset));
+                return true;
+            });
             return;
         }
         response.set_content(reply.body, reply.contentType);

@@ -121,6 +121,49 @@ TEST_F(HTTPFetchTest, FailedFetchesReachTheDelegateAsErrors) {
     EXPECT_TRUE(keys->empty());
 }
 
+// A resource's own limit, below the general one, refuses a larger answer whether its length is announced or
+// not; the object stored before stays, and the log names the object.
+TEST_F(HTTPFetchTest, ResourceLimitRefusesALargerAnswerAndKeepsTheStoredObject) {
+    addImages([](ZDRResource& r) {
+        r.setRefreshAge(60);
+        r.setMaxFetchBytes(1024);
+    });
+    const std::string large = recordBytes(std::string(4096, 'x'));
+    server.set(path(1), {200, "image/png", large});
+    ResourceServer::Reply unannounced{200, "image/png", large};
+    unannounced.chunked = true;
+    server.set(path(2), unannounced);
+    engine.start();
+    for (uint32_t k : {1u, 2u}) ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(k), TextRecord("old")));
+    engine.clock->advanceSeconds(3600);
+    platform::HttpLimits general;
+    general.maxBodyBytes = 1 << 20;
+    engine.storage->store()->httpStore()->setLimits(general);
+
+    LogCapture log;
+    for (uint32_t k : {1u, 2u}) {
+        SCOPED_TRACE(k);
+        auto one = std::make_shared<Recorder>();
+        engine.storage->loadInstance(kImages, kDomain, key(k), one, nullptr);
+        ASSERT_TRUE(one->waitFor(2));
+        auto events = one->events();
+        EXPECT_EQ(events[0].text, "old");
+        EXPECT_EQ(events[1].kind, "loadFailed");
+        ASSERT_TRUE(events[1].error);
+        EXPECT_EQ(events[1].error->message(), "The response body is too large.");
+        EXPECT_EQ(textOf(engine.storage->loadInstanceSynchronously(kImages, kDomain, key(k))), "old");
+    }
+    EXPECT_TRUE(log.contains("Fetch of R7 1 refused: answer above 1024 bytes"));
+    EXPECT_TRUE(log.contains("Fetch of R7 2 refused: answer above 1024 bytes"));
+
+    ZDRResource plain(1, "A", ZDRIdent32::keyClass(), nullptr, textClass());
+    EXPECT_EQ(ZDRHTTPFetchStore::maxBodyBytesFor(plain, general), 1u << 20);
+    plain.setMaxFetchBytes(4 << 20);  // never above the general limit
+    EXPECT_EQ(ZDRHTTPFetchStore::maxBodyBytesFor(plain, general), 1u << 20);
+    general.maxBodyBytes = 0;
+    EXPECT_EQ(ZDRHTTPFetchStore::maxBodyBytesFor(plain, general), 4u << 20);
+}
+
 TEST_F(HTTPFetchTest, AcceptedContentTypes) {
     ZDRResource plain(1, "A", ZDRIdent32::keyClass(), nullptr, textClass());
     plain.setURL("http://x/%@/%u");

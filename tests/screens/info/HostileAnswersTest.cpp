@@ -15,7 +15,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRStorage.h"
 #include "model/RImage.h"
+#include "model/ResourceAccessConfigImpl.h"
+#include "model/ResourceIds.h"
 #include "platform/Directories.h"
 #include "platform/ui/PDFView.h"
 #include "platform/ui/UIImage.h"
@@ -126,6 +130,7 @@ protected:
     std::string gallery(testsupport::RawHttpServer& server);
     std::string geocoding(testsupport::RawHttpServer& server);
     std::string webView(const std::string& path);
+    std::string oversizedIcon(bool announced);
 };
 
 std::string HostileAnswersChild::run(const std::string& name) {
@@ -194,15 +199,19 @@ std::string HostileAnswersChild::run(const std::string& name) {
         });
         return geocoding(server);
     }
+    if (name == "icon-250MB" || name == "icon-250MB-unannounced") return oversizedIcon(name == "icon-250MB");
     if (name == "pdf-200000-pages" || name == "pdf-250MB") {
-        const std::string path = Directories::temporaryDirectory() + "/hostile.pdf";
+        // Of this process alone: another run of the table (another checkout's build) may share the directory.
+        const std::string path = Directories::temporaryDirectory() + "/hostile-" + std::to_string(getpid()) + ".pdf";
         if (name == "pdf-250MB") {
             std::ofstream(path, std::ios::binary) << "%PDF-1.4\n";
             std::filesystem::resize_file(path, 250u << 20);  // sparse: nothing of it is read
         } else {
             std::ofstream(path, std::ios::binary) << testsupport::manyPagePdf(200000);
         }
-        return webView(path);
+        std::string seen = webView(path);
+        std::filesystem::remove(path);
+        return seen;
     }
     return "unknown input";
 }
@@ -256,6 +265,80 @@ std::string HostileAnswersChild::geocoding(testsupport::RawHttpServer& server) {
     if (!outcome->error) return std::to_string(outcome->results) + " results";
     auto underlying = outcome->error->underlying();
     return "error \"" + outcome->error->message() + "\" (" + (underlying ? underlying->message() : "") + ")";
+}
+
+uint64_t bytesOnDisk(const std::string& directory) {
+    uint64_t total = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory, error))
+        if (entry.is_regular_file(error)) total += entry.file_size(error);
+    return total;
+}
+
+// The engine with the app's resource table fetches an icon it holds already (stored, then out of date) from a
+// server that answers with 250 MB, announced or not.
+std::string HostileAnswersChild::oversizedIcon(bool announced) {
+    testsupport::RawHttpServer server([announced](int fd, const testsupport::RawHttpServer::Request&) {
+        testsupport::RawHttpServer::send(fd, std::string("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n") +
+                                                 (announced ? "Content-Length: 262144000\r\n\r\n" : "Connection: close\r\n\r\n"));
+        sendRepeated(fd, "\x89PNG\r\n\x1a\n", 250u << 20);
+    });
+    struct Outcome : ZDRResourcesDelegate {
+        std::mutex mutex;
+        std::vector<std::string> events;
+        bool resourceLoaded(uint32_t, uint32_t, const ZDRIdentPtr&, const ZDRObjectPtr&, bool followUp,
+                            const ZDRRecipient&) override {
+            std::lock_guard lock(mutex);
+            events.push_back(followUp ? "stored copy" : "fetched copy");
+            return true;
+        }
+        bool resourceLoadFailed(uint32_t, uint32_t, const ZDRIdentPtr&, const ErrorPtr& error, const ZDRRecipient&) override {
+            std::lock_guard lock(mutex);
+            events.push_back("failed \"" + (error ? error->message() : "") + "\"");
+            return true;
+        }
+        size_t count() {
+            std::lock_guard lock(mutex);
+            return events.size();
+        }
+    };
+    const std::string caches = Directories::temporaryDirectory() + "/engine";
+    auto clock = std::make_shared<ManualClock>();
+    ZDRResourceManager::Parts parts;
+    parts.pathConfig = std::make_shared<ZDRCorePathConfig>(caches);
+    parts.clock = clock;
+    auto manager = std::make_unique<ZDRResourceManager>(0, 1, "", nullptr, std::move(parts));
+    ResourceAccessConfigImpl().configureResourceManager(
+        *manager, server.url("/resource?resourceName=%@&tenantId=%u&domainId=%u&instanceId=%@"),
+        server.url("/resource?resourceName=%@&tenantId=%u&domainId=%u"));
+    manager->resourceForId(kResourceIcon)->setRefreshAge(60);  // so that the stored icon is fetched again
+    auto storage = manager->storageFacade();
+    const auto key = ZDRIdent32WithArgs::make(7, ZDRIdentArgs{{"x", "50"}, {"y", "50"}});
+    const auto old = testsupport::jpegOf(16, 16, [](int, int, unsigned char* out) { out[0] = out[1] = out[2] = 90; });
+    if (!storage->storeInstanceSynchronously(kResourceIcon, 1, key, *record(old))) return "could not store the old icon";
+    clock->advanceSeconds(3600);
+    const uint64_t diskBefore = bytesOnDisk(caches);
+
+    testsupport::LogCapture log;
+    auto outcome = std::make_shared<Outcome>();
+    storage->loadInstance(kResourceIcon, 1, key, outcome, nullptr);
+    const bool ended = RunLoop::runUntil([&] { return outcome->count() >= 2; }, std::chrono::seconds(60));
+    const uint64_t diskAfter = bytesOnDisk(caches);
+    auto kept = std::dynamic_pointer_cast<RImage>(storage->loadInstanceSynchronously(kResourceIcon, 1, key));
+    const bool intact = kept && std::vector<uint8_t>(kept->bytes().begin(), kept->bytes().end()) == old;
+    size_t logged = 0;
+    for (const auto& line : log.lines()) logged += line.find("Fetch of ICON 7") != std::string::npos ? 1 : 0;
+    storage.reset();  // the manager's shutdown waits until nothing holds the storage
+    manager.reset();
+    server.stop();
+    if (!ended) return "still waiting";
+    std::string seen;
+    for (const auto& event : outcome->events) seen += event + ", ";
+    // The stores' own bookkeeping (access times) writes a few kilobytes; the answer itself nothing.
+    const uint64_t grown = diskAfter - std::min(diskAfter, diskBefore);
+    return seen + (intact ? "old icon intact" : "old icon lost") + ", disk " +
+           (grown < (1u << 20) ? std::string("+<1 MB") : "+" + std::to_string(grown >> 20) + " MB") + ", logged " +
+           std::to_string(logged);
 }
 
 std::string HostileAnswersChild::webView(const std::string& path) {
@@ -347,7 +430,8 @@ TEST(HostileAnswers, EachEndsWithinItsMemoryAndLeavesTheUserAnAnswer) {
     // Peak memory measured before the input (the test ground, the demo configuration) and after it; the bound is
     // on the growth. Before these bounds (a journey over the demo server): icons 1.70 GB, claiming JPEGs
     // 1.70 / 1.63 GB, the failing PNG 292 MB and 41 decodes, gallery lists 1.09 GB and > 2 GB, the place search
-    // 1.23 GB, 200,000 pages 1.06 GB, a document of 250 MB 837 MB; trickling servers never ended.
+    // 1.23 GB, 200,000 pages 1.06 GB, a document of 250 MB 837 MB, five icon answers of 250 MB 3.67 GB (each stored
+    // whole); trickling servers never ended.
     struct Case {
         const char* name;
         long boundMegabytes;
@@ -364,6 +448,8 @@ TEST(HostileAnswers, EachEndsWithinItsMemoryAndLeavesTheUserAnAnswer) {
         {"gallery-3MB", 96, "20000 pictures, "},
         {"geocoding-157MB", 48, "error \"The place search could not reach its service\" (The response body is too large.)"},
         {"geocoding-drip", 32, "error \"The place search could not reach its service\" (The request took longer than its deadline.)"},
+        {"icon-250MB", 32, "stored copy, failed \"The response body is too large.\", old icon intact, disk +<1 MB, logged 1"},
+        {"icon-250MB-unannounced", 48, "stored copy, failed \"The response body is too large.\", old icon intact, disk +<1 MB, logged 1"},
         {"pdf-200000-pages", 256, "200000 pages, "},
         {"pdf-250MB", 32, "error \"the file is larger than 64 MB, more than can be shown"},
     };

@@ -1,6 +1,8 @@
 // The media screens: the gallery's list read into a photo set (and refused when it is not a list of pictures),
 // the photo set's indexes, the video list that plays a single film by itself once, and the media menu's two
 // panels, each acting once it has stretched over the screen.
+#include "DemoCatalogue.h"
+#include "DemoServer.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/common/StretchViewCell.h"
 #include "screens/info/MediaGalleryViewController.h"
@@ -10,6 +12,7 @@
 #include "screens/info/WebViewController.h"
 #include "screens/info/PhotoSet.h"
 #include "screens/info/VideoSelectionViewController.h"
+#include "toolkit/ImageScrollView.h"
 #include "toolkit/ScreenLook.h"
 
 using namespace platform;
@@ -119,6 +122,74 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     browser->showPhotoAtIndex(1000);
     EXPECT_EQ(browser->index(), 400u) << "nothing outside the set";
     window->setRootViewController(nullptr);
+}
+
+TEST_F(MediaTest, ThePhotoBrowserShowsAPictureOfTheDemoGalleryAndZoomsWithinItsBound) {
+    useDemoConfig();
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    ASSERT_GT(server.start(0), 0);
+    makeWindow();
+    auto gallery = std::make_shared<JsonPhotoViewController>();
+    auto navigation = std::make_shared<UINavigationController>();
+    navigation->pushViewController(gallery, false);
+    window->setRootViewController(navigation);
+    gallery->setUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/_iphone/gallery/");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return gallery->photoSource() != nullptr; }, std::chrono::seconds(20)));
+    advance(1);
+    window->tap(gallery->grid()->convertPointToView({4 + 37, 4 + 37}, nullptr));
+    advance(1);
+    auto browser = std::dynamic_pointer_cast<PhotoBrowserViewController>(navigation->topViewController());
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !browser->isLoading(); }, std::chrono::seconds(20)));
+    advance(1);
+    ASSERT_TRUE(browser->imageView()->image());
+    EXPECT_TRUE(browser->messageLabel()->isHidden());
+    EXPECT_EQ(browser->title(), "1 of " + std::to_string(gallery->photoSource()->numberOfPhotos()));
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-photo-loaded.png"));
+
+    // A double tap zooms in to the bound, and the tapped point stays in the middle; another zooms back out.
+    auto scroll = browser->scrollView();
+    const double fitted = scroll->zoomScale();
+    const CGRect frame = scroll->convertRectToView(scroll->bounds(), nullptr);
+    const CGPoint middle{CGRectGetMidX(frame), CGRectGetMidY(frame)};
+    window->tap(middle);
+    window->tap(middle);
+    advance(1);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), fitted * PhotoBrowserViewController::kMaxZoom);
+    EXPECT_TRUE(browser->isZoomed());
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-photo-zoomed.png"));
+    // While zoomed, a finger moves the picture: the browser stays on it.
+    auto drag = [&](CGPoint from, CGPoint to) {
+        auto touch = window->touchDown(from);
+        for (int i = 1; i <= 4; ++i) window->touchMove(touch, {from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4});
+        window->touchUp(touch);
+        advance(1);
+    };
+    drag({260, 300}, {60, 300});
+    EXPECT_EQ(browser->index(), 0u);
+    window->tap(middle);
+    window->tap(middle);
+    advance(1);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), fitted);
+
+    // Two fingers spread far apart zoom no further than the bound.
+    auto left = window->touchDown({middle.x - 40, middle.y}), right = window->touchDown({middle.x + 40, middle.y});
+    for (int i = 1; i <= 8; ++i) {
+        window->touchMove(left, {middle.x - 40 - 20.0 * i, middle.y});
+        window->touchMove(right, {middle.x + 40 + 20.0 * i, middle.y});
+    }
+    window->touchUp(left);
+    window->touchUp(right);
+    advance(1);
+    EXPECT_GT(scroll->zoomScale(), fitted * 1.5);
+    EXPECT_LE(scroll->zoomScale(), fitted * PhotoBrowserViewController::kMaxZoom + 1e-9);
+
+    // Fitted again, a swipe turns to the next picture.
+    scroll->setZoomScale(scroll->minimumZoomScale());
+    drag({260, 300}, {60, 300});
+    EXPECT_EQ(browser->index(), 1u);
+    window->setRootViewController(nullptr);
+    server.stop();
 }
 
 TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {

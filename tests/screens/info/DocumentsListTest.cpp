@@ -160,7 +160,7 @@ TEST_F(DocumentsListTest, StatesAndTheirButtons) {
 
 TEST_F(DocumentsListTest, ALongNameBesideTheArrowTakesASmallerSizeBeforeItIsCut) {
     auto source = std::make_shared<FakeSource>();
-    RDocumentInfo info(1, std::string("Cordless Drill 18 V: data sheet"));
+    RDocumentInfo info(1, std::string("Cordless Drill 18 V: safety data sheet"));
     info.setIdentifier(1);
     auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
     cell->setContent(info, "Two batteries and charger, Ferrum Tools, Cordless Drill 18 V, 4000001.", 0, 0, source,

@@ -149,8 +149,13 @@ void SearchDatasource::initWithSearchDelegate(const std::shared_ptr<SearchDataso
 
 void SearchDatasource::initWithSearchResources(std::vector<uint32_t> resourceIds) {
     resourceIds_ = std::move(resourceIds);
-    zebra1_ = ListShopConfig::getColor(config::kScopeShop, "zebra1");
-    zebra2_ = ListShopConfig::getColor(config::kScopeShop, "zebra2");
+    // Rows keep the table's own ground unless the shop names its zebra colours (the configuration's stand-in
+    // for an absent colour would paint them green).
+    bool configured = false;
+    zebra1_ = ListShopConfig::getColor(config::kScopeShop, "zebra1", &configured);
+    if (!configured) zebra1_ = nullptr;
+    zebra2_ = ListShopConfig::getColor(config::kScopeShop, "zebra2", &configured);
+    if (!configured) zebra2_ = nullptr;
     remoteSearch_ = ListShopConfig::getBoolean(config::kScopeSearch, "hasRemoteArticleSearch");
     tableData_ = std::make_unique<TableData>(this);
     for (uint32_t id : resourceIds_) {

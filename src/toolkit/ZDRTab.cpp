@@ -17,6 +17,7 @@ constexpr double kTabTitleBottomGap = 3;
 constexpr double kTabPlateInset = 2;
 constexpr double kTabPlateRadius = 2;
 constexpr double kTabPlateAlpha = 38.0 / 255.0;
+constexpr double kTabTitleSide = 2;
 }  // namespace
 
 ZDRTab::ZDRTab(const std::string& title, platform::UIImagePtr image, platform::UIFontPtr font)
@@ -57,6 +58,20 @@ void ZDRTab::layoutSubviews() {
             setImageEdgeInsets(platform::UIEdgeInsetsMake(v, h, v, h));
         imageView()->setFrame(imageRectForContentRect(contentRectForBounds(b)));
     }
+    auto fitted = fittedTitle();
+    if (titleLabel()->text() != fitted.text) titleLabel()->setText(fitted.text);
+    if (!titleLabel()->font() || titleLabel()->font()->pointSize() != fitted.font->pointSize())
+        titleLabel()->setFont(fitted.font);
+    titleLabel()->setFrame(titleRectForContentRect(contentRectForBounds(bounds())));
+}
+
+platform::FittedTabTitle ZDRTab::fittedTitle() const {
+    return platform::fitTabTitle(title(), font_, bounds().size.width - 2 * kTabTitleSide);
+}
+
+void ZDRTab::stateDidChange() {
+    UIButton::stateDidChange();
+    setNeedsLayout();
 }
 
 CGRect ZDRTab::imageRectForContentRect(const CGRect&) const {
@@ -70,8 +85,10 @@ CGRect ZDRTab::imageRectForContentRect(const CGRect&) const {
 
 CGRect ZDRTab::titleRectForContentRect(const CGRect& contentRect) const {
     if (platform::CGRectIsEmpty(contentRect)) return contentRect;
-    double w = platform::sizeWithFont(title(), font_).width;
-    double h = ZDRAdditions::ZDRLineHeight(*font_);
+    auto fitted = fittedTitle();
+    double w = std::min(platform::sizeWithFont(fitted.text, fitted.font).width,
+                        std::max(0.0, contentRect.size.width - 2 * kTabTitleSide));
+    double h = ZDRAdditions::ZDRLineHeight(*fitted.font);
     return platform::CGRectIntegral(CGRectMake((contentRect.size.width - w) / 2,
                                                contentRect.size.height - h - kTabTitleBottomGap, w, h));
 }

@@ -1,11 +1,13 @@
 #pragma once
 #include <memory>
 #include <string>
+#include "platform/ui/TabTitleFit.h"
 #include "platform/ui/UIButton.h"
 
 // One tab of the drawn tab bar: the image centred in the whole tab, the title 3 points above the bottom edge,
 // and, while selected and showSelected is on, a light plate behind it (the bounds inset by 2 points left and
-// right, corner radius 2, white at alpha 38/255). A tab never shows a highlighted state. Main thread only.
+// right, corner radius 2, white at alpha 38/255). A title wider than the tab is fitted to it (TabTitleFit.h:
+// a smaller size, then a shorter form). A tab never shows a highlighted state. Main thread only.
 class ZDRTab : public platform::UIButton {
 public:
     // The font defaults to the bold system font of 10 points; the image is also the selected image.
@@ -23,14 +25,20 @@ public:
     void setFrame(const platform::CGRect& frame) override;
     void layoutSubviews() override;
     void drawRect(const platform::CGRect& rect) override;
-    // Centred horizontally, 3 points above the bottom of the content rectangle, whole points; an empty
-    // rectangle comes back as it is.
+    // The fitted title, centred horizontally, 3 points above the bottom of the content rectangle, whole points;
+    // an empty rectangle comes back as it is.
     platform::CGRect titleRectForContentRect(const platform::CGRect& contentRect) const override;
     // The image centred in the whole tab (what the image edge insets of layoutSubviews express).
     platform::CGRect imageRectForContentRect(const platform::CGRect& contentRect) const override;
     // The selection plate for bounds (whole points).
     static platform::CGRect plateRect(const platform::CGRect& bounds);
     std::string className() const override { return "ZDRTab"; }
+    // The title as the tab shows it: fitted to the tab's width less 2 points each side.
+    platform::FittedTabTitle fittedTitle() const;
+
+protected:
+    // A change of state puts the full title back into the label: the next layout fits it again.
+    void stateDidChange() override;
 
 private:
     platform::UIFontPtr font_;

@@ -125,11 +125,11 @@ Bytes tiledImagePropertiesBytes() {
 TEST(ContentRecordClassesTest, TheTableReadsEachContentRecordIntoItsClass) {
     RecordClasses::resetToDefaults();
     std::vector<DecodeCase> cases{
-        {"RSupplier", demoBytes("common/supplier-1.bin"),
+        {"RSupplier", demoBytes("shop-1/supplier-1.bin"),
          "supplier Ferrum Tools, Ferrum Tools (text), departments 200"},
         {"RSupplier", demoBytes("common/supplier-3.bin"), "supplier Lumina, no page, departments 202"},
-        {"RInformation", demoBytes("common/information-1.bin"), "information About us (html)"},
-        {"RInformation", demoBytes("common/information-3.bin"), "information Service (cells) Contact:3 More:3"},
+        {"RInformation", demoBytes("shop-1/information-1.bin"), "information Über uns (html)"},
+        {"RInformation", demoBytes("shop-1/information-3.bin"), "information Service (cells) Kontakt:3 Mehr:3"},
         {"RDocument", demoBytes("shared/document-1.pdf"),
          "document %PDF-1.4, " + std::to_string(demoBytes("shared/document-1.pdf").size()) + " bytes", false},
         {"RDocumentInfo", documentInfoBytes(), "document info Data sheet, 829 bytes, articles 1 34"},
@@ -243,9 +243,10 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
     ASSERT_TRUE(informations);
     names.clear();
     for (const auto& [key, object] : *informations) names.push_back(describe(object));
-    EXPECT_EQ(names, (std::vector<std::string>{"information Information (cells) Demo Shop:3 Help:2", "information About us (html)", "information Delivery and returns (text)",
-                                               "information Service (cells) Contact:3 More:3",
-                                               "information Visit us (cells) Our stores:3 The store:2"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"information Information (cells) Demo Shop:3 Hilfe:2", "information Über uns (html)",
+                                               "information Lieferung und Rückgabe (text)",
+                                               "information Service (cells) Kontakt:3 Mehr:3",
+                                               "information Besuchen Sie uns (cells) Unsere Filialen:3 Das Geschäft:2"}));
 
     auto receiver = std::make_shared<ContentReceiver>();
     a.ra->loadSupplier(2, receiver);

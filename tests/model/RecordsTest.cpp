@@ -374,7 +374,8 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
         types.insert(readAll<RPrice>(demoBytes("shop-1/price-" + std::to_string(id) + ".bin"))->priceType());
     EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4}));
     auto shop = readAll<RShop>(demoBytes("shop-2/shop.bin"));
-    EXPECT_EQ(shop->mainCurrency()->iso(), "CHF");
+    EXPECT_EQ(shop->mainCurrency()->iso(), "EUR");
+    EXPECT_EQ(shop->currency(0), "Euro");
     ASSERT_EQ(shop->warehouses().size(), 2u);
     EXPECT_EQ(shop->warehouses()[1].name(), "South");
     EXPECT_EQ(shop->rootDepartment(), 100u);
@@ -382,7 +383,7 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
     EXPECT_EQ(department->name(), "Powertools");
     EXPECT_EQ(department->nameHyphenated(), "Power- tools");
     EXPECT_EQ(department->parentId(), 100u);
-    auto screws = readAll<RArticle>(demoBytes("common/article-9.bin"));
+    auto screws = readAll<RArticle>(demoBytes("shop-1/article-9.bin"));
     EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W2")), 20);
     EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W1")), 10);
     EXPECT_EQ(screws->packagingId(), 1u);
@@ -396,12 +397,12 @@ TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
         const ZDRSearchIndexer& indexer;
         std::string text;
     } cases[] = {
-        {"common/article-1.bin", articles,
+        {"shop-1/article-1.bin", articles,
          "cordlessdrill18v|4000001|twobatteriesandcharger|ferrumtools|4006381333931|ft182b"},
-        {"common/article-7.bin", articles, "screwdriverset|4000007|eightpiecesslottedandcross|ferrumtools|"},
-        {"common/article-29.bin", articles,
+        {"shop-1/article-7.bin", articles, "screwdriverset|4000007|eightpiecesslottedandcross|ferrumtools|"},
+        {"shop-1/article-29.bin", articles,
          "wallpaintwhite10l|4000029|matthighcoverage|farbwerkmuller|4045678000029|"},
-        {"common/article-18.bin", articles, "chefsknife|4000018|20cmbladeforged|kochhaus|4023456000018|kh20f"},
+        {"shop-1/article-18.bin", articles, "chefsknife|4000018|20cmbladeforged|kochhaus|4023456000018|kh20f"},
         // The soft hyphen is no Latin letter: it folds to "#" like every other such character.
         {"common/department-110.bin", departments, "power#tools"},
         {"common/supplierdepartment-202.bin", departments, "lumina"},

@@ -363,7 +363,10 @@ TEST_F(ResourceAccessSyncTest, DuringTheFirstSyncOfAnotherShopLoadsReachTheNewSh
     EXPECT_EQ(a.ra->domainIdForResourceId(kResourceArticle), demo::kDemoSecondShopId);
     ASSERT_TRUE(log.waitForEnd());
     EXPECT_EQ(log.entries().back().name, "syncFinished");
-    EXPECT_EQ(Collector::text(a.ra->loadShop()), "Franken|2 warehouses");
+    // The second shop's own record: its delivery states speak French.
+    auto loaded = a.ra->loadShop();
+    ASSERT_TRUE(loaded && !loaded->deliveryStates().empty());
+    EXPECT_EQ(loaded->deliveryStates()[0].name(), "en stock");
     a.ra->shutDown();
 }
 

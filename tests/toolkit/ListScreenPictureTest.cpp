@@ -106,7 +106,7 @@ TEST_F(ListScreenPictureTest, TheDemoCatalogueAsAListScreen) {
     auto powertools = department(110);
     ASSERT_FALSE(powertools->articleIds().empty());
     for (uint32_t id : powertools->articleIds()) {
-        auto bytes = file("common/article-" + std::to_string(id) + ".bin");
+        auto bytes = file("shop-1/article-" + std::to_string(id) + ".bin");
         ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
         RArticle article(buffer);
         names[id] = article.number() + "  " + article.name();

@@ -2,6 +2,7 @@
 // the visibility and stock filter, the omitted-results row, only the newest query's results shown, the
 // remote hits beside the local ones, and a tap opening the hit.
 #include <gtest/gtest.h>
+#include <array>
 #include <thread>
 #include "ListTestSupport.h"
 #include "ToolkitTestSupport.h"
@@ -406,4 +407,34 @@ TEST_F(SearchDatasourceTest, ATapOpensTheHitAndTheScannerOpensItModally) {
     EXPECT_EQ(navigator->opened[1].second.count("modal"), 0u);
     EXPECT_EQ(navigator->opened[2].second.at("modal").toBool(), true);
     EXPECT_EQ(navigator->opened[2].second.at("fromScannerSearch").toBool(), true);
+}
+
+TEST_F(SearchDatasourceTest, RowsTakeTheZebraColoursOnlyWhenTheShopNamesThem) {
+    const struct {
+        const char* body;
+        std::optional<std::array<double, 2>> redOfRows;  // none: the cell keeps its own ground
+    } cases[] = {
+        {"", std::nullopt},
+        {R"(<color name="zebra1" red="255" green="255" blue="255"/><color name="zebra2" red="238" green="242" blue="247"/>)",
+         std::array<double, 2>{1.0, 238 / 255.0}},
+    };
+    for (const auto& c : cases) {
+        auto source = make(c.body);
+        auto& table = *owner->table;
+        source->searchWithQuery("paint");
+        answer(backend->queries.back(), 4, {});
+        answer(backend->queries.back(), 1, {1, 2});
+        turn();
+        for (long row = 0; row < 2; ++row) {
+            auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Subtitle, "hit");
+            auto ground = cell->backgroundColor();
+            source->willDisplayCell(table, *cell, {1, row});  // the articles section
+            if (!c.redOfRows) {
+                EXPECT_EQ(cell->backgroundColor(), ground) << "row " << row;
+            } else {
+                ASSERT_TRUE(cell->backgroundColor()) << "row " << row;
+                EXPECT_NEAR(cell->backgroundColor()->rgba()[0], (*c.redOfRows)[size_t(row)], 0.01) << "row " << row;
+            }
+        }
+    }
 }

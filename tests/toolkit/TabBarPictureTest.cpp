@@ -55,7 +55,7 @@ TEST_F(TabBarPictureTest, DrawnTabBarAndButtonsThroughTheDriver) {
     auto shop = std::make_shared<PictureScreen>("Shop", platform::UIImage::imageNamed("shop.png"));
     auto search = std::make_shared<PictureScreen>("Search", nullptr);
     auto basket = std::make_shared<PictureScreen>("Basket", pdf);
-    auto account = std::make_shared<PictureScreen>("Account", nullptr);
+    auto account = std::make_shared<PictureScreen>("Euro 1,234.00", nullptr);  // fitted to its tab
     auto info = std::make_shared<PictureScreen>("Info", nullptr);
 
     // The first tab shows the buttons: a busy and an idle activity item in its navigation bar, a push button,

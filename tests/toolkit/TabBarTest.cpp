@@ -192,6 +192,33 @@ TEST_F(TabBarTest, TabTitleSitsAboveTheBottomEdgeAndImageIsCentred) {
     EXPECT_EQ(tab->titleRectForContentRect(platform::CGRectZero), platform::CGRectZero);
 }
 
+TEST_F(TabBarTest, ALongTabTitleIsFittedToItsTab) {
+    // Bold 10 is 6 points a character: a tab of 64 has 60 points for its title.
+    const struct {
+        const char* title;
+        const char* shown;
+        double pointSize;
+    } cases[] = {
+        {"Shop", "Shop", 10},                // fits as it is
+        {"Mein Konto", "Mein Konto", 10},    // 60 points: just fits
+        {"Mein Konto!", "Mein Konto!", 9},   // a point smaller
+        {"Euro 1,234.00", "1,234.00", 8},    // too wide even at 8 points: the last word
+    };
+    for (const auto& c : cases) {
+        auto tab = std::make_shared<ZDRTab>(c.title, nullptr);
+        tab->setFrame(CGRectMake(0, 0, 64, 49));
+        tab->layoutIfNeeded();
+        EXPECT_EQ(tab->titleLabel()->text(), c.shown) << c.title;
+        EXPECT_EQ(tab->titleLabel()->font()->pointSize(), c.pointSize) << c.title;
+        EXPECT_LE(tab->titleLabel()->frame().size.width, 60) << c.title;
+        EXPECT_GE(tab->titleLabel()->frame().origin.x, 2) << c.title;
+        // Selecting the tab keeps the fitted title.
+        tab->setSelected(true);
+        tab->layoutIfNeeded();
+        EXPECT_EQ(tab->titleLabel()->text(), c.shown) << c.title;
+    }
+}
+
 // ---- The controller
 
 class TabController : public TabBarTest {

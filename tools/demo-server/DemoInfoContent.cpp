@@ -7,6 +7,7 @@
 #include <filesystem>
 #include "DemoBytes.h"
 #include "DemoCatalogue.h"
+#include "DemoShops.h"
 
 namespace demo {
 
@@ -94,8 +95,18 @@ std::string physicalStoreRecordAt(const std::string& name, const std::string& ad
     return physicalStoreRecordWithPage(name, address, place, warehouse, page);
 }
 
+const StoreWords& storeWords(const std::string& language) {
+    static const StoreWords de{"Öffnungszeiten", "Kontakt", "Adresse", "Telefon",
+                               "Montag bis Samstag von 8 bis 19 Uhr geöffnet."};
+    static const StoreWords fr{"Horaires d’ouverture", "Contact", "Adresse", "Téléphone",
+                               "Ouvert du lundi au samedi, de 8 h à 19 h."};
+    static const StoreWords en{"Opening hours", "Contact", "Address", "Telephone",
+                               "Open Monday to Saturday, 8 to 19 o'clock."};
+    return language == "de" ? de : language == "fr" ? fr : en;
+}
+
 std::string storeCellPage(const std::string& name, const std::string& address, const std::string& hours,
-                          const std::string& telephone) {
+                          const std::string& telephone, const StoreWords& words) {
     const char kCellPage = 0, kKeyValueCell = 2, kTextCell = 3, kTelephoneAction = 6, kPcData = 5;
     auto optionalText = [](std::string& out, const std::string& text) {
         out += char(1);
@@ -119,24 +130,28 @@ std::string storeCellPage(const std::string& name, const std::string& address, c
     optionalText(page, name);
     page += char(2);  // two groups
     page += char(0);
-    optionalText(page, "Opening hours");
+    optionalText(page, words.openingHours);
     page += char(1);
     page += kTextCell;
     page += std::string{char(0), char(0), char(0), char(0)};  // no id, no action, visible everywhere, no title
     putU32(page, uint32_t(hours.size()));
     page += hours;
     page += char(0);
-    optionalText(page, "Contact");
+    optionalText(page, words.contact);
     page += char(2);
-    keyValue(page, "Address", address, "");
+    keyValue(page, words.address, address, "");
     std::string call(1, kTelephoneAction);
     putText1(call, telephone);
-    keyValue(page, "Telephone", telephone, call);
+    keyValue(page, words.telephone, telephone, call);
     return page;
 }
 
 void addInfoContent(DemoCatalogue& c, uint32_t shop) {
     const uint64_t stamp = 10;
+    std::string language;
+    for (const DemoShop& offered : builtInShops())
+        if (offered.domainId == int32_t(shop)) language = offered.languageCode;
+    const StoreWords& words = storeWords(language);
     uint32_t id = kFirstClusterStoreId;
     for (const Town& town : kTowns)
         for (int i = 0; i < town.stores; ++i, ++id) {
@@ -152,7 +167,7 @@ void addInfoContent(DemoCatalogue& c, uint32_t shop) {
                         {{"", physicalStoreRecordWithPage(
                                   name, address, {lat, lon, lat - 0.002, lon - 0.002, lat + 0.002, lon + 0.002},
                                   id % 2 ? "W1" : "W2",
-                                  storeCellPage(name, address, "Open Monday to Saturday, 8 to 19 o'clock.", telephone))}},
+                                  storeCellPage(name, address, words.hours, telephone, words))}},
                         stamp);
         }
     // Suppliers for every kind of section: letters, digits, signs and an accented first letter.

@@ -20,15 +20,26 @@ std::string physicalStoreRecordAt(const std::string& name, const std::string& ad
                                   const std::string& warehouse, const std::string& pageText);
 std::string physicalStoreRecordWithPage(const std::string& name, const std::string& address, const StorePlace& place,
                                         const std::string& warehouse, const std::string& pageBytes);
+// The words of a store's page in a shop's language ("de", "fr", else English): its group and row titles and
+// the opening hours of the demo's stores.
+struct StoreWords {
+    const char* openingHours;
+    const char* contact;
+    const char* address;
+    const char* telephone;
+    const char* hours;
+};
+const StoreWords& storeWords(const std::string& language);
 // A store's cell page: a group "Opening hours" with one text cell, and a group "Contact" with the address and a
-// telephone number that calls.
+// telephone number that calls, titled in the words given.
 std::string storeCellPage(const std::string& name, const std::string& address, const std::string& hours,
-                          const std::string& telephone);
+                          const std::string& telephone, const StoreWords& words);
 
 // What the information screens read of a shop, added by the demo server's executable to its built-in catalogue
 // (the tests that count the catalogue's records keep theirs): some 300 stores around six Swiss towns (ids from
 // kFirstClusterStoreId; the store locator's heat map needs more than a hundred in view) and suppliers whose
-// names fill the sections of the suppliers list (ids from kFirstExtraSupplierId).
+// names fill the sections of the suppliers list (ids from kFirstExtraSupplierId). The stores' pages speak the
+// shop's language.
 inline constexpr uint32_t kFirstClusterStoreId = 1001;
 inline constexpr uint32_t kFirstExtraSupplierId = 101;
 void addInfoContent(DemoCatalogue& catalogue, uint32_t shop);

@@ -81,19 +81,38 @@ std::string cents(int64_t amount) {
 // The demo catalogue's price of an article: "<3 × id>.99 EUR", in cents.
 int64_t unitPrice(uint32_t articleId) { return int64_t(articleId) * 300 + 99; }
 
+// A delivery method with its name in English, German and French: each shop names it in its own language.
 struct DeliveryMethod {
     std::string id;
     const char* name;
+    const char* nameDe;
+    const char* nameFr;
     int64_t cost;
     bool needsAddress;
+    std::string nameIn(const std::string& language) const {
+        return language == "de" ? nameDe : language == "fr" ? nameFr : name;
+    }
 };
 const std::vector<DeliveryMethod>& deliveryMethods() {
     static const std::vector<DeliveryMethod> methods = {
-        {std::string(1, '\x01'), "Standard (2-3 days)", 590, true},
-        {std::string(1, '\x02'), "Express (next day)", 1490, true},
-        {std::string(1, '\x03'), "Pick-up at the store", 0, false},
+        {std::string(1, '\x01'), "Standard (2-3 days)", "Standard (2-3 Tage)", "Standard (2 à 3 jours)", 590, true},
+        {std::string(1, '\x02'), "Express (next day)", "Express (am nächsten Tag)", "Express (le lendemain)", 1490, true},
+        {std::string(1, '\x03'), "Pick-up at the store", "Abholung im Geschäft", "Retrait en magasin", 0, false},
     };
     return methods;
+}
+
+// The shop's message for a placed order, in its language.
+std::string acceptanceMessage(const std::string& language, const std::string& number, const std::string& total,
+                              const std::optional<std::string>& deliveredTo) {
+    if (language == "de")
+        return "Vielen Dank! Ihre Bestellung " + number + " über EUR " + total + " ist aufgegeben." +
+               (deliveredTo ? " Lieferung an " + *deliveredTo + "." : "");
+    if (language == "fr")
+        return "Merci ! Votre commande " + number + " de EUR " + total + " est passée." +
+               (deliveredTo ? " Livraison à " + *deliveredTo + "." : "");
+    return "Thank you! Your order " + number + " over EUR " + total + " has been placed." +
+           (deliveredTo ? " Delivery to " + *deliveredTo + "." : "");
 }
 
 std::string envelope(const std::string& declarations, const std::string& body) {
@@ -608,6 +627,17 @@ DemoSoapServices::Answer DemoSoapServices::handle(const std::string& service, co
     return answer;
 }
 
+std::string DemoSoapServices::shopLanguage(const _xmlNode* operation) const {
+    const _xmlNode* context = platform::xml::child(operation, "requestContext");
+    if (!context) return "";
+    bool found = false;
+    const std::string domain = platform::xml::attribute(context, "domainId", &found);
+    std::lock_guard lock(mutex_);
+    for (const auto& shop : shops_)
+        if (found && std::to_string(shop.domainId) == domain) return shop.languageCode;
+    return "";
+}
+
 std::optional<std::string> DemoSoapServices::sessionUser(const _xmlNode* operation) {
     auto id = childBytes(operation, "sessionId");
     if (!id) return std::nullopt;
@@ -658,6 +688,7 @@ DemoSoapServices::Answer DemoSoapServices::logout(const _xmlNode* operation) {
 DemoSoapServices::Answer DemoSoapServices::getDeliveryInformation(const _xmlNode* operation) {
     auto user = sessionUser(operation);
     if (!user) return authenticationFault("Your session has expired. Please log in again.");
+    const std::string language = shopLanguage(operation);
     std::string body = "<CheckoutService:getDeliveryInformationResponse><CheckoutService:result>";
     for (const auto& a : addressBook(*user))
         body += "<CheckoutService:deliveryAddress id=\"" + b64(a.id) + "\"><types:person name=\"" +
@@ -665,7 +696,7 @@ DemoSoapServices::Answer DemoSoapServices::getDeliveryInformation(const _xmlNode
                 "\" streetNumber=\"" + escape(a.streetNumber) + "\" zip=\"" + escape(a.zip) + "\" town=\"" +
                 escape(a.town) + "\" countryCode=\"" + escape(a.countryCode) + "\"/></CheckoutService:deliveryAddress>";
     for (const auto& m : deliveryMethods())
-        body += "<CheckoutService:deliveryMethod id=\"" + b64(m.id) + "\" method=\"" + m.name +
+        body += "<CheckoutService:deliveryMethod id=\"" + b64(m.id) + "\" method=\"" + escape(m.nameIn(language)) +
                 "\" needsDeliveryAddress=\"" + (m.needsAddress ? "true" : "false") + "\"/>";
     body += "</CheckoutService:result></CheckoutService:getDeliveryInformationResponse>";
     Answer a;
@@ -757,6 +788,7 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     auto lines = orderLines(operation, &why);
     std::optional<DemoAddress> address;
     if (!requestedDeliveryAddress(operation, *user, &address, &why)) return clientFault(why);
+    const std::string language = shopLanguage(operation);
     std::lock_guard lock(mutex_);
     auto it = checkoutId ? checkouts_.find(*checkoutId) : checkouts_.end();
     if (it == checkouts_.end() || it->second.user != *user)
@@ -789,9 +821,9 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     for (const auto& line : checkout.lines) positions += positionXml("types:position", line);
     a.body = envelope(checkoutDeclarations(),
                       "<CheckoutService:placeOrderResponse><CheckoutService:result acceptanceMessage=\"" +
-                          escape("Thank you! Your order " + order.number + " over EUR " + cents(order.total) +
-                                 " has been placed." +
-                                 (order.deliveryAddress ? " Delivery to " + order.deliveryAddress->text() + "." : "")) +
+                          escape(acceptanceMessage(language, order.number, cents(order.total),
+                                                   order.deliveryAddress ? std::optional(order.deliveryAddress->text())
+                                                                         : std::nullopt)) +
                           "\"><CheckoutService:order id=\"" + b64(order.number) + "\" name=\"" + order.number +
                           "\" date=\"" + day() + "\" state=\"PENDING\">" + positions +
                           "</CheckoutService:order></CheckoutService:result></CheckoutService:placeOrderResponse>");

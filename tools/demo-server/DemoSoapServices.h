@@ -174,6 +174,9 @@ private:
     Answer placeOrder(const _xmlNode* operationNode);
     // The user of the request's session; none when it is unknown or expired.
     std::optional<std::string> sessionUser(const _xmlNode* operationNode);
+    // The language of the shop the request's context names ("de", "fr"); empty for a shop the server does not
+    // offer, whose texts stay English.
+    std::string shopLanguage(const _xmlNode* operationNode) const;
     SoapReplyMode takeMisbehaviour(const std::string& operation, int* status);
     void stall(std::chrono::milliseconds limit);
 

@@ -68,12 +68,18 @@ void UILabel::setShadowOffset(CGSize offset) {
 }
 
 UIFontPtr UILabel::fontForDrawing() const {
-    if (!adjustsFontSize_ || numberOfLines_ != 1 || text_.empty()) return font_;
-    double width = bounds().size.width;
+    if (!adjustsFontSize_ || text_.empty()) return font_;
+    const CGSize room = bounds().size;
+    // One line must fit the width; wrapped text must fit the height in at most numberOfLines lines.
+    auto fits = [&](const UIFontPtr& font) {
+        if (numberOfLines_ == 1) return sizeWithFont(text_, font).width <= room.width;
+        TextLayout all = TextLayout::make(text_, *font, CGSizeMake(room.width, 0), NSLineBreakMode::WordWrap, 0);
+        if (numberOfLines_ > 0 && all.lines.size() > size_t(numberOfLines_)) return false;
+        return all.size.height <= room.height;
+    };
     UIFontPtr font = font_;
     double minimum = std::max(1.0, minimumFontSize_);
-    while (sizeWithFont(text_, font).width > width && font->pointSize() - 1 >= minimum)
-        font = font->fontWithSize(font->pointSize() - 1);
+    while (!fits(font) && font->pointSize() - 1 >= minimum) font = font->fontWithSize(font->pointSize() - 1);
     return font;
 }
 

@@ -6,9 +6,10 @@
 namespace platform {
 
 // A view that draws text: one line by default, cut at the tail; any number of lines with numberOfLines 0. The
-// text is centred vertically in the bounds and aligned horizontally. With adjustsFontSizeToFitWidth a
-// single-line label shrinks its font, a point at a time, until the text fits the width or the minimum size is
-// reached. No user interaction and a clear background by default.
+// text is centred vertically in the bounds and aligned horizontally. With adjustsFontSizeToFitWidth the label
+// shrinks its font, a point at a time, until the text fits or the minimum size is reached: a single-line label
+// until the text fits the width, a wrapped one until its words wrapped at the width fit the height (and, with a
+// numberOfLines above 1, that many lines). No user interaction and a clear background by default.
 class UILabel : public UIView {
 public:
     explicit UILabel(const CGRect& frame = CGRectZero);

@@ -126,6 +126,9 @@ private:
 DocumentCell::DocumentCell(UITableViewCellStyle style, const std::string& reuseIdentifier)
     : UITableViewCell(style, reuseIdentifier), receiver_(std::make_shared<ProgressReceiver>()) {
     nameLabel_ = documentLabel(1, NSLineBreakMode::TruncateMiddle);
+    // A long name ("Cordless Drill 18 V: data sheet" beside the arrow) takes a smaller size before it is cut.
+    nameLabel_->setAdjustsFontSizeToFitWidth(true);
+    nameLabel_->setMinimumFontSize(12);
     articleLabel_ = documentLabel(0, NSLineBreakMode::WordWrap);
     progressLabel_ = documentLabel(1, NSLineBreakMode::TruncateTail);
     progressLabel_->setText(" ");

@@ -35,6 +35,9 @@ VideoSelectionTableViewCell::VideoSelectionTableViewCell(const std::string& reus
     title_->setFont(UIFont::boldSystemFontOfSize(18));
     title_->setTextColor(UIColor::colorWithRed(1, 85.0 / 255, 0));
     title_->setNumberOfLines(0);
+    // A long name takes a smaller size where its lines would not fit the row beside the play mark.
+    title_->setAdjustsFontSizeToFitWidth(true);
+    title_->setMinimumFontSize(12);
     contentView()->addSubview(title_);
     setAccessoryView(std::make_shared<UIImageView>(ZDRAdditions::imageForPDF("icon_play.pdf", CGSizeMake(30, 20))));
     auto selected = std::make_shared<UIView>(bounds());
@@ -49,23 +52,6 @@ void VideoSelectionTableViewCell::setDict(const Value::Dictionary& dict) {
     dict_ = dict;
     thumb_->setImage(UIImage::imageNamed(textOf(dict_, "screen")));
     title_->setText(textOf(dict_, "name"));
-    fitTitle();
-}
-
-void VideoSelectionTableViewCell::layoutSubviews() {
-    UITableViewCell::layoutSubviews();
-    fitTitle();
-}
-
-void VideoSelectionTableViewCell::fitTitle() {
-    const CGRect frame = title_->frame();
-    double size = 18;
-    for (; size > 12; size -= 1) {
-        CGSize needed = sizeWithFont(title_->text(), UIFont::boldSystemFontOfSize(size), CGSizeMake(frame.size.width, 10000),
-                                     NSLineBreakMode::WordWrap);
-        if (needed.height <= frame.size.height) break;
-    }
-    if (title_->font()->pointSize() != size) title_->setFont(UIFont::boldSystemFontOfSize(size));
 }
 
 VideoSelectionViewController::VideoSelectionViewController() { setTitle(localized("video")); }

@@ -21,13 +21,11 @@ public:
     explicit VideoSelectionTableViewCell(const std::string& reuseIdentifier);
     const platform::Value::Dictionary& dict() const { return dict_; }
     void setDict(const platform::Value::Dictionary& dict);
+    // The title keeps 18 points where its lines fit the row, and the label takes a smaller size (down to 12)
+    // where a long name would otherwise be cut beside the play mark.
     const std::shared_ptr<platform::UILabel>& titleLabel() const { return title_; }
-    // The title keeps 18 points where its lines fit the row, and takes a smaller size (down to 12) where a long
-    // name would otherwise be cut beside the play mark.
-    void layoutSubviews() override;
 
 private:
-    void fitTitle();
     platform::Value::Dictionary dict_;
     std::shared_ptr<platform::UIImageView> thumb_;
     std::shared_ptr<platform::UILabel> title_;

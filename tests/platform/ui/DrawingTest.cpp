@@ -173,6 +173,21 @@ TEST_F(DrawingTest, LabelSizesAndShrinksWithTheFixedMetric) {
     label->setMinimumFontSize(8);
     EXPECT_EQ(label->fontForDrawing()->pointSize(), 8);
 
+    // Wrapped text shrinks until its lines fit the height, and with a line count until that many lines hold it.
+    label->setNumberOfLines(0);
+    label->setFrame(CGRectMake(0, 0, 40, 26));
+    label->setMinimumFontSize(4);
+    EXPECT_EQ(label->fontForDrawing()->pointSize(), 8);  // "one two" / "three four", 20 high
+    label->setMinimumFontSize(9);
+    EXPECT_EQ(label->fontForDrawing()->pointSize(), 9);  // no smaller than the minimum, even if cut
+    label->setMinimumFontSize(4);
+    label->setFrame(CGRectMake(0, 0, 40, 100));
+    EXPECT_EQ(label->fontForDrawing()->pointSize(), 10);  // three lines have room
+    label->setNumberOfLines(2);
+    EXPECT_EQ(label->fontForDrawing()->pointSize(), 8);
+    label->setNumberOfLines(1);
+    label->setFrame(CGRectMake(0, 0, 60, 20));
+
     // The drawing: shadow, highlighted colour, text centred vertically in the bounds.
     label->setAdjustsFontSizeToFitWidth(false);
     label->setText("abc");

@@ -88,7 +88,7 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     EXPECT_EQ(texts["Ferrum Tools"].y, 44);
     EXPECT_EQ(texts["Ferrum Tools"].w, 93.5);
     EXPECT_EQ(texts["Ferrum Tools"].rgba, kGrey);
-    EXPECT_EQ(texts["piece"].x, 188);
+    EXPECT_EQ(texts["Stück"].x, 188);
     // The description stops before the unit.
     EXPECT_EQ(texts["850 W with safety switch"].w, 121);
     // A rebate: the old amount small, without currency, struck through; the new one red with its currency.

@@ -158,6 +158,20 @@ TEST_F(DocumentsListTest, StatesAndTheirButtons) {
     }
 }
 
+TEST_F(DocumentsListTest, ALongNameBesideTheArrowTakesASmallerSizeBeforeItIsCut) {
+    auto source = std::make_shared<FakeSource>();
+    RDocumentInfo info(1, std::string("Cordless Drill 18 V: safety data sheet"));
+    info.setIdentifier(1);
+    auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
+    cell->setContent(info, "Two batteries and charger, Ferrum Tools, Cordless Drill 18 V, 4000001.", 0, 0, source,
+                     DocumentCell::Look::current());
+    cell->setFrame(CGRectMake(0, 0, 320, 94));
+    cell->layoutIfNeeded();
+    auto name = cell->nameLabel();
+    EXPECT_LE(sizeWithFont(name->text(), name->fontForDrawing()).width, name->bounds().size.width);
+    EXPECT_LT(name->fontForDrawing()->pointSize(), name->font()->pointSize());
+}
+
 TEST_F(DocumentsListTest, RowHeightsGrowWithTheProgressAndTheArticleText) {
     auto look = DocumentCell::Look::current();
     double stored = DocumentCell::cellHeight(*look, std::string("Data sheet"), "", 0);

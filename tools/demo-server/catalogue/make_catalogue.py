@@ -863,6 +863,37 @@ def subtree(department_id, children):
     return ids
 
 
+# ---- the shops' languages
+LANGUAGES = os.path.join(HERE, "languages.json")
+# The parts of the catalogue that speak the shop's language (names of articles, departments and suppliers do not).
+TRANSLATED = ("deliveryStates", "packagings", "informations", "suppliers")
+
+
+def in_language(catalogue, language):
+    """A copy of the catalogue with its units, delivery states, packagings and pages in the language (the table
+    of languages.json replaces whole texts); the catalogue itself when the shop names no language."""
+    if not language:
+        return catalogue
+    with open(LANGUAGES, encoding="utf-8") as f:
+        table = json.load(f)[language]
+
+    def walk(node):
+        if isinstance(node, str):
+            return table.get(node, node)
+        if isinstance(node, list):
+            return [walk(n) for n in node]
+        if isinstance(node, dict):
+            return {k: v if k in ("id", "type") else walk(v) for k, v in node.items()}
+        return node
+
+    out = dict(catalogue)
+    for key in TRANSLATED:
+        out[key] = walk(catalogue[key])
+    out["articleDefaults"] = dict(catalogue["articleDefaults"], unit=walk(catalogue["articleDefaults"]["unit"]))
+    out["articles"] = [dict(a, unit=walk(a["unit"])) if "unit" in a else a for a in catalogue["articles"]]
+    return out
+
+
 def generate(catalogue, out):
     w = Writer(out)
     defaults = catalogue["articleDefaults"]
@@ -902,15 +933,28 @@ def generate(catalogue, out):
     for doc_id, d in documents.items():
         w.line("record %d %d %s" % (doc_id, STAMP_SHARED, w.file("shared/document-%d.pdf" % doc_id, d["pdf"])))
 
-    # Records that are the same in every shop.
-    common = {"ARTICLE": [], "ARTICLEDETAIL": [], "STOCK": [], "DEPARTMENT": [], "SUPPLIERDEPARTMENT": [],
-              "PACKAGING": [], "SUPPLIER": [], "INFORMATION": [], "CONFIGURATIONPROFILE": [],
-              "CONFIGURATIONARTICLEGROUP": []}
-    for a in articles:
-        common["ARTICLE"].append((a["id"], w.file("common/article-%d.bin" % a["id"], article_record(a, defaults))))
-        common["ARTICLEDETAIL"].append(
-            (a["id"], w.file("common/articledetail-%d.bin" % a["id"], article_detail_record(a, documents))))
-        common["STOCK"].append((a["id"], w.file("common/stock-%d.bin" % a["id"], stock_record(a["stock"], warehouses))))
+    # The records of each shop, in its language: a record whose bytes are the same in every shop is written once
+    # under common/, one that differs (a unit, a delivery state, a page) once per shop under shop-<id>/.
+    shops = catalogue["shops"]
+    local = {s["id"]: in_language(catalogue, s.get("language")) for s in shops}
+    records = {s["id"]: {} for s in shops}
+
+    def put(resource, key, name, make):
+        made = {sid: make(c) for sid, c in local.items()}
+        if len(set(made.values())) == 1:
+            f = w.file("common/" + name, next(iter(made.values())))
+            files = {sid: f for sid in made}
+        else:
+            files = {sid: w.file("shop-%d/%s" % (sid, name), payload) for sid, payload in made.items()}
+        for sid, f in files.items():
+            records[sid].setdefault(resource, []).append((key, f))
+
+    for i, a in enumerate(articles):
+        put("ARTICLE", a["id"], "article-%d.bin" % a["id"],
+            lambda c, i=i: article_record(c["articles"][i], c["articleDefaults"]))
+        put("ARTICLEDETAIL", a["id"], "articledetail-%d.bin" % a["id"],
+            lambda c, i=i: article_detail_record(c["articles"][i], documents))
+        put("STOCK", a["id"], "stock-%d.bin" % a["id"], lambda c, i=i: stock_record(c["articles"][i]["stock"], warehouses))
 
     def available(a, warehouse):
         figure = stock_figure(a["stock"][warehouse][0])
@@ -924,33 +968,33 @@ def generate(catalogue, out):
         for wh in warehouses:
             counts[wh["id"]] = sum(1 for a in inside if available(a, wh["id"]))
         record = department_record(d, own, children.get(d["id"], []), counts)
-        common["DEPARTMENT"].append((d["id"], w.file("common/department-%d.bin" % d["id"], record)))
+        put("DEPARTMENT", d["id"], "department-%d.bin" % d["id"], lambda c, record=record: record)
     for d in catalogue["supplierDepartments"]:
         own = [a["id"] for a in articles if a.get("supplier") == d["supplier"]]
         record = department_record(d, own, [], len(own))
-        common["SUPPLIERDEPARTMENT"].append((d["id"], w.file("common/supplierdepartment-%d.bin" % d["id"], record)))
-    for p in catalogue["packagings"]:
-        common["PACKAGING"].append((p["id"], w.file("common/packaging-%d.bin" % p["id"], packaging_record(p))))
+        put("SUPPLIERDEPARTMENT", d["id"], "supplierdepartment-%d.bin" % d["id"], lambda c, record=record: record)
+    for i, p in enumerate(catalogue["packagings"]):
+        put("PACKAGING", p["id"], "packaging-%d.bin" % p["id"], lambda c, i=i: packaging_record(c["packagings"][i]))
 
-    # Content records, the same in every shop.
-    for s in catalogue["suppliers"]:
-        common["SUPPLIER"].append((s["id"], w.file("common/supplier-%d.bin" % s["id"], supplier_record(s, documents))))
-    for info in catalogue["informations"]:
-        record = information_record(info, documents)
-        common["INFORMATION"].append((info["id"], w.file("common/information-%d.bin" % info["id"], record)))
+    # Content records.
+    for i, s in enumerate(catalogue["suppliers"]):
+        put("SUPPLIER", s["id"], "supplier-%d.bin" % s["id"], lambda c, i=i: supplier_record(c["suppliers"][i], documents))
+    for i, info in enumerate(catalogue["informations"]):
+        put("INFORMATION", info["id"], "information-%d.bin" % info["id"],
+            lambda c, i=i: information_record(c["informations"][i], documents))
     for p in catalogue["configurationProfiles"]:
         record = configuration_profile_record(p)
-        common["CONFIGURATIONPROFILE"].append((p["id"], w.file("common/configurationprofile-%d.bin" % p["id"], record)))
+        put("CONFIGURATIONPROFILE", p["id"], "configurationprofile-%d.bin" % p["id"], lambda c, record=record: record)
     for g in catalogue["configurationArticleGroups"]:
         record = configuration_article_group_record(g)
-        common["CONFIGURATIONARTICLEGROUP"].append(
-            (g["id"], w.file("common/configurationarticlegroup-%d.bin" % g["id"], record)))
+        put("CONFIGURATIONARTICLEGROUP", g["id"], "configurationarticlegroup-%d.bin" % g["id"],
+            lambda c, record=record: record)
 
-    for shop in catalogue["shops"]:
+    for shop in shops:
         sid = shop["id"]
         w.line("domain %d" % sid)
         w.line("resource SHOP ident32")
-        f = w.file("shop-%d/shop.bin" % sid, shop_record(shop, catalogue, roots))
+        f = w.file("shop-%d/shop.bin" % sid, shop_record(shop, local[sid], roots))
         w.line("record %d %d %s" % (sid, STAMP_SHOP, f))
         w.line("resource PRICE ident32")
         vat, factor = shop.get("vat", defaults["vat"]), shop.get("priceFactor", 1.0)
@@ -960,7 +1004,7 @@ def generate(catalogue, out):
         for resource in ("ARTICLE", "STOCK", "SUPPLIERDEPARTMENT", "DEPARTMENT", "PACKAGING", "ARTICLEDETAIL",
                          "INFORMATION", "SUPPLIER", "CONFIGURATIONPROFILE", "CONFIGURATIONARTICLEGROUP"):
             w.line("resource %s ident32%s" % (resource, " clear" if resource == "ARTICLEDETAIL" else ""))
-            for key, f in common[resource]:
+            for key, f in records[sid].get(resource, []):
                 w.line("record %d %d %s" % (key, STAMP_SHOP, f))
     # The tiled pictures (Zoomify folders), served by the demo server under /local/zoom/.
     for image in catalogue.get("zoomImages", []):

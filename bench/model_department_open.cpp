@@ -12,7 +12,8 @@
 // generated catalogue (demo-server --articles N serves the same records) the way the screen does: children
 // listener, first list, the rows in view read. It prints the time to the first row ("first_row_ms"), to the
 // last article in the list ("all_ms"), the process's peak resident memory during the opening ("peak_MB", the
-// kernel's high-water mark reset before it) and its ratio to the same peak of the 5,000-article department
+// kernel's high-water mark reset before it; "rise_MB" above what the process held before, the catalogue's
+// records among it) and its ratio to the same peak of the 5,000-article department
 // ("x_peak_5000"), and the time to the first row against its own anchor: the same records handed over the
 // main loop, each batch's complete articles appended to a vector ("x_anchor_first_row" against the anchor's
 // whole hand-over).
@@ -309,9 +310,10 @@ void BM_OpenLargeDepartment(benchmark::State& state) {
     const Catalogue& catalogue = largeCatalogue();
     auto record = std::make_shared<const RDepartment>("Bench", catalogue.ids);
     constexpr size_t kRowsInView = 12;
-    std::vector<double> firstRow, all, peaks;
+    std::vector<double> firstRow, all, peaks, rises;
     for (auto _ : state) {
         resetPeakMemory();
+        const double before = statusMegabytes("VmRSS:");
         auto start = std::chrono::steady_clock::now();
         auto bench = std::make_shared<BenchLoads>(catalogue, kBatch);
         AggregateLoads::setShared(bench);
@@ -335,8 +337,10 @@ void BM_OpenLargeDepartment(benchmark::State& state) {
         all.push_back(msSince(start));
         firstRow.push_back(first);
         peaks.push_back(statusMegabytes("VmHWM:"));
+        rises.push_back(peaks.back() - before);
         AggregateLoads::setShared(nullptr);
     }
+    state.counters["rise_MB"] = medianOf(rises);
     const double f = medianOf(firstRow), peak = medianOf(peaks);
     state.counters["articles"] = double(catalogue.ids.size());
     state.counters["first_row_ms"] = f;

@@ -168,6 +168,21 @@ const size_t kBatch = envSize("DEPTBENCH_BATCH", 250);
 // A fixed count, so that a slow first opening (memory and caches still cold) never makes a run of one.
 constexpr int kIterations = 15;
 
+// One opening of a department: its loads installed, a children listener, the first ask for the children.
+struct Opening {
+    std::shared_ptr<BenchLoads> bench;
+    std::shared_ptr<AggregateDepartment> department;
+    std::shared_ptr<Counter> counter = std::make_shared<Counter>();
+    platform::Subscription listening;
+    Opening(const Catalogue& catalogue, const RecordPtr<RDepartment>& record)
+        : bench(std::make_shared<BenchLoads>(catalogue, kBatch)) {
+        AggregateLoads::setShared(bench);
+        department = AggregateDepartment::makeWithDepartmentId(1, record);
+        listening = department->addChildrenListener(counter);
+        department->childrenList();
+    }
+};
+
 double medianOf(std::vector<double> ms) {
     if (ms.empty()) return 0;
     std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
@@ -227,12 +242,8 @@ void BM_OpenDepartment(benchmark::State& state) {
     for (auto _ : state) {
         resetPeakMemory();
         auto start = std::chrono::steady_clock::now();
-        auto bench = std::make_shared<BenchLoads>(catalogue, kBatch);
-        AggregateLoads::setShared(bench);
-        auto department = AggregateDepartment::makeWithDepartmentId(1, record);
-        auto counter = std::make_shared<Counter>();
-        auto childrenListening = department->addChildrenListener(counter);
-        department->childrenList();
+        Opening opening(catalogue, record);
+        auto& [bench, department, counter, listening] = opening;
         platform::RunLoop::runUntil(
             [&] {
                 const auto& children = department->childrenList();
@@ -315,12 +326,8 @@ void BM_OpenLargeDepartment(benchmark::State& state) {
         resetPeakMemory();
         const double before = statusMegabytes("VmRSS:");
         auto start = std::chrono::steady_clock::now();
-        auto bench = std::make_shared<BenchLoads>(catalogue, kBatch);
-        AggregateLoads::setShared(bench);
-        auto department = AggregateDepartment::makeWithDepartmentId(1, record);
-        auto counter = std::make_shared<Counter>();
-        auto childrenListening = department->addChildrenListener(counter);
-        department->childrenList();
+        Opening opening(catalogue, record);
+        auto& [bench, department, counter, listening] = opening;
         double first = -1;
         platform::RunLoop::runUntil(
             [&] {

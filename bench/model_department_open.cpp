@@ -7,24 +7,43 @@
 // gathered into a vector in the department's order once all three kinds are there for an article, without
 // aggregates. Each runs 15 times; the department prints the median of its iterations and its ratio to the
 // anchor's median ("median_ms", "x_anchor").
+//
+// The large case (DEPTBENCH_LARGE articles, default 95,000, three times each) opens a department of the
+// generated catalogue (demo-server --articles N serves the same records) the way the screen does: children
+// listener, first list, the rows in view read. It prints the time to the first row ("first_row_ms"), to the
+// last article in the list ("all_ms"), the process's peak resident memory during the opening ("peak_MB", the
+// kernel's high-water mark reset before it; "rise_MB" above what the process held before, the catalogue's
+// records among it) and its ratio to the same peak of the 5,000-article department
+// ("x_peak_5000"), and the time to the first row against its own anchor: the same records handed over the
+// main loop, each batch's complete articles appended to a vector ("x_anchor_first_row" against the anchor's
+// whole hand-over).
 #include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <span>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "DemoSizedCatalogue.h"
+#include "foundation/ZDRInMemoryBuffer.h"
+#include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/AggregateUtil.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "model/RPrice.h"
 #include "model/RStock.h"
+#include "model/RStockFull.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
 
@@ -40,6 +59,7 @@ struct Catalogue {
     RecordsById<RArticle> articles;
     RecordsById<RStock> stocks;
     RecordsById<RPrice> prices;
+    Catalogue() = default;
     explicit Catalogue(size_t n) {
         for (uint32_t id = 1; id <= n; ++id) {
             ids.push_back(id);
@@ -60,6 +80,33 @@ struct Catalogue {
         return out;
     }
 };
+
+// The generated catalogue's records of `n` articles, decoded as the client decodes them.
+Catalogue generatedCatalogue(size_t n) {
+    Catalogue c;
+    auto decode = [](const std::string& bytes, auto make) {
+        ZDRInMemoryBuffer buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        return make(buffer);
+    };
+    for (const auto& a : demo::generatedArticles(uint32_t(n))) {
+        c.ids.push_back(a.id);
+        c.articles[a.id] = decode(a.article, [](ZDRReader& r) { return std::make_shared<const RArticle>(r); });
+        c.stocks[a.id] = decode(a.stock, [](ZDRReader& r) { return std::make_shared<const RStockFull>(r); });
+        c.prices[a.id] = decode(a.price, [](ZDRReader& r) { return std::make_shared<const RPrice>(r); });
+    }
+    return c;
+}
+
+// Resident memory now and its high-water mark, in megabytes (/proc/self/status); the mark is reset to the
+// current size by resetPeakMemory.
+double statusMegabytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::strtod(line.c_str() + std::strlen(field), nullptr) / 1024.0;
+    return 0;
+}
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Answers the bulk loads from a thread of its own, the kinds taking turns batch by batch; counts every load.
 class BenchLoads : public AggregateLoads {
@@ -121,6 +168,21 @@ const size_t kBatch = envSize("DEPTBENCH_BATCH", 250);
 // A fixed count, so that a slow first opening (memory and caches still cold) never makes a run of one.
 constexpr int kIterations = 15;
 
+// One opening of a department: its loads installed, a children listener, the first ask for the children.
+struct Opening {
+    std::shared_ptr<BenchLoads> bench;
+    std::shared_ptr<AggregateDepartment> department;
+    std::shared_ptr<Counter> counter = std::make_shared<Counter>();
+    platform::Subscription listening;
+    Opening(const Catalogue& catalogue, const RecordPtr<RDepartment>& record)
+        : bench(std::make_shared<BenchLoads>(catalogue, kBatch)) {
+        AggregateLoads::setShared(bench);
+        department = AggregateDepartment::makeWithDepartmentId(1, record);
+        listening = department->addChildrenListener(counter);
+        department->childrenList();
+    }
+};
+
 double medianOf(std::vector<double> ms) {
     if (ms.empty()) return 0;
     std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
@@ -128,6 +190,7 @@ double medianOf(std::vector<double> ms) {
 }
 
 double anchorMedianMs = 0;
+double smallPeakMB = 0;
 
 double msSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -175,15 +238,12 @@ void BM_OpenDepartment(benchmark::State& state) {
     Catalogue catalogue(kArticles);
     auto record = std::make_shared<const RDepartment>("Bench", catalogue.ids);
     size_t loads = 0, told = 0;
-    std::vector<double> ms;
+    std::vector<double> ms, peaks;
     for (auto _ : state) {
+        resetPeakMemory();
         auto start = std::chrono::steady_clock::now();
-        auto bench = std::make_shared<BenchLoads>(catalogue, kBatch);
-        AggregateLoads::setShared(bench);
-        auto department = AggregateDepartment::makeWithDepartmentId(1, record);
-        auto counter = std::make_shared<Counter>();
-        auto childrenListening = department->addChildrenListener(counter);
-        department->childrenList();
+        Opening opening(catalogue, record);
+        auto& [bench, department, counter, listening] = opening;
         platform::RunLoop::runUntil(
             [&] {
                 const auto& children = department->childrenList();
@@ -193,6 +253,7 @@ void BM_OpenDepartment(benchmark::State& state) {
         bench->join();
         platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
         ms.push_back(msSince(start));
+        peaks.push_back(statusMegabytes("VmHWM:"));
         loads = bench->singles + bench->bulks;
         told = counter->told;
         AggregateLoads::setShared(nullptr);
@@ -202,8 +263,101 @@ void BM_OpenDepartment(benchmark::State& state) {
     const double median = medianOf(ms);
     state.counters["median_ms"] = median;
     if (anchorMedianMs > 0) state.counters["x_anchor"] = median / anchorMedianMs;
+    smallPeakMB = medianOf(peaks);
+    state.counters["peak_MB"] = smallPeakMB;
 }
 BENCHMARK(BM_OpenDepartment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kIterations);
+
+const size_t kLargeArticles = envSize("DEPTBENCH_LARGE", 95000);
+constexpr int kLargeIterations = 3;
+double largeAnchorMs = 0;
+
+const Catalogue& largeCatalogue() {
+    static const Catalogue c = generatedCatalogue(kLargeArticles);
+    return c;
+}
+
+// The anchor of the large case: its records over the main loop in the same batches, each batch's complete
+// articles appended in the order they came.
+void BM_LargeHandOverAnchor(benchmark::State& state) {
+    platform::RunLoop::main();
+    const Catalogue& catalogue = largeCatalogue();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<RecordPtr<RArticle>> gathered;
+        gathered.reserve(catalogue.ids.size());
+        std::thread store([&] {
+            auto a = catalogue.batches(catalogue.articles, kBatch);
+            auto s = catalogue.batches(catalogue.stocks, kBatch);
+            auto p = catalogue.batches(catalogue.prices, kBatch);
+            auto main = platform::RunLoop::main();
+            for (size_t i = 0; i < a.size(); ++i)
+                main->post([&gathered, a = std::move(a[i]), s = std::move(s[i]), p = std::move(p[i])] {
+                    for (const auto& [id, article] : a)
+                        if (s.count(id) && p.count(id)) gathered.push_back(article);
+                });
+        });
+        store.join();
+        platform::RunLoop::runUntil([&] { return gathered.size() == catalogue.ids.size(); }, std::chrono::seconds(60));
+        ms.push_back(msSince(start));
+    }
+    largeAnchorMs = medianOf(ms);
+    state.counters["median_ms"] = largeAnchorMs;
+}
+BENCHMARK(BM_LargeHandOverAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLargeIterations);
+
+// Reads what a row of the department table shows of an article.
+void readRow(AggregateObject& child) {
+    if (auto* article = dynamic_cast<AggregateArticle*>(&child)) {
+        benchmark::DoNotOptimize(article->name());
+        benchmark::DoNotOptimize(article->price());
+        benchmark::DoNotOptimize(article->cartIconKey());
+    }
+}
+
+void BM_OpenLargeDepartment(benchmark::State& state) {
+    platform::RunLoop::main();
+    const Catalogue& catalogue = largeCatalogue();
+    auto record = std::make_shared<const RDepartment>("Bench", catalogue.ids);
+    constexpr size_t kRowsInView = 12;
+    std::vector<double> firstRow, all, peaks, rises;
+    for (auto _ : state) {
+        resetPeakMemory();
+        const double before = statusMegabytes("VmRSS:");
+        auto start = std::chrono::steady_clock::now();
+        Opening opening(catalogue, record);
+        auto& [bench, department, counter, listening] = opening;
+        double first = -1;
+        platform::RunLoop::runUntil(
+            [&] {
+                const auto& children = department->childrenList();
+                if (first < 0 && children && !children->empty()) {
+                    for (size_t i = 0; i < std::min(kRowsInView, children->size()); ++i) readRow(*(*children)[i]);
+                    first = msSince(start);
+                }
+                return children && children->size() == catalogue.ids.size();
+            },
+            std::chrono::seconds(120));
+        bench->join();
+        platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
+        all.push_back(msSince(start));
+        firstRow.push_back(first);
+        peaks.push_back(statusMegabytes("VmHWM:"));
+        rises.push_back(peaks.back() - before);
+        AggregateLoads::setShared(nullptr);
+    }
+    state.counters["rise_MB"] = medianOf(rises);
+    const double f = medianOf(firstRow), peak = medianOf(peaks);
+    state.counters["articles"] = double(catalogue.ids.size());
+    state.counters["first_row_ms"] = f;
+    state.counters["all_ms"] = medianOf(all);
+    state.counters["peak_MB"] = peak;
+    if (smallPeakMB > 0) state.counters["x_peak_5000"] = peak / smallPeakMB;
+    if (largeAnchorMs > 0) state.counters["x_anchor_first_row"] = f / largeAnchorMs;
+    if (largeAnchorMs > 0) state.counters["x_anchor_all"] = medianOf(all) / largeAnchorMs;
+}
+BENCHMARK(BM_OpenLargeDepartment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLargeIterations);
 
 }  // namespace
 

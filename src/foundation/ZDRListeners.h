@@ -24,7 +24,7 @@ class ZDRListeners {
 public:
     // Forced notification calls every live listener; with it off (`forOptionalInvocation`), a listener that
     // does not handle the notification is passed over.
-    explicit ZDRListeners(bool forcedNotification = true) : core_(std::make_shared<Core>(forcedNotification)) {}
+    explicit ZDRListeners(bool forcedNotification = true) : forced_(forcedNotification) {}
     static std::unique_ptr<ZDRListeners> forOptionalInvocation() { return std::make_unique<ZDRListeners>(false); }
     ZDRListeners(const ZDRListeners&) = delete;
     ZDRListeners& operator=(const ZDRListeners&) = delete;
@@ -34,17 +34,19 @@ public:
     [[nodiscard]] platform::Subscription addListener(const std::shared_ptr<L>& listener) {
         if (!listener) return {};
         auto entry = std::make_shared<Entry>(listener);
+        auto core = coreForAdding();
         {
-            std::lock_guard lock(core_->mutex);
+            std::lock_guard lock(core->mutex);
             auto next = std::make_shared<Entries>();
-            next->reserve(core_->entries->size() + 1);
-            for (const auto& e : *core_->entries)
-                if (!e->listener.expired()) next->push_back(e);
+            next->reserve(core->entries ? core->entries->size() + 1 : 1);
+            if (core->entries)
+                for (const auto& e : *core->entries)
+                    if (!e->listener.expired()) next->push_back(e);
             next->push_back(entry);
-            core_->entries = std::move(next);
+            core->entries = std::move(next);
         }
         return platform::Subscription(
-            [core = std::weak_ptr<Core>(core_), weakEntry = std::weak_ptr<Entry>(entry)] {
+            [core = std::weak_ptr<Core>(core), weakEntry = std::weak_ptr<Entry>(entry)] {
                 auto entry = weakEntry.lock();
                 if (!entry) return;
                 entry->removed = true;
@@ -57,7 +59,7 @@ public:
     // the caller.
     void notifyListeners(const std::function<void(L&)>& call, const std::function<bool(L&)>& handles = {}) const {
         auto snapshot = current();
-        if (snapshot->empty()) return;
+        if (!snapshot || snapshot->empty()) return;
         bool forced = forcedNotification();
         for (const auto& entry : *snapshot) {
             auto listener = entry->live();
@@ -73,6 +75,7 @@ public:
     template <class I>
     void notifyListenersAs(const std::function<void(I&)>& call) const {
         auto snapshot = current();
+        if (!snapshot) return;
         bool forced = forcedNotification();
         for (const auto& entry : *snapshot) {
             auto listener = entry->live();
@@ -87,20 +90,18 @@ public:
         }
     }
 
-    bool forcedNotification() const {
-        std::lock_guard lock(core_->mutex);
-        return core_->forced;
-    }
-    void setForcedNotification(bool forced) {
-        std::lock_guard lock(core_->mutex);
-        core_->forced = forced;
-    }
+    bool forcedNotification() const { return forced_.load(); }
+    void setForcedNotification(bool forced) { forced_.store(forced); }
 
     // Entries, including those whose listener has gone but that no adding has swept yet.
-    size_t entryCount() const { return current()->size(); }
+    size_t entryCount() const {
+        auto snapshot = current();
+        return snapshot ? snapshot->size() : 0;
+    }
     size_t liveCount() const {
         size_t n = 0;
-        for (const auto& entry : *current()) n += entry->listener.expired() ? 0 : 1;
+        if (auto snapshot = current())
+            for (const auto& entry : *snapshot) n += entry->listener.expired() ? 0 : 1;
         return n;
     }
 
@@ -110,7 +111,8 @@ public:
         std::snprintf(head, sizeof head, "<ZDRListeners: %p>", static_cast<const void*>(this));
         std::string out = std::string(head) + " listeners=(";
         bool first = true;
-        for (const auto& entry : *current()) {
+        auto snapshot = current();
+        for (const auto& entry : snapshot ? *snapshot : Entries{}) {
             auto strong = entry->listener.lock();
             char item[32];
             std::snprintf(item, sizeof item, "%p", static_cast<const void*>(strong.get()));
@@ -129,11 +131,13 @@ private:
         std::atomic<bool> removed{false};
     };
     using Entries = std::vector<std::shared_ptr<Entry>>;
-    // Shared with the handles, which may outlive the list.
+    // Shared with the handles, which may outlive the list. Made by the first adding: most lists (an
+    // aggregate's for each kind of record, in a table of many rows) never get a listener, and then cost no
+    // allocation.
     struct Core {
-        explicit Core(bool f) : forced(f) {}
         void remove(const Entry* entry) {
             std::lock_guard lock(mutex);
+            if (!entries) return;
             auto next = std::make_shared<Entries>();
             next->reserve(entries->size());
             for (const auto& e : *entries)
@@ -141,15 +145,25 @@ private:
             entries = std::move(next);
         }
         mutable std::mutex mutex;
-        std::shared_ptr<const Entries> entries = std::make_shared<const Entries>();
-        bool forced;
+        std::shared_ptr<const Entries> entries;  // none until the first adding
     };
+    std::shared_ptr<Core> coreForAdding() {
+        auto core = core_.load();
+        if (core) return core;
+        auto made = std::make_shared<Core>();
+        // Two first addings at once: one core wins and both use it.
+        return core_.compare_exchange_strong(core, made) ? made : core;
+    }
+    // The entries as they are now; none before the first adding.
     std::shared_ptr<const Entries> current() const {
-        std::lock_guard lock(core_->mutex);
-        return core_->entries;
+        auto core = core_.load();
+        if (!core) return nullptr;
+        std::lock_guard lock(core->mutex);
+        return core->entries;
     }
 
-    std::shared_ptr<Core> core_;
+    std::atomic<std::shared_ptr<Core>> core_;
+    std::atomic<bool> forced_;
 };
 
 // ceil(a / b) for a positive divisor, as packs needed for a quantity: (a + b - 1) / b with truncating division,

@@ -68,7 +68,8 @@ bool exceedsBasket(int64_t stock, uint32_t basket) { return stock == kStockUnlim
 // --- creation
 
 AggregateArticle::AggregateArticle(uint32_t articleId)
-    : AggregateObject(ZDRIdent32::make(articleId)), articleId_(articleId) {}
+    : AggregateObject(ZDRIdent32::make(articleId)), AggregateArticleRecords(static_cast<AggregateObject&>(*this)),
+      articleId_(articleId) {}
 
 std::shared_ptr<AggregateArticle> AggregateArticle::make(uint32_t articleId, RecordPtr<RArticle> article,
                                                          RecordPtr<RStock> stock, RecordPtr<RPrice> price) {
@@ -115,13 +116,6 @@ void AggregateArticle::resetSmall(bool withStock, bool withPrice) {
     cartIconRefresh_ = true;
 }
 
-void AggregateArticle::keyPackaging(const RArticle& article) {
-    if (packagingKeyed_ || !packagingSlot_) return;
-    packagingKeyed_ = true;
-    if (auto id = article.packagingId()) packagingSlot_->setIdent(ZDRIdent32::make(*id));
-    else packagingSlot_->setLoadBlocking(true);  // an article without packaging has none to load
-}
-
 // --- records
 
 RecordPtr<RArticle> AggregateArticle::article() { return articleSlot_ ? articleSlot_->objectAs<RArticle>() : nullptr; }
@@ -160,32 +154,18 @@ RecordPtr<RImage> AggregateArticle::icon() {
     return icon_;
 }
 
-namespace {
-// Whether the detail names an image, without copying its ids (a copy here only to test for emptiness also
-// trips GCC 12's -Wfree-nonheap-object at -O3).
-template <class Detail>
-bool hasImageIdsIn(const Detail& detail) {
-    if constexpr (requires { detail.imageIds(); }) {
-        return !detail.imageIds().empty();
-    } else {
-        (void)detail;
-        return false;
-    }
-}
-}  // namespace
-
 RecordPtr<RImage> AggregateArticle::image() {
     if (!image_ && !imageLoading_) {
         auto detail = articleDetail();  // the first ask starts the detail's load
-        if (detail && hasImageIdsIn(*detail)) {
+        if (detail && listsImages(*detail)) {
             imageLoading_ = true;
-            startImageLoad(*detail);
+            requestImage(*detail);
         }
     }
     return image_;
 }
 
-void AggregateArticle::startImageLoad(const RArticleDetail& detail) {
+void AggregateArticle::requestImage(const RArticleDetail& detail) {
     auto ids = imageIdsOf(detail);
     if (ids.empty()) return;
     ArticleSettings s = articleSettings();
@@ -417,117 +397,6 @@ void AggregateArticle::updatePriceLines(std::string_view keyPath) {
 }
 
 // --- receivers
-
-void AggregateArticle::setArticle(const RecordPtr<RArticle>& article, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, article] {
-        if (!article) return;
-        if (!articleSlot_) articleSlot_ = instanceVariableWithResourceId(kResourceArticle, this);
-        articleSlot_->setObject(article);
-        amount_ = article->quantityStep();
-        keyPackaging(*article);
-        articleListeners_.notifyListeners([&](ArticleListener& l) { l.updatedArticle(article, *this); });
-    });
-}
-
-void AggregateArticle::loadArticleError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        articleListeners_.notifyListeners([&](ArticleListener& l) { l.loadArticleError(error, *this); });
-    });
-}
-
-void AggregateArticle::setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, detail] {
-        if (!detail) return;
-        detailSlot_->setObject(detail);
-        if (!image_ && hasImageIdsIn(*detail)) startImageLoad(*detail);
-        articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.updatedArticleDetail(detail, *this); });
-    });
-}
-
-void AggregateArticle::loadArticleDetailError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.loadArticleDetailError(error, *this); });
-    });
-}
-
-void AggregateArticle::setPrice(const RecordPtr<RPrice>& price, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, price] {
-        if (!price) return;
-        price->refresh();
-        priceSlot_->setObject(price);
-        priceListeners_.notifyListeners([&](PriceListener& l) { l.updatedPrice(price, *this); });
-    });
-}
-
-void AggregateArticle::loadPriceError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        priceListeners_.notifyListeners([&](PriceListener& l) { l.loadPriceError(error, *this); });
-    });
-}
-
-void AggregateArticle::setStock(const RecordPtr<RStock>& stock, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stock] {
-        if (!stock) return;
-        if (!stockSlot_) stockSlot_ = instanceVariableWithResourceId(kResourceStock, this);
-        stockSlot_->setObject(stock);
-        cartIconRefresh_ = true;
-        stockListeners_.notifyListeners([&](StockListener& l) { l.updatedStock(stock, *this); });
-    });
-}
-
-void AggregateArticle::loadStockError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        stockListeners_.notifyListeners([&](StockListener& l) { l.loadStockError(error, *this); });
-    });
-}
-
-void AggregateArticle::setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, packaging] {
-        if (!packaging) return;
-        packagingSlot_->setObject(packaging);
-        packagingListeners_.notifyListeners([&](PackagingListener& l) { l.updatedPackaging(packaging, *this); });
-    });
-}
-
-void AggregateArticle::loadPackagingError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        packagingListeners_.notifyListeners([&](PackagingListener& l) { l.loadPackagingError(error, *this); });
-    });
-}
-
-void AggregateArticle::setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon, id, hasFollowUp] {
-        if (!icon) return;
-        icon_ = icon;
-        iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
-        // The icon stands in for the image until the image arrives.
-        if (!image_ && imageLoading_) setImage(icon, id, hasFollowUp);
-        iconLoading_ = false;
-    });
-}
-
-void AggregateArticle::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
-        iconLoading_ = false;
-    });
-}
-
-void AggregateArticle::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, image] {
-        if (!image) return;
-        image_ = image;
-        imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, *this); });
-        if (image != icon_) imageLoading_ = false;
-    });
-}
-
-void AggregateArticle::loadImageError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
-        imageLoading_ = false;
-    });
-}
 
 void AggregateArticle::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
     platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, department] {

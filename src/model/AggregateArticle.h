@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "model/AggregateArticleRecords.h"
 #include "model/AggregateObject.h"
 #include "model/ArticlePosition.h"
 #include "model/RStock.h"
@@ -23,15 +24,7 @@
 // thread starts what the icon(), image() and articleDetail() getters start; nothing else read starts a load.
 //
 // Made by make(); main thread only (results of loads are handed to the main run loop before they are kept).
-class AggregateArticle : public AggregateObject,
-                         public ArticleReceiver,
-                         public ArticleDetailReceiver,
-                         public PriceReceiver,
-                         public IconReceiver,
-                         public StockReceiver,
-                         public PackagingReceiver,
-                         public ImageReceiver,
-                         public DepartmentReceiver {
+class AggregateArticle : public AggregateObject, public AggregateArticleRecords, public DepartmentReceiver {
 public:
     // An aggregate of the article id. With the article record at hand its slot is filled from the start and
     // the amount is its quantity step; with a stock or price record too, that slot is filled and not loaded.
@@ -97,21 +90,7 @@ public:
         return parentDepartmentListeners_.addListener(l);
     }
 
-    // Receivers (any thread; handed to the main thread).
-    void setArticle(const RecordPtr<RArticle>& article, uint32_t id, bool hasFollowUp) override;
-    void loadArticleError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t id, bool hasFollowUp) override;
-    void loadArticleDetailError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setPrice(const RecordPtr<RPrice>& price, uint32_t id, bool hasFollowUp) override;
-    void loadPriceError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setStock(const RecordPtr<RStock>& stock, uint32_t id, bool hasFollowUp) override;
-    void loadStockError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t id, bool hasFollowUp) override;
-    void loadPackagingError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) override;
-    void loadIconError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setImage(const RecordPtr<RImage>& image, uint32_t id, bool hasFollowUp) override;
-    void loadImageError(const platform::ErrorPtr& error, uint32_t id) override;
+    // Receivers (any thread; handed to the main thread); the article's records take AggregateArticleRecords' way.
     void setDepartment(const RecordPtr<RDepartment>& department, uint32_t id, bool hasFollowUp) override;
     void loadDepartmentError(const platform::ErrorPtr& error, uint32_t id) override;
 
@@ -157,24 +136,23 @@ protected:
     std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
     std::shared_ptr<const ModelRecord> readIcon() const override;
     std::shared_ptr<const ModelRecord> readImage() const override;
-    std::shared_ptr<AggregateSlot> articleSlot_, detailSlot_, priceSlot_, stockSlot_, packagingSlot_;
 
 private:
-    // The packaging slot's key, once the article is known.
-    void keyPackaging(const RArticle& article);
-    void startImageLoad(const RArticleDetail& detail);
+    // The article's own rules on arrivals: the amount starts at the quantity step, a stock marks the cart
+    // icon key for a new look, and after the icon's load ended (even failed) a later read asks again.
+    void articleArrived(const RArticle& article) override { amount_ = int32_t(article.quantityStep()); }
+    void stockArrived() override { cartIconRefresh_ = true; }
+    void iconLoadEnded(bool) override { iconLoading_ = false; }
+    void requestImage(const RArticleDetail& detail) override;
     // The outcome of the cart icon decision, as its default key.
     const char* cartIconOutcome() const;
 
     uint32_t articleId_;
     RecordPtr<RDepartment> parentDepartment_;
-    RecordPtr<RImage> icon_, image_;
     int32_t amount_ = 1;
     std::optional<std::string> cartIconKey_;
     bool cartIconRefresh_ = true;
-    bool packagingKeyed_ = false;
     std::vector<std::string> priceLines_;
-    bool imageLoading_ = false;
     bool iconLoading_ = false;
     ZDRListeners<ParentDepartmentListener> parentDepartmentListeners_;
 };

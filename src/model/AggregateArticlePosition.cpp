@@ -30,7 +30,7 @@ std::shared_ptr<ArticlePosition> checked(std::shared_ptr<ArticlePosition> positi
 // --- creation
 
 AggregateArticlePosition::AggregateArticlePosition(std::shared_ptr<ArticlePosition> position)
-    : AggregatePosition(checked(std::move(position))) {}
+    : AggregatePosition(checked(std::move(position))), AggregateArticleRecords(static_cast<AggregateObject&>(*this)) {}
 
 std::shared_ptr<AggregateArticlePosition> AggregateArticlePosition::make(std::shared_ptr<ArticlePosition> position,
                                                                          RecordPtr<RArticle> article) {
@@ -67,13 +67,6 @@ std::shared_ptr<ArticlePosition> AggregateArticlePosition::articlePosition() con
 uint32_t AggregateArticlePosition::articleId() const { return articlePosition()->articleId(); }
 
 ZDRIdentPtr AggregateArticlePosition::slotKey(uint32_t) const { return ZDRIdent32::make(articleId()); }
-
-void AggregateArticlePosition::keyPackaging(const RArticle& article) {
-    if (packagingKeyed_ || !packagingSlot_) return;
-    packagingKeyed_ = true;
-    if (auto id = article.packagingId()) packagingSlot_->setIdent(ZDRIdent32::make(*id));
-    else packagingSlot_->setLoadBlocking(true);  // an article without packaging has none to load
-}
 
 // --- records
 
@@ -119,10 +112,10 @@ RecordPtr<RImage> AggregateArticlePosition::icon() {
 }
 
 RecordPtr<RImage> AggregateArticlePosition::image() {
-    if (!image_ && detailSlot_ && !imageIsLoading_) {
+    if (!image_ && detailSlot_ && !imageLoading_) {
         auto detail = articleDetail();  // the first ask starts the detail's load
         if (detail && !detail->imageIds().empty()) {
-            imageIsLoading_ = true;
+            imageLoading_ = true;
             requestImage(*detail);
         }
     }
@@ -290,117 +283,4 @@ std::shared_ptr<Position> AggregateArticlePosition::positionWithNumber(uint32_t 
 
 std::string AggregateArticlePosition::description() const {
     return AggregateObject::description() + " articleId=" + std::to_string(int32_t(articleId()));
-}
-
-// --- receivers
-
-void AggregateArticlePosition::setArticle(const RecordPtr<RArticle>& article, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, article] {
-        if (!article) return;
-        articleSlot_->setObject(article);
-        keyPackaging(*article);
-        articleListeners_.notifyListeners([&](ArticleListener& l) { l.updatedArticle(article, *this); });
-    });
-}
-
-void AggregateArticlePosition::loadArticleError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        articleListeners_.notifyListeners([&](ArticleListener& l) { l.loadArticleError(error, *this); });
-    });
-}
-
-void AggregateArticlePosition::setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, detail] {
-        if (!detail) return;
-        detailSlot_->setObject(detail);
-        // The image is asked for once: the mark keeps a read of image() from asking again meanwhile.
-        if (!image_ && !imageIsLoading_ && !detail->imageIds().empty()) {
-            imageIsLoading_ = true;
-            requestImage(*detail);
-        }
-        articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.updatedArticleDetail(detail, *this); });
-    });
-}
-
-void AggregateArticlePosition::loadArticleDetailError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        articleDetailListeners_.notifyListeners([&](ArticleDetailListener& l) { l.loadArticleDetailError(error, *this); });
-    });
-}
-
-void AggregateArticlePosition::setPrice(const RecordPtr<RPrice>& price, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, price] {
-        if (!price) return;
-        price->refresh();
-        priceSlot_->setObject(price);
-        priceListeners_.notifyListeners([&](PriceListener& l) { l.updatedPrice(price, *this); });
-    });
-}
-
-void AggregateArticlePosition::loadPriceError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        priceListeners_.notifyListeners([&](PriceListener& l) { l.loadPriceError(error, *this); });
-    });
-}
-
-void AggregateArticlePosition::setStock(const RecordPtr<RStock>& stock, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stock] {
-        if (!stock) return;
-        stockSlot_->setObject(stock);
-        setNeedsCartIconRefresh(true);
-        stockListeners_.notifyListeners([&](StockListener& l) { l.updatedStock(stock, *this); });
-    });
-}
-
-void AggregateArticlePosition::loadStockError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        stockListeners_.notifyListeners([&](StockListener& l) { l.loadStockError(error, *this); });
-    });
-}
-
-void AggregateArticlePosition::setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, packaging] {
-        if (!packaging) return;
-        packagingSlot_->setObject(packaging);
-        packagingListeners_.notifyListeners([&](PackagingListener& l) { l.updatedPackaging(packaging, *this); });
-    });
-}
-
-void AggregateArticlePosition::loadPackagingError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        packagingListeners_.notifyListeners([&](PackagingListener& l) { l.loadPackagingError(error, *this); });
-    });
-}
-
-void AggregateArticlePosition::setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon, id, hasFollowUp] {
-        if (!icon) return;
-        icon_ = icon;
-        iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
-        // The icon stands in for the image until the image arrives.
-        if (!image_ && imageIsLoading_) setImage(icon, id, hasFollowUp);
-    });
-}
-
-void AggregateArticlePosition::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
-    });
-}
-
-void AggregateArticlePosition::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, image] {
-        if (!image) return;
-        image_ = image;
-        imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, *this); });
-        // The placeholder icon does not end the wait for the real image.
-        if (image != icon_) imageIsLoading_ = false;
-    });
-}
-
-void AggregateArticlePosition::loadImageError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
-        imageIsLoading_ = false;
-        imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
-    });
 }

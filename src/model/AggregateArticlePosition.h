@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "model/AggregateArticleRecords.h"
 #include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
 
@@ -26,14 +27,7 @@
 //
 // Made by make(); main thread only. Answers of the engine arrive on its store thread and are handed to the
 // main run loop before they are kept and told to the listeners, once per answer.
-class AggregateArticlePosition : public AggregatePosition,
-                                 public ArticleReceiver,
-                                 public ArticleDetailReceiver,
-                                 public PriceReceiver,
-                                 public StockReceiver,
-                                 public IconReceiver,
-                                 public ImageReceiver,
-                                 public PackagingReceiver {
+class AggregateArticlePosition : public AggregatePosition, public AggregateArticleRecords {
 public:
     // With the article record at hand its slot is filled from the start.
     static std::shared_ptr<AggregateArticlePosition> make(std::shared_ptr<ArticlePosition> position,
@@ -55,7 +49,7 @@ public:
     int32_t status() const override;
     int32_t detailStatus() const;
     bool isObjectNull() const override;
-    bool imageIsLoading() const { return imageIsLoading_; }
+    bool imageIsLoading() const { return imageLoading_; }
 
     std::optional<std::string> name() const override;
     int32_t quantityStep() const override;
@@ -92,21 +86,7 @@ public:
     ZDRIdentPtr slotKey(uint32_t resourceId) const override;
     std::string description() const;
 
-    // Receivers (any thread; handed to the main thread).
-    void setArticle(const RecordPtr<RArticle>& article, uint32_t id, bool hasFollowUp) override;
-    void loadArticleError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t id, bool hasFollowUp) override;
-    void loadArticleDetailError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setPrice(const RecordPtr<RPrice>& price, uint32_t id, bool hasFollowUp) override;
-    void loadPriceError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setStock(const RecordPtr<RStock>& stock, uint32_t id, bool hasFollowUp) override;
-    void loadStockError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) override;
-    void loadIconError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setImage(const RecordPtr<RImage>& image, uint32_t id, bool hasFollowUp) override;
-    void loadImageError(const platform::ErrorPtr& error, uint32_t id) override;
-    void setPackaging(const RecordPtr<RPackaging>& packaging, uint32_t id, bool hasFollowUp) override;
-    void loadPackagingError(const platform::ErrorPtr& error, uint32_t id) override;
+    // Receivers (any thread; handed to the main thread): AggregateArticleRecords' way.
 
     explicit AggregateArticlePosition(std::shared_ptr<ArticlePosition> position);  // use make()
 
@@ -123,16 +103,14 @@ protected:
     std::shared_ptr<const ModelRecord> heldRecord(uint32_t resourceId) const override;
     std::shared_ptr<const ModelRecord> readIcon() const override;
     std::shared_ptr<const ModelRecord> readImage() const override;
-    void keyPackaging(const RArticle& article);
-    std::shared_ptr<AggregateSlot> articleSlot_, detailSlot_, priceSlot_, stockSlot_, packagingSlot_;
 
 private:
-    void requestImage(const RArticleDetail& detail);
+    // The position's own rules on arrivals: a stock marks the cart icon key for a new look; the icon is asked
+    // for once per period (no hook: neither its arrival nor its failure asks again).
+    void stockArrived() override { setNeedsCartIconRefresh(true); }
+    void requestImage(const RArticleDetail& detail) override;
 
-    RecordPtr<RImage> icon_, image_;
-    bool imageIsLoading_ = false;
     bool iconRequested_ = false;
-    bool packagingKeyed_ = false;
     std::optional<std::string> cartIconKey_;
     std::vector<std::string> priceLines_;
 };

@@ -283,7 +283,10 @@ std::shared_ptr<AggregateArticle> AggregateDepartment::longtailChild(uint32_t id
 void AggregateDepartment::setChildrenListWithArticles() {
     // Nothing before every awaited load has answered at least once.
     if (!kindsAwaited_ || (kindsAnswered_ & kindsAwaited_) != kindsAwaited_) return;
-    // A batch that completes no article and changes no stock leaves the list as it is.
+    // A batch that completes no article and changes no stock leaves the list as it is. Once a list is shown,
+    // a batch with more batches queued behind it leaves the rebuild to the last of them: a department of
+    // 100,000 articles comes in hundreds of batches, and a list rebuilt for each would cost their product.
+    if (childrenList_ && bulkAnswersQueued_.load() > 0) return;
     if (listStale_ || !childrenList_) childrenList_ = childrenWithArticles(true);
     listStale_ = false;
     childrenListeners_.notifyListeners([&](ChildrenListener& l) { l.updatedChildren(*this); });
@@ -349,17 +352,29 @@ void AggregateDepartment::takeLongtailBulk(uint64_t opening, BulkKind kind, Reco
 
 void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors,
                                           const FollowUpIds&) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, articles, errors] { takeArticlesBulk(kArticleAnswered, &ArticleEntry::article, articles, errors); });
+    bulkAnswersQueued_.fetch_add(1);
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, articles, errors] {
+        bulkAnswersQueued_.fetch_sub(1);
+        takeArticlesBulk(kArticleAnswered, &ArticleEntry::article, articles, errors);
+    });
 }
 
 void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
                                         const FollowUpIds&) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stocks, errors] { takeArticlesBulk(kStockAnswered, &ArticleEntry::stock, stocks, errors); });
+    bulkAnswersQueued_.fetch_add(1);
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stocks, errors] {
+        bulkAnswersQueued_.fetch_sub(1);
+        takeArticlesBulk(kStockAnswered, &ArticleEntry::stock, stocks, errors);
+    });
 }
 
 void AggregateDepartment::setBulkPrices(const RecordsById<RPrice>& prices, const ErrorsById& errors,
                                         const FollowUpIds&) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, prices, errors] { takeArticlesBulk(kPriceAnswered, &ArticleEntry::price, prices, errors); });
+    bulkAnswersQueued_.fetch_add(1);
+    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, prices, errors] {
+        bulkAnswersQueued_.fetch_sub(1);
+        takeArticlesBulk(kPriceAnswered, &ArticleEntry::price, prices, errors);
+    });
 }
 
 void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {

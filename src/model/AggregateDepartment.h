@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,7 +18,8 @@ class AggregateArticle;
 //
 // The articles, stocks and prices come in three bulk loads, issued once per opening of the children
 // (childrenList after creation or after releaseChildren). Once each load has answered, every batch updates the
-// list and tells the children listeners once; an article enters the list, in the department's order, as soon
+// list and tells the children listeners once (after the first list, batches already queued behind it are
+// taken together: the last of them updates and tells); an article enters the list, in the department's order, as soon
 // as all three loads have answered for it (a record or an error), and each child aggregate is made once per
 // opening with its records and kept across batches (a later copy of a record is handed to it), so no batch
 // starts loads of its own. Only a record that failed in bulk is asked for by its article alone. Where the
@@ -161,6 +163,9 @@ private:
     // By article id, for this opening; the kinds of bulk answer that came at all, and those awaited.
     std::unordered_map<uint32_t, ArticleEntry> articleEntries_;
     uint8_t kindsAnswered_ = 0;
+    // Bulk answers of the department's articles handed to the main loop and not yet taken there (counted on
+    // the store thread, so atomic).
+    std::atomic<uint32_t> bulkAnswersQueued_{0};
     uint8_t kindsAwaited_ = 0;
     // Something the list shows changed since it was built (an article entered, a stock, the longtail).
     bool listStale_ = true;

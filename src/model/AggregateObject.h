@@ -202,6 +202,8 @@ protected:
 
 private:
     friend class AggregateSlot;
+    // The article aggregates' shared hand-over of answers tells these lists.
+    friend class AggregateArticleRecords;
     // Starts the load of a slot; false when nothing was sent.
     bool startLoad(uint32_t resourceId, const ZDRIdentPtr& key);
 

@@ -1,5 +1,6 @@
 #include "AggregateTestSupport.h"
 #include "model/AggregateImage.h"
+#include "model/RArticleDetail.h"
 #include "model/ResourceIds.h"
 
 using namespace aggregatetest;
@@ -239,6 +240,21 @@ TEST_F(AggregateArticleTest, IconServesAsTheImageUntilTheImageArrives) {
     deliverFromStoreThread([&] { aggregate->setIcon(imageOfSize(10), 300, false); });
     EXPECT_EQ(recorder->lines, (std::vector<std::string>{"icon 10"}));
     EXPECT_EQ(aggregate->icon()->bytes().size(), 10u);
+}
+
+TEST_F(AggregateArticleTest, TheImageIsAskedForOnceWhetherTheDetailOrAReadComesFirst) {
+    auto aggregate = AggregateArticle::make(9, article("Lamp"));
+    loads->clear();
+    EXPECT_EQ(aggregate->image(), nullptr);  // asks for the detail
+    auto detail = std::make_shared<const RArticleDetail>(std::vector<uint32_t>{700, 701}, std::vector<RCellGroupPtr>{},
+                                                         std::vector<std::string>{}, std::nullopt, std::nullopt);
+    deliverFromStoreThread([&] { aggregate->setArticleDetail(detail, 9, false); });
+    // The detail's arrival asked for the first image; reads while it is on its way ask nothing more.
+    EXPECT_EQ(aggregate->image(), nullptr);
+    EXPECT_EQ(aggregate->image(), nullptr);
+    ASSERT_EQ(loads->count(), 2u);
+    EXPECT_EQ(loads->calls()[0], "5 9");
+    EXPECT_EQ(loads->calls()[1].substr(0, 6), "7 700_");
 }
 
 TEST_F(AggregateArticleTest, FailedLoadIsToldOnceAndNotAskedAgain) {

@@ -252,3 +252,37 @@ TEST_F(AggregateDepartmentTest, IconAskedBeforeTheDepartmentLoadsWhenItArrivesOn
     EXPECT_NE(department->icon(), nullptr);
     EXPECT_EQ(department->viewClassName(), "Department");
 }
+
+TEST_F(AggregateDepartmentTest, BatchesQueuedBehindAShownListUpdateItOnce) {
+    auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({1, 2, 3, 4, 5, 6}));
+    auto counter = std::make_shared<ChildrenCounter>();
+    auto childrenListening = department->addChildrenListener(counter);
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+    auto batch = [&](std::vector<uint32_t> ids) {
+        RecordsById<RArticle> articles;
+        RecordsById<RStock> stocks;
+        RecordsById<RPrice> prices;
+        for (uint32_t id : ids) {
+            articles[id] = article("a" + std::to_string(id));
+            stocks[id] = std::make_shared<const StockStub>(5, 5, 0);
+            prices[id] = std::make_shared<const RPrice>(100u + id);
+        }
+        department->setBulkArticles(articles, {}, std::nullopt);
+        department->setBulkStocks(stocks, {}, std::nullopt);
+        department->setBulkPrices(prices, {}, std::nullopt);
+    };
+    // The first list is built at once, even with more batches queued behind it.
+    deliverFromStoreThread([&] {
+        batch({1, 2});
+        batch({3});
+    });
+    EXPECT_EQ(counter->children, 2);
+    EXPECT_EQ(names(*department->childrenList()), (Names{"A1", "A2", "A3"}));
+    // Then the batches that came together are taken together: one update, by the last of them.
+    deliverFromStoreThread([&] {
+        batch({4});
+        batch({5, 6});
+    });
+    EXPECT_EQ(counter->children, 3);
+    EXPECT_EQ(names(*department->childrenList()), (Names{"A1", "A2", "A3", "A4", "A5", "A6"}));
+}

@@ -8,6 +8,7 @@
 #include <thread>
 #include <tuple>
 #include "DemoShopCatalogue.h"
+#include "DemoSizedCatalogue.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "model/RArticle.h"
 #include "model/RArticleDetail.h"
@@ -18,6 +19,7 @@
 #include "model/RPrice.h"
 #include "model/RShop.h"
 #include "model/RStock.h"
+#include "model/RStockFull.h"
 #include "model/RSupplier.h"
 #include "model/Shop.h"
 #include "platform/DeviceProfile.h"
@@ -499,3 +501,51 @@ TEST_F(RecordsTest, AnArticleDetailClaimingMoreImagesThanItHoldsIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(RecordsTest, GeneratedArticlesDecodeWholeInADepartmentUnderTheFirstOne) {
+    auto catalogue = demo::DemoCatalogue::builtIn();
+    std::string error;
+    ASSERT_TRUE(demo::addGeneratedArticles(catalogue, demo::kDemoShopId, 300, &error)) << error;
+    auto record = [&](const char* resource, uint32_t id) {
+        auto* found = catalogue.domain(demo::kDemoShopId).resource(resource)->find(*ZDRIdent32::make(id));
+        EXPECT_TRUE(found) << resource << " " << id;
+        const std::string& s = found ? found->dataFor("") : error;
+        return std::vector<uint8_t>(s.begin(), s.end());
+    };
+    auto whole = [](const std::vector<uint8_t>& bytes, auto decode) {
+        ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
+        auto decoded = decode(buffer);
+        EXPECT_EQ(buffer.length(), 0u);
+        return decoded;
+    };
+    const uint32_t first = demo::kGeneratedFirstArticleId, last = first + 299;
+    for (uint32_t id : {first, first + 1, last}) {
+        auto article = whole(record("ARTICLE", id), [](ZDRReader& r) { return std::make_shared<RArticle>(r); });
+        EXPECT_EQ(article->name(), demo::generatedArticleName(id));
+        EXPECT_EQ(article->quantityStep(), 1u);
+        whole(record("PRICE", id), [](ZDRReader& r) { return std::make_shared<RPrice>(r); });
+        auto stock = whole(record("STOCK", id), [](ZDRReader& r) { return std::make_shared<RStockFull>(r); });
+        EXPECT_GE(stock->stockAtIndex(0), 0);
+    }
+    EXPECT_NE(demo::generatedArticleName(first), demo::generatedArticleName(first + 1));
+
+    auto department = whole(record("DEPARTMENT", demo::kGeneratedDepartmentId), [](ZDRReader& r) { return std::make_shared<RDepartment>(r); });
+    EXPECT_EQ(department->name(), "300 articles");
+    EXPECT_EQ(department->parentId(), demo::kGeneratedParentDepartmentId);
+    ASSERT_EQ(department->articleIds().size(), 300u);
+    EXPECT_EQ(department->articleIds().front(), first);
+    EXPECT_EQ(department->articleIds().back(), last);
+    // The parent keeps its articles and children and gains the new department last.
+    auto before = readAll<RDepartment>(demoBytes("common/department-100.bin"));
+    auto parent = whole(record("DEPARTMENT", demo::kGeneratedParentDepartmentId), [](ZDRReader& r) { return std::make_shared<RDepartment>(r); });
+    auto children = before->childrenIds();
+    children.push_back(demo::kGeneratedDepartmentId);
+    EXPECT_EQ(parent->childrenIds(), children);
+    EXPECT_EQ(parent->articleIds(), before->articleIds());
+    EXPECT_EQ(parent->name(), before->name());
+
+    // A catalogue without the parent department is refused with the reason.
+    demo::DemoCatalogue empty;
+    EXPECT_FALSE(demo::addGeneratedArticles(empty, demo::kDemoShopId, 10, &error));
+    EXPECT_EQ(error, "shop 1 has no department 100");
+}

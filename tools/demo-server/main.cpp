@@ -1,6 +1,6 @@
 // demo-server: the shop's sync server for the demo and for tests, on 127.0.0.1 only.
 //
-//   demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]]
+//   demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]] [--articles N]
 //
 // --drop-answer placeOrder:N makes the shop carry out its N-th placeOrder (the first without N) and close the
 // connection before the answer's body, so that the client loses the answer of an order the shop holds; while
@@ -9,7 +9,8 @@
 // Port 0 (the default) picks a free port. Data sheets are sent in 8 KB pieces with a pause of 60 ms between
 // them (--document-pause; 0 sends them at once), so that a download shows its progress. The port is printed on the first line of standard output
 // ("listening on 127.0.0.1:<port>") so that a script can read it. Without a catalogue directory the built-in
-// demo catalogue is served. Runs until interrupted.
+// demo catalogue is served; --articles N adds N generated articles to its first shop, in one department under
+// its first department (DemoSizedCatalogue.h). Runs until interrupted.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "DemoInfoContent.h"
 #include "DemoManyIcons.h"
 #include "DemoServer.h"
+#include "DemoSizedCatalogue.h"
 #include "DemoShopCatalogue.h"
 #include "DemoSoapServices.h"
 
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     std::string dropAnswer;
     // A department of N articles with an icon of its own each, SIDE x SIDE pixels (DemoManyIcons.h).
     int manyIcons = 0, manyIconsSide = 4096;
+    long generated = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--port" && i + 1 < argc) {
@@ -77,8 +80,18 @@ int main(int argc, char** argv) {
                 std::cerr << "demo-server: bad icon count or side\n";
                 return 2;
             }
+        } else if (arg == "--articles" && i + 1 < argc) {
+            try {
+                generated = std::stol(argv[++i]);
+            } catch (const std::exception&) {
+                generated = -1;
+            }
+            if (generated < 0 || generated > 2000000) {
+                std::cerr << "demo-server: bad article count (0 to 2000000)\n";
+                return 2;
+            }
         } else {
-            std::cerr << "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]] [--many-icons N[:SIDE]]\n";
+            std::cerr << "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]] [--many-icons N[:SIDE]] [--articles N]\n";
             return 2;
         }
     }
@@ -88,6 +101,11 @@ int main(int argc, char** argv) {
             catalogue = demo::DemoCatalogue::builtIn();
             for (uint32_t shop : {demo::kDemoShopId, demo::kDemoSecondShopId}) demo::addInfoContent(catalogue, shop);
             if (manyIcons > 0) demo::addManyIcons(catalogue, demo::kDemoShopId, uint32_t(manyIcons), uint32_t(manyIconsSide));
+            std::string why;
+            if (generated > 0 && !demo::addGeneratedArticles(catalogue, demo::kDemoShopId, uint32_t(generated), &why)) {
+                std::cerr << "demo-server: --articles: " << why << "\n";
+                return 1;
+            }
         } catch (const std::exception& e) {
             std::cerr << "demo-server: " << e.what() << "\n";
             return 1;

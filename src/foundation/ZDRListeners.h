@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 #include "platform/Subscription.h"
 
 // A list of listeners notified with one call. Listeners are held weakly: a listener that goes away without
@@ -35,7 +35,7 @@ public:
         if (!listener) return {};
         auto entry = std::make_shared<Entry>(listener);
         {
-            std::lock_guard lock(core_->mutex);
+            platform::MutexLock lock(core_->mutex);
             auto next = std::make_shared<Entries>();
             next->reserve(core_->entries->size() + 1);
             for (const auto& e : *core_->entries)
@@ -88,11 +88,11 @@ public:
     }
 
     bool forcedNotification() const {
-        std::lock_guard lock(core_->mutex);
+        platform::MutexLock lock(core_->mutex);
         return core_->forced;
     }
     void setForcedNotification(bool forced) {
-        std::lock_guard lock(core_->mutex);
+        platform::MutexLock lock(core_->mutex);
         core_->forced = forced;
     }
 
@@ -133,19 +133,19 @@ private:
     struct Core {
         explicit Core(bool f) : forced(f) {}
         void remove(const Entry* entry) {
-            std::lock_guard lock(mutex);
+            platform::MutexLock lock(mutex);
             auto next = std::make_shared<Entries>();
             next->reserve(entries->size());
             for (const auto& e : *entries)
                 if (e.get() != entry) next->push_back(e);
             entries = std::move(next);
         }
-        mutable std::mutex mutex;
-        std::shared_ptr<const Entries> entries = std::make_shared<const Entries>();
+        mutable platform::Mutex mutex;
+        std::shared_ptr<const Entries> entries SC_GUARDED_BY(mutex) = std::make_shared<const Entries>();
         bool forced;
     };
     std::shared_ptr<const Entries> current() const {
-        std::lock_guard lock(core_->mutex);
+        platform::MutexLock lock(core_->mutex);
         return core_->entries;
     }
 

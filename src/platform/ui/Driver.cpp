@@ -32,6 +32,7 @@
 #include "platform/ui/UIWords.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -190,7 +191,7 @@ std::string tabTitle(const std::shared_ptr<UIViewController>& tab) {
 Driver::Driver(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
     registerBuiltins();
     allNotifications_ = NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const Notification& n) {
-        std::lock_guard lock(seenMutex_);
+        platform::MutexLock lock(seenMutex_);
         ++seen_[n.name];
     });
 }
@@ -727,7 +728,7 @@ void Driver::registerBuiltins() {
             const std::string& name = a[1];
             d.waitFor(
                 [&] {
-                    std::lock_guard lock(d.seenMutex_);
+                    platform::MutexLock lock(d.seenMutex_);
                     auto it = d.seen_.find(name);
                     if (it == d.seen_.end() || it->second == 0) return false;
                     --it->second;

@@ -30,8 +30,9 @@ endif()
 # interface it owns (ZDRHTTPStorage), which the storage facade implements; sync writes into the stores; search
 # indexes what sync delivers; the resource manager at the root ties them together.
 set(engine_FOLDERS core actors http storage sync search .)
-# platform: the core below the SOAP base types. (The UI layer in ui/ is the library platform_ui, above the core.)
-set(platform_FOLDERS . soap)
+# platform: the core below the SOAP base types, and the XML binding runtime (which reads into them) above both.
+# (The UI layer in ui/ is the library platform_ui, above the core.)
+set(platform_FOLDERS . soap xmlbinding)
 # screens: common/ (route argument types, shared screen parts) below the five areas, which are peers; the root
 # registers them all.
 set(screens_FOLDERS common "catalog|checkout|account|info|diagnostics" .)

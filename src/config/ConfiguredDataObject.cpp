@@ -1,8 +1,8 @@
 #include "config/ConfiguredDataObject.h"
 #include <cstdio>
-#include <mutex>
 #include <set>
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -19,10 +19,10 @@ platform::Value configuredValue(const platform::Object* object, const std::strin
         return object->valueForKeyPath(keyPath);
     } catch (const std::exception& e) {
         if (!platform::Object::isUnknownKey(e)) throw;
-        static std::mutex mutex;
+        static platform::Mutex mutex;
         static std::set<std::string> reported;
         std::string what = object->className() + " " + keyPath;
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         if (reported.insert(what).second)
             SC_LOG_WNG("configured element: " + object->className() + " has no value for the key path \"" + keyPath +
                        "\"");

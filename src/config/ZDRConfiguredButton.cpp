@@ -1,7 +1,7 @@
 #include "config/ZDRConfiguredButton.h"
 #include <cmath>
 #include <map>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "config/ConfiguredDataObject.h"
 #include "config/ViewHost.h"
 #include "config/ZDRConfigurationElement.h"
@@ -16,8 +16,8 @@ namespace config {
 
 namespace {
 
-std::mutex& cacheMutex() {
-    static std::mutex m;
+platform::Mutex& cacheMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::map<std::string, platform::UIImagePtr>& buttonImages() {
@@ -53,7 +53,7 @@ ZDRConfiguredButton::ZDRConfiguredButton(std::shared_ptr<ZDRElementConfiguration
 bool ZDRConfiguredButton::rendered() const { return configuration_ && configuration_->ZDRrendered(); }
 
 void ZDRConfiguredButton::forgetImages() {
-    std::lock_guard lock(cacheMutex());
+    platform::MutexLock lock(cacheMutex());
     buttonImages().clear();
 }
 
@@ -74,7 +74,7 @@ platform::UIImagePtr ZDRConfiguredButton::imageWithName(const std::string& name,
     std::string key = name + "_" + std::to_string(int(size.width)) + std::to_string(int(size.height)) + "_" +
                       std::to_string(leftCap) + std::to_string(topCap);
     {
-        std::lock_guard lock(cacheMutex());
+        platform::MutexLock lock(cacheMutex());
         if (auto found = buttonImages().find(key); found != buttonImages().end()) return found->second;
     }
     auto image = platform::UIImage::imageNamed(name);
@@ -87,7 +87,7 @@ platform::UIImagePtr ZDRConfiguredButton::imageWithName(const std::string& name,
         if (image) image = image->stretchableImageWithLeftCapWidth(leftCap, topCap);
     }
     if (image) {
-        std::lock_guard lock(cacheMutex());
+        platform::MutexLock lock(cacheMutex());
         buttonImages()[key] = image;
     }
     return image;

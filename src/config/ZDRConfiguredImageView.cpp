@@ -1,5 +1,5 @@
 #include "config/ZDRConfiguredImageView.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "config/ConfigLook.h"
 #include "config/ConfiguredDataObject.h"
 #include "config/ZDRConfigurationElement.h"
@@ -13,8 +13,8 @@ namespace {
 
 // The class-wide images live for the process; they are touched on the main thread only, the mutex keeps a
 // stray reader honest.
-std::mutex& imagesMutex() {
-    static std::mutex m;
+platform::Mutex& imagesMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::optional<platform::UIImagePtr>& placeholderSlot() {
@@ -48,7 +48,7 @@ ZDRConfiguredImageView::ZDRConfiguredImageView(std::shared_ptr<ZDRElementConfigu
 }
 
 void ZDRConfiguredImageView::forgetPlaceholder() {
-    std::lock_guard lock(imagesMutex());
+    platform::MutexLock lock(imagesMutex());
     placeholderSlot().reset();
 }
 
@@ -74,7 +74,7 @@ void ZDRConfiguredImageView::updateImage() {
     if (image && image_ && (image_->leftCapWidth() > 0 || image_->topCapHeight() > 0))
         image = image->stretchableImageWithLeftCapWidth(image_->leftCapWidth(), image_->topCapHeight());
     if (!image) {
-        std::lock_guard lock(imagesMutex());
+        platform::MutexLock lock(imagesMutex());
         if (!placeholderSlot()) placeholderSlot() = ConfigLook().image(kScopeShop, "placeholderImageName");
         image = *placeholderSlot();
     }
@@ -111,7 +111,7 @@ ZDRConfiguredPropertyFlags::ZDRConfiguredPropertyFlags(std::shared_ptr<ZDRElemen
 }
 
 void ZDRConfiguredPropertyFlags::forgetImages() {
-    std::lock_guard lock(imagesMutex());
+    platform::MutexLock lock(imagesMutex());
     flagImages().clear();
 }
 
@@ -153,7 +153,7 @@ platform::CGRect ZDRConfiguredPropertyFlags::drawImageWithName(platform::CGConte
                                                                const std::optional<std::string>& text) {
     platform::UIImagePtr image;
     if (name) {
-        std::lock_guard lock(imagesMutex());
+        platform::MutexLock lock(imagesMutex());
         auto& cache = flagImages();
         auto found = cache.find(*name);
         if (found == cache.end()) found = cache.emplace(*name, platform::UIImage::imageNamed(*name)).first;

@@ -1,5 +1,5 @@
 #include "config/ZDRConfiguredScroller.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "config/ConfigLook.h"
 #include "config/ConfiguredDataObject.h"
 #include "config/ViewHost.h"
@@ -13,8 +13,8 @@ namespace config {
 
 namespace {
 
-std::mutex& makerMutex() {
-    static std::mutex m;
+platform::Mutex& makerMutex() {
+    static platform::Mutex m;
     return m;
 }
 ConfiguredScrollerImageMaker& imageMaker() {
@@ -38,7 +38,7 @@ ZDRConfiguredScroller::ZDRConfiguredScroller(std::shared_ptr<ZDRElementConfigura
 }
 
 void ZDRConfiguredScroller::setImageMaker(ConfiguredScrollerImageMaker maker) {
-    std::lock_guard lock(makerMutex());
+    platform::MutexLock lock(makerMutex());
     imageMaker() = std::move(maker);
 }
 
@@ -58,7 +58,7 @@ void ZDRConfiguredScroller::updateImages() {
     aggregateImage_.reset();  // the old image's listener goes with it
     ConfiguredScrollerImageMaker maker;
     {
-        std::lock_guard lock(makerMutex());
+        platform::MutexLock lock(makerMutex());
         maker = imageMaker();
     }
     if (maker) {

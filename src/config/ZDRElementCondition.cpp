@@ -1,12 +1,13 @@
 #include "config/ZDRElementCondition.h"
 #include "config/ConfiguredDataObject.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
 namespace {
 
-std::mutex& providerMutex() {
-    static std::mutex m;
+platform::Mutex& providerMutex() {
+    static platform::Mutex m;
     return m;
 }
 ZDRElementCondition::ApplicationObjectProvider& providerSlot() {
@@ -19,7 +20,7 @@ ZDRElementCondition::ApplicationObjectProvider& providerSlot() {
 ZDRElementCondition::ZDRElementCondition(const std::string&) {}
 
 void ZDRElementCondition::setApplicationObjectProvider(ApplicationObjectProvider provider) {
-    std::lock_guard lock(providerMutex());
+    platform::MutexLock lock(providerMutex());
     providerSlot() = std::move(provider);
 }
 
@@ -27,7 +28,7 @@ std::shared_ptr<platform::Object> ZDRElementCondition::target(const std::shared_
     if (!useAppDelegate_) return object;
     ApplicationObjectProvider provider;
     {
-        std::lock_guard lock(providerMutex());
+        platform::MutexLock lock(providerMutex());
         provider = providerSlot();
     }
     return provider ? provider() : nullptr;

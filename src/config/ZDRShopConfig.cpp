@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapNamespaceRegistry.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -31,8 +32,8 @@ namespace {
 
 const char* const kScopeNames[kScopeCount] = {"shop", "account", "catalog", "checkout", "info", "search"};
 
-std::mutex& hooksMutex() {
-    static std::mutex m;
+platform::Mutex& hooksMutex() {
+    static platform::Mutex m;
     return m;
 }
 ZDRShopConfig::CellConfigurationConverter& converterSlot() {
@@ -275,7 +276,7 @@ private:
             if (font.kind == Font::Kind::Named) {
                 ZDRShopConfig::FontAvailability available;
                 {
-                    std::lock_guard lock(hooksMutex());
+                    platform::MutexLock lock(hooksMutex());
                     available = fontAvailabilitySlot();
                 }
                 if (available && !available(type))
@@ -310,7 +311,7 @@ private:
         if (!name) return invalid(node, "without the attribute \"name\"");
         ZDRShopConfig::CellConfigurationConverter convert;
         {
-            std::lock_guard lock(hooksMutex());
+            platform::MutexLock lock(hooksMutex());
             convert = converterSlot();
         }
         CellConfiguration elements;
@@ -521,12 +522,12 @@ Font ZDRShopConfig::fontFromConfiguredFont(const ZDRShopConfiguration_configured
 }
 
 void ZDRShopConfig::setCellConfigurationConverter(CellConfigurationConverter converter) {
-    std::lock_guard lock(hooksMutex());
+    platform::MutexLock lock(hooksMutex());
     converterSlot() = std::move(converter);
 }
 
 void ZDRShopConfig::setFontAvailability(FontAvailability availability) {
-    std::lock_guard lock(hooksMutex());
+    platform::MutexLock lock(hooksMutex());
     fontAvailabilitySlot() = std::move(availability);
 }
 

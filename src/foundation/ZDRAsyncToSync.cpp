@@ -3,6 +3,7 @@
 #include "foundation/ZDRThread.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 std::shared_ptr<ZDRAsyncToSync> ZDRAsyncToSync::makeWithProtocol(std::vector<std::string> methods) {
     return std::shared_ptr<ZDRAsyncToSync>(new ZDRAsyncToSync(std::move(methods)));
@@ -18,7 +19,7 @@ bool ZDRAsyncToSync::knows(const std::string& selector) const {
 
 void ZDRAsyncToSync::setSelectors(const std::vector<std::string>& selectors) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         codes_.clear();
     }
     for (size_t i = 0; i < selectors.size(); ++i) setCode(int32_t(i), selectors[i]);
@@ -26,51 +27,51 @@ void ZDRAsyncToSync::setSelectors(const std::vector<std::string>& selectors) {
 
 void ZDRAsyncToSync::setCode(int32_t code, const std::string& selector) {
     if (!knows(selector)) throw platform::Exception("NO SUCH SELECTOR", "Selector not found in class or protocol");
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     codes_.emplace_back(selector, code);
 }
 
 void ZDRAsyncToSync::setTimeout(double seconds, std::function<void()> invocation, bool returnFromWait) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     timeout_ = seconds;
     timeoutInvocation_ = std::move(invocation);
     returnIfTimeout_ = returnFromWait;
 }
 
 void ZDRAsyncToSync::ignoreAll() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ignoreAll_ = true;
 }
 
 void ZDRAsyncToSync::ignoreUnrecognizedSelectors() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ignoreUnrecognized_ = true;
 }
 
 void ZDRAsyncToSync::setClock(std::shared_ptr<platform::Clock> clock) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     clock_ = std::move(clock);
     if (timeoutThread_) timeoutThread_->runLoop()->setClock(clock_);
 }
 
 int32_t ZDRAsyncToSync::code() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return resultCode_;
 }
 
 std::vector<platform::Value> ZDRAsyncToSync::args() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return resultArgs_;
 }
 
 std::string ZDRAsyncToSync::invocation() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return resultSelector_;
 }
 
 bool ZDRAsyncToSync::respondsToSelector(const std::string& selector) const {
     if (!knows(selector)) return false;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (ignoreAll_ || ignoreUnrecognized_) return true;
     return std::any_of(codes_.begin(), codes_.end(), [&](const auto& c) { return c.first == selector; });
 }
@@ -86,8 +87,8 @@ void ZDRAsyncToSync::take(Callback callback) {
 int32_t ZDRAsyncToSync::awaitResult() {
     std::shared_ptr<ZDRThread> thread;
     {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return !waiting_; });
+        platform::MutexLock lock(mutex_);
+        while (waiting_) cv_.wait(lock);
         waiting_ = true;
         resultReady_ = false;
         timedOut_ = false;
@@ -120,7 +121,7 @@ int32_t ZDRAsyncToSync::awaitResult() {
             }
             thread = timeoutThread_;
         }
-        cv_.wait(lock, [&] { return resultReady_; });
+        while (!resultReady_) cv_.wait(lock);
         waiting_ = false;
         resultReady_ = false;
     }
@@ -130,7 +131,7 @@ int32_t ZDRAsyncToSync::awaitResult() {
 }
 
 void ZDRAsyncToSync::forwardInvocation(const std::string& selector, std::vector<platform::Value> args) {
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (ignoreAll_) return;
     auto it = std::find_if(codes_.begin(), codes_.end(), [&](const auto& c) { return c.first == selector; });
     if (it == codes_.end()) {
@@ -153,7 +154,7 @@ void ZDRAsyncToSync::forwardInvocation(const std::string& selector, std::vector<
 void ZDRAsyncToSync::timeout(uint64_t state) {
     std::function<void()> invocation;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (state != state_ || !waiting_ || resultReady_) return;  // a callback came first
         invocation = timeoutInvocation_;
     }
@@ -168,7 +169,7 @@ void ZDRAsyncToSync::timeout(uint64_t state) {
         }
     }
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (state != state_ || !returnIfTimeout_ || resultReady_) return;
         ++state_;
         resultCode_ = -1;

@@ -4,10 +4,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 #include "platform/Value.h"
 
 class ZDRThread;
@@ -67,26 +67,26 @@ private:
         std::vector<platform::Value> args;
     };
     bool knows(const std::string& selector) const;
-    void take(Callback callback);  // under the lock
+    void take(Callback callback) SC_REQUIRES(mutex_);
     void timeout(uint64_t state);
 
     const std::vector<std::string> methods_;
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    std::vector<std::pair<std::string, int32_t>> codes_;
-    bool waiting_ = false;      // a thread is inside awaitResult
-    bool resultReady_ = false;  // its result is in
-    bool timedOut_ = false;     // the last wait ended by its time-out and no new wait has begun
-    int32_t resultCode_ = 0;
-    uint64_t state_ = 0;  // moves when a wait begins and when a callback is taken
-    std::deque<Callback> early_;
-    std::vector<platform::Value> resultArgs_;
-    std::string resultSelector_;
+    mutable platform::Mutex mutex_;
+    std::condition_variable_any cv_;
+    std::vector<std::pair<std::string, int32_t>> codes_ SC_GUARDED_BY(mutex_);
+    bool waiting_ SC_GUARDED_BY(mutex_) = false;      // a thread is inside awaitResult
+    bool resultReady_ SC_GUARDED_BY(mutex_) = false;  // its result is in
+    bool timedOut_ SC_GUARDED_BY(mutex_) = false;     // the last wait ended by its time-out and no new wait has begun
+    int32_t resultCode_ SC_GUARDED_BY(mutex_) = 0;
+    uint64_t state_ SC_GUARDED_BY(mutex_) = 0;  // moves when a wait begins and when a callback is taken
+    std::deque<Callback> early_ SC_GUARDED_BY(mutex_);
+    std::vector<platform::Value> resultArgs_ SC_GUARDED_BY(mutex_);
+    std::string resultSelector_ SC_GUARDED_BY(mutex_);
     double timeout_ = 0;
     std::function<void()> timeoutInvocation_;
     bool returnIfTimeout_ = false;
-    bool ignoreAll_ = false;
-    bool ignoreUnrecognized_ = false;
+    bool ignoreAll_ SC_GUARDED_BY(mutex_) = false;
+    bool ignoreUnrecognized_ SC_GUARDED_BY(mutex_) = false;
     std::shared_ptr<platform::Clock> clock_;
     std::shared_ptr<ZDRThread> timeoutThread_;
 };

@@ -1,11 +1,12 @@
 #include "foundation/ZDRDeallocationMonitor.h"
 #include <algorithm>
+#include "platform/Mutex.h"
 
 ZDRAttachable::~ZDRAttachable() {
     // Released outside the lock: a reference's destruction calls into its monitor.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> attached;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         attached.swap(attached_);
     }
 }
@@ -13,7 +14,7 @@ ZDRAttachable::~ZDRAttachable() {
 void ZDRAttachable::attachObject(const void* key, std::shared_ptr<void> object) {
     std::shared_ptr<void> old;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto it = std::find_if(attached_.begin(), attached_.end(), [&](const auto& e) { return e.first == key; });
         if (it != attached_.end()) {
             old = std::move(it->second);
@@ -25,7 +26,7 @@ void ZDRAttachable::attachObject(const void* key, std::shared_ptr<void> object) 
 }
 
 std::shared_ptr<void> ZDRAttachable::attachedObject(const void* key) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& e : attached_)
         if (e.first == key) return e.second;
     return nullptr;
@@ -34,7 +35,7 @@ std::shared_ptr<void> ZDRAttachable::attachedObject(const void* key) const {
 void ZDRAttachable::removeAttachedObject(const void* key) {
     std::shared_ptr<void> old;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto it = std::find_if(attached_.begin(), attached_.end(), [&](const auto& e) { return e.first == key; });
         if (it == attached_.end()) return;
         old = std::move(it->second);
@@ -70,7 +71,7 @@ std::shared_ptr<ZDRDeallocationMonitor> ZDRDeallocationMonitor::make(std::initia
 std::shared_ptr<void> ZDRDeallocationMonitor::watchToken(const void* address) {
     auto ptr = reinterpret_cast<uintptr_t>(address);
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         ptrs_.insert(ptr);
     }
     return std::make_shared<ZDRDeallocationMonitorRef>(shared_from_this(), ptr);
@@ -84,29 +85,29 @@ void ZDRDeallocationMonitor::addObject(ZDRAttachable& object) {
 }
 
 void ZDRDeallocationMonitor::deallocedPtr(uintptr_t address) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ptrs_.erase(address);
     changed_.notify_all();
 }
 
 void ZDRDeallocationMonitor::awaitDeallocation(const void* address) {
     auto ptr = reinterpret_cast<uintptr_t>(address);
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ptrs_.count(ptr) == 0; });
+    platform::MutexLock lock(mutex_);
+    while (ptrs_.count(ptr) != 0) changed_.wait(lock);
 }
 
 void ZDRDeallocationMonitor::awaitAllDeallocated() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ptrs_.empty(); });
+    platform::MutexLock lock(mutex_);
+    while (!ptrs_.empty()) changed_.wait(lock);
 }
 
 bool ZDRDeallocationMonitor::awaitAllDeallocated(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return ptrs_.empty(); });
+    platform::MutexLock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&]() SC_REQUIRES(mutex_) { return ptrs_.empty(); });
 }
 
 size_t ZDRDeallocationMonitor::watchedCount() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return ptrs_.size();
 }
 

@@ -3,10 +3,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+#include "platform/Mutex.h"
 
 // An object that carries attached objects, released when it is destroyed (after its own destructor body has
 // run). Objects that a ZDRDeallocationMonitor is to watch derive from it. The release is plain C++ destruction,
@@ -24,8 +24,8 @@ public:
     void removeAttachedObject(const void* key);
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<const void*, std::shared_ptr<void>>> attached_;
+    mutable platform::Mutex mutex_;
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> attached_ SC_GUARDED_BY(mutex_);
 };
 
 // Lets a thread block until given objects have been destroyed: the engine's shut-down lets go of the storage
@@ -59,8 +59,8 @@ public:
 
 private:
     ZDRDeallocationMonitor() = default;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::unordered_set<uintptr_t> ptrs_;
+    mutable platform::Mutex mutex_;
+    std::condition_variable_any changed_;
+    std::unordered_set<uintptr_t> ptrs_ SC_GUARDED_BY(mutex_);
 };
 

@@ -3,13 +3,13 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 
 namespace {
-std::mutex& listerMutex() {
-    static std::mutex m;
+platform::Mutex& listerMutex() {
+    static platform::Mutex m;
     return m;
 }
 ZDRDeviceHardware::InterfaceLister& lister() {
@@ -93,7 +93,7 @@ bool ZDRDeviceHardware::isIpad() {
 bool ZDRDeviceHardware::isRetina() { return ::platform::DeviceProfile::current().scale == 2.0; }
 
 void ZDRDeviceHardware::setInterfaceLister(InterfaceLister l) {
-    std::lock_guard lock(listerMutex());
+    platform::MutexLock lock(listerMutex());
     lister() = std::move(l);
 }
 
@@ -125,7 +125,7 @@ std::optional<std::vector<ZDRDeviceHardware::InterfaceAddress>> ZDRDeviceHardwar
 std::string ZDRDeviceHardware::ipAddress() {
     InterfaceLister l;
     {
-        std::lock_guard lock(listerMutex());
+        platform::MutexLock lock(listerMutex());
         l = lister();
     }
     auto interfaces = l ? l() : systemInterfaces();

@@ -6,8 +6,8 @@
 // kNSLocalizedDescriptionKey and the cause under kNSUnderlyingErrorKey; the error's own message and
 // underlying error are set alike. An empty message counts as missing.
 //
-// Mended fault: the original built the user information from the pairs in order and stopped at the first
-// missing value, so a cause without a message was dropped. Here the cause is always kept.
+// The cause is always kept, also when the message is missing: building the user information from the pairs
+// in order and stopping at the first missing value would drop a cause without a message.
 namespace ZDRAdditions {
 
 inline constexpr const char* kNSLocalizedDescriptionKey = "NSLocalizedDescription";

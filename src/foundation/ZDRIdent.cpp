@@ -11,6 +11,7 @@
 #include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRWriter.h"
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -372,12 +373,12 @@ std::shared_ptr<const ZDRIdentExternal> ZDRIdentExternal::make(std::string ident
 const ZDRIdentClass& ZDRIdentExternal::keyClass() { return kExternalClass; }
 
 std::shared_ptr<void> ZDRIdentExternal::context() const {
-    std::lock_guard lock(contextMutex_);
+    platform::MutexLock lock(contextMutex_);
     return context_;
 }
 
 void ZDRIdentExternal::setContext(std::shared_ptr<void> context) const {
-    std::lock_guard lock(contextMutex_);
+    platform::MutexLock lock(contextMutex_);
     context_.swap(context);
 }
 

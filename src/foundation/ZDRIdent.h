@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +18,8 @@ class ZDRIdent;
 // like). Identifiers and hashes are computed when a key is made; the URL form and the base key of a
 // ZDRIdent32WithArgs on first use, race-free.
 //
-// Equality and hashing (mended fault): the original compared a ZDRIdent32 with other key kinds by text but
-// hashed it by id, so equal keys could hash differently. Here:
+// Equality and hashing agree (comparing a ZDRIdent32 with other key kinds by text but hashing it by id would
+// let equal keys hash differently):
 //   - two ZDRIdent32 keys are equal when their ids are;
 //   - otherwise two keys are equal when both have an identifier and the identifiers are equal, except that
 //     a ZDRIdent32 whose identifier is not the canonical decimal of its id (one made from "007") is equal to
@@ -199,12 +199,12 @@ public:
 
 private:
     std::string url_;
-    mutable std::mutex contextMutex_;
-    mutable std::shared_ptr<void> context_;
+    mutable platform::Mutex contextMutex_;
+    mutable std::shared_ptr<void> context_ SC_GUARDED_BY(contextMutex_);
 };
 
 // Raw bytes; the identifier is their Base64 text. Written as u8 length and the bytes: a key of 256 bytes or
-// more is refused with ZDRWriterException (the original wrote the length modulo 256).
+// more is refused with ZDRWriterException (a length taken modulo 256 would read back as another key).
 class ZDRIdentByteArray final : public ZDRIdent {
 public:
     ZDRIdentByteArray(const void* bytes, uint32_t length);

@@ -126,7 +126,7 @@ bool ZDRInMemoryBuffer::canWrite(uint32_t n) const {
 
 // A side may go on when its whole request can be served, or when at least one byte can move and the other
 // side sleeps (then it moves what it can: two requests that together exceed the ring can never both be
-// served whole, and the original deadlocked there).
+// served whole, and waiting for that would deadlock).
 bool ZDRInMemoryBuffer::readerMayGoOn(uint32_t n) const {
     uint32_t r = rIndex_.load(std::memory_order_relaxed);
     uint32_t unread = unreadCount(r, wIndex_.load(std::memory_order_acquire));

@@ -22,8 +22,8 @@ class ZDRData;
 // nor sleeps for a fixed time, which on a loaded machine would cost a time slice of another thread at every
 // hand-over.
 //
-// Two mended faults of the original: requests larger than the capacity (which could never be served in ring
-// mode) are moved in pieces instead of waiting for ever; and a side whose request cannot be served whole
+// Two waits that could last for ever are avoided: requests larger than the capacity (which could never be
+// served in ring mode) are moved in pieces; and a side whose request cannot be served whole
 // moves what it can when the other side sleeps, so that two requests that together exceed the ring (a
 // reader waiting for 3,000 bytes, a writer for room for 2,048 in a ring of 4,096 holding 2,100) cannot
 // deadlock. A payload block is allocated uninitialised, so a garbage length commits memory only as bytes

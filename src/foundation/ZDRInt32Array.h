@@ -9,7 +9,7 @@ class Value;
 
 // Growable arrays of u32 (ZDRInt32Array) and u64 (ZDRInt64Array) values, plain numbers without
 // an object per value. objectAtIndex and setObject check the index (platform::Exception kRangeException);
-// so do insertObject and removeObjectAtIndex here, where the original relied on its callers.
+// so do insertObject and removeObjectAtIndex, so that a caller's wrong index is an exception, not memory damage.
 template <class T>
 class ZDRIntArrayT {
 public:

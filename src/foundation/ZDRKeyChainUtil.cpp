@@ -1,12 +1,12 @@
 #include "foundation/ZDRKeyChainUtil.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/Bundle.h"
 #include "platform/KeyChain.h"
 #include "platform/Log.h"
 
 namespace {
-std::mutex& keyChainMutex() {
-    static std::mutex m;
+platform::Mutex& keyChainMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::shared_ptr<platform::KeyChain>& keyChainOverride() {
@@ -16,13 +16,13 @@ std::shared_ptr<platform::KeyChain>& keyChainOverride() {
 }  // namespace
 
 void ZDRKeyChainUtil::setKeyChain(std::shared_ptr<platform::KeyChain> keyChain) {
-    std::lock_guard lock(keyChainMutex());
+    platform::MutexLock lock(keyChainMutex());
     keyChainOverride() = std::move(keyChain);
 }
 
 std::shared_ptr<platform::KeyChain> ZDRKeyChainUtil::keyChain() {
     {
-        std::lock_guard lock(keyChainMutex());
+        platform::MutexLock lock(keyChainMutex());
         if (keyChainOverride()) return keyChainOverride();
     }
     return platform::KeyChain::standard();

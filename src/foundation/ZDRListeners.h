@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 #include "platform/Subscription.h"
 
 // A list of listeners notified with one call. Listeners are held weakly: a listener that goes away without

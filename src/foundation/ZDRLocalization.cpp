@@ -2,6 +2,7 @@
 #include "foundation/ZDRFormat.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 ZDRLocalization& ZDRLocalization::sharedLocalization() {
     // Made once under the language's own guard and never destroyed (it may be used while the process exits).
@@ -10,7 +11,7 @@ ZDRLocalization& ZDRLocalization::sharedLocalization() {
 }
 
 void ZDRLocalization::setLocaleIdentifier(std::optional<std::string> code) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (code == localeIdentifier_) return;
     localeIdentifier_ = std::move(code);
     strings_.reset();
@@ -18,25 +19,25 @@ void ZDRLocalization::setLocaleIdentifier(std::optional<std::string> code) {
 }
 
 std::optional<std::string> ZDRLocalization::localeIdentifier() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return localeIdentifier_;
 }
 
 void ZDRLocalization::setBundle(std::shared_ptr<platform::Bundle> bundle) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     bundle_ = std::move(bundle);
     strings_.reset();
     tables_.clear();
 }
 
 std::shared_ptr<platform::Bundle> ZDRLocalization::bundle() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return bundle_ ? bundle_ : platform::Bundle::main();
 }
 
 std::string ZDRLocalization::localizedStringForKey(std::string_view key, std::string_view, std::string_view table) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         const platform::StringTable* found = nullptr;
         if (table.empty()) {
             if (strings_) found = &*strings_;
@@ -55,7 +56,7 @@ std::string ZDRLocalization::localizedStringForKey(std::string_view key, std::st
     if (!loaded) return std::string(key);
     std::string text = std::string(key);
     if (auto it = loaded->find(key); it != loaded->end()) text = it->second;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (localeIdentifier_ == language) {  // the language did not change meanwhile
         if (table.empty())
             strings_ = std::move(*loaded);

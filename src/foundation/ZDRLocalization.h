@@ -1,12 +1,12 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 #include "platform/Locale.h"
+#include "platform/Mutex.h"
 #include "platform/StringsFile.h"
 
 namespace platform {
@@ -50,11 +50,11 @@ private:
     ZDRLocalization() = default;
     std::shared_ptr<platform::Bundle> bundle() const;
 
-    mutable std::mutex mutex_;
-    std::optional<std::string> localeIdentifier_;
-    std::map<std::string, platform::StringTable, std::less<>> tables_;
-    std::optional<platform::StringTable> strings_;
-    std::shared_ptr<platform::Bundle> bundle_;
+    mutable platform::Mutex mutex_;
+    std::optional<std::string> localeIdentifier_ SC_GUARDED_BY(mutex_);
+    std::map<std::string, platform::StringTable, std::less<>> tables_ SC_GUARDED_BY(mutex_);
+    std::optional<platform::StringTable> strings_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<platform::Bundle> bundle_ SC_GUARDED_BY(mutex_);
 };
 
 // Shorthand for the shared instance's lookup.

@@ -1,13 +1,13 @@
 #include "foundation/ZDRNetworkActivity.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/RunLoop.h"
 
 namespace {
 struct State {
-    std::mutex mutex;
-    int32_t count = 0;
-    bool visible = false;
-    std::function<void(bool)> handler;
+    platform::Mutex mutex;
+    int32_t count SC_GUARDED_BY(mutex) = 0;
+    bool visible SC_GUARDED_BY(mutex) = false;
+    std::function<void(bool)> handler SC_GUARDED_BY(mutex);
 };
 State& state() {
     static State* s = new State();  // used by tasks that may run while the process exits
@@ -18,7 +18,7 @@ State& state() {
 void ZDRNetworkActivity::startActivity() {
     bool wasIdle;
     {
-        std::lock_guard lock(state().mutex);
+        platform::MutexLock lock(state().mutex);
         wasIdle = state().count++ == 0;
     }
     if (wasIdle) evaluate();
@@ -27,7 +27,7 @@ void ZDRNetworkActivity::startActivity() {
 void ZDRNetworkActivity::endActivity() {
     bool last;
     {
-        std::lock_guard lock(state().mutex);
+        platform::MutexLock lock(state().mutex);
         last = state().count <= 1;
         state().count = last ? 0 : state().count - 1;
     }
@@ -36,24 +36,24 @@ void ZDRNetworkActivity::endActivity() {
 
 void ZDRNetworkActivity::reset() {
     {
-        std::lock_guard lock(state().mutex);
+        platform::MutexLock lock(state().mutex);
         state().count = 0;
     }
     evaluate();
 }
 
 int32_t ZDRNetworkActivity::count() {
-    std::lock_guard lock(state().mutex);
+    platform::MutexLock lock(state().mutex);
     return state().count;
 }
 
 bool ZDRNetworkActivity::indicatorVisible() {
-    std::lock_guard lock(state().mutex);
+    platform::MutexLock lock(state().mutex);
     return state().visible;
 }
 
 void ZDRNetworkActivity::setIndicatorHandler(std::function<void(bool)> handler) {
-    std::lock_guard lock(state().mutex);
+    platform::MutexLock lock(state().mutex);
     state().handler = std::move(handler);
 }
 
@@ -73,7 +73,7 @@ void ZDRNetworkActivity::evaluate() {
     std::function<void(bool)> handler;
     bool show;
     {
-        std::lock_guard lock(state().mutex);
+        platform::MutexLock lock(state().mutex);
         show = state().count > 0;
         if (show == state().visible) return;
         state().visible = show;

@@ -13,7 +13,7 @@ class ZDRWriter;
 // reader implements the primitives (readRaw for one request, checkPayload before a payload is allocated,
 // readAllBytes, copyBytesToWriter). Reading past the end of the bytes, or a closed stream, raises
 // ZDRReaderException ("Buffer exceeded.", "Buffer closed."); so does a payload whose block cannot be
-// allocated ("ZDRInMemoryBuffer out of memory.", where the original left the stream misaligned).
+// allocated ("ZDRInMemoryBuffer out of memory.": going on would leave the stream misaligned).
 class ZDRReaderException : public platform::Exception {
 public:
     explicit ZDRReaderException(std::string reason) : Exception("ZDRReaderException", std::move(reason)) {}
@@ -46,7 +46,7 @@ public:
     void readBytes(void* destination, uint32_t length) { readRaw(destination, length); }
     // Every byte the reader still holds, in a new owned block.
     virtual ZDRData readAllBytes() = 0;
-    // u32 length, then the bytes; the text (whose c_str() is the zero-terminated block of the original).
+    // u32 length, then the bytes; the text (its c_str() is the zero-terminated block the format stores).
     std::string readCString();
     // u8 / u16 length, then the raw bytes in a new owned block; an empty block (null data) for length 0.
     ZDRData read1BString();

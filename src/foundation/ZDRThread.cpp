@@ -5,12 +5,13 @@
 #include <thread>
 #include "platform/Log.h"
 #include "platform/Thread.h"
+#include "platform/Mutex.h"
 
 std::shared_ptr<ZDRThread> ZDRThread::threadWithName(const std::string& name, double priority) {
     struct Handshake {
-        std::mutex mutex;
-        std::condition_variable cv;
-        std::shared_ptr<platform::RunLoop> loop;
+        platform::Mutex mutex;
+        std::condition_variable_any cv;
+        std::shared_ptr<platform::RunLoop> loop SC_GUARDED_BY(mutex);
     };
     auto handshake = std::make_shared<Handshake>();
     auto ended = std::make_shared<ZDROneTimeEvent>();
@@ -21,7 +22,7 @@ std::shared_ptr<ZDRThread> ZDRThread::threadWithName(const std::string& name, do
         platform::Thread::setCurrentPriority(priority);
         auto loop = platform::RunLoop::current();
         {
-            std::lock_guard lock(handshake->mutex);
+            platform::MutexLock lock(handshake->mutex);
             handshake->loop = loop;
         }
         handshake->cv.notify_all();
@@ -30,8 +31,8 @@ std::shared_ptr<ZDRThread> ZDRThread::threadWithName(const std::string& name, do
     }).detach();
     std::shared_ptr<platform::RunLoop> loop;
     {
-        std::unique_lock lock(handshake->mutex);
-        handshake->cv.wait(lock, [&] { return handshake->loop != nullptr; });
+        platform::MutexLock lock(handshake->mutex);
+        while (handshake->loop == nullptr) handshake->cv.wait(lock);
         loop = handshake->loop;
     }
     return std::shared_ptr<ZDRThread>(new ZDRThread(name, std::move(loop), std::move(ended)));
@@ -85,8 +86,8 @@ bool performSelector(std::function<void()> task, bool waitUntilDone, ZDRThread& 
 }
 
 namespace {
-std::mutex& recMutex() {
-    static std::mutex m;
+platform::Mutex& recMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::vector<std::string>& recLines() {
@@ -119,7 +120,7 @@ void ZDRThreadAdditions::logCallStack(int32_t n) {
 void ZDRThreadAdditions::recCallStack(int32_t n) {
     auto frames = callStack(n);
     std::string thread = platform::Thread::currentName();
-    std::lock_guard lock(recMutex());
+    platform::MutexLock lock(recMutex());
     for (const auto& frame : frames) recLines().push_back(thread + ": " + frame);
     recLines().push_back("-- -- --");
 }
@@ -129,11 +130,11 @@ void ZDRThreadAdditions::printRec() {
 }
 
 void ZDRThreadAdditions::clearRec() {
-    std::lock_guard lock(recMutex());
+    platform::MutexLock lock(recMutex());
     recLines().clear();
 }
 
 std::vector<std::string> ZDRThreadAdditions::recordedLines() {
-    std::lock_guard lock(recMutex());
+    platform::MutexLock lock(recMutex());
     return recLines();
 }

@@ -1,22 +1,23 @@
 #include "foundation/ZDRThrottlingInvocation.h"
 #include "platform/RunLoop.h"
+#include "platform/Mutex.h"
 
 std::shared_ptr<ZDRThrottlingInvocation> ZDRThrottlingInvocation::make(double minimumInterval, int32_t mode) {
     return std::shared_ptr<ZDRThrottlingInvocation>(new ZDRThrottlingInvocation(minimumInterval, mode));
 }
 
 void ZDRThrottlingInvocation::setTarget(Target target) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     target_ = std::move(target);
 }
 
 void ZDRThrottlingInvocation::setSkipNInvocations(int32_t count) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     skip_ = count;
 }
 
 int32_t ZDRThrottlingInvocation::countSkipped() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return countSkipped_;
 }
 
@@ -26,7 +27,7 @@ double ZDRThrottlingInvocation::nowSeconds() const {
 
 void ZDRThrottlingInvocation::invokeWithObject(platform::Value object) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (!target_) return;
         objects_.push_back(std::move(object));
         if (invocationPending_) return;
@@ -42,7 +43,7 @@ void ZDRThrottlingInvocation::invokeOrDelay() {
     double remaining;
     bool skip = false;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         remaining = lastInvocation_ ? interval_ - (nowSeconds() - *lastInvocation_) : 0;
         if (remaining <= 0 && countSkipped_ < skip_) {
             ++countSkipped_;
@@ -63,7 +64,7 @@ void ZDRThrottlingInvocation::invokeNow() {
     Target target;
     std::vector<platform::Value> objects;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         target = target_;  // held for the call, outside the lock
         objects.swap(objects_);
         invocationPending_ = false;
@@ -71,7 +72,7 @@ void ZDRThrottlingInvocation::invokeNow() {
     }
     if (target) target(objects);
     if (mode_ == FromEnd) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         lastInvocation_ = nowSeconds();
     }
 }

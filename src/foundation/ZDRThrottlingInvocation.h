@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 #include "platform/Value.h"
 
 // Coalesces calls that may come from any thread into at most one call of a target on the main thread per
@@ -40,13 +40,13 @@ private:
     ZDRThrottlingInvocation(double interval, int32_t mode) : interval_(interval), mode_(mode) {}
     double nowSeconds() const;
 
-    mutable std::mutex mutex_;
-    Target target_;
-    int32_t skip_ = 0;
-    std::vector<platform::Value> objects_;
-    bool invocationPending_ = false;
+    mutable platform::Mutex mutex_;
+    Target target_ SC_GUARDED_BY(mutex_);
+    int32_t skip_ SC_GUARDED_BY(mutex_) = 0;
+    std::vector<platform::Value> objects_ SC_GUARDED_BY(mutex_);
+    bool invocationPending_ SC_GUARDED_BY(mutex_) = false;
     const double interval_;
     const int32_t mode_;
-    std::optional<double> lastInvocation_;  // none before the first call: the first call is due at once
+    std::optional<double> lastInvocation_ SC_GUARDED_BY(mutex_);  // none before the first call: the first call is due at once
     int32_t countSkipped_ = 0;
 };

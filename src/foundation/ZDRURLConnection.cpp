@@ -1,6 +1,7 @@
 #include "foundation/ZDRURLConnection.h"
 #include "foundation/ZDRThread.h"
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 
 std::shared_ptr<ZDRURLConnection> ZDRURLConnection::make(platform::HttpRequest request, std::shared_ptr<ZDRThread> thread,
                                                          std::shared_ptr<void> buffer, std::shared_ptr<void> context,
@@ -27,18 +28,18 @@ ZDRURLConnection::~ZDRURLConnection() {
 }
 
 bool ZDRURLConnection::isStarted() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return started_;
 }
 
 bool ZDRURLConnection::isDone() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return done_;
 }
 
 void ZDRURLConnection::start() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (started_ || cancelled_) return;
         started_ = true;
         selfWhileLoading_ = shared_from_this();
@@ -55,7 +56,7 @@ void ZDRURLConnection::start() {
 }
 
 std::shared_ptr<ZDRURLConnectionDelegate> ZDRURLConnection::liveDelegate() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return cancelled_ ? nullptr : delegate_;
 }
 
@@ -63,7 +64,7 @@ void ZDRURLConnection::ended() {
     std::shared_ptr<ZDRURLConnectionDelegate> delegate;
     std::shared_ptr<ZDRURLConnection> self;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         done_ = true;
         delegate.swap(delegate_);
         self.swap(selfWhileLoading_);
@@ -73,7 +74,7 @@ void ZDRURLConnection::ended() {
 
 void ZDRURLConnection::run() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (cancelled_ || done_) return;
     }
     std::weak_ptr<ZDRURLConnection> weak = weak_from_this();
@@ -105,7 +106,7 @@ void ZDRURLConnection::run() {
     auto connection = platform::HttpConnection::start(request_, std::move(handlers), thread_->runLoop(), limits_);
     bool cancelledMeanwhile;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         connection_ = connection;
         cancelledMeanwhile = cancelled_;
     }
@@ -116,7 +117,7 @@ void ZDRURLConnection::cancel() {
     std::shared_ptr<platform::HttpConnection> connection;
     bool neverRan;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (cancelled_) return;
         cancelled_ = true;
         connection = connection_;

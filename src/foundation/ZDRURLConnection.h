@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/HttpClient.h"
 
 class ZDRThread;
@@ -75,11 +75,11 @@ private:
     std::atomic<uint32_t> httpStatus_{0};
     std::atomic<uint32_t> payloadLength_{0};
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<ZDRURLConnectionDelegate> delegate_;
-    std::shared_ptr<platform::HttpConnection> connection_;
-    std::shared_ptr<ZDRURLConnection> selfWhileLoading_;
-    bool started_ = false;
-    bool cancelled_ = false;
-    bool done_ = false;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<ZDRURLConnectionDelegate> delegate_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<platform::HttpConnection> connection_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<ZDRURLConnection> selfWhileLoading_ SC_GUARDED_BY(mutex_);
+    bool started_ SC_GUARDED_BY(mutex_) = false;
+    bool cancelled_ SC_GUARDED_BY(mutex_) = false;
+    bool done_ SC_GUARDED_BY(mutex_) = false;
 };

@@ -1,16 +1,16 @@
 #include "foundation/ZDRUserIdUtil.h"
 #include <openssl/rand.h>
 #include <map>
-#include <mutex>
 #include <stdexcept>
 #include "foundation/ZDRKeyChainUtil.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace {
 constexpr const char* kUserIdAccount = "userId";
 
-std::mutex& idMutex() {
-    static std::mutex m;
+platform::Mutex& idMutex() {
+    static platform::Mutex m;
     return m;
 }
 // The id of each service, once known in this process.
@@ -55,7 +55,7 @@ std::optional<std::string> ZDRUserIdUtil::getUserIdForAppId(const std::optional<
 std::string ZDRUserIdUtil::getOrCreateUserIdForAppId(const std::optional<std::string>& appId, bool* stored) {
     std::string service = ZDRKeyChainUtil::serviceForAppId(appId);
     // One lock around read-or-make-and-store: two first calls at once make one id.
-    std::lock_guard lock(idMutex());
+    platform::MutexLock lock(idMutex());
     auto& cache = idCache();
     if (auto fromChain = getUserIdForAppId(appId)) {
         if (stored) *stored = true;
@@ -85,6 +85,6 @@ ZDRData ZDRUserIdUtil::hashData(const ZDRData& data, const std::optional<std::st
 }
 
 void ZDRUserIdUtil::resetCache() {
-    std::lock_guard lock(idMutex());
+    platform::MutexLock lock(idMutex());
     idCache().clear();
 }

@@ -56,8 +56,8 @@ public:
     void writeNSString(std::string_view text);
     // u64 milliseconds since 1970: seconds * 1000 + 0.5, truncated; before 1970 and missing give 0.
     void writeDate(std::optional<platform::Date> date);
-    // Short data: u8 length, then the bytes. Data of 256 bytes or more is refused with a ZDRWriterException
-    // (the original wrote the length modulo 256 and silently truncated).
+    // Short data: u8 length, then the bytes. Data of 256 bytes or more is refused with a ZDRWriterException:
+    // a length byte taken modulo 256 would store a truncated record that reads back as something else.
     void writeData(std::span<const uint8_t> data);
     void writeData(const ZDRData& data);
     // u32 length, then the bytes.

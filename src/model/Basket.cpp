@@ -1,7 +1,6 @@
 #include "model/Basket.h"
-#include "model/AggregateUtil.h"
-#include <mutex>
 #include <utility>
+#include "model/AggregateUtil.h"
 #include "model/AggregateServices.h"
 #include "model/ModelServices.h"
 #include "model/User.h"
@@ -11,6 +10,7 @@
 #include "platform/Locale.h"
 #include "platform/Log.h"
 #include "webservice/TypesSchema.h"
+#include "platform/Mutex.h"
 
 namespace {
 constexpr const char* kBasketName = "Basket";
@@ -19,8 +19,8 @@ platform::ErrorPtr noResourceAccess() {
     return platform::makeError("ZDRStorageError", 100100, "The basket has no resource access to store through.");
 }
 
-std::mutex& factoryMutex() {
-    static std::mutex m;
+platform::Mutex& factoryMutex() {
+    static platform::Mutex m;
     return m;
 }
 Basket::ValueCalculatorFactory& factorySlot() {
@@ -327,7 +327,7 @@ void Basket::currencyDidChange() {
 }
 
 void Basket::setValueCalculatorFactory(ValueCalculatorFactory factory) {
-    std::lock_guard lock(factoryMutex());
+    platform::MutexLock lock(factoryMutex());
     factorySlot() = std::move(factory);
 }
 
@@ -335,7 +335,7 @@ std::shared_ptr<BasketValueCalculator> Basket::valueCalculator() {
     if (!valueCalculator_) {
         ValueCalculatorFactory factory;
         {
-            std::lock_guard lock(factoryMutex());
+            platform::MutexLock lock(factoryMutex());
             factory = factorySlot();
         }
         std::weak_ptr<BasketValueDelegate> self = std::static_pointer_cast<BasketValueDelegate>(shared_from_this());

@@ -1,8 +1,8 @@
 #include "model/BasketQuantities.h"
-#include <mutex>
+#include "platform/Mutex.h"
 
 namespace {
-std::mutex basketSourceMutex;
+platform::Mutex basketSourceMutex;
 BasketQuantities::Source& installedBasketSource() {
     static BasketQuantities::Source source;
     return source;
@@ -10,14 +10,14 @@ BasketQuantities::Source& installedBasketSource() {
 }  // namespace
 
 void BasketQuantities::setSource(Source source) {
-    std::lock_guard lock(basketSourceMutex);
+    platform::MutexLock lock(basketSourceMutex);
     installedBasketSource() = std::move(source);
 }
 
 std::shared_ptr<const BasketQuantities> BasketQuantities::current() {
     Source source;
     {
-        std::lock_guard lock(basketSourceMutex);
+        platform::MutexLock lock(basketSourceMutex);
         source = installedBasketSource();
     }
     return source ? source() : nullptr;

@@ -1,12 +1,12 @@
 #include "model/ContentActionHost.h"
-#include <mutex>
 #include <string_view>
 #include "foundation/ZDRStringAdditions.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace {
-std::mutex& hostMutex() {
-    static std::mutex m;
+platform::Mutex& hostMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::shared_ptr<ContentActionHost>& installedHost() {
@@ -19,13 +19,13 @@ void noScreens(const std::string& what) {
 }  // namespace
 
 std::shared_ptr<ContentActionHost> ContentActionHost::shared() {
-    std::lock_guard lock(hostMutex());
+    platform::MutexLock lock(hostMutex());
     if (!installedHost()) installedHost() = std::make_shared<ContentActionHost>();
     return installedHost();
 }
 
 void ContentActionHost::setShared(std::shared_ptr<ContentActionHost> host) {
-    std::lock_guard lock(hostMutex());
+    platform::MutexLock lock(hostMutex());
     installedHost() = std::move(host);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/Exception.h"
 #include "platform/Locale.h"
+#include "platform/Mutex.h"
 
 namespace {
 uint32_t saturatingSum(uint32_t a, uint32_t b) {
@@ -158,7 +159,7 @@ platform::Subscription MutablePositionList::addPositionListListener(const std::s
 // ---- Batches
 
 void MutablePositionList::beginMutatingWithNotificationsStrategy(int strategy) {
-    std::lock_guard lock(batchMutex_);
+    platform::MutexLock lock(batchMutex_);
     mutating_ = true;
     strategy_ = strategy;
     changed_ = false;
@@ -166,14 +167,14 @@ void MutablePositionList::beginMutatingWithNotificationsStrategy(int strategy) {
 }
 
 void MutablePositionList::endMutating() {
-    std::lock_guard lock(batchMutex_);
+    platform::MutexLock lock(batchMutex_);
     if (mutating_ && strategy_ == 1) notifyListListeners(false);
     mutating_ = false;
     savedList_.reset();
 }
 
 void MutablePositionList::cancelMutating() {
-    std::lock_guard lock(batchMutex_);
+    platform::MutexLock lock(batchMutex_);
     mutating_ = false;
     if (changed_ && savedList_) {
         for (uint32_t i = 0; i < savedList_->count(); ++i) {
@@ -193,7 +194,7 @@ void MutablePositionList::cancelMutating() {
 }
 
 bool MutablePositionList::isMutating() const {
-    std::lock_guard lock(batchMutex_);
+    platform::MutexLock lock(batchMutex_);
     return mutating_;
 }
 

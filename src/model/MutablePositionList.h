@@ -7,6 +7,7 @@
 #include <vector>
 #include "model/PositionList.h"
 #include "platform/Subscription.h"
+#include "platform/Mutex.h"
 
 class MutablePositionList;
 
@@ -102,14 +103,14 @@ protected:
     // Whether insertions and removals are announced one by one now.
     bool announcesSingleChanges() const { return !mutating_ || strategy_ == 0; }
 
-    mutable std::recursive_mutex batchMutex_;
+    mutable platform::RecursiveMutex batchMutex_;
 
 private:
     std::optional<std::string> name_;
     bool mutating_ = false;
     int strategy_ = 0;
     bool changed_ = false;
-    std::unique_ptr<MutablePositionList> savedList_;
+    std::unique_ptr<MutablePositionList> savedList_ SC_GUARDED_BY(batchMutex_);
     std::unique_ptr<ZDRListeners<PositionListPositionListener>> positionListeners_;
     std::unique_ptr<ZDRListeners<PositionListListener>> listListeners_;
 };

@@ -1,7 +1,7 @@
 #include "model/Position.h"
 #include <cstdio>
 #include <map>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
@@ -17,8 +17,8 @@ struct Kind {
     Position::SoapReader fromSoap;
 };
 
-std::mutex& registryMutex() {
-    static std::mutex m;
+platform::Mutex& registryMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::map<uint8_t, Kind>& kinds() {
@@ -56,7 +56,7 @@ std::shared_ptr<Position> Position::fromReader(ZDRReader& reader) {
     uint8_t kind = reader.readByte();
     KindReader read;
     {
-        std::lock_guard lock(registryMutex());
+        platform::MutexLock lock(registryMutex());
         auto it = kinds().find(kind);
         if (it != kinds().end()) read = it->second.reader;
     }
@@ -65,19 +65,19 @@ std::shared_ptr<Position> Position::fromReader(ZDRReader& reader) {
 }
 
 void Position::registerKind(uint8_t polymorphicId, KindReader reader, SoapReader fromSoap) {
-    std::lock_guard lock(registryMutex());
+    platform::MutexLock lock(registryMutex());
     kinds()[polymorphicId] = Kind{std::move(reader), std::move(fromSoap)};
 }
 
 void Position::unregisterKind(uint8_t polymorphicId) {
-    std::lock_guard lock(registryMutex());
+    platform::MutexLock lock(registryMutex());
     kinds().erase(polymorphicId);
 }
 
 std::shared_ptr<Position> Position::positionFromSoapPosition(const webservice::types_Position& soapPosition) {
     std::vector<SoapReader> readers;
     {
-        std::lock_guard lock(registryMutex());
+        platform::MutexLock lock(registryMutex());
         for (const auto& [id, kind] : kinds())
             if (kind.fromSoap) readers.push_back(kind.fromSoap);
     }

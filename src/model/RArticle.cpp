@@ -1,11 +1,11 @@
 #include "model/RArticle.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "engine/search/ZDRSearchText.h"
 #include "foundation/ZDRWriter.h"
 
 namespace {
-std::mutex& configMutex() {
-    static std::mutex m;
+platform::Mutex& configMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::shared_ptr<const RArticleConfig>& configSlot() {
@@ -160,12 +160,12 @@ std::string RArticle::asText() const {
 }
 
 void RArticle::setConfigProvider(std::shared_ptr<const RArticleConfig> provider) {
-    std::lock_guard lock(configMutex());
+    platform::MutexLock lock(configMutex());
     configSlot() = std::move(provider);
 }
 
 std::shared_ptr<const RArticleConfig> RArticle::config() {
-    std::lock_guard lock(configMutex());
+    platform::MutexLock lock(configMutex());
     return configSlot();
 }
 

@@ -1,5 +1,5 @@
 #include "model/RPage.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
 #include "model/ContentConfiguration.h"
@@ -20,8 +20,8 @@ std::string document(std::string_view styleSheet, const RTagPtr& tag) {
 
 std::string orNull(const std::optional<std::string>& value) { return value ? *value : std::string("(null)"); }
 
-std::mutex& textSourceMutex() {
-    static std::mutex m;
+platform::Mutex& textSourceMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::function<std::optional<bool>()>& textSource() {
@@ -32,7 +32,7 @@ std::function<std::optional<bool>()>& textSource() {
 bool convertTextCells() {
     std::function<std::optional<bool>()> source;
     {
-        std::lock_guard lock(textSourceMutex());
+        platform::MutexLock lock(textSourceMutex());
         source = textSource();
     }
     return (source ? source() : shopUsesAttributedTextInTextCells()).value_or(false);
@@ -230,7 +230,7 @@ RTextCell::RTextCell(ZDRReader& reader) : RCell(reader) {
 }
 
 void RTextCell::setUseAttributedTextSource(std::function<std::optional<bool>()> source) {
-    std::lock_guard lock(textSourceMutex());
+    platform::MutexLock lock(textSourceMutex());
     textSource() = std::move(source);
 }
 

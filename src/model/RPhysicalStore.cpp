@@ -1,5 +1,5 @@
 #include "model/RPhysicalStore.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
@@ -7,8 +7,8 @@
 
 
 namespace {
-std::mutex& storePageReaderMutex() {
-    static std::mutex m;
+platform::Mutex& storePageReaderMutex() {
+    static platform::Mutex m;
     return m;
 }
 RPhysicalStore::PageReader& storePageReaderSlot() {
@@ -31,7 +31,7 @@ std::vector<std::shared_ptr<const RPhysicalStore>> allPhysicalStores() {
 }  // namespace
 
 void RPhysicalStore::setPageReader(PageReader reader) {
-    std::lock_guard lock(storePageReaderMutex());
+    platform::MutexLock lock(storePageReaderMutex());
     storePageReaderSlot() = std::move(reader);
 }
 
@@ -49,7 +49,7 @@ RPhysicalStore::RPhysicalStore(ZDRReader& reader) {
     name_ = usercoding::readText(reader);
     PageReader readPage;
     {
-        std::lock_guard lock(storePageReaderMutex());
+        platform::MutexLock lock(storePageReaderMutex());
         readPage = storePageReaderSlot();
     }
     if (!readPage) throwBrokenRecord("A store record's page cannot be read: no page reader is installed.");

@@ -10,6 +10,7 @@
 #include "model/UserRecordCoding.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 
 namespace {
@@ -65,6 +66,7 @@ RUser::RUser(ZDRReader& reader) {
     auto services = ModelServices::shared();
     auto version = services ? services->serializationVersion() : std::pair<int64_t, int64_t>{-1, -1};
     if (version.first == kFormatMajor && version.second == kFormatMinor) {
+        platform::MutexLock lock(mutex_);  // uncontended: what readCurrent fills is guarded once the user is shared
         readCurrent(reader);
         return;
     }
@@ -128,7 +130,7 @@ void RUser::writeToWriter(ZDRWriter& writer) const {
 }
 
 RUser::Fields RUser::storedFields() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_;
 }
 
@@ -171,13 +173,13 @@ template <class T>
 bool RUser::assign(T Fields::*field, T value, const char* key, bool alwaysNotify) {
     bool differs;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         differs = !equalFieldValues(f_.*field, value);
     }
     if (!differs && !alwaysNotify) return false;
     willChange(key);
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         f_.*field = std::move(value);
     }
     didChange(key);
@@ -185,7 +187,7 @@ bool RUser::assign(T Fields::*field, T value, const char* key, bool alwaysNotify
 }
 
 std::optional<ZDRData> RUser::sessionId() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.sessionId;
 }
 bool RUser::setSessionId(std::optional<ZDRData> id) {
@@ -203,7 +205,7 @@ bool RUser::setSession(const std::optional<std::string>& base64) {
 }
 
 std::shared_ptr<RPerson> RUser::person() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.person;
 }
 bool RUser::setPerson(std::shared_ptr<RPerson> person) {
@@ -212,7 +214,7 @@ bool RUser::setPerson(std::shared_ptr<RPerson> person) {
 }
 
 std::optional<ZDRData> RUser::defaultWarehouseId() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.defaultWarehouseId;
 }
 bool RUser::setDefaultWarehouseId(std::optional<ZDRData> id) {
@@ -225,7 +227,7 @@ bool RUser::setDefaultWarehouseId(std::optional<ZDRData> id) {
 }
 
 std::optional<ZDRData> RUser::defaultPaymentMethodId() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.defaultPaymentMethodId;
 }
 bool RUser::setDefaultPaymentMethodId(std::optional<ZDRData> id) {
@@ -234,7 +236,7 @@ bool RUser::setDefaultPaymentMethodId(std::optional<ZDRData> id) {
 }
 
 std::optional<ZDRData> RUser::defaultDeliveryAddressId() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.defaultDeliveryAddressId;
 }
 bool RUser::setDefaultDeliveryAddressId(std::optional<ZDRData> id) {
@@ -243,12 +245,12 @@ bool RUser::setDefaultDeliveryAddressId(std::optional<ZDRData> id) {
 }
 
 std::optional<ZDRData> RUser::defaultInvoiceAddressId() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.defaultInvoiceAddressId;
 }
 void RUser::doSetDefaultInvoiceAddressId(std::optional<ZDRData> id) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (sameIdBytes(f_.defaultInvoiceAddressId, id)) return;
         f_.defaultInvoiceAddressId = std::move(id);
     }
@@ -260,7 +262,7 @@ bool RUser::setDefaultInvoiceAddressId(std::optional<ZDRData> id) {
 }
 
 bool RUser::mustAcceptTerms() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.mustAcceptTerms;
 }
 bool RUser::setMustAcceptTerms(bool mustAccept) {
@@ -269,7 +271,7 @@ bool RUser::setMustAcceptTerms(bool mustAccept) {
 }
 
 std::vector<uint32_t> RUser::favoriteArticleIds() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.favoriteArticleIds;
 }
 bool RUser::setFavoriteArticleIds(std::vector<uint32_t> ids) {
@@ -278,7 +280,7 @@ bool RUser::setFavoriteArticleIds(std::vector<uint32_t> ids) {
 }
 
 std::vector<std::shared_ptr<const RSuggestion>> RUser::suggestions() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.suggestions;
 }
 bool RUser::setSuggestions(std::vector<std::shared_ptr<const RSuggestion>> suggestions) {
@@ -287,7 +289,7 @@ bool RUser::setSuggestions(std::vector<std::shared_ptr<const RSuggestion>> sugge
 }
 
 std::vector<std::shared_ptr<const RConsignment>> RUser::consignments() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.consignments;
 }
 bool RUser::setConsignments(std::vector<std::shared_ptr<const RConsignment>> consignments) {
@@ -296,7 +298,7 @@ bool RUser::setConsignments(std::vector<std::shared_ptr<const RConsignment>> con
 }
 
 std::vector<std::shared_ptr<const RBuilding>> RUser::buildings() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.buildings;
 }
 bool RUser::setBuildings(std::vector<std::shared_ptr<const RBuilding>> buildings) {
@@ -305,7 +307,7 @@ bool RUser::setBuildings(std::vector<std::shared_ptr<const RBuilding>> buildings
 }
 
 std::shared_ptr<const RecordFields> RUser::userFields() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.userFields;
 }
 bool RUser::setUserFields(std::shared_ptr<const RecordFields> fields) {
@@ -314,7 +316,7 @@ bool RUser::setUserFields(std::shared_ptr<const RecordFields> fields) {
 }
 
 std::optional<std::string> RUser::name() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.name;
 }
 bool RUser::setName(std::optional<std::string> name) {
@@ -323,7 +325,7 @@ bool RUser::setName(std::optional<std::string> name) {
 }
 
 int32_t RUser::pricePermissionLevel() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return f_.pricePermissionLevel;
 }
 bool RUser::setPricePermissionLevel(int32_t level) {
@@ -333,27 +335,27 @@ bool RUser::setPricePermissionLevel(int32_t level) {
 }
 
 std::optional<std::string> RUser::migrationUsername() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return migrationUsername_;
 }
 void RUser::setMigrationUsername(std::optional<std::string> name) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     migrationUsername_ = std::move(name);
 }
 std::optional<std::string> RUser::migrationPassword() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return migrationPassword_;
 }
 void RUser::setMigrationPassword(std::optional<std::string> password) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     migrationPassword_ = std::move(password);
 }
 std::optional<ZDRData> RUser::tempWarehouseId() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return tempWarehouseId_;
 }
 void RUser::setTempWarehouseId(std::optional<ZDRData> id) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     tempWarehouseId_ = std::move(id);
 }
 
@@ -418,7 +420,7 @@ int32_t RUser::preferredWarehouseIndex() {
     // The shop is asked before the lock is taken: the application may need its own lock for that.
     auto services = ModelServices::shared();
     auto shop = services ? services->rshop() : nullptr;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (preferredWarehouseIndex_ >= 0) return preferredWarehouseIndex_;
     if (!shop || shop->warehouses().empty()) return preferredWarehouseIndex_ = -1;
     const auto& warehouses = shop->warehouses();
@@ -429,7 +431,7 @@ int32_t RUser::preferredWarehouseIndex() {
 }
 
 void RUser::invalidatePreferredWarehouseIndex() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     preferredWarehouseIndex_ = -1;
 }
 
@@ -474,7 +476,7 @@ std::string RUser::description() const {
                       " suggestions=" + std::to_string(f.suggestions.size()) +
                       " consignments=" + std::to_string(f.consignments.size()) +
                       " buildings=" + std::to_string(f.buildings.size());
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     out += " migrationUsername=" + usercoding::orNull(migrationUsername_) +
            " migrationPassword=" + (migrationPassword_ ? "(set)" : "(null)") +
            " preferredWarehouseIndex=" + std::to_string(preferredWarehouseIndex_) +

@@ -12,6 +12,7 @@
 #include "model/RPerson.h"
 #include "model/RPostalAddress.h"
 #include "model/RecordContext.h"
+#include "platform/Mutex.h"
 
 class RecordFields;
 class ArticlePosition;
@@ -196,7 +197,7 @@ private:
         std::optional<std::string> name;
         int32_t pricePermissionLevel = 0;
     };
-    void readCurrent(ZDRReader& reader);
+    void readCurrent(ZDRReader& reader) SC_REQUIRES(mutex_);
     Fields storedFields() const;
     // Sets one field under the lock; with change notifications around it when `notify` (or the value differs,
     // when `onlyWhenChanged`). Answers whether the value changed.
@@ -207,11 +208,12 @@ private:
     void doSetDefaultInvoiceAddressId(std::optional<ZDRData> id);
     static void notifyLocalUserListeners();
 
-    mutable std::recursive_mutex mutex_;
-    Fields f_;
-    std::optional<std::string> migrationUsername_, migrationPassword_;
-    std::optional<ZDRData> tempWarehouseId_;
-    int32_t preferredWarehouseIndex_ = -1;
+    mutable platform::RecursiveMutex mutex_;
+    Fields f_ SC_GUARDED_BY(mutex_);
+    std::optional<std::string> migrationUsername_ SC_GUARDED_BY(mutex_);
+    std::optional<std::string> migrationPassword_ SC_GUARDED_BY(mutex_);
+    std::optional<ZDRData> tempWarehouseId_ SC_GUARDED_BY(mutex_);
+    int32_t preferredWarehouseIndex_ SC_GUARDED_BY(mutex_) = -1;
 
     ZDRListeners<UserLoginStateListener> loginListeners_;
     ZDRListeners<InvoiceAddressListener> invoiceListeners_;

@@ -1,7 +1,7 @@
 #include "model/RecordClasses.h"
 #include <map>
-#include <mutex>
 #include "engine/storage/ZDRDomainRepair.h"
+#include "platform/Mutex.h"
 #include "engine/storage/ZDRStorage.h"
 #include "model/RDocumentCheck.h"
 #include "model/RecordTypes.h"
@@ -70,8 +70,8 @@ std::map<std::string, ClassEntry> defaultClasses() {
     return m;
 }
 
-std::mutex& classesMutex() {
-    static std::mutex m;
+platform::Mutex& classesMutex() {
+    static platform::Mutex m;
     return m;
 }
 
@@ -83,7 +83,7 @@ std::map<std::string, ClassEntry>& classEntries() {
 }  // namespace
 
 ZDRValueClassPtr RecordClasses::valueClass(const std::string& name) {
-    std::lock_guard lock(classesMutex());
+    platform::MutexLock lock(classesMutex());
     auto it = classEntries().find(name);
     if (it == classEntries().end())
         throw platform::Exception(platform::kInvalidArgumentException, "No record class named " + name);
@@ -91,20 +91,20 @@ ZDRValueClassPtr RecordClasses::valueClass(const std::string& name) {
 }
 
 std::shared_ptr<const ZDRSearchIndexer> RecordClasses::searchIndexer(const std::string& name) {
-    std::lock_guard lock(classesMutex());
+    platform::MutexLock lock(classesMutex());
     auto it = classEntries().find(name);
     return it == classEntries().end() ? nullptr : it->second.indexer;
 }
 
 void RecordClasses::registerClass(ZDRValueClassPtr clazz, std::shared_ptr<const ZDRSearchIndexer> indexer) {
     if (!clazz) throw platform::Exception(platform::kInvalidArgumentException, "registerClass: no class");
-    std::lock_guard lock(classesMutex());
+    platform::MutexLock lock(classesMutex());
     auto& entry = classEntries()[clazz->name()];
     if (indexer) entry.indexer = std::move(indexer);
     entry.clazz = std::move(clazz);
 }
 
 void RecordClasses::resetToDefaults() {
-    std::lock_guard lock(classesMutex());
+    platform::MutexLock lock(classesMutex());
     classEntries() = defaultClasses();
 }

@@ -1,13 +1,13 @@
 #include "model/RecordContext.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
 struct ContextState {
-    std::mutex mutex;
-    uint32_t version = 20;
-    std::function<RecordContext::WarehouseChoice()> warehouses;
-    std::function<std::shared_ptr<const RShop>()> shop;
+    platform::Mutex mutex;
+    uint32_t version SC_GUARDED_BY(mutex) = 20;
+    std::function<RecordContext::WarehouseChoice()> warehouses SC_GUARDED_BY(mutex);
+    std::function<std::shared_ptr<const RShop>()> shop SC_GUARDED_BY(mutex);
 };
 ContextState& state() {
     static ContextState s;
@@ -16,45 +16,45 @@ ContextState& state() {
 }  // namespace
 
 uint32_t RecordContext::syncProtocolVersion() {
-    std::lock_guard lock(state().mutex);
+    platform::MutexLock lock(state().mutex);
     return state().version;
 }
 
 void RecordContext::setSyncProtocolVersion(uint32_t version) {
-    std::lock_guard lock(state().mutex);
+    platform::MutexLock lock(state().mutex);
     state().version = version;
 }
 
 RecordContext::WarehouseChoice RecordContext::warehouseChoice() {
     std::function<WarehouseChoice()> source;
     {
-        std::lock_guard lock(state().mutex);
+        platform::MutexLock lock(state().mutex);
         source = state().warehouses;
     }
     return source ? source() : WarehouseChoice{};
 }
 
 void RecordContext::setWarehouseChoiceSource(std::function<WarehouseChoice()> source) {
-    std::lock_guard lock(state().mutex);
+    platform::MutexLock lock(state().mutex);
     state().warehouses = std::move(source);
 }
 
 std::shared_ptr<const RShop> RecordContext::shop() {
     std::function<std::shared_ptr<const RShop>()> source;
     {
-        std::lock_guard lock(state().mutex);
+        platform::MutexLock lock(state().mutex);
         source = state().shop;
     }
     return source ? source() : nullptr;
 }
 
 void RecordContext::setShopSource(std::function<std::shared_ptr<const RShop>()> source) {
-    std::lock_guard lock(state().mutex);
+    platform::MutexLock lock(state().mutex);
     state().shop = std::move(source);
 }
 
 void RecordContext::reset() {
-    std::lock_guard lock(state().mutex);
+    platform::MutexLock lock(state().mutex);
     state().version = 20;
     state().warehouses = nullptr;
     state().shop = nullptr;

@@ -3,6 +3,7 @@
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 RemoteUserHolder::Loader RemoteUserHolder::storedUserLoader() {
     return []() -> std::shared_ptr<RUser> {
@@ -17,13 +18,13 @@ std::shared_ptr<RemoteUserHolder> RemoteUserHolder::make(Loader loader, std::fun
 }
 
 std::shared_ptr<RUser> RemoteUserHolder::rUser() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (!user_ && !backgroundLoad_) {
         backgroundLoad_ = true;
         // The thread keeps the holder alive until it has stored its result.
         std::thread([self = shared_from_this()] {
             {
-                std::lock_guard lock(self->mutex_);
+                platform::MutexLock lock(self->mutex_);
                 self->loadingThread_ = std::this_thread::get_id();
             }
             try {
@@ -31,7 +32,7 @@ std::shared_ptr<RUser> RemoteUserHolder::rUser() {
             } catch (const std::exception& e) {
                 SC_LOG_ERR(std::string("Loading the remote user failed: ") + e.what());
             }
-            std::lock_guard lock(self->mutex_);
+            platform::MutexLock lock(self->mutex_);
             self->backgroundLoad_ = false;
             self->loadingThread_ = {};
             self->idle_.notify_all();
@@ -45,29 +46,29 @@ std::shared_ptr<RUser> RemoteUserHolder::loadRUser() {
     if (!loaded) loaded = std::make_shared<RUser>();
     std::shared_ptr<RUser> held;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (user_) held = user_;
         else user_ = loaded;
     }
     // The copy notifies the user's listeners: outside the lock, so that they may ask for the user.
     if (held) held->updateWithRUser(*loaded);
     if (loaded_) loaded_();
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return user_;
 }
 
 std::shared_ptr<RUser> RemoteUserHolder::heldRUser() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return user_;
 }
 
 void RemoteUserHolder::setRUser(std::shared_ptr<RUser> user) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     user_ = std::move(user);
 }
 
 void RemoteUserHolder::waitForBackgroundLoad() {
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (loadingThread_ == std::this_thread::get_id()) return;
-    idle_.wait(lock, [this] { return !backgroundLoad_; });
+    while (backgroundLoad_) idle_.wait(lock);
 }

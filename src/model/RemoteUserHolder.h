@@ -2,9 +2,9 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include "model/RUser.h"
+#include "platform/Mutex.h"
 
 // Holds the application's one remote user, as the application delegate hands it out: the first ask starts
 // loading the stored user on a background thread and answers none until that load has finished. At most one
@@ -42,9 +42,9 @@ private:
 
     const Loader loader_;
     const std::function<void()> loaded_;
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    std::shared_ptr<RUser> user_;
-    bool backgroundLoad_ = false;
-    std::thread::id loadingThread_;
+    platform::Mutex mutex_;
+    std::condition_variable_any idle_;
+    std::shared_ptr<RUser> user_ SC_GUARDED_BY(mutex_);
+    bool backgroundLoad_ SC_GUARDED_BY(mutex_) = false;
+    std::thread::id loadingThread_ SC_GUARDED_BY(mutex_);
 };

@@ -1,11 +1,11 @@
 #include "model/ResourceAccessSettings.h"
-#include <mutex>
 #include <optional>
 #include "platform/Bundle.h"
+#include "platform/Mutex.h"
 
 namespace {
-std::mutex& settingsMutex() {
-    static std::mutex m;
+platform::Mutex& settingsMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::optional<ResourceAccessSettings>& cached() {
@@ -15,7 +15,7 @@ std::optional<ResourceAccessSettings>& cached() {
 }  // namespace
 
 ResourceAccessSettings ResourceAccessSettings::current() {
-    std::lock_guard lock(settingsMutex());
+    platform::MutexLock lock(settingsMutex());
     if (!cached()) {
         ResourceAccessSettings s;
         if (auto bundle = platform::Bundle::main()) {
@@ -30,11 +30,11 @@ ResourceAccessSettings ResourceAccessSettings::current() {
 }
 
 void ResourceAccessSettings::set(const ResourceAccessSettings& settings) {
-    std::lock_guard lock(settingsMutex());
+    platform::MutexLock lock(settingsMutex());
     cached() = settings;
 }
 
 void ResourceAccessSettings::reset() {
-    std::lock_guard lock(settingsMutex());
+    platform::MutexLock lock(settingsMutex());
     cached().reset();
 }

@@ -1,13 +1,13 @@
 #include "model/User.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
 #include "model/RArticle.h"
 #include "platform/Log.h"
 
 namespace {
-std::mutex& environmentMutex() {
-    static std::mutex m;
+platform::Mutex& environmentMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::shared_ptr<const UserEnvironment>& environmentSlot() {
@@ -30,12 +30,12 @@ bool sameBytes(const std::optional<ZDRData>& a, const std::optional<ZDRData>& b)
 }  // namespace
 
 void User::setEnvironment(std::shared_ptr<const UserEnvironment> environment) {
-    std::lock_guard lock(environmentMutex());
+    platform::MutexLock lock(environmentMutex());
     environmentSlot() = std::move(environment);
 }
 
 std::shared_ptr<const UserEnvironment> User::environment() {
-    std::lock_guard lock(environmentMutex());
+    platform::MutexLock lock(environmentMutex());
     return environmentSlot();
 }
 

@@ -1,15 +1,15 @@
 #include "model/ZDRIdGenerator.h"
 #include <openssl/rand.h>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include "platform/ClassRegistry.h"
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 
 namespace {
 
-std::mutex& instanceMutex() {
-    static std::mutex m;
+platform::Mutex& instanceMutex() {
+    static platform::Mutex m;
     return m;
 }
 
@@ -21,7 +21,7 @@ std::shared_ptr<ZDRIdGenerator>& sharedInstance() {
 }  // namespace
 
 std::shared_ptr<ZDRIdGenerator> ZDRIdGenerator::instance() {
-    std::lock_guard lock(instanceMutex());
+    platform::MutexLock lock(instanceMutex());
     auto& shared = sharedInstance();
     if (!shared) {
         auto& registry = platform::ClassRegistry::shared();
@@ -32,7 +32,7 @@ std::shared_ptr<ZDRIdGenerator> ZDRIdGenerator::instance() {
 }
 
 void ZDRIdGenerator::resetInstance() {
-    std::lock_guard lock(instanceMutex());
+    platform::MutexLock lock(instanceMutex());
     sharedInstance().reset();
 }
 

@@ -5,15 +5,16 @@
 #include "platform/Locale.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/Mutex.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 namespace {
 
-std::mutex mainMutex;
-std::shared_ptr<Bundle> mainBundle;
-std::string mainPath;
+platform::Mutex mainMutex;
+std::shared_ptr<Bundle> mainBundle SC_GUARDED_BY(mainMutex);
+std::string mainPath SC_GUARDED_BY(mainMutex);
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -71,7 +72,7 @@ std::string Bundle::defaultMainBundlePath() {
 }
 
 std::shared_ptr<Bundle> Bundle::main() {
-    std::lock_guard lock(mainMutex);
+    platform::MutexLock lock(mainMutex);
     if (!mainBundle) {
         std::string path = mainPath.empty() ? defaultMainBundlePath() : mainPath;
         std::error_code ec;
@@ -82,7 +83,7 @@ std::shared_ptr<Bundle> Bundle::main() {
 }
 
 void Bundle::setMainBundlePath(const std::string& path) {
-    std::lock_guard lock(mainMutex);
+    platform::MutexLock lock(mainMutex);
     mainPath = path;
     mainBundle.reset();
 }
@@ -166,7 +167,7 @@ std::shared_ptr<const StringTable> Bundle::stringTable(std::string_view table, s
         if (!staysInside(folder)) continue;
         std::string path = path_ + "/" + folder + ".lproj/" + name + ".strings";
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             if (auto it = tables_.find(path); it != tables_.end()) {
                 if (it->second) return it->second;
                 continue;
@@ -178,7 +179,7 @@ std::shared_ptr<const StringTable> Bundle::stringTable(std::string_view table, s
         std::shared_ptr<const StringTable> loaded;
         if (read) loaded = std::make_shared<const StringTable>(std::move(*read));
         else log::write(LogLevel::Warning, "bundle: " + error);
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         tables_.emplace(path, loaded);
         if (loaded) return loaded;
     }

@@ -1,11 +1,11 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/Mutex.h"
 #include "platform/StringsFile.h"
 #include "platform/Value.h"
 
@@ -64,9 +64,9 @@ public:
 private:
     std::string path_;
     Value info_;
-    mutable std::mutex mutex_;
+    mutable platform::Mutex mutex_;
     // Tables read so far by the path of their file; a null entry remembers a malformed file.
-    mutable std::map<std::string, std::shared_ptr<const StringTable>, std::less<>> tables_;
+    mutable std::map<std::string, std::shared_ptr<const StringTable>, std::less<>> tables_ SC_GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

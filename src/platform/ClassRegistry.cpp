@@ -1,4 +1,5 @@
 #include "platform/ClassRegistry.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -8,26 +9,26 @@ ClassRegistry& ClassRegistry::shared() {
 }
 
 void ClassRegistry::registerClass(const std::string& name, Factory factory, const std::string& superclass) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     classes_[name] = Entry{std::move(factory), superclass};
     generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ClassRegistry::unregisterClass(const std::string& name) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     classes_.erase(name);
     generation_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 bool ClassRegistry::hasClass(const std::string& name) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return classes_.count(name) != 0;
 }
 
 std::shared_ptr<Object> ClassRegistry::create(const std::string& name) const {
     Factory factory;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto it = classes_.find(name);
         if (it == classes_.end()) return nullptr;
         factory = it->second.factory;
@@ -38,7 +39,7 @@ std::shared_ptr<Object> ClassRegistry::create(const std::string& name) const {
 std::string ClassRegistry::resolve(const std::string& name, DeviceKind device) const {
     const std::string suffix = device == DeviceKind::Tablet ? "IPad" : "IPhone";
     const std::string candidates[] = {"Custom" + name + suffix, name + suffix, "Custom" + name, name};
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& c : candidates)
         if (classes_.count(c)) return c;
     return {};
@@ -50,13 +51,13 @@ std::shared_ptr<Object> ClassRegistry::createOverridden(const std::string& name)
 }
 
 std::string ClassRegistry::superclassOf(const std::string& name) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = classes_.find(name);
     return it == classes_.end() ? std::string() : it->second.superclass;
 }
 
 bool ClassRegistry::isSubclass(const std::string& name, const std::string& base) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::string current = name;
     for (size_t guard = 0; guard < 256 && !current.empty(); ++guard) {
         if (current == base) return true;

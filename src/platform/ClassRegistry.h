@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
 #include "platform/DeviceProfile.h"
+#include "platform/Mutex.h"
 #include "platform/Object.h"
 
 namespace platform {
@@ -88,8 +88,8 @@ private:
         Factory factory;
         std::string superclass;
     };
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, Entry> classes_;
+    mutable platform::Mutex mutex_;
+    std::unordered_map<std::string, Entry> classes_ SC_GUARDED_BY(mutex_);
     std::atomic<uint64_t> generation_{0};
 };
 

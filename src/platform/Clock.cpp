@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 #include <cmath>
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
@@ -9,8 +10,8 @@ public:
     TimePoint now() const override { return std::chrono::steady_clock::now(); }
 };
 
-std::mutex& defaultMutex() {
-    static std::mutex m;
+platform::Mutex& defaultMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::shared_ptr<Clock>& defaultSlot() {
@@ -26,12 +27,12 @@ std::shared_ptr<Clock> Clock::steady() {
 }
 
 std::shared_ptr<Clock> Clock::defaultClock() {
-    std::lock_guard lock(defaultMutex());
+    platform::MutexLock lock(defaultMutex());
     return defaultSlot() ? defaultSlot() : steady();
 }
 
 void Clock::setDefaultClock(std::shared_ptr<Clock> clock) {
-    std::lock_guard lock(defaultMutex());
+    platform::MutexLock lock(defaultMutex());
     defaultSlot() = std::move(clock);
 }
 
@@ -66,7 +67,7 @@ void ManualClock::advance(Duration d) {
     if (d > Duration::zero()) now_.fetch_add(d.count());
     std::vector<std::shared_ptr<ListenerEntry>> toCall;
     {
-        std::lock_guard lock(listeners_->mutex);
+        platform::MutexLock lock(listeners_->mutex);
         toCall = listeners_->entries;
     }
     // Called outside the lock: a listener takes its run loop's lock, and loops read now() under theirs.
@@ -79,14 +80,14 @@ Subscription ManualClock::addListener(Listener listener) {
     auto entry = std::make_shared<ListenerEntry>();
     entry->call = std::move(listener);
     {
-        std::lock_guard lock(listeners_->mutex);
+        platform::MutexLock lock(listeners_->mutex);
         listeners_->entries.push_back(entry);
     }
     return Subscription([weakListeners = std::weak_ptr<Listeners>(listeners_), entry] {
         entry->removed = true;
         auto listeners = weakListeners.lock();
         if (!listeners) return;
-        std::lock_guard lock(listeners->mutex);
+        platform::MutexLock lock(listeners->mutex);
         std::erase(listeners->entries, entry);
     });
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
+#include "platform/Mutex.h"
 #include "platform/Subscription.h"
 
 namespace platform {
@@ -73,8 +73,8 @@ private:
     };
     // Shared with the handles, which may outlive the clock.
     struct Listeners {
-        std::mutex mutex;
-        std::vector<std::shared_ptr<ListenerEntry>> entries;
+        platform::Mutex mutex;
+        std::vector<std::shared_ptr<ListenerEntry>> entries SC_GUARDED_BY(mutex);
     };
 
     std::atomic<Duration::rep> now_;

@@ -2,12 +2,12 @@
 #include <sys/utsname.h>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
-std::mutex& profileMutex() { static std::mutex m; return m; }
+platform::Mutex& profileMutex() { static platform::Mutex m; return m; }
 std::optional<DeviceProfile>& override() { static std::optional<DeviceProfile> p; return p; }
 
 std::string kernelRelease() {
@@ -38,19 +38,19 @@ DeviceProfile DeviceProfile::tablet() {
 }
 
 DeviceProfile DeviceProfile::current() {
-    std::lock_guard lock(profileMutex());
+    platform::MutexLock lock(profileMutex());
     if (override()) return *override();
     const char* env = std::getenv("SHOPCLIENT_DEVICE");
     return (env && std::strcmp(env, "tablet") == 0) ? tablet() : phone();
 }
 
 void DeviceProfile::setCurrent(const DeviceProfile& profile) {
-    std::lock_guard lock(profileMutex());
+    platform::MutexLock lock(profileMutex());
     override() = profile;
 }
 
 void DeviceProfile::resetCurrent() {
-    std::lock_guard lock(profileMutex());
+    platform::MutexLock lock(profileMutex());
     override().reset();
 }
 

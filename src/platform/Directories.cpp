@@ -8,15 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <thread>
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
-std::mutex overrideMutex;
-std::string overridePath;
+platform::Mutex overrideMutex;
+std::string overridePath SC_GUARDED_BY(overrideMutex);
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -42,13 +42,13 @@ std::string stripTrailingSlash(std::string path) {
 }
 
 // A directory that cannot be made is named once, not at every later ask for it.
-std::mutex warnedMutex;
-std::set<std::string> warned;
+platform::Mutex warnedMutex;
+std::set<std::string> warned SC_GUARDED_BY(warnedMutex);
 
 std::string made(const std::string& path) {
     std::string error;
     if (!Directories::ensureDirectory(path, &error)) {
-        std::lock_guard lock(warnedMutex);
+        platform::MutexLock lock(warnedMutex);
         if (warned.insert(path).second) log::write(LogLevel::Warning, error);
     }
     return path;
@@ -59,7 +59,7 @@ std::string Directories::dataDirectory() { return made(dataDirectoryPath()); }
 
 std::string Directories::dataDirectoryPath() {
     {
-        std::lock_guard lock(overrideMutex);
+        platform::MutexLock lock(overrideMutex);
         if (!overridePath.empty()) return overridePath;
     }
     std::string home = environment("SHOPCLIENT_HOME");
@@ -85,7 +85,7 @@ std::string Directories::directory(unsigned number) {
 }
 
 void Directories::setDataDirectory(const std::string& path) {
-    std::lock_guard lock(overrideMutex);
+    platform::MutexLock lock(overrideMutex);
     overridePath = path.empty() ? std::string() : stripTrailingSlash(absolute(path));
 }
 

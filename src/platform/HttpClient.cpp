@@ -7,6 +7,7 @@
 #include <thread>
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
@@ -232,23 +233,21 @@ bool HttpConnection::deliver(std::function<void()> task) {
 bool HttpConnection::deliverChunk(std::vector<uint8_t> chunk) {
     size_t size = chunk.size();
     {
-        std::unique_lock lock(mutex_);
-        windowCv_.wait(lock, [&] {
-            return cancelled_ || undelivered_ == 0 || undelivered_ + size <= limits_.deliveryWindow;
-        });
+        platform::MutexLock lock(mutex_);
+        while (!(cancelled_ || undelivered_ == 0 || undelivered_ + size <= limits_.deliveryWindow)) windowCv_.wait(lock);
         if (cancelled_) return false;
         undelivered_ += size;
     }
     bool posted = deliver([this, chunk = std::move(chunk)] {
         if (!cancelled_ && !terminalDelivered_ && handlers_.data) handlers_.data(chunk.data(), chunk.size());
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             undelivered_ -= chunk.size();
         }
         windowCv_.notify_all();
     });
     if (!posted) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         undelivered_ -= size;
     }
     return posted;
@@ -269,7 +268,7 @@ void HttpConnection::deliverTerminal(ErrorPtr error) {
 void HttpConnection::cancel() {
     if (cancelled_.exchange(true)) return;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
     }
     windowCv_.notify_all();
@@ -350,7 +349,7 @@ void HttpConnection::run() {
         }
 
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             multi_ = multi;
         }
         curl_multi_add_handle(multi, easy);
@@ -391,7 +390,7 @@ void HttpConnection::run() {
             curl_multi_poll(multi, nullptr, 0, slice, nullptr);
         }
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             multi_ = nullptr;
         }
         // A response without header lines (HTTP/0.9 style) still gets its response call before the finish.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include <vector>
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -115,10 +115,10 @@ private:
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> terminalDelivered_{false};  // written on the receiving loop only
 
-    std::mutex mutex_;
-    std::condition_variable windowCv_;
-    size_t undelivered_ = 0;  // bytes posted but not yet handed to the data handler
-    void* multi_ = nullptr;   // the running transfer's multi handle, for waking it on cancel
+    platform::Mutex mutex_;
+    std::condition_variable_any windowCv_;
+    size_t undelivered_ SC_GUARDED_BY(mutex_) = 0;  // bytes posted but not yet handed to the data handler
+    void* multi_ SC_GUARDED_BY(mutex_) = nullptr;   // the running transfer's multi handle, for waking it on cancel
 };
 
 }  // namespace platform

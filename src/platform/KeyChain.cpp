@@ -13,6 +13,7 @@
 #include "platform/Directories.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
@@ -21,8 +22,8 @@ constexpr char kMagic[] = {'S', 'C', 'K', 'C', 1};  // format name and version; 
 constexpr size_t kMagicSize = sizeof kMagic;
 constexpr size_t kKeySize = 32, kNonceSize = 12, kTagSize = 16;
 
-std::mutex standardKeyChainMutex;
-std::shared_ptr<KeyChain> standardKeyChain;
+platform::Mutex standardKeyChainMutex;
+std::shared_ptr<KeyChain> standardKeyChain SC_GUARDED_BY(standardKeyChainMutex);
 
 // Wipes secrets from memory when they go out of scope.
 struct SecretBytes {
@@ -178,14 +179,14 @@ bool KeyChain::folderAside(const std::string& why) const {
 }
 
 std::shared_ptr<KeyChain> KeyChain::standard() {
-    std::lock_guard lock(standardKeyChainMutex);
+    platform::MutexLock lock(standardKeyChainMutex);
     if (!standardKeyChain)
         standardKeyChain = std::make_shared<KeyChain>(Directories::dataDirectory() + "/Library/Keychains");
     return standardKeyChain;
 }
 
 void KeyChain::resetStandard() {
-    std::lock_guard lock(standardKeyChainMutex);
+    platform::MutexLock lock(standardKeyChainMutex);
     standardKeyChain.reset();
 }
 
@@ -336,7 +337,7 @@ bool KeyChain::unreadable() const {
 
 template <class Change>
 KeyChainStatus KeyChain::modify(Change change) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::string dirError;
     if (!Directories::ensureDirectory(directory_, &dirError)) {
         // Something else in the folder's place (a file): it goes aside as a whole, else nothing could ever be
@@ -396,7 +397,7 @@ KeyChainStatus KeyChain::update(std::string_view service, std::string_view accou
 }
 
 KeyChainStatus KeyChain::find(std::string_view service, std::string_view account, KeyChainItem* item) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     Items items;
     // Damage the next write repairs is not said here: that write says it.
     if (auto status = load(items); status != KeyChainStatus::Success)

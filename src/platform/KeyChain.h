@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 #include "platform/Date.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -80,29 +80,29 @@ public:
 
 private:
     struct Items;
-    KeyChainStatus load(Items& items) const;
-    KeyChainStatus save(const Items& items) const;
+    KeyChainStatus load(Items& items) const SC_REQUIRES(mutex_);
+    KeyChainStatus save(const Items& items) const SC_REQUIRES(mutex_);
     // Loads the items under the process lock and the file lock, lets `change` change them and saves them when
     // it answers Success.
     template <class Change>
     KeyChainStatus modify(Change change);
-    KeyChainStatus key(std::vector<uint8_t>& key, bool create) const;
+    KeyChainStatus key(std::vector<uint8_t>& key, bool create) const SC_REQUIRES(mutex_);
     // Moves a damaged store and its key aside (under the file lock); `why` goes into the log line.
-    KeyChainStatus startOver(const std::string& why) const;
+    KeyChainStatus startOver(const std::string& why) const SC_REQUIRES(mutex_);
     // The store or its key exists but cannot be read (no permission, not a file), for a reason that will not
     // pass by itself.
-    bool unreadable() const;
+    bool unreadable() const SC_REQUIRES(mutex_);
     // Moves the whole folder aside and makes a new one (one log line); false (noted) when it cannot.
-    bool folderAside(const std::string& why) const;
-    // Keeps what went wrong for the one line `reported` writes. Caller holds mutex_.
-    void note(const std::string& problem) const;
+    bool folderAside(const std::string& why) const SC_REQUIRES(mutex_);
+    // Keeps what went wrong for the one line `reported` writes.
+    void note(const std::string& problem) const SC_REQUIRES(mutex_);
     // Answers `status`; the first IOError of this key chain is logged, in one line, with the last problem noted.
-    KeyChainStatus reported(KeyChainStatus status) const;
+    KeyChainStatus reported(KeyChainStatus status) const SC_REQUIRES(mutex_);
 
     std::string directory_;
-    mutable std::mutex mutex_;
-    mutable std::string problem_;
-    mutable bool unusableReported_ = false;
+    mutable platform::Mutex mutex_;
+    mutable std::string problem_ SC_GUARDED_BY(mutex_);
+    mutable bool unusableReported_ SC_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
@@ -40,9 +40,9 @@ icu::Locale icuLocale(std::string_view identifier) {
     return icu::Locale(std::string(identifier).c_str());
 }
 
-std::mutex stateMutex;
-std::optional<Locale> currentLocale;
-std::vector<std::string> preferred;
+platform::Mutex stateMutex;
+std::optional<Locale> currentLocale SC_GUARDED_BY(stateMutex);
+std::vector<std::string> preferred SC_GUARDED_BY(stateMutex);
 
 }  // namespace
 
@@ -110,7 +110,7 @@ std::string Locale::englishDisplayName(std::string_view identifier) {
 
 Locale Locale::current() {
     {
-        std::lock_guard lock(stateMutex);
+        platform::MutexLock lock(stateMutex);
         if (currentLocale) return *currentLocale;
     }
     for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
@@ -123,18 +123,18 @@ Locale Locale::current() {
 }
 
 void Locale::setCurrent(const Locale& locale) {
-    std::lock_guard lock(stateMutex);
+    platform::MutexLock lock(stateMutex);
     currentLocale = locale;
 }
 
 void Locale::resetCurrent() {
-    std::lock_guard lock(stateMutex);
+    platform::MutexLock lock(stateMutex);
     currentLocale.reset();
 }
 
 std::vector<std::string> Locale::preferredLanguages() {
     {
-        std::lock_guard lock(stateMutex);
+        platform::MutexLock lock(stateMutex);
         if (!preferred.empty()) return preferred;
     }
     std::vector<std::string> out;
@@ -165,7 +165,7 @@ std::vector<std::string> Locale::preferredLanguages() {
 }
 
 void Locale::setPreferredLanguages(std::vector<std::string> languages) {
-    std::lock_guard lock(stateMutex);
+    platform::MutexLock lock(stateMutex);
     preferred = std::move(languages);
 }
 

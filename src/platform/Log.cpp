@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include "platform/Mutex.h"
 
 namespace platform::log {
 namespace {
-std::mutex& sinkMutex() { static std::mutex m; return m; }
+platform::Mutex& sinkMutex() { static platform::Mutex m; return m; }
 Sink& sink() { static Sink s; return s; }
 std::atomic<int>& minimum() {
     static std::atomic<int> level{[] {
@@ -21,7 +21,7 @@ std::atomic<int>& minimum() {
 void write(LogLevel level, std::string_view message) {
     if (int(level) < minimum().load(std::memory_order_relaxed)) return;
     std::string line(message);
-    std::lock_guard lock(sinkMutex());
+    platform::MutexLock lock(sinkMutex());
     if (sink()) {
         sink()(level, line);
         return;
@@ -30,7 +30,7 @@ void write(LogLevel level, std::string_view message) {
 }
 
 Sink setSink(Sink s) {
-    std::lock_guard lock(sinkMutex());
+    platform::MutexLock lock(sinkMutex());
     Sink old = std::move(sink());
     sink() = std::move(s);
     return old;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <vector>
 #include "platform/NotificationCenter.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -10,8 +11,8 @@ namespace {
 std::atomic<bool> networkUp{true};
 
 struct Notifiers {
-    std::mutex mutex;
-    std::vector<std::weak_ptr<NetworkReachability>> monitors;
+    platform::Mutex mutex;
+    std::vector<std::weak_ptr<NetworkReachability>> monitors SC_GUARDED_BY(mutex);
 };
 Notifiers& notifiers() {
     static Notifiers n;
@@ -29,23 +30,23 @@ bool NetworkReachability::isReachable() const { return !host_.empty() && network
 
 void NetworkReachability::startNotifier() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (notifying_) return;
         notifying_ = true;
     }
     auto& n = notifiers();
-    std::lock_guard lock(n.mutex);
+    platform::MutexLock lock(n.mutex);
     std::erase_if(n.monitors, [](const auto& weak) { return weak.expired(); });
     n.monitors.push_back(std::static_pointer_cast<NetworkReachability>(shared_from_this()));
 }
 
 void NetworkReachability::stopNotifier() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         notifying_ = false;
     }
     auto& n = notifiers();
-    std::lock_guard lock(n.mutex);
+    platform::MutexLock lock(n.mutex);
     std::erase_if(n.monitors, [this](const auto& weak) {
         auto monitor = weak.lock();
         return !monitor || monitor.get() == this;
@@ -57,7 +58,7 @@ void NetworkReachability::setNetworkUp(bool up) {
     std::vector<std::shared_ptr<NetworkReachability>> told;
     {
         auto& n = notifiers();
-        std::lock_guard lock(n.mutex);
+        platform::MutexLock lock(n.mutex);
         for (const auto& weak : n.monitors)
             if (auto monitor = weak.lock()) told.push_back(std::move(monitor));
     }

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
-#include <mutex>
 #include <string>
+#include "platform/Mutex.h"
 #include "platform/Object.h"
 
 namespace platform {
@@ -33,8 +33,8 @@ public:
 private:
     explicit NetworkReachability(std::string host) : host_(std::move(host)) {}
     std::string host_;
-    mutable std::mutex mutex_;
-    bool notifying_ = false;
+    mutable platform::Mutex mutex_;
+    bool notifying_ SC_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/NotificationCenter.h"
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -17,10 +17,10 @@ struct NotificationCenter::Entry {
 };
 
 struct NotificationCenter::Core {
-    mutable std::mutex mutex;
-    std::condition_variable callsDone;
-    uint64_t nextId = 1;
-    std::vector<std::shared_ptr<Entry>> entries;
+    mutable platform::Mutex mutex;
+    std::condition_variable_any callsDone;
+    uint64_t nextId SC_GUARDED_BY(mutex) = 1;
+    std::vector<std::shared_ptr<Entry>> entries SC_GUARDED_BY(mutex);
 
     void removeById(uint64_t id);
     // Calls the entry's callback unless it has been removed, counted as a running call.
@@ -46,7 +46,7 @@ Subscription NotificationCenter::addObserver(std::string name, const Object* sen
     if (!callback) return {};
     uint64_t id;
     {
-        std::lock_guard lock(core_->mutex);
+        platform::MutexLock lock(core_->mutex);
         id = core_->nextId++;
         core_->entries.push_back(
             std::make_shared<Entry>(Entry{id, std::move(name), sender, std::move(loop), std::move(callback)}));
@@ -58,13 +58,14 @@ Subscription NotificationCenter::addObserver(std::string name, const Object* sen
 
 void NotificationCenter::Core::removeById(uint64_t id) {
     std::shared_ptr<Entry> removed;
-    std::unique_lock lock(mutex);
+    platform::MutexLock lock(mutex);
     auto it = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e->id == id; });
     if (it == entries.end()) return;
     removed = *it;
     entries.erase(it);
     removed->removed = true;
-    if (tCallDepth == 0) callsDone.wait(lock, [&] { return removed->runningCalls == 0; });
+    if (tCallDepth == 0)
+        while (removed->runningCalls != 0) callsDone.wait(lock);
     lock.unlock();
     // The callback (and what it captured) is released here, outside the lock, when this held the last
     // reference; a post under way (or a task queued on an observer's loop) may still hold its own.
@@ -72,7 +73,7 @@ void NotificationCenter::Core::removeById(uint64_t id) {
 
 void NotificationCenter::Core::call(Entry& entry, const Notification& notification) {
     {
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         if (entry.removed) return;
         ++entry.runningCalls;
     }
@@ -83,7 +84,7 @@ void NotificationCenter::Core::call(Entry& entry, const Notification& notificati
         ~CallScope() {
             --tCallDepth;
             {
-                std::lock_guard lock(core.mutex);
+                platform::MutexLock lock(core.mutex);
                 --entry.runningCalls;
             }
             core.callsDone.notify_all();
@@ -95,7 +96,7 @@ void NotificationCenter::Core::call(Entry& entry, const Notification& notificati
 void NotificationCenter::post(const Notification& notification) {
     std::vector<std::shared_ptr<Entry>> matching;
     {
-        std::lock_guard lock(core_->mutex);
+        platform::MutexLock lock(core_->mutex);
         for (const auto& e : core_->entries)
             if ((e->name.empty() || e->name == notification.name) && (!e->sender || e->sender == notification.sender))
                 matching.push_back(e);
@@ -113,7 +114,7 @@ void NotificationCenter::post(const Notification& notification) {
 }
 
 size_t NotificationCenter::observerCount() const {
-    std::lock_guard lock(core_->mutex);
+    platform::MutexLock lock(core_->mutex);
     return core_->entries.size();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -44,13 +45,13 @@ static long processId() {
 
 struct RunLoop::Waiter {
     enum class State { Pending, Ran, Dropped };
-    std::mutex mutex;
-    std::condition_variable cv;
-    State state = State::Pending;
-    std::exception_ptr error;
+    platform::Mutex mutex;
+    std::condition_variable_any cv;
+    State state SC_GUARDED_BY(mutex) = State::Pending;
+    std::exception_ptr error SC_GUARDED_BY(mutex);
 
     void settle(State s, std::exception_ptr e = nullptr) {
-        std::lock_guard lock(mutex);
+        platform::MutexLock lock(mutex);
         state = s;
         error = std::move(e);
         cv.notify_all();
@@ -82,7 +83,7 @@ RunLoop::RunLoop(long owner) : owner_(owner) {}
 
 std::shared_ptr<RunLoop> RunLoop::make(long owner) {
     std::shared_ptr<RunLoop> loop(new RunLoop(owner));
-    std::unique_lock lock(loop->mutex_);
+    platform::MutexLock lock(loop->mutex_);
     loop->attachClock(lock, Clock::defaultClock());
     return loop;
 }
@@ -108,7 +109,7 @@ bool RunLoop::isMainThread() { return systemThreadId() == processId(); }
 
 bool RunLoop::isCurrent() const { return systemThreadId() == owner_; }
 
-void RunLoop::attachClock(std::unique_lock<std::mutex>&, std::shared_ptr<Clock> clock) {
+void RunLoop::attachClock(platform::MutexLock<platform::Mutex>&, std::shared_ptr<Clock> clock) {
     clockListener_.reset();
     clock_ = std::move(clock);
     clockListener_ = clock_->addListener([weak = weak_from_this()] {
@@ -117,28 +118,28 @@ void RunLoop::attachClock(std::unique_lock<std::mutex>&, std::shared_ptr<Clock> 
 }
 
 std::shared_ptr<Clock> RunLoop::clock() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return clock_;
 }
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock) {
     if (!clock) clock = Clock::defaultClock();
     {
-        std::unique_lock lock(mutex_);
+        platform::MutexLock lock(mutex_);
         attachClock(lock, std::move(clock));
     }
     cv_.notify_all();
 }
 
 void RunLoop::wake() {
-    { std::lock_guard lock(mutex_); }
+    { platform::MutexLock lock(mutex_); }
     cv_.notify_all();
 }
 
 bool RunLoop::post(Task task) {
     if (!task) return false;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (stopped_) return false;
         queue_.push_back(Queued{std::move(task), seq_++, nullptr});
     }
@@ -155,13 +156,13 @@ bool RunLoop::postAndWait(Task task) {
     }
     auto waiter = std::make_shared<Waiter>();
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (stopped_) return false;
         queue_.push_back(Queued{std::move(task), seq_++, waiter});
     }
     cv_.notify_all();
-    std::unique_lock lock(waiter->mutex);
-    waiter->cv.wait(lock, [&] { return waiter->state != Waiter::State::Pending; });
+    platform::MutexLock lock(waiter->mutex);
+    while (waiter->state == Waiter::State::Pending) waiter->cv.wait(lock);
     if (waiter->error) std::rethrow_exception(waiter->error);
     return waiter->state == Waiter::State::Ran;
 }
@@ -172,7 +173,7 @@ RunLoop::TaskId RunLoop::schedule(Task task, Duration delay, Duration interval, 
     if (delay < Duration::zero()) delay = Duration::zero();
     TaskId id = gNextTaskId.fetch_add(1);
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (stopped_) return 0;
         Clock::TimePoint now = clock_->now();
         // Saturate: an "effectively never" delay must not wrap round into the past.
@@ -197,7 +198,7 @@ RunLoop::TaskId RunLoop::addTimer(Duration interval, bool repeats, Task task) {
 
 bool RunLoop::cancel(TaskId id) {
     std::shared_ptr<Task> dropped;  // destroyed outside the lock: a task's captures may post to this loop
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto it = timed_.find(id);
     if (it == timed_.end()) return false;
     order_.erase({it->second.deadline, id});
@@ -208,7 +209,7 @@ bool RunLoop::cancel(TaskId id) {
 
 size_t RunLoop::cancelDelayed(const void* tag) {
     std::vector<std::shared_ptr<Task>> dropped;
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (auto it = timed_.begin(); it != timed_.end();) {
         if (!it->second.isTimer && (!tag || it->second.tag == tag)) {
             order_.erase({it->second.deadline, it->first});
@@ -222,12 +223,12 @@ size_t RunLoop::cancelDelayed(const void* tag) {
 }
 
 bool RunLoop::isStopped() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return stopped_;
 }
 
 size_t RunLoop::pendingCount() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return queue_.size() + timed_.size();
 }
 
@@ -237,7 +238,7 @@ void RunLoop::finish() {
     std::deque<Queued> queued;
     std::unordered_map<TaskId, Timed> timed;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         stopped_ = true;
         queued.swap(queue_);
         timed.swap(timed_);
@@ -250,7 +251,7 @@ void RunLoop::finish() {
 }
 
 bool RunLoop::runOne(uint64_t seqLimit, Clock::TimePoint due) {
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (stopped_) return false;
     if (!queue_.empty() && queue_.front().seq < seqLimit) {
         Queued item = std::move(queue_.front());
@@ -300,7 +301,7 @@ size_t RunLoop::runPending() {
     uint64_t seqLimit;
     Clock::TimePoint due;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         seqLimit = seq_;
         due = clock_->now();
     }
@@ -314,7 +315,7 @@ bool RunLoop::hasWorkLocked() const {
 }
 
 void RunLoop::waitForWork(Clock::TimePoint realLimit) {
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (hasWorkLocked()) return;
     Clock::TimePoint limit = realLimit;
     if (!clock_->isManual() && !order_.empty() && order_.begin()->first < limit) limit = order_.begin()->first;
@@ -326,7 +327,7 @@ void RunLoop::run() {
         throw Exception(kInternalInconsistencyException, "RunLoop: run on a thread that does not own the loop");
     while (true) {
         runPending();
-        std::unique_lock lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (stopped_) return;
         if (hasWorkLocked()) continue;
         if (order_.empty() || clock_->isManual() || order_.begin()->first == Clock::TimePoint::max())
@@ -351,7 +352,7 @@ size_t RunLoop::runFor(Duration span) {
     while (!isStopped()) {
         std::optional<Clock::TimePoint> next;
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             if (!order_.empty()) next = order_.begin()->first;
         }
         if (!next || *next > target) break;

@@ -5,10 +5,10 @@
 #include <functional>
 #include <set>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -104,25 +104,25 @@ private:
 
     explicit RunLoop(long owner);
     static std::shared_ptr<RunLoop> make(long owner);
-    void attachClock(std::unique_lock<std::mutex>& lock, std::shared_ptr<Clock> clock);
+    void attachClock(platform::MutexLock<platform::Mutex>& lock, std::shared_ptr<Clock> clock) SC_REQUIRES(mutex_);
     TaskId schedule(Task task, Duration delay, Duration interval, bool repeats, bool isTimer, const void* tag);
     // One turn: takes one runnable item under the lock and runs it outside. False when nothing was runnable.
     bool runOne(uint64_t seqLimit, Clock::TimePoint due);
     // Blocks until there is work, the loop ends or the limit (real time) passes.
     void waitForWork(Clock::TimePoint realLimit);
-    bool hasWorkLocked() const;
+    bool hasWorkLocked() const SC_REQUIRES(mutex_);
     void finish();
     void wake();
 
     const long owner_;  // the system's id of the owning thread
-    mutable std::mutex mutex_;
-    std::condition_variable cv_;
-    bool stopped_ = false;
-    uint64_t seq_ = 0;
-    std::deque<Queued> queue_;
-    std::set<TimedKey> order_;
-    std::unordered_map<TaskId, Timed> timed_;
-    std::shared_ptr<Clock> clock_;
+    mutable platform::Mutex mutex_;
+    std::condition_variable_any cv_;
+    bool stopped_ SC_GUARDED_BY(mutex_) = false;
+    uint64_t seq_ SC_GUARDED_BY(mutex_) = 0;
+    std::deque<Queued> queue_ SC_GUARDED_BY(mutex_);
+    std::set<TimedKey> order_ SC_GUARDED_BY(mutex_);
+    std::unordered_map<TaskId, Timed> timed_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<Clock> clock_ SC_GUARDED_BY(mutex_);
     Subscription clockListener_;
 
     friend struct ThreadLoopHolder;

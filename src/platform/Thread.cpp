@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
@@ -26,7 +27,7 @@ Thread::Thread(std::string name, double priority)
 
 Thread::~Thread() {
     stop();
-    std::lock_guard lock(threadMutex_);
+    platform::MutexLock lock(threadMutex_);
     if (thread_.joinable()) {
         if (thread_.get_id() == std::this_thread::get_id())
             thread_.detach();  // the thread ends by itself once its current task returns
@@ -36,11 +37,11 @@ Thread::~Thread() {
 }
 
 void Thread::start() {
-    std::lock_guard threadLock(threadMutex_);
+    platform::MutexLock threadLock(threadMutex_);
     if (startCalled_.exchange(true)) return;
     thread_ = std::thread(&Thread::body, state_, name_, priority_);
-    std::unique_lock lock(state_->mutex);
-    state_->started.wait(lock, [this] { return state_->loop != nullptr; });
+    platform::MutexLock lock(state_->mutex);
+    while (state_->loop == nullptr) state_->started.wait(lock);
 }
 
 void Thread::body(std::shared_ptr<State> state, std::string name, double priority) {
@@ -49,7 +50,7 @@ void Thread::body(std::shared_ptr<State> state, std::string name, double priorit
     auto loop = RunLoop::current();
     bool stopEarly;
     {
-        std::lock_guard lock(state->mutex);
+        platform::MutexLock lock(state->mutex);
         state->loop = loop;
         state->id = std::this_thread::get_id();
         stopEarly = state->stopRequested;
@@ -62,14 +63,14 @@ void Thread::body(std::shared_ptr<State> state, std::string name, double priorit
         log::write(LogLevel::Error, "Thread " + name + ": " + e.what());
     }
     loop->stop();
-    std::lock_guard lock(state->mutex);
+    platform::MutexLock lock(state->mutex);
     state->ended = true;
 }
 
 void Thread::stop() {
     std::shared_ptr<RunLoop> loop;
     {
-        std::lock_guard lock(state_->mutex);
+        platform::MutexLock lock(state_->mutex);
         state_->stopRequested = true;
         loop = state_->loop;
     }
@@ -77,23 +78,23 @@ void Thread::stop() {
 }
 
 void Thread::join() {
-    std::lock_guard lock(threadMutex_);
+    platform::MutexLock lock(threadMutex_);
     if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
     thread_.join();
 }
 
 std::shared_ptr<RunLoop> Thread::runLoop() const {
-    std::lock_guard lock(state_->mutex);
+    platform::MutexLock lock(state_->mutex);
     return state_->loop;
 }
 
 bool Thread::isCurrent() const {
-    std::lock_guard lock(state_->mutex);
+    platform::MutexLock lock(state_->mutex);
     return state_->loop && state_->id == std::this_thread::get_id();
 }
 
 bool Thread::isRunning() const {
-    std::lock_guard lock(state_->mutex);
+    platform::MutexLock lock(state_->mutex);
     return state_->loop && !state_->ended && !state_->stopRequested;
 }
 

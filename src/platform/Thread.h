@@ -2,9 +2,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
+#include "platform/Mutex.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -49,20 +49,20 @@ private:
     // Shared with the running thread, so that the thread may outlive this object when it is destroyed on the
     // thread itself.
     struct State {
-        std::mutex mutex;
-        std::condition_variable started;
-        std::shared_ptr<RunLoop> loop;
-        std::thread::id id;
-        bool stopRequested = false;
-        bool ended = false;
+        platform::Mutex mutex;
+        std::condition_variable_any started;
+        std::shared_ptr<RunLoop> loop SC_GUARDED_BY(mutex);
+        std::thread::id id SC_GUARDED_BY(mutex);
+        bool stopRequested SC_GUARDED_BY(mutex) = false;
+        bool ended SC_GUARDED_BY(mutex) = false;
     };
     static void body(std::shared_ptr<State> state, std::string name, double priority);
 
     const std::string name_;
     const double priority_;
     const std::shared_ptr<State> state_ = std::make_shared<State>();
-    std::mutex threadMutex_;  // guards thread_
-    std::thread thread_;
+    platform::Mutex threadMutex_;  // guards thread_
+    std::thread thread_ SC_GUARDED_BY(threadMutex_);
     std::atomic<bool> startCalled_{false};
 };
 

@@ -1,7 +1,8 @@
 #include "platform/ThreadChecker.h"
+#include <atomic>
 #include <cstdlib>
-#include <mutex>
 #include <string>
+#include "platform/Mutex.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
@@ -10,7 +11,7 @@ namespace platform {
 
 namespace threadcheck {
 namespace {
-std::mutex gHandlerMutex;
+platform::Mutex gHandlerMutex;
 FailureHandler& handlerSlot() {
     static FailureHandler handler;
     return handler;
@@ -18,7 +19,7 @@ FailureHandler& handlerSlot() {
 }  // namespace
 
 FailureHandler setFailureHandler(FailureHandler handler) {
-    std::lock_guard lock(gHandlerMutex);
+    platform::MutexLock lock(gHandlerMutex);
     FailureHandler previous = std::move(handlerSlot());
     handlerSlot() = std::move(handler);
     return previous;
@@ -27,7 +28,7 @@ FailureHandler setFailureHandler(FailureHandler handler) {
 void fail(const char* rule, const char* file, int line) {
     FailureHandler handler;
     {
-        std::lock_guard lock(gHandlerMutex);
+        platform::MutexLock lock(gHandlerMutex);
         handler = handlerSlot();
     }
     if (handler) {
@@ -40,6 +41,24 @@ void fail(const char* rule, const char* file, int line) {
 }
 
 bool isMainThread() { return RunLoop::isMainThread(); }
+
+namespace {
+std::atomic<bool>& waitsFail() {
+    static std::atomic<bool> fail{[] {
+        const char* setting = std::getenv("SHOPCLIENT_MAIN_THREAD_WAITS");
+        return setting && std::string(setting) == "fail";
+    }()};
+    return fail;
+}
+thread_local int tAllowances = 0;
+}  // namespace
+
+void setMainThreadWaitsFail(bool fail) { waitsFail() = fail; }
+bool mainThreadWaitsFail() { return waitsFail(); }
+bool mayWait() { return tAllowances > 0 || !waitsFail() || !isMainThread(); }
+
+MainThreadWaitAllowance::MainThreadWaitAllowance(const char*) { ++tAllowances; }
+MainThreadWaitAllowance::~MainThreadWaitAllowance() { --tAllowances; }
 
 }  // namespace threadcheck
 }  // namespace platform

@@ -47,6 +47,25 @@ void fail(const char* rule, const char* file, int line);
 // True on the thread that started the process (the main run loop's thread).
 bool isMainThread();
 
+// The main thread never waits on an engine thread: what a screen needs reaches it through its subscription or
+// from a main-thread cache the engine fills. SC_ASSERT_MAY_WAIT() opens each synchronous engine entry point (the
+// storage's synchronous operations) and fails such a wait on the main thread while waits are checked: switched
+// on by setMainThreadWaitsFail(true) or by SHOPCLIENT_MAIN_THREAD_WAITS=fail in the environment, off otherwise
+// (tests and tools that drive the engine from the process's first thread wait on purpose).
+void setMainThreadWaitsFail(bool fail);
+bool mainThreadWaitsFail();
+// Whether the calling thread may wait on an engine thread now.
+bool mayWait();
+// A main-thread call site that still waits, named in the code (the allow-list): while one is alive on this
+// thread, waits pass the check.
+class MainThreadWaitAllowance {
+public:
+    explicit MainThreadWaitAllowance(const char* site);
+    ~MainThreadWaitAllowance();
+    MainThreadWaitAllowance(const MainThreadWaitAllowance&) = delete;
+    MainThreadWaitAllowance& operator=(const MainThreadWaitAllowance&) = delete;
+};
+
 }  // namespace threadcheck
 }  // namespace platform
 
@@ -68,6 +87,12 @@ bool isMainThread();
     do {                                                                                \
         if (!(condition)) ::platform::threadcheck::fail(#condition, __FILE__, __LINE__); \
     } while (0)
+// Synchronous engine entry points: the main thread does not wait here (see mayWait).
+#define SC_ASSERT_MAY_WAIT()                                                                          \
+    do {                                                                                              \
+        if (!::platform::threadcheck::mayWait())                                                      \
+            ::platform::threadcheck::fail("main thread waits on an engine thread", __FILE__, __LINE__); \
+    } while (0)
 #else
 #define SC_ASSERT_MAIN_THREAD() \
     do {                        \
@@ -78,5 +103,8 @@ bool isMainThread();
     } while (0)
 #define SC_ASSERT_THREAD(condition) \
     do {                            \
+    } while (0)
+#define SC_ASSERT_MAY_WAIT() \
+    do {                     \
     } while (0)
 #endif

@@ -7,11 +7,12 @@
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
-std::mutex standardDefaultsMutex;
-std::shared_ptr<UserDefaults> standardDefaults;
+platform::Mutex standardDefaultsMutex;
+std::shared_ptr<UserDefaults> standardDefaults SC_GUARDED_BY(standardDefaultsMutex);
 
 // The file's dictionary: an empty one for a missing file, none for an unreadable or broken one.
 std::optional<Value::Dictionary> readStored(const std::string& path, std::string* error) {
@@ -53,7 +54,7 @@ UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
-    std::lock_guard lock(standardDefaultsMutex);
+    platform::MutexLock lock(standardDefaultsMutex);
     if (!standardDefaults) {
         std::string id = Bundle::main()->bundleIdentifier();
         if (id.empty() || id.find('/') != std::string::npos || id.front() == '.') id = "shopclient";
@@ -64,12 +65,12 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
 }
 
 void UserDefaults::resetStandard() {
-    std::lock_guard lock(standardDefaultsMutex);
+    platform::MutexLock lock(standardDefaultsMutex);
     standardDefaults.reset();
 }
 
 Value UserDefaults::objectForKey(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (auto it = values_.find(key); it != values_.end()) return it->second;
     if (auto it = registered_.find(key); it != registered_.end()) return it->second;
     return {};
@@ -117,7 +118,7 @@ void UserDefaults::setObject(const Value& value, std::string_view key) {
             throw Exception(kInvalidArgumentException,
                             "user defaults cannot store the value for key \"" + std::string(key) + "\": " + error);
     }
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (value.isNone()) {
         pending_.insert_or_assign(std::string(key), std::nullopt);
         if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
@@ -131,19 +132,19 @@ void UserDefaults::setObject(const Value& value, std::string_view key) {
 void UserDefaults::removeObjectForKey(std::string_view key) { setObject(Value(), key); }
 
 void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& [k, v] : defaults) registered_.insert_or_assign(k, v);
 }
 
 Value::Dictionary UserDefaults::dictionaryRepresentation() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     Value::Dictionary out = registered_;
     for (const auto& [k, v] : values_) out.insert_or_assign(k, v);
     return out;
 }
 
 bool UserDefaults::synchronize() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return synchronizeLocked();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include "platform/Mutex.h"
 #include "platform/Value.h"
 
 namespace platform {
@@ -67,14 +67,14 @@ public:
 
 private:
     // Reads the file, applies the pending changes, writes when there are any. Caller holds mutex_.
-    bool synchronizeLocked();
+    bool synchronizeLocked() SC_REQUIRES(mutex_);
 
     const std::string path_;
-    mutable std::mutex mutex_;
-    Value::Dictionary values_;                                      // the file's content with pending changes
-    std::map<std::string, std::optional<Value>, std::less<>> pending_;  // none: removed
-    Value::Dictionary registered_;
-    bool damaged_ = false;
+    mutable platform::Mutex mutex_;
+    Value::Dictionary values_ SC_GUARDED_BY(mutex_);                                      // the file's content with pending changes
+    std::map<std::string, std::optional<Value>, std::less<>> pending_ SC_GUARDED_BY(mutex_);  // none: removed
+    Value::Dictionary registered_ SC_GUARDED_BY(mutex_);
+    bool damaged_ = false;  // set by the constructor only
 };
 
 }  // namespace platform

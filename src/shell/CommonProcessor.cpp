@@ -1,6 +1,6 @@
 #include "shell/CommonProcessor.h"
 #include <map>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
@@ -17,8 +17,8 @@ CommonProcessor::~CommonProcessor() = default;
 
 namespace {
 
-std::mutex& instancesMutex() {
-    static std::mutex mutex;
+platform::Mutex& instancesMutex() {
+    static platform::Mutex mutex;
     return mutex;
 }
 
@@ -30,7 +30,7 @@ std::map<std::string, std::shared_ptr<CommonProcessor>>& instances() {
 }  // namespace
 
 std::shared_ptr<CommonProcessor> CommonProcessor::instanceNamed(const std::string& className) {
-    std::lock_guard lock(instancesMutex());
+    platform::MutexLock lock(instancesMutex());
     auto& instance = instances()[className];
     if (!instance)
         instance = std::dynamic_pointer_cast<CommonProcessor>(platform::ClassRegistry::shared().createOverridden(className));
@@ -40,7 +40,7 @@ std::shared_ptr<CommonProcessor> CommonProcessor::instanceNamed(const std::strin
 void CommonProcessor::resetInstances() {
     std::map<std::string, std::shared_ptr<CommonProcessor>> old;
     {
-        std::lock_guard lock(instancesMutex());
+        platform::MutexLock lock(instancesMutex());
         old.swap(instances());
     }
 }

@@ -191,7 +191,7 @@ void LanguageViewController::handOverChoice() {
     if (flow->state() == kNoShopId) {
         // No flow runs (the information menu's screen): the shop choice flow starts now on this screen's
         // navigation stack and takes the choice made here, so the chosen shop is synced at once.
-        flow->startWithTransitionType(kShopChoiceStartType, navigationController());
+        flow->startWithTransitionType(SyncFlow::kStartShopChange, navigationController());
         if (flow->state() == kNoShopId) {
             SC_LOG_WNG("the shop choice could not start the sync flow");
             return;

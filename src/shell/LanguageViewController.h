@@ -22,8 +22,6 @@ class LanguageViewController : public ScreenViewController,
                                public platform::UIAlertViewDelegate {
 public:
     static constexpr int kBackgroundTag = 345;
-    // The flow's start type of a shop choice.
-    static constexpr uint32_t kShopChoiceStartType = 8;
 
     LanguageViewController();
     // "hidesBottomBar" (a boolean number) in the query decides whether the tab bar hides when pushed.

@@ -1,6 +1,7 @@
 #include "shell/ShopNavigator.h"
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "platform/ClassRegistry.h"
@@ -150,6 +151,8 @@ void ShopNavigator::addToURLMap(platform::URLMap& map) {
         map.from(url, entry.kind, keepsPlainClass ? className : deviceClassName(className), transition);
     }
 }
+
+size_t ShopNavigator::entryCount() { return std::size(kEntries); }
 
 std::string ShopNavigator::deviceClassName(const std::string& className) {
     const std::string variant = className + platform::DeviceProfile::current().classSuffix();

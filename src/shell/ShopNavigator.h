@@ -48,6 +48,8 @@ public:
     // class suffix: "AccountModifyControllerIPad" on the tablet), else to the plain class; the account tab
     // stays plain, since its tablet variant drops the only way to the user's orders and lists.
     virtual void addToURLMap(platform::URLMap& map);
+    // How many entries addToURLMap registers (a customer's router replaces some, never adds).
+    static size_t entryCount();
     static std::string deviceClassName(const std::string& className);
     // Where the map's entries find the router once the one that filled them is gone: the application's router
     // of the moment (the delegate installs it at launch and removes it at termination).

@@ -42,7 +42,17 @@ public:
 class SyncFlow : public FlowProcessor, public LoginModel {
 public:
     virtual void setShopId(uint32_t shopId) = 0;
-    // Starts the flow of the type (6: a sync, 8: a shop choice on the navigation controller given); nothing
+    // Why a flow starts.
+    enum StartType : uint32_t {
+        kStartFirstOther = 1,
+        kStartLogin = 3,
+        kStartLogout = 5,
+        kStartSync = 6,
+        kStartSyncAfterStartUp = 7,
+        kStartShopChange = 8,
+        kStartFirstStart = 9,
+    };
+    // Starts the flow of the type (kStartSync, or kStartShopChange on the navigation controller given); nothing
     // while a flow runs.
     virtual void startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigation) = 0;
 

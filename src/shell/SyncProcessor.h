@@ -30,16 +30,7 @@ class SyncProcessor : public CommonProcessor,
                       public ZDRNavigationControllerDelegate,
                       public platform::UIAlertViewDelegate {
 public:
-    // Start types.
-    enum StartType : uint32_t {
-        kStartFirstOther = 1,
-        kStartLogin = 3,
-        kStartLogout = 5,
-        kStartSync = 6,
-        kStartSyncAfterStartUp = 7,
-        kStartShopChange = 8,
-        kStartFirstStart = 9,
-    };
+    // The start types are SyncFlow::StartType.
 
     SyncProcessor();
 

@@ -59,7 +59,7 @@ void SyncViewControllerTabPlaceholder::viewDidDisappear(bool animated) {
     bool start = tabBarController() != nullptr || readyForSync_;
     readyForSync_ = false;
     if (!start) return;
-    if (auto flow = SyncFlow::current()) flow->startWithTransitionType(kSyncStartType, nullptr);
+    if (auto flow = SyncFlow::current()) flow->startWithTransitionType(SyncFlow::kStartSync, nullptr);
 }
 
 std::string SyncViewControllerTabPlaceholder::iconImageName() { return SyncViewController::iconImageName(); }

@@ -14,9 +14,6 @@
 // Its tab icons are the sync screen's ("syncTabIcon", default "tabbar_sync.pdf"). Main thread only.
 class SyncViewControllerTabPlaceholder : public ScreenViewController, public ZDRTabBarProtocol {
 public:
-    // The flow's start type when the tab is chosen: a sync by hand.
-    static constexpr uint32_t kSyncStartType = 6;
-
     SyncViewControllerTabPlaceholder();
     // Title "sync", the platform's tab item and the drawn tab (icons and "tabItemFont").
     void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;

@@ -12,6 +12,7 @@
 #include "shell/RoutedObjects.h"
 #include "shell/ScrollViewControllerIPad.h"
 #include "shell/ShopNavigator.h"
+#include "platform/Mutex.h"
 
 using platform::UIViewController;
 
@@ -170,14 +171,14 @@ void ZDRConfiguredBarViewController::showTopView() {
 }
 
 bool ZDRConfiguredBarViewController::backButtonPressed(platform::UIButton*) {
-    std::lock_guard lock(buttonLock_);
+    platform::MutexLock lock(buttonLock_);
     navBar()->dismissVisiblePopoverAnimated(true);
     if (viewControllers().size() != 1) popViewControllerAnimated(false);
     return true;
 }
 
 bool ZDRConfiguredBarViewController::homeButtonPressed(platform::UIButton*) {
-    std::lock_guard lock(buttonLock_);
+    platform::MutexLock lock(buttonLock_);
     navBar()->dismissVisiblePopoverAnimated(true);
     popToRootViewControllerAnimated(false);
     navBar()->setControlStates("shop");
@@ -186,7 +187,7 @@ bool ZDRConfiguredBarViewController::homeButtonPressed(platform::UIButton*) {
 }
 
 bool ZDRConfiguredBarViewController::shopButtonPressed(platform::UIButton* sender) {
-    std::lock_guard lock(buttonLock_);
+    platform::MutexLock lock(buttonLock_);
     navBar()->dismissVisiblePopoverAnimated(true);
     if (sender && sender->tag() == navBar()->indexForButton("shop")) return homeButtonPressed(sender);
     if (auto host = config::ConfiguredBarHost::current()) host->passCheckpoint("Fullscreen Home");

@@ -6,6 +6,7 @@
 #include "model/AggregateListeners.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
+#include "platform/Mutex.h"
 
 class AggregateDepartment;
 class ScrollViewControllerIPad;
@@ -73,5 +74,5 @@ private:
     std::shared_ptr<ScrollViewControllerIPad> scrollViewController_;
     std::shared_ptr<AggregateDepartment> rootDepartment_;
     platform::Subscription rootDepartmentSubscription_;
-    std::recursive_mutex buttonLock_;
+    platform::RecursiveMutex buttonLock_;
 };

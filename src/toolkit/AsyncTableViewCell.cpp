@@ -1,11 +1,12 @@
 #include "toolkit/AsyncTableViewCell.h"
 #include "platform/RunLoop.h"
+#include "platform/Mutex.h"
 
 AsyncTableViewCell::AsyncTableViewCell(platform::UITableViewCellStyle style, std::string reuseIdentifier)
     : FastDrawingTableViewCell(style, std::move(reuseIdentifier)) {}
 
 void AsyncTableViewCell::setAggregateObject(const DatasourceElementPtr& element, uint32_t rowIndex) {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     if (element == object_) return;
     object_ = element;
     rowIndex_ = rowIndex;
@@ -13,17 +14,17 @@ void AsyncTableViewCell::setAggregateObject(const DatasourceElementPtr& element,
 }
 
 DatasourceElementPtr AsyncTableViewCell::object() const {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     return object_;
 }
 
 uint32_t AsyncTableViewCell::rowIndex() const {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     return rowIndex_;
 }
 
 void AsyncTableViewCell::setRowIndex(long row) {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     rowIndex_ = uint32_t(row);
 }
 
@@ -58,6 +59,6 @@ void AsyncTableViewCell::drawContentView(const platform::CGRect&, bool highlight
 
 void AsyncTableViewCell::prepareForReuse() {
     FastDrawingTableViewCell::prepareForReuse();
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     object_.reset();
 }

@@ -6,6 +6,7 @@
 #include "model/AsynchronousDatasourceElement.h"
 #include "toolkit/FastDrawingTableViewCell.h"
 #include "toolkit/ZDRTableViewAdditions.h"
+#include "platform/Mutex.h"
 
 class AsyncTableViewCell;
 
@@ -60,8 +61,8 @@ private:
     void refreshBackgroundNow();
     void updateContentViewNow();
 
-    mutable std::recursive_mutex mutex_;
-    DatasourceElementPtr object_;
-    uint32_t rowIndex_ = 0;
+    mutable platform::RecursiveMutex mutex_;
+    DatasourceElementPtr object_ SC_GUARDED_BY(mutex_);
+    uint32_t rowIndex_ SC_GUARDED_BY(mutex_) = 0;
     std::weak_ptr<AsyncTableViewCellDelegate> delegate_;
 };

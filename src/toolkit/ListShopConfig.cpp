@@ -1,10 +1,10 @@
 #include "toolkit/ListShopConfig.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "model/ModelServices.h"
 
 namespace {
-std::mutex& listConfigMutex() {
-    static std::mutex m;
+platform::Mutex& listConfigMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::shared_ptr<const config::ZDRShopConfig>& listConfigInForce() {
@@ -14,13 +14,13 @@ std::shared_ptr<const config::ZDRShopConfig>& listConfigInForce() {
 }  // namespace
 
 void ListShopConfig::set(std::shared_ptr<const config::ZDRShopConfig> config) {
-    std::lock_guard lock(listConfigMutex());
+    platform::MutexLock lock(listConfigMutex());
     listConfigInForce() = std::move(config);
 }
 
 std::shared_ptr<const config::ZDRShopConfig> ListShopConfig::get() {
     {
-        std::lock_guard lock(listConfigMutex());
+        platform::MutexLock lock(listConfigMutex());
         if (listConfigInForce()) return listConfigInForce();
     }
     auto services = ModelServices::shared();

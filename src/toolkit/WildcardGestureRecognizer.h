@@ -1,6 +1,6 @@
 #pragma once
 #include <functional>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/ui/UIGestureRecognizer.h"
 
 // A recogniser that only reports the end of every touch of its view, through a callback; it never changes its
@@ -13,11 +13,11 @@ public:
     WildcardGestureRecognizer() { setCancelsTouchesInView(false); }
 
     TouchesEndedCallback touchesEndedCallback() const {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return callback_;
     }
     void setTouchesEndedCallback(TouchesEndedCallback callback) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         callback_ = std::move(callback);
     }
 
@@ -35,6 +35,6 @@ public:
     void touchesCancelled(const platform::UITouch&, const platform::UIEvent*) override {}
 
 private:
-    mutable std::mutex mutex_;
-    TouchesEndedCallback callback_;
+    mutable platform::Mutex mutex_;
+    TouchesEndedCallback callback_ SC_GUARDED_BY(mutex_);
 };

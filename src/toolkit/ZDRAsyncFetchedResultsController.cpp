@@ -3,6 +3,7 @@
 #include <cctype>
 #include "platform/RunLoop.h"
 #include "toolkit/ListShopConfig.h"
+#include "platform/Mutex.h"
 
 namespace {
 constexpr const char* kNoSection = "no_section";
@@ -88,7 +89,7 @@ void ZDRAsyncFetchedResultsController::addObject(const DatasourceElementPtr& ele
     if (auto visible = element->isDepartmentVisible(); visible && !*visible) return;
     if (!inBatch) willChangeContent();
     {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         std::shared_ptr<Section> section;
         long sectionIndex = 0;
         bool filed = true;
@@ -163,7 +164,7 @@ long ZDRAsyncFetchedResultsController::indexOfSection(const Section* section) co
 
 std::optional<NSIndexPath> ZDRAsyncFetchedResultsController::indexPathForObject(const DatasourceElementPtr& element) const {
     if (!element) return std::nullopt;
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     auto it = objectSection_.find(element->ident());
     if (it == objectSection_.end()) return std::nullopt;
     auto section = it->second.lock();
@@ -177,7 +178,7 @@ std::optional<NSIndexPath> ZDRAsyncFetchedResultsController::indexPathForObject(
 }
 
 DatasourceElementPtr ZDRAsyncFetchedResultsController::objectAtIndexPath(const NSIndexPath& path) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (path.section < 0 || path.section >= long(sections_.size())) return nullptr;
     const auto& rows = sections_[size_t(path.section)]->rows();
     if (path.row < 0 || path.row >= long(rows.size())) return nullptr;
@@ -185,22 +186,22 @@ DatasourceElementPtr ZDRAsyncFetchedResultsController::objectAtIndexPath(const N
 }
 
 std::string ZDRAsyncFetchedResultsController::sectionNameForIndex(long section) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return sections_.at(size_t(section))->name();
 }
 
 long ZDRAsyncFetchedResultsController::numberOfSections() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return long(sections_.size());
 }
 
 long ZDRAsyncFetchedResultsController::numberOfRowsInSection(long section) const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return long(sections_.at(size_t(section))->numberOfObjects());
 }
 
 std::vector<long> ZDRAsyncFetchedResultsController::rowCounts() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     std::vector<long> counts;
     counts.reserve(sections_.size());
     for (const auto& s : sections_) counts.push_back(long(s->numberOfObjects()));
@@ -208,14 +209,14 @@ std::vector<long> ZDRAsyncFetchedResultsController::rowCounts() const {
 }
 
 std::vector<DatasourceElementPtr> ZDRAsyncFetchedResultsController::objects() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     std::vector<DatasourceElementPtr> out;
     for (const auto& s : sections_) out.insert(out.end(), s->rows().begin(), s->rows().end());
     return out;
 }
 
 size_t ZDRAsyncFetchedResultsController::heldObjectCount() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return objects_.size();
 }
 
@@ -238,7 +239,7 @@ std::string ZDRAsyncFetchedResultsController::sectionIndexTitleForSectionName(co
 // ---- Removing
 
 void ZDRAsyncFetchedResultsController::removeObject(const DatasourceElementPtr& element, bool inBatch) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (!inBatch) willChangeContent();
     auto path = indexPathForObject(element);
     if (path) {
@@ -261,7 +262,7 @@ void ZDRAsyncFetchedResultsController::removeObject(const DatasourceElementPtr& 
 
 void ZDRAsyncFetchedResultsController::removeObjectList(const std::vector<DatasourceElementPtr>& list) {
     {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         if (objects_.empty() || list.empty()) return;
         // Would any held element remain (by identity)?
         bool remains = false;
@@ -282,7 +283,7 @@ void ZDRAsyncFetchedResultsController::removeObjectList(const std::vector<Dataso
 }
 
 void ZDRAsyncFetchedResultsController::removeAllObjects() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     willChangeContent();
     while (!sections_.empty()) {
         auto section = sections_.back();
@@ -323,7 +324,7 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChange(const std::optional<
 
 void ZDRAsyncFetchedResultsController::sectionNameDidChangeOnMain(const DatasourceElementPtr& element, bool hasOldName) {
     {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         if (hasOldName) pendingDelete_.push_back(element);
         pendingAdd_.push_back(element);
     }
@@ -331,7 +332,7 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChangeOnMain(const Datasour
 }
 
 void ZDRAsyncFetchedResultsController::sectionNameDidChangeBatch() {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     auto deletes = std::move(pendingDelete_);
     auto adds = std::move(pendingAdd_);
     pendingDelete_.clear();
@@ -341,7 +342,7 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChangeBatch() {
 }
 
 std::string ZDRAsyncFetchedResultsController::description() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     std::string out = "<ZDRAsyncFetchedResultsController: grouped=" + std::to_string(grouped_ ? 1 : 0) + " sections=(";
     for (size_t i = 0; i < sections_.size(); ++i) out += (i ? ", " : "") + sections_[i]->description();
     return out + ")>";

@@ -12,6 +12,7 @@
 #include "platform/ui/UITableView.h"
 #include "model/AsynchronousDatasourceElement.h"
 #include "toolkit/Section.h"
+#include "platform/Mutex.h"
 
 class ZDRAsyncFetchedResultsController;
 using platform::NSIndexPath;
@@ -127,20 +128,22 @@ private:
     template <class Call>
     void tellDelegate(Call&& call);
     void sectionNameDidChangeOnMain(const DatasourceElementPtr& element, bool hasOldName);
-    long indexOfSection(const Section* section) const;
+    long indexOfSection(const Section* section) const SC_REQUIRES(lock_);
 
-    mutable std::recursive_mutex lock_;
-    std::vector<std::shared_ptr<Section>> sections_;
+    mutable platform::RecursiveMutex lock_;
+    std::vector<std::shared_ptr<Section>> sections_ SC_GUARDED_BY(lock_);
     struct Held {
         DatasourceElementPtr element;  // the one added last under the key
         long rows = 0;                 // rows of the key in the sections
     };
-    std::unordered_map<ZDRIdentPtr, Held, ZDRIdentHash, ZDRIdentEqual> objects_;
+    std::unordered_map<ZDRIdentPtr, Held, ZDRIdentHash, ZDRIdentEqual> objects_ SC_GUARDED_BY(lock_);
+    // Main thread only, as are the settings below.
     std::weak_ptr<ZDRAsyncFetchedResultsControllerDelegate> delegate_;
     bool grouped_ = false;
-    std::map<std::string, std::shared_ptr<Section>> sectionIndexTitles_;
-    std::unordered_map<ZDRIdentPtr, std::weak_ptr<Section>, ZDRIdentHash, ZDRIdentEqual> objectSection_;
+    std::map<std::string, std::shared_ptr<Section>> sectionIndexTitles_ SC_GUARDED_BY(lock_);
+    std::unordered_map<ZDRIdentPtr, std::weak_ptr<Section>, ZDRIdentHash, ZDRIdentEqual> objectSection_ SC_GUARDED_BY(lock_);
     int32_t sectionSortOrder_ = 0;
-    std::vector<DatasourceElementPtr> pendingAdd_, pendingDelete_;
+    std::vector<DatasourceElementPtr> pendingAdd_ SC_GUARDED_BY(lock_);
+    std::vector<DatasourceElementPtr> pendingDelete_ SC_GUARDED_BY(lock_);
     std::shared_ptr<ZDRThrottlingInvocation> invocation_;
 };

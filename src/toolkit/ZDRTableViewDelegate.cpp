@@ -1,5 +1,5 @@
 #include "toolkit/ZDRTableViewDelegate.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "toolkit/AsyncTableViewCell.h"
@@ -11,8 +11,8 @@ using datasource::hasLoaded;
 using datasource::isKindOf;
 
 namespace {
-std::mutex& navigatorMutex() {
-    static std::mutex m;
+platform::Mutex& navigatorMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::shared_ptr<TableSelectionNavigator>& installedNavigator() {
@@ -22,12 +22,12 @@ std::shared_ptr<TableSelectionNavigator>& installedNavigator() {
 }  // namespace
 
 void ZDRTableViewDelegate::setNavigator(std::shared_ptr<TableSelectionNavigator> navigator) {
-    std::lock_guard lock(navigatorMutex());
+    platform::MutexLock lock(navigatorMutex());
     installedNavigator() = std::move(navigator);
 }
 
 std::shared_ptr<TableSelectionNavigator> ZDRTableViewDelegate::navigator() {
-    std::lock_guard lock(navigatorMutex());
+    platform::MutexLock lock(navigatorMutex());
     return installedNavigator();
 }
 

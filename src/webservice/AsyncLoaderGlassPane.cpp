@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <utility>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/LoopDelivery.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
@@ -21,8 +21,8 @@ using platform::UIView;
 
 namespace {
 
-std::mutex& paneMutex() {
-    static std::mutex m;
+platform::Mutex& paneMutex() {
+    static platform::Mutex m;
     return m;
 }
 
@@ -129,7 +129,7 @@ std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::make(const CGRect& f
 std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::instance() {
     std::shared_ptr<AsyncLoaderGlassPane> pane;
     {
-        std::lock_guard<std::mutex> lock(paneMutex());
+        platform::MutexLock lock(paneMutex());
         pane = sharedPane();
         if (!pane) {
             pane = make(platform::UIScreen::mainScreen()->bounds());
@@ -151,14 +151,14 @@ std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::instance() {
 }
 
 std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::existingInstance() {
-    std::lock_guard<std::mutex> lock(paneMutex());
+    platform::MutexLock lock(paneMutex());
     return sharedPane();
 }
 
 void AsyncLoaderGlassPane::retireShared() {
     std::shared_ptr<AsyncLoaderGlassPane> old;
     {
-        std::lock_guard<std::mutex> lock(paneMutex());
+        platform::MutexLock lock(paneMutex());
         old = std::move(sharedPane());
         sharedPane().reset();
     }
@@ -186,7 +186,7 @@ void AsyncLoaderGlassPane::resetWithFrame(const CGRect& frame, const std::shared
     pane->setClipsToBounds(true);
     pane->windowMode_ = false;
     if (superView) superView->addSubview(pane);
-    std::lock_guard<std::mutex> lock(paneMutex());
+    platform::MutexLock lock(paneMutex());
     sharedPane() = pane;
 }
 

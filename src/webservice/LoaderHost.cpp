@@ -1,6 +1,6 @@
 #include "webservice/LoaderHost.h"
 
-#include <mutex>
+#include "platform/Mutex.h"
 #include "config/ProjectManager.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Log.h"
@@ -12,8 +12,8 @@ namespace webservice {
 
 namespace {
 
-std::mutex& hostMutex() {
-    static std::mutex m;
+platform::Mutex& hostMutex() {
+    static platform::Mutex m;
     return m;
 }
 
@@ -47,14 +47,14 @@ public:
 }  // namespace
 
 std::shared_ptr<LoaderHost> LoaderHost::shared() {
-    std::lock_guard<std::mutex> lock(hostMutex());
+    platform::MutexLock lock(hostMutex());
     auto& host = installedHost();
     if (!host) host = std::make_shared<LoaderHost>();
     return host;
 }
 
 void LoaderHost::setShared(std::shared_ptr<LoaderHost> host) {
-    std::lock_guard<std::mutex> lock(hostMutex());
+    platform::MutexLock lock(hostMutex());
     installedHost() = std::move(host);
 }
 
@@ -102,14 +102,14 @@ std::string LoaderHost::localizedString(const std::string& key) {
 }
 
 std::shared_ptr<LoaderAlertPresenter> LoaderAlertPresenter::shared() {
-    std::lock_guard<std::mutex> lock(hostMutex());
+    platform::MutexLock lock(hostMutex());
     auto& presenter = installedPresenter();
     if (!presenter) presenter = std::make_shared<LoggingAlertPresenter>();
     return presenter;
 }
 
 void LoaderAlertPresenter::setShared(std::shared_ptr<LoaderAlertPresenter> presenter) {
-    std::lock_guard<std::mutex> lock(hostMutex());
+    platform::MutexLock lock(hostMutex());
     installedPresenter() = std::move(presenter);
 }
 

@@ -1,6 +1,6 @@
 #include "webservice/SOAPFault.h"
 #include <libxml/tree.h>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapNamespaceRegistry.h"
 #include "platform/soap/SoapText.h"
@@ -8,7 +8,7 @@
 namespace webservice {
 
 namespace {
-std::mutex hookMutex;
+platform::Mutex hookMutex;
 SOAPFault::DetailsHook& detailsHook() {
     static SOAPFault::DetailsHook hook;
     return hook;
@@ -17,7 +17,7 @@ SOAPFault::DetailsHook& detailsHook() {
 std::shared_ptr<platform::Object> projectDetails(const xmlNode* detail) {
     SOAPFault::DetailsHook hook;
     {
-        std::lock_guard lock(hookMutex);
+        platform::MutexLock lock(hookMutex);
         hook = detailsHook();
     }
     return hook ? hook(detail) : nullptr;
@@ -25,7 +25,7 @@ std::shared_ptr<platform::Object> projectDetails(const xmlNode* detail) {
 }  // namespace
 
 void SOAPFault::setDetailsHook(DetailsHook hook) {
-    std::lock_guard lock(hookMutex);
+    platform::MutexLock lock(hookMutex);
     detailsHook() = std::move(hook);
 }
 

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(CustomShopNavigatorTest, InformationAndTermsOpenContentPages) {
     const auto& entries = navigator.urlMap().entries();
-    ASSERT_EQ(entries.size(), 53u);  // the fallback and fifty-two entries, none lost or doubled
+    ASSERT_EQ(entries.size(), 1 + ShopNavigator::entryCount());  // the fallback and the router's entries, none lost or doubled
     std::vector<std::string> last;
     for (size_t i = entries.size() - 3; i < entries.size(); ++i)
         last.push_back(entries[i].pattern + " " + (entries[i].kind == URLMapKind::Push ? "push " : "? ") + entries[i].className);

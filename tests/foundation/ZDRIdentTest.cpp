@@ -226,7 +226,7 @@ TEST(ZDRIdentByteArray, BytesAndBase64) {
 }
 
 TEST(ZDRIdentByteArray, KeysOf256BytesOrMoreAreRefused) {
-    // Mended fault: written with the length modulo 256 in the original.
+    // Refused rather than written with the length modulo 256.
     Bytes bytes(256, 1);
     auto key = ZDRIdentByteArray::make(bytes.data(), 256);
     ZDRNSMutableDataWriter w;

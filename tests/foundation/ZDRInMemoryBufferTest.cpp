@@ -214,7 +214,7 @@ TEST(ZDRInMemoryBuffer, RingWritesOfTenBytesThroughCapacityFour) {
 }
 
 TEST(ZDRInMemoryBuffer, RingRequestsLargerThanTheCapacityMoveInPieces) {
-    // A blob of 50 bytes and a u64 through a ring of capacity 5: the original would wait for ever.
+    // A blob of 50 bytes and a u64 through a ring of capacity 5: served whole, it would wait for ever.
     ZDRInMemoryBuffer ring(5, true);
     auto reader = std::async(std::launch::async, [&] {
         ZDRData blob = ring.readBlob();

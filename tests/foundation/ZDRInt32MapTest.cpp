@@ -139,7 +139,7 @@ TEST(ZDRInt32Map, CopyHasTheSameContent) {
 }
 
 TEST(ZDRInt32Map, HoldsPointerWideValues) {
-    // Mended: values at pointer width (the original packed them into 32-bit words).
+    // Values at pointer width (packed into 32-bit words, they would be cut).
     ZDRInt32Map map(4, 1, false);
     std::string object = "owned elsewhere";
     map.setObject(&object, 1);

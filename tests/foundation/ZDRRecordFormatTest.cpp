@@ -147,8 +147,8 @@ TEST(ZDRRecordFormat, NSStringIsNotCut) {
 }
 
 TEST(ZDRRecordFormat, ShortDataOf256BytesOrMoreIsRefused) {
-    // Mended fault: the original wrote 300 bytes as the length byte 44 and the first 44 bytes, and 256 bytes
-    // as a single 0 byte. Such data is now refused with the writer exception, and nothing is written.
+    // A length byte modulo 256 would write 300 bytes as the length byte 44 and the first 44 bytes, and 256
+    // bytes as a single 0 byte. Such data is refused with the writer exception, and nothing is written.
     for (size_t n : {256u, 300u}) {
         ZDRNSMutableDataWriter w;
         Bytes data(n, 7);

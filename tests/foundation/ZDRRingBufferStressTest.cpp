@@ -247,7 +247,8 @@ TEST(ZDRRingBufferClose, ReaderThatSleepsBeforeTheWriterFinishes) {
 
 TEST(ZDRRingBufferDeadlock, ReaderRequestAgainstAStreamingWriterWaitingForHalfTheRing) {
     // Ring of 4,096 full; the streaming writer sleeps until half of it is free; the reader takes 1,996
-    // bytes and then asks for 3,707 while 2,100 are there. In the original both waited for ever.
+    // bytes and then asks for 3,707 while 2,100 are there. Each waiting to be served whole, both would wait
+    // for ever.
     ZDRInMemoryBuffer ring(4096, true);
     const uint32_t total = 12000;
     auto writer = std::async(std::launch::async, [&] {

@@ -57,9 +57,9 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
     EXPECT_EQ(AppDelegate::shared(), first);
     EXPECT_EQ(first->config()->shopConfig(), "demoShop");
     EXPECT_EQ(first->shopId(), User::kNoShop);
-    // The map: the fallback first, then the router's fifty-two entries.
+    // The map: the fallback first, then each of the router's entries once.
     auto& entries = first->navigator().urlMap().entries();
-    ASSERT_EQ(entries.size(), 53u);
+    ASSERT_EQ(entries.size(), 1 + ShopNavigator::entryCount());
     EXPECT_EQ(entries[0].pattern, "*");
     EXPECT_EQ(entries[0].className, "WebViewController");
     // The start screen is there (the start-up flow begins on a later turn of the main loop).

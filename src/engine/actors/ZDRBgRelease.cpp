@@ -5,28 +5,29 @@
 #include "foundation/ZDRThread.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"
+#include "platform/Mutex.h"
 
 void ZDRDestructionSignal::signal() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         signalled_ = true;
     }
     cv_.notify_all();
 }
 
 bool ZDRDestructionSignal::isSignalled() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return signalled_;
 }
 
 void ZDRDestructionSignal::wait() const {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [this] { return signalled_; });
+    platform::MutexLock lock(mutex_);
+    while (!signalled_) cv_.wait(lock);
 }
 
 bool ZDRDestructionSignal::waitFor(std::chrono::milliseconds timeout) const {
-    std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, timeout, [this] { return signalled_; });
+    platform::MutexLock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [this]() SC_REQUIRES(mutex_) { return signalled_; });
 }
 
 bool isBgReleaseThread() { return platform::Thread::currentName() == kZDRBgReleaseThreadName; }

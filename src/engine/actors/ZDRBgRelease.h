@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 
 // Last release on a thread of its own.
 //
@@ -28,9 +28,9 @@ public:
     bool waitFor(std::chrono::milliseconds timeout) const;
 
 private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable cv_;
-    bool signalled_ = false;
+    mutable platform::Mutex mutex_;
+    mutable std::condition_variable_any cv_;
+    bool signalled_ SC_GUARDED_BY(mutex_) = false;
 };
 
 // Base of objects whose destruction others can wait for. The signal is set when the object is gone: the base

@@ -1,6 +1,7 @@
 #include "engine/actors/ZDRBlockingSender.h"
 #include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 
 // Holds the command for the runtime. The runtime gets only references that share the flight's ownership, the
 // caller keeps its own: when the flight goes, the runtime has let go of the command.
@@ -42,7 +43,7 @@ void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
                                   "Synchronous send on a thread of the answering actor " + actor->name() +
                                       " would wait for itself");
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         awaited_ = command.get();
         dropped_ = false;
     }
@@ -57,7 +58,7 @@ void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
     bool answered = false, dropped = false;
     while (!answered && !dropped) {
         auto answer = queue_->receive();  // none after breakReader: look at the drop flag
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (answer) {
             answered = true;
             awaited_ = nullptr;  // so the end of the flight, which may follow right here, is no drop
@@ -72,7 +73,7 @@ void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
 
 void ZDRBlockingSender::flightEnded(const ZDRCommand* command) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (command != awaited_) return;  // answered already, or an earlier send
         dropped_ = true;
     }

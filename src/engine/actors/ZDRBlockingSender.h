@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "engine/actors/ZDRActor.h"
 
 // Sends a command to a multi-delegate actor and parks the calling thread until the command comes back
@@ -32,7 +32,7 @@ private:
     void flightEnded(const ZDRCommand* command);
 
     const std::weak_ptr<ZDRMultiDelegateActor> actor_;
-    std::mutex mutex_;
-    const ZDRCommand* awaited_ = nullptr;
-    bool dropped_ = false;
+    platform::Mutex mutex_;
+    const ZDRCommand* awaited_ SC_GUARDED_BY(mutex_) = nullptr;
+    bool dropped_ SC_GUARDED_BY(mutex_) = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/core/ZDRCoreConfig.h"
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 
 ZDRCoreConfig::ZDRCoreConfig(uint32_t tenantId, uint32_t version, std::string syncURL,
                              std::shared_ptr<ZDRSyncDelegate> syncDelegate, std::shared_ptr<ZDRCorePathConfig> pathConfig)
@@ -13,7 +14,7 @@ ZDRCoreConfig::ZDRCoreConfig(uint32_t tenantId, uint32_t version, std::string sy
 
 void ZDRCoreConfig::registerResource(std::shared_ptr<ZDRResource> resource) {
     if (!resource) throw platform::Exception(platform::kInvalidArgumentException, "registerResource: no resource");
-    std::lock_guard lock(writeMutex_);
+    platform::MutexLock lock(writeMutex_);
     auto current = resourcesById();
     if (current->count(resource->id()))
         throw platform::Exception("Double resource", "Double resource id: " + std::to_string(int32_t(resource->id())));
@@ -29,7 +30,7 @@ void ZDRCoreConfig::registerResource(std::shared_ptr<ZDRResource> resource) {
     auto fresh = std::make_shared<ResourceMap>(*current);
     (*fresh)[resource->id()] = std::move(resource);
     std::shared_ptr<const ResourceMap> next = std::move(fresh);
-    std::lock_guard swap(snapshotMutex_);
+    platform::MutexLock swap(snapshotMutex_);
     resources_.swap(next);  // the old map goes after the lock
 }
 
@@ -41,7 +42,7 @@ std::shared_ptr<ZDRResource> ZDRCoreConfig::resourceForId(uint32_t id) const {
 
 void ZDRCoreConfig::registerDomain(ZDRDomainPtr domain) {
     if (!domain) throw platform::Exception(platform::kInvalidArgumentException, "registerDomain: no domain");
-    std::lock_guard lock(writeMutex_);
+    platform::MutexLock lock(writeMutex_);
     auto current = domainsById();
     if (current->count(domain->id()))
         throw platform::Exception("Double domain", "Double domain id: " + std::to_string(int32_t(domain->id())));
@@ -53,7 +54,7 @@ void ZDRCoreConfig::registerDomain(ZDRDomainPtr domain) {
     auto fresh = std::make_shared<DomainMap>(*current);
     (*fresh)[domain->id()] = std::move(domain);
     std::shared_ptr<const DomainMap> next = std::move(fresh);
-    std::lock_guard swap(snapshotMutex_);
+    platform::MutexLock swap(snapshotMutex_);
     domains_.swap(next);  // the old map goes after the lock
 }
 
@@ -64,13 +65,13 @@ ZDRDomainPtr ZDRCoreConfig::domainForId(uint32_t id) const {
 }
 
 void ZDRCoreConfig::unregisterDomain(uint32_t id) {
-    std::lock_guard lock(writeMutex_);
+    platform::MutexLock lock(writeMutex_);
     auto current = domainsById();
     if (!current->count(id)) return;
     auto fresh = std::make_shared<DomainMap>(*current);
     fresh->erase(id);
     std::shared_ptr<const DomainMap> next = std::move(fresh);
-    std::lock_guard swap(snapshotMutex_);
+    platform::MutexLock swap(snapshotMutex_);
     domains_.swap(next);  // the old map goes after the lock
 }
 
@@ -82,11 +83,11 @@ std::vector<uint32_t> ZDRCoreConfig::domainIds() const {
 }
 
 std::shared_ptr<const ZDRCoreConfig::ResourceMap> ZDRCoreConfig::resourcesById() const {
-    std::lock_guard lock(snapshotMutex_);
+    platform::MutexLock lock(snapshotMutex_);
     return resources_;
 }
 
 std::shared_ptr<const ZDRCoreConfig::DomainMap> ZDRCoreConfig::domainsById() const {
-    std::lock_guard lock(snapshotMutex_);
+    platform::MutexLock lock(snapshotMutex_);
     return domains_;
 }

@@ -2,12 +2,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/core/ZDRDomain.h"
 #include "engine/core/ZDRResource.h"
+#include "platform/Mutex.h"
 
 class ZDRSyncDelegate;
 
@@ -60,8 +60,8 @@ private:
     const std::string syncURL_;
     const std::shared_ptr<ZDRSyncDelegate> syncDelegate_;
     const std::shared_ptr<ZDRCorePathConfig> pathConfig_;
-    std::mutex writeMutex_;            // serialises writers
-    mutable std::mutex snapshotMutex_;  // guards the two pointers only, never held while a map is read
-    std::shared_ptr<const ResourceMap> resources_;
-    std::shared_ptr<const DomainMap> domains_;
+    platform::Mutex writeMutex_;            // serialises writers
+    mutable platform::Mutex snapshotMutex_;  // guards the two pointers only, never held while a map is read
+    std::shared_ptr<const ResourceMap> resources_ SC_GUARDED_BY(snapshotMutex_);
+    std::shared_ptr<const DomainMap> domains_ SC_GUARDED_BY(snapshotMutex_);
 };

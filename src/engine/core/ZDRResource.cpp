@@ -1,5 +1,6 @@
 #include "engine/core/ZDRResource.h"
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 
 std::shared_ptr<const ZDRValueClass> ZDRValueClass::data() {
     static const auto instance = std::make_shared<const ZDRValueClass>("ZDRData", nullptr);
@@ -28,18 +29,18 @@ ZDRResource::ZDRResource(uint32_t id, std::string name, const ZDRIdentClass& key
 void ZDRResource::setInitSyncStrategy(ZDRResourceSyncStrategy::Ptr initStrategy,
                                       ZDRResourceSyncStrategy::Ptr updateStrategy) {
     if (!initStrategy || !updateStrategy) throw platform::Exception("ZDRResource", "Sync strategies MUST NOT be nil");
-    std::lock_guard lock(strategyMutex_);
+    platform::MutexLock lock(strategyMutex_);
     initSyncStrategy_ = std::move(initStrategy);
     updateSyncStrategy_ = std::move(updateStrategy);
 }
 
 ZDRResourceSyncStrategy::Ptr ZDRResource::initSyncStrategy() const {
-    std::lock_guard lock(strategyMutex_);
+    platform::MutexLock lock(strategyMutex_);
     return initSyncStrategy_;
 }
 
 ZDRResourceSyncStrategy::Ptr ZDRResource::updateSyncStrategy() const {
-    std::lock_guard lock(strategyMutex_);
+    platform::MutexLock lock(strategyMutex_);
     return updateSyncStrategy_;
 }
 

@@ -2,13 +2,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 #include "engine/core/ZDRStorageDescriptor.h"
 #include "engine/core/ZDRResourceSyncStrategy.h"
 #include "foundation/ZDRIdent.h"
+#include "platform/Mutex.h"
 
 class ZDRReader;
 class ZDRSearchIndexer;
@@ -130,8 +130,8 @@ private:
     const std::string name_;
     const ZDRIdentClass* const keyClazz_;
     const ZDRValueClassPtr clazz_;
-    mutable std::mutex strategyMutex_;
-    ZDRResourceSyncStrategy::Ptr initSyncStrategy_, updateSyncStrategy_;
+    mutable platform::Mutex strategyMutex_;
+    ZDRResourceSyncStrategy::Ptr initSyncStrategy_, updateSyncStrategy_ SC_GUARDED_BY(strategyMutex_);
     std::shared_ptr<const ZDRSearchIndexer> searchIndexerClazz_;
     const ZDRStorageDescriptorPtr storageDescriptor_;
     std::shared_ptr<const ZDRResource> fallbackResource_;

@@ -9,18 +9,19 @@
 #include <string>
 #include "engine/http/ZDRResourceHTTPHandler.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 ZDRHTTP::ZDRHTTP(std::shared_ptr<ZDRHTTPStorage> storage, int port) : storage_(std::move(storage)), port_(port) {}
 
 ZDRHTTP::~ZDRHTTP() { setHTTPServingEnabled(false); }
 
 std::shared_ptr<ZDRHTTPServer> ZDRHTTP::server() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return httpServer_;
 }
 
 void ZDRHTTP::setHTTPServingEnabled(bool enabled) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (enabled) {
         if (!httpServer_) {
             httpServer_ = ZDRHTTPServer::make(port_);
@@ -34,7 +35,7 @@ void ZDRHTTP::setHTTPServingEnabled(bool enabled) {
 }
 
 int ZDRHTTP::port() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return httpServer_ && httpServer_->state() == ZDRHTTPServer::Running ? httpServer_->boundPort() : 0;
 }
 

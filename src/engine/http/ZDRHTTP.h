@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "engine/http/ZDRHTTPServer.h"
 #include "engine/http/ZDRHTTPStorage.h"
 
@@ -36,6 +36,6 @@ public:
 private:
     const std::shared_ptr<ZDRHTTPStorage> storage_;
     const int port_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<ZDRHTTPServer> httpServer_;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<ZDRHTTPServer> httpServer_ SC_GUARDED_BY(mutex_);
 };

@@ -13,6 +13,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Thread.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ ZDRHTTPConnection::~ZDRHTTPConnection() { closeFd(fd_); }
 void ZDRHTTPConnection::write(const void* bytes, size_t length) {
     if (length == 0) return;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (phase_ == Phase::Closing || phase_ == Phase::Closed) return;
         // Small pieces join the last piece of their own; large ones get a piece each.
         if (!out_.empty() && !out_.back().owner && out_.back().own.size() < 16384) {
@@ -113,7 +114,7 @@ void ZDRHTTPConnection::write(const void* bytes, size_t length) {
 void ZDRHTTPConnection::writeHeld(std::shared_ptr<const void> owner, const void* bytes, size_t length) {
     if (length == 0) return;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (phase_ == Phase::Closing || phase_ == Phase::Closed) return;
         Chunk chunk;
         chunk.owner = std::move(owner);
@@ -126,7 +127,7 @@ void ZDRHTTPConnection::writeHeld(std::shared_ptr<const void> owner, const void*
 
 void ZDRHTTPConnection::close() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (phase_ == Phase::Closing || phase_ == Phase::Closed) return;
         phase_ = Phase::Closing;
     }
@@ -134,7 +135,7 @@ void ZDRHTTPConnection::close() {
 }
 
 bool ZDRHTTPConnection::isClosed() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return phase_ == Phase::Closing || phase_ == Phase::Closed;
 }
 
@@ -152,7 +153,7 @@ ZDRHTTPHandler::~ZDRHTTPHandler() {
 void ZDRHTTPHandler::endResponse() {
     std::shared_ptr<ZDRHTTPConnection> connection;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         connection = std::move(connection_);
         server_.reset();
     }
@@ -160,12 +161,12 @@ void ZDRHTTPHandler::endResponse() {
 }
 
 std::shared_ptr<ZDRHTTPConnection> ZDRHTTPHandler::fileHandle() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return connection_;
 }
 
 std::shared_ptr<ZDRHTTPServer> ZDRHTTPHandler::server() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return server_.lock();
 }
 
@@ -188,25 +189,25 @@ ZDRHTTPServer::~ZDRHTTPServer() {
 }
 
 void ZDRHTTPServer::registerHandler(ZDRHTTPHandlerClass handlerClass, std::shared_ptr<void> context, int priority) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto at = std::find_if(registered_.begin(), registered_.end(), [&](const Registration& r) { return r.priority >= priority; });
     registered_.insert(at, Registration{priority, std::move(handlerClass), std::move(context)});
 }
 
 std::vector<std::string> ZDRHTTPServer::registeredHandlerNames() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     std::vector<std::string> names;
     for (const auto& r : registered_) names.push_back(r.handlerClass.name);
     return names;
 }
 
 platform::ErrorPtr ZDRHTTPServer::error() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return error_;
 }
 
 size_t ZDRHTTPServer::activeHandlerCount() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return responseHandlers_.size();
 }
 
@@ -217,7 +218,7 @@ void ZDRHTTPServer::setState(int32_t state) {
 
 void ZDRHTTPServer::setError(platform::ErrorPtr error) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         error_ = error;
     }
     if (error) {
@@ -236,7 +237,7 @@ void ZDRHTTPServer::wake() {
 }
 
 void ZDRHTTPServer::start() {
-    std::lock_guard lifecycle(lifecycleMutex_);
+    platform::MutexLock lifecycle(lifecycleMutex_);
     if (state_ != Idle) return;
     setError(nullptr);
     setState(Starting);
@@ -283,7 +284,7 @@ void ZDRHTTPServer::start() {
 }
 
 void ZDRHTTPServer::stop() {
-    std::lock_guard lifecycle(lifecycleMutex_);
+    platform::MutexLock lifecycle(lifecycleMutex_);
     if (state_ != Running) return;
     setState(Stopping);
     stopRequested_ = true;
@@ -294,13 +295,13 @@ void ZDRHTTPServer::stop() {
     }
     std::set<std::shared_ptr<ZDRHTTPHandler>> handlers;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         handlers.swap(responseHandlers_);
     }
     for (const auto& handler : handlers) handler->endResponse();
     closeFd(listenFd_);
     for (auto& connection : connections_) {
-        std::lock_guard lock(connection->mutex_);
+        platform::MutexLock lock(connection->mutex_);
         connection->phase_ = ZDRHTTPConnection::Phase::Closed;
         closeFd(connection->fd_);
     }
@@ -323,7 +324,7 @@ void ZDRHTTPServer::run() {
         fds.push_back({accepting ? listenFd_ : -1, POLLIN, 0});
         if (paused) nextDeadline = acceptPausedUntil_;
         for (auto& connection : connections_) {
-            std::lock_guard lock(connection->mutex_);
+            platform::MutexLock lock(connection->mutex_);
             short events = 0;
             if (!connection->peerDone_) events |= POLLIN;
             if (connection->hasOutput()) events |= POLLOUT;
@@ -361,7 +362,7 @@ void ZDRHTTPServer::run() {
         }
         connections_.erase(std::remove_if(connections_.begin(), connections_.end(),
                                           [](const std::shared_ptr<ZDRHTTPConnection>& c) {
-                                              std::lock_guard lock(c->mutex_);
+                                              platform::MutexLock lock(c->mutex_);
                                               return c->phase_ == ZDRHTTPConnection::Phase::Closed;
                                           }),
                            connections_.end());
@@ -385,7 +386,10 @@ void ZDRHTTPServer::acceptAll() {
             return;  // EAGAIN: nothing more waits
         }
         auto connection = std::make_shared<ZDRHTTPConnection>(fd, std::static_pointer_cast<ZDRHTTPServer>(shared_from_this()));
-        connection->headerDeadline_ = std::chrono::steady_clock::now() + headerTimeout_;
+        {
+            platform::MutexLock connectionLock(connection->mutex_);
+            connection->headerDeadline_ = std::chrono::steady_clock::now() + headerTimeout_;
+        }
         connections_.push_back(std::move(connection));
     }
 }
@@ -394,7 +398,7 @@ void ZDRHTTPServer::readFrom(const std::shared_ptr<ZDRHTTPConnection>& connectio
     std::optional<ZDRHTTPRequest> complete;
     bool tooLong = false;
     {
-        std::lock_guard lock(connection->mutex_);
+        platform::MutexLock lock(connection->mutex_);
         using Phase = ZDRHTTPConnection::Phase;
         if (connection->phase_ == Phase::Closed) return;
         char buffer[4096];
@@ -491,7 +495,7 @@ void ZDRHTTPServer::requestComplete(const std::shared_ptr<ZDRHTTPConnection>& co
         return;
     }
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         responseHandlers_.insert(handler);
     }
     try {
@@ -503,7 +507,7 @@ void ZDRHTTPServer::requestComplete(const std::shared_ptr<ZDRHTTPConnection>& co
 }
 
 void ZDRHTTPServer::flush(ZDRHTTPConnection& connection) {
-    std::lock_guard lock(connection.mutex_);
+    platform::MutexLock lock(connection.mutex_);
     using Phase = ZDRHTTPConnection::Phase;
     if (connection.phase_ == Phase::Closed) return;
     while (!connection.out_.empty()) {
@@ -542,7 +546,7 @@ std::shared_ptr<ZDRHTTPHandler> ZDRHTTPServer::handlerForRequest(const ZDRHTTPRe
                                                                  const std::shared_ptr<ZDRHTTPConnection>& connection) {
     std::vector<Registration> registered;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         registered = registered_;
     }
     for (const auto& r : registered)
@@ -555,7 +559,7 @@ std::shared_ptr<ZDRHTTPHandler> ZDRHTTPServer::handlerForRequest(const ZDRHTTPRe
 void ZDRHTTPServer::closeHandler(const std::shared_ptr<ZDRHTTPHandler>& handler) {
     if (!handler) return;
     handler->endResponse();
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     responseHandlers_.erase(handler);
 }
 

@@ -6,13 +6,13 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 #include "platform/Error.h"
+#include "platform/Mutex.h"
 #include "platform/Object.h"
 
 class ZDRHTTPServer;
@@ -65,16 +65,16 @@ private:
         const char* bytes = nullptr;
         size_t length = 0;
     };
-    bool hasOutput() const { return !out_.empty(); }
+    bool hasOutput() const SC_REQUIRES(mutex_) { return !out_.empty(); }
 
-    mutable std::mutex mutex_;
+    mutable platform::Mutex mutex_;
     int fd_;
-    Phase phase_ = Phase::Reading;
-    bool peerDone_ = false;
-    std::chrono::steady_clock::time_point headerDeadline_;
-    std::string in_;
-    std::deque<Chunk> out_;
-    size_t sentOfFront_ = 0;
+    Phase phase_ SC_GUARDED_BY(mutex_) = Phase::Reading;
+    bool peerDone_ SC_GUARDED_BY(mutex_) = false;
+    std::chrono::steady_clock::time_point headerDeadline_ SC_GUARDED_BY(mutex_);
+    std::string in_ SC_GUARDED_BY(mutex_);
+    std::deque<Chunk> out_ SC_GUARDED_BY(mutex_);
+    size_t sentOfFront_ SC_GUARDED_BY(mutex_) = 0;
     std::weak_ptr<ZDRHTTPServer> server_;
 };
 
@@ -99,9 +99,9 @@ public:
 private:
     const std::shared_ptr<void> context_;
     const ZDRHTTPRequest request_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<ZDRHTTPConnection> connection_;
-    std::weak_ptr<ZDRHTTPServer> server_;
+    mutable platform::Mutex mutex_;
+    std::shared_ptr<ZDRHTTPConnection> connection_ SC_GUARDED_BY(mutex_);
+    std::weak_ptr<ZDRHTTPServer> server_ SC_GUARDED_BY(mutex_);
 };
 
 // A handler class: whether it takes a request, and how to make one.
@@ -220,14 +220,14 @@ private:
     bool fallbackToFreePort_ = false;
     std::chrono::steady_clock::time_point acceptPausedUntil_;  // the server thread's alone
     std::atomic<size_t> acceptPauses_{0};
-    mutable std::mutex mutex_;
-    platform::ErrorPtr error_;
-    std::vector<Registration> registered_;
-    std::set<std::shared_ptr<ZDRHTTPHandler>> responseHandlers_;
+    mutable platform::Mutex mutex_;
+    platform::ErrorPtr error_ SC_GUARDED_BY(mutex_);
+    std::vector<Registration> registered_ SC_GUARDED_BY(mutex_);
+    std::set<std::shared_ptr<ZDRHTTPHandler>> responseHandlers_ SC_GUARDED_BY(mutex_);
     std::vector<std::shared_ptr<ZDRHTTPConnection>> connections_;  // the server thread's alone
     int listenFd_ = -1;
     int wakePipe_[2] = {-1, -1};
     std::atomic<bool> stopRequested_{false};
     std::thread thread_;
-    std::mutex lifecycleMutex_;
+    platform::Mutex lifecycleMutex_;
 };

@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ void ZDRSearch::loadResourceIndex(const ZDRResource& resource, uint32_t domainId
     std::shared_ptr<ZDRStringIndex> index;
     uint64_t key = keyOf(domainId, resource.id());
     {
-        std::lock_guard lock(indexMutex_);
+        platform::MutexLock lock(indexMutex_);
         auto it = indexes_.find(key);
         if (it == indexes_.end()) return;
         index = it->second.index;
@@ -147,42 +148,42 @@ void ZDRSearch::unloadLocked(uint32_t domainId) {
 }
 
 void ZDRSearch::releaseTemporary(uint64_t key, const std::shared_ptr<ZDRStringIndex>& index) {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     auto it = indexes_.find(key);
     // A reset or delete may have put another index in the slot meanwhile; its references are not ours.
     if (it != indexes_.end() && it->second.index == index && --it->second.references <= 0) indexes_.erase(it);
 }
 
 void ZDRSearch::doLoadDomainIndexes(uint32_t domainId, bool refCount) {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     loadLocked(domainId, refCount);
 }
 
 void ZDRSearch::doUnloadDomainIndexes(uint32_t domainId) {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     unloadLocked(domainId);
 }
 
 void ZDRSearch::loadDomainIndexes(uint32_t domainId) {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     bool first = externalLoadedDomainIds_.insert(domainId).second;
     loadLocked(domainId, first);
 }
 
 void ZDRSearch::unloadDomainIndexes(uint32_t domainId) {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     if (externalLoadedDomainIds_.erase(domainId)) unloadLocked(domainId);
 }
 
 void ZDRSearch::resetIndexes(const std::vector<uint32_t>& domainIds) {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     for (uint32_t domainId : domainIds)
         for (uint32_t resourceId : searchableResourceIds(domainId)) indexes_.erase(keyOf(domainId, resourceId));
     for (uint32_t domainId : externalLoadedDomainIds_) loadLocked(domainId, true);
 }
 
 void ZDRSearch::deleteResourceIndexes(const std::optional<std::vector<uint32_t>>& resourceIds, uint32_t domainId) {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     std::vector<uint32_t> ids;
     if (resourceIds) {
         for (uint32_t id : *resourceIds)
@@ -223,13 +224,13 @@ platform::ErrorPtr ZDRSearch::searchableDeleted(const ZDRIdentPtr& key, const ZD
 }
 
 std::shared_ptr<ZDRStringIndex> ZDRSearch::indexFor(uint32_t domainId, uint32_t resourceId) const {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     auto it = indexes_.find(keyOf(domainId, resourceId));
     return it == indexes_.end() ? nullptr : it->second.index;
 }
 
 int ZDRSearch::referenceCount(uint32_t domainId, uint32_t resourceId) const {
-    std::lock_guard lock(indexMutex_);
+    platform::MutexLock lock(indexMutex_);
     auto it = indexes_.find(keyOf(domainId, resourceId));
     return it == indexes_.end() ? 0 : it->second.references;
 }
@@ -331,7 +332,7 @@ void ZDRSearch::searchWithQuery(ZDRQueryPtr query, uint32_t domainId, std::vecto
     auto context = std::make_shared<const ZDRSearchContext>(std::move(query), domainId, std::move(resourceIds),
                                                             std::move(filters), maxResults, std::move(delegate),
                                                             std::move(finalRecipient));
-    std::lock_guard lock(searchMutex_);
+    platform::MutexLock lock(searchMutex_);
     bool idle = !searchContext_;
     searchContext_ = std::move(context);
     if (!idle) return;  // the running thread takes the newest request when it is done
@@ -350,7 +351,7 @@ ZDRSearchResultPtr ZDRSearch::searchResource(const ZDRSearchContext& context, si
     std::shared_ptr<ZDRStringIndex> index;
     bool created = false;
     {
-        std::lock_guard lock(indexMutex_);
+        platform::MutexLock lock(indexMutex_);
         auto it = indexes_.find(key);
         if (it != indexes_.end()) {
             index = it->second.index;
@@ -393,7 +394,7 @@ ZDRSearchResultPtr ZDRSearch::searchResource(const ZDRSearchContext& context, si
 void ZDRSearch::search() {
     std::shared_ptr<const ZDRSearchContext> context;
     {
-        std::lock_guard lock(searchMutex_);
+        platform::MutexLock lock(searchMutex_);
         context = searchContext_;
     }
     while (context) {
@@ -406,7 +407,7 @@ void ZDRSearch::search() {
             } catch (const std::exception& e) {
                 SC_LOG_ERR(std::string("Search delegate failed: ") + e.what());
             }
-            std::lock_guard lock(searchMutex_);
+            platform::MutexLock lock(searchMutex_);
             replaced = searchContext_ != context;
         }
         if (!replaced) {
@@ -416,7 +417,7 @@ void ZDRSearch::search() {
                 SC_LOG_ERR(std::string("Search delegate failed: ") + e.what());
             }
         }
-        std::lock_guard lock(searchMutex_);
+        platform::MutexLock lock(searchMutex_);
         if (searchContext_ == context) searchContext_.reset();
         context = searchContext_;
     }

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,6 +11,7 @@
 #include "engine/search/ZDRStringIndex.h"
 #include "engine/sync/ZDRSyncSearch.h"
 #include "platform/Error.h"
+#include "platform/Mutex.h"
 
 class ZDRCoreConfig;
 class ZDRCorePathConfig;
@@ -160,8 +160,8 @@ private:
 
     std::vector<uint32_t> searchableResourceIds(uint32_t domainId) const;
     bool isSearchable(uint32_t resourceId) const;
-    void loadLocked(uint32_t domainId, bool refCount);
-    void unloadLocked(uint32_t domainId);
+    void loadLocked(uint32_t domainId, bool refCount) SC_REQUIRES(indexMutex_);
+    void unloadLocked(uint32_t domainId) SC_REQUIRES(indexMutex_);
     void startLoad(std::shared_ptr<ZDRStringIndex> index, uint32_t domainId, uint32_t resourceId);
     void releaseTemporary(uint64_t key, const std::shared_ptr<ZDRStringIndex>& index);
     std::shared_ptr<ZDRStringIndex> feedTarget(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId, uint32_t& id32,
@@ -171,9 +171,9 @@ private:
     void search();
 
     const std::shared_ptr<const ZDRCoreConfig> config_;
-    mutable std::mutex indexMutex_;
-    std::map<uint64_t, Slot> indexes_;
-    std::set<uint32_t> externalLoadedDomainIds_;
-    std::mutex searchMutex_;
-    std::shared_ptr<const ZDRSearchContext> searchContext_;
+    mutable platform::Mutex indexMutex_;
+    std::map<uint64_t, Slot> indexes_ SC_GUARDED_BY(indexMutex_);
+    std::set<uint32_t> externalLoadedDomainIds_ SC_GUARDED_BY(indexMutex_);
+    platform::Mutex searchMutex_;
+    std::shared_ptr<const ZDRSearchContext> searchContext_ SC_GUARDED_BY(searchMutex_);
 };

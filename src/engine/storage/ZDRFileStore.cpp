@@ -10,6 +10,7 @@
 #include "foundation/ZDRReader.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace {
 platform::ErrorPtr notFound() { return makeStorageError(kZDRStorageErrorNotFound, ""); }
@@ -71,7 +72,7 @@ std::string ZDRFileStore::storeDirFor(ZDRStorageCommand& command) {
     std::string dir = pathConfig_->storeDirPathForDomain(command.domainId(), resource.storageDescriptor()->storeId());
     bool firstUse = false;
     {
-        std::lock_guard<std::mutex> lock(ownersLock_);
+        platform::MutexLock lock(ownersLock_);
         auto [it, inserted] = owners_.emplace(dir, resource.id());
         firstUse = inserted;
         if (!inserted && it->second != resource.id() && !shared_[dir]) {
@@ -94,13 +95,13 @@ std::vector<ZDRObjectFiles::Target> ZDRFileStore::writeTargets(ZDRStorageCommand
 }
 
 bool ZDRFileStore::inTransaction(const std::string& dir) {
-    std::lock_guard<std::mutex> lock(ownersLock_);
+    platform::MutexLock lock(ownersLock_);
     return transactions_.count(dir) > 0;
 }
 
 bool ZDRFileStore::refuseShared(ZDRStorageCommand& command) {
     std::string dir = storeDirFor(command);
-    std::lock_guard<std::mutex> lock(ownersLock_);
+    platform::MutexLock lock(ownersLock_);
     if (!shared_[dir]) return false;
     command.ackNOK(storageFailure("Store shared by several resources: cannot tell their files apart"));
     return true;
@@ -204,7 +205,7 @@ ZDRObjectFiles::Status ZDRFileStore::doLoad(ZDRStorageCommand& command, const ZD
 
 bool ZDRFileStore::setAsideThisRun(const ZDRResource& resource, const std::string& path) {
     if (!resource.url() && !resource.bulkURL()) return true;
-    std::lock_guard<std::mutex> lock(ownersLock_);
+    platform::MutexLock lock(ownersLock_);
     return refetched_.insert(path).second;
 }
 
@@ -342,7 +343,7 @@ void ZDRFileStore::deleteAll(ZDRStorageCommand& base) {
 void ZDRFileStore::transaction(ZDRStorageCommand& command) {
     std::string dir = storeDirFor(command);
     {
-        std::lock_guard<std::mutex> lock(ownersLock_);
+        platform::MutexLock lock(ownersLock_);
         if (command.type() == kZDRStorageCommandTransactionBegin) transactions_.insert(dir);
         else transactions_.erase(dir);
     }

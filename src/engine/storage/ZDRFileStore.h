@@ -1,12 +1,12 @@
 #pragma once
-#include "platform/Clock.h"
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
+#include "platform/Clock.h"
+#include "platform/Mutex.h"
 
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
@@ -76,9 +76,9 @@ private:
     const std::shared_ptr<platform::Clock> clock_;
     ZDRObjectFiles files_;
     // Which resource uses each store directory (several would mix their objects in listings).
-    std::mutex ownersLock_;
-    std::map<std::string, uint32_t> owners_;
-    std::map<std::string, bool> shared_;
-    std::set<std::string> transactions_;  // store directories with a transaction open
-    std::set<std::string> refetched_;     // object files of fetched resources set aside this run (ownersLock_)
+    platform::Mutex ownersLock_;
+    std::map<std::string, uint32_t> owners_ SC_GUARDED_BY(ownersLock_);
+    std::map<std::string, bool> shared_ SC_GUARDED_BY(ownersLock_);
+    std::set<std::string> transactions_ SC_GUARDED_BY(ownersLock_);  // store directories with a transaction open
+    std::set<std::string> refetched_ SC_GUARDED_BY(ownersLock_);  // object files of fetched resources set aside this run
 };

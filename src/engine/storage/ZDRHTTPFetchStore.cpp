@@ -13,6 +13,7 @@
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ void ZDRHTTPFetchStore::dropAll() {
     postFlight_.clear();
     connectionsInFlight_ = 0;
     updateMirrors();
-    std::lock_guard lock(bulkMutex_);
+    platform::MutexLock lock(bulkMutex_);
     for (auto& weak : bulkConnections_)
         if (auto connection = weak.lock()) connection->cancel();
     bulkConnections_.clear();
@@ -214,17 +215,17 @@ void ZDRHTTPFetchStore::willStart() {
 }
 
 void ZDRHTTPFetchStore::setLimits(const platform::HttpLimits& limits) {
-    std::lock_guard lock(settingsMutex_);
+    platform::MutexLock lock(settingsMutex_);
     limits_ = limits;
 }
 
 platform::HttpLimits ZDRHTTPFetchStore::limits() const {
-    std::lock_guard lock(settingsMutex_);
+    platform::MutexLock lock(settingsMutex_);
     return limits_;
 }
 
 void ZDRHTTPFetchStore::setTimeout(platform::Clock::Duration timeout) {
-    std::lock_guard lock(settingsMutex_);
+    platform::MutexLock lock(settingsMutex_);
     timeout_ = timeout;
 }
 
@@ -303,7 +304,7 @@ platform::HttpRequest ZDRHTTPFetchStore::makeRequest(std::string method, std::st
     platform::HttpRequest request;
     request.method = std::move(method);
     request.url = std::move(url);
-    std::lock_guard lock(settingsMutex_);
+    platform::MutexLock lock(settingsMutex_);
     request.timeout = timeout_;
     return request;
 }
@@ -353,7 +354,7 @@ void ZDRHTTPFetchStore::loadBulk(const std::shared_ptr<ZDRStorageCommandLoadBulk
                                              connectionDelegate_, false);
     connection->setLimits(limits());
     {
-        std::lock_guard lock(bulkMutex_);
+        platform::MutexLock lock(bulkMutex_);
         std::erase_if(bulkConnections_, [](const auto& weak) { return weak.expired(); });
         bulkConnections_.push_back(connection);
     }

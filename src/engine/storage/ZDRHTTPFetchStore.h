@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +11,7 @@
 #include "engine/actors/ZDRActor.h"
 #include "platform/HttpClient.h"
 #include "platform/SequenceChecker.h"
+#include "platform/Mutex.h"
 
 class ZDRThread;
 class ZDRURLConnection;
@@ -97,15 +97,15 @@ private:
     std::unordered_map<std::string, Running> inFlight_;
     std::unordered_set<std::string> postFlight_;
     // Bulk fetches, only so that destruction can stop them.
-    std::mutex bulkMutex_;
-    std::vector<std::weak_ptr<ZDRURLConnection>> bulkConnections_;
+    platform::Mutex bulkMutex_;
+    std::vector<std::weak_ptr<ZDRURLConnection>> bulkConnections_ SC_GUARDED_BY(bulkMutex_);
 
     const std::shared_ptr<platform::Clock> clock_;
     std::shared_ptr<ZDRThread> connectionThread_;
     std::shared_ptr<ConnectionDelegate> connectionDelegate_;
-    mutable std::mutex settingsMutex_;
-    platform::HttpLimits limits_;
-    platform::Clock::Duration timeout_ = std::chrono::seconds(60);
+    mutable platform::Mutex settingsMutex_;
+    platform::HttpLimits limits_ SC_GUARDED_BY(settingsMutex_);
+    platform::Clock::Duration timeout_ SC_GUARDED_BY(settingsMutex_) = std::chrono::seconds(60);
     std::atomic<int32_t> connectionsInFlightMirror_{0};
     std::atomic<uint32_t> queuedMirror_{0};
     std::atomic<uint32_t> repeatedRequests_{0};

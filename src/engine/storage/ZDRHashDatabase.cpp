@@ -14,10 +14,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include "platform/Mutex.h"
 
 
 namespace {
@@ -29,10 +29,10 @@ TCHDB* H(void* p) { return static_cast<TCHDB*>(p); }
 // a moment for such threads, then lets later closes leave their handles alone (the files are then as after
 // a kill, which the library recovers from).
 struct OpenHandles {
-    std::mutex mutex;
-    std::condition_variable closed;
-    size_t count = 0;
-    bool exiting = false;
+    platform::Mutex mutex;
+    std::condition_variable_any closed;
+    size_t count SC_GUARDED_BY(mutex) = 0;
+    bool exiting SC_GUARDED_BY(mutex) = false;
 };
 OpenHandles& openHandles() {
     static auto* handles = new OpenHandles;  // never destroyed: closes may come after static destruction
@@ -40,14 +40,14 @@ OpenHandles& openHandles() {
 }
 void atProcessExit() {
     auto& handles = openHandles();
-    std::unique_lock lock(handles.mutex);
-    handles.closed.wait_for(lock, std::chrono::milliseconds(200), [&] { return handles.count == 0; });
+    platform::MutexLock lock(handles.mutex);
+    handles.closed.wait_for(lock, std::chrono::milliseconds(200), [&]() SC_REQUIRES(handles.mutex) { return handles.count == 0; });
     handles.exiting = true;
 }
 void noteOpened() {
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(atProcessExit); });
-    std::lock_guard lock(openHandles().mutex);
+    platform::MutexLock lock(openHandles().mutex);
     ++openHandles().count;
 }
 
@@ -136,7 +136,7 @@ ZDRHashDatabase::~ZDRHashDatabase() {
     }
     // An open transaction is rolled back by closing: what was not committed never happened.
     auto& handles = openHandles();
-    std::lock_guard lock(handles.mutex);
+    platform::MutexLock lock(handles.mutex);
     if (!handles.exiting) tchdbdel(H(hdb_));
     --handles.count;
     handles.closed.notify_all();

@@ -98,13 +98,13 @@ std::string ZDRObjectFiles::pathFor(const std::string& storeDir, const Key& key,
 }
 
 std::shared_mutex& ZDRObjectFiles::directoryLock(const std::string& storeDir) {
-    std::lock_guard<std::mutex> lock(tableLock_);
+    platform::MutexLock lock(tableLock_);
     auto& entry = directoryLocks_[storeDir];
     if (!entry) entry = std::make_unique<std::shared_mutex>();
     return *entry;
 }
 
-std::mutex& ZDRObjectFiles::objectLock(const std::string& storeDir, const Key& key) {
+platform::Mutex& ZDRObjectFiles::objectLock(const std::string& storeDir, const Key& key) {
     // All variants of one base share a stripe: removing a base and writing one of its variants exclude each
     // other.
     size_t h = std::hash<std::string>()(storeDir) * 31 + std::hash<std::string>()(key.baseIdentifier);
@@ -114,14 +114,14 @@ std::mutex& ZDRObjectFiles::objectLock(const std::string& storeDir, const Key& k
 ZDRObjectFiles::Status ZDRObjectFiles::load(const std::string& storeDir, const Key& key, bool hasVariants,
                                             ZDRData& data, uint32_t& mtime) {
     std::shared_lock dirLock(directoryLock(storeDir));
-    std::lock_guard objLock(objectLock(storeDir, key));
+    platform::MutexLock objLock(objectLock(storeDir, key));
     return readWhole(pathFor(storeDir, key, hasVariants), data, mtime);
 }
 
 ZDRObjectFiles::Status ZDRObjectFiles::modificationTime(const std::string& storeDir, const Key& key,
                                                         bool hasVariants, uint32_t& mtime) {
     std::shared_lock dirLock(directoryLock(storeDir));
-    std::lock_guard objLock(objectLock(storeDir, key));
+    platform::MutexLock objLock(objectLock(storeDir, key));
     struct stat st {};
     if (::stat(pathFor(storeDir, key, hasVariants).c_str(), &st) != 0)
         return isMissing(errno) ? Status::NotFound : Status::Failed;
@@ -133,7 +133,7 @@ template <class Put>
 bool ZDRObjectFiles::place(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
                            Target target, Put put) {
     std::shared_lock dirLock(directoryLock(storeDir));
-    std::lock_guard objLock(objectLock(storeDir, key));
+    platform::MutexLock objLock(objectLock(storeDir, key));
     std::string dir = storeDir;
     if (target == Target::Staged) {
         auto staging = stagingDir(storeDir);
@@ -165,7 +165,7 @@ bool ZDRObjectFiles::moveInto(const std::string& storeDir, const Key& key, bool 
 ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const Key& key, bool hasVariants,
                                               Target target) {
     std::shared_lock dirLock(directoryLock(storeDir));
-    std::lock_guard objLock(objectLock(storeDir, key));
+    platform::MutexLock objLock(objectLock(storeDir, key));
     if (target == Target::Live) return doRemove(storeDir, key, hasVariants);
     auto staging = stagingDir(storeDir);
     return staging ? doRemove(*staging, key, hasVariants) : Status::Failed;
@@ -174,7 +174,7 @@ ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const
 void ZDRObjectFiles::moveAside(const std::string& storeDir, const Key& key, bool hasVariants,
                                const std::string& reason, const std::string& lost) {
     std::shared_lock dirLock(directoryLock(storeDir));
-    std::lock_guard objLock(objectLock(storeDir, key));
+    platform::MutexLock objLock(objectLock(storeDir, key));
     ZDRDomainRepair::moveAside(pathFor(storeDir, key, hasVariants), reason, lost);
 }
 
@@ -200,7 +200,7 @@ ZDRObjectFiles::Status ZDRObjectFiles::doRemove(const std::string& storeDir, con
 }
 
 std::set<std::string> ZDRObjectFiles::bucketsOfBase(const std::string& storeDir, const std::string& baseName) {
-    std::lock_guard<std::mutex> lock(baseLock_);
+    platform::MutexLock lock(baseLock_);
     auto& known = baseDirectories_[storeDir];
     if (!known.known) {
         // One walk of the two bucket levels; from now on stores keep the table up to date.
@@ -226,14 +226,14 @@ std::set<std::string> ZDRObjectFiles::bucketsOfBase(const std::string& storeDir,
 
 void ZDRObjectFiles::noteBaseDirectory(const std::string& storeDir, const std::string& baseName,
                                        const std::string& bucket) {
-    std::lock_guard<std::mutex> lock(baseLock_);
+    platform::MutexLock lock(baseLock_);
     auto it = baseDirectories_.find(storeDir);
     // Not walked yet: the first walk will find the directory.
     if (it != baseDirectories_.end() && it->second.known) it->second.buckets[baseName].insert(bucket);
 }
 
 void ZDRObjectFiles::forgetBase(const std::string& storeDir, const std::string& baseName) {
-    std::lock_guard<std::mutex> lock(baseLock_);
+    platform::MutexLock lock(baseLock_);
     if (auto it = baseDirectories_.find(storeDir); it != baseDirectories_.end()) it->second.buckets.erase(baseName);
 }
 
@@ -290,7 +290,7 @@ ZDRObjectFiles::Status ZDRObjectFiles::loadAll(const std::string& storeDir, bool
 ZDRObjectFiles::Status ZDRObjectFiles::removeAll(const std::string& storeDir) {
     std::unique_lock dirLock(directoryLock(storeDir));
     {
-        std::lock_guard<std::mutex> lock(baseLock_);
+        platform::MutexLock lock(baseLock_);
         baseDirectories_.erase(storeDir);
     }
     std::error_code ec;
@@ -302,19 +302,19 @@ ZDRObjectFiles::Status ZDRObjectFiles::removeAll(const std::string& storeDir) {
 // ---- staging
 
 std::optional<std::string> ZDRObjectFiles::stagingDir(const std::string& storeDir) {
-    std::lock_guard lock(stagingLock_);
+    platform::MutexLock lock(stagingLock_);
     if (!staging_.count(storeDir)) return std::nullopt;
     return stagingPathFor(storeDir);
 }
 
 bool ZDRObjectFiles::isStaging(const std::string& storeDir) {
-    std::lock_guard lock(stagingLock_);
+    platform::MutexLock lock(stagingLock_);
     return staging_.count(storeDir) > 0;
 }
 
 bool ZDRObjectFiles::makeStagedDirectories(const std::string& storeDir, const std::string& path) {
     const std::string staging = stagingPathFor(storeDir);
-    std::lock_guard lock(stagingLock_);
+    platform::MutexLock lock(stagingLock_);
     auto it = staging_.find(storeDir);
     if (it == staging_.end()) return false;
     auto& made = it->second;
@@ -345,10 +345,10 @@ bool ZDRObjectFiles::beginStaging(const std::string& storeDir) {
         return false;
     }
     {
-        std::lock_guard lock(stagingLock_);
+        platform::MutexLock lock(stagingLock_);
         staging_[storeDir] = {staging};
     }
-    std::lock_guard lock(baseLock_);
+    platform::MutexLock lock(baseLock_);
     baseDirectories_[staging] = BaseDirectories{true, {}};  // empty, and known to be
     return true;
 }
@@ -356,7 +356,7 @@ bool ZDRObjectFiles::beginStaging(const std::string& storeDir) {
 ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir) {
     std::unique_lock dirLock(directoryLock(storeDir));
     {
-        std::lock_guard lock(stagingLock_);
+        platform::MutexLock lock(stagingLock_);
         if (!staging_.erase(storeDir)) return Status::NotFound;
     }
     const std::string staging = stagingPathFor(storeDir);
@@ -375,7 +375,7 @@ ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir
     }
     if (!swapped) SC_LOG_ERR("Cannot put the staged store " + staging + " in place: " + std::strerror(errno));
     removeTree(staging);  // the old content after an exchange, or what could not be put in place
-    std::lock_guard lock(baseLock_);
+    platform::MutexLock lock(baseLock_);
     auto staged = baseDirectories_.extract(staging);
     baseDirectories_.erase(storeDir);
     if (swapped && staged) baseDirectories_[storeDir] = std::move(staged.mapped());
@@ -385,12 +385,12 @@ ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir
 void ZDRObjectFiles::abortStaging(const std::string& storeDir) {
     std::unique_lock dirLock(directoryLock(storeDir));
     {
-        std::lock_guard lock(stagingLock_);
+        platform::MutexLock lock(stagingLock_);
         if (!staging_.erase(storeDir)) return;
     }
     const std::string staging = stagingPathFor(storeDir);
     removeTree(staging);
-    std::lock_guard lock(baseLock_);
+    platform::MutexLock lock(baseLock_);
     baseDirectories_.erase(staging);
 }
 

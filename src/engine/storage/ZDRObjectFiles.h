@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <set>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "foundation/ZDRData.h"
+#include "platform/Mutex.h"
 
 // The object files of the file store, one file per object in two levels of bucket directories:
 //
@@ -104,7 +104,7 @@ private:
     bool makeStagedDirectories(const std::string& storeDir, const std::string& path);
     Status doList(const std::string& storeDir, bool hasVariants, std::vector<Listed>& out);
     std::shared_mutex& directoryLock(const std::string& storeDir);
-    std::mutex& objectLock(const std::string& storeDir, const Key& key);
+    platform::Mutex& objectLock(const std::string& storeDir, const Key& key);
 
     // Buckets ("d1/d2") holding a directory of each base name, per store directory.
     struct BaseDirectories {
@@ -115,12 +115,13 @@ private:
     void noteBaseDirectory(const std::string& storeDir, const std::string& baseName, const std::string& bucket);
     void forgetBase(const std::string& storeDir, const std::string& baseName);
 
-    std::mutex baseLock_;
-    std::map<std::string, BaseDirectories> baseDirectories_;
+    platform::Mutex baseLock_;
+    std::map<std::string, BaseDirectories> baseDirectories_ SC_GUARDED_BY(baseLock_);
     // Stores with staging under way, and the directories made in their staging directories.
-    std::mutex stagingLock_;
-    std::map<std::string, std::set<std::string>> staging_;
-    std::mutex tableLock_;
-    std::map<std::string, std::unique_ptr<std::shared_mutex>> directoryLocks_;
-    std::array<std::mutex, 64> objectLocks_;
+    platform::Mutex stagingLock_;
+    std::map<std::string, std::set<std::string>> staging_ SC_GUARDED_BY(stagingLock_);
+    platform::Mutex tableLock_;
+    std::map<std::string, std::unique_ptr<std::shared_mutex>> directoryLocks_ SC_GUARDED_BY(tableLock_);
+    // Each object's lock, by a hash of its key; the directory locks (shared mutexes) are not annotated.
+    std::array<platform::Mutex, 64> objectLocks_;
 };

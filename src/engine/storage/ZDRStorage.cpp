@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ public:
     const ZDRRecipient recipient;
 };
 
-std::mutex& classesMutex() {
-    static std::mutex mutex;
+platform::Mutex& classesMutex() {
+    static platform::Mutex mutex;
     return mutex;
 }
 std::map<std::string, ZDRValueClassPtr>& serializableClasses() {
@@ -128,6 +129,7 @@ void ZDRStorage::assertMayBlock(const char* operation) const {
     // Nor on another engine thread: the messages queued behind it would stall, and the stores may be waiting
     // for it. Callers off the main thread ask for what is held and load in the background instead.
     SC_ASSERT_THREAD(!ZDRActor::isOnActorThread());
+    SC_ASSERT_MAY_WAIT();
 }
 
 void ZDRStorage::synchronousSend(const std::shared_ptr<ZDRCommand>& command) {
@@ -654,7 +656,7 @@ bool ZDRStorage::deleteResourcesSynchronously(const ZDRResourceIds& resourceIds,
 void ZDRStorage::registerSerializableClass(ZDRValueClassPtr clazz) {
     if (!clazz || !clazz->hasReader())
         throw platform::Exception(platform::kInvalidArgumentException, "registerSerializableClass: a class that reads");
-    std::lock_guard lock(classesMutex());
+    platform::MutexLock lock(classesMutex());
     serializableClasses()[clazz->name()] = std::move(clazz);
 }
 
@@ -687,7 +689,7 @@ ZDRObjectPtr ZDRStorage::loadSerializable(const std::string& name, const std::op
         auto className = reader.copyString();
         ZDRValueClassPtr clazz;
         if (className) {
-            std::lock_guard lock(classesMutex());
+            platform::MutexLock lock(classesMutex());
             auto it = serializableClasses().find(*className);
             if (it != serializableClasses().end()) clazz = it->second;
         }

@@ -9,6 +9,7 @@
 #include "foundation/ZDRFileUtil.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ ZDRStore::ZDRStore(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<platfo
 void ZDRStore::willStart() {
     // The sub-stores hold this store weakly (it owns them); each starts its thread(s) here.
     auto self = std::static_pointer_cast<ZDRStore>(shared_from_this());
-    std::lock_guard lock(subStoresMutex_);
+    platform::MutexLock lock(subStoresMutex_);
     fileStore_ = ZDRActor::create<ZDRFileStore>(pathConfig_, clock_);
     kvStore_ = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(self->asActor()), pathConfig_, clock_);
     httpStore_ = ZDRActor::create<ZDRHTTPFetchStore>(clock_);
@@ -36,7 +37,7 @@ ZDRStore::~ZDRStore() {
     // Runs on a "bgrelease" thread: every sub-store must be gone before this store is.
     std::vector<std::shared_ptr<ZDRActor>> stores;
     {
-        std::lock_guard lock(subStoresMutex_);
+        platform::MutexLock lock(subStoresMutex_);
         stores = {std::move(fileStore_), std::move(kvStore_), std::move(httpStore_), std::move(metaStore_)};
     }
     std::vector<std::shared_ptr<ZDRDestructionSignal>> signals;
@@ -51,26 +52,26 @@ ZDRStore::~ZDRStore() {
 
 void ZDRStore::quit() {
     ZDRMultiDelegateActor::quit();
-    std::lock_guard lock(subStoresMutex_);
+    platform::MutexLock lock(subStoresMutex_);
     for (ZDRActor* store : std::initializer_list<ZDRActor*>{fileStore_.get(), kvStore_.get(), httpStore_.get(),
                                                             metaStore_.get()})
         if (store) store->quit();
 }
 
 std::shared_ptr<ZDRFileStore> ZDRStore::fileStore() const {
-    std::lock_guard lock(subStoresMutex_);
+    platform::MutexLock lock(subStoresMutex_);
     return fileStore_;
 }
 std::shared_ptr<ZDRTCKVStore> ZDRStore::kvStore() const {
-    std::lock_guard lock(subStoresMutex_);
+    platform::MutexLock lock(subStoresMutex_);
     return kvStore_;
 }
 std::shared_ptr<ZDRHTTPFetchStore> ZDRStore::httpStore() const {
-    std::lock_guard lock(subStoresMutex_);
+    platform::MutexLock lock(subStoresMutex_);
     return httpStore_;
 }
 std::shared_ptr<ZDRMetaStore> ZDRStore::metaStore() const {
-    std::lock_guard lock(subStoresMutex_);
+    platform::MutexLock lock(subStoresMutex_);
     return metaStore_;
 }
 
@@ -656,7 +657,7 @@ void ZDRStore::replaceKVStore() {
     // The old store has nothing left to do; quitting it closes its database files (on its destruction).
     std::shared_ptr<ZDRTCKVStore> old;
     {
-        std::lock_guard lock(subStoresMutex_);
+        platform::MutexLock lock(subStoresMutex_);
         old = std::move(kvStore_);
     }
     auto gone = old->destructionSignal();
@@ -667,7 +668,7 @@ void ZDRStore::replaceKVStore() {
         SC_LOG_ERR("The replaced key-value store is still held; its database files may still be open.");
     auto fresh = ZDRActor::create<ZDRTCKVStore>(
         std::weak_ptr<ZDRActorProtocol>(std::static_pointer_cast<ZDRStore>(shared_from_this())->asActor()), pathConfig_);
-    std::lock_guard lock(subStoresMutex_);
+    platform::MutexLock lock(subStoresMutex_);
     kvStore_ = std::move(fresh);
 }
 

@@ -3,7 +3,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +13,7 @@
 #include "engine/actors/ZDRMasterCommand.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 
 class ZDRFileStore;
 class ZDRTCKVStore;
@@ -108,11 +108,11 @@ private:
     const std::shared_ptr<platform::Clock> clock_;
 
     // Sub-stores: replaced (the key-value store) on "StoreMain", read by quit() from other threads.
-    mutable std::mutex subStoresMutex_;
-    std::shared_ptr<ZDRHTTPFetchStore> httpStore_;
-    std::shared_ptr<ZDRMetaStore> metaStore_;
-    std::shared_ptr<ZDRFileStore> fileStore_;
-    std::shared_ptr<ZDRTCKVStore> kvStore_;
+    mutable platform::Mutex subStoresMutex_;
+    std::shared_ptr<ZDRHTTPFetchStore> httpStore_ SC_GUARDED_BY(subStoresMutex_);
+    std::shared_ptr<ZDRMetaStore> metaStore_ SC_GUARDED_BY(subStoresMutex_);
+    std::shared_ptr<ZDRFileStore> fileStore_ SC_GUARDED_BY(subStoresMutex_);
+    std::shared_ptr<ZDRTCKVStore> kvStore_ SC_GUARDED_BY(subStoresMutex_);
 
     // "StoreMain" only.
     std::unordered_map<int32_t, std::shared_ptr<ZDRMasterCommand>> masterCommands_;

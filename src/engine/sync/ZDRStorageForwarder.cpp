@@ -9,6 +9,7 @@
 #include "foundation/ZDRErrorAdditions.h"
 #include "platform/Exception.h"
 #include "platform/ThreadChecker.h"
+#include "platform/Mutex.h"
 
 ZDRStorageForwarder::ZDRStorageForwarder(std::shared_ptr<ZDRSyncStorage> storage, uint32_t maxCount, uint32_t maxSize,
                                          std::chrono::milliseconds forwardTimeout, uint32_t commandsInFlight)
@@ -19,7 +20,7 @@ ZDRStorageForwarder::ZDRStorageForwarder(std::shared_ptr<ZDRSyncStorage> storage
       commandsInFlight_(std::max<uint32_t>(commandsInFlight, 1)) {}
 
 platform::ErrorPtr ZDRStorageForwarder::error() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return error_;
 }
 
@@ -91,13 +92,13 @@ void ZDRStorageForwarder::sendBulkCommand() {
             for (const auto& key : remove->keys()) note(*key);
     }
     {
-        std::unique_lock lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto deadline = std::chrono::steady_clock::now() + forwardTimeout_;
-        auto disjoint = [&] {
+        auto disjoint = [&]() SC_REQUIRES(mutex_) {
             return std::none_of(objects.begin(), objects.end(),
-                                [&](const std::string& o) { return objectsInFlight_.count(o) > 0; });
+                                [&](const std::string& o) SC_REQUIRES(mutex_) { return objectsInFlight_.count(o) > 0; });
         };
-        auto mayGo = [&] { return inFlight_ == 0 || (inFlight_ < commandsInFlight_ && disjoint()); };
+        auto mayGo = [&]() SC_REQUIRES(mutex_) { return inFlight_ == 0 || (inFlight_ < commandsInFlight_ && disjoint()); };
         if (!condition_.wait_until(lock, deadline, mayGo) && !error_)
             error_ = ZDRAdditions::errorWithDomain(kErrorDomain, ETIMEDOUT, "Storage command forwarding timeout");
         if (error_) return;  // dropped unsent
@@ -115,7 +116,7 @@ void ZDRStorageForwarder::send(std::shared_ptr<ZDRMessage> message) {
         throw platform::Exception(kErrorDomain, "Unacked command result recieved: " +
                                                     std::to_string(message ? message->type() : 0));
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (inFlight_ > 0) --inFlight_;
         if (auto it = objectsOf_.find(command); it != objectsOf_.end()) {
             for (auto& o : it->second) objectsInFlight_.erase(objectsInFlight_.find(o));
@@ -132,9 +133,9 @@ void ZDRStorageForwarder::send(std::shared_ptr<ZDRMessage> message) {
 bool ZDRStorageForwarder::awaitCommandsDone(std::chrono::milliseconds timeout) {
     SC_ASSERT_SEQUENCE(readerSequence_);
     if (kind_ != Kind::None) sendBulkCommand();
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (!condition_.wait_until(lock, deadline, [&] { return inFlight_ == 0; }) && !error_)
+    if (!condition_.wait_until(lock, deadline, [&]() SC_REQUIRES(mutex_) { return inFlight_ == 0; }) && !error_)
         error_ = ZDRAdditions::errorWithDomain(kErrorDomain, ETIMEDOUT, "Storage command result timeout");
     return !error_;
 }

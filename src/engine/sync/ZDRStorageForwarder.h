@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/Object.h"
 #include "platform/SequenceChecker.h"
+#include "platform/Mutex.h"
 
 class ZDRSyncStorage;
 
@@ -78,11 +78,11 @@ private:
     std::vector<ZDRIdentPtr> keys_;
     uint32_t count_ = 0, size_ = 0;
 
-    mutable std::mutex mutex_;
-    std::condition_variable condition_;
-    uint32_t inFlight_ = 0;  // handed over, not back yet
+    mutable platform::Mutex mutex_;
+    std::condition_variable_any condition_;
+    uint32_t inFlight_ SC_GUARDED_BY(mutex_) = 0;  // handed over, not back yet
     // The objects of file-stored resources in flight ("<domain>/<resource>/<key or base>"), by command.
-    std::unordered_multiset<std::string> objectsInFlight_;
-    std::unordered_map<const ZDRCommand*, std::vector<std::string>> objectsOf_;
-    platform::ErrorPtr error_;
+    std::unordered_multiset<std::string> objectsInFlight_ SC_GUARDED_BY(mutex_);
+    std::unordered_map<const ZDRCommand*, std::vector<std::string>> objectsOf_ SC_GUARDED_BY(mutex_);
+    platform::ErrorPtr error_ SC_GUARDED_BY(mutex_);
 };

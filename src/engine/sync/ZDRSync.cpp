@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
+#include "platform/Mutex.h"
 
 #include "engine/storage/ZDRAtomicFile.h"
 #include "engine/core/ZDRStorageError.h"
@@ -47,7 +47,7 @@ ZDRSync::Exchange& ZDRSync::exchangeOf(ZDRSynchronizer& synchronizer) {
 }
 
 std::shared_ptr<ZDRSynchronizer> ZDRSync::synchronizerForDomain(uint32_t domainId) const {
-    std::lock_guard lock(registryLock_);
+    platform::MutexLock lock(registryLock_);
     auto it = syncersByDomainId_.find(domainId);
     return it == syncersByDomainId_.end() ? nullptr : it->second;
 }
@@ -71,7 +71,7 @@ bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
                                                                 settings_.maxBytesPerCommand, settings_.forwardTimeout);
     synchronizer->setContext(exchange);
     {
-        std::lock_guard lock(registryLock_);
+        platform::MutexLock lock(registryLock_);
         for (uint32_t id : domainIds)
             if (syncersByDomainId_.count(id) || exclusiveDomainIds_.count(id)) return false;
         for (uint32_t id : domainIds) syncersByDomainId_[id] = synchronizer;
@@ -125,14 +125,14 @@ bool ZDRSync::cancelSync(uint32_t domainId) {
 void ZDRSync::cancelAll() {
     std::vector<std::shared_ptr<ZDRSynchronizer>> running;
     {
-        std::lock_guard lock(registryLock_);
+        platform::MutexLock lock(registryLock_);
         for (auto& [_, s] : syncersByDomainId_) running.push_back(s);
     }
     for (auto& s : running) s->cancelSyncWithError(nullptr);
 }
 
 bool ZDRSync::beginExclusive(uint32_t domainId) {
-    std::unique_lock lock(registryLock_);
+    platform::MutexLock lock(registryLock_);
     exclusiveDomainIds_.insert(domainId);  // no new exchange starts for the domain from here on
     auto running = syncersByDomainId_.find(domainId);
     if (running != syncersByDomainId_.end()) {
@@ -143,7 +143,7 @@ bool ZDRSync::beginExclusive(uint32_t domainId) {
         lock.lock();
     }
     bool ended = registryChanged_.wait_for(lock, settings_.domainEndTimeout,
-                                           [&] { return !syncersByDomainId_.count(domainId); });
+                                           [&]() SC_REQUIRES(registryLock_) { return !syncersByDomainId_.count(domainId); });
     if (!ended) {
         exclusiveDomainIds_.erase(exclusiveDomainIds_.find(domainId));
         SC_LOG_ERR("The sync of domain " + std::to_string(int32_t(domainId)) + " did not end in time");
@@ -152,14 +152,14 @@ bool ZDRSync::beginExclusive(uint32_t domainId) {
 }
 
 void ZDRSync::endExclusive(uint32_t domainId) {
-    std::lock_guard lock(registryLock_);
+    platform::MutexLock lock(registryLock_);
     if (auto it = exclusiveDomainIds_.find(domainId); it != exclusiveDomainIds_.end()) exclusiveDomainIds_.erase(it);
 }
 
 void ZDRSync::unregister(ZDRSynchronizer& synchronizer) {
     std::vector<std::shared_ptr<ZDRSynchronizer>> released;  // dropped outside the lock
     {
-        std::lock_guard lock(registryLock_);
+        platform::MutexLock lock(registryLock_);
         for (auto it = syncersByDomainId_.begin(); it != syncersByDomainId_.end();) {
             if (it->second.get() == &synchronizer) {
                 released.push_back(std::move(it->second));
@@ -178,8 +178,8 @@ void ZDRSync::unregister(ZDRSynchronizer& synchronizer) {
 // counts as no sync yet, so that the next sync is a full one; left in place, it would be read (and its
 // writing fail) again and again.
 ZDRSyncInfo ZDRSync::readSyncInfo(uint32_t domainId) const {
-    static std::mutex checking;
-    std::lock_guard lock(checking);
+    static platform::Mutex checking;
+    platform::MutexLock lock(checking);
     ZDRSyncInfo info;
     std::string path = config_->pathConfig()->syncStatePathForDomain(domainId);
     std::error_code ec;
@@ -386,7 +386,7 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
                                  ZDRSynchronizer& synchronizer) {
     auto& exchange = exchangeOf(synchronizer);
     {
-        std::lock_guard lock(pruneLock_);
+        platform::MutexLock lock(pruneLock_);
         if (prunedDomainIds_.insert(domainId).second) {
             ZDRThread::performOnWeakTarget<ZDRSync>(shared_from_this(), "pruneDomain",
                                                     [domainId](ZDRSync& sync) { sync.pruneDomain(domainId); },

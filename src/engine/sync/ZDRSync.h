@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <vector>
 #include "engine/core/ZDRCoreConfig.h"
@@ -14,6 +13,7 @@
 #include "engine/sync/ZDRSyncedData.h"
 #include "engine/sync/ZDRSynchronizer.h"
 #include "platform/Date.h"
+#include "platform/Mutex.h"
 
 // The content of a domain's sync state file: the stamp of its last committed sync, the state and the
 // protocol version of the client that committed.
@@ -122,10 +122,10 @@ private:
     const std::shared_ptr<ZDRSyncSearch> search_;
     const ZDRSyncSettings settings_;
 
-    mutable std::mutex registryLock_;
-    std::condition_variable registryChanged_;
-    std::map<uint32_t, std::shared_ptr<ZDRSynchronizer>> syncersByDomainId_;
-    std::multiset<uint32_t> exclusiveDomainIds_;
-    std::mutex pruneLock_;
-    std::set<uint32_t> prunedDomainIds_;
+    mutable platform::Mutex registryLock_;
+    std::condition_variable_any registryChanged_;
+    std::map<uint32_t, std::shared_ptr<ZDRSynchronizer>> syncersByDomainId_ SC_GUARDED_BY(registryLock_);
+    std::multiset<uint32_t> exclusiveDomainIds_ SC_GUARDED_BY(registryLock_);
+    platform::Mutex pruneLock_;
+    std::set<uint32_t> prunedDomainIds_ SC_GUARDED_BY(pruneLock_);
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/ZDRWriter.h"
 #include "platform/ThreadChecker.h"
+#include "platform/Mutex.h"
 
 ZDRSyncAnswerStream::ZDRSyncAnswerStream(uint32_t capacity)
     : ring_(std::make_unique<ZDRInMemoryBuffer>(capacity, true)), piece_(std::max<uint32_t>(1, capacity / 2)) {}
@@ -18,7 +19,7 @@ void ZDRSyncAnswerStream::write(const uint8_t* bytes, size_t length) {
         if (ring_->isClosed()) break;
         written_.fetch_add(n, std::memory_order_release);
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
         }
         cv_.notify_all();
         bytes += n;
@@ -28,7 +29,7 @@ void ZDRSyncAnswerStream::write(const uint8_t* bytes, size_t length) {
 
 void ZDRSyncAnswerStream::end() {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         ended_.store(true);
     }
     cv_.notify_all();
@@ -37,7 +38,7 @@ void ZDRSyncAnswerStream::end() {
 void ZDRSyncAnswerStream::close() {
     ring_->close();
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
     }
     cv_.notify_all();
 }
@@ -57,7 +58,7 @@ int64_t ZDRSyncAnswerStream::remaining() const {
 uint64_t ZDRSyncAnswerStream::waitAvailable() {
     uint64_t available = written_.load(std::memory_order_acquire) - consumed_;
     if (available > 0 && !ring_->isClosed()) return available;
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (;;) {
         if (ring_->isClosed()) throw ZDRReaderException(kZDRBufferClosed);
         available = written_.load(std::memory_order_acquire) - consumed_;

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRReader.h"
 #include "platform/SequenceChecker.h"
@@ -60,6 +60,6 @@ private:
     // Reader thread only: the one thread that reads the answer (bound to the first that reads).
     platform::SequenceChecker readerSequence_;
     uint64_t consumed_ = 0;
-    std::mutex mutex_;
-    std::condition_variable cv_;
+    platform::Mutex mutex_;
+    std::condition_variable_any cv_;
 };

@@ -16,6 +16,7 @@
 #include "foundation/ZDRURLConnection.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/Mutex.h"
 
 using platform::ErrorPtr;
 
@@ -81,27 +82,27 @@ ZDRSynchronizer::~ZDRSynchronizer() {
 ErrorPtr ZDRSynchronizer::invalidResponse(std::string message) { return syncError(kInvalidResponse, std::move(message)); }
 
 bool ZDRSynchronizer::isSynchronizing() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return isSynchronizing_;
 }
 
 std::vector<uint32_t> ZDRSynchronizer::domainIds() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return domainIds_;
 }
 
 std::vector<uint32_t> ZDRSynchronizer::finishedDomainIds() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return finishedDomainIds_;
 }
 
 ErrorPtr ZDRSynchronizer::error() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return error_;
 }
 
 std::vector<std::shared_ptr<ZDROneTimeEvent>> ZDRSynchronizer::threadEndedEvents() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return threadEnded_;
 }
 
@@ -123,7 +124,7 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
         return false;
     }
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (!readyForSync_) return false;
         readyForSync_ = false;
         isSynchronizing_ = true;
@@ -157,7 +158,7 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
                                              std::make_shared<Connection>(self), false);
     bool start = false;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         threadEnded_ = {connThread->endedEvent(), readThread->endedEvent()};
         // A cancel may already have come (from another thread); then the connection is not started.
         start = isSynchronizing_;
@@ -172,7 +173,7 @@ bool ZDRSynchronizer::cancelSyncWithError(ErrorPtr error) {
     std::shared_ptr<ZDRURLConnection> connection;
     std::shared_ptr<ZDRSyncAnswerStream> stream;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (!isSynchronizing_) return false;
         if (!error) {
             error = syncError(kCancelled);
@@ -197,7 +198,7 @@ void ZDRSynchronizer::didReceiveResponse(int status, bool hasLength, int64_t len
     if (status != 200) cancelSyncWithError(httpStatusError(status));
     std::shared_ptr<ZDRSyncAnswerStream> stream;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         zeroLength_ = !hasLength;
         stream = stream_;
     }
@@ -213,7 +214,7 @@ void ZDRSynchronizer::didReceiveData(const uint8_t* bytes, size_t length) {
     std::shared_ptr<ZDRSyncAnswerStream> stream;
     bool zeroLength;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         stream = stream_;
         zeroLength = zeroLength_;
     }
@@ -227,7 +228,7 @@ void ZDRSynchronizer::didFinishLoading() {
     std::shared_ptr<ZDRSyncAnswerStream> stream;
     bool zeroLength;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         stream = stream_;
         zeroLength = zeroLength_;
         connection_.reset();
@@ -239,7 +240,7 @@ void ZDRSynchronizer::didFinishLoading() {
 
 void ZDRSynchronizer::didFailWithError(const ErrorPtr& error) {
     cancelSyncWithError(ZDRAdditions::errorWithDomain(kErrorDomain, kConnectionFailed, "", error));
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     connection_.reset();
 }
 
@@ -340,7 +341,13 @@ std::optional<ZDRData> ZDRSynchronizer::readData(ZDRSyncAnswerStream& stream, co
     return reference.copyZDRData();
 }
 
+std::vector<ZDRDomainPtr> ZDRSynchronizer::requestedDomains() const {
+    platform::MutexLock lock(mutex_);
+    return domains_;
+}
+
 void ZDRSynchronizer::readDomains(ZDRSyncAnswerStream& stream, std::optional<size_t>& started) {
+    const auto domains = requestedDomains();
     if (stream.readUInt() != ZDRSyncRequestWriter::kMagic) {
         cancelSyncWithError(invalidResponse("Invalid sync server response (magic)."));
         return;
@@ -358,14 +365,14 @@ void ZDRSynchronizer::readDomains(ZDRSyncAnswerStream& stream, std::optional<siz
     }
     delegate_->doesSyncWithType(header.syncType(), header.changeCount(), *this);
 
-    const uint32_t requested = uint32_t(domains_.size());
+    const uint32_t requested = uint32_t(domains.size());
     const uint32_t domainCount = stream.readUInt();
     if (domainCount > requested) {
         assertUInt(domainCount, requested, "Unexpected number of domains received");
         return;
     }
     for (uint32_t i = 0; i < domainCount && isSynchronizing(); ++i) {
-        const ZDRDomain& domain = *domains_[i];
+        const ZDRDomain& domain = *domains[i];
         auto domainBytes = readBlock(stream);
         ZDRInMemoryBuffer domainReader(std::span<const uint8_t>(domainBytes.data(), domainBytes.size()));
         ZDRDomainResponseHeader domainHeader(domainReader);
@@ -422,7 +429,7 @@ void ZDRSynchronizer::readDomains(ZDRSyncAnswerStream& stream, std::optional<siz
                                       domainHeader.syncStamp(), *this);
         ZDRFileUtil::deleteFileAtPath(config_->resourcesTempDirPathForDomain(domain.id()));
         started.reset();
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         finishedDomainIds_.push_back(domain.id());
     }
     // Domains the answer left out did not sync: that is a failure, not a finish.
@@ -449,7 +456,7 @@ void ZDRSynchronizer::readSyncAnswer(std::shared_ptr<ZDRSyncAnswerStream> stream
     std::shared_ptr<ZDRURLConnection> connection;
     ErrorPtr error;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         connection = std::move(connection_);
         error = error_;
     }
@@ -461,7 +468,7 @@ void ZDRSynchronizer::readSyncAnswer(std::shared_ptr<ZDRSyncAnswerStream> stream
             delegate_->syncFinished(*this);
         } else {
             if (started) {
-                uint32_t id = domains_[*started]->id();
+                uint32_t id = requestedDomains()[*started]->id();
                 delegate_->syncFailedDomain(id, error, *this);
                 ZDRFileUtil::deleteFileAtPath(config_->resourcesTempDirPathForDomain(id));
             }
@@ -473,7 +480,7 @@ void ZDRSynchronizer::readSyncAnswer(std::shared_ptr<ZDRSyncAnswerStream> stream
 
     std::shared_ptr<ZDRSynchronizerDelegate> delegate;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         delegate = std::move(delegate_);
         domains_.clear();
         stream_.reset();

@@ -2,7 +2,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDROneTimeEvent.h"
 #include "platform/Error.h"
+#include "platform/Mutex.h"
 #include "platform/SequenceChecker.h"
 
 class ZDRSynchronizer;
@@ -112,6 +112,8 @@ private:
     friend class Connection;
 
     void readSyncAnswer(std::shared_ptr<ZDRSyncAnswerStream> stream);
+    // The domains of the running sync, copied under the lock that start and end write them under.
+    std::vector<ZDRDomainPtr> requestedDomains() const;
     void readDomains(ZDRSyncAnswerStream& stream, std::optional<size_t>& started);
     platform::ErrorPtr checkHeader(const ZDRSyncResponseHeader& header) const;
     // A length-prefixed block (u32 length counting itself), read into a buffer of its own.
@@ -139,14 +141,14 @@ private:
     const ZDRSyncLimits limits_;
     ZDRSyncRequestWriter writer_;
 
-    mutable std::mutex mutex_;
-    bool readyForSync_ = true;
-    bool isSynchronizing_ = false;
-    bool zeroLength_ = false;
-    platform::ErrorPtr error_;
-    std::shared_ptr<ZDRURLConnection> connection_;
-    std::shared_ptr<ZDRSyncAnswerStream> stream_;
-    std::vector<ZDRDomainPtr> domains_;
+    mutable platform::Mutex mutex_;
+    bool readyForSync_ SC_GUARDED_BY(mutex_) = true;
+    bool isSynchronizing_ SC_GUARDED_BY(mutex_) = false;
+    bool zeroLength_ SC_GUARDED_BY(mutex_) = false;
+    platform::ErrorPtr error_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<ZDRURLConnection> connection_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<ZDRSyncAnswerStream> stream_ SC_GUARDED_BY(mutex_);
+    std::vector<ZDRDomainPtr> domains_ SC_GUARDED_BY(mutex_);
     std::vector<uint32_t> domainIds_;
     std::vector<uint32_t> finishedDomainIds_;
     std::shared_ptr<ZDRSynchronizerDelegate> delegate_;

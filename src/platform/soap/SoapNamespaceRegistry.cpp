@@ -1,4 +1,5 @@
 #include "platform/soap/SoapNamespaceRegistry.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -8,7 +9,7 @@ SoapNamespaceRegistry& SoapNamespaceRegistry::shared() {
 }
 
 void SoapNamespaceRegistry::add(const std::string& uri, const std::string& prefix) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (auto& entry : entries_) {
         if (entry.first == uri) {
             entry.second = prefix;
@@ -19,31 +20,31 @@ void SoapNamespaceRegistry::add(const std::string& uri, const std::string& prefi
 }
 
 std::optional<std::string> SoapNamespaceRegistry::prefixForNamespace(std::string_view uri) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& entry : entries_)
         if (entry.first == uri) return entry.second;
     return std::nullopt;
 }
 
 std::optional<std::string> SoapNamespaceRegistry::namespaceForPrefix(std::string_view prefix) const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     for (const auto& entry : entries_)
         if (entry.second == prefix) return entry.first;
     return std::nullopt;
 }
 
 size_t SoapNamespaceRegistry::size() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return entries_.size();
 }
 
 std::vector<std::pair<std::string, std::string>> SoapNamespaceRegistry::entries() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return entries_;
 }
 
 void SoapNamespaceRegistry::clear() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     entries_.clear();
 }
 

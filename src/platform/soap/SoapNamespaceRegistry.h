@@ -1,10 +1,10 @@
 #pragma once
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -38,8 +38,8 @@ public:
     void clear();
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, std::string>> entries_;
+    mutable platform::Mutex mutex_;
+    std::vector<std::pair<std::string, std::string>> entries_ SC_GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include "platform/ui/RecordingContext.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -28,7 +29,7 @@ void CATiledLayer::placement(double& scale, CGRect& visible) const {
 }
 
 std::vector<CATiledLayer::Tile> CATiledLayer::lastTiles() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return lastTiles_;
 }
 
@@ -75,7 +76,7 @@ void CATiledLayer::drawInContext(CGContext& context) {
         tile.replay(context);
         context.restoreGState();
     }
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     lastTiles_ = std::move(tiles);
 }
 

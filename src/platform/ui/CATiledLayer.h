@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
+#include "platform/Mutex.h"
 #include "platform/ui/CALayer.h"
 
 namespace platform {
@@ -53,8 +53,8 @@ private:
 
     CGSize tileSize_{256, 256};
     size_t levels_ = 1, bias_ = 0;
-    mutable std::mutex mutex_;
-    std::vector<Tile> lastTiles_;
+    mutable platform::Mutex mutex_;
+    std::vector<Tile> lastTiles_ SC_GUARDED_BY(mutex_);
 };
 
 }  // namespace platform

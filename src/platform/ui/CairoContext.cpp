@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/ui/CGPDFDocument.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/UIImage.h"
@@ -68,7 +68,7 @@ public:
     // Memory for `count` pixels: kept memory of that size (its old pixels still in it), else new, zeroed.
     std::vector<uint32_t> take(size_t count, bool& recycled) {
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             for (auto it = kept_.begin(); it != kept_.end(); ++it)
                 if (it->size() == count) {
                     std::vector<uint32_t> out = std::move(*it);
@@ -84,7 +84,7 @@ public:
 
     void give(std::vector<uint32_t>&& pixels) {
         size_t bytes = pixels.size() * sizeof(uint32_t);
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (bytes == 0 || bytes_ + bytes > kMaxBytes) return;
         if (kept_.size() == kMaxKept) {
             bytes_ -= kept_.front().size() * sizeof(uint32_t);
@@ -106,9 +106,9 @@ public:
 private:
     static constexpr size_t kMaxKept = 6;
     static constexpr size_t kMaxBytes = size_t(64) << 20;
-    std::mutex mutex_;
-    std::vector<std::vector<uint32_t>> kept_;  // oldest first
-    size_t bytes_ = 0;
+    platform::Mutex mutex_;
+    std::vector<std::vector<uint32_t>> kept_ SC_GUARDED_BY(mutex_);  // oldest first
+    size_t bytes_ SC_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "platform/ui/UIWords.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -206,7 +207,7 @@ Driver::Driver(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
         return moving;
     }));
     allNotifications_ = NotificationCenter::defaultCenter().addObserver("", nullptr, [this](const Notification& n) {
-        std::lock_guard lock(seenMutex_);
+        platform::MutexLock lock(seenMutex_);
         ++seen_[n.name];
     });
 }
@@ -768,7 +769,7 @@ void Driver::registerBuiltins() {
             const std::string& name = a[1];
             d.waitFor(
                 [&] {
-                    std::lock_guard lock(d.seenMutex_);
+                    platform::MutexLock lock(d.seenMutex_);
                     auto it = d.seen_.find(name);
                     if (it == d.seen_.end() || it->second == 0) return false;
                     --it->second;

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "platform/Mutex.h"
 #include "platform/Subscription.h"
 #include "platform/ui/UIView.h"
 
@@ -135,8 +135,8 @@ private:
     std::vector<std::string> scripts_;
     std::shared_ptr<UIWindow> ownWindow_;
     // Notifications seen and not yet awaited, by name (posted from any thread).
-    std::mutex seenMutex_;
-    std::map<std::string, int> seen_;
+    platform::Mutex seenMutex_;
+    std::map<std::string, int> seen_ SC_GUARDED_BY(seenMutex_);
     platform::Subscription allNotifications_;  // counts into seen_; ends first, before seen_ goes
     std::ostream& out_;
     std::ostream& err_;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <tuple>
 #include "platform/LruCache.h"
+#include "platform/Mutex.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace platform {
@@ -92,7 +92,7 @@ public:
     FontMetrics metrics(const UIFont& font) override {
         auto key = std::make_tuple(font.drawingFamily(), font.isBold(), font.isItalic(), font.pointSize());
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             auto it = cache_.find(key);
             if (it != cache_.end()) return it->second;
         }
@@ -107,7 +107,7 @@ public:
         pango_font_metrics_unref(m);
         out.capHeight = inkHeight(context, "H", font);
         out.xHeight = inkHeight(context, "x", font);
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         cache_[key] = out;
         return out;
     }
@@ -131,8 +131,8 @@ private:
         return baseline - ink.y / double(PANGO_SCALE);
     }
 
-    std::mutex mutex_;
-    std::map<std::tuple<std::string, bool, bool, double>, FontMetrics> cache_;
+    platform::Mutex mutex_;
+    std::map<std::tuple<std::string, bool, bool, double>, FontMetrics> cache_ SC_GUARDED_BY(mutex_);
 };
 
 }  // namespace

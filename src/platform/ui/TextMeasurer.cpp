@@ -1,7 +1,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include <algorithm>
 #include <cstring>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/LruCache.h"
 
 namespace platform {
@@ -9,7 +9,7 @@ namespace platform {
 std::shared_ptr<TextMeasurer> makePangoTextMeasurer();  // PangoText.cpp
 
 namespace {
-std::mutex& measurerMutex() { static std::mutex m; return m; }
+platform::Mutex& measurerMutex() { static platform::Mutex m; return m; }
 std::shared_ptr<TextMeasurer>& installed() { static std::shared_ptr<TextMeasurer> m; return m; }
 const char* const kEllipsis = "\xE2\x80\xA6";
 
@@ -118,13 +118,13 @@ std::vector<std::string_view> utf8Characters(std::string_view text) {
 }
 
 std::shared_ptr<TextMeasurer> TextMeasurer::current() {
-    std::lock_guard lock(measurerMutex());
+    platform::MutexLock lock(measurerMutex());
     if (!installed()) installed() = pango();
     return installed();
 }
 
 void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
-    std::lock_guard lock(measurerMutex());
+    platform::MutexLock lock(measurerMutex());
     installed() = std::move(measurer);
 }
 
@@ -165,8 +165,8 @@ namespace {
 constexpr size_t kLayoutsKept = 4096;
 
 struct KeptLayouts {
-    std::mutex mutex;
-    LruCache<TextLayout> layouts{kLayoutsKept};
+    platform::Mutex mutex;
+    LruCache<TextLayout> layouts SC_GUARDED_BY(mutex){kLayoutsKept};
 };
 KeptLayouts& keptLayouts() {
     static KeptLayouts* kept = new KeptLayouts;  // never destroyed: other threads may lay out while exiting
@@ -202,11 +202,11 @@ TextLayout TextLayout::make(std::string_view text, const UIFont& font, CGSize co
     std::string key = layoutKey(text, font, constraint, mode, numberOfLines, measurer);
     KeptLayouts& kept = keptLayouts();
     {
-        std::lock_guard lock(kept.mutex);
+        platform::MutexLock lock(kept.mutex);
         if (const TextLayout* found = kept.layouts.find(key)) return *found;
     }
     TextLayout layout = layOut(text, font, constraint, mode, numberOfLines, measurer);
-    std::lock_guard lock(kept.mutex);
+    platform::MutexLock lock(kept.mutex);
     kept.layouts.insert(key, layout);
     return layout;
 }

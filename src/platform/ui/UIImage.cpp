@@ -12,7 +12,6 @@
 #include <new>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include "platform/Bundle.h"
@@ -21,6 +20,7 @@
 #include "platform/Log.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/Mutex.h"
 
 namespace platform {
 
@@ -402,21 +402,21 @@ std::shared_ptr<const Bitmap> counted(Bitmap bitmap) {
 class DecodedCache {
 public:
     UIImagePtr find(const std::string& key) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         auto* entry = images_.find(key);
         return entry ? *entry : nullptr;
     }
     bool failedBefore(const std::string& key) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return failures_.find(key) != nullptr;
     }
     void rememberFailure(const std::string& key) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         failures_.insert(key, true);
     }
     void insert(const std::string& key, const UIImagePtr& image) {
         const size_t cost = image->bitmap().pixels.size() * sizeof(uint32_t);
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (cost > limit_) return;  // larger than the whole cache: used, never kept
         if (auto* old = images_.find(key)) bytes_ -= (*old)->bitmap().pixels.size() * sizeof(uint32_t);
         images_.insert(key, image);
@@ -424,39 +424,39 @@ public:
         trim();
     }
     void setLimit(size_t bytes) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         limit_ = bytes;
         trim();
     }
     size_t limit() {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return limit_;
     }
     size_t bytes() {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return bytes_;
     }
     void clear() {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         images_.clear();
         failures_.clear();
         bytes_ = 0;
     }
 
 private:
-    void trim() {
+    void trim() SC_REQUIRES(mutex_) {
         while (bytes_ > limit_) {
             auto oldest = images_.popOldest();
             if (!oldest) break;
             bytes_ -= (*oldest)->bitmap().pixels.size() * sizeof(uint32_t);
         }
     }
-    std::mutex mutex_;
-    size_t limit_ = UIImage::kDefaultDecodedCacheLimit;
-    size_t bytes_ = 0;
+    platform::Mutex mutex_;
+    size_t limit_ SC_GUARDED_BY(mutex_) = UIImage::kDefaultDecodedCacheLimit;
+    size_t bytes_ SC_GUARDED_BY(mutex_) = 0;
     // The count bound is only a backstop: bytes bound the images.
-    LruCache<UIImagePtr> images_{1 << 16};
-    LruCache<bool> failures_{UIImage::kRememberedFailures};
+    LruCache<UIImagePtr> images_ SC_GUARDED_BY(mutex_){1 << 16};
+    LruCache<bool> failures_ SC_GUARDED_BY(mutex_){UIImage::kRememberedFailures};
 };
 
 DecodedCache& decodedCache() {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <type_traits>
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 #include "platform/soap/SoapBaseTypes.h"
 #include "platform/soap/SoapText.h"
 
@@ -48,8 +48,8 @@ std::vector<const XmlClass*> XmlClass::chain() const {
 namespace {
 
 struct ClassRegistryTable {
-    std::mutex mutex;
-    std::map<std::string, const XmlClass*, std::less<>> classes;
+    platform::Mutex mutex;
+    std::map<std::string, const XmlClass*, std::less<>> classes SC_GUARDED_BY(mutex);
 };
 
 ClassRegistryTable& classTable() {
@@ -61,20 +61,20 @@ ClassRegistryTable& classTable() {
 
 void registerXmlClass(const XmlClass& cls) {
     auto& r = classTable();
-    std::lock_guard lock(r.mutex);
+    platform::MutexLock lock(r.mutex);
     r.classes[cls.name] = &cls;
 }
 
 const XmlClass* findXmlClass(std::string_view className) {
     auto& r = classTable();
-    std::lock_guard lock(r.mutex);
+    platform::MutexLock lock(r.mutex);
     auto it = r.classes.find(className);
     return it == r.classes.end() ? nullptr : it->second;
 }
 
 std::vector<const XmlClass*> allXmlClasses(std::string_view family) {
     auto& r = classTable();
-    std::lock_guard lock(r.mutex);
+    platform::MutexLock lock(r.mutex);
     std::vector<const XmlClass*> out;
     for (const auto& [name, cls] : r.classes)
         if (family.empty() || family == cls->family) out.push_back(cls);

@@ -256,7 +256,7 @@ void AccountController::didSelectRowAtIndexPath(UITableView& table, const NSInde
 void AccountController::didSelectType(int type, const NSIndexPath& path) {
     switch (type) {
         case kRowLogin:
-            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(3, navigationController());
+            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(SyncProcessor::kStartLogin, navigationController());
             break;
         case kRowLogout: askToLogout(); break;
         case kRowDeliveryAddresses:
@@ -275,10 +275,10 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             break;
         }
         case kRowShopSelection:
-            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(8, navigationController());
+            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(SyncProcessor::kStartShopChange, navigationController());
             break;
         case kRowSynchronize:
-            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(6, nullptr);
+            if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
             break;
         case kRowInformation: openUrlAction(ZDRURL::URL("info/fromAccount")); break;
         case kRowCurrency: accountmenu::navigator().openURL(ZDRURL::URL("info/currency"), true); break;
@@ -333,7 +333,7 @@ void AccountController::logout() {
     bool tablet = isTablet();
     if (tablet && !dismissVisiblePopover() && navigation && navigation->topViewController() == self)
         navigation->popViewControllerAnimated(true);
-    if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(5, navigation);
+    if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(SyncProcessor::kStartLogout, navigation);
     // The account tab's root stays: only a screen pushed above the stack's root goes.
     if (!tablet && navigation && navigation->viewControllers().size() > 1 && navigation->topViewController() == self)
         navigation->popViewControllerAnimated(true);

@@ -104,7 +104,7 @@ void AccountModifyController::logout() {
         if (bar) bar->dismissVisiblePopoverAnimated(true);
         else if (navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);
     }
-    if (auto sync = SyncProcessor::instance()) sync->startWithTransitionType(5, navigation);
+    if (auto sync = SyncProcessor::instance()) sync->startWithTransitionType(SyncProcessor::kStartLogout, navigation);
     if (!tablet && navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);
 }
 

@@ -11,6 +11,7 @@
 #include "model/RDepartment.h"
 #include "model/RShop.h"
 #include "platform/RunLoop.h"
+#include "platform/Mutex.h"
 
 using namespace platform;
 
@@ -68,14 +69,14 @@ std::shared_ptr<AsynchronousSwipeDatasource> AsynchronousSwipeDatasource::self()
 
 void AsynchronousSwipeDatasource::keepListening(Listening kind, const AggregateObject& aggregate,
                                                 platform::Subscription subscription) {
-    std::lock_guard lock(listeningMutex_);
+    platform::MutexLock lock(listeningMutex_);
     listening_[{kind, &aggregate}].push_back(std::move(subscription));
 }
 
 void AsynchronousSwipeDatasource::stopListening(Listening kind, const AggregateObject& aggregate) {
     std::vector<platform::Subscription> ended;
     {
-        std::lock_guard lock(listeningMutex_);
+        platform::MutexLock lock(listeningMutex_);
         auto it = listening_.find({kind, &aggregate});
         if (it == listening_.end()) return;
         ended = std::move(it->second);
@@ -142,7 +143,7 @@ int32_t AsynchronousSwipeDatasource::numberOfColumnsForRepresentativeItem(const 
 long AsynchronousSwipeDatasource::numberOfGridRowsInSection(long section) const {
     if (section < 0 || section >= numberOfSections()) return 0;
     auto key = removeSpecialCharacters(sectionNameForIndex(section)).value_or("");
-    std::lock_guard lock(gridMutex_);
+    platform::MutexLock lock(gridMutex_);
     auto it = gridIndices_.find(key);
     return it == gridIndices_.end() ? 0 : long(it->second.size());
 }
@@ -152,7 +153,7 @@ std::vector<DatasourceElementPtr> AsynchronousSwipeDatasource::objectsAtIndexPat
     auto key = removeSpecialCharacters(sectionNameForIndex(path.section)).value_or("");
     std::vector<long> indices;
     {
-        std::lock_guard lock(gridMutex_);
+        platform::MutexLock lock(gridMutex_);
         auto it = gridIndices_.find(key);
         if (it == gridIndices_.end() || path.row < 0 || size_t(path.row) >= it->second.size()) return {};
         indices = it->second[size_t(path.row)];
@@ -193,7 +194,7 @@ void AsynchronousSwipeDatasource::start(const std::shared_ptr<AggregateDepartmen
         if (children && !children->empty()) {
             addChildren(*children, grandParent);
         } else {
-            std::lock_guard lock(waitingMutex_);
+            platform::MutexLock lock(waitingMutex_);
             keepListening(Listening::kChildren, *grandParent, grandParent->addChildrenListener(self()));
             putOn(waitingForChildrenToLoad_, grandParent);
         }
@@ -214,14 +215,14 @@ void AsynchronousSwipeDatasource::addChildren(const AggregateDepartment::Childre
         if (grandChildren && !grandChildren->empty()) {
             addGrandChildren(child);
         } else {
-            std::lock_guard lock(waitingMutex_);
+            platform::MutexLock lock(waitingMutex_);
             putOn(waitingForGrandChildrenToLoad_, child);
         }
     }
 }
 
 void AsynchronousSwipeDatasource::addGrandChildren(const AggregatePtr& object) {
-    std::lock_guard lock(waitingMutex_);
+    platform::MutexLock lock(waitingMutex_);
     auto department = std::dynamic_pointer_cast<AggregateDepartment>(object);
     if (!department) return;
     if (!department->department()) {
@@ -255,7 +256,7 @@ void AsynchronousSwipeDatasource::addGrandChildren(const AggregatePtr& object) {
 }
 
 bool AsynchronousSwipeDatasource::isLoadingComplete() {
-    std::lock_guard lock(waitingMutex_);
+    platform::MutexLock lock(waitingMutex_);
     if (!waitingForStockToLoad_.empty() || !waitingForGrandChildrenToLoad_.empty() ||
         !waitingForObjectNameToLoad_.empty() || !waitingForChildrenToLoad_.empty())
         return false;
@@ -311,7 +312,7 @@ void AsynchronousSwipeDatasource::removeObjectList(const std::vector<DatasourceE
     ZDRAsyncFetchedResultsController::removeObjectList(list);
     if (!objects().empty()) return;
     {
-        std::lock_guard lock(gridMutex_);
+        platform::MutexLock lock(gridMutex_);
         gridIndices_.clear();
     }
     if (auto delegate = gridDelegate()) delegate->refresh();
@@ -324,7 +325,7 @@ std::shared_ptr<AsyncImage> AsynchronousSwipeDatasource::imageForObject(const Ag
     std::string key = identKey(*object);
     std::optional<uint32_t> iconId;
     {
-        std::lock_guard lock(imageMutex_);
+        platform::MutexLock lock(imageMutex_);
         if (auto* cached = imageCache_.find(key)) return *cached;
     }
     auto department = std::dynamic_pointer_cast<AggregateDepartment>(object);
@@ -335,7 +336,7 @@ std::shared_ptr<AsyncImage> AsynchronousSwipeDatasource::imageForObject(const Ag
         if (auto record = article->article()) iconId = record->iconId();
     }
     if (!iconId) {
-        std::lock_guard lock(waitingMutex_);
+        platform::MutexLock lock(waitingMutex_);
         if (department)
             keepListening(Listening::kDepartment, *object, department->addDepartmentListener(self()));
         else
@@ -344,7 +345,7 @@ std::shared_ptr<AsyncImage> AsynchronousSwipeDatasource::imageForObject(const Ag
     }
     auto loader = AsyncImage::make(std::static_pointer_cast<AsyncImageDelegate>(self()), kIconResourceId,
                                    iconId.value_or(0), AggregateUtil::defaultIconArgs());
-    std::lock_guard lock(imageMutex_);
+    platform::MutexLock lock(imageMutex_);
     return imageCache_.insert(key, loader);
 }
 
@@ -352,22 +353,22 @@ void AsynchronousSwipeDatasource::updatedIconId(std::optional<uint32_t> iconId, 
     if (iconId && *iconId != 0) {
         std::shared_ptr<AsyncImage> loader;
         {
-            std::lock_guard lock(imageMutex_);
+            platform::MutexLock lock(imageMutex_);
             if (auto* cached = imageCache_.find(identKey(aggregate))) loader = *cached;
         }
         if (loader) loader->setId(*iconId);
-        std::lock_guard lock(waitingMutex_);
+        platform::MutexLock lock(waitingMutex_);
         takeOff(waitingForImageToLoad_, &aggregate);
     }
 }
 
 void AsynchronousSwipeDatasource::didReceiveMemoryWarning() {
-    std::lock_guard lock(imageMutex_);
+    platform::MutexLock lock(imageMutex_);
     imageCache_.clear();
 }
 
 size_t AsynchronousSwipeDatasource::iconCacheSize() const {
-    std::lock_guard lock(imageMutex_);
+    platform::MutexLock lock(imageMutex_);
     return imageCache_.size();
 }
 
@@ -376,7 +377,7 @@ size_t AsynchronousSwipeDatasource::iconCacheSize() const {
 void AsynchronousSwipeDatasource::updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) {
     updatedIconId(article ? article->iconId() : std::nullopt, aggregate);
     {
-        std::lock_guard lock(waitingMutex_);
+        platform::MutexLock lock(waitingMutex_);
         takeOff(waitingForObjectNameToLoad_, &aggregate);
     }
     stopListening(Listening::kArticle, aggregate);
@@ -385,7 +386,7 @@ void AsynchronousSwipeDatasource::updatedArticle(const RecordPtr<RArticle>& arti
 
 void AsynchronousSwipeDatasource::loadArticleError(const ErrorPtr&, AggregateObject& aggregate) {
     {
-        std::lock_guard lock(waitingMutex_);
+        platform::MutexLock lock(waitingMutex_);
         takeOff(waitingForObjectNameToLoad_, &aggregate);
     }
     stopListening(Listening::kArticle, aggregate);
@@ -396,7 +397,7 @@ void AsynchronousSwipeDatasource::updatedDepartment(const RecordPtr<RDepartment>
     updatedIconId(department ? department->iconId() : std::nullopt, aggregate);
     bool wasWaitingForName = false;
     {
-        std::lock_guard lock(waitingMutex_);
+        platform::MutexLock lock(waitingMutex_);
         takeOff(waitingForObjectNameToLoad_, &aggregate);
         wasWaitingForName = takeOff(waitingForDepartmentNameToLoad_, &aggregate);
     }
@@ -407,7 +408,7 @@ void AsynchronousSwipeDatasource::updatedDepartment(const RecordPtr<RDepartment>
 
 void AsynchronousSwipeDatasource::loadDepartmentError(const ErrorPtr&, AggregateObject& aggregate) {
     {
-        std::lock_guard lock(waitingMutex_);
+        platform::MutexLock lock(waitingMutex_);
         takeOff(waitingForObjectNameToLoad_, &aggregate);
         takeOff(waitingForDepartmentNameToLoad_, &aggregate);
     }
@@ -420,7 +421,7 @@ void AsynchronousSwipeDatasource::updatedChildren(AggregateObject& aggregate) {
     if (!department) return;
     bool top = false, sub = false;
     {
-        std::lock_guard lock(waitingMutex_);
+        platform::MutexLock lock(waitingMutex_);
         top = takeOff(waitingForChildrenToLoad_, &aggregate);
         sub = takeOff(waitingForGrandChildrenToLoad_, &aggregate);
     }
@@ -433,7 +434,7 @@ void AsynchronousSwipeDatasource::updatedChildren(AggregateObject& aggregate) {
 
 void AsynchronousSwipeDatasource::updatedStock(const RecordPtr<RStock>&, AggregateObject& aggregate) {
     {
-        std::lock_guard lock(waitingMutex_);
+        platform::MutexLock lock(waitingMutex_);
         takeOff(waitingForStockToLoad_, &aggregate);
     }
     stopListening(Listening::kStock, aggregate);
@@ -451,7 +452,7 @@ void AsynchronousSwipeDatasource::storeGridRows(long section, const std::string&
     std::vector<DatasourceElementPtr> rows;
     long count = section < numberOfSections() ? numberOfRowsInSection(section) : 0;
     for (long row = 0; row < count; ++row) rows.push_back(objectAtIndexPath(NSIndexPath::indexPathForRow(row, section)));
-    std::lock_guard lock(gridMutex_);
+    platform::MutexLock lock(gridMutex_);
     if (rows.empty()) gridIndices_.erase(key);
     else gridIndices_[key] = indicesInGrid(rows);
 }
@@ -469,7 +470,7 @@ void AsynchronousSwipeDatasource::rowRemoved(const NSIndexPath& path, const Data
     if (sectionStays) {
         storeGridRows(path.section, key);
     } else {
-        std::lock_guard lock(gridMutex_);
+        platform::MutexLock lock(gridMutex_);
         gridIndices_.erase(key);
     }
     auto delegate = gridDelegate();

@@ -1,7 +1,7 @@
 #pragma once
 #include <map>
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include <optional>
 #include <set>
 #include <string>
@@ -135,13 +135,18 @@ private:
     void stopListening(Listening kind, const AggregateObject& aggregate);
 
     std::weak_ptr<TableModelDelegate> gridDelegate_;
-    mutable std::recursive_mutex waitingMutex_;
-    std::vector<AggregatePtr> waitingForDepartmentNameToLoad_, waitingForObjectNameToLoad_, waitingForImageToLoad_,
-        waitingForChildrenToLoad_, waitingForStockToLoad_, waitingForGrandChildrenToLoad_, grandChildren_;
-    mutable std::mutex gridMutex_;
-    std::unordered_map<std::string, std::vector<std::vector<long>>> gridIndices_;
-    mutable std::mutex imageMutex_;
-    platform::LruCache<std::shared_ptr<AsyncImage>> imageCache_{kIconCacheCapacity};
-    std::mutex listeningMutex_;
-    std::map<std::pair<Listening, const AggregateObject*>, std::vector<platform::Subscription>> listening_;
+    mutable platform::RecursiveMutex waitingMutex_;
+    std::vector<AggregatePtr> waitingForDepartmentNameToLoad_ SC_GUARDED_BY(waitingMutex_);
+    std::vector<AggregatePtr> waitingForObjectNameToLoad_ SC_GUARDED_BY(waitingMutex_);
+    std::vector<AggregatePtr> waitingForImageToLoad_ SC_GUARDED_BY(waitingMutex_);
+    std::vector<AggregatePtr> waitingForChildrenToLoad_ SC_GUARDED_BY(waitingMutex_);
+    std::vector<AggregatePtr> waitingForStockToLoad_ SC_GUARDED_BY(waitingMutex_);
+    std::vector<AggregatePtr> waitingForGrandChildrenToLoad_ SC_GUARDED_BY(waitingMutex_);
+    std::vector<AggregatePtr> grandChildren_ SC_GUARDED_BY(waitingMutex_);
+    mutable platform::Mutex gridMutex_;
+    std::unordered_map<std::string, std::vector<std::vector<long>>> gridIndices_ SC_GUARDED_BY(gridMutex_);
+    mutable platform::Mutex imageMutex_;
+    platform::LruCache<std::shared_ptr<AsyncImage>> imageCache_ SC_GUARDED_BY(imageMutex_){kIconCacheCapacity};
+    platform::Mutex listeningMutex_;
+    std::map<std::pair<Listening, const AggregateObject*>, std::vector<platform::Subscription>> listening_ SC_GUARDED_BY(listeningMutex_);
 };

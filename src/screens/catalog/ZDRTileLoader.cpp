@@ -1,14 +1,15 @@
 #include "screens/catalog/ZDRTileLoader.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Mutex.h"
 
 bool ZDRTileLoader::tilesAvailable() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return lastAvailable_;
 }
 
 void ZDRTileLoader::setTilesAvailable(bool available) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (doneInitialNotification_ && lastAvailable_ == available) return;
         lastAvailable_ = available;
         doneInitialNotification_ = true;

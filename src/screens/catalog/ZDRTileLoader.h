@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <mutex>
+#include "platform/Mutex.h"
 #include "platform/Object.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UIImage.h"
@@ -37,7 +37,7 @@ public:
     std::string className() const override { return "ZDRTileLoader"; }
 
 private:
-    mutable std::mutex mutex_;
-    bool lastAvailable_ = false;
-    bool doneInitialNotification_ = false;
+    mutable platform::Mutex mutex_;
+    bool lastAvailable_ SC_GUARDED_BY(mutex_) = false;
+    bool doneInitialNotification_ SC_GUARDED_BY(mutex_) = false;
 };

@@ -18,7 +18,7 @@ void startSync() {
         syncStarter()();
         return;
     }
-    if (auto processor = SyncProcessor::instance()) processor->startWithTransitionType(6, nullptr);
+    if (auto processor = SyncProcessor::instance()) processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
 }
 }  // namespace
 

@@ -41,7 +41,7 @@ std::shared_ptr<UIBarButtonItem> BasketViewControllerIPad::syncItem() {
 }
 
 void BasketViewControllerIPad::syncBasket() {
-    if (auto processor = SyncProcessor::instance()) processor->startWithTransitionType(6, nullptr);
+    if (auto processor = SyncProcessor::instance()) processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
 }
 
 void BasketViewControllerIPad::updateItemsForInteractionModeDefaultAnimated(bool animated) {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
-#include <mutex>
+#include "platform/Mutex.h"
 #include <utility>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
@@ -78,8 +78,8 @@ CheckoutProcessor::CheckoutProcessor() : model_(std::make_shared<CustomCheckoutM
 CheckoutProcessor::~CheckoutProcessor() = default;
 
 std::shared_ptr<CheckoutProcessor> CheckoutProcessor::instance() {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
+    static platform::Mutex mutex;
+    platform::MutexLock lock(mutex);
     auto processor = std::dynamic_pointer_cast<CheckoutProcessor>(CommonProcessor::instanceNamed("CheckoutProcessor"));
     if (processor) CheckoutInvoiceDelegate::setCurrent(processor);
     return processor;

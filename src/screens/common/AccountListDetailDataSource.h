@@ -24,6 +24,8 @@ public:
     std::shared_ptr<AsyncTableViewCellDelegate> delegate() const { return delegate_.lock(); }
 
     std::string cellClassNameForAsynchronousDatasourceElement(const DatasourceElementPtr& element) const override;
+    // The table's own one-element form stays visible beside this one (a plain row's identifier is its class name).
+    using AccountDataSource::cellIdentifierForAsynchronousDatasourceElement;
     std::string cellIdentifierForAsynchronousDatasourceElement(const DatasourceElementPtr& element,
                                                                bool isSuggestionCell) const;
     std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,

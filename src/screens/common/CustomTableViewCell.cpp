@@ -1,5 +1,5 @@
 #include "screens/common/CustomTableViewCell.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include <optional>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
@@ -13,8 +13,8 @@ using namespace platform;
 
 namespace {
 
-std::mutex lookMutex;
-std::optional<CustomTableViewCell::Look> keptLook;
+platform::Mutex lookMutex;
+std::optional<CustomTableViewCell::Look> keptLook SC_GUARDED_BY(lookMutex);
 
 UIImagePtr configuredImage(const config::ZDRShopConfig* config, std::string_view key) {
     if (!config) return nullptr;
@@ -51,13 +51,13 @@ CustomTableViewCell::Look readLook() {
 }  // namespace
 
 const CustomTableViewCell::Look& CustomTableViewCell::look() {
-    std::lock_guard guard(lookMutex);
+    platform::MutexLock guard(lookMutex);
     if (!keptLook) keptLook = readLook();
     return *keptLook;
 }
 
 void CustomTableViewCell::resetLook() {
-    std::lock_guard guard(lookMutex);
+    platform::MutexLock guard(lookMutex);
     keptLook.reset();
 }
 

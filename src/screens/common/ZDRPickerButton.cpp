@@ -5,6 +5,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "screens/common/ListCellAggregate.h"
+#include "platform/Mutex.h"
 
 using namespace platform;
 
@@ -36,7 +37,7 @@ void ZDRPickerButton::subscribe() {
 
 void ZDRPickerButton::setAggregateObject(const std::shared_ptr<AggregateObject>& aggregate) {
     {
-        std::lock_guard guard(mutex_);
+        platform::MutexLock guard(mutex_);
         if (aggregate == aggregate_) return;
         stockSubscription_.reset();
         aggregate_ = aggregate;
@@ -48,17 +49,17 @@ void ZDRPickerButton::setAggregateObject(const std::shared_ptr<AggregateObject>&
 }
 
 std::shared_ptr<AggregateObject> ZDRPickerButton::aggregateObject() const {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     return aggregate_;
 }
 
 void ZDRPickerButton::setDelegate(const std::weak_ptr<ZDRPickerButtonDelegate>& delegate) {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     delegate_ = delegate;
 }
 
 std::shared_ptr<ZDRPickerButtonDelegate> ZDRPickerButton::delegate() const {
-    std::lock_guard guard(mutex_);
+    platform::MutexLock guard(mutex_);
     return delegate_.lock();
 }
 

@@ -11,6 +11,7 @@
 #include "model/MutablePositionList.h"
 #include "model/RUser.h"
 #include "platform/ui/UIButton.h"
+#include "platform/Mutex.h"
 
 class AggregateObject;
 class ZDRPickerButton;
@@ -92,10 +93,10 @@ private:
     void refresh(bool nextTurn);
     void refreshOnMain();
 
-    mutable std::recursive_mutex mutex_;
-    std::shared_ptr<AggregateObject> aggregate_;
+    mutable platform::RecursiveMutex mutex_;
+    std::shared_ptr<AggregateObject> aggregate_ SC_GUARDED_BY(mutex_);
     platform::Subscription stockSubscription_;            // to aggregate_
     std::vector<platform::Subscription> subscriptions_;  // the basket's and the user's lists
     std::weak_ptr<ZDRPickerButtonDelegate> delegate_;
-    std::optional<std::map<std::string, platform::UIImagePtr>> iconLookup_;
+    std::optional<std::map<std::string, platform::UIImagePtr>> iconLookup_;  // main thread only
 };

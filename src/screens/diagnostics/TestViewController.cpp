@@ -7,6 +7,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
+#include "platform/Mutex.h"
 
 using namespace platform;
 
@@ -104,7 +105,7 @@ void TestViewController::viewDidUnload() { teardownViews(); }
 void TestViewController::viewDidLoad() {
     runner_ = std::make_shared<ZDRTestRunner>(testGroups());
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         paused_ = true;  // the run stops before its first step
         go_ = done_ = finished_ = false;
     }
@@ -136,7 +137,7 @@ void TestViewController::viewDidDisappear(bool animated) {
 void TestViewController::startDotTimer() {
     stopDotTimer();
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         dotCount_ = -1;
     }
     std::weak_ptr<TestViewController> weak = std::static_pointer_cast<TestViewController>(selfPtr());
@@ -165,19 +166,19 @@ void TestViewController::onMain(std::function<void(TestViewController&)> change)
 
 bool TestViewController::testsWillRun(ZDRTestRunner&) {
     if (logView_) logStart(*logView_);
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return !done_;
 }
 
 bool TestViewController::testGroupWillRun(const ZDRTestGroup& group) {
     if (logView_) logView_->log("Running " + group.name(), bold(18), UIColor::yellowColor());
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return !done_;
 }
 
 bool TestViewController::testStepWillRun(const ZDRTestStep& step) {
     if (logView_) logView_->logLeft(step.name(), plain(15), UIColor::yellowColor());
-    std::unique_lock lock(mutex_);
+    platform::MutexLock lock(mutex_);
     while (paused_) {
         // Handed over without waiting: the main thread may itself be waiting for this mutex (drawDot).
         setButtonEnabled(goButton_);
@@ -194,7 +195,7 @@ bool TestViewController::testStepCompletedWithResult(const ZDRTestStepResult& re
     auto log = logView_;
     if (!log) return result.success();
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (dotCount_ > 0) log->removeLastLogs(dotCount_);
         for (int i = 0; i < 3; ++i) log->logLeft(".", plain(15), UIColor::yellowColor());
         dotCount_ = -1;
@@ -212,7 +213,7 @@ bool TestViewController::testStepCompletedWithResult(const ZDRTestStepResult& re
 }
 
 bool TestViewController::testGroupCompleted(const ZDRTestGroup&) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return !done_;
 }
 
@@ -220,7 +221,7 @@ void TestViewController::testsCompleted(ZDRTestRunner&) {
     setButtonDisabled(stepButton_);
     setButtonDisabled(goButton_);
     if (logView_) logEnd(*logView_, true);
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     finished_ = true;
 }
 
@@ -228,12 +229,12 @@ void TestViewController::testsAborted(ZDRTestRunner&) {
     setButtonDisabled(stepButton_);
     setButtonDisabled(goButton_);
     if (logView_) logEnd(*logView_, false);
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     finished_ = true;
 }
 
 TestViewController::RunState TestViewController::runState() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return {paused_, go_, done_, dotCount_, finished_};
 }
 
@@ -241,7 +242,7 @@ TestViewController::RunState TestViewController::runState() const {
 
 void TestViewController::go() {
     SC_ASSERT_MAIN_THREAD();
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (go_) {
         paused_ = true;
         go_ = false;
@@ -261,7 +262,7 @@ void TestViewController::go() {
 
 void TestViewController::step() {
     SC_ASSERT_MAIN_THREAD();
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     paused_ = false;
     if (stepButton_) stepButton_->setEnabled(false);
     if (pausedLabel_) pausedLabel_->setHidden(true);
@@ -271,7 +272,7 @@ void TestViewController::step() {
 void TestViewController::dismiss() {
     SC_ASSERT_MAIN_THREAD();
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         paused_ = false;
         done_ = true;
         condition_.notify_all();
@@ -303,7 +304,7 @@ void TestViewController::showPaused() {
 
 void TestViewController::drawDot() {
     SC_ASSERT_MAIN_THREAD();
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (dotCount_ < 0 || !logView_) return;
     if (dotCount_ >= 3) {
         logView_->removeLastLogs(3);

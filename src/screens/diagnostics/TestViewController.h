@@ -1,7 +1,7 @@
 #pragma once
 #include <condition_variable>
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include <vector>
 #include "platform/RunLoop.h"
 #include "platform/ui/UILabel.h"
@@ -100,12 +100,12 @@ private:
     std::shared_ptr<platform::UIToolbar> toolbar_;
     std::shared_ptr<ZDRTestRunner> runner_;
 
-    mutable std::mutex mutex_;
-    std::condition_variable condition_;
-    bool paused_ = false;
-    bool go_ = false;
-    bool done_ = false;
-    bool finished_ = false;
+    mutable platform::Mutex mutex_;
+    std::condition_variable_any condition_;
+    bool paused_ SC_GUARDED_BY(mutex_) = false;
+    bool go_ SC_GUARDED_BY(mutex_) = false;
+    bool done_ SC_GUARDED_BY(mutex_) = false;
+    bool finished_ SC_GUARDED_BY(mutex_) = false;
     int dotCount_ = -1;
 
     platform::RunLoop::TaskId dotTimer_ = 0;

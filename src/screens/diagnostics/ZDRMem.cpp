@@ -9,15 +9,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include "platform/Mutex.h"
 #include <vector>
 #include "platform/Object.h"
 
 namespace {
 
-std::mutex outputMutex;
-std::ostream* output = nullptr;
+platform::Mutex outputMutex;
+std::ostream* output SC_GUARDED_BY(outputMutex) = nullptr;
 
-std::ostream& out() { return output ? *output : std::cout; }
+std::ostream& out() SC_REQUIRES(outputMutex) { return output ? *output : std::cout; }
 
 struct Command {
     const char* call;
@@ -316,17 +317,17 @@ std::string ZDRMem::helpText() {
 }
 
 void ZDRMem::setOutput(std::ostream* stream) {
-    std::lock_guard lock(outputMutex);
+    platform::MutexLock lock(outputMutex);
     output = stream;
 }
 
 void ZDRMem::help() {
-    std::lock_guard lock(outputMutex);
+    platform::MutexLock lock(outputMutex);
     out() << helpText() << std::flush;
 }
 
 void ZDRMem::disabled() {
-    std::lock_guard lock(outputMutex);
+    platform::MutexLock lock(outputMutex);
     out() << "ZDRMem disabled. Recompile with ZDRMemLevel > 0.\n" << std::flush;
 }
 

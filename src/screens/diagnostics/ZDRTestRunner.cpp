@@ -3,6 +3,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ ZDRTestRunner::ZDRTestRunner(std::vector<std::shared_ptr<ZDRTestGroup>> groups) 
 }
 
 std::vector<std::shared_ptr<ZDRTestGroup>> ZDRTestRunner::testGroups() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return groups_;
 }
 
@@ -79,7 +80,7 @@ void ZDRTestRunner::runWithDelegate(const std::shared_ptr<ZDRTestRunnerDelegate>
     while (goOn) {
         std::shared_ptr<ZDRTestGroup> group;
         {
-            std::lock_guard lock(mutex_);
+            platform::MutexLock lock(mutex_);
             if (groups_.empty()) break;
             group = groups_.front();
             groups_.erase(groups_.begin());

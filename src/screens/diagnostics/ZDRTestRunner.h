@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include <string>
 #include <vector>
 #include "screens/diagnostics/ZDRTestGroup.h"
@@ -52,6 +52,6 @@ private:
     bool ask(ZDRTestRunnerDelegate& delegate, const std::string& operation, const std::string& groupName,
              Question question);
 
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<ZDRTestGroup>> groups_;
+    mutable platform::Mutex mutex_;
+    std::vector<std::shared_ptr<ZDRTestGroup>> groups_ SC_GUARDED_BY(mutex_);
 };

@@ -2,6 +2,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIColor.h"
 #include "screens/info/ZDRCoordinateBounds.h"
+#include "platform/Mutex.h"
 
 using namespace platform;
 
@@ -12,26 +13,26 @@ HeatMapOverlayView::HeatMapOverlayView(std::shared_ptr<MKOverlay> overlay) : MKO
 }
 
 HeatMapOverlayView::Annotations HeatMapOverlayView::annotations() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return annotations_;
 }
 
 void HeatMapOverlayView::setAnnotations(Annotations annotations) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         annotations_ = std::move(annotations);
     }
     setNeedsDisplay();
 }
 
 UIImagePtr HeatMapOverlayView::splatImage() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return splat_;
 }
 
 void HeatMapOverlayView::setSplatImage(UIImagePtr image) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         if (image == splat_) return;
         splat_ = std::move(image);
     }
@@ -39,13 +40,13 @@ void HeatMapOverlayView::setSplatImage(UIImagePtr image) {
 }
 
 double HeatMapOverlayView::heatAlpha() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return heatAlpha_;
 }
 
 void HeatMapOverlayView::setHeatAlpha(double alpha) {
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         heatAlpha_ = alpha;
     }
     setNeedsDisplay();
@@ -74,7 +75,7 @@ std::vector<CGRect> HeatMapOverlayView::splatRectsForMapRect(const MKMapRect& ma
     Annotations points;
     UIImagePtr splat;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         points = annotations_;
         splat = splat_;
     }
@@ -87,7 +88,7 @@ void HeatMapOverlayView::drawMapRect(const MKMapRect& mapRect, double zoomScale,
     UIImagePtr splat;
     double alpha;
     {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         points = annotations_;
         splat = splat_;
         alpha = heatAlpha_;

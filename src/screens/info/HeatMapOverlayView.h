@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include <mutex>
+#include "platform/Mutex.h"
 #include <vector>
 #include "platform/ui/MKAnnotation.h"
 #include "platform/ui/MKOverlayView.h"
@@ -34,8 +34,8 @@ private:
     std::vector<platform::CGRect> splatRects(const Annotations& points, platform::CGSize splat,
                                              const platform::MKMapRect& mapRect, double zoomScale) const;
 
-    mutable std::mutex mutex_;
-    Annotations annotations_;
-    platform::UIImagePtr splat_;
-    double heatAlpha_ = 1;
+    mutable platform::Mutex mutex_;
+    Annotations annotations_ SC_GUARDED_BY(mutex_);
+    platform::UIImagePtr splat_ SC_GUARDED_BY(mutex_);
+    double heatAlpha_ SC_GUARDED_BY(mutex_) = 1;
 };

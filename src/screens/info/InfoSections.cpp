@@ -1,5 +1,5 @@
 #include "screens/info/InfoSections.h"
-#include <mutex>
+#include "platform/Mutex.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
@@ -27,8 +27,8 @@ std::string joinedLines(const char* first, const char* second) {
     return a ? *a : b.value_or("");
 }
 
-std::mutex& makerMutex() {
-    static std::mutex m;
+platform::Mutex& makerMutex() {
+    static platform::Mutex m;
     return m;
 }
 std::optional<std::map<std::string, std::string>>& makerCache() {
@@ -63,7 +63,7 @@ std::string contactAddressText() { return joinedLines("contactAddress", "contact
 std::string impressumAddressText() { return joinedLines("impressumAddress", "impressumCity"); }
 
 std::map<std::string, std::string> makerContactInfo() {
-    std::lock_guard lock(makerMutex());
+    platform::MutexLock lock(makerMutex());
     if (makerCache()) return *makerCache();
     auto path = ZDRLocalization::sharedLocalization().pathForResource("quorvane", "plist");
     auto list = path ? PropertyList::readFile(*path) : std::nullopt;
@@ -76,7 +76,7 @@ std::map<std::string, std::string> makerContactInfo() {
 }
 
 void forgetMakerContactInfo() {
-    std::lock_guard lock(makerMutex());
+    platform::MutexLock lock(makerMutex());
     makerCache().reset();
 }
 

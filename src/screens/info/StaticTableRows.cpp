@@ -159,7 +159,7 @@ double SyncItemRow::customHeight() { return icon_ ? icon_->size().height + 10 : 
 
 void SyncItemRow::didSelect(UITableView& table, const NSIndexPath& path) {
     table.deselectRowAtIndexPath(path, true);
-    if (auto flow = SyncFlow::current()) flow->startWithTransitionType(6, nullptr);
+    if (auto flow = SyncFlow::current()) flow->startWithTransitionType(SyncFlow::kStartSync, nullptr);
 }
 
 // ---- AboutHeaderRow

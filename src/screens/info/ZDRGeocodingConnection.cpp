@@ -1,6 +1,6 @@
 #include "screens/info/ZDRGeocodingConnection.h"
 #include <cstdio>
-#include <mutex>
+#include "platform/Mutex.h"
 #include <nlohmann/json.hpp>
 #include "foundation/ZDRStringAdditions.h"
 #include "platform/HttpClient.h"
@@ -16,11 +16,11 @@ using ZDRAdditions::percentEscaped;
 namespace {
 
 struct Settings {
-    std::mutex mutex;
-    std::string serviceURL = "https://maps.geocoding.invalid";
-    bool locationServices = false;
-    Clock::Duration timeout = std::chrono::seconds(20);
-    Clock::Duration deadline = ZDRGeocodingConnection::kDefaultDeadline;
+    platform::Mutex mutex;
+    std::string serviceURL SC_GUARDED_BY(mutex) = "https://maps.geocoding.invalid";
+    bool locationServices SC_GUARDED_BY(mutex) = false;
+    Clock::Duration timeout SC_GUARDED_BY(mutex) = std::chrono::seconds(20);
+    Clock::Duration deadline SC_GUARDED_BY(mutex) = ZDRGeocodingConnection::kDefaultDeadline;
 };
 Settings& settings() {
     static Settings s;
@@ -76,34 +76,34 @@ void ZDRGeocodingConnection::setQueryBounds(const ZDRCoordinateBounds& bounds) {
 }
 
 void ZDRGeocodingConnection::setDefaultServiceURL(std::string url) {
-    std::lock_guard lock(settings().mutex);
+    platform::MutexLock lock(settings().mutex);
     settings().serviceURL = std::move(url);
 }
 
 std::string ZDRGeocodingConnection::defaultServiceURL() {
-    std::lock_guard lock(settings().mutex);
+    platform::MutexLock lock(settings().mutex);
     return settings().serviceURL;
 }
 
 void ZDRGeocodingConnection::setLocationServicesEnabled(bool enabled) {
-    std::lock_guard lock(settings().mutex);
+    platform::MutexLock lock(settings().mutex);
     settings().locationServices = enabled;
 }
 
 void ZDRGeocodingConnection::setDeadline(Clock::Duration deadline) {
-    std::lock_guard lock(settings().mutex);
+    platform::MutexLock lock(settings().mutex);
     settings().deadline = deadline;
 }
 
 void ZDRGeocodingConnection::setTimeout(Clock::Duration timeout) {
-    std::lock_guard lock(settings().mutex);
+    platform::MutexLock lock(settings().mutex);
     settings().timeout = timeout;
 }
 
 std::string ZDRGeocodingConnection::requestURL() const {
     bool sensor;
     {
-        std::lock_guard lock(settings().mutex);
+        platform::MutexLock lock(settings().mutex);
         sensor = settings().locationServices;
     }
     std::string url;
@@ -136,7 +136,7 @@ void ZDRGeocodingConnection::start() {
     request.url = requestURL();
     request.headers.push_back({"Cache-Control", "no-cache"});
     {
-        std::lock_guard lock(settings().mutex);
+        platform::MutexLock lock(settings().mutex);
         request.timeout = settings().timeout;
         // A server that keeps the connection alive with a byte now and then still ends the search.
         request.deadline = settings().deadline;

@@ -11,6 +11,7 @@
 #include "engine/storage/ZDRHTTPFetchStore.h"
 #include "engine/storage/ZDRTCKVStore.h"
 #include "platform/Exception.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 
 using namespace facadetest;
@@ -302,6 +303,34 @@ TEST_F(StorageFacadeTest, SynchronousCallFromAnotherEngineThreadFailsTheThreadCh
     actor->quit();
     actor.reset();
     EXPECT_TRUE(signal->waitFor(std::chrono::seconds(5)));
+}
+
+// Where main-thread waits are checked, a screen's handler that loads synchronously fails the check; a call
+// site on the allow-list passes, and waits off the main thread are not concerned.
+TEST_F(StorageFacadeTest, MainThreadWaitFailsWhereWaitsAreChecked) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    std::vector<std::string> rules;
+    auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) { rules.emplace_back(rule); });
+    platform::threadcheck::setMainThreadWaitsFail(true);
+    bool tapped = false;
+    // What a screen's button handler does when it waits for the stores on the main loop.
+    platform::RunLoop::main()->post([&] {
+        storage().loadInstanceSynchronously(kKV, kDomain, key(1));
+        tapped = true;
+    });
+    platform::RunLoop::runUntil([&] { return tapped; }, std::chrono::seconds(30));
+    EXPECT_EQ(rules, std::vector<std::string>{"main thread waits on an engine thread"});
+    {
+        platform::threadcheck::MainThreadWaitAllowance allowed("StorageFacadeTest");
+        EXPECT_NE(storage().loadInstanceSynchronously(kKV, kDomain, key(1)), nullptr);
+    }
+    std::thread([&] { storage().loadInstanceSynchronously(kKV, kDomain, key(1)); }).join();
+    EXPECT_EQ(rules.size(), 1u);
+    platform::threadcheck::setMainThreadWaitsFail(false);
+    platform::threadcheck::setFailureHandler(std::move(previous));
+    EXPECT_TRUE(tapped);
 }
 
 // Deleting stores replaces the key-value store: everything queued before is answered, and the stores work

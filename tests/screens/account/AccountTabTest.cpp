@@ -93,7 +93,7 @@ protected:
         return navigation;
     }
     std::shared_ptr<AccountController> openTab(std::shared_ptr<AccountController> screen = nullptr) {
-        if (!screen) screen = std::make_shared<AccountController>();
+        if (!screen) screen = makeScreen<AccountController>();
         screen->initWithNavigatorURL(ZDRURL::URL("account/overview"), {});
         navigation = showInNavigation(screen);
         return screen;

@@ -127,7 +127,7 @@ protected:
 
 TEST_F(DebugInfoTest, ShowsTheBuildsConfigurationInItsFixedRows) {
     auto delegate = launch();
-    auto screen = std::make_shared<DebugInfoViewController>();
+    auto screen = std::make_shared<DebugInfoViewController>(delegate->screenServices());
     screen->view();
     ASSERT_EQ(screen->numberOfRowsInSection(*screen->tableView(), 0), 17);
     auto config = delegate->applicationConfig();
@@ -150,7 +150,7 @@ TEST_F(DebugInfoTest, ShowsTheBuildsConfigurationInItsFixedRows) {
         EXPECT_TRUE(cell->detailTextLabel()->adjustsFontSizeToFitWidth()) << row;
     }
     EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeLeft));
-    EXPECT_FALSE(DiagnosticsGestures::enabledByConfiguration());  // the demo bundle builds without diagnostics
+    EXPECT_FALSE(DiagnosticsGestures::enabledByConfiguration(delegate->screenServices()));  // the demo bundle builds without diagnostics
 }
 
 int ended = 0;
@@ -158,7 +158,7 @@ int ended = 0;
 TEST_F(DebugInfoTest, CrashEndsTheProcessOnlyWithTheDebugFlagOn) {
     auto delegate = launch();
     DebugInfoViewController::setProcessEnder([] { ++ended; });
-    auto screen = std::make_shared<DebugInfoViewController>();
+    auto screen = std::make_shared<DebugInfoViewController>(delegate->screenServices());
     screen->view();
     auto crash = screen->navigationItem()->rightBarButtonItem();
     ASSERT_NE(crash, nullptr);

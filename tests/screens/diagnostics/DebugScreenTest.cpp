@@ -12,6 +12,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "screens/ScreensClasses.h"
 #include "screens/ScreensTestSupport.h"
+#include "screens/StandInServices.h"
 #include "screens/diagnostics/DebugInfoViewController.h"
 #include "screens/diagnostics/DiagnosticsGestures.h"
 #include "screens/diagnostics/TestViewController.h"
@@ -98,6 +99,15 @@ TEST_F(DiagnosticsGesturesTest, WithTheDebugFlagOffTheGesturesOpenNothing) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
     EXPECT_TRUE(page->view()->gestureRecognizers().empty());
+}
+
+TEST_F(DiagnosticsGesturesTest, ThePagesServicesDecideWhetherThereAreGestures) {
+    screenstest::StandInServices app;
+    app.applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
+    ASSERT_FALSE(app.applicationConfig->parseWithBuf(
+        R"(<application shopMode="production" debug="true"><production/></application>)", 0));
+    EXPECT_TRUE(DiagnosticsGestures::install(app.make<ScreenViewController>()));
+    EXPECT_FALSE(DiagnosticsGestures::install(std::make_shared<ScreenViewController>())) << "a page without services";
 }
 
 TEST_F(DiagnosticsGesturesTest, AShortOrOneFingerPressOpensNothing) {

@@ -185,6 +185,7 @@ TEST_F(AppDelegateServicesTest, EveryScreenTheNavigatorMakesHasTheServicesBefore
     ASSERT_TRUE(probe->services().navigation());
     EXPECT_EQ(&probe->services().navigation()->navigator(), &app->navigator());
     // The screen holds its services weakly: a screen kept past the delegate's end gets none, and keeps no delegate.
+    app.reset();
     terminate();
     EXPECT_FALSE(probe->services().account());
     ClassRegistry::shared().unregisterClass("ServicesProbe");

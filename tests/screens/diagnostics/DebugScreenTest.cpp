@@ -17,6 +17,7 @@
 #include "screens/diagnostics/DiagnosticsGestures.h"
 #include "screens/diagnostics/TestViewController.h"
 #include "shell/ShellFixture.h"
+#include "toolkit/ScreenViewController.h"
 
 using namespace platform;
 

@@ -41,7 +41,7 @@ protected:
         auto root = std::make_shared<UIViewController>();
         navigation = UINavigationController::withRoot(root);
         presentOnTop(navigation);
-        auto screen = std::make_shared<Screen>();
+        auto screen = makeScreen<Screen>();
         screen->initWithNavigatorURL(ZDRURL::URL(path), {});
         navigation->pushViewController(screen, false);
         RunLoop::main()->runPending();

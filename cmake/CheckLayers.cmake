@@ -12,7 +12,13 @@
 #    below them (or the router).
 # Only quoted includes whose first path element names a library are looked at; system and third-party headers
 # are not ours to order.
+# It also fails on a call of the application's service locators, AppDelegate::shared() or ModelServices::shared(),
+# in a source of the model, the toolkit or the screens: they get the services handed in (the screens through
+# ScreenViewController::setServices, see toolkit/services/ScreenServices.h). The files that still call them are
+# listed, one path below src/ a line, in cmake/SharedCallsToMove.txt of the tree; the list only shrinks: a listed
+# file that no longer calls them fails too, so that it leaves the list.
 
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckLayers: pass -DSOURCE_DIR=<source tree>")
 endif()
@@ -38,6 +44,14 @@ set(platform_FOLDERS . soap xmlbinding)
 set(screens_FOLDERS common "catalog|checkout|account|info|diagnostics" .)
 
 set(violations "")
+
+# The libraries whose sources must not call the service locators, and the files still allowed to.
+set(SERVICE_LOCATOR_FREE model toolkit screens)
+set(SHARED_CALLS_TO_MOVE "")
+if(EXISTS "${SOURCE_DIR}/cmake/SharedCallsToMove.txt")
+  file(STRINGS "${SOURCE_DIR}/cmake/SharedCallsToMove.txt" SHARED_CALLS_TO_MOVE REGEX "^[^#]")
+endif()
+set_property(GLOBAL PROPERTY shared_calls_seen "")
 
 # The rank of `folder` in the folder list `folders` (entries may join peers with "|"), or -1.
 function(folder_rank folders folder out)
@@ -124,6 +138,25 @@ function(check_tree dir lib check_folders)
     if(check_folders AND folders)
       folder_rank("${folders}" "${folder}" folder_rank)
     endif()
+    if(check_folders AND lib IN_LIST SERVICE_LOCATOR_FREE)
+      file(RELATIVE_PATH below_src "${SOURCE_DIR}/src" "${file}")
+      file(STRINGS "${file}" calls REGEX "(AppDelegate|ModelServices)::shared\\(\\)")
+      set(calling FALSE)
+      foreach(call IN LISTS calls)
+        string(REGEX REPLACE "//.*" "" code "${call}")
+        if(code MATCHES "(AppDelegate|ModelServices)::shared\\(\\)")
+          set(calling TRUE)
+          if(NOT below_src IN_LIST SHARED_CALLS_TO_MOVE)
+            file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+            set_property(GLOBAL APPEND PROPERTY layer_violations
+                         "${shown}: ${lib} calls ${CMAKE_MATCH_1}::shared(): take the service handed in")
+          endif()
+        endif()
+      endforeach()
+      if(calling)
+        set_property(GLOBAL APPEND PROPERTY shared_calls_seen "${below_src}")
+      endif()
+    endif()
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
@@ -180,12 +213,19 @@ foreach(lib IN LISTS SHOPCLIENT_LAYERS)
   endif()
 endforeach()
 
+get_property(seen GLOBAL PROPERTY shared_calls_seen)
+foreach(listed IN LISTS SHARED_CALLS_TO_MOVE)
+  if(NOT listed IN_LIST seen)
+    set_property(GLOBAL APPEND PROPERTY layer_violations
+                 "cmake/SharedCallsToMove.txt: src/${listed} calls no service locator any more: take it off the list")
+  endif()
+endforeach()
 get_property(violations GLOBAL PROPERTY layer_violations)
 if(violations)
   foreach(violation IN LISTS violations)
     message("${violation}")
   endforeach()
   list(LENGTH violations count)
-  message(FATAL_ERROR "Layering: ${count} upward include(s)")
+  message(FATAL_ERROR "Layering: ${count} upward include(s) or service locator call(s)")
 endif()
 message(STATUS "Layering: no upward include")

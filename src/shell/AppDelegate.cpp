@@ -54,6 +54,7 @@
 #include "shell/TextTemplateEngine.h"
 #include "shell/ZDRNavigationBar.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRTableViewDelegate.h"
 #include "toolkit/ZDRViewAdditions.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
@@ -126,6 +127,8 @@ AppDelegate::~AppDelegate() {
 
 std::shared_ptr<AppDelegate> AppDelegate::shared() { return installed().lock(); }
 
+ScreenServices AppDelegate::screenServices() { return ScreenServices::of(self()); }
+
 platform::Value AppDelegate::valueForKey(std::string_view key) const {
     // Reading an accessor may make its object (as a call would): the delegate's state is not changed otherwise.
     auto& self = const_cast<AppDelegate&>(*this);
@@ -166,6 +169,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     navigator_->setWindow(window_);
     navigator_->setRootContainer(me);
     navigator_->setDelegate(me);
+    // Every screen the navigator makes gets the application's services before its initialiser runs.
+    navigator_->setControllerPreparer([services = screenServices()](platform::UIViewController& controller) {
+        if (auto* screen = dynamic_cast<ScreenViewController*>(&controller)) screen->setServices(services);
+    });
     step("navigator");
     backgroundView_ = std::make_shared<config::BackgroundView>(window_->bounds(), "app");
     backgroundView_->setBackgroundColor(platform::UIColor::colorWithRed(1, 1, 1, 1));
@@ -281,6 +288,7 @@ void AppDelegate::applicationWillTerminate() {
     waitForRUserLoad();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
     ZDRTableViewDelegate::setNavigator(nullptr);
+    navigator_->setControllerPreparer(nullptr);
     ShopNavigator::setRouterSource(nullptr);
     ZDRAdditions::setTabBarURLSource(nullptr);
     ZDRAdditions::uninstallConditionalCenterSuppression();
@@ -384,7 +392,11 @@ std::shared_ptr<DepartmentIconLookup> AppDelegate::departmentIconOverride() {
 std::shared_ptr<DocumentManager> AppDelegate::dm() {
     SC_ASSERT_MAIN_THREAD();
     const auto& make = installedScreenServiceFactories().dm;
-    if (!dm_ && make) dm_ = make();
+    std::weak_ptr<AppDelegate> weak = self();
+    if (!dm_ && make) dm_ = make([weak]() -> std::shared_ptr<ResourceAccess> {
+        auto delegate = weak.lock();
+        return delegate ? delegate->ra() : nullptr;
+    });
     return dm_;
 }
 
@@ -1076,5 +1088,9 @@ void AppDelegate::resetOnStart() {
 // ---- Credentials
 
 bool AppDelegate::loggedIn() { return login_->loggedIn(); }
+
+std::optional<std::string> AppDelegate::rememberedUsername() { return login_->username(); }
+
+void AppDelegate::setLastUsername(std::optional<std::string> username) { login_->setLastUsername(std::move(username)); }
 
 bool AppDelegate::loggedInState() const { return login_->loggedInState(); }

@@ -19,6 +19,13 @@
 #include "platform/ui/URLNavigator.h"
 #include "shell/DelegateScreenServices.h"
 #include "shell/StorePreparation.h"
+#include "toolkit/services/AccountServices.h"
+#include "toolkit/services/DocumentServices.h"
+#include "toolkit/services/ListServices.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ScreenPartServices.h"
+#include "toolkit/services/ScreenServices.h"
+#include "toolkit/services/SettingsServices.h"
 #include "platform/Mutex.h"
 
 namespace platform {
@@ -71,6 +78,12 @@ class RememberedLogin;
 // off the main thread nothing is loaded synchronously) and the remote user's background load.
 class AppDelegate : public platform::KeyValueObservable,
                     public ModelServices,
+                    public AccountServices,
+                    public NavigationServices,
+                    public ListServices,
+                    public DocumentServices,
+                    public ScreenPartServices,
+                    public SettingsServices,
                     public config::ConfigHost,
                     public config::ControllerFactoryDelegate,
                     public platform::URLNavigatorRootContainer,
@@ -83,6 +96,9 @@ public:
 
     // The delegate installed for the process (null before launch).
     static std::shared_ptr<AppDelegate> shared();
+    // This delegate as the screens' services, handed to every screen the navigator makes (launch installs it
+    // as the navigator's controller preparer).
+    ScreenServices screenServices();
     std::string className() const override { return "AppDelegate"; }
     // The accessors that configured conditions read by name: "loggedIn", "shopId", "language",
     // "jumpBarEnabled", "syncVersion", "isBidiSynchronized", "showArticleNameItem", "showPriceItem",
@@ -107,14 +123,14 @@ public:
     const std::vector<std::string>& launchSteps() const { return launchSteps_; }
 
     // ---- Interface
-    std::shared_ptr<platform::UIWindow> window() const { return window_; }
+    std::shared_ptr<platform::UIWindow> window() const override { return window_; }
     // Fly-to-tab end points: screen points where the add-to-basket and save-to-account animations end; the
     // tab bars keep them current.
-    platform::CGPoint basketAnimationEndPoint() const { return basketAnimationEndPoint_; }
+    platform::CGPoint basketAnimationEndPoint() const override { return basketAnimationEndPoint_; }
     void setBasketAnimationEndPoint(platform::CGPoint point) { basketAnimationEndPoint_ = point; }
-    platform::CGPoint accountAnimationEndPoint() const { return accountAnimationEndPoint_; }
+    platform::CGPoint accountAnimationEndPoint() const override { return accountAnimationEndPoint_; }
     void setAccountAnimationEndPoint(platform::CGPoint point) { accountAnimationEndPoint_ = point; }
-    platform::URLNavigator& navigator() const { return *navigator_; }
+    platform::URLNavigator& navigator() const override { return *navigator_; }
     // Set to 0 at launch; nothing else reads or writes it.
     int32_t jumpBarEnabled() const { return jumpBarEnabled_; }
     void setJumpBarEnabled(int32_t enabled) { jumpBarEnabled_ = enabled; }
@@ -123,7 +139,7 @@ public:
     void setSaveList(std::shared_ptr<MutablePositionList> list) { saveList_ = std::move(list); }
     // The shared fly-to-target animation handler, made on first use by the screens' factory (none without
     // one); released on a memory warning. Main thread.
-    std::shared_ptr<AnimationHandler> animationHandler();
+    std::shared_ptr<AnimationHandler> animationHandler() override;
     // The crash-report starter, made last at launch.
     std::shared_ptr<CrashReportDelegate> crashReportDelegate() const { return crashReportDelegate_; }
     // A usage checkpoint; any text is accepted and nothing is kept.
@@ -146,21 +162,21 @@ public:
     static void setScreenServiceFactories(ScreenServiceFactories factories);
     // The basket screen showing now, held weakly (it registers itself).
     std::shared_ptr<ActiveBasketScreen> activeBasketViewController() const { return activeBasketViewController_.lock(); }
-    void setActiveBasketViewController(const std::shared_ptr<ActiveBasketScreen>& screen) {
+    void setActiveBasketViewController(const std::shared_ptr<ActiveBasketScreen>& screen) override {
         activeBasketViewController_ = screen;
     }
     // Made on first use over the resource access; read again after each successful sync.
-    std::shared_ptr<PhysicalStoreSource> physicalStoreDatasource();
+    std::shared_ptr<PhysicalStoreSource> physicalStoreDatasource() override;
     // Made on first use for the current shop; dropped after each successful sync.
-    std::shared_ptr<DepartmentIconLookup> departmentIconOverride();
+    std::shared_ptr<DepartmentIconLookup> departmentIconOverride() override;
     // Made on first use, then given its message composer: a new object of the class named by the shop string
     // "socialMessageComposerClassName", else of "SocialMessageComposerDefault" (none when neither is there).
-    std::shared_ptr<SharingCenter> socialSharingCenter();
+    std::shared_ptr<SharingCenter> socialSharingCenter() override;
     // Made once, when the shop names its social network application ("facebookAppId"); none while it does not,
     // and every call tries again. No screen publishes through it.
     std::shared_ptr<SocialPublisher> facebook();
     // The document manager, made on first use and kept for the process's life (none without its factory).
-    std::shared_ptr<DocumentManager> dm();
+    std::shared_ptr<DocumentManager> dm() override;
 
     // ---- Services (created on first use)
     std::shared_ptr<ResourceAccess> ra() override;
@@ -173,15 +189,15 @@ public:
     bool isBidiSynchronized() override;
     std::string language() override;
     platform::Locale locale() override;
-    std::shared_ptr<ShopNavigator> shopNavigator();
+    std::shared_ptr<ShopNavigator> shopNavigator() override;
     // The selected shop's id; User::kNoShop when none.
-    uint32_t shopId();
+    uint32_t shopId() override;
     // The sync protocol version and whether user data sync both ways, of the resource configuration class
     // "ResourceAccessConfigImpl" (0 and false without it).
-    uint32_t syncVersion();
+    uint32_t syncVersion() override;
     // The catalog-scope flags "showArticleNameItemInArticleDetail" and "showPriceItemInArticleDetail".
-    bool showArticleNameItem();
-    bool showPriceItem();
+    bool showArticleNameItem() override;
+    bool showPriceItem() override;
     // The application configuration's "checkouturl" and "addressurl" of the current environment.
     std::optional<std::string> checkoutURL();
     std::optional<std::string> addressURL();
@@ -213,7 +229,7 @@ public:
     uint32_t rootDepartmentIdForControllerFactory(config::ControllerFactory& factory) override;
     // Every information record of the current shop, loaded on first use; updateInformations loads them again
     // and keeps the old ones when the load gives nothing.
-    ZDRObjectsByKey informations();
+    ZDRObjectsByKey informations() override;
     void updateInformations();
     // Once per installation (the user-defaults flag "rateQuestionDisplayed", set before showing): the rating
     // question; its second button opens the application's page (the Info.plist address
@@ -223,11 +239,11 @@ public:
 
     // The selectable shops and the data domains (made on first use through the class registry, so a customer
     // class may take its place).
-    std::shared_ptr<ShopConfigurationModel> shopConfigurationModel();
+    std::shared_ptr<ShopConfigurationModel> shopConfigurationModel() override;
     // The project hooks ("ProjectManagerImpl" when registered).
-    std::shared_ptr<config::ProjectManager> projectManager();
+    std::shared_ptr<config::ProjectManager> projectManager() override;
     std::shared_ptr<Basket> basket() override;
-    std::shared_ptr<FavoriteList> favoriteList();
+    std::shared_ptr<FavoriteList> favoriteList() override;
     // The shopping lists, orders, addresses and payment methods, with the six listener lists (made at launch,
     // or on first use before). Screens and the checkout reach them through UserListServices::shared().
     std::shared_ptr<UserLists> userLists();
@@ -255,17 +271,20 @@ public:
 
     // The remembered login (user name, password, remember flag, last typed user name) in the key chain.
     RememberedLogin& rememberedLogin() { return *login_; }
+    // The remembered login's user name, and the last typed one (AccountServices).
+    std::optional<std::string> rememberedUsername() override;
+    void setLastUsername(std::optional<std::string> username) override;
     // The remembered login holds a user name and a password, neither empty. A change is reported to the
     // observers of "loggedIn". Main thread; other threads get the last state known on the main thread
     // (loggedInState).
-    bool loggedIn();
+    bool loggedIn() override;
     bool loggedInState() const;
     // Records a login: the remember flag, then the user name and the password (so that the password is kept
     // in the key chain only when asked); the local user hears the account type and the remote user the
     // warehouse (its login-state listeners hear YES); then the login listeners hear didLogin.
     void didLoginAccountType(int32_t accountType, const std::optional<std::string>& username,
                              const std::optional<std::string>& password, bool rememberPassword,
-                             const std::optional<ZDRData>& warehouseId);
+                             const std::optional<ZDRData>& warehouseId) override;
     // The same with account type 0, remember-password on and the remote user's default warehouse.
     void didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password);
 

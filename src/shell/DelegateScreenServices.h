@@ -61,5 +61,6 @@ struct ScreenServiceFactories {
     std::function<std::shared_ptr<AnimationHandler>()> animationHandler;
     // The social network publisher for the shop's application id; none while the shop names none.
     std::function<std::shared_ptr<SocialPublisher>()> facebook;
-    std::function<std::shared_ptr<DocumentManager>()> dm;
+    // The document manager over the resource access of the moment (asked on every use: a reset replaces it).
+    std::function<std::shared_ptr<DocumentManager>(std::function<std::shared_ptr<ResourceAccess>()> resourceAccess)> dm;
 };

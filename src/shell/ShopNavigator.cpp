@@ -109,6 +109,11 @@ void ShopNavigator::setNavigator(platform::URLNavigator* navigator) {
 ShopNavigator::~ShopNavigator() { cancelAsynchronousOperations(); }
 
 namespace {
+// The services the navigator hands every screen it makes, before the screen's initialiser runs.
+void prepareScreen(platform::URLNavigator& navigator, platform::UIViewController& controller) {
+    if (const auto& preparer = navigator.controllerPreparer()) preparer(controller);
+}
+
 std::function<std::shared_ptr<ShopNavigator>()>& routerSource() {
     static std::function<std::shared_ptr<ShopNavigator>()> source;
     return source;
@@ -248,7 +253,10 @@ std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForDepa
     if (!department && query.count("supplier")) {
         auto& registry = platform::ClassRegistry::shared();
         auto controller = registry.createAs<platform::UIViewController>(registry.resolve("DepartmentTableController"));
-        if (controller) controller->initWithNavigatorSelector("initWithDepartment:query:", {}, query);
+        if (controller) {
+            prepareScreen(navigator(), *controller);
+            controller->initWithNavigatorSelector("initWithDepartment:query:", {}, query);
+        }
         return controller;
     }
     return viewControllerForAggregateDepartment(department, query, false);
@@ -293,6 +301,7 @@ std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForAggr
         SC_LOG_ERR("screen not available: " + className + " (department " + department->identifier() + ")");
         return nullptr;
     }
+    prepareScreen(navigator(), *controller);
     // The screen takes the aggregate from the query's "department".
     NavigatorQuery withDepartment = query;
     withDepartment["department"] = routedQueryValue(department);

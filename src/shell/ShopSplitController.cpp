@@ -51,10 +51,15 @@ void ShopSplitController::initWithNavigatorURL(const std::string& url, const Nav
 }
 
 void ShopSplitController::setupURLRouting() {
+    auto app = AppDelegate::shared();
     if (!router_) {
-        auto app = AppDelegate::shared();
         router_ = app ? app->shopNavigator() : nullptr;
         if (!router_) router_ = std::make_shared<ShopNavigator>(&rightNavigator());
+    }
+    // The panes' screens get the application's services as the main navigator's do.
+    if (app) {
+        leftNavigator().setControllerPreparer(app->navigator().controllerPreparer());
+        rightNavigator().setControllerPreparer(app->navigator().controllerPreparer());
     }
     routeLeftNavigator();
     routeRightNavigator();

@@ -10,6 +10,7 @@
 #include "platform/Subscription.h"
 #include "platform/ui/UIViewController.h"
 #include "toolkit/ScreenLook.h"
+#include "toolkit/services/ScreenServices.h"
 
 namespace config {
 class BackgroundView;
@@ -26,6 +27,10 @@ class BackgroundView;
 // Subscriptions. Every registration the screen makes (an observer, a listener, a control's target) answers a
 // platform::Subscription; keep() holds it until the screen goes away, so a screen stops listening by being
 // destroyed, and nothing queued for it is delivered after (the task finds the screen gone).
+//
+// Services. The application's services reach a screen handed in (setServices): by the router when it makes
+// the screen, before its initialiser runs, and by a screen to the screens and parts it makes itself; tests hand
+// in stand-ins. A screen never looks them up.
 //
 // Look. The screen reads the configuration through the ScreenLook functions (`color("navigationTint")`) and
 // puts the theme's background for its key prefix behind its content with setThemedBackground().
@@ -45,6 +50,10 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+
+    // The application's services handed to this screen (none of them until then).
+    const ScreenServices& services() const { return services_; }
+    void setServices(ScreenServices services) { services_ = std::move(services); }
 
     // How many subscriptions the screen keeps (for tests and diagnostics).
     size_t subscriptionCount() const { return subscriptions_.size(); }
@@ -83,4 +92,5 @@ private:
     void dropSubscriptions();
 
     std::vector<platform::Subscription> subscriptions_;
+    ScreenServices services_;
 };

@@ -12,10 +12,10 @@
 #include "toolkit/ShadowedTableView.h"
 
 namespace {
-// The local user's currency index (of the installed ModelServices); 0 without a user.
-uint32_t currentCurrencyIndex() {
-    auto services = ModelServices::shared();
-    auto user = services ? services->lUser() : nullptr;
+// The local user's currency index (of the screen's store access); 0 without a user.
+uint32_t currentCurrencyIndex(const ScreenServices& services) {
+    auto store = services.store();
+    auto user = store ? store->lUser() : nullptr;
     return user ? user->currencyIndex() : 0;
 }
 }  // namespace
@@ -112,7 +112,7 @@ std::shared_ptr<config::ZDRConfigurationContainer> TableModelTableViewController
 }
 
 bool TableModelTableViewController::shouldReloadTable() {
-    uint32_t index = currentCurrencyIndex();
+    uint32_t index = currentCurrencyIndex(services());
     if (index == currencyIndex_) return false;
     currencyIndex_ = index;
     return true;

@@ -12,8 +12,8 @@ TableModelViewController::~TableModelViewController() = default;
 
 void TableModelViewController::observeLoginState() {
     if (loginStateSubscription_) return;
-    auto services = ModelServices::shared();
-    auto user = services ? services->rUser() : nullptr;
+    auto store = services().store();
+    auto user = store ? store->rUser() : nullptr;
     if (!user) return;  // not loaded yet: the next appearance tries again
     loginStateSubscription_ =
         user->addUserLoginStateListener(std::dynamic_pointer_cast<UserLoginStateListener>(shared_from_this()));

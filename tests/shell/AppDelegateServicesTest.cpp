@@ -37,7 +37,10 @@
 #include "shell/ShopNavigator.h"
 #include "shell/TextTemplateEngine.h"
 #include "shell/ZDRNavigationBar.h"
+#include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRTableViewDelegate.h"
+#include "toolkit/services/AccountServices.h"
+#include "toolkit/services/NavigationServices.h"
 
 using namespace platform;
 
@@ -157,6 +160,36 @@ TEST_F(AppDelegateServicesTest, TheRememberedLoginIsSeenOnOtherThreadsFromLaunch
     bool seen = false;
     std::thread([&] { seen = User::environment()->loggedIn(); }).join();
     EXPECT_TRUE(seen);
+}
+
+// A screen that notes in its initialiser what it was handed.
+class ServicesProbe : public ScreenViewController {
+public:
+    std::string className() const override { return "ServicesProbe"; }
+    void initWithNavigatorURL(const std::string&, const NavigatorQuery&) override {
+        account = services().account();
+        store = services().store();
+    }
+    std::shared_ptr<AccountServices> account;
+    std::shared_ptr<ModelServices> store;
+};
+
+TEST_F(AppDelegateServicesTest, EveryScreenTheNavigatorMakesHasTheServicesBeforeItsInitialiserRuns) {
+    ClassRegistry::shared().add<ServicesProbe, UIViewController>();
+    auto app = launch();
+    app->navigator().urlMap().fromPush("shopclient://probe", "ServicesProbe");
+    const long holders = app.use_count();
+    auto probe = std::dynamic_pointer_cast<ServicesProbe>(app->navigator().controllerForURL("shopclient://probe"));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->account.get(), static_cast<AccountServices*>(app.get()));
+    EXPECT_EQ(probe->store.get(), static_cast<ModelServices*>(app.get()));
+    ASSERT_TRUE(probe->services().navigation());
+    EXPECT_EQ(&probe->services().navigation()->navigator(), &app->navigator());
+    // The screen holds its services weakly: it keeps no delegate alive.
+    probe->account.reset();
+    probe->store.reset();
+    EXPECT_EQ(app.use_count(), holders);
+    ClassRegistry::shared().unregisterClass("ServicesProbe");
 }
 
 TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndRemovedAtTermination) {

@@ -72,6 +72,13 @@ protected:
         delegate->setSelectedShopId(shopId);
         return delegate;
     }
+    // A screen of type T with the launched delegate's services, handed in as the router hands them.
+    template <class T, class... Args>
+    std::shared_ptr<T> makeScreen(Args&&... args) {
+        auto screen = std::make_shared<T>(std::forward<Args>(args)...);
+        if (delegate) screen->setServices(delegate->screenServices());
+        return screen;
+    }
     void terminate() {
         if (delegate) delegate->applicationWillTerminate();
         delegate.reset();

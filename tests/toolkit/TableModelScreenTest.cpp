@@ -151,8 +151,8 @@ public:
 
 TEST_F(TableModelScreenTest, LoginChangesAndANewCurrencyRedrawTheCellsAtTheNextAppearance) {
     auto services = std::make_shared<UserServices>();
-    ScopedModelServices scoped{services};
     auto screen = std::make_shared<CountingScreen>();
+    screen->setServices(ScreenServices().withStore(services));
     screen->setObjectList({element(1)});
     window->setRootViewController(screen);
     settle();

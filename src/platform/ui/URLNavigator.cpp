@@ -126,12 +126,17 @@ std::shared_ptr<UIViewController> URLNavigator::rootControllerForController(cons
 std::shared_ptr<UIViewController> URLNavigator::makeController(const URLMap::Match& match, const std::string& url,
                                                                const NavigatorQuery& query) {
     const auto& e = *match.entry;
-    if (e.factory) return e.factory(match.arguments, query);
+    if (e.factory) {
+        auto made = e.factory(match.arguments, query);
+        if (made && preparer_) preparer_(*made);
+        return made;
+    }
     auto controller = ClassRegistry::shared().createAs<UIViewController>(e.className);
     if (!controller) {
         SC_LOG_WNG("no view controller class " + e.className + " for " + url);
         return nullptr;
     }
+    if (preparer_) preparer_(*controller);
     if (e.selector.empty()) controller->initWithNavigatorURL(url, query);
     else if (!controller->initWithNavigatorSelector(e.selector, match.arguments, query))
         SC_LOG_WNG(e.className + " has no initialiser " + e.selector + "; made plain for " + url);

@@ -121,6 +121,10 @@ public:
         navFactory_ = std::move(factory);
     }
     std::shared_ptr<UINavigationController> makeNavigationController() const;
+    // Called with every controller the navigator makes, before its initialiser runs (the application hands
+    // the screen its services here).
+    void setControllerPreparer(std::function<void(UIViewController&)> prepare) { preparer_ = std::move(prepare); }
+    const std::function<void(UIViewController&)>& controllerPreparer() const { return preparer_; }
 
     std::shared_ptr<UIViewController> openURLAction(const URLAction& action);
     std::shared_ptr<UIViewController> openURL(const std::string& url, bool animated = false) {
@@ -164,6 +168,7 @@ private:
     std::weak_ptr<URLNavigatorDelegate> delegate_;
     std::weak_ptr<UIWindow> window_;
     std::function<std::shared_ptr<UINavigationController>()> navFactory_;
+    std::function<void(UIViewController&)> preparer_;
     std::vector<OpenedURL> log_;
 };
 

@@ -13,7 +13,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/account/AccountMenuLook.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/AccountServices.h"
 #include "shell/CommonProcessor.h"
 #include "shell/RememberedLogin.h"
 #include "shell/LastSyncRun.h"
@@ -53,11 +53,9 @@ const AccountRowLook kAccountRowLooks[] = {
     {"currency_image", config::kScopeInfo, "currency_selection"},
 };
 
-std::shared_ptr<AppDelegate> accountDelegate() { return AppDelegate::shared(); }
-
-bool accountLoggedIn() {
-    auto delegate = accountDelegate();
-    return delegate && delegate->loggedIn();
+bool accountLoggedIn(const ScreenServices& services) {
+    auto account = services.account();
+    return account && account->loggedIn();
 }
 
 std::shared_ptr<SyncProcessor> accountSyncProcessor() { return SyncProcessor::instance(); }
@@ -98,8 +96,8 @@ void AccountController::initWithNavigatorURL(const std::string&, const Navigator
         keep(lists->addLoginListener(std::dynamic_pointer_cast<LoginListener>(shared_from_this())));
     checkoutProcessor_ = CommonProcessor::instanceNamed("CheckoutProcessor");
     hasUserAccount_ = flag("hasUserAccount", config::kScopeAccount);
-    auto services = ModelServices::shared();
-    auto shop = services ? services->rshop() : nullptr;
+    auto store = services().store();
+    auto shop = store ? store->rshop() : nullptr;
     showCurrencySelection_ = shop && shop->currencies() && shop->currencies()->size() > 1;
     setTitle(localized("account_alias"));
     makeTabItems();
@@ -131,14 +129,14 @@ void AccountController::makeTabItems() {
 
 AccountController::Conditions AccountController::currentConditions() const {
     Conditions c;
-    c.loggedIn = accountLoggedIn();
+    c.loggedIn = accountLoggedIn(services());
     c.hasUserAccount = hasUserAccount_;
     c.hideAddresses = flag("hideAddresses", config::kScopeAccount);
     c.separateListsController = flag("separateListsController", config::kScopeAccount);
     c.hasDataSheets = flag("hasDataSheets", config::kScopeAccount);
     c.showHidePriceOption = showHidePriceOption();
-    auto delegate = accountDelegate();
-    auto shops = delegate ? delegate->shopConfigurationModel() : nullptr;
+    auto account = services().account();
+    auto shops = account ? account->shopConfigurationModel() : nullptr;
     c.severalShops = shops && shops->selectableShops().size() > 1;
     c.showCurrencySelection = showCurrencySelection_;
     return c;
@@ -174,38 +172,38 @@ int AccountController::cellTypeForIndexPath(const NSIndexPath& path) const {
 }
 
 bool AccountController::showHidePriceOption() const {
-    if (!flag("userCanHidePrices", config::kScopeCatalog) || !accountLoggedIn()) return false;
-    auto services = ModelServices::shared();
-    auto remote = services ? services->rUser() : nullptr;
+    if (!flag("userCanHidePrices", config::kScopeCatalog) || !accountLoggedIn(services())) return false;
+    auto store = services().store();
+    auto remote = store ? store->rUser() : nullptr;
     return remote && remote->pricePermissionLevel() != 0;
 }
 
 bool AccountController::orderStatesNeedToUpdated() const {
-    return accountLoggedIn() && flag("orderListShowState", config::kScopeAccount);
+    return accountLoggedIn(services()) && flag("orderListShowState", config::kScopeAccount);
 }
 
 std::string AccountController::detailTextForType(int type) const {
-    auto delegate = accountDelegate();
-    auto services = ModelServices::shared();
+    auto account = services().account();
+    auto store = services().store();
     switch (type) {
         case kRowLogout: {
-            auto name = delegate ? delegate->rememberedLogin().username() : std::nullopt;
+            auto name = account ? account->rememberedUsername() : std::nullopt;
             return localized("logged_in_as") + " " + name.value_or("");
         }
         case kRowShopSelection: {
-            auto shops = delegate ? delegate->shopConfigurationModel() : nullptr;
-            auto shop = shops && delegate ? shops->selectableShopForId(delegate->shopId()) : std::nullopt;
+            auto shops = account ? account->shopConfigurationModel() : nullptr;
+            auto shop = shops && account ? shops->selectableShopForId(account->shopId()) : std::nullopt;
             return shop ? shop->name : std::string();
         }
         case kRowSynchronize: {
             Date last = lastSyncRun();
-            if (last.seconds <= 0 || !services) return {};
-            DateFormatter formatter(DateFormatter::Style::Long, DateFormatter::Style::Medium, services->locale());
+            if (last.seconds <= 0 || !store) return {};
+            DateFormatter formatter(DateFormatter::Style::Long, DateFormatter::Style::Medium, store->locale());
             return formatter.format(last);
         }
         case kRowCurrency: {
-            auto shop = services ? services->rshop() : nullptr;
-            auto user = services ? services->lUser() : nullptr;
+            auto shop = store ? store->rshop() : nullptr;
+            auto user = store ? store->lUser() : nullptr;
             return shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string();
         }
         default: return {};
@@ -233,8 +231,8 @@ std::shared_ptr<UITableViewCell> AccountController::cellForType(UITableView& tab
         if (type == kRowLogout || type == kRowSynchronize) accountmenu::applyLightDetail(*cell, detail);
         else if (cell->detailTextLabel()) cell->detailTextLabel()->setText(detail);
         if (type == kRowHidePrices) {
-            auto services = ModelServices::shared();
-            auto user = services ? services->lUser() : nullptr;
+            auto store = services().store();
+            auto user = store ? store->lUser() : nullptr;
             ZDRAdditions::setSelectionAccessory(*cell, user && user->isPriceHidden());
         }
     }
@@ -269,8 +267,8 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             break;
         case kRowDataSheets: openUrlAction(ZDRURL::URL("documents")); break;
         case kRowHidePrices: {
-            auto services = ModelServices::shared();
-            if (auto user = services ? services->lUser() : nullptr) user->setPriceHidden(!user->priceHiddenFlag());
+            auto store = services().store();
+            if (auto user = store ? store->lUser() : nullptr) user->setPriceHidden(!user->priceHiddenFlag());
             reloadRows();
             break;
         }
@@ -281,7 +279,7 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
             break;
         case kRowInformation: openUrlAction(ZDRURL::URL("info/fromAccount")); break;
-        case kRowCurrency: accountmenu::navigator().openURL(ZDRURL::URL("info/currency"), true); break;
+        case kRowCurrency: accountmenu::navigator(services()).openURL(ZDRURL::URL("info/currency"), true); break;
         default: break;
     }
 }
@@ -296,13 +294,13 @@ void AccountController::setEditing(bool editing, bool animated) {
 void AccountController::openUrlAction(const std::string& url) {
     SC_ASSERT_MAIN_THREAD();
     if (isTablet() && ZDRAdditions::isPopover(*this)) {
-        auto screen = accountmenu::navigator().controllerForURL(url, {});
+        auto screen = accountmenu::navigator(services()).controllerForURL(url, {});
         if (screen && navigationController()) {
             navigationController()->pushViewController(screen, true);
             return;
         }
     }
-    accountmenu::navigator().openURLAction(URLAction(url, true));
+    accountmenu::navigator(services()).openURLAction(URLAction(url, true));
 }
 
 void AccountController::askToLogout() {
@@ -316,8 +314,8 @@ void AccountController::alertViewDidDismissWithButtonIndex(UIAlertView&, long in
     if (index == 1) logout();
 }
 
-bool AccountController::dismissVisiblePopover() {
-    auto top = accountmenu::navigator().topViewController();
+bool AccountController::dismissVisiblePopover() const {
+    auto top = accountmenu::navigator(services()).topViewController();
     auto navigation = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
     if (!navigation) navigation = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top);
     if (!navigation) return false;

@@ -121,7 +121,7 @@ protected:
                                                                    const platform::NSIndexPath& path);
     virtual void didSelectType(int type, const platform::NSIndexPath& path);
     // Closes the popover of the screen on top, when it sits in one; true when it did.
-    static bool dismissVisiblePopover();
+    bool dismissVisiblePopover() const;
     void askToLogout();
     void logout();
     platform::CGSize iconSize() const { return iconSize_; }

@@ -25,9 +25,9 @@ std::shared_ptr<Item> overviewItemAt(const UserListServices::List<Item>& items, 
     return row >= 0 && size_t(row) < items.size() ? items[size_t(row)] : nullptr;
 }
 
-Locale overviewLocale() {
-    auto services = ModelServices::shared();
-    return services ? services->locale() : Locale::current();
+Locale overviewLocale(const ScreenServices& services) {
+    auto store = services.store();
+    return store ? store->locale() : Locale::current();
 }
 
 }  // namespace
@@ -48,15 +48,15 @@ void AccountListController::initWithAccountListMode(const std::string& mode) {
     mode_ = mode == "order" ? kModeOrders : kModeShoppingLists;
 }
 
-std::pair<std::string, std::string> AccountListController::textsForOrder(const Order& order) {
+std::pair<std::string, std::string> AccountListController::textsForOrder(const Order& order) const {
     std::string label = order.name().value_or("");
     if (flag("orderListShowState", config::kScopeAccount))
         if (auto state = order.stringForState()) label += " (" + *state + ")";
-    DateFormatter day(DateFormatter::Style::Full, DateFormatter::Style::None, overviewLocale());
+    DateFormatter day(DateFormatter::Style::Full, DateFormatter::Style::None, overviewLocale(services()));
     std::string date = day.format(order.date());
     if (flag("ordersByNumber", config::kScopeAccount)) return {label, date};
     if (flag("orderListShowNumber", config::kScopeAccount)) return {date, label};
-    DateFormatter time(DateFormatter::Style::None, DateFormatter::Style::Medium, overviewLocale());
+    DateFormatter time(DateFormatter::Style::None, DateFormatter::Style::Medium, overviewLocale(services()));
     return {date, time.format(order.date())};
 }
 
@@ -181,7 +181,7 @@ void AccountListController::didSelectRowAtIndexPath(UITableView& table, const NS
     if (auto list = shownListAt(path.row)) {
         navigationItem()->setBackBarButtonItem(std::make_shared<UIBarButtonItem>(localized("back"), UIBarButtonItemStyle::Plain));
         std::string url = ZDRURL::URL(std::string("account/detail/") + (mode_ == kModeOrders ? "order" : "list"));
-        accountmenu::navigator().openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
+        accountmenu::navigator(services()).openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
     }
     table.deselectRowAtIndexPath(path, true);
 }

@@ -36,7 +36,7 @@ public:
 
     // Text and detail of an order's row, by the account scope's "ordersByNumber", "orderListShowState" and
     // "orderListShowNumber".
-    static std::pair<std::string, std::string> textsForOrder(const Order& order);
+    std::pair<std::string, std::string> textsForOrder(const Order& order) const;
 
     void editButtonAction();
     void setEditTitle(bool editing);

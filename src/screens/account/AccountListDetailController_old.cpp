@@ -78,8 +78,8 @@ void AccountListDetailController_old::initSelectionImages() {
 void AccountListDetailController_old::makeSuggestionRows() {
     suggestionRows_.clear();
     if (accountListMode_ == 2) {
-        auto services = ModelServices::shared();
-        auto user = services ? services->rUser() : nullptr;
+        auto store = services().store();
+        auto user = store ? store->rUser() : nullptr;
         if (user)
             for (const auto& suggestion : user->suggestions()) {
                 if (!suggestion) continue;
@@ -264,7 +264,7 @@ std::vector<PositionPtr> AccountListDetailController_old::selectedPositions() co
 
 std::vector<PositionPtr> AccountListDetailController_old::selectedPositionsNotInBasket() const {
     auto positions = selectedPositions();
-    auto basket = AccountListDetailController::applicationBasket();
+    auto basket = AccountListDetailController::applicationBasket(services());
     if (!basket) return positions;
     std::erase_if(positions, [&](const PositionPtr& position) {
         if (auto article = position->positionArticleId()) return basket->quantityForArticleId(*article) > 0;
@@ -280,7 +280,7 @@ std::vector<PositionPtr> AccountListDetailController_old::selectedPositionsNotIn
 
 void AccountListDetailController_old::exportToBasket() {
     SC_ASSERT_MAIN_THREAD();
-    if (auto basket = AccountListDetailController::applicationBasket())
+    if (auto basket = AccountListDetailController::applicationBasket(services()))
         for (const auto& position : selectedPositions()) basket->increasePositionQuantityWithPosition(position);
     setInteractionModeDefault();
 }
@@ -289,7 +289,7 @@ void AccountListDetailController_old::exportToList() {
     SC_ASSERT_MAIN_THREAD();
     Value::Array positions;
     for (const auto& position : selectedPositions()) positions.push_back(Value(std::static_pointer_cast<Object>(position)));
-    accountmenu::navigator().openURLAction(
+    accountmenu::navigator(services()).openURLAction(
         URLAction(ZDRURL::URL("list/savetolist"), true).applyQuery({{"positions", Value(std::move(positions))}}));
     setInteractionModeDefault();
 }
@@ -298,7 +298,7 @@ void AccountListDetailController_old::renameList() {
     SC_ASSERT_MAIN_THREAD();
     auto list = std::dynamic_pointer_cast<ShoppingList>(positionList());
     if (!list || readOnly_) return;
-    accountmenu::navigator().openURLAction(
+    accountmenu::navigator(services()).openURLAction(
         URLAction(ZDRURL::URL("account/renameList/" + ZDRAdditions::urlEncodedString(list->name())), true)
             .applyQuery({{"positionList", PositionListObject::value(list)}}));
     setInteractionModeDefault();

@@ -5,7 +5,7 @@
 #include "config/ZDRShopConfig.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/URLNavigator.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/NavigationServices.h"
 #include "toolkit/CatalogRowCells.h"
 #include "toolkit/ListShopConfig.h"
 
@@ -13,9 +13,9 @@ using namespace platform;
 
 namespace accountmenu {
 
-URLNavigator& navigator() {
-    auto delegate = AppDelegate::shared();
-    return delegate ? delegate->navigator() : URLNavigator::shared();
+URLNavigator& navigator(const ScreenServices& services) {
+    auto navigation = services.navigation();
+    return navigation ? navigation->navigator() : URLNavigator::shared();
 }
 
 CGSize iconSize() {

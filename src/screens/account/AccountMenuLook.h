@@ -6,6 +6,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "toolkit/services/ScreenServices.h"
 
 // The menu rows that the account screens share: a subtitle cell with an icon named by a configuration string,
 // scaled to the menu icon size, the title in the account scope's "bigBold" and "textColor", the configured
@@ -17,8 +18,8 @@ class URLNavigator;
 
 namespace accountmenu {
 
-// The application's navigator (the delegate's), else the shared one.
-platform::URLNavigator& navigator();
+// The navigator of the screen's services, else the shared one.
+platform::URLNavigator& navigator(const ScreenServices& services);
 
 // "menuIconSizeX" by "menuIconSizeY" of the shop scope.
 platform::CGSize iconSize();

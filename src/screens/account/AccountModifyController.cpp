@@ -7,7 +7,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/account/AccountMenuLook.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/AccountServices.h"
 #include "shell/CommonProcessor.h"
 #include "shell/RememberedLogin.h"
 #include "shell/SyncProcessor.h"
@@ -23,11 +23,11 @@ void AccountModifyController::initWithNavigatorURL(const std::string&, const Nav
     setTitle(localized("account"));
 }
 
-bool AccountModifyController::offersHidePrices() {
+bool AccountModifyController::offersHidePrices() const {
     // Without the shop's consent the user's choice would hide nothing: no row then.
     if (!flag("userCanHidePrices", config::kScopeCatalog)) return false;
-    auto services = ModelServices::shared();
-    auto remote = services ? services->rUser() : nullptr;
+    auto store = services().store();
+    auto remote = store ? store->rUser() : nullptr;
     return remote && remote->pricePermissionLevel() != 0;
 }
 
@@ -37,12 +37,12 @@ std::shared_ptr<UITableViewCell> AccountModifyController::cellForRowAtIndexPath(
     auto cell = accountmenu::dequeueSubtitleCell(table, "ListCellSubtitle");
     cell->setAccessoryView(nullptr);
     ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::DisclosureIndicator);
-    auto user = ModelServices::shared() ? ModelServices::shared()->lUser() : nullptr;
+    auto user = services().store() ? services().store()->lUser() : nullptr;
     switch (path.row) {
         case kRowLogout: {
             accountmenu::applyTitle(*cell, accountmenu::icon("logout_image", config::kScopeAccount, iconSize_), localized("logout"));
-            auto delegate = AppDelegate::shared();
-            auto name = delegate ? delegate->rememberedLogin().username() : std::nullopt;
+            auto account = services().account();
+            auto name = account ? account->rememberedUsername() : std::nullopt;
             accountmenu::applyLightDetail(*cell, localized("logged_in_as") + " " + name.value_or(""));
             break;
         }
@@ -81,8 +81,8 @@ void AccountModifyController::didSelectRowAtIndexPath(UITableView& table, const 
             if (checkoutProcessor_) checkoutProcessor_->startWithTransitionType(10, navigationController());
             break;
         case kRowHidePrices: {
-            auto services = ModelServices::shared();
-            if (auto user = services ? services->lUser() : nullptr) user->setPriceHidden(!user->priceHiddenFlag());
+            auto store = services().store();
+            if (auto user = store ? store->lUser() : nullptr) user->setPriceHidden(!user->priceHiddenFlag());
             table.reloadData();
             break;
         }
@@ -99,7 +99,7 @@ void AccountModifyController::logout() {
     auto navigation = navigationController();
     bool tablet = isTablet();
     if (tablet) {
-        auto top = accountmenu::navigator().topViewController();
+        auto top = accountmenu::navigator(services()).topViewController();
         auto bar = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
         if (bar) bar->dismissVisiblePopoverAnimated(true);
         else if (navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);

@@ -22,7 +22,7 @@ public:
     void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
     const std::shared_ptr<platform::UITableView>& tableView() const { return tableView_; }
     // Whether the hide-prices row shows.
-    static bool offersHidePrices();
+    bool offersHidePrices() const;
 
     long numberOfRowsInSection(platform::UITableView& table, long section) override;
     std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,

@@ -36,8 +36,8 @@ void BasketSaveListViewController::setQuery(const NavigatorQuery& query) {
         }
         return;
     }
-    auto services = ModelServices::shared();
-    if (auto basket = services ? services->basket() : nullptr)
+    auto store = services().store();
+    if (auto basket = store ? store->basket() : nullptr)
         for (const auto& position : basket->positions())
             if (position) shoppingList_->updatePositionQuantityWithPosition(position->positionWithNumber(position->number()));
 }

@@ -14,9 +14,9 @@
 using namespace platform;
 
 namespace {
-std::shared_ptr<User> currencyUser() {
-    auto services = ModelServices::shared();
-    return services ? services->lUser() : nullptr;
+std::shared_ptr<User> currencyUser(const ScreenServices& services) {
+    auto store = services.store();
+    return store ? store->lUser() : nullptr;
 }
 }  // namespace
 
@@ -49,7 +49,7 @@ std::shared_ptr<UITableViewCell> CurrencyViewController::cellForRowAtIndexPath(U
         const auto& currency = currencies_[size_t(path.row)];
         cell->textLabel()->setText(titleForCurrency(currency));
         cell->detailTextLabel()->setText(detailForCurrency(currency, mainCurrency_));
-        auto user = currencyUser();
+        auto user = currencyUser(services());
         bool chosen = user && user->currencyIndex() == uint32_t(path.row);
         ZDRAdditions::setAccessoryTypeZDR(*cell, chosen ? UITableViewCellAccessoryType::Checkmark
                                                         : UITableViewCellAccessoryType::None);
@@ -66,7 +66,7 @@ std::shared_ptr<UITableViewCell> CurrencyViewController::cellForRowAtIndexPath(U
 
 void CurrencyViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
-    auto user = currencyUser();
+    auto user = currencyUser(services());
     if (!user || user->currencyIndex() == uint32_t(path.row) || path.row < 0 || size_t(path.row) >= currencies_.size()) {
         table.deselectRowAtIndexPath(path, true);
         return;
@@ -74,8 +74,8 @@ void CurrencyViewController::didSelectRowAtIndexPath(UITableView& table, const N
     user->setCurrencyIndex(uint32_t(path.row));
     table.deselectRowAtIndexPath(path, true);
     table.reloadData();
-    auto services = ModelServices::shared();
-    if (auto basket = services ? services->basket() : nullptr) basket->updateTimestamp();
+    auto store = services().store();
+    if (auto basket = store ? store->basket() : nullptr) basket->updateTimestamp();
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
@@ -89,8 +89,8 @@ void CurrencyViewController::loadView() {
 
 void CurrencyViewController::viewDidLoad() {
     ScreenViewController::viewDidLoad();
-    auto services = ModelServices::shared();
-    auto shop = services ? services->rshop() : nullptr;
+    auto store = services().store();
+    auto shop = store ? store->rshop() : nullptr;
     currencies_ = shop && shop->currencies() ? *shop->currencies() : std::vector<RCurrency>{};
     auto main = shop ? shop->mainCurrency() : nullptr;
     mainCurrency_ = main ? main->string() : std::string();

@@ -10,7 +10,7 @@
 #include "platform/ui/UIBarItems.h"
 #include "screens/account/FavoriteListDataSource.h"
 #include "screens/common/ZDRSinglePicker.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/ListServices.h"
 #include "shell/TabIcons.h"
 
 using namespace platform;
@@ -27,8 +27,8 @@ void FavoriteListViewController::initWithNavigatorURL(const std::string&, const 
 }
 
 std::shared_ptr<FavoriteList> FavoriteListViewController::favoriteList() const {
-    auto delegate = AppDelegate::shared();
-    return delegate ? delegate->favoriteList() : nullptr;
+    auto lists = services().lists();
+    return lists ? lists->favoriteList() : nullptr;
 }
 
 std::shared_ptr<ZDRTableViewDataSource> FavoriteListViewController::tableViewDataSource() {
@@ -56,9 +56,9 @@ void FavoriteListViewController::actionOccurredForCell(AsyncTableViewCell& cell,
     aggregate->setAmount(int32_t(favourite->number()));
     if (!aggregate->stock()) return;
     auto picker = ZDRSinglePicker::singlePicker();
-    auto services = ModelServices::shared();
-    if (!picker || !services) return;
-    picker->setSaveList(services->basket());
+    auto store = services().store();
+    if (!picker || !store) return;
+    picker->setSaveList(store->basket());
     picker->setSaveSamePosition(true);
     auto imageView = std::make_shared<UIImageView>(CGRectMake(0, 0, 60, 60));
     if (auto icon = aggregate->icon())

@@ -107,9 +107,9 @@ void ActionMenuController::actionSelected(ActionMenuButton& button) {
     else delegate->actionMenuButtonTapped(button);
 }
 
-bool ActionMenuController::hasWriteableShoppingLists() {
-    auto services = ModelServices::shared();
-    auto lists = services ? services->userListServices() : nullptr;
+bool ActionMenuController::hasWriteableShoppingLists() const {
+    auto store = services().store();
+    auto lists = store ? store->userListServices() : nullptr;
     if (!lists) return false;
     for (const auto& list : lists->shoppingLists())
         if (list && !list->isReadOnly()) return true;

@@ -56,7 +56,7 @@ public:
     void dismissActionMenu();
     void centerButtons(double x);
     // Whether the user has a shopping list that is not read-only.
-    static bool hasWriteableShoppingLists();
+    bool hasWriteableShoppingLists() const;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;

@@ -78,8 +78,8 @@ void ArticleDetailViewCellBase::setAggregateObject(const DatasourceElementPtr& e
 
 int32_t ArticleDetailViewCellBase::currentBasketQuantity() const {
     auto bound = article();
-    auto services = ModelServices::shared();
-    auto basket = services ? services->basket() : nullptr;
+    auto store = services().store();
+    auto basket = store ? store->basket() : nullptr;
     auto ident = bound ? bound->ident() : nullptr;
     return basket && ident ? int32_t(basket->quantityForIdent(*ident)) : 0;
 }
@@ -176,8 +176,8 @@ void ArticleDetailViewCellBase::buttonTapped() {
     if (!picker) return;
     // The step is kept whole: a step above 65535 must not wrap to a small or zero quantity.
     auto position = std::make_shared<ArticlePosition>(bound->articleId(), increment());
-    auto services = ModelServices::shared();
-    picker->setSaveList(services ? services->basket() : nullptr);
+    auto store = services().store();
+    picker->setSaveList(store ? store->basket() : nullptr);
     picker->setSaveSamePosition(ListShopConfig::getBoolean(config::kScopeShop, "pickerSaveSamePosition"));
     bound->setAmount(int32_t(bound->quantityStep()));
     auto image = bound->image();

@@ -10,6 +10,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIViewController.h"
 #include "toolkit/AsyncTableViewCell.h"
+#include "toolkit/services/ScreenServices.h"
 
 class AggregateArticle;
 class ZDRPickerButton;
@@ -29,6 +30,10 @@ public:
     ArticleDetailViewCellBase(platform::UITableViewCellStyle style = platform::UITableViewCellStyle::Default,
                               std::string reuseIdentifier = {});
     ~ArticleDetailViewCellBase() override;
+
+    // The services of the detail screen that shows the cell (the basket, the sharing centre).
+    void setServices(ScreenServices services) { services_ = std::move(services); }
+    const ScreenServices& services() const { return services_; }
 
     // Geometry. The picture size is asked of the cell's own class; the others always of this one.
     virtual platform::CGSize iconSize() const { return {70, 70}; }
@@ -93,6 +98,7 @@ protected:
     double textRightEdge(const platform::CGRect& bounds, double margin) const;
 
 private:
+    ScreenServices services_;
     void subscribe(const std::shared_ptr<AggregateArticle>& article);
 
     std::shared_ptr<ZDRPickerButton> button_;

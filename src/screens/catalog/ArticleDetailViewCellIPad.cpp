@@ -13,7 +13,7 @@
 #include "screens/common/ArticleDetailLook.h"
 #include "screens/common/PositionListObject.h"
 #include "screens/common/SocialSharingCenter.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/ScreenPartServices.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ZDRTableViewDelegate.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
@@ -30,6 +30,7 @@ ArticleDetailViewCellIPad::~ArticleDetailViewCellIPad() {
 const std::shared_ptr<UIPopoverController>& ArticleDetailViewCellIPad::popover() {
     if (popover_) return popover_;
     menu_ = std::make_shared<ActionMenuController>(actionMenuEntries(), false);
+    menu_->setServices(services());
     menu_->setDelegate(std::dynamic_pointer_cast<ActionMenuDelegate>(shared_from_this()));
     navigation_ = UINavigationController::withRoot(menu_);
     popover_ = std::make_shared<UIPopoverController>(navigation_);
@@ -152,8 +153,8 @@ void ArticleDetailViewCellIPad::actionMenuTypeTapped(int type) {
     auto bound = article();
     if (!bound) return;
     std::vector<PositionPtr> positions{std::make_shared<ArticlePosition>(bound->articleId(), quantityStep())};
-    auto delegate = AppDelegate::shared();
-    auto center = delegate ? std::dynamic_pointer_cast<SocialSharingCenter>(delegate->socialSharingCenter()) : nullptr;
+    auto parts = services().parts();
+    auto center = parts ? std::dynamic_pointer_cast<SocialSharingCenter>(parts->socialSharingCenter()) : nullptr;
     switch (type) {
         case 1: {
             auto list = std::make_shared<ShoppingList>();

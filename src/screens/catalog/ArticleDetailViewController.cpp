@@ -31,7 +31,10 @@
 #include "screens/common/ContentLinkPolicy.h"
 #include "screens/common/PositionListObject.h"
 #include "screens/common/SocialSharingCenter.h"
-#include "shell/AppDelegate.h"
+#include "screens/common/ZDRPickerButton.h"
+#include "toolkit/services/AccountServices.h"
+#include "toolkit/services/ListServices.h"
+#include "toolkit/services/ScreenPartServices.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
@@ -116,8 +119,8 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
                 if (auto screen = weak.lock()) screen->dismissModal();
             }));
     }
-    auto delegate = AppDelegate::shared();
-    auto favorites = delegate ? delegate->favoriteList() : nullptr;
+    auto lists = services().lists();
+    auto favorites = lists ? lists->favoriteList() : nullptr;
     favorite_ = favorites && favorites->hasArticlePositionWithId(articleId_);
     updateItems(favorite_);
     if (favorites) keep(favorites->addFavoriteListListener(self));
@@ -133,8 +136,8 @@ void ArticleDetailViewController::updateShowPriceItemCell() {
 bool ArticleDetailViewController::showAvailabilityItemCell() const {
     if (!detaillook::flag(detaillook::kCatalog, "showAvailabilityItemInArticleDetail")) return false;
     if (!detaillook::flag(detaillook::kCatalog, "showAvailabilityItemOnlyWhenLoggedIn")) return true;
-    auto delegate = AppDelegate::shared();
-    return delegate && delegate->loggedIn();
+    auto account = services().account();
+    return account && account->loggedIn();
 }
 
 ArticleDetailViewController::Layout ArticleDetailViewController::layout() const {
@@ -147,6 +150,7 @@ const std::shared_ptr<ArticleDetailViewCellBase>& ArticleDetailViewController::t
         auto& registry = ClassRegistry::shared();
         topCell_ = registry.createAs<ArticleDetailViewCellBase>(registry.resolve(topCellClassName()));
         if (topCell_) {
+            topCell_->setServices(services());
             topCell_->setAggregateObject(article_, 0);
             topCell_->setSelectionStyle(UITableViewCellSelectionStyle::None);
             // The cell draws its own ground: the views behind it stay clear.
@@ -522,8 +526,8 @@ void ArticleDetailViewController::loadArticleError(const platform::ErrorPtr&, Ag
 }
 
 void ArticleDetailViewController::toggleFavorite() {
-    auto delegate = AppDelegate::shared();
-    auto favorites = delegate ? delegate->favoriteList() : nullptr;
+    auto lists = services().lists();
+    auto favorites = lists ? lists->favoriteList() : nullptr;
     if (!favorites) return;
     auto position = std::make_shared<ArticlePosition>(articleId_, 1);
     if (favorites->hasArticlePositionWithId(articleId_)) favorites->removeArticlePosition(position);
@@ -544,6 +548,7 @@ std::vector<int> ArticleDetailViewController::actionMenuEntries() {
 const std::shared_ptr<ActionMenuController>& ArticleDetailViewController::actionMenuController() {
     if (!actionMenu_) {
         actionMenu_ = std::make_shared<ActionMenuController>(actionMenuEntries(), true);
+        actionMenu_->setServices(services());
         actionMenu_->setModal(true);
         actionMenu_->setDelegate(std::dynamic_pointer_cast<ActionMenuDelegate>(selfPtr()));
     }
@@ -567,8 +572,8 @@ void ArticleDetailViewController::actionMenuTypeTapped(int type) {
     // The whole quantity step: a step above 65535 must not wrap to a small or zero quantity.
     std::vector<PositionPtr> positions{std::make_shared<ArticlePosition>(articleId_, article_->quantityStep())};
     if (actionMenu_) actionMenu_->dismissActionMenu();
-    auto delegate = AppDelegate::shared();
-    auto center = delegate ? std::dynamic_pointer_cast<SocialSharingCenter>(delegate->socialSharingCenter()) : nullptr;
+    auto parts = services().parts();
+    auto center = parts ? std::dynamic_pointer_cast<SocialSharingCenter>(parts->socialSharingCenter()) : nullptr;
     switch (type) {
         case kNewList: {
             auto list = std::make_shared<ShoppingList>();

@@ -15,7 +15,8 @@
 #include "screens/catalog/HtmlCell.h"
 #include "screens/catalog/SectionHeaderView.h"
 #include "screens/common/ArticleDetailLook.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/AccountServices.h"
+#include "toolkit/services/SettingsServices.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
 
@@ -49,8 +50,8 @@ double ArticleDetailViewControllerIPad::border() const {
 void ArticleDetailViewControllerIPad::loadView() {
     ArticleDetailViewController::loadView();
     if (auto& top = topCell()) view()->addSubview(top);
-    auto delegate = AppDelegate::shared();
-    if (delegate && delegate->showPriceItem()) {
+    auto settings = services().settings();
+    if (settings && settings->showPriceItem()) {
         auto& registry = ClassRegistry::shared();
         std::string named;
         if (auto shop = ListShopConfig::get()) named = shop->getString(detaillook::kShop, "priceViewCellClassName");
@@ -103,8 +104,8 @@ void ArticleDetailViewControllerIPad::updateCellsWithPrice(bool priceVisible) {
     double b = border(), W = view()->bounds().size.width, H = view()->bounds().size.height;
     CGRect top = CGRectMake(b, 10, W - 2 * b, topCellHeight_);
     if (auto& cell = topCell()) cell->setFrame(top);
-    auto delegate = AppDelegate::shared();
-    bool loggedIn = delegate && delegate->loggedIn();
+    auto account = services().account();
+    bool loggedIn = account && account->loggedIn();
     double y = CGRectGetMaxY(top) + 10, boxHeight = priceCell()->cellHeight();
     bool placed = false;
     if (priceBox_) {

@@ -12,7 +12,7 @@
 #include "screens/catalog/ArticleIconControl.h"
 #include "screens/catalog/ArticlePageCell.h"
 #include "shell/AggregateRoutes.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/NavigationServices.h"
 #include "shell/ShopNavigator.h"
 #include "toolkit/ZDRImageAdditions.h"
 
@@ -21,9 +21,9 @@ using platform::CGRectMake;
 
 namespace {
 
-std::shared_ptr<ShopNavigator> showcaseRouter() {
-    auto app = AppDelegate::shared();
-    return app ? app->shopNavigator() : nullptr;
+std::shared_ptr<ShopNavigator> showcaseRouter(const ScreenServices& services) {
+    auto navigation = services.navigation();
+    return navigation ? navigation->shopNavigator() : nullptr;
 }
 
 // The buttons' and arrows' fades run from where they are.
@@ -361,13 +361,13 @@ RPagePtr DepartmentShowcaseViewController::detailPage(size_t index) const {
 }
 
 void DepartmentShowcaseViewController::openDetailPage(size_t index) {
-    auto router = showcaseRouter();
+    auto router = showcaseRouter(services());
     auto page = detailPage(index);
     if (router && page) router->openArticleDetailPage(currentArticle_, std::const_pointer_cast<RPage>(page), "");
 }
 
 void DepartmentShowcaseViewController::zoomButtonTapped() {
-    auto router = showcaseRouter();
+    auto router = showcaseRouter(services());
     auto routed = std::dynamic_pointer_cast<RoutedArticle>(AggregateRoutes::routed(currentArticle_));
     if (router && routed) router->openArticleZoomifyImage(routed, "");
 }

@@ -5,7 +5,7 @@
 #include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/DepartmentStretchViewCell.h"
 #include "shell/AggregateRoutes.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/NavigationServices.h"
 #include "shell/ShopNavigator.h"
 
 DepartmentStretchViewController::DepartmentStretchViewController() = default;
@@ -67,8 +67,8 @@ void DepartmentStretchViewController::didExpandCellAtIndex(ZDRStretchView& view,
     auto cell = std::dynamic_pointer_cast<DepartmentStretchViewCell>(view.cellAtIndex(index));
     if (!cell) return StretchViewController::didExpandCellAtIndex(view, index);
     if (!cell->department()) return;
-    auto app = AppDelegate::shared();
-    auto router = app ? app->shopNavigator() : nullptr;
+    auto navigation = services().navigation();
+    auto router = navigation ? navigation->shopNavigator() : nullptr;
     auto routed = std::dynamic_pointer_cast<RoutedDepartment>(AggregateRoutes::routed(cell->department()));
     if (router && routed) router->openDepartment(routed, "");
 }

@@ -49,9 +49,9 @@ std::shared_ptr<T> queryObject(const NavigatorQuery& query, const char* key) {
     return std::dynamic_pointer_cast<T>(it->second.object());
 }
 
-std::shared_ptr<User> localUser() {
-    auto services = ModelServices::shared();
-    return services ? services->lUser() : nullptr;
+std::shared_ptr<User> localUser(const ScreenServices& services) {
+    auto store = services.store();
+    return store ? store->lUser() : nullptr;
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ void DepartmentTableController::subscribe() {
         keep(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
         keep(department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self)));
     }
-    if (auto user = localUser()) keep(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
+    if (auto user = localUser(services())) keep(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
 }
 
 void DepartmentTableController::takeChildren() {
@@ -398,10 +398,10 @@ void DepartmentTableController::loadLongtailArticles() {
         if (activityView_) activityView_->stopAnimating();
         return;
     }
-    auto services = ModelServices::shared();
+    auto store = services().store();
     longtail_ = AggregateLongtail::make(record->ids(),
                                         std::dynamic_pointer_cast<AggregateLongtailDelegate>(shared_from_this()),
-                                        BulkRecordSource::over(services ? services->ra() : nullptr));
+                                        BulkRecordSource::over(store ? store->ra() : nullptr));
 }
 
 void DepartmentTableController::loadLongtailSuccessful() {

@@ -1,14 +1,14 @@
 #include "screens/catalog/InfoPageViewController.h"
 #include "model/RSupplier.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/DocumentServices.h"
 
 using namespace platform;
 
-RPagePtr InfoPageViewController::firstInformationPage() {
-    auto delegate = AppDelegate::shared();
-    if (!delegate) return nullptr;
-    const auto informations = delegate->informations();
-    const ZDRObjectsByKey::Entry* first = nullptr;
+RPagePtr InfoPageViewController::firstInformationPage() const {
+    auto documents = services().documents();
+    if (!documents) return nullptr;
+    const auto informations = documents->informations();
+    const decltype(informations)::Entry* first = nullptr;
     for (const auto& entry : informations)
         if (entry.first && (!first || entry.first->compare(*first->first) < 0)) first = &entry;
     if (!first) return nullptr;

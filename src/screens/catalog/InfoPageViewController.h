@@ -12,7 +12,7 @@ public:
     void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
 
     // The page of the first information record; none without records.
-    static RPagePtr firstInformationPage();
+    RPagePtr firstInformationPage() const;
     // The query with "page" set to the page (a new query when none was given); the query unchanged without a page.
     static platform::NavigatorQuery queryWithPage(const platform::NavigatorQuery& query, const RPagePtr& page);
 

@@ -19,7 +19,7 @@
 #include "screens/common/ArticleDetailLook.h"
 #include "screens/common/ContentLinkPolicy.h"
 #include "screens/common/DeveloperGestureHook.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/DocumentServices.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
@@ -30,14 +30,14 @@ using namespace platform;
 namespace {
 
 // The page of the application's information record under the key, none when there is none.
-RPagePtr informationPage(const Value& identifier) {
-    auto delegate = AppDelegate::shared();
-    if (!delegate) return nullptr;
+RPagePtr informationPage(const Value& identifier, const ScreenServices& services) {
+    auto documents = services.documents();
+    if (!documents) return nullptr;
     ZDRIdentPtr key;
     if (identifier.isString()) key = ZDRIdent::make(identifier.toString());
     else if (identifier.isNumber()) key = ZDRIdent32::make(uint32_t(identifier.toInt()));
     if (!key) return nullptr;
-    auto informations = delegate->informations();
+    auto informations = documents->informations();
     const auto* found = informations.find(key);
     auto information = found ? std::dynamic_pointer_cast<RInformation>(*found) : nullptr;
     return information ? information->page() : nullptr;
@@ -54,7 +54,7 @@ PageViewController::~PageViewController() = default;
 void PageViewController::readQuery(const NavigatorQuery& query) {
     if (auto it = query.find("informationIdentifier"); it != query.end()) {
         fromInformation_ = true;
-        page_ = informationPage(it->second);
+        page_ = informationPage(it->second, services());
     } else {
         page_ = detaillook::queryObject<const RPage>(query, "page");
     }

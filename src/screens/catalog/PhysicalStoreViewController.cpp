@@ -19,7 +19,7 @@
 #include "screens/common/ArticleDetailLook.h"
 #include "screens/common/ContentLinkPolicy.h"
 #include "shell/AggregateRoutes.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/NavigationServices.h"
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
@@ -177,8 +177,8 @@ std::optional<double> PhysicalStoreViewController::heightForRowAtIndexPath(UITab
 void PhysicalStoreViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     if (path.section == mapSection()) {
-        auto delegate = AppDelegate::shared();
-        auto router = delegate ? delegate->shopNavigator() : nullptr;
+        auto navigation = services().navigation();
+        auto router = navigation ? navigation->shopNavigator() : nullptr;
         if (router && store_) router->openPhysicalStoreMap(AggregateRoutes::store(store_), "", true);
     } else if (path.section == instructionsSection()) {
         if (auto directions = directionsURL()) {

@@ -252,8 +252,8 @@ void SearchViewController::actionOccurredForCell(AsyncTableViewCell& cell, Objec
     auto picker = ZDRSinglePicker::singlePicker();
     if (!picker) return;
     auto position = std::make_shared<ArticlePosition>(article->articleId(), step);
-    auto services = ModelServices::shared();
-    picker->setSaveList(services ? services->basket() : nullptr);
+    auto store = services().store();
+    picker->setSaveList(store ? store->basket() : nullptr);
     picker->setSaveSamePosition(ListShopConfig::getBoolean(config::kScopeShop, "pickerSaveSamePosition"));
     article->setAmount(int32_t(step));
     auto icon = article->icon();

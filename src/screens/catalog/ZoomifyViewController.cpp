@@ -135,7 +135,7 @@ void ZoomifyViewController::viewDidLoad() {
     auto id = articleIdOfCacheName(cacheName_);
     std::shared_ptr<ResourceAccess> ra = access_;
     if (!ra)
-        if (auto services = ModelServices::shared()) ra = services->ra();
+        if (auto store = services().store()) ra = store->ra();
     if (!id || !ra) return loadImage();
     loadingIndicator_->startAnimating();
     detailAnswer_ = std::make_shared<DetailAnswer>(std::static_pointer_cast<ZoomifyViewController>(shared_from_this()));

@@ -21,7 +21,7 @@ void BasketDataSource::commitEditingStyle(platform::UITableView&, platform::UITa
     SC_ASSERT_MAIN_THREAD();
     if (style != platform::UITableViewCellEditingStyle::Delete) return;
     auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(fetchedResultsController()->objectAtIndexPath(path));
-    auto services = ModelServices::shared();
-    auto basket = services ? services->basket() : nullptr;
+    auto store = services_.store();
+    auto basket = store ? store->basket() : nullptr;
     if (aggregate && aggregate->position() && basket) basket->deletePositionWithIdent(aggregate->position()->ident());
 }

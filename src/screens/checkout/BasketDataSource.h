@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include "toolkit/ZDRTableViewDataSource.h"
+#include "toolkit/services/ScreenServices.h"
 
 // The basket table's rows: a "Basket%@" cell per position (BasketArticlePositionCell, BasketListPositionCell,
 // through the class-override lookup), the basket screen as the cells' delegate, and deletion by swiping any row
@@ -10,6 +11,8 @@ class BasketDataSource : public ZDRTableViewDataSource {
 public:
     using ZDRTableViewDataSource::ZDRTableViewDataSource;
     void setDelegate(const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) { delegate_ = delegate; }
+    // The basket screen's services (the store access's basket takes the deletions).
+    void setServices(ScreenServices services) { services_ = std::move(services); }
 
     std::string cellClassNameForAsynchronousDatasourceElement(const DatasourceElementPtr& element) const override;
     std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
@@ -19,5 +22,6 @@ public:
                             const NSIndexPath& path) override;
 
 private:
+    ScreenServices services_;
     std::weak_ptr<AsyncTableViewCellDelegate> delegate_;
 };

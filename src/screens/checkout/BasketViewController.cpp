@@ -17,7 +17,10 @@
 #include "screens/checkout/BasketPullSyncView.h"
 #include "screens/checkout/PullDownTableView.h"
 #include "screens/common/PositionListObject.h"
-#include "shell/AppDelegate.h"
+#include "shell/DelegateScreenServices.h"
+#include "toolkit/services/AccountServices.h"
+#include "toolkit/services/ScreenPartServices.h"
+#include "toolkit/services/SettingsServices.h"
 #include "shell/TabIcons.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
@@ -55,9 +58,9 @@ private:
     Basket& basket_;
 };
 
-std::shared_ptr<User> localUser() {
-    auto services = ModelServices::shared();
-    return services ? services->lUser() : nullptr;
+std::shared_ptr<User> localUser(const ScreenServices& services) {
+    auto store = services.store();
+    return store ? store->lUser() : nullptr;
 }
 
 void informationAlert(const std::string& title, const std::string& message) {
@@ -80,15 +83,15 @@ void BasketViewController::initWithNavigatorURL(const std::string&, const Naviga
 void BasketViewController::initWithMode(const std::string& mode, const NavigatorQuery& query) {
     SC_ASSERT_MAIN_THREAD();
     NavigatorQuery withBasket = query;
-    auto services = ModelServices::shared();
-    if (auto basket = services ? services->basket() : nullptr) withBasket["list"] = PositionListObject::value(basket);
+    auto store = services().store();
+    if (auto basket = store ? store->basket() : nullptr) withBasket["list"] = PositionListObject::value(basket);
     AccountListDetailController::initWithMode(mode, withBasket);
     active_ = true;
     subscribe();
     buildTabItems();
     if (useAsMainBasketViewController())
-        if (auto delegate = AppDelegate::shared())
-            delegate->setActiveBasketViewController(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
+        if (auto parts = services().parts())
+            parts->setActiveBasketViewController(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
 }
 
 void BasketViewController::initMode(const std::string& mode) {
@@ -108,7 +111,7 @@ void BasketViewController::subscribe() {
         parts.push_back(shown->addBasketValueListener(std::static_pointer_cast<BasketValueListener>(self)));
         parts.push_back(shown->addTimestampListener(std::static_pointer_cast<TimestampListener>(self)));
     }
-    if (auto user = localUser()) parts.push_back(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
+    if (auto user = localUser(services())) parts.push_back(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
     basketListening_ = platform::joined(std::move(parts));
 }
 
@@ -130,10 +133,10 @@ void BasketViewController::buildTabItems() {
 }
 
 bool BasketViewController::showsBasketTotal() const {
-    auto user = localUser();
+    auto user = localUser(services());
     if (user && !user->isPriceVisible()) return false;
-    auto delegate = AppDelegate::shared();
-    return (delegate && delegate->loggedIn()) || flag("showBasketTotalAnonymous");
+    auto account = services().account();
+    return (account && account->loggedIn()) || flag("showBasketTotalAnonymous");
 }
 
 std::string BasketViewController::basketTabText() const {
@@ -145,8 +148,8 @@ std::string BasketViewController::basketTotalText(const Basket& shown) const {
     if (flag("showBasketTotalWithCurrency")) {
         // The currency the total was computed in: after a change of currency the tab keeps the old total with
         // the old currency until the total in the new one has come, then shows both at once.
-        auto services = ModelServices::shared();
-        auto shop = services ? services->rshop() : nullptr;
+        auto store = services().store();
+        auto shop = store ? store->rshop() : nullptr;
         const RCurrency* currency = shop ? shop->mainCurrency() : nullptr;
         if (shop && shop->currencies() && shown.valueCurrencyIndex() < shop->currencies()->size())
             currency = &(*shop->currencies())[shown.valueCurrencyIndex()];
@@ -193,8 +196,8 @@ void BasketViewController::checkoutRequest() {
     SC_ASSERT_MAIN_THREAD();
     auto shown = basket();
     if (!shown) return;
-    auto delegate = AppDelegate::shared();
-    auto project = delegate ? delegate->projectManager() : nullptr;
+    auto settings = services().settings();
+    auto project = settings ? settings->projectManager() : nullptr;
     unsigned removed = 0;
     if (project) {
         ProjectBasketOfBasket rules(*shown);
@@ -226,6 +229,7 @@ std::shared_ptr<UITableView> BasketViewController::makeTableView() {
 
 std::shared_ptr<ZDRTableViewDataSource> BasketViewController::tableViewDataSource() {
     auto source = std::make_shared<BasketDataSource>(fetchedResultsController());
+    source->setServices(services());
     source->setDelegate(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
     return source;
 }

@@ -20,7 +20,9 @@
 #include "platform/ui/UIWindow.h"
 #include "screens/common/PositionListObject.h"
 #include "screens/common/SocialSharingCenter.h"
-#include "shell/AppDelegate.h"
+#include "platform/ui/URLNavigator.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ScreenPartServices.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/ListShopConfig.h"
@@ -440,9 +442,9 @@ void AccountListDetailController::cancel() {
     setInteractionModeDefault();
 }
 
-std::shared_ptr<Basket> AccountListDetailController::applicationBasket() {
-    auto services = ModelServices::shared();
-    return services ? services->basket() : nullptr;
+std::shared_ptr<Basket> AccountListDetailController::applicationBasket(const ScreenServices& services) {
+    auto store = services.store();
+    return store ? store->basket() : nullptr;
 }
 
 std::string AccountListDetailController::emptyListLabelText() const { return localized("list_is_empty"); }
@@ -533,8 +535,8 @@ std::vector<AccountListDetailController::Chosen> AccountListDetailController::ac
     for (const auto& chosen : source)
         if (auto article = std::dynamic_pointer_cast<AggregateArticlePosition>(chosen.aggregate))
             ids.push_back(article->articlePosition()->articleId());
-    auto services = ModelServices::shared();
-    auto ra = services ? services->ra() : nullptr;
+    auto store = services().store();
+    auto ra = store ? store->ra() : nullptr;
     std::map<uint32_t, std::shared_ptr<RStock>> stocks;
     // One joint load; an article without a stock record is simply absent from its answer.
     if (ra && !ids.empty()) stocks = ra->loadStocksSynchronous(ids);
@@ -556,7 +558,7 @@ void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
     dismissActionView();
     switch (type) {
         case kAddToBasket: {
-            auto basket = applicationBasket();
+            auto basket = applicationBasket(services());
             if (!basket) return;
             basket->beginMutatingWithNotificationsStrategy(1);
             for (const auto& chosen : candidates) {
@@ -575,8 +577,8 @@ void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
             NavigatorQuery query;
             query["positionList"] = PositionListObject::value(list);
             query["newList"] = Value(std::string("YES"));
-            auto delegate = AppDelegate::shared();
-            auto screen = delegate ? delegate->navigator().controllerForURL(ZDRURL::URL("account/newList"), query) : nullptr;
+            auto navigation = services().navigation();
+            auto screen = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL("account/newList"), query) : nullptr;
             if (screen)
                 if (auto navigation = navigationController()) navigation->pushViewController(screen, true);
             break;
@@ -589,8 +591,8 @@ void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
             break;
         }
         case kEmail: {
-            auto delegate = AppDelegate::shared();
-            auto center = delegate ? std::dynamic_pointer_cast<SocialSharingCenter>(delegate->socialSharingCenter()) : nullptr;
+            auto parts = services().parts();
+            auto center = parts ? std::dynamic_pointer_cast<SocialSharingCenter>(parts->socialSharingCenter()) : nullptr;
             if (center && positionList()) center->sendEmailRecommendationForPositionList(*positionList());
             break;
         }
@@ -665,7 +667,7 @@ void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell
     std::shared_ptr<MutablePositionList> saveList;
     int32_t context = kPickerContextListItself;
     if (interactionMode_ == 1 || interactionMode_ == 4) {
-        saveList = applicationBasket();
+        saveList = applicationBasket(services());
         context = contextForBasketSaveList();
     } else {
         saveList = mutableList();

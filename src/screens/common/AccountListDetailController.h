@@ -167,7 +167,7 @@ public:
     // The chosen rows of the delegate, in ascending row order, each with at least one quantity step.
     static std::vector<Chosen> chosenRows(const AccountListDetailDelegate& delegate, ZDRAsyncFetchedResultsController& rows);
     // The application's basket; none before the model's services exist.
-    static std::shared_ptr<Basket> applicationBasket();
+    static std::shared_ptr<Basket> applicationBasket(const ScreenServices& services);
 
     AccountListDetailDataSource* listDataSource();
     AccountListDetailDelegate* listDelegate();

@@ -8,8 +8,10 @@
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
-#include "shell/AppDelegate.h"
+#include "model/ModelServices.h"
 #include "shell/ShopConfigurationModel.h"
+#include "toolkit/services/AccountServices.h"
+#include "toolkit/services/SettingsServices.h"
 
 using namespace platform;
 
@@ -19,7 +21,8 @@ void (*processEnder)() = [] { std::abort(); };
 
 }  // namespace
 
-DebugInfoViewController::DebugInfoViewController() : resourceAccessConfig_(makeResourceAccessConfig()) {}
+DebugInfoViewController::DebugInfoViewController(ScreenServices services)
+    : resourceAccessConfig_(makeResourceAccessConfig()), services_(std::move(services)) {}
 
 void DebugInfoViewController::setProcessEnder(void (*ender)()) { processEnder = ender ? ender : [] { std::abort(); }; }
 
@@ -50,9 +53,11 @@ std::string DebugInfoViewController::debugTextBool(bool value) { return ZDRLocal
 std::string DebugInfoViewController::debugTextUInt(uint64_t value) { return std::to_string(value); }
 
 DebugInfoViewController::Row DebugInfoViewController::rowAtIndex(long row) const {
-    auto delegate = AppDelegate::shared();
-    auto applicationConfig = delegate ? delegate->applicationConfig() : nullptr;
-    auto model = delegate ? delegate->shopConfigurationModel() : nullptr;
+    auto store = services_.store();
+    auto account = services_.account();
+    auto settings = services_.settings();
+    auto applicationConfig = store ? store->applicationConfig() : nullptr;
+    auto model = account ? account->shopConfigurationModel() : nullptr;
     auto text = [](const std::optional<std::string>& value) { return value.value_or(""); };
     auto url = [&](std::optional<std::string> (config::ZDRApplicationConfig::*getter)()) {
         return applicationConfig ? text(((*applicationConfig).*getter)()) : std::string();
@@ -68,8 +73,8 @@ DebugInfoViewController::Row DebugInfoViewController::rowAtIndex(long row) const
     case 6: return {"Private sync domain id", debugTextUInt(model ? model->privateSyncDomainId() : 0)};
     case 7: return {"Device Name", ZDRDeviceHardware::syncDeviceName()};
     case 8: return {"Device Platform", ZDRDeviceHardware::platform()};
-    case 9: return {"Protocol version", debugTextUInt(delegate ? delegate->syncVersion() : 0)};
-    case 10: return {"Bidi sync", debugTextBool(delegate && delegate->isBidiSynchronized())};
+    case 9: return {"Protocol version", debugTextUInt(settings ? settings->syncVersion() : 0)};
+    case 10: return {"Bidi sync", debugTextBool(store && store->isBidiSynchronized())};
     case 11: return {"Sync URL", url(&config::ZDRApplicationConfig::syncurl)};
     case 12: return {"Resource URL", url(&config::ZDRApplicationConfig::resourceurl)};
     case 13: return {"Checkout URL", url(&config::ZDRApplicationConfig::checkouturl)};
@@ -94,8 +99,8 @@ std::shared_ptr<UITableViewCell> DebugInfoViewController::cellForRowAtIndexPath(
 }
 
 void DebugInfoViewController::crashAction() {
-    auto delegate = AppDelegate::shared();
-    auto applicationConfig = delegate ? delegate->applicationConfig() : nullptr;
+    auto store = services_.store();
+    auto applicationConfig = store ? store->applicationConfig() : nullptr;
     if (!applicationConfig || !applicationConfig->debug()) {
         log::write(LogLevel::Warning, "crash refused: the application configuration's debug flag is off");
         return;

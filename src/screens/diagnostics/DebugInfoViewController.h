@@ -4,6 +4,7 @@
 #include "model/ResourceAccessConfigDelegate.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
+#include "toolkit/services/ScreenServices.h"
 
 // The developers' read-only table of how the running build is configured: the debug flag, the tenant and data
 // domain ids, the device name and platform sent with requests, the sync protocol version and direction, and the
@@ -11,15 +12,15 @@
 // is drawn, so a shop change shows at the next scroll. A "crash" bar button ends the process at once, and only
 // when the application configuration's debug flag is on (a build without it never shows the screen either).
 //
-// Opened only by the hidden gesture of DiagnosticsGestures. Reads the application delegate (none: empty values
-// and zeros). Main thread only.
+// Opened only by the hidden gesture of DiagnosticsGestures, which hands it the page's services (none: empty
+// values and zeros). Main thread only.
 class DebugInfoViewController : public platform::UIViewController,
                                 public platform::UITableViewDataSource,
                                 public platform::UITableViewDelegate {
 public:
     static constexpr long kRowCount = 17;
 
-    DebugInfoViewController();
+    explicit DebugInfoViewController(ScreenServices services = {});
 
     void loadView() override;
     bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation orientation) const override;
@@ -51,5 +52,6 @@ public:
 private:
     // The customer's resource configuration, looked up once (none: rows 1 to 3 show 0).
     std::shared_ptr<ResourceAccessConfigDelegate> resourceAccessConfig_;
+    ScreenServices services_;
     std::shared_ptr<platform::UITableView> table_;
 };

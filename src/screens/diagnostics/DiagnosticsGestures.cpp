@@ -8,28 +8,30 @@
 #include "platform/ui/URLNavigator.h"
 #include "screens/diagnostics/DebugInfoViewController.h"
 #include "screens/diagnostics/UserSyncTestViewController.h"
-#include "shell/AppDelegate.h"
+#include "model/ModelServices.h"
+#include "toolkit/services/ServicesOf.h"
 
 using namespace platform;
 
-bool DiagnosticsGestures::enabledByConfiguration() {
-    auto delegate = AppDelegate::shared();
-    auto config = delegate ? delegate->applicationConfig() : nullptr;
+bool DiagnosticsGestures::enabledByConfiguration(const ScreenServices& services) {
+    auto store = services.store();
+    auto config = store ? store->applicationConfig() : nullptr;
     return config && config->debug();
 }
 
 std::unique_ptr<DiagnosticsGestures> DiagnosticsGestures::install(const std::shared_ptr<UIViewController>& page) {
-    return install(page, enabledByConfiguration());
+    return install(page, enabledByConfiguration(servicesOf(page.get())));
 }
 
 std::unique_ptr<DiagnosticsGestures> DiagnosticsGestures::install(const std::shared_ptr<UIViewController>& page,
                                                                   bool enabled) {
     SC_ASSERT_MAIN_THREAD();
     if (!enabled || !page) return nullptr;
-    return std::unique_ptr<DiagnosticsGestures>(new DiagnosticsGestures(page));
+    return std::unique_ptr<DiagnosticsGestures>(new DiagnosticsGestures(page, servicesOf(page.get())));
 }
 
-DiagnosticsGestures::DiagnosticsGestures(const std::shared_ptr<UIViewController>& page) : page_(page) {
+DiagnosticsGestures::DiagnosticsGestures(const std::shared_ptr<UIViewController>& page, ScreenServices services)
+    : page_(page), services_(std::move(services)) {
     auto view = page->view();
     view_ = view;
     press_ = std::make_shared<UILongPressGestureRecognizer>([this](UIGestureRecognizer& r) { pressed(r); });
@@ -54,7 +56,7 @@ void DiagnosticsGestures::pressed(UIGestureRecognizer& recognizer) {
     if (recognizer.state() != UIGestureRecognizerState::Began) return;
     auto page = page_.lock();
     auto navigation = page ? page->navigationController() : nullptr;
-    if (navigation) navigation->pushViewController(std::make_shared<DebugInfoViewController>(), true);
+    if (navigation) navigation->pushViewController(std::make_shared<DebugInfoViewController>(services_), true);
 }
 
 void DiagnosticsGestures::rotated(UIRotationGestureRecognizer& recognizer) {

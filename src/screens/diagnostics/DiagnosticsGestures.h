@@ -3,6 +3,7 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIRotationGestureRecognizer.h"
 #include "platform/ui/UIViewController.h"
+#include "toolkit/services/ScreenServices.h"
 
 // The developers' hidden way into the diagnostics from a page (the about page, the content page "about"): two
 // fingers held 3 seconds push the debug information screen; a rotation of more than half a turn presents the
@@ -20,9 +21,9 @@ public:
     // Installs the gestures on the page's view when `enabled`; none otherwise.
     static std::unique_ptr<DiagnosticsGestures> install(const std::shared_ptr<platform::UIViewController>& page,
                                                         bool enabled);
-    // With the application configuration's debug flag (off without an application delegate).
+    // With the application configuration's debug flag, from the services handed to the page (off without them).
     static std::unique_ptr<DiagnosticsGestures> install(const std::shared_ptr<platform::UIViewController>& page);
-    static bool enabledByConfiguration();
+    static bool enabledByConfiguration(const ScreenServices& services);
 
     ~DiagnosticsGestures();
     DiagnosticsGestures(const DiagnosticsGestures&) = delete;
@@ -32,7 +33,7 @@ public:
     const std::shared_ptr<platform::UIRotationGestureRecognizer>& rotationRecognizer() const { return rotation_; }
 
 private:
-    explicit DiagnosticsGestures(const std::shared_ptr<platform::UIViewController>& page);
+    DiagnosticsGestures(const std::shared_ptr<platform::UIViewController>& page, ScreenServices services);
     void pressed(platform::UIGestureRecognizer& recognizer);
     void rotated(platform::UIRotationGestureRecognizer& recognizer);
 
@@ -41,4 +42,5 @@ private:
     std::shared_ptr<platform::UILongPressGestureRecognizer> press_;
     std::shared_ptr<platform::UIRotationGestureRecognizer> rotation_;
     bool presentedThisTurn_ = false;  // one test screen per rotation gesture
+    ScreenServices services_;          // the page's, handed to the debug screen
 };

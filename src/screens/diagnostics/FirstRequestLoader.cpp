@@ -1,7 +1,6 @@
 #include "screens/diagnostics/FirstRequestLoader.h"
 #include "platform/RunLoop.h"
 #include "screens/diagnostics/SecondRequestLoaderWrapper.h"
-#include "shell/AppDelegate.h"
 #include "webservice/SyncRequestLoader.h"
 
 using namespace webservice;
@@ -28,9 +27,9 @@ void FirstRequestLoader::onPreExecute() {
 std::shared_ptr<AsyncLoader> FirstRequestLoader::wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
                                                                                   bool firstRequestFails,
                                                                                   bool secondRequestFails,
-                                                                                  bool thirdRequestFails) {
-    auto delegate = AppDelegate::shared();
-    auto sync = SyncRequestLoader::wrappedLoaderWithResponseHandler({}, delegate ? delegate->shopId() : 0);
+                                                                                  bool thirdRequestFails,
+                                                                                  uint32_t shopId) {
+    auto sync = SyncRequestLoader::wrappedLoaderWithResponseHandler({}, shopId);
     return wrappedLoaderWithResponseHandler(std::move(handler), firstRequestFails, secondRequestFails,
                                             thirdRequestFails, std::move(sync));
 }

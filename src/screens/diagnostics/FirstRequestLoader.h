@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include "webservice/AsyncLoader.h"
 
@@ -17,10 +18,10 @@ public:
 
     FirstRequestLoader(std::weak_ptr<webservice::ResponseHandler> handler, bool requestFails);
 
-    // The chain above, ending with the data sync of the application delegate's shop.
+    // The chain above, ending with the data sync of the shop `shopId` (the account service's shopId()).
     static std::shared_ptr<webservice::AsyncLoader> wrappedLoaderWithResponseHandler(
         std::weak_ptr<webservice::ResponseHandler> handler, bool firstRequestFails, bool secondRequestFails,
-        bool thirdRequestFails);
+        bool thirdRequestFails, uint32_t shopId);
     // The same chain with another last loader in place of the sync.
     static std::shared_ptr<webservice::AsyncLoader> wrappedLoaderWithResponseHandler(
         std::weak_ptr<webservice::ResponseHandler> handler, bool firstRequestFails, bool secondRequestFails,

@@ -4,7 +4,9 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/common/SocialSharingCenter.h"
-#include "shell/AppDelegate.h"
+#include "shell/DelegateScreenServices.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ScreenPartServices.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ZDRViewAdditions.h"
 
@@ -89,15 +91,15 @@ void DocumentPdfViewController::actionSheetClickedButtonAtIndex(UIActionSheet& s
     } else if (pressed == localized("show_article") && articleId_) {
         NavigatorQuery query{{"articleDetailSearch", Value(true)}};
         auto url = ZDRURL::URL("catalog/article/detail/" + std::to_string(*articleId_));
-        auto app = AppDelegate::shared();
-        auto& navigator = app ? app->getNavigatorForController(*this) : URLNavigator::shared();
+        auto navigation = services().navigation();
+        auto& navigator = navigation ? navigation->navigator() : URLNavigator::shared();
         navigator.openURLAction(URLAction(url, true).applyQuery(std::move(query)));
     }
     actionSheet_.reset();
 }
 
 void DocumentPdfViewController::openEmailController() {
-    auto app = AppDelegate::shared();
-    auto centre = std::dynamic_pointer_cast<SocialSharingCenter>(app ? app->socialSharingCenter() : nullptr);
+    auto parts = services().parts();
+    auto centre = std::dynamic_pointer_cast<SocialSharingCenter>(parts ? parts->socialSharingCenter() : nullptr);
     if (centre) centre->sendPdfWithEmail(pdfPath_, articleId_.value_or(0));
 }

@@ -11,7 +11,8 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/common/AnimationHandler.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ScreenPartServices.h"
 #include "shell/ZDRURL.h"
 
 using namespace platform;
@@ -295,9 +296,8 @@ bool DocumentsSource::openDocument(const RDocument& document) {
     if (accountMode_ && row.articleId) query["articleId"] = Value(*row.articleId);
     selectedRow_ = -1;
     selectedIdentifier_ = 0;
-    RunLoop::main()->post([query = std::move(query)]() mutable {
-        auto app = AppDelegate::shared();
-        auto& navigator = app ? app->navigator() : URLNavigator::shared();
+    RunLoop::main()->post([query = std::move(query), navigation = services_.navigation()]() mutable {
+        auto& navigator = navigation ? navigation->navigator() : URLNavigator::shared();
         navigator.openURLAction(URLAction(ZDRURL::URL("documents/pdf"), true).applyQuery(std::move(query)));
     });
     return true;
@@ -319,8 +319,8 @@ void DocumentsSource::flyFromRow(size_t row) {
     if (found == startPoints_.end()) return;
     auto cell = found->second.lock();
     if (!cell || !cell->window()) return;
-    auto app = AppDelegate::shared();
-    auto handler = app ? app->animationHandler() : nullptr;
+    auto parts = services_.parts();
+    auto handler = parts ? parts->animationHandler() : nullptr;
     if (!handler) return;
     const auto& image = cell->imageView();
     CGPoint centre = image->convertPointToView(CGPoint{image->bounds().size.width / 2, image->bounds().size.height / 2},

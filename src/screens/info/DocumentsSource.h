@@ -10,6 +10,7 @@
 #include "platform/ui/UITableView.h"
 #include "screens/info/DocumentCell.h"
 #include "screens/info/DocumentManager.h"
+#include "toolkit/services/ScreenServices.h"
 
 // What the documents list tells its screen.
 class DocumentsViewControllerProtocol {
@@ -109,7 +110,11 @@ public:
 
     std::string className() const override { return "DocumentsSource"; }
 
+    // The services of the screen that shows the list (the navigator, the animation handler).
+    void setServices(ScreenServices services) { services_ = std::move(services); }
+
 private:
+    ScreenServices services_;
     // Runs now on the main thread, else queued to the main loop while the source exists.
     void onMain(std::function<void(DocumentsSource&)> task);
     void documentArrived(const RecordPtr<RDocument>& document, uint32_t id);

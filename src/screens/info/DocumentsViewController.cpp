@@ -5,7 +5,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScreen.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/DocumentServices.h"
 
 using namespace platform;
 
@@ -16,7 +16,7 @@ DocumentsViewController::DocumentsViewController(std::shared_ptr<DocumentManager
 
 std::shared_ptr<DocumentManager> DocumentsViewController::manager() {
     if (!manager_)
-        if (auto app = AppDelegate::shared()) manager_ = app->dm();
+        if (auto documents = services().documents()) manager_ = documents->dm();
     return manager_;
 }
 
@@ -32,12 +32,14 @@ void DocumentsViewController::initWithNavigatorURL(const std::string&, const Nav
     auto article = query.find("articleId");
     if (article != query.end() && article->second.isNumber()) articleId_ = uint32_t(article->second.toInt());
     source_ = DocumentsSource::makeForArticle(documentsActionItems_, articleId_, manager());
+    source_->setServices(services());
     rowsJustRead_ = true;
 }
 
 const std::shared_ptr<DocumentsSource>& DocumentsViewController::docSource() {
     if (!source_) {
         source_ = DocumentsSource::makeForAccount(manager());
+        source_->setServices(services());
         rowsJustRead_ = true;
     }
     return source_;

@@ -1,7 +1,7 @@
 #include "screens/info/InfoLook.h"
 #include "foundation/ZDRStringAdditions.h"
 #include "config/ZDRApplicationConfig.h"
-#include "shell/AppDelegate.h"
+#include "model/ModelServices.h"
 #include "toolkit/ListShopConfig.h"
 
 namespace infolook {
@@ -42,9 +42,9 @@ platform::UIColorPtr barTint(const char* name) {
     return present && bar && !light(bar) ? bar : nullptr;
 }
 
-std::string ownServiceOrigin() {
-    auto delegate = AppDelegate::shared();
-    auto application = delegate ? delegate->applicationConfig() : nullptr;
+std::string ownServiceOrigin(const ScreenServices& services) {
+    auto store = services.store();
+    auto application = store ? store->applicationConfig() : nullptr;
     auto sync = application ? application->syncurl() : std::nullopt;
     if (!sync) return {};
     auto scheme = sync->find("://");

@@ -3,6 +3,7 @@
 #include <string>
 #include "config/ZDRShopConfig.h"
 #include "platform/ui/UIColor.h"
+#include "toolkit/services/ScreenServices.h"
 
 // What the information screens read of the shop configuration beyond the shop scope: texts, numbers and
 // switches of a given scope, present or not. A configured value is read at each call; none without a shop
@@ -23,7 +24,7 @@ bool flag(int scope, const char* name);
 platform::UIColorPtr barTint(const char* name);
 
 // "scheme://host[:port]" of the shop's own server (its sync service); empty without one.
-std::string ownServiceOrigin();
+std::string ownServiceOrigin(const ScreenServices& services);
 
 // The text percent-escaped for a URL: every character that may not stand in one (blanks, quotes, non-ASCII
 // letters, "%") as "%" and two hexadecimal digits; reserved characters stay.

@@ -45,11 +45,8 @@ void registerInfoScreens() {
     registry.add<DocumentsViewController, platform::UIViewController>();
     registry.add<DocumentPdfViewController, platform::UIViewController>();
     // The application delegate's document manager, over the resource access of the moment.
-    AppDelegate::screenServiceFactories().dm = [] {
-        return DocumentManager::make(DocumentStorage::overResourceAccess([] {
-            auto app = AppDelegate::shared();
-            return app ? app->ra() : nullptr;
-        }));
+    AppDelegate::screenServiceFactories().dm = [](std::function<std::shared_ptr<ResourceAccess>()> resourceAccess) {
+        return DocumentManager::make(DocumentStorage::overResourceAccess(std::move(resourceAccess)));
     };
     // The application delegate's store source, reloaded after every successful sync.
     AppDelegate::screenServiceFactories().physicalStoreDatasource = [](const std::shared_ptr<ResourceAccess>& ra) {

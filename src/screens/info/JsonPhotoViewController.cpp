@@ -21,7 +21,7 @@
 #include "screens/info/InfoSections.h"
 #include "screens/info/PhotoBrowserViewController.h"
 #include "screens/info/WebViewController.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/AccountServices.h"
 
 using namespace platform;
 
@@ -44,14 +44,14 @@ namespace {
 // "http://127.0.0.1:<port>/resources/<shop id>/19/": the part of every rewritten address that is the same; empty
 // without the local server, whose pictures are then loaded from their own addresses (no fixed port is guessed,
 // since whatever listens there is not ours).
-std::string internalResourcePrefix() {
-    auto services = ModelServices::shared();
-    auto access = services ? services->ra() : nullptr;
+std::string internalResourcePrefix(const ScreenServices& services) {
+    auto store = services.store();
+    auto access = store ? store->ra() : nullptr;
     const int port = access ? access->httpServingPort() : 0;
     if (port <= 0) return std::string();
-    auto delegate = AppDelegate::shared();
+    auto account = services.account();
     // The same stored-page resource as the web page screen's, addressed the same way.
-    return WebViewController::internalResourceForURL(std::string(), delegate ? delegate->shopId() : 0, port);
+    return WebViewController::internalResourceForURL(std::string(), account ? account->shopId() : 0, port);
 }
 
 std::string throughPrefix(const std::string& prefix, const std::string& url) {
@@ -90,8 +90,8 @@ std::atomic<Clock::Duration::rep> listDeadlineSetting{JsonPhotoViewController::k
 void JsonPhotoViewController::setListDeadline(Clock::Duration deadline) { listDeadlineSetting = deadline.count(); }
 Clock::Duration JsonPhotoViewController::listDeadline() { return Clock::Duration(listDeadlineSetting.load()); }
 
-std::string JsonPhotoViewController::internalResourceForURL(const std::string& url) {
-    return throughPrefix(internalResourcePrefix(), url);
+std::string JsonPhotoViewController::internalResourceForURL(const std::string& url) const {
+    return throughPrefix(internalResourcePrefix(services()), url);
 }
 
 void JsonPhotoViewController::setUrl(const std::string& url) {
@@ -120,7 +120,7 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
         auto body = std::make_shared<std::string>(std::move(self->buffer_));
         self->buffer_.clear();
         // Parsed off the main loop; the set comes back to it, unless another list was asked for meanwhile.
-        inforeader::run([weak, generation, body, prefix = internalResourcePrefix()] {
+        inforeader::run([weak, generation, body, prefix = internalResourcePrefix(self->services())] {
             auto list = std::make_shared<ParsedList>(parseList(*body, prefix));
             postTo(*RunLoop::main(), weak, [list, generation](JsonPhotoViewController& screen) {
                 if (screen.generation_ == generation)
@@ -143,7 +143,7 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
 }
 
 void JsonPhotoViewController::parseData(const std::string& body) {
-    auto list = parseList(body, internalResourcePrefix());
+    auto list = parseList(body, internalResourcePrefix(services()));
     apply(std::move(list.parsed), std::move(list.originalThumbs), std::move(list.originalLarge));
 }
 

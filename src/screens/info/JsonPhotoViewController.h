@@ -47,7 +47,7 @@ public:
     // Makes the photo set of a fetched body (or the error message of a bad one), at once.
     void parseData(const std::string& body);
     // "http://127.0.0.1:<port>/resources/<shop id>/19/<address, escaped>".
-    static std::string internalResourceForURL(const std::string& url);
+    std::string internalResourceForURL(const std::string& url) const;
 
     void loadView() override;
     void viewWillAppear(bool animated) override;

@@ -18,9 +18,9 @@ MediaGalleryViewController::MediaGalleryViewController() {
     setTabBarItem(std::make_shared<UITabBarItem>(title(), infosections::tabIconNamed(infosections::tabIconName("mediaTabIcon", "tabbar_media.pdf")), 0));
 }
 
-std::string MediaGalleryViewController::galleryListURL() {
+std::string MediaGalleryViewController::galleryListURL() const {
     auto configured = infolook::text(config::kScopeShop, "galleryServiceURL");
-    std::string base = configured && !configured->empty() ? *configured : infolook::ownServiceOrigin();
+    std::string base = configured && !configured->empty() ? *configured : infolook::ownServiceOrigin(services());
     if (base.find("://") == std::string::npos) base = "https://" + base;
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + "/_iphone/gallery/";
@@ -53,6 +53,7 @@ void MediaGalleryViewController::viewWillAppear(bool animated) {
 
 void MediaGalleryViewController::openGallery() {
     auto gallery = std::make_shared<JsonPhotoViewController>();
+    gallery->setServices(services());
     gallery->setTitle(localized("gallery"));
     if (auto navigation = navigationController()) navigation->pushViewController(gallery, true);
     gallery->setUrl(galleryListURL());

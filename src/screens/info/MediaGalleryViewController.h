@@ -14,7 +14,7 @@ public:
     void initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) override {}
     // The gallery list's address: "<gallery service>/_iphone/gallery/", the service being the shop string
     // "galleryServiceURL" (a bare host means https), else the shop's own server.
-    static std::string galleryListURL();
+    std::string galleryListURL() const;
 
     // Panel 0 is titled "gallery", panel 1 "video".
     std::shared_ptr<platform::UIView> resizableViewForCellAtIndex(ZDRStretchView& view, long index) override;

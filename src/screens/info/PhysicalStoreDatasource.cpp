@@ -3,7 +3,7 @@
 #include "platform/LoopDelivery.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/ScreenPartServices.h"
 
 using namespace platform;
 
@@ -36,9 +36,9 @@ std::shared_ptr<PhysicalStoreDatasource> PhysicalStoreDatasource::make(std::shar
     return std::shared_ptr<PhysicalStoreDatasource>(new PhysicalStoreDatasource(std::move(resourceAccess)));
 }
 
-std::shared_ptr<PhysicalStoreDatasource> PhysicalStoreDatasource::shared() {
-    auto delegate = AppDelegate::shared();
-    return delegate ? std::dynamic_pointer_cast<PhysicalStoreDatasource>(delegate->physicalStoreDatasource()) : nullptr;
+std::shared_ptr<PhysicalStoreDatasource> PhysicalStoreDatasource::of(const ScreenServices& services) {
+    auto parts = services.parts();
+    return parts ? std::dynamic_pointer_cast<PhysicalStoreDatasource>(parts->physicalStoreDatasource()) : nullptr;
 }
 
 void PhysicalStoreDatasource::reload() {

@@ -6,6 +6,7 @@
 #include "model/Receivers.h"
 #include "platform/Subscription.h"
 #include "shell/DelegateScreenServices.h"
+#include "toolkit/services/ScreenServices.h"
 
 class ResourceAccess;
 
@@ -33,7 +34,7 @@ public:
 
     static std::shared_ptr<PhysicalStoreDatasource> make(std::shared_ptr<ResourceAccess> resourceAccess);
     // The application delegate's source (none before the delegate is made or without a resource access).
-    static std::shared_ptr<PhysicalStoreDatasource> shared();
+    static std::shared_ptr<PhysicalStoreDatasource> of(const ScreenServices& services);
 
     // Starts a load of all stores.
     void reload() override;

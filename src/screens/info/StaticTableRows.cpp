@@ -121,16 +121,18 @@ void MenuItemRow::didSelect(UITableView& table, const NSIndexPath& path) {
 
 // ---- SyncItemRow
 
-std::shared_ptr<SyncItemRow> SyncItemRow::syncItemRowWithIcon(UIImagePtr icon, std::string title) {
+std::shared_ptr<SyncItemRow> SyncItemRow::syncItemRowWithIcon(UIImagePtr icon, std::string title,
+                                                              ScreenServices services) {
     auto row = std::make_shared<SyncItemRow>();
+    row->services_ = std::move(services);
     row->icon_ = std::move(icon);
     row->title_ = std::move(title);
     return row;
 }
 
 void SyncItemRow::update() {
-    auto services = ModelServices::shared();
-    auto ra = services ? services->ra() : nullptr;
+    auto store = services_.store();
+    auto ra = store ? store->ra() : nullptr;
     Date last = ra ? ra->lastSyncDate() : Date();
     if (last.seconds <= 0) {
         subtitle_.clear();

@@ -7,6 +7,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/info/StaticTableViewSection.h"
+#include "toolkit/services/ScreenServices.h"
 
 // The row kinds of the fixed information tables. Each makes its platform cell (reused by its kind's identifier)
 // in the info scope's fonts and colours and acts on selection as described per kind. Owned by their sections;
@@ -35,7 +36,9 @@ private:
 // The time of the last synchronisation; selecting it starts a sync.
 class SyncItemRow : public StaticTableViewRow {
 public:
-    static std::shared_ptr<SyncItemRow> syncItemRowWithIcon(platform::UIImagePtr icon, std::string title);
+    // `services`: the showing screen's (the store access gives the last sync date).
+    static std::shared_ptr<SyncItemRow> syncItemRowWithIcon(platform::UIImagePtr icon, std::string title,
+                                                            ScreenServices services);
     const std::string& subtitle() const { return subtitle_; }
     // The subtitle from the last successful sync (empty without one).
     void update();
@@ -48,6 +51,7 @@ public:
 private:
     platform::UIImagePtr icon_;
     std::string title_, subtitle_;
+    ScreenServices services_;
 };
 
 // A header: a centred text (as many lines as it has) or an image.

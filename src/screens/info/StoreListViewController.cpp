@@ -18,7 +18,7 @@ void StoreListViewController::loadView() {
 
 void StoreListViewController::viewDidLoad() {
     ScreenViewController::viewDidLoad();
-    if (!source_) source_ = PhysicalStoreDatasource::shared();
+    if (!source_) source_ = PhysicalStoreDatasource::of(services());
     if (source_)
         listening_ = source_->addListener(std::dynamic_pointer_cast<PhysicalStoreDatasourceListener>(selfPtr()));
 }
@@ -54,5 +54,5 @@ void StoreListViewController::didSelectRowAtIndexPath(UITableView& table, const 
     SC_ASSERT_MAIN_THREAD();
     table.deselectRowAtIndexPath(path, true);
     if (!rows_ || path.row < 0 || size_t(path.row) >= rows_->size()) return;
-    storepage::open((*rows_)[size_t(path.row)].store(), navigationController());
+    storepage::open((*rows_)[size_t(path.row)].store(), navigationController(), services());
 }

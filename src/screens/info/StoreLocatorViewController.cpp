@@ -19,7 +19,7 @@
 #include "screens/info/InfoSections.h"
 #include "screens/info/StorePage.h"
 #include "screens/info/ZDRCoordinateBounds.h"
-#include "shell/AppDelegate.h"
+#include "model/ModelServices.h"
 #include "toolkit/ZDRImageAdditions.h"
 
 using namespace platform;
@@ -59,11 +59,11 @@ std::string StoreLocatorViewController::iconImageName() {
 
 UIImagePtr StoreLocatorViewController::tabIcon() { return infosections::tabIconNamed(iconImageName()); }
 
-std::string StoreLocatorViewController::geocodingServiceURL() {
+std::string StoreLocatorViewController::geocodingServiceURL() const {
     bool present = false;
     std::string configured = text("geocodingServiceURL", &present);
     if (present && !configured.empty()) return configured;
-    std::string own = infolook::ownServiceOrigin();
+    std::string own = infolook::ownServiceOrigin(services());
     return own.empty() ? ZDRGeocodingConnection::defaultServiceURL() : own;
 }
 
@@ -142,7 +142,7 @@ void StoreLocatorViewController::loadView() {
 
 void StoreLocatorViewController::viewDidLoad() {
     ScreenViewController::viewDidLoad();
-    if (!source_) source_ = PhysicalStoreDatasource::shared();
+    if (!source_) source_ = PhysicalStoreDatasource::of(services());
     if (source_)
         listening_ = source_->addListener(std::dynamic_pointer_cast<PhysicalStoreDatasourceListener>(selfPtr()));
     supportsOverlays_ = true;
@@ -260,7 +260,7 @@ void StoreLocatorViewController::startGeocodingWithSearchString(const std::strin
     cancelGeocoding();
     geocoding_ = ZDRGeocodingConnection::makeWithAddress(text);
     geocoding_->setServiceURL(geocodingServiceURL());
-    if (auto delegate = AppDelegate::shared()) geocoding_->setResultsLanguage(delegate->language());
+    if (auto store = services().store()) geocoding_->setResultsLanguage(store->language());
     geocoding_->setDelegate(std::dynamic_pointer_cast<ZDRGeocodingDelegate>(selfPtr()));
     if (map_) geocoding_->setQueryBounds(visibleBox());
     query_ = text;
@@ -473,5 +473,5 @@ std::shared_ptr<MKOverlayView> StoreLocatorViewController::viewForOverlay(MKMapV
 void StoreLocatorViewController::calloutAccessoryControlTapped(MKMapView&, MKAnnotationView& view, UIControl&) {
     auto store = std::dynamic_pointer_cast<PhysicalStoreMapAnnotation>(view.annotation());
     if (!store) return;
-    storepage::open(store->store(), navigationController());
+    storepage::open(store->store(), navigationController(), services());
 }

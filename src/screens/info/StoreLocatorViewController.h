@@ -57,7 +57,7 @@ public:
     static platform::UIImagePtr tabIcon();
     // Where place searches go: the shop's "geocodingServiceURL" (a bare host means https), else the scheme and
     // host of the shop's own sync service.
-    static std::string geocodingServiceURL();
+    std::string geocodingServiceURL() const;
 
     void loadView() override;
     void viewDidLoad() override;

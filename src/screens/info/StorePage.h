@@ -2,6 +2,7 @@
 #include <memory>
 #include "model/RPhysicalStore.h"
 #include "platform/ui/UINavigationController.h"
+#include "toolkit/services/ScreenServices.h"
 
 // Opening a store's page from the store screens (the locator's callout, the store list). The page is the
 // content screen registered as "PhysicalStoreViewController" (made by name: it lives with the content pages),
@@ -10,6 +11,6 @@
 namespace storepage {
 
 void open(const std::shared_ptr<const RPhysicalStore>& store,
-          const std::shared_ptr<platform::UINavigationController>& navigation);
+          const std::shared_ptr<platform::UINavigationController>& navigation, const ScreenServices& services);
 
 }  // namespace storepage

@@ -28,10 +28,10 @@ bool containsIgnoringCase(const std::string& text, const std::string& part) {
     return t.indexOf(p) >= 0;
 }
 
-std::vector<SuppliersDatasource::Supplier> storedSuppliers() {
+std::vector<SuppliersDatasource::Supplier> storedSuppliers(const ScreenServices& services) {
     std::vector<SuppliersDatasource::Supplier> out;
-    auto services = ModelServices::shared();
-    auto ra = services ? services->ra() : nullptr;
+    auto store = services.store();
+    auto ra = store ? store->ra() : nullptr;
     auto all = ra ? ra->loadAllSuppliersSynchronous() : std::nullopt;
     if (!all) return out;
     for (const auto& [key, object] : *all)
@@ -41,7 +41,7 @@ std::vector<SuppliersDatasource::Supplier> storedSuppliers() {
 
 }  // namespace
 
-SuppliersDatasource::SuppliersDatasource() { build(storedSuppliers()); }
+SuppliersDatasource::SuppliersDatasource(const ScreenServices& services) { build(storedSuppliers(services)); }
 
 SuppliersDatasource::SuppliersDatasource(const std::vector<Supplier>& suppliers) { build(suppliers); }
 

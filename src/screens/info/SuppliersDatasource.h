@@ -8,6 +8,7 @@
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UITableView.h"
+#include "toolkit/services/ScreenServices.h"
 
 // What the suppliers screen hears of its data source; every message is optional.
 class SuppliersDatasourceDelegate {
@@ -39,7 +40,8 @@ public:
     static constexpr size_t kMinimumIndexTitles = 5;
 
     // The application's suppliers (none without a resource access).
-    SuppliersDatasource();
+    // The suppliers stored in the store access of `services` (none without it).
+    explicit SuppliersDatasource(const ScreenServices& services);
     explicit SuppliersDatasource(const std::vector<Supplier>& suppliers);
 
     // The section of a name: its first character capitalised when that is A to Z, else "0".

@@ -58,7 +58,7 @@ std::shared_ptr<ZDRTab> SuppliersViewController::zdrTabBarItem() {
 }
 
 const std::shared_ptr<SuppliersDatasource>& SuppliersViewController::suppliersDatasource() {
-    if (!datasource_) datasource_ = std::make_shared<SuppliersDatasource>();
+    if (!datasource_) datasource_ = std::make_shared<SuppliersDatasource>(services());
     return datasource_;
 }
 

@@ -7,7 +7,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIScreen.h"
-#include "shell/AppDelegate.h"
+#include "toolkit/services/AccountServices.h"
 
 using namespace platform;
 
@@ -70,16 +70,16 @@ void WebViewController::viewDidLoad() {
         SC_LOG_WNG("The web page screen refused an address that is not a web address");
         return;
     }
-    auto services = ModelServices::shared();
-    auto access = services ? services->ra() : nullptr;
+    auto store = services().store();
+    auto access = store ? store->ra() : nullptr;
     const int port = access ? access->httpServingPort() : 0;
-    auto delegate = AppDelegate::shared();
-    if (!internal_ || port <= 0 || !delegate) {
+    auto account = services().account();
+    if (!internal_ || port <= 0 || !account) {
         loadDirectly();
         return;
     }
     // Ask the local server first whether it holds the page; it answers at once from the stores.
-    const std::string local = internalResourceForURL(url_, delegate->shopId(), port);
+    const std::string local = internalResourceForURL(url_, account->shopId(), port);
     HttpRequest request;
     request.method = "HEAD";
     request.url = local;

@@ -41,7 +41,7 @@ protected:
         auto root = std::make_shared<UIViewController>();
         navigation = UINavigationController::withRoot(root);
         presentOnTop(navigation);
-        auto screen = std::make_shared<Screen>();
+        auto screen = makeScreen<Screen>();
         screen->initWithNavigatorURL(ZDRURL::URL(path), {});
         navigation->pushViewController(screen, false);
         RunLoop::main()->runPending();
@@ -159,7 +159,7 @@ TEST_F(AccountListsTest, TheAccountMenuOffersHidingPricesOnlyWhereTheShopHidesTh
     auto screen = open<AccountModifyController>("account/modify");
     EXPECT_EQ(screen->title(), "Konto");
     // The demo shop does not let users hide prices: a tick there would hide nothing.
-    EXPECT_FALSE(AccountModifyController::offersHidePrices());
+    EXPECT_FALSE(screen->offersHidePrices());
     EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Abmelden | Angemeldet als demo", "Lieferadresse"}));
 }
 

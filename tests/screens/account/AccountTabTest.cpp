@@ -93,7 +93,7 @@ protected:
         return navigation;
     }
     std::shared_ptr<AccountController> openTab(std::shared_ptr<AccountController> screen = nullptr) {
-        if (!screen) screen = std::make_shared<AccountController>();
+        if (!screen) screen = makeScreen<AccountController>();
         screen->initWithNavigatorURL(ZDRURL::URL("account/overview"), {});
         navigation = showInNavigation(screen);
         return screen;
@@ -197,7 +197,7 @@ TEST_F(AccountTabTest, TheTabletShowsTheAccountAndSettingsWithoutArrowsOnTheFlow
     DeviceProfile::setCurrent(DeviceProfile::tablet());
     UIScreen::mainScreen()->reset();
     launchSynced();
-    auto screen = openTab(std::make_shared<AccountControllerIPad>());
+    auto screen = openTab(makeScreen<AccountControllerIPad>());
     EXPECT_EQ(screen->sectionTypeForIndex(0), AccountController::kSectionAccount);
     EXPECT_EQ(screen->sectionTypeForIndex(1), AccountController::kSectionSettings);
     auto shown = rows(*screen);

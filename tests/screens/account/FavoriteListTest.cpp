@@ -20,7 +20,7 @@ namespace {
 class FavoriteListTest : public screenstest::DemoCatalogueFixture {
 protected:
     std::shared_ptr<FavoriteListViewController> open() {
-        auto screen = std::make_shared<FavoriteListViewController>();
+        auto screen = makeScreen<FavoriteListViewController>();
         screen->initWithNavigatorURL("shopclient://favorites", {});
         navigation = UINavigationController::withRoot(screen);
         delegate->window()->setRootViewController(navigation);

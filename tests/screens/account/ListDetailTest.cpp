@@ -28,7 +28,7 @@ protected:
         return nullptr;
     }
     std::shared_ptr<AccountListDetailController> open(const std::shared_ptr<PositionList>& list, const std::string& mode) {
-        auto screen = std::make_shared<AccountListDetailController>();
+        auto screen = makeScreen<AccountListDetailController>();
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithMode:query:", {mode}, {{"list", PositionListObject::value(list)}}));
         navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());
         // Over the running application's topmost screen, as a list opened from the account tab would be.

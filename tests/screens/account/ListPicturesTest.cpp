@@ -64,7 +64,7 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     for (auto [id, quantity] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 2}, {6, 1}, {11, 3}})
         basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
     std::shared_ptr<BasketViewController> basketScreen =
-        GetParam().tablet ? std::make_shared<BasketViewControllerIPad>() : std::make_shared<BasketViewController>();
+        GetParam().tablet ? makeScreen<BasketViewControllerIPad>() : makeScreen<BasketViewController>();
     basketScreen->initWithNavigatorURL("shopclient://basket/detail", {});
     show(basketScreen);
     picture("basket");
@@ -75,7 +75,7 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     for (auto [id, quantity] : std::vector<std::pair<uint32_t, uint32_t>>{{11, 1}, {12, 2}, {14, 3}, {15, 1}})
         list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(id, quantity));
     delegate->userLists()->storeShoppingList(list);
-    auto screen = std::make_shared<AccountListDetailController>();
+    auto screen = makeScreen<AccountListDetailController>();
     ASSERT_TRUE(screen->initWithNavigatorSelector("initWithMode:query:", {"list"}, {{"list", PositionListObject::value(list)}}));
     show(screen);
     picture("list-detail-default");
@@ -92,7 +92,7 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
 
     // A past order: read-only, its date as title.
     list->setReadOnly(true);
-    auto order = std::make_shared<AccountListDetailController>();
+    auto order = makeScreen<AccountListDetailController>();
     ASSERT_TRUE(order->initWithNavigatorSelector("initWithMode:query:", {"list"}, {{"list", PositionListObject::value(list)}}));
     screen->navigationController()->pushViewController(order, false);
     RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));

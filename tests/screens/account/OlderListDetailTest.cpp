@@ -39,6 +39,7 @@ protected:
     template <class Screen>
     std::shared_ptr<Screen> open(const char* className, const std::shared_ptr<PositionList>& list, const std::string& mode) {
         auto screen = ClassRegistry::shared().createAs<Screen>(className);
+        if (screen) screen->setServices(delegate->screenServices());
         EXPECT_NE(screen, nullptr) << className;
         if (!screen) return nullptr;
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithMode:query:", {mode}, {{"list", PositionListObject::value(list)}}));

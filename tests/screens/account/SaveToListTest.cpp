@@ -33,7 +33,7 @@ protected:
     }
     // Opened as the router opens it: modally, in a navigation controller of its own.
     std::shared_ptr<BasketSaveListViewController> open(const NavigatorQuery& query = {}) {
-        auto screen = std::make_shared<BasketSaveListViewController>();
+        auto screen = makeScreen<BasketSaveListViewController>();
         screen->initWithNavigatorURL("shopclient://list/savetolist", query);
         presentOnTop(UINavigationController::withRoot(screen));
         RunLoop::main()->runPending();

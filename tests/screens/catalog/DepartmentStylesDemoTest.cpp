@@ -113,7 +113,7 @@ TEST_F(DepartmentStylesDemoTest, TheRootsChildrenInAStretchScreenTakeTheirOverri
     launchSynced();
     auto rootId = delegate->rshop()->rootDepartment();
     ASSERT_TRUE(rootId);
-    auto screen = std::make_shared<DepartmentStretchViewController>();
+    auto screen = makeScreen<DepartmentStretchViewController>();
     screen->initWithDepartment(loaded(*rootId), {});
     auto navigation = std::make_shared<UINavigationController>();
     window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());

@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(ZoomScreenTest, TheDrillsPictureFitsTheScreen) {
-    auto screen = std::make_shared<ZoomifyViewController>();
+    auto screen = makeScreen<ZoomifyViewController>();
     screen->initWithCacheName("1_0", {{"zoomifyBaseURLString", Value(drill())}});
     auto window = delegate->window();
     window->rootViewController()->presentViewController(screen, false);

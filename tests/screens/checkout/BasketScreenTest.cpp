@@ -23,7 +23,7 @@ protected:
     }
     template <class Screen = BasketViewController>
     std::shared_ptr<Screen> open() {
-        auto screen = std::make_shared<Screen>();
+        auto screen = makeScreen<Screen>();
         screen->initWithNavigatorURL("shopclient://basket/detail", {});
         navigation = UINavigationController::withRoot(screen);
         delegate->window()->setRootViewController(navigation);

@@ -12,10 +12,12 @@
 #include "platform/ui/UINavigationController.h"
 #include "screens/ScreensClasses.h"
 #include "screens/ScreensTestSupport.h"
+#include "screens/StandInServices.h"
 #include "screens/diagnostics/DebugInfoViewController.h"
 #include "screens/diagnostics/DiagnosticsGestures.h"
 #include "screens/diagnostics/TestViewController.h"
 #include "shell/ShellFixture.h"
+#include "toolkit/ScreenViewController.h"
 
 using namespace platform;
 
@@ -100,6 +102,15 @@ TEST_F(DiagnosticsGesturesTest, WithTheDebugFlagOffTheGesturesOpenNothing) {
     EXPECT_TRUE(page->view()->gestureRecognizers().empty());
 }
 
+TEST_F(DiagnosticsGesturesTest, ThePagesServicesDecideWhetherThereAreGestures) {
+    screenstest::StandInServices app;
+    app.applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
+    ASSERT_FALSE(app.applicationConfig->parseWithBuf(
+        R"(<application shopMode="production" debug="true"><production/></application>)", 0));
+    EXPECT_TRUE(DiagnosticsGestures::install(app.make<ScreenViewController>()));
+    EXPECT_FALSE(DiagnosticsGestures::install(std::make_shared<ScreenViewController>())) << "a page without services";
+}
+
 TEST_F(DiagnosticsGesturesTest, AShortOrOneFingerPressOpensNothing) {
     makeWindow();
     page = std::make_shared<AboutPage>();
@@ -127,7 +138,7 @@ protected:
 
 TEST_F(DebugInfoTest, ShowsTheBuildsConfigurationInItsFixedRows) {
     auto delegate = launch();
-    auto screen = std::make_shared<DebugInfoViewController>();
+    auto screen = std::make_shared<DebugInfoViewController>(delegate->screenServices());
     screen->view();
     ASSERT_EQ(screen->numberOfRowsInSection(*screen->tableView(), 0), 17);
     auto config = delegate->applicationConfig();
@@ -150,7 +161,7 @@ TEST_F(DebugInfoTest, ShowsTheBuildsConfigurationInItsFixedRows) {
         EXPECT_TRUE(cell->detailTextLabel()->adjustsFontSizeToFitWidth()) << row;
     }
     EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation::LandscapeLeft));
-    EXPECT_FALSE(DiagnosticsGestures::enabledByConfiguration());  // the demo bundle builds without diagnostics
+    EXPECT_FALSE(DiagnosticsGestures::enabledByConfiguration(delegate->screenServices()));  // the demo bundle builds without diagnostics
 }
 
 int ended = 0;
@@ -158,7 +169,7 @@ int ended = 0;
 TEST_F(DebugInfoTest, CrashEndsTheProcessOnlyWithTheDebugFlagOn) {
     auto delegate = launch();
     DebugInfoViewController::setProcessEnder([] { ++ended; });
-    auto screen = std::make_shared<DebugInfoViewController>();
+    auto screen = std::make_shared<DebugInfoViewController>(delegate->screenServices());
     screen->view();
     auto crash = screen->navigationItem()->rightBarButtonItem();
     ASSERT_NE(crash, nullptr);

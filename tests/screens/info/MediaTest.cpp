@@ -61,7 +61,7 @@ TEST_F(MediaTest, PicturesAreReadThroughTheLocalServerWithTheAddressAsOneKey) {
     useDemoConfig();
     // No local server runs here: the picture's own address, never a guessed port another program may hold.
     const std::string address = "http://g/a b.jpg?x=1&y=/../z";
-    EXPECT_EQ(JsonPhotoViewController::internalResourceForURL(address), address);
+    EXPECT_EQ(std::make_shared<JsonPhotoViewController>()->internalResourceForURL(address), address);
     // With the server, the address is one key of the stored-page resource on the server's port.
     EXPECT_EQ(WebViewController::internalResourceForURL(address, 3, 40123),
               "http://127.0.0.1:40123/resources/3/19/http%3A%2F%2Fg%2Fa%20b.jpg%3Fx%3D1%26y%3D%2F..%2Fz");

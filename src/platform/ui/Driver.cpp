@@ -194,7 +194,7 @@ Driver::Driver(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
     registerBuiltins();
     // Nothing of the key window moves (a picture flying to the basket, a view sliding in): a picture taken now is
     // the one that stays.
-    registerCondition("still", std::function<std::string()>([this]() -> std::string {
+    registerCondition("still", std::function<std::string()>([]() -> std::string {
         auto root = UIWindow::keyWindow();
         if (!root) return {};
         std::string moving;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "platform/ui/Geometry.h"
+#include "platform/ui/UIImage.h"
 #include "toolkit/ScreenViewController.h"
 
 class PhotoSet;

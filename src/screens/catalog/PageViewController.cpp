@@ -311,7 +311,9 @@ std::optional<NSIndexPath> PageViewController::willSelectRowAtIndexPath(UITableV
 
 void PageViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     auto model = modelCellAt(path);
-    if (model && model->action()) model->action()->trigger(articleId_, navigationController());
+    // 0 is a page of no article: its actions name none.
+    std::optional<uint32_t> article = articleId_ ? std::optional<uint32_t>(articleId_) : std::nullopt;
+    if (model && model->action()) model->action()->trigger(article, navigationController());
     table.deselectRowAtIndexPath(path, true);
 }
 

@@ -35,6 +35,23 @@ CGSize documentButtonSize(const std::string& title) {
                   std::max(inButtonFont.height + 10, std::ceil(drawn.height) + 8)};
 }
 
+// The name's size within `width`: one line, shrunk down to the label's smallest size when it must; a name too
+// long even then ("Cordless Drill 18 V: data sheet" beside the download button of a phone) takes two lines in its
+// own size. Cell heights and the layout measure alike.
+constexpr double kSmallestNameSize = 12;
+struct NameFit {
+    CGSize size;
+    int lines;
+};
+NameFit fitDocumentName(const std::string& text, const UIFontPtr& font, double width) {
+    CGSize one = sizeWithFont(text, font);
+    if (one.width <= width) return {one, 1};
+    auto smallest = font->fontWithSize(std::min(kSmallestNameSize, font->pointSize()));
+    if (sizeWithFont(text, smallest).width <= width) return {CGSize{width, one.height}, 1};
+    CGSize two = sizeWithFont(text, font, CGSize{width, 2 * font->lineHeight() + 1}, NSLineBreakMode::WordWrap);
+    return {CGSize{width, std::max(two.height, one.height)}, 2};
+}
+
 std::shared_ptr<UILabel> documentLabel(int lines, NSLineBreakMode mode) {
     auto label = std::make_shared<UILabel>(CGRectZero);
     label->setNumberOfLines(lines);
@@ -128,7 +145,7 @@ DocumentCell::DocumentCell(UITableViewCellStyle style, const std::string& reuseI
     nameLabel_ = documentLabel(1, NSLineBreakMode::TruncateMiddle);
     // A long name ("Cordless Drill 18 V: data sheet" beside the arrow) takes a smaller size before it is cut.
     nameLabel_->setAdjustsFontSizeToFitWidth(true);
-    nameLabel_->setMinimumFontSize(12);
+    nameLabel_->setMinimumFontSize(kSmallestNameSize);
     articleLabel_ = documentLabel(0, NSLineBreakMode::WordWrap);
     progressLabel_ = documentLabel(1, NSLineBreakMode::TruncateTail);
     progressLabel_->setText(" ");
@@ -271,10 +288,10 @@ double DocumentCell::cellHeight(const Look& look, const std::optional<std::strin
     std::string text = name.value_or("");
     double height;
     if (!articleText.empty()) {
-        height = extra + 3 + sizeWithFont(text, look.smallNameFont, width, NSLineBreakMode::TruncateMiddle).height +
+        height = extra + 3 + fitDocumentName(text, look.smallNameFont, width).size.height +
                  sizeWithFont(articleText, look.titleFont, CGSize{width, 0}, NSLineBreakMode::WordWrap).height;
     } else {
-        height = extra + sizeWithFont(text, look.titleFont, width, NSLineBreakMode::TruncateMiddle).height;
+        height = extra + fitDocumentName(text, look.titleFont, width).size.height;
     }
     return std::max(minimum, height);
 }
@@ -299,7 +316,11 @@ void DocumentCell::layoutSubviews() {
                                                           size.height)));
         width -= size.width + 10;
     }
-    CGSize nameSize = sizeWithFont(nameLabel_->text(), nameLabel_->font(), width, nameLabel_->lineBreakMode());
+    NameFit fit = fitDocumentName(nameLabel_->text(), nameLabel_->font(), width);
+    nameLabel_->setNumberOfLines(fit.lines);
+    nameLabel_->setLineBreakMode(fit.lines == 1 ? NSLineBreakMode::TruncateMiddle : NSLineBreakMode::WordWrap);
+    nameLabel_->setAdjustsFontSizeToFitWidth(fit.lines == 1);
+    CGSize nameSize = fit.size;
     CGRect name = CGRectMake(x, (content.size.height - nameSize.height) / 2, nameSize.width, nameSize.height);
     if (hasArticleText_) {
         CGSize articleSize = sizeWithFont(articleLabel_->text(), articleLabel_->font(),

@@ -29,6 +29,9 @@ void DocumentManager::loadDocument(std::optional<uint32_t> documentId, const std
                                    std::optional<uint32_t> articleId, const std::shared_ptr<DocumentReceiver>& receiver) {
     if (!documentId) return;
     uint32_t id = *documentId;
+    // Article id 0 is no article: a content page opened without one hands its documents action 0. Recorded as
+    // an article, the document would wait in the account's list for an article that never comes.
+    uint32_t article = articleId.value_or(0);
     MutexLock<RecursiveMutex> lock(mutex_);
     auto info = knownInfo(id);
     bool isNew = !info;
@@ -39,7 +42,7 @@ void DocumentManager::loadDocument(std::optional<uint32_t> documentId, const std
     // A full list (255 articles) refuses the id: the document still opens, unrecorded for this article. A
     // document of no article (opened from an information page) is recorded too, so that the account's list of
     // downloaded documents shows it.
-    bool changed = articleId ? info->addArticleId(*articleId) : isNew;
+    bool changed = article != 0 ? info->addArticleId(article) : isNew;
     if (changed && storage_) storage_->storeDocumentInfoSynchronously(*info, id);
 
     RecordPtr<RDocument> kept;

@@ -48,7 +48,8 @@ public:
     // Records the article's reference (stored at once when it is new), then makes the bytes available: kept
     // bytes go to `receiver` at once, on the calling thread, with hasFollowUp false; otherwise a load starts,
     // whose results reach the document's subscribers (not `receiver`): callers subscribe first. No document id
-    // does nothing; without an article id the document's info is stored when it is new (no article named).
+    // does nothing; without an article id (0 counts as none) the document's info is stored when it is new (no
+    // article named).
     void loadDocument(std::optional<uint32_t> documentId, const std::string& name, std::optional<uint32_t> articleId,
                       const std::shared_ptr<DocumentReceiver>& receiver);
 

@@ -72,13 +72,17 @@ void DocumentsSource::reloadData() {
         auto state = storage->loadDocumentStateSynchronously(info->identifier());
         if (state.availability == 1) continue;
         info->setTimestamp(state.modificationTime);
-        // A document of no article (opened from an information page) is listed once, under its name alone.
-        if (info->articleIds().empty()) rows_.push_back(Row{std::nullopt, info, std::string(), state});
+        bool listed = false;
         for (uint32_t articleId : info->articleIds()) {
             auto found = articles.find(articleId);
             if (found == articles.end() || !found->second) continue;
             rows_.push_back(Row{articleId, info, found->second->asText(), state});
+            listed = true;
         }
+        // A document on the device that no article of the catalogue refers to (opened from an information page,
+        // or its articles have left the catalogue) is listed once, under its name alone, so that it can still be
+        // opened and deleted.
+        if (!listed) rows_.push_back(Row{std::nullopt, info, std::string(), state});
     }
     std::stable_sort(rows_.begin(), rows_.end(),
                      [](const Row& a, const Row& b) { return a.info->timestamp() > b.info->timestamp(); });

@@ -25,9 +25,9 @@ public:
 //
 // Two modes. Article mode: one row per document of an article's documents action, each with the state the
 // stores report (0 stored, 1 not on the device, 2 stored but old, 3 downloading). Account mode: one row per
-// stored (or downloading) document and referring article found in the catalogue (a document of no article, opened
-// from an information page, once under its name), newest first; documents that
-// are not on the device are left out.
+// stored (or downloading) document and referring article found in the catalogue (a document that no article of the
+// catalogue refers to, such as one opened from an information page, once under its name), newest first; documents
+// that are not on the device are left out.
 //
 // A stored row opens as a PDF: the bytes are written to "documents/<safe name>.pdf" in the temporary folder
 // (made anew at each opening) and the PDF screen opens on it. Rows not on the device download through their

@@ -39,10 +39,17 @@ TEST_F(DocumentManagerTest, ALoadRecordsTheArticleOnceAndADocumentOfNoArticleOnc
     EXPECT_EQ(storage->loads, (std::vector<uint32_t>{1}));
     manager->loadDocument(1, "Data sheet", std::nullopt, receiver);
     EXPECT_EQ(storage->infoStores, 1) << "known already: not stored again";
+    // A content page opened without an article hands its actions article 0: no article either.
+    manager->loadDocument(1, "Data sheet", 0, receiver);
+    EXPECT_EQ(storage->infoStores, 1);
+    EXPECT_TRUE(storedArticles(1).empty());
+    manager->loadDocument(2, "Terms", 0, receiver);
+    EXPECT_TRUE(storage->loadDocumentInfoSynchronously(2));
+    EXPECT_TRUE(storedArticles(2).empty());
 
     manager->loadDocument(1, "Data sheet", 7, receiver);
     manager->loadDocument(1, "Data sheet", 7, receiver);
-    EXPECT_EQ(storage->infoStores, 2);
+    EXPECT_EQ(storage->infoStores, 3);
     EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7}));
     // The receiver of a started load is not subscribed: nothing reached it.
     EXPECT_TRUE(receiver->lines.empty());

@@ -172,6 +172,25 @@ TEST_F(DocumentsListTest, ALongNameBesideTheArrowTakesASmallerSizeBeforeItIsCut)
     EXPECT_LT(name->fontForDrawing()->pointSize(), name->font()->pointSize());
 }
 
+TEST_F(DocumentsListTest, ANameTooLongBesideTheDownloadButtonTakesTwoLinesAndATallerRow) {
+    auto source = std::make_shared<FakeSource>();
+    std::string longName = "Cordless Drill 18 V: safety instructions";
+    RDocumentInfo info(1, longName);
+    info.setIdentifier(1);
+    auto look = DocumentCell::Look::current();
+    double height = DocumentCell::cellHeight(*look, longName, "", 1);
+    EXPECT_GT(height, DocumentCell::cellHeight(*look, std::string("Data sheet"), "", 1));
+    auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
+    cell->setContent(info, "", 1, 0, source, look);
+    cell->setFrame(CGRectMake(0, 0, 320, height));
+    cell->layoutIfNeeded();
+    auto name = cell->nameLabel();
+    EXPECT_EQ(name->numberOfLines(), 2);
+    EXPECT_GE(name->bounds().size.height, 2 * name->font()->lineHeight() - 1) << "room for both lines";
+    EXPECT_LE(name->frame().origin.y + name->frame().size.height, cell->contentView()->bounds().size.height);
+    EXPECT_LE(name->frame().origin.x + name->frame().size.width, cell->actionButton()->frame().origin.x);
+}
+
 TEST_F(DocumentsListTest, RowHeightsGrowWithTheProgressAndTheArticleText) {
     auto look = DocumentCell::Look::current();
     double stored = DocumentCell::cellHeight(*look, std::string("Data sheet"), "", 0);
@@ -263,25 +282,39 @@ TEST_F(DocumentsListTest, AccountModeListsStoredDocumentsPerArticleNewestFirst) 
     storage->storeInfo(2, "New", {7, 8, 99});  // 99 is not in the catalogue
     storage->storeInfo(3, "Not here", {7});
     storage->storeInfo(4, "Delivery terms", {});  // opened from an information page: of no article
-    storage->bytes = {{1, "a"}, {2, "b"}, {4, "d"}};
-    storage->modified = {{1, 100}, {2, 200}, {4, 50}};
+    // Recorded for "article 0" by an earlier version from a content page, or its article has left the catalogue:
+    // still on the device, so listed once under its name.
+    storage->storeInfo(5, "Energy label", {0, 98});
+    storage->bytes = {{1, "a"}, {2, "b"}, {4, "d"}, {5, "e"}};
+    storage->modified = {{1, 100}, {2, 200}, {4, 50}, {5, 20}};
     auto source = DocumentsSource::makeForAccount(manager);
     source->setDelegate(screen);
     table.setDataSource(source);
     table.reloadData();
-    ASSERT_EQ(source->rowCount(), 4u);
-    std::vector<std::pair<std::string, uint32_t>> rows;
-    for (const auto& row : source->rows()) rows.emplace_back(*row.info->name(), row.articleId.value_or(0));
-    EXPECT_EQ(rows, (std::vector<std::pair<std::string, uint32_t>>{{"New", 7}, {"New", 8}, {"Old", 7}, {"Delivery terms", 0}}));
+    ASSERT_EQ(source->rowCount(), 5u);
+    auto namesAndArticles = [&] {
+        std::vector<std::pair<std::string, uint32_t>> out;
+        for (const auto& row : source->rows()) out.emplace_back(*row.info->name(), row.articleId.value_or(0));
+        return out;
+    };
+    EXPECT_EQ(namesAndArticles(), (std::vector<std::pair<std::string, uint32_t>>{
+                                      {"New", 7}, {"New", 8}, {"Old", 7}, {"Delivery terms", 0}, {"Energy label", 0}}));
+
+    source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, NSIndexPath::indexPathForRow(4, 0));
+    EXPECT_EQ(storage->bytes.count(5), 0u) << "listed under its name, it goes whole";
+    EXPECT_EQ(storage->infos.count(5), 0u);
 
     source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, NSIndexPath::indexPathForRow(3, 0));
     EXPECT_EQ(storage->bytes.count(4), 0u) << "a document of no article goes with its row";
     for (int i = 0; i < 3; ++i) source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 0});
     EXPECT_EQ(source->rowCount(), 0u);
     EXPECT_EQ(screen->emptied, 1);
-    // Article 99 (not in the catalogue) still refers to the newer document: its bytes stay.
+    // Article 99 (not in the catalogue) still refers to the newer document: its bytes stay, and the next reading
+    // lists it under its name rather than hiding it.
     EXPECT_EQ(storage->bytes.count(1), 0u);
     EXPECT_EQ(storage->bytes.count(2), 1u);
+    source->reloadData();
+    EXPECT_EQ(namesAndArticles(), (std::vector<std::pair<std::string, uint32_t>>{{"New", 0}}));
 }
 
 TEST_F(DocumentsListTest, OpeningAStoredDocumentWritesItIntoAFreshFolder) {

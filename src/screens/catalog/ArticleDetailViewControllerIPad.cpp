@@ -144,6 +144,12 @@ RCellPtr ArticleDetailViewControllerIPad::cellForSection(long section) const {
     return nullptr;
 }
 
+bool ArticleDetailViewControllerIPad::isSelfTitledSection(long section) const {
+    auto record = cellForSection(section);
+    return record && record->cellType() == RCell::kKeyValueCell && CellFactoryIPad::numberOfRowsInCell(*record) == 1 &&
+           CellFactoryIPad::cellForRow(0, record) == record;
+}
+
 RCellPtr ArticleDetailViewControllerIPad::rowCell(const NSIndexPath& path) const {
     auto record = cellForSection(path.section);
     return record ? CellFactoryIPad::cellForRow(path.row, record) : nullptr;
@@ -164,15 +170,17 @@ long ArticleDetailViewControllerIPad::numberOfRowsInSection(UITableView&, long s
 
 std::optional<std::string> ArticleDetailViewControllerIPad::titleForHeaderInSection(UITableView&, long section) {
     auto record = cellForSection(section);
-    if (!record) return std::nullopt;
+    if (!record || isSelfTitledSection(section)) return std::nullopt;
     return CellFactoryIPad::titleForCell(*record);
 }
 
 std::optional<double> ArticleDetailViewControllerIPad::heightForHeaderInSection(UITableView& table, long section) {
+    if (isSelfTitledSection(section)) return 0.0;
     return SectionHeaderView::heightForTitle(titleForHeaderInSection(table, section).value_or(""), table.bounds().size.width);
 }
 
 std::shared_ptr<UIView> ArticleDetailViewControllerIPad::viewForHeaderInSection(UITableView& table, long section) {
+    if (isSelfTitledSection(section)) return nullptr;
     std::string title = titleForHeaderInSection(table, section).value_or("");
     double width = table.bounds().size.width;
     return std::make_shared<SectionHeaderView>(CGRectMake(0, 0, width, SectionHeaderView::heightForTitle(title, width)), title);
@@ -188,7 +196,10 @@ std::shared_ptr<UITableViewCell> ArticleDetailViewControllerIPad::cellForRowAtIn
     // A picture that arrives tells the screen the height it needs.
     view->setCellViewDelegate(std::dynamic_pointer_cast<CellViewDelegate>(selfPtr()));
     view->setUserInteractionEnabled(record->action() != nullptr);
-    bool last = path.row == numberOfRowsInSection(table, path.section) - 1;
+    // Rows are separated within a section, and from a header-less section that follows (self-titled rows in a
+    // run read as one list, as on the phone).
+    bool last = path.row == numberOfRowsInSection(table, path.section) - 1 &&
+                (path.section + 1 >= numberOfSectionsInTableView(table) || !isSelfTitledSection(path.section + 1));
     view->setBackgroundView(last ? nullptr : std::make_shared<ArticleDetailSeparatorBackground>(view->frame()));
     auto selected = std::make_shared<UIView>(view->frame());
     selected->setBackgroundColor(selectedColor_);

@@ -54,6 +54,9 @@ public:
     const CellCache& cache() const { return cache_; }
     // The cell record a section shows: the records of all cell groups in order.
     RCellPtr cellForSection(long section) const;
+    // The section is one key-value cell shown as its own row, which shows its key: the section has no header
+    // (a header would say the key twice, above the row, and take the taps meant for the row).
+    bool isSelfTitledSection(long section) const;
     const std::optional<platform::NSIndexPath>& highlightedIndexPath() const { return highlighted_; }
     void removeHighlightning();
 

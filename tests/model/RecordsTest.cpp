@@ -11,7 +11,9 @@
 #include "DemoSizedCatalogue.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "model/RArticle.h"
+#include "model/RAction.h"
 #include "model/RArticleDetail.h"
+#include "model/RPage.h"
 #include "model/RConfigurationProfile.h"
 #include "model/RDepartment.h"
 #include "model/RDocument.h"
@@ -471,7 +473,7 @@ TEST_F(RecordsTest, ArticleDetailsOfTheDemoCatalogueDecodeWholeAndWriteTheSameBy
         std::vector<std::string> tiling;  // the zoomable picture's address
         size_t cellGroups;
     } cases[] = {
-        {"common/articledetail-1.bin", {1, 2}, std::nullopt, "https://shop.example/article/4000001", {"/local/zoom/drill/"}, 2},
+        {"shop-1/articledetail-1.bin", {1, 2}, std::nullopt, "https://shop.example/article/4000001", {"/local/zoom/drill/"}, 2},
         {"common/articledetail-3.bin", {}, 30, "https://shop.example/article/4000003", {}, 0},
     };
     for (const auto& c : cases) {
@@ -493,6 +495,30 @@ TEST_F(RecordsTest, ArticleDetailsOfTheDemoCatalogueDecodeWholeAndWriteTheSameBy
     auto old = readAll<RArticleDetail>(demoBytes("common/articledetail-3.bin"));
     EXPECT_EQ(old->rebatePoints(), 30u);
     EXPECT_FALSE(old->articleURL());
+}
+
+TEST_F(RecordsTest, TheDemoDrillsDetailCellsSpeakEachShopsLanguage) {
+    struct ShopCells {
+        const char* file;
+        const char* group;
+        const char* firstKey;
+        const char* documentName;
+    };
+    for (const auto& c : std::vector<ShopCells>{
+             {"shop-1/articledetail-1.bin", "Technische Daten", "Spannung", "Cordless Drill 18 V: Datenblatt"},
+             {"shop-2/articledetail-1.bin", "Caractéristiques techniques", "Tension", "Cordless Drill 18 V : fiche technique"}}) {
+        auto detail = readAll<RArticleDetail>(demoBytes(c.file));
+        ASSERT_FALSE(detail->cellGroups().empty()) << c.file;
+        const auto& facts = *detail->cellGroups()[0];
+        EXPECT_EQ(facts.name(), std::optional<std::string>(c.group)) << c.file;
+        ASSERT_EQ(facts.cells().size(), 3u) << c.file;
+        auto voltage = std::dynamic_pointer_cast<const RKeyValueCell>(facts.cells()[0]);
+        ASSERT_TRUE(voltage) << c.file;
+        EXPECT_EQ(voltage->key(), c.firstKey) << c.file;
+        auto sheets = std::dynamic_pointer_cast<const RDocumentsAction>(facts.cells()[2]->action());
+        ASSERT_TRUE(sheets && sheets->items().size() == 1) << c.file;
+        EXPECT_EQ(sheets->items()[0]->name(), c.documentName) << c.file;
+    }
 }
 
 TEST_F(RecordsTest, AnArticleDetailClaimingMoreImagesThanItHoldsIsRefused) {

@@ -36,9 +36,10 @@ CGSize documentButtonSize(const std::string& title) {
 }
 
 // The name's size within `width`: one line, shrunk down to the label's smallest size when it must; a name too
-// long even then ("Cordless Drill 18 V: data sheet" beside the download button of a phone) takes two lines in its
-// own size. Cell heights and the layout measure alike.
+// long even then ("Cordless Drill 18 V : fiche technique" beside the download button of a phone) wraps in its own
+// size, over up to three lines. Cell heights and the layout measure alike.
 constexpr double kSmallestNameSize = 12;
+constexpr int kMostNameLines = 3;
 struct NameFit {
     CGSize size;
     int lines;
@@ -48,8 +49,10 @@ NameFit fitDocumentName(const std::string& text, const UIFontPtr& font, double w
     if (one.width <= width) return {one, 1};
     auto smallest = font->fontWithSize(std::min(kSmallestNameSize, font->pointSize()));
     if (sizeWithFont(text, smallest).width <= width) return {CGSize{width, one.height}, 1};
-    CGSize two = sizeWithFont(text, font, CGSize{width, 2 * font->lineHeight() + 1}, NSLineBreakMode::WordWrap);
-    return {CGSize{width, std::max(two.height, one.height)}, 2};
+    double line = font->lineHeight();
+    CGSize wrapped = sizeWithFont(text, font, CGSize{width, kMostNameLines * line + 1}, NSLineBreakMode::WordWrap);
+    int lines = std::clamp(int(std::lround(wrapped.height / line)), 2, kMostNameLines);
+    return {CGSize{width, std::max(wrapped.height, one.height)}, lines};
 }
 
 std::shared_ptr<UILabel> documentLabel(int lines, NSLineBreakMode mode) {

@@ -172,23 +172,30 @@ TEST_F(DocumentsListTest, ALongNameBesideTheArrowTakesASmallerSizeBeforeItIsCut)
     EXPECT_LT(name->fontForDrawing()->pointSize(), name->font()->pointSize());
 }
 
-TEST_F(DocumentsListTest, ANameTooLongBesideTheDownloadButtonTakesTwoLinesAndATallerRow) {
+TEST_F(DocumentsListTest, ANameTooLongBesideTheDownloadButtonWrapsInATallerRow) {
     auto source = std::make_shared<FakeSource>();
-    std::string longName = "Cordless Drill 18 V: safety instructions";
-    RDocumentInfo info(1, longName);
-    info.setIdentifier(1);
     auto look = DocumentCell::Look::current();
-    double height = DocumentCell::cellHeight(*look, longName, "", 1);
-    EXPECT_GT(height, DocumentCell::cellHeight(*look, std::string("Data sheet"), "", 1));
-    auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
-    cell->setContent(info, "", 1, 0, source, look);
-    cell->setFrame(CGRectMake(0, 0, 320, height));
-    cell->layoutIfNeeded();
-    auto name = cell->nameLabel();
-    EXPECT_EQ(name->numberOfLines(), 2);
-    EXPECT_GE(name->bounds().size.height, 2 * name->font()->lineHeight() - 1) << "room for both lines";
-    EXPECT_LE(name->frame().origin.y + name->frame().size.height, cell->contentView()->bounds().size.height);
-    EXPECT_LE(name->frame().origin.x + name->frame().size.width, cell->actionButton()->frame().origin.x);
+    double oneLine = DocumentCell::cellHeight(*look, std::string("Data sheet"), "", 1);
+    for (std::string longName : {"Cordless Drill 18 V: safety instructions",
+                                 "Cordless Drill 18 V: safety instructions and data sheet"}) {
+        RDocumentInfo info(1, longName);
+        info.setIdentifier(1);
+        double height = DocumentCell::cellHeight(*look, longName, "", 1);
+        EXPECT_GT(height, oneLine) << longName;
+        auto cell = std::make_shared<DocumentCell>(UITableViewCellStyle::Default, "DocCell");
+        cell->setContent(info, "", 1, 0, source, look);
+        cell->setFrame(CGRectMake(0, 0, 320, height));
+        cell->layoutIfNeeded();
+        auto name = cell->nameLabel();
+        EXPECT_GE(name->numberOfLines(), 2) << longName;
+        CGSize wrapped = sizeWithFont(longName, name->font(), CGSize{name->bounds().size.width, 1000},
+                                      NSLineBreakMode::WordWrap);
+        EXPECT_LE(wrapped.height, name->bounds().size.height + 0.5) << longName << ": every word shown";
+        EXPECT_LE(name->frame().origin.y + name->frame().size.height, cell->contentView()->bounds().size.height)
+            << longName;
+        EXPECT_LE(name->frame().origin.x + name->frame().size.width, cell->actionButton()->frame().origin.x)
+            << longName;
+    }
 }
 
 TEST_F(DocumentsListTest, RowHeightsGrowWithTheProgressAndTheArticleText) {

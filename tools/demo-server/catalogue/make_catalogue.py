@@ -865,7 +865,8 @@ def subtree(department_id, children):
 
 # ---- the shops' languages
 LANGUAGES = os.path.join(HERE, "languages.json")
-# The parts of the catalogue that speak the shop's language (names of articles, departments and suppliers do not).
+# The parts of the catalogue that speak the shop's language (names of articles, departments and suppliers do not;
+# the articles' detail cells and the documents' titles do).
 TRANSLATED = ("deliveryStates", "packagings", "informations", "suppliers")
 
 
@@ -890,8 +891,15 @@ def in_language(catalogue, language):
     for key in TRANSLATED:
         out[key] = walk(catalogue[key])
     out["articleDefaults"] = dict(catalogue["articleDefaults"], unit=walk(catalogue["articleDefaults"]["unit"]))
-    out["articles"] = [dict(a, unit=walk(a["unit"])) if "unit" in a else a for a in catalogue["articles"]]
+    out["articles"] = [dict(a, **{k: walk(a[k]) for k in ("unit", "cellGroups") if k in a}) for a in catalogue["articles"]]
+    # A document's title is its name in the lists; its PDF is one for every shop.
+    out["documents"] = [dict(d, title=walk(d["title"])) for d in catalogue["documents"]]
     return out
+
+
+def titled(documents, catalogue):
+    """The documents (with their PDF) under the titles of the catalogue's language."""
+    return {d["id"]: dict(documents[d["id"]], title=d["title"]) for d in catalogue["documents"]}
 
 
 def generate(catalogue, out):
@@ -953,7 +961,7 @@ def generate(catalogue, out):
         put("ARTICLE", a["id"], "article-%d.bin" % a["id"],
             lambda c, i=i: article_record(c["articles"][i], c["articleDefaults"]))
         put("ARTICLEDETAIL", a["id"], "articledetail-%d.bin" % a["id"],
-            lambda c, i=i: article_detail_record(c["articles"][i], documents))
+            lambda c, i=i: article_detail_record(c["articles"][i], titled(documents, c)))
         put("STOCK", a["id"], "stock-%d.bin" % a["id"], lambda c, i=i: stock_record(c["articles"][i]["stock"], warehouses))
 
     def available(a, warehouse):
@@ -978,10 +986,11 @@ def generate(catalogue, out):
 
     # Content records.
     for i, s in enumerate(catalogue["suppliers"]):
-        put("SUPPLIER", s["id"], "supplier-%d.bin" % s["id"], lambda c, i=i: supplier_record(c["suppliers"][i], documents))
+        put("SUPPLIER", s["id"], "supplier-%d.bin" % s["id"],
+            lambda c, i=i: supplier_record(c["suppliers"][i], titled(documents, c)))
     for i, info in enumerate(catalogue["informations"]):
         put("INFORMATION", info["id"], "information-%d.bin" % info["id"],
-            lambda c, i=i: information_record(c["informations"][i], documents))
+            lambda c, i=i: information_record(c["informations"][i], titled(documents, c)))
     for p in catalogue["configurationProfiles"]:
         record = configuration_profile_record(p)
         put("CONFIGURATIONPROFILE", p["id"], "configurationprofile-%d.bin" % p["id"], lambda c, record=record: record)

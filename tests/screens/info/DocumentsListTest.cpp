@@ -324,6 +324,33 @@ TEST_F(DocumentsListTest, AccountModeListsStoredDocumentsPerArticleNewestFirst) 
     EXPECT_EQ(namesAndArticles(), (std::vector<std::pair<std::string, uint32_t>>{{"New", 0}}));
 }
 
+TEST_F(DocumentsListTest, ADataSheetOfAnInformationPageIsListedOnceAndStaysListedAfterARestart) {
+    using RowName = std::pair<std::string, uint32_t>;
+    storage->articles[7] = article("Drill");
+    auto accountRows = [&](const std::shared_ptr<DocumentManager>& documents) {
+        auto source = DocumentsSource::makeForAccount(documents);
+        std::vector<RowName> out;
+        for (const auto& row : source->rows()) out.emplace_back(*row.info->name(), row.articleId.value_or(0));
+        return out;
+    };
+    // Downloaded from the Service page's list, whose page names no article (0).
+    auto listed = DocumentsSource::makeForArticle(items({{3, "Energy label"}}), 0, manager);
+    listed->setDelegate(screen);
+    listed->loadDocument(0);
+    storage->finishDownload(*manager, 3, "%PDF-1.4 label");
+    EXPECT_EQ(accountRows(manager), (std::vector<RowName>{{"Energy label", 0}}));
+
+    // The next start: a new manager over the same stores; opened from the page again, still one row.
+    auto restarted = DocumentManager::make(storage);
+    EXPECT_EQ(accountRows(restarted), (std::vector<RowName>{{"Energy label", 0}}));
+    restarted->loadDocument(3, "Energy label", 0, nullptr);
+    EXPECT_EQ(accountRows(restarted), (std::vector<RowName>{{"Energy label", 0}}));
+    // Opened from an article's detail as well: listed under the article, still once.
+    restarted->loadDocument(3, "Energy label", 7, nullptr);
+    EXPECT_EQ(accountRows(restarted), (std::vector<RowName>{{"Energy label", 7}}));
+    listed->removeDelegate();
+}
+
 TEST_F(DocumentsListTest, OpeningAStoredDocumentWritesItIntoAFreshFolder) {
     storage->storeInfo(1, "../../escape", {7});
     storage->bytes[1] = "%PDF-1.4 one";

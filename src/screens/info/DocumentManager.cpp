@@ -29,8 +29,8 @@ void DocumentManager::loadDocument(std::optional<uint32_t> documentId, const std
                                    std::optional<uint32_t> articleId, const std::shared_ptr<DocumentReceiver>& receiver) {
     if (!documentId) return;
     uint32_t id = *documentId;
-    // Article id 0 is no article: a content page opened without one hands its documents action 0. Recorded as
-    // an article, the document would wait in the account's list for an article that never comes.
+    // Article id 0 is no article (screens hold 0 for none, and a caller may pass it on). Recorded as an article,
+    // the document would wait in the account's list for an article that never comes.
     uint32_t article = articleId.value_or(0);
     MutexLock<RecursiveMutex> lock(mutex_);
     auto info = knownInfo(id);

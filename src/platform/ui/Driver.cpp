@@ -859,9 +859,17 @@ void Driver::registerBuiltins() {
         RunLoop::main()->runFor(Clock::fromSeconds(seconds(a[0], "the time")));
         d.settle();
     });
-    registerCommand("screenshot", "screenshot FILE.png  (the key window)", [](Driver& d, const Arguments& a) {
+    registerCommand("screenshot", "screenshot FILE.png  (the key window, once nothing of it moves)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "screenshot FILE.png");
-        d.settle();
+        // A picture is what a person sees when they look: the screen at rest, never a picture flying to the
+        // basket or a view half slid in. A window that keeps moving fails, naming what moves.
+        std::string moving;
+        try {
+            d.waitFor([&] { return (moving = d.conditions_.at("still").pending()).empty(); }, d.defaultTimeout_,
+                      "the window to be still for the picture " + a[0]);
+        } catch (const DriverError& e) {
+            throw DriverError(std::string(e.what()) + " (still: " + moving + ")");
+        }
         // Alerts and action sheets shown now are drawn over the window, as a person would see them.
         auto image = UIAlertBase::snapshotWithShownAlerts(*d.window());
         if (!image || !image->writePNG(a[0])) throw DriverError("cannot write the screenshot " + a[0]);

@@ -284,6 +284,23 @@ TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
     EXPECT_EQ(run("wait condition still 0.5\n"), 1);
     EXPECT_NE(err.str().find("(still: UIView is animated)"), std::string::npos) << err.str();
     EXPECT_EQ(run("wait condition still 2\n"), 0) << err.str();
+
+    // A picture is taken once the window is still; one that keeps moving past the time-out is refused.
+    testsupport::TempDir pictures{"driver-still-pictures"};
+    flight->setDuration(1);
+    CALayerAnimations::add(flying->layer(), flight, "flight");
+    EXPECT_EQ(run("screenshot " + pictures.path() + "/landed.png\n"), 0) << err.str();
+    EXPECT_TRUE(CALayerAnimations::keys(*flying->layer()).empty());
+    EXPECT_TRUE(std::filesystem::exists(pictures.path() + "/landed.png"));
+    err.str("");
+    flight->setDuration(60);
+    CALayerAnimations::add(flying->layer(), flight, "flight");
+    driver.setDefaultTimeout(0.5);
+    EXPECT_EQ(run("screenshot " + pictures.path() + "/moving.png\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: timed out after 0.500000 s waiting for the window to be still for the picture " +
+                             pictures.path() + "/moving.png (still: UIView is animated)\n");
+    EXPECT_FALSE(std::filesystem::exists(pictures.path() + "/moving.png"));
+    CALayerAnimations::removeAll(*flying->layer());
 }
 
 // A screen's own title view (a label) keeps to the room between the bar's buttons as a title does: it never lies

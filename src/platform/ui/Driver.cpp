@@ -250,6 +250,11 @@ void Driver::registerCondition(const std::string& name, std::function<std::strin
     conditions_[name] = {std::move(pending), true};
 }
 
+std::string Driver::busyWith() const {
+    std::string busy = readiness_ ? readiness_() : std::string();
+    return busy.empty() ? std::string() : " (the application is busy: " + busy + ")";
+}
+
 std::string Driver::usage() const {
     std::string text, tests;
     for (const auto& [name, entry] : commands_) (entry.testOnly ? tests : text) += entry.usage + "\n";
@@ -823,7 +828,7 @@ void Driver::registerBuiltins() {
                     --it->second;
                     return true;
                 },
-                timeout, "the notification " + name + (d.readiness_ && !d.readiness_().empty() ? " (the application is busy: " + d.readiness_() + ")" : std::string()));
+                timeout, "the notification " + name + d.busyWith());
         } else if (a[0] == "condition") {
             auto it = d.conditions_.find(a[1]);
             if (it == d.conditions_.end()) {
@@ -845,9 +850,16 @@ void Driver::registerBuiltins() {
                 throw DriverError(e.what() + whatIsSeen(a[0]));
             }
         } else if (a[0] == "opened") {
+            // As with notifications: an opening since the previous wait for that URL, so the same address
+            // scanned twice is waited for twice.
             auto handed = [&] {
                 const auto& urls = UIApplication::shared().openedURLs();
-                return std::find(urls.begin(), urls.end(), a[1]) != urls.end();
+                size_t count = size_t(std::count(urls.begin(), urls.end(), a[1]));
+                size_t& awaited = d.openedAwaited_[a[1]];
+                if (count < awaited) awaited = 0;  // the record was cleared
+                if (count == awaited) return false;
+                ++awaited;
+                return true;
             };
             d.waitFor(handed, timeout, "the application to open " + a[1]);
         } else {

@@ -140,6 +140,10 @@ private:
     std::function<std::string()> readiness_;
     // The script files being run, the innermost (an included one) last: "include" finds a file next to it.
     std::vector<std::string> scripts_;
+    // How many openings of each URL "wait opened" has taken.
+    std::map<std::string, size_t> openedAwaited_;
+    // " (the application is busy: ...)" while the readiness says so, else empty.
+    std::string busyWith() const;
     // The variables each running include gave its script, the innermost last.
     std::vector<std::map<std::string, std::string>> variables_;
     std::shared_ptr<UIWindow> ownWindow_;

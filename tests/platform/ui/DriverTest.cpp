@@ -263,6 +263,11 @@ TEST_F(DriverTest, WaitOpenedWaitsForTheAddressHandedOn) {
     RunLoop::main()->postDelayed([&] { application.openURL("https://www.example.com/drill"); }, Clock::fromSeconds(1));
     EXPECT_EQ(run("wait opened https://www.example.com/drill 5\necho opened\n"), 0) << err.str();
     EXPECT_EQ(out.str(), "opened\n");
+    // The same address again is a new opening to wait for.
+    EXPECT_EQ(run("wait opened https://www.example.com/drill 0.2\n"), 1);
+    application.openURL("https://www.example.com/drill");
+    EXPECT_EQ(run("wait opened https://www.example.com/drill 0.2\n"), 0) << err.str();
+    err.str("");
     EXPECT_EQ(run("wait opened https://www.example.com/other 0.2\n"), 1);
     EXPECT_EQ(err.str(), "script:1: timed out after 0.200000 s waiting for the application to open "
                          "https://www.example.com/other\n");

@@ -22,6 +22,7 @@
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/BarcodeReader.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
@@ -182,6 +183,25 @@ private:
     log::Sink previous_;
 };
 
+// What a wait for a view saw when it gave up, so that a failed run can be read from its log: the texts (or, for
+// "label", the accessibility labels) of the visible views of the key window, frontmost last, each once and at
+// most 40 of them; and the alert on top, which covers the window.
+std::string whatIsSeen(const std::string& by) {
+    std::vector<std::string> seen;
+    std::function<void(const UIView&)> visit = [&](const UIView& view) {
+        if (!visible(view) || seen.size() >= 40) return;
+        std::string word = by == "label" ? view.accessibilityLabel() : Driver::textOf(view);
+        if (!word.empty() && std::find(seen.begin(), seen.end(), word) == seen.end()) seen.push_back(word);
+        for (const auto& sub : view.subviews()) visit(*sub);
+    };
+    if (auto window = UIWindow::keyWindow()) visit(*window);
+    std::string list;
+    for (const auto& word : seen) list += (list.empty() ? "" : ", ") + quoted(word.size() > 60 ? word.substr(0, 60) + "..." : word);
+    std::string said = "; the window shows " + std::string(by == "label" ? "the labels " : "") + (list.empty() ? "nothing" : list);
+    if (auto alert = UIAlertBase::topAlert()) said += "; an alert is on top: " + quoted(alert->title());
+    return said;
+}
+
 std::string tabTitle(const std::shared_ptr<UIViewController>& tab) {
     if (!tab->title().empty()) return tab->title();
     auto item = tab->tabBarItem();
@@ -230,6 +250,11 @@ void Driver::registerCondition(const std::string& name, std::function<std::strin
     conditions_[name] = {std::move(pending), true};
 }
 
+std::string Driver::busyWith() const {
+    std::string busy = readiness_ ? readiness_() : std::string();
+    return busy.empty() ? std::string() : " (the application is busy: " + busy + ")";
+}
+
 std::string Driver::usage() const {
     std::string text, tests;
     for (const auto& [name, entry] : commands_) (entry.testOnly ? tests : text) += entry.usage + "\n";
@@ -238,21 +263,35 @@ std::string Driver::usage() const {
 }
 
 namespace {
-std::string expandEnvironment(const std::string& line) {
+// Replaces ${NAME} by what lookup answers for it, and ${NAME:-WORDS} by WORDS when lookup answers nothing; a name
+// with neither is an error (a path built from it would silently point elsewhere).
+std::string expandVariables(const std::string& line,
+                            const std::function<std::optional<std::string>(const std::string&)>& lookup) {
     std::string out;
     for (size_t i = 0; i < line.size(); ++i) {
         size_t close;
         if (line.compare(i, 2, "${") == 0 && (close = line.find('}', i + 2)) != std::string::npos) {
             std::string name = line.substr(i + 2, close - i - 2);
-            const char* value = std::getenv(name.c_str());
+            std::optional<std::string> fallback;
+            if (size_t dash = name.find(":-"); dash != std::string::npos) {
+                fallback = name.substr(dash + 2);
+                name.erase(dash);
+            }
+            auto value = lookup(name);
+            if (!value) value = fallback;
             if (!value) throw DriverError("${" + name + "} is not set");
-            out += value;
+            out += *value;
             i = close;
         } else {
             out += line[i];
         }
     }
     return out;
+}
+
+std::optional<std::string> environmentVariable(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }
 }  // namespace
 
@@ -266,8 +305,17 @@ std::optional<double> Driver::parseNumber(const std::string& word) {
     return std::nullopt;
 }
 
-Driver::Arguments Driver::split(const std::string& rawLine) {
-    std::string line = expandEnvironment(rawLine);
+Driver::Arguments Driver::split(const std::string& line) { return splitWords(expandVariables(line, environmentVariable)); }
+
+std::string Driver::expand(const std::string& line) const {
+    return expandVariables(line, [this](const std::string& name) {
+        for (auto scope = variables_.rbegin(); scope != variables_.rend(); ++scope)
+            if (auto it = scope->find(name); it != scope->end()) return std::optional<std::string>(it->second);
+        return environmentVariable(name);
+    });
+}
+
+Driver::Arguments Driver::splitWords(const std::string& line) {
     Arguments words;
     std::string word;
     bool inWord = false, inQuotes = false;
@@ -365,7 +413,7 @@ int Driver::runInput(int fd, const std::string& name) {
 }
 
 void Driver::runLine(const std::string& line) {
-    Arguments words = split(line);
+    Arguments words = splitWords(expand(line));
     if (words.empty()) return;
     auto it = commands_.find(words.front());
     if (it == commands_.end()) throw DriverError("unknown command '" + words.front() + "' (help lists the commands)");
@@ -694,7 +742,7 @@ void Driver::registerBuiltins() {
             point = {number(a[1], "x"), number(a[2], "y")};
         } else {
             expectArgs(a, 2, 2, "tap text|label|tag|button VALUE");
-            if (!d.find(a[0], a[1], &point)) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
+            if (!d.find(a[0], a[1], &point)) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
         }
         auto window = d.window();
         CGRect bounds = window->bounds();
@@ -746,10 +794,11 @@ void Driver::registerBuiltins() {
             throw DriverError("text drawn in the colour of its ground:" + list);
         }
         expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect legible  or  expect fitted");
-        if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]));
+        if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
     });
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "
-        "or  wait gone text|label|tag|button VALUE [SECONDS]  (until no such view is seen)";
+        "or  wait gone text|label|tag|button VALUE [SECONDS]  (until no such view is seen)  or  wait opened URL [SECONDS]  "
+        "(until the application has handed the URL to the system: a browser, the phone, mail)";
     registerCommand("wait", waitUsage, [](Driver& d, const Arguments& a) {
         if (!a.empty() && a[0] == "alert") {
             expectArgs(a, 1, 2, waitUsage);
@@ -760,7 +809,11 @@ void Driver::registerBuiltins() {
         if (!a.empty() && a[0] == "gone") {
             expectArgs(a, 3, 4, waitUsage);
             double timeout = a.size() == 4 ? seconds(a[3], "the time-out") : d.defaultTimeout_;
-            d.waitFor([&] { return d.find(a[1], a[2]) == nullptr; }, timeout, "no " + a[1] + " " + quoted(a[2]) + " to be seen");
+            try {
+                d.waitFor([&] { return d.find(a[1], a[2]) == nullptr; }, timeout, "no " + a[1] + " " + quoted(a[2]) + " to be seen");
+            } catch (const DriverError& e) {
+                throw DriverError(e.what() + whatIsSeen(a[1]));
+            }
             return;
         }
         expectArgs(a, 2, 3, waitUsage);
@@ -775,7 +828,7 @@ void Driver::registerBuiltins() {
                     --it->second;
                     return true;
                 },
-                timeout, "the notification " + name);
+                timeout, "the notification " + name + d.busyWith());
         } else if (a[0] == "condition") {
             auto it = d.conditions_.find(a[1]);
             if (it == d.conditions_.end()) {
@@ -791,7 +844,24 @@ void Driver::registerBuiltins() {
                 throw DriverError(std::string(e.what()) + " (still: " + pending + ")");
             }
         } else if (a[0] == "text" || a[0] == "label" || a[0] == "button") {
-            d.waitFor([&] { return d.find(a[0], a[1]) != nullptr; }, timeout, "the " + a[0] + " " + quoted(a[1]));
+            try {
+                d.waitFor([&] { return d.find(a[0], a[1]) != nullptr; }, timeout, "the " + a[0] + " " + quoted(a[1]));
+            } catch (const DriverError& e) {
+                throw DriverError(e.what() + whatIsSeen(a[0]));
+            }
+        } else if (a[0] == "opened") {
+            // As with notifications: an opening since the previous wait for that URL, so the same address
+            // scanned twice is waited for twice.
+            auto handed = [&] {
+                const auto& urls = UIApplication::shared().openedURLs();
+                size_t count = size_t(std::count(urls.begin(), urls.end(), a[1]));
+                size_t& awaited = d.openedAwaited_[a[1]];
+                if (count < awaited) awaited = 0;  // the record was cleared
+                if (count == awaited) return false;
+                ++awaited;
+                return true;
+            };
+            d.waitFor(handed, timeout, "the application to open " + a[1]);
         } else {
             throw DriverError("usage: " + waitUsage);
         }
@@ -801,9 +871,17 @@ void Driver::registerBuiltins() {
         RunLoop::main()->runFor(Clock::fromSeconds(seconds(a[0], "the time")));
         d.settle();
     });
-    registerCommand("screenshot", "screenshot FILE.png  (the key window)", [](Driver& d, const Arguments& a) {
+    registerCommand("screenshot", "screenshot FILE.png  (the key window, once nothing of it moves)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "screenshot FILE.png");
-        d.settle();
+        // A picture is what a person sees when they look: the screen at rest, never a picture flying to the
+        // basket or a view half slid in. A window that keeps moving fails, naming what moves.
+        std::string moving;
+        try {
+            d.waitFor([&] { return (moving = d.conditions_.at("still").pending()).empty(); }, d.defaultTimeout_,
+                      "the window to be still for the picture " + a[0]);
+        } catch (const DriverError& e) {
+            throw DriverError(std::string(e.what()) + " (still: " + moving + ")");
+        }
         // Alerts and action sheets shown now are drawn over the window, as a person would see them.
         auto image = UIAlertBase::snapshotWithShownAlerts(*d.window());
         if (!image || !image->writePNG(a[0])) throw DriverError("cannot write the screenshot " + a[0]);
@@ -812,12 +890,19 @@ void Driver::registerBuiltins() {
         expectArgs(a, 0, 0, "tree");
         d.out_ << describeTree(*d.window());
     });
-    registerCommand("include", "include FILE  (runs the lines of another script here; relative to this script's folder)",
+    registerCommand("include", "include FILE [NAME=VALUE ...]  (runs the lines of another script here, relative to this "
+                               "script's folder, with ${NAME} standing for VALUE in them)",
                     [](Driver& d, const Arguments& a) {
-        expectArgs(a, 1, 1, "include FILE");
+        if (a.empty()) throw DriverError("usage: include FILE [NAME=VALUE ...]");
         // Bounded, so that a script that includes itself fails instead of running until the stack ends.
         constexpr size_t kMaximumDepth = 8;
         if (d.scripts_.size() > kMaximumDepth) throw DriverError("includes nest deeper than " + std::to_string(kMaximumDepth));
+        std::map<std::string, std::string> given;
+        for (size_t i = 1; i < a.size(); ++i) {
+            size_t eq = a[i].find('=');
+            if (eq == 0 || eq == std::string::npos) throw DriverError("include gives its script NAME=VALUE, not '" + a[i] + "'");
+            given[a[i].substr(0, eq)] = a[i].substr(eq + 1);
+        }
         std::string path = a[0];
         if (!path.empty() && path.front() != '/' && !d.scripts_.empty()) {
             const std::string& including = d.scripts_.back();
@@ -827,6 +912,11 @@ void Driver::registerBuiltins() {
         std::ifstream in(path);
         if (!in) throw DriverError("cannot read the included script " + path);
         d.scripts_.push_back(path);
+        d.variables_.push_back(std::move(given));
+        auto leave = [&d] {
+            d.scripts_.pop_back();
+            d.variables_.pop_back();
+        };
         std::string line;
         size_t number = 0;
         try {
@@ -835,10 +925,10 @@ void Driver::registerBuiltins() {
                 d.runLine(line);
             }
         } catch (const std::exception& e) {
-            d.scripts_.pop_back();
+            leave();
             throw DriverError(path + ":" + std::to_string(number) + ": " + e.what());
         }
-        d.scripts_.pop_back();
+        leave();
     });
     registerCommand("echo", "echo WORDS...", [](Driver& d, const Arguments& a) {
         for (size_t i = 0; i < a.size(); ++i) d.out_ << (i ? " " : "") << a[i];

@@ -49,6 +49,9 @@ public:
 //
 // "include FILE" runs the lines of another script in place (a path relative to the including script's folder),
 // so that scripts share their opening steps; an error there names the included file and its line as well.
+// "include FILE NAME=VALUE ..." gives the included script (and what it includes) ${NAME}, looked up before the
+// environment; ${NAME:-WORDS} in a script stands for WORDS when nobody gave or set NAME, so a shared opening
+// can take what differs from shop to shop.
 class Driver {
 public:
     using Arguments = std::vector<std::string>;
@@ -96,6 +99,7 @@ public:
     std::ostream& out() { return out_; }
 
     // The helpers of commands.
+    // The words of a line, its ${NAME} taken from the environment.
     static Arguments split(const std::string& line);
     // A word that is a finite number as a whole ("12", "-0.5", "1e3"); none for anything else ("12px", "nan",
     // "1e999"). Every command reads its numbers through it and words its own error.
@@ -121,6 +125,9 @@ private:
         bool testOnly = false;
     };
     void registerBuiltins();
+    // The line with its ${NAME} replaced: by the innermost include that gave NAME, else the environment.
+    std::string expand(const std::string& line) const;
+    static Arguments splitWords(const std::string& line);
     void addView(const Arguments& args);
     // Runs one line of a script and reports its error as "<name>:<number>: ..."; false on an error.
     bool runNumberedLine(const std::string& line, const std::string& name, size_t number);
@@ -133,6 +140,12 @@ private:
     std::function<std::string()> readiness_;
     // The script files being run, the innermost (an included one) last: "include" finds a file next to it.
     std::vector<std::string> scripts_;
+    // How many openings of each URL "wait opened" has taken.
+    std::map<std::string, size_t> openedAwaited_;
+    // " (the application is busy: ...)" while the readiness says so, else empty.
+    std::string busyWith() const;
+    // The variables each running include gave its script, the innermost last.
+    std::vector<std::map<std::string, std::string>> variables_;
     std::shared_ptr<UIWindow> ownWindow_;
     // Notifications seen and not yet awaited, by name (posted from any thread).
     platform::Mutex seenMutex_;

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/CAAnimation.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
@@ -62,7 +63,7 @@ TEST_F(DriverTest, ErrorsNameTheLineAndStop) {
         std::string script;
         std::string error;
     } cases[] = {
-        {"window 100 100\n\ntap text Nope\necho never\n", "script:3: no view with text \"Nope\"\n"},
+        {"window 100 100\n\ntap text Nope\necho never\n", "script:3: no view with text \"Nope\"; the window shows nothing\n"},
         {"open shop://article/1\n", "script:1: unknown command 'open' (help lists the commands)\n"},
         {"window 100 100\ntype x\n", "script:2: no first responder takes text\n"},
         {"window 100 100\nwait notification never 0.5\n", "script:2: timed out after 0.500000 s waiting for the notification never\n"},
@@ -144,7 +145,7 @@ TEST_F(DriverTest, InputGoesOnAfterAFailingCommand) {
     close(pipeEnds[1]);
     EXPECT_EQ(driver.runInput(pipeEnds[0], "stdin"), 1);
     close(pipeEnds[0]);
-    EXPECT_EQ(err.str(), "stdin:2: unknown command 'tpa' (help lists the commands)\nstdin:4: no view with text \"Nope\"\n");
+    EXPECT_EQ(err.str(), "stdin:2: unknown command 'tpa' (help lists the commands)\nstdin:4: no view with text \"Nope\"; the window shows \"Kept\"\n");
     EXPECT_EQ(out.str(), "still here\n");
 }
 
@@ -190,7 +191,7 @@ TEST_F(DriverTest, ButtonsAreFoundByTitleApartFromLabelsOfTheSameWords) {
     EXPECT_EQ(pressed, 1);
     err.str("");
     EXPECT_EQ(run("wait button Sent 0.2\n"), 1);
-    EXPECT_EQ(err.str(), "script:1: timed out after 0.200000 s waiting for the button \"Sent\"\n");
+    EXPECT_EQ(err.str(), "script:1: timed out after 0.200000 s waiting for the button \"Sent\"; the window shows \"Send\", \"Log in\"\n");
     // Until a view is no longer seen.
     auto send = driver.find("button", "Send");
     RunLoop::main()->postDelayed([send] { send->setHidden(true); }, Clock::fromSeconds(1));
@@ -226,6 +227,57 @@ TEST_F(DriverTest, IncludeRunsAnotherScriptInPlace) {
     EXPECT_EQ(err.str(), "script:1: cannot read the included script " + dir.path() + "/missing.txt\n");
 }
 
+// An include gives its script (and what that includes) words for ${NAME}, before the environment and only while
+// it runs; ${NAME:-WORDS} stands for WORDS when nobody gave NAME, so one opening serves shops of other words.
+TEST_F(DriverTest, IncludeGivesItsScriptWhatDiffers) {
+    testsupport::TempDir dir{"driver-include-words"};
+    std::filesystem::create_directories(dir.path() + "/opening");
+    auto put = [&](const std::string& name, const std::string& lines) { std::ofstream(dir.path() + "/" + name) << lines; };
+    put("opening/login.txt", "echo \"${shop:-Demo-Shop}\" ${login:-Anmelden}\ninclude button.txt\n");
+    put("opening/button.txt", "echo tap ${login:-Anmelden} ${DRIVER_TEST_WORDS}\n");
+    put("french.txt", "include opening/login.txt shop=\"Boutique de démonstration\" login=\"Se connecter\" "
+                      "DRIVER_TEST_WORDS=given\necho after ${shop:-none}\ninclude opening/login.txt\n");
+    setenv("DRIVER_TEST_WORDS", "environment", 1);
+    EXPECT_EQ(driver.runFile(dir.path() + "/french.txt"), 0) << err.str();
+    unsetenv("DRIVER_TEST_WORDS");
+    EXPECT_EQ(out.str(), "Boutique de démonstration Se connecter\ntap Se connecter given\nafter none\n"
+                         "Demo-Shop Anmelden\ntap Anmelden environment\n");
+
+    // A word that gives nothing is refused; what a failed include gave ends with it.
+    out.str("");
+    EXPECT_EQ(run("include " + dir.path() + "/opening/button.txt login\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: include gives its script NAME=VALUE, not 'login'\n");
+    err.str("");
+    EXPECT_EQ(run("include " + dir.path() + "/opening/button.txt login=x\necho ${login:-none}\n"), 1);
+    EXPECT_NE(err.str().find("${DRIVER_TEST_WORDS} is not set"), std::string::npos) << err.str();
+    EXPECT_EQ(run("echo ${login:-none}\n"), 0);
+    EXPECT_EQ(out.str(), "none\n");
+}
+
+// "wait opened" waits until the application has handed the address to the system (a browser), which happens
+// only after an alert asking for it has faded; a wait that gives up says what the window showed.
+TEST_F(DriverTest, WaitOpenedWaitsForTheAddressHandedOn) {
+    auto& application = UIApplication::shared();
+    application.clearOpenedURLs();
+    EXPECT_EQ(run("window 200 100\nadd label text=Scanning label=scan\n"), 0) << err.str();
+    RunLoop::main()->postDelayed([&] { application.openURL("https://www.example.com/drill"); }, Clock::fromSeconds(1));
+    EXPECT_EQ(run("wait opened https://www.example.com/drill 5\necho opened\n"), 0) << err.str();
+    EXPECT_EQ(out.str(), "opened\n");
+    // The same address again is a new opening to wait for.
+    EXPECT_EQ(run("wait opened https://www.example.com/drill 0.2\n"), 1);
+    application.openURL("https://www.example.com/drill");
+    EXPECT_EQ(run("wait opened https://www.example.com/drill 0.2\n"), 0) << err.str();
+    err.str("");
+    EXPECT_EQ(run("wait opened https://www.example.com/other 0.2\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: timed out after 0.200000 s waiting for the application to open "
+                         "https://www.example.com/other\n");
+    err.str("");
+    EXPECT_EQ(run("wait label Greenleaf 0.2\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: timed out after 0.200000 s waiting for the label \"Greenleaf\"; the window shows the "
+                         "labels \"scan\"\n");
+    application.clearOpenedURLs();
+}
+
 // "wait condition still" holds once nothing of the window is animated any more (a picture flying to the basket).
 TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
     ASSERT_EQ(run("window 320 300\nadd view frame=10,10,50,50 tag=5\n"), 0) << err.str();
@@ -237,6 +289,23 @@ TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
     EXPECT_EQ(run("wait condition still 0.5\n"), 1);
     EXPECT_NE(err.str().find("(still: UIView is animated)"), std::string::npos) << err.str();
     EXPECT_EQ(run("wait condition still 2\n"), 0) << err.str();
+
+    // A picture is taken once the window is still; one that keeps moving past the time-out is refused.
+    testsupport::TempDir pictures{"driver-still-pictures"};
+    flight->setDuration(1);
+    CALayerAnimations::add(flying->layer(), flight, "flight");
+    EXPECT_EQ(run("screenshot " + pictures.path() + "/landed.png\n"), 0) << err.str();
+    EXPECT_TRUE(CALayerAnimations::keys(*flying->layer()).empty());
+    EXPECT_TRUE(std::filesystem::exists(pictures.path() + "/landed.png"));
+    err.str("");
+    flight->setDuration(60);
+    CALayerAnimations::add(flying->layer(), flight, "flight");
+    driver.setDefaultTimeout(0.5);
+    EXPECT_EQ(run("screenshot " + pictures.path() + "/moving.png\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: timed out after 0.500000 s waiting for the window to be still for the picture " +
+                             pictures.path() + "/moving.png (still: UIView is animated)\n");
+    EXPECT_FALSE(std::filesystem::exists(pictures.path() + "/moving.png"));
+    CALayerAnimations::removeAll(*flying->layer());
 }
 
 // A screen's own title view (a label) keeps to the room between the bar's buttons as a title does: it never lies

@@ -149,8 +149,8 @@ TEST(ContentRecordClassesTest, TheTableReadsEachContentRecordIntoItsClass) {
         EXPECT_EQ(describe(clazz->readObject(whole)), c.expected);
         EXPECT_EQ(whole.length(), 0u);  // read to its end, nothing left over
         for (size_t cut = 0; cut < c.bytes.size(); ++cut) {
-            Bytes part(c.bytes.begin(), c.bytes.begin() + long(cut));
-            ZDRInMemoryBuffer buffer{std::span<const uint8_t>(part)};
+            // A view of the first bytes, not a copy: the document alone has 123,055 cuts.
+            ZDRInMemoryBuffer buffer{std::span<const uint8_t>(c.bytes.data(), cut)};
             if (c.cutIsBroken) {
                 EXPECT_THROW(clazz->readObject(buffer), ZDRReaderException) << "cut at " << cut;
             } else {

@@ -39,6 +39,17 @@ function(shopclient_tests lib)
   # Support shared by the tests of several libraries: "support/TempDir.h" and the like.
   target_include_directories(test_${lib} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(test_${lib} PRIVATE -include support/BuildPaths.h)
+  if(SHOPCLIENT_UNITY)
+    # Test sources compile in batches too: a test source is mostly the same headers (gtest, the library) and
+    # little code of its own, so a batch of eight costs about a fifth of the CPU of eight compilations. A batch is
+    # one translation unit: file-local helpers need names of their own file (the anonymous namespace is shared),
+    # and a file-scope `using namespace` reaches the files after it. GCC's -Wsubobject-linkage takes the batched
+    # sources for headers and would flag every test fixture holding a helper from an anonymous namespace.
+    set_target_properties(test_${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SHOPCLIENT_TEST_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(test_${lib} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_link_libraries(test_${lib} PRIVATE shopclient_build_paths)
   if(SHOPCLIENT_SANITIZE STREQUAL "thread")
     # Races inside uninstrumented system libraries that ThreadSanitizer cannot see ordered (reasons there).

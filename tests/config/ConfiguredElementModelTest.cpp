@@ -34,7 +34,7 @@ private:
     std::string ident_;
 };
 
-std::string shopFile(const std::string& catalog) {
+std::string catalogueShopFile(const std::string& catalog) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
            "xmlns:s=\"urn:com.quorvane.shop\">\n<body>\n<catalog>\n" +
            catalog + "\n</catalog>\n</body>\n</shop>\n";
@@ -49,7 +49,7 @@ protected:
     }
 
     std::shared_ptr<ZDRShopConfig> load(const std::string& catalog) {
-        dir_.write("cells.xml", shopFile(catalog));
+        dir_.write("cells.xml", catalogueShopFile(catalog));
         host_->shopConfigName = "cells";
         auto config = std::make_shared<ZDRShopConfig>(host_, [this](const std::string& f) { return dir_.locate(f); });
         EXPECT_FALSE(config->lastError());

@@ -14,7 +14,7 @@ using namespace aggregatetest;
 
 namespace {
 
-class Recorder : public ArticleListener, public ArticleDetailListener, public PriceListener, public StockListener,
+class PositionRecorder : public ArticleListener, public ArticleDetailListener, public PriceListener, public StockListener,
                  public PackagingListener, public IconListener, public ImageListener {
 public:
     std::vector<std::string> lines;
@@ -34,7 +34,7 @@ public:
 };
 
 // The basket by position key (the aggregates ask by the key of their position).
-class KeyedBasket : public aggregatetest::Basket {
+class KeyedBasket : public aggregatetest::QuantitiesByArticle {
 public:
     std::map<std::string, uint32_t> byKey;
     uint32_t quantityForIdent(const ZDRIdent& ident) const override {
@@ -43,7 +43,7 @@ public:
     }
 };
 
-RecordPtr<RImage> imageOfSize(size_t n) { return std::make_shared<const RImage>(ZDRData::copyOf(std::string(n, char(1)))); }
+RecordPtr<RImage> positionImageOfSize(size_t n) { return std::make_shared<const RImage>(ZDRData::copyOf(std::string(n, char(1)))); }
 
 RecordPtr<RArticleDetail> detailWithImages(std::vector<uint32_t> ids) {
     return std::make_shared<const RArticleDetail>(std::move(ids), std::vector<RCellGroupPtr>{},
@@ -73,7 +73,7 @@ TEST_F(AggregateArticlePositionTest, SlotsLoadByTheArticleIdAndEachAnswerIsToldO
     auto aggregate = AggregateArticlePosition::make(position);
     EXPECT_EQ(aggregate->ident()->identifier(), position->ident()->identifier());  // the position's key ...
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"1 258", "2 258", "3 258"}));  // ... the article's records
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<PositionRecorder>();
     auto articleListening = aggregate->addArticleListener(recorder);
     auto articleDetailListening = aggregate->addArticleDetailListener(recorder);
     auto priceListening = aggregate->addPriceListener(recorder);
@@ -124,7 +124,7 @@ TEST_F(AggregateArticlePositionTest, SlotsLoadByTheArticleIdAndEachAnswerIsToldO
 
 TEST_F(AggregateArticlePositionTest, TheIconIsAskedForOncePerPeriodWithoutIconAndStandsInForTheImage) {
     auto aggregate = AggregateArticlePosition::make(std::make_shared<ArticlePosition>(3, 1));
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<PositionRecorder>();
     auto iconListening = aggregate->addIconListener(recorder);
     auto imageListening = aggregate->addImageListener(recorder);
     loads->clear();
@@ -152,10 +152,10 @@ TEST_F(AggregateArticlePositionTest, TheIconIsAskedForOncePerPeriodWithoutIconAn
     aggregate->image();
     ASSERT_EQ(loads->count(), 2u);
     EXPECT_EQ(loads->calls()[1].substr(0, 6), "7 700_");
-    deliverFromStoreThread([&] { aggregate->setIcon(imageOfSize(4), 31, false); });
+    deliverFromStoreThread([&] { aggregate->setIcon(positionImageOfSize(4), 31, false); });
     EXPECT_EQ(aggregate->image()->bytes().size(), 4u);
     EXPECT_TRUE(aggregate->imageIsLoading());
-    deliverFromStoreThread([&] { aggregate->setImage(imageOfSize(9), 700, false); });
+    deliverFromStoreThread([&] { aggregate->setImage(positionImageOfSize(9), 700, false); });
     EXPECT_EQ(aggregate->image()->bytes().size(), 9u);
     EXPECT_FALSE(aggregate->imageIsLoading());
     EXPECT_EQ(aggregate->icon()->bytes().size(), 4u);

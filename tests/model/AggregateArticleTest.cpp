@@ -7,7 +7,7 @@ using namespace aggregatetest;
 
 namespace {
 
-class Recorder : public ArticleListener, public PriceListener, public StockListener, public PackagingListener,
+class ArticleRecorder : public ArticleListener, public PriceListener, public StockListener, public PackagingListener,
                  public IconListener, public ImageListener {
 public:
     std::vector<std::string> lines;
@@ -27,7 +27,7 @@ public:
     void updatedImage(const RecordPtr<RImage>& i, AggregateObject&) override { note("image " + std::to_string(i->bytes().size())); }
 };
 
-RecordPtr<RImage> imageOfSize(size_t n) { return std::make_shared<const RImage>(ZDRData::copyOf(std::string(n, char(1)))); }
+RecordPtr<RImage> articleImageOfSize(size_t n) { return std::make_shared<const RImage>(ZDRData::copyOf(std::string(n, char(1)))); }
 
 using AggregateArticleTest = AggregateFixture;
 
@@ -35,7 +35,7 @@ using AggregateArticleTest = AggregateFixture;
 
 TEST_F(AggregateArticleTest, FromAnIdLoadsArticlePriceAndStockAndTellsEachChangeOnceOnTheMainThread) {
     auto aggregate = AggregateArticle::make(42);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<ArticleRecorder>();
     auto articleListening = aggregate->addArticleListener(recorder);
     auto priceListening = aggregate->addPriceListener(recorder);
     auto stockListening = aggregate->addStockListener(recorder);
@@ -77,8 +77,8 @@ TEST_F(AggregateArticleTest, FromAnIdLoadsArticlePriceAndStockAndTellsEachChange
 
 TEST_F(AggregateArticleTest, ListenersThatWentAwayAreNotCalled) {
     auto aggregate = AggregateArticle::make(1);
-    auto gone = std::make_shared<Recorder>();
-    auto stays = std::make_shared<Recorder>();
+    auto gone = std::make_shared<ArticleRecorder>();
+    auto stays = std::make_shared<ArticleRecorder>();
     auto goneListening = aggregate->addArticleListener(gone);
     auto staysListening = aggregate->addArticleListener(stays);
     gone.reset();
@@ -90,15 +90,15 @@ TEST_F(AggregateArticleTest, ListenersThatWentAwayAreNotCalled) {
 // delivery it would have been part of.
 TEST_F(AggregateArticleTest, ReleasedHandleEndsDeliveryAlsoDuringADelivery) {
     auto aggregate = AggregateArticle::make(1);
-    struct Releasing : Recorder {
+    struct Releasing : ArticleRecorder {
         platform::Subscription* release = nullptr;
         void updatedArticle(const RecordPtr<RArticle>& a, AggregateObject& o) override {
-            Recorder::updatedArticle(a, o);
+            ArticleRecorder::updatedArticle(a, o);
             if (release) release->reset();
         }
     };
     auto first = std::make_shared<Releasing>();
-    auto second = std::make_shared<Recorder>();
+    auto second = std::make_shared<ArticleRecorder>();
     auto firstListening = aggregate->addArticleListener(first);
     auto secondListening = aggregate->addArticleListener(second);
     first->release = &secondListening;
@@ -229,7 +229,7 @@ TEST_F(AggregateArticleTest, CartIconKeyFollowsStockBasketAndConfiguration) {
 
 TEST_F(AggregateArticleTest, IconServesAsTheImageUntilTheImageArrives) {
     auto aggregate = AggregateArticle::make(9, article("Lamp", 1, 255, std::nullopt, 300));
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<ArticleRecorder>();
     auto iconListening = aggregate->addIconListener(recorder);
     auto imageListening = aggregate->addImageListener(recorder);
     loads->clear();
@@ -237,7 +237,7 @@ TEST_F(AggregateArticleTest, IconServesAsTheImageUntilTheImageArrives) {
     EXPECT_EQ(aggregate->icon(), nullptr);  // one request while none is answered
     ASSERT_EQ(loads->calls().size(), 1u);
     EXPECT_EQ(loads->calls()[0].rfind("18 300", 0), 0u) << loads->calls()[0];
-    deliverFromStoreThread([&] { aggregate->setIcon(imageOfSize(10), 300, false); });
+    deliverFromStoreThread([&] { aggregate->setIcon(articleImageOfSize(10), 300, false); });
     EXPECT_EQ(recorder->lines, (std::vector<std::string>{"icon 10"}));
     EXPECT_EQ(aggregate->icon()->bytes().size(), 10u);
 }
@@ -259,7 +259,7 @@ TEST_F(AggregateArticleTest, TheImageIsAskedForOnceWhetherTheDetailOrAReadComesF
 
 TEST_F(AggregateArticleTest, FailedLoadIsToldOnceAndNotAskedAgain) {
     auto aggregate = AggregateArticle::make(11);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<ArticleRecorder>();
     auto articleListening = aggregate->addArticleListener(recorder);
     deliverFromStoreThread([&] {
         aggregate->loadArticleError(platform::makeError("ZDRStorageError", 100000, "not found"), 11);
@@ -294,9 +294,9 @@ TEST_F(AggregateArticleTest, ImagesOfOneIdInTwoSizesAreTwoAggregatesWithLoadsOfT
     EXPECT_EQ(large->image(), nullptr);
     EXPECT_EQ(small->image(), nullptr);
     EXPECT_EQ(loads->count(), 2u);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<ArticleRecorder>();
     auto imageListening = small->addImageListener(recorder);
-    deliverFromStoreThread([&] { small->setImage(imageOfSize(3), 5, false); });
+    deliverFromStoreThread([&] { small->setImage(articleImageOfSize(3), 5, false); });
     EXPECT_EQ(small->imageStatus(), AggregateSlot::kLoaded);
     EXPECT_EQ(large->imageStatus(), AggregateSlot::kLoading);
     EXPECT_EQ(recorder->lines, (std::vector<std::string>{"image 3"}));

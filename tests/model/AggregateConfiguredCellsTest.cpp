@@ -27,7 +27,7 @@ namespace {
 
 std::string demoBundle() { return std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo"; }
 
-class Host : public config::ConfigHost, public config::ViewHost {
+class CellsHost : public config::ConfigHost, public config::ViewHost {
 public:
     std::shared_ptr<config::ZDRShopConfig> config;
     std::optional<std::string> localUserShopConfig() override { return std::string("demoShop"); }
@@ -110,7 +110,7 @@ protected:
         return nullptr;
     }
 
-    std::shared_ptr<Host> host = std::make_shared<Host>();
+    std::shared_ptr<CellsHost> host = std::make_shared<CellsHost>();
     std::shared_ptr<config::ObservingDispatcher> dispatcher = std::make_shared<config::ObservingDispatcher>();
 };
 

@@ -26,7 +26,7 @@ RecordPtr<RDepartment> departmentRecord(std::vector<uint32_t> articles, std::vec
 }
 
 // "A7" for the aggregate of article 7, "D20" for department 20, "T" for a teaser.
-std::vector<std::string> names(const AggregateDepartment::Children& children) {
+std::vector<std::string> departmentNames(const AggregateDepartment::Children& children) {
     std::vector<std::string> out;
     for (const auto& child : children) {
         if (auto a = std::dynamic_pointer_cast<AggregateArticle>(child)) out.push_back("A" + std::to_string(a->articleId()));
@@ -93,7 +93,7 @@ TEST_F(AggregateDepartmentTest, ChildrenInDepartmentOrderFromBulkLoadsIssuedOnce
     EXPECT_EQ(counter->children, 1);
     auto first = department->childrenList();
     ASSERT_TRUE(first);
-    EXPECT_EQ(names(*first), (Names{"D20", "D21", "A3", "A1"}));
+    EXPECT_EQ(departmentNames(*first), (Names{"D20", "D21", "A3", "A1"}));
     // Children made with their records load only what they lack: the sub-departments.
     auto calls = loads->calls();
     std::sort(calls.begin(), calls.end());
@@ -107,14 +107,14 @@ TEST_F(AggregateDepartmentTest, ChildrenInDepartmentOrderFromBulkLoadsIssuedOnce
         department->setBulkArticles({{2, article("two")}, {4, article("four")}}, {}, std::nullopt);
     });
     EXPECT_EQ(counter->children, 2);
-    EXPECT_EQ(names(*department->childrenList()), (Names{"D20", "D21", "A3", "A1"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"D20", "D21", "A3", "A1"}));
     deliverFromStoreThread([&] {
         department->setBulkPrices({}, {{4, platform::makeError("ZDRStorageError", 100000)}}, std::nullopt);
     });
     EXPECT_EQ(counter->children, 3);
     auto second = department->childrenList();
     ASSERT_TRUE(second);
-    EXPECT_EQ(names(*second), (Names{"D20", "D21", "A3", "A1", "A4"}));
+    EXPECT_EQ(departmentNames(*second), (Names{"D20", "D21", "A3", "A1", "A4"}));
     // The aggregates of the first batch are kept, not made again.
     EXPECT_EQ((*second)[2], (*first)[2]);
     EXPECT_EQ((*second)[0], (*first)[0]);
@@ -130,7 +130,7 @@ TEST_F(AggregateDepartmentTest, ChildrenInDepartmentOrderFromBulkLoadsIssuedOnce
         department->setBulkStocks({{3, std::make_shared<const StockStub>(RStock::kNoValue, 0, 0)}}, {}, std::nullopt);
     });
     EXPECT_EQ(a1->price(), newer);
-    EXPECT_EQ(names(*department->childrenList()), (Names{"D20", "D21", "A1", "A4"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"D20", "D21", "A1", "A4"}));
     EXPECT_EQ((*department->childrenList())[2], a1);
     EXPECT_EQ(loads->count(), 0u);
 
@@ -153,7 +153,7 @@ TEST_F(AggregateDepartmentTest, WithoutABulkPriceLoadArticlesEnterWithoutPricesA
         department->setBulkStocks({{1, std::make_shared<const StockStub>(5, 5, 0)}}, {}, std::nullopt);
     });
     EXPECT_EQ(counter->children, 1);
-    EXPECT_EQ(names(*department->childrenList()), (Names{"A1"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"A1"}));
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"2 1"}));
 }
 
@@ -170,7 +170,7 @@ TEST_F(AggregateDepartmentTest, WithoutArticlesTheListIsThereAtOnceTeasersFirstL
 
     auto children = department->childrenList();
     ASSERT_TRUE(children);
-    EXPECT_EQ(names(*children), (Names{"T", "D30", "D31"}));
+    EXPECT_EQ(departmentNames(*children), (Names{"T", "D30", "D31"}));
     // Children of the root department show the shop's override image.
     EXPECT_TRUE(std::dynamic_pointer_cast<AggregateDepartment>((*children)[1])->shouldOverrideImage());
     EXPECT_FALSE(department->shouldOverrideImage());
@@ -179,14 +179,14 @@ TEST_F(AggregateDepartmentTest, WithoutArticlesTheListIsThereAtOnceTeasersFirstL
     EXPECT_EQ(department->longtail(), nullptr);
     deliverFromStoreThread([&] { department->setLongtail(std::make_shared<const RIdList>(std::vector<uint32_t>{90, 91}), 10, false); });
     EXPECT_TRUE(department->longtailLoaded());
-    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"T", "D30", "D31"}));
     EXPECT_EQ(counter->children, 0);
 
     // That list asks for the longtail's articles in three bulk loads, and each enters once all three
     // answered for it; what failed in bulk it loads on its own.
     department->releaseChildren();
     loads->clear();
-    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"T", "D30", "D31"}));
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"4 30", "4 31", "bulk 1 2", "bulk 3 2", "bulk 2 2"}));
     auto receiver = loads->lastReceiverAs<BulkPriceReceiver>();
     ASSERT_TRUE(receiver);
@@ -200,24 +200,24 @@ TEST_F(AggregateDepartmentTest, WithoutArticlesTheListIsThereAtOnceTeasersFirstL
         receiver->setBulkPrices({{90, std::make_shared<const RPrice>(100u)}}, {}, std::nullopt);
     });
     EXPECT_EQ(counter->children, 1);
-    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31", "A90"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"T", "D30", "D31", "A90"}));
     deliverFromStoreThread([&] {
         receiver->setBulkPrices({}, {{91, platform::makeError("ZDRStorageError", 100000)}}, std::nullopt);
     });
     EXPECT_EQ(counter->children, 2);
     auto withLongtail = department->childrenList();
-    EXPECT_EQ(names(*withLongtail), (Names{"T", "D30", "D31", "A90", "A91"}));
+    EXPECT_EQ(departmentNames(*withLongtail), (Names{"T", "D30", "D31", "A90", "A91"}));
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"2 91"}));
     EXPECT_EQ(std::dynamic_pointer_cast<AggregateArticle>((*withLongtail)[3])->name(), "ninety");
 
     // Answers of an opening that was released change nothing.
     department->releaseChildren();
-    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"T", "D30", "D31"}));
     deliverFromStoreThread([&] {
         std::dynamic_pointer_cast<BulkArticleReceiver>(receiver)->setBulkArticles({{90, article("late")}}, {}, std::nullopt);
     });
     EXPECT_EQ(counter->children, 2);
-    EXPECT_EQ(names(*department->childrenList()), (Names{"T", "D30", "D31"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"T", "D30", "D31"}));
 
     // Sub-departments of another department do not.
     auto other = AggregateDepartment::makeWithDepartmentId(11, departmentRecord({}, {40}));
@@ -229,7 +229,7 @@ TEST_F(AggregateDepartmentTest, WithoutABulkArticleLoadTheLongtailsArticlesAreTh
     auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({}));
     deliverFromStoreThread([&] { department->setLongtail(std::make_shared<const RIdList>(std::vector<uint32_t>{90}), 10, false); });
     loads->clear();
-    EXPECT_EQ(names(*department->childrenList()), (Names{"A90"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"A90"}));
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 1", "1 90", "2 90", "3 90"}));
 }
 
@@ -277,12 +277,12 @@ TEST_F(AggregateDepartmentTest, BatchesQueuedBehindAShownListUpdateItOnce) {
         batch({3});
     });
     EXPECT_EQ(counter->children, 2);
-    EXPECT_EQ(names(*department->childrenList()), (Names{"A1", "A2", "A3"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"A1", "A2", "A3"}));
     // Then the batches that came together are taken together: one update, by the last of them.
     deliverFromStoreThread([&] {
         batch({4});
         batch({5, 6});
     });
     EXPECT_EQ(counter->children, 3);
-    EXPECT_EQ(names(*department->childrenList()), (Names{"A1", "A2", "A3", "A4", "A5", "A6"}));
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"A1", "A2", "A3", "A4", "A5", "A6"}));
 }

@@ -17,28 +17,28 @@
 namespace {
 
 // Records told apart by a label kept beside them, whatever their class's layout.
-std::map<const void*, std::string>& labels() {
+std::map<const void*, std::string>& longtailLabels() {
     static std::map<const void*, std::string> m;
     return m;
 }
 template <class T>
-RecordPtr<T> record(const std::string& label) {
+RecordPtr<T> longtailRecord(const std::string& label) {
     std::shared_ptr<const T> r;
     if constexpr (std::is_constructible_v<T, ZDRData>) r = std::make_shared<const T>(ZDRData::copyOf(std::string_view(label)));
     else if constexpr (std::is_default_constructible_v<T>) r = std::make_shared<const T>();
     else r = std::make_shared<const T>(uint32_t(0));
-    labels()[r.get()] = label;
+    longtailLabels()[r.get()] = label;
     return r;
 }
 template <class T>
-std::string text(const std::shared_ptr<const T>& r) {
+std::string longtailText(const std::shared_ptr<const T>& r) {
     if (!r) return "-";
-    auto it = labels().find(r.get());
-    return it == labels().end() ? "?" : it->second;
+    auto it = longtailLabels().find(r.get());
+    return it == longtailLabels().end() ? "?" : it->second;
 }
 
 // Records what was asked; the test answers through the receivers it was given.
-class FakeBulkSource : public BulkRecordSource {
+class LongtailBulkSource : public BulkRecordSource {
 public:
     struct Request {
         std::vector<uint32_t> ids;
@@ -90,7 +90,7 @@ protected:
     }
 
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
-    std::shared_ptr<FakeBulkSource> source = std::make_shared<FakeBulkSource>();
+    std::shared_ptr<LongtailBulkSource> source = std::make_shared<LongtailBulkSource>();
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
 
@@ -117,9 +117,9 @@ TEST_F(AggregateLongtailTest, AThousandIdsWithARepeatedAndAnUnansweredIdComplete
         RecordsById<RPrice> prices;
         RecordsById<RStock> stocks;
         for (uint32_t id = from; id <= to; ++id) {
-            articles[id] = record<RArticle>("article " + std::to_string(id));
-            if (!(skipSilent && id == silent)) prices[id] = record<RPrice>("price " + std::to_string(id));
-            stocks[id] = record<RStock>("stock " + std::to_string(id));
+            articles[id] = longtailRecord<RArticle>("article " + std::to_string(id));
+            if (!(skipSilent && id == silent)) prices[id] = longtailRecord<RPrice>("price " + std::to_string(id));
+            stocks[id] = longtailRecord<RStock>("stock " + std::to_string(id));
         }
         source->stockReceiver().setBulkStocks(stocks, {}, std::nullopt);
         source->priceReceiver().setBulkPrices(prices, {}, std::nullopt);
@@ -129,8 +129,8 @@ TEST_F(AggregateLongtailTest, AThousandIdsWithARepeatedAndAnUnansweredIdComplete
     fromStoreThread([&] { part(1, 500, true); });
     EXPECT_TRUE(delegate->calls.empty());
     EXPECT_FALSE(loader->isComplete());
-    EXPECT_EQ(text(loader->articleForArticleId(500)->price()), "price 500");
-    EXPECT_EQ(text(loader->articleForArticleId(1000)->stock()), "stock 1000");
+    EXPECT_EQ(longtailText(loader->articleForArticleId(500)->price()), "price 500");
+    EXPECT_EQ(longtailText(loader->articleForArticleId(1000)->stock()), "stock 1000");
 
     // The wait ends after the answer time-out: the loader completes with what arrived.
     clock->advanceSeconds(29);
@@ -144,17 +144,17 @@ TEST_F(AggregateLongtailTest, AThousandIdsWithARepeatedAndAnUnansweredIdComplete
     auto unanswered = loader->articleForArticleId(silent);
     ASSERT_TRUE(unanswered->priceError());
     EXPECT_EQ(unanswered->priceError()->code(), AggregateLongtail::kErrorNotAnswered);
-    EXPECT_EQ(text(unanswered->article()), "article 777");
+    EXPECT_EQ(longtailText(unanswered->article()), "article 777");
     EXPECT_FALSE(unanswered->stockError());
 
     // A late answer still fills the article, and tells no one again.
-    fromStoreThread([&] { source->priceReceiver().setBulkPrices({{silent, record<RPrice>("late")}}, {}, std::nullopt); });
-    EXPECT_EQ(text(unanswered->price()), "late");
+    fromStoreThread([&] { source->priceReceiver().setBulkPrices({{silent, longtailRecord<RPrice>("late")}}, {}, std::nullopt); });
+    EXPECT_EQ(longtailText(unanswered->price()), "late");
     EXPECT_EQ(delegate->calls.size(), 1u);
 }
 
 // Small lists whose answers tell the delegate one thing each.
-struct Case {
+struct LongtailCase {
     const char* name;
     std::vector<uint32_t> ids;
     // Each step answers one kind: 'a', 'p' or 's', the ids with records, the ids with errors, the follow-ups.
@@ -167,12 +167,12 @@ struct Case {
     std::vector<std::string> told;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LongtailCase& c, std::ostream* os) { *os << c.name; }
 
-class LongtailCases : public AggregateLongtailTest, public ::testing::WithParamInterface<Case> {};
+class LongtailCases : public AggregateLongtailTest, public ::testing::WithParamInterface<LongtailCase> {};
 
 TEST_P(LongtailCases, TellTheDelegateOnceAfterTheLastAnswer) {
-    const Case& c = GetParam();
+    const LongtailCase& c = GetParam();
     auto loader = make(c.ids);
     if (c.resetDelegateFirst) loader->resetDelegate();
     for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -185,15 +185,15 @@ TEST_P(LongtailCases, TellTheDelegateOnceAfterTheLastAnswer) {
         fromStoreThread([&] {
             if (step.kind == 'a') {
                 RecordsById<RArticle> r;
-                for (uint32_t id : step.records) r[id] = record<RArticle>("a" + std::to_string(id));
+                for (uint32_t id : step.records) r[id] = longtailRecord<RArticle>("a" + std::to_string(id));
                 source->articleReceiver().setBulkArticles(r, errors, followUps);
             } else if (step.kind == 'p') {
                 RecordsById<RPrice> r;
-                for (uint32_t id : step.records) r[id] = record<RPrice>("p" + std::to_string(id));
+                for (uint32_t id : step.records) r[id] = longtailRecord<RPrice>("p" + std::to_string(id));
                 source->priceReceiver().setBulkPrices(r, errors, followUps);
             } else {
                 RecordsById<RStock> r;
-                for (uint32_t id : step.records) r[id] = record<RStock>("s" + std::to_string(id));
+                for (uint32_t id : step.records) r[id] = longtailRecord<RStock>("s" + std::to_string(id));
                 source->stockReceiver().setBulkStocks(r, errors, followUps);
             }
         });
@@ -209,8 +209,8 @@ TEST_P(LongtailCases, TellTheDelegateOnceAfterTheLastAnswer) {
                 continue;
             }
             ASSERT_TRUE(article) << id;
-            auto got = step.kind == 'a' ? text(article->article()) : step.kind == 'p' ? text(article->price())
-                                                                                       : text(article->stock());
+            auto got = step.kind == 'a' ? longtailText(article->article()) : step.kind == 'p' ? longtailText(article->price())
+                                                                                       : longtailText(article->stock());
             EXPECT_EQ(got, std::string(1, step.kind) + std::to_string(id));
             bool followUp = std::find(step.followUps.begin(), step.followUps.end(), id) != step.followUps.end();
             bool flag = step.kind == 'a' ? article->articleHasFollowUp()
@@ -222,33 +222,33 @@ TEST_P(LongtailCases, TellTheDelegateOnceAfterTheLastAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, LongtailCases,
     ::testing::Values(
-        Case{"EmptyListIsToldAtOnce", {}, {}, false, {"successful"}},
-        Case{"AllThreeKindsAnswered",
+        LongtailCase{"EmptyListIsToldAtOnce", {}, {}, false, {"successful"}},
+        LongtailCase{"AllThreeKindsAnswered",
              {1, 2, 3},
              {{'a', {1, 2, 3}, {}, {}}, {'p', {1, 2, 3}, {}, {}}, {'s', {1, 2, 3}, {}, {}}},
              false,
              {"successful"}},
-        Case{"AnswersInPartsAndFollowUps",
+        LongtailCase{"AnswersInPartsAndFollowUps",
              {1, 2, 3},
              {{'s', {3}, {}, {3}}, {'a', {1, 2}, {}, {1}}, {'p', {1, 2, 3}, {}, {}}, {'s', {1, 2}, {}, {}}, {'a', {3}, {}, {}}},
              false,
              {"successful"}},
-        Case{"OneStockError",
+        LongtailCase{"OneStockError",
              {1, 2, 3},
              {{'a', {1, 2, 3}, {}, {}}, {'p', {1, 2, 3}, {}, {}}, {'s', {1, 3}, {2}, {}}},
              false,
              {"error"}},
-        Case{"AnswersForIdsNotAskedAreIgnored",
+        LongtailCase{"AnswersForIdsNotAskedAreIgnored",
              {1},
              {{'a', {1, 9}, {8}, {}}, {'p', {1}, {}, {}}, {'s', {1}, {}, {}}},
              false,
              {"successful"}},
-        Case{"AfterResetDelegateNobodyIsTold",
+        LongtailCase{"AfterResetDelegateNobodyIsTold",
              {1},
              {{'a', {1}, {}, {}}, {'p', {1}, {}, {}}, {'s', {1}, {}, {}}},
              true,
              {}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LongtailCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AggregateLongtailTest, AnswersOfAnEarlierListAreDropped) {
     auto loader = make({1, 2});
@@ -256,23 +256,23 @@ TEST_F(AggregateLongtailTest, AnswersOfAnEarlierListAreDropped) {
     ASSERT_EQ(source->articles.size(), 2u);
     // The first list's loads answer late: nothing of them reaches the new articles.
     fromStoreThread([&] {
-        source->articleReceiver(0).setBulkArticles({{2, record<RArticle>("old")}}, {}, std::nullopt);
-        source->priceReceiver(0).setBulkPrices({{2, record<RPrice>("old")}}, {{3, notFound()}}, std::nullopt);
-        source->stockReceiver(0).setBulkStocks({{2, record<RStock>("old")}}, {}, std::nullopt);
+        source->articleReceiver(0).setBulkArticles({{2, longtailRecord<RArticle>("old")}}, {}, std::nullopt);
+        source->priceReceiver(0).setBulkPrices({{2, longtailRecord<RPrice>("old")}}, {{3, notFound()}}, std::nullopt);
+        source->stockReceiver(0).setBulkStocks({{2, longtailRecord<RStock>("old")}}, {}, std::nullopt);
     });
-    EXPECT_EQ(text(loader->articleForArticleId(2)->article()), "-");
+    EXPECT_EQ(longtailText(loader->articleForArticleId(2)->article()), "-");
     EXPECT_FALSE(loader->articleForArticleId(3)->priceError());
     EXPECT_TRUE(delegate->calls.empty());
     fromStoreThread([&] {
-        RecordsById<RArticle> a{{2, record<RArticle>("new")}, {3, record<RArticle>("new")}};
-        RecordsById<RPrice> p{{2, record<RPrice>("new")}, {3, record<RPrice>("new")}};
-        RecordsById<RStock> s{{2, record<RStock>("new")}, {3, record<RStock>("new")}};
+        RecordsById<RArticle> a{{2, longtailRecord<RArticle>("new")}, {3, longtailRecord<RArticle>("new")}};
+        RecordsById<RPrice> p{{2, longtailRecord<RPrice>("new")}, {3, longtailRecord<RPrice>("new")}};
+        RecordsById<RStock> s{{2, longtailRecord<RStock>("new")}, {3, longtailRecord<RStock>("new")}};
         source->articleReceiver(1).setBulkArticles(a, {}, std::nullopt);
         source->priceReceiver(1).setBulkPrices(p, {}, std::nullopt);
         source->stockReceiver(1).setBulkStocks(s, {}, std::nullopt);
     });
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"successful"});
-    EXPECT_EQ(text(loader->articleForArticleId(2)->article()), "new");
+    EXPECT_EQ(longtailText(loader->articleForArticleId(2)->article()), "new");
     // The time-out of the first list does not end the second one, nor does the second's fire later.
     clock->advanceSeconds(60);
     pump();
@@ -285,7 +285,7 @@ TEST_F(AggregateLongtailTest, ALoaderGoneBeforeItsAnswersIsNotReached) {
     std::weak_ptr<AggregateLongtail> weak = loader;
     loader.reset();
     EXPECT_TRUE(weak.expired());  // the pending loads do not keep it
-    fromStoreThread([&] { receiver.setBulkArticles({{1, record<RArticle>("a")}}, {}, std::nullopt); });
+    fromStoreThread([&] { receiver.setBulkArticles({{1, longtailRecord<RArticle>("a")}}, {}, std::nullopt); });
     clock->advanceSeconds(60);
     pump();
     EXPECT_TRUE(delegate->calls.empty());

@@ -10,16 +10,12 @@
 #include "model/ArticlePosition.h"
 #include "model/ListPosition.h"
 #include "model/ResourceIds.h"
+#include "ModelFixtureFiles.h"
 
 using namespace aggregatetest;
 
 namespace {
-
-std::vector<uint8_t> fixture(const std::string& name) {
-    std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using modelfixtures::fixture;
 
 // The department fixture (no teasers: its last byte) with the four teasers of the content fixture.
 RecordPtr<RDepartment> departmentWithTeasers() {
@@ -32,7 +28,7 @@ RecordPtr<RDepartment> departmentWithTeasers() {
     return std::make_shared<const RDepartment>(buffer);
 }
 
-RecordPtr<RImage> imageOfSize(size_t n) { return std::make_shared<const RImage>(ZDRData::copyOf(std::string(n, char(1)))); }
+RecordPtr<RImage> teaserImageOfSize(size_t n) { return std::make_shared<const RImage>(ZDRData::copyOf(std::string(n, char(1)))); }
 
 class Icons : public IconListener {
 public:
@@ -95,7 +91,7 @@ TEST_F(AggregateTeaserTest, ATeaserAsksForItsImageOncePerSizeAndTellsItsIconList
 
     deliverFromStoreThread([&] { teaser->loadIconError(platform::makeError("ZDRStorageError", 100000, "none"), 801); });
     EXPECT_TRUE(teaser->image()->bytes().empty());  // the empty record stays
-    deliverFromStoreThread([&] { teaser->setIcon(imageOfSize(7), 801, false); });
+    deliverFromStoreThread([&] { teaser->setIcon(teaserImageOfSize(7), 801, false); });
     EXPECT_EQ(teaser->image()->bytes().size(), 7u);
     EXPECT_EQ(icons->lines, (std::vector<std::string>{"error", "icon 7"}));
     // A teaser with image id 0 still asks for key 0.

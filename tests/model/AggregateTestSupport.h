@@ -95,7 +95,7 @@ public:
 };
 
 // The services a test sets: a shop configuration from entries, a local user, a shop record, a locale.
-class TestServices : public ModelServices {
+class AggregateTestServices : public ModelServices {
 public:
     std::shared_ptr<config::ZDRShopConfig> shopConfig;
     std::shared_ptr<User> user = std::make_shared<User>();
@@ -127,7 +127,7 @@ private:
     std::shared_ptr<ConfigHostStub> host_ = std::make_shared<ConfigHostStub>();
 };
 
-class Basket : public BasketQuantities {
+class QuantitiesByArticle : public BasketQuantities {
 public:
     std::map<uint32_t, uint32_t> byArticle;
     uint32_t quantityForIdent(const ZDRIdent& ident) const override {
@@ -163,8 +163,8 @@ protected:
     }
 
     std::shared_ptr<FakeLoads> loads = std::make_shared<FakeLoads>();
-    std::shared_ptr<Basket> basket = std::make_shared<Basket>();
-    std::shared_ptr<TestServices> services = std::make_shared<TestServices>();
+    std::shared_ptr<QuantitiesByArticle> basket = std::make_shared<QuantitiesByArticle>();
+    std::shared_ptr<AggregateTestServices> services = std::make_shared<AggregateTestServices>();
     ScopedModelServices scoped{services};
 };
 

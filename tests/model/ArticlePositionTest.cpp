@@ -24,7 +24,7 @@ TEST_F(ArticlePositionTest, KeysAreTheArticleIdMostSignificantFirst) {
 }
 
 TEST_F(ArticlePositionTest, RecordReadThroughItsKindAndWrittenBack) {
-    auto bytes = fixture("article_position");
+    auto bytes = usersideFixture("article_position");
     auto read = std::function([](ZDRReader& r) {
         auto p = Position::fromReader(r);
         if (!p) throw ZDRReaderException("no position");

@@ -45,7 +45,7 @@ BasketValue valueOf(const char* text) {
 
 using Lines = std::vector<std::string>;
 
-std::string contents(const Basket& basket) {
+std::string basketContents(const Basket& basket) {
     std::vector<std::string> out;
     for (const auto& p : basket.positions())
         out.push_back(std::to_string(p->positionArticleId().value_or(0)) + ":" + std::to_string(p->number()));
@@ -91,7 +91,7 @@ protected:
     // What a fresh basket over the same store finds.
     std::string stored() {
         auto fresh = Basket::make(binding);
-        return contents(*fresh);
+        return basketContents(*fresh);
     }
 
     ModelEnvironment env;
@@ -111,7 +111,7 @@ TEST_F(BasketTest, AddChangeRemoveAndFindTheSameAfterARestart) {
     basket->increasePositionQuantityWithPosition(article(1, 3));
     basket->updatePositionQuantityWithPosition(article(2, 4));
     basket->increasePositionQuantityWithPosition(std::make_shared<TestArticlePosition>(ZDRIdentByteArray::make("x", 1), 1, 6));
-    EXPECT_EQ(contents(*basket), "1:5 2:4 1:6");
+    EXPECT_EQ(basketContents(*basket), "1:5 2:4 1:6");
     EXPECT_EQ(basket->quantityForArticleId(1), 11u);
     EXPECT_EQ(basket->quantityForArticleId(2), 4u);
     EXPECT_EQ(basket->articleIdForPositionIdent(TestArticlePosition::identForArticleId(2)), 2u);
@@ -119,7 +119,7 @@ TEST_F(BasketTest, AddChangeRemoveAndFindTheSameAfterARestart) {
 
     basket->updatePositionQuantityWithPosition(article(2, 0));
     basket->updatePositionQuantityWithPosition(article(1, 1));
-    EXPECT_EQ(contents(*basket), "1:1 1:6");
+    EXPECT_EQ(basketContents(*basket), "1:1 1:6");
     EXPECT_EQ(basket->quantityForArticleId(2), 0u);
     EXPECT_EQ(basket->quantityForArticleId(1), 7u);
     EXPECT_EQ(basket->articleQuantities().count(2), 0u);
@@ -127,7 +127,7 @@ TEST_F(BasketTest, AddChangeRemoveAndFindTheSameAfterARestart) {
     EXPECT_FALSE(basket->lastStoreError());
 
     restart();
-    EXPECT_EQ(contents(*basket), "1:1 1:6");
+    EXPECT_EQ(basketContents(*basket), "1:1 1:6");
     EXPECT_EQ(basket->quantityForArticleId(1), 7u);
     EXPECT_EQ(basket->quantityForPosition(*article(1, 0)), 7u);
 }
@@ -135,7 +135,7 @@ TEST_F(BasketTest, AddChangeRemoveAndFindTheSameAfterARestart) {
 TEST_F(BasketTest, AddingNothingChangesAndWritesNothing) {
     int asked = calculator->asked;
     basket->increasePositionQuantityWithPosition(article(1, 0));
-    EXPECT_EQ(contents(*basket), "");
+    EXPECT_EQ(basketContents(*basket), "");
     EXPECT_TRUE(recorder->take().empty());
     EXPECT_EQ(calculator->asked, asked);
     EXPECT_EQ(stored(), "");
@@ -145,7 +145,7 @@ TEST_F(BasketTest, ArticleQuantitiesCountWhatTheLimitLetIn) {
     restart(maxNumberPerArticle(10));
     basket->increasePositionQuantityWithPosition(article(1, 8));
     basket->increasePositionQuantityWithPosition(article(1, 5));
-    EXPECT_EQ(contents(*basket), "1:10");
+    EXPECT_EQ(basketContents(*basket), "1:10");
     EXPECT_EQ(basket->quantityForArticleId(1), 10u);  // not 13
     basket->increasePositionQuantityWithPosition(article(2, 40));
     EXPECT_EQ(basket->quantityForArticleId(2), 10u);
@@ -165,7 +165,7 @@ TEST_F(BasketTest, EditModeEndDeletesAndCancelRestoresWhatIsStored) {
     basket->deletePositionWithArticleId(2);
     EXPECT_EQ(stored(), "1:1 2:2 3:3");  // deferred to the end of the batch
     basket->cancelMutating();
-    EXPECT_EQ(contents(*basket), "1:1 2:2 3:3");
+    EXPECT_EQ(basketContents(*basket), "1:1 2:2 3:3");
     EXPECT_EQ(basket->quantityForArticleId(1), 1u);
     EXPECT_EQ(stored(), "1:1 2:2 3:3");
 
@@ -175,7 +175,7 @@ TEST_F(BasketTest, EditModeEndDeletesAndCancelRestoresWhatIsStored) {
     int asked = calculator->asked;
     basket->endMutating();
     EXPECT_EQ(calculator->asked, asked + 1);
-    EXPECT_EQ(contents(*basket), "3:3");
+    EXPECT_EQ(basketContents(*basket), "3:3");
     EXPECT_EQ(stored(), "3:3");
     EXPECT_EQ(basket->quantityForArticleId(2), 0u);
 }
@@ -187,7 +187,7 @@ TEST_F(BasketTest, ACancelledBatchLeavesMemoryAndStoreAlike) {
     basket->updatePositionQuantityWithPosition(article(1, 5));
     basket->increasePositionQuantityWithPosition(article(2, 1));
     basket->cancelMutating();
-    EXPECT_EQ(contents(*basket), "1:5 2:1");
+    EXPECT_EQ(basketContents(*basket), "1:5 2:1");
     EXPECT_EQ(stored(), "1:5 2:1");
 
     // With a removal the snapshot comes back, and a line added in the batch stays, stored.
@@ -195,7 +195,7 @@ TEST_F(BasketTest, ACancelledBatchLeavesMemoryAndStoreAlike) {
     basket->deletePositionWithArticleId(1);
     basket->increasePositionQuantityWithPosition(article(3, 3));
     basket->cancelMutating();
-    EXPECT_EQ(contents(*basket), "1:5 2:1 3:3");
+    EXPECT_EQ(basketContents(*basket), "1:5 2:1 3:3");
     EXPECT_EQ(stored(), "1:5 2:1 3:3");
     EXPECT_EQ(basket->quantityForArticleId(3), 3u);
 }
@@ -206,7 +206,7 @@ TEST_F(BasketTest, EmptyListAnnouncesEveryLineWithZeroThenCleared) {
     recorder->take();
     basket->emptyList();
     EXPECT_EQ(recorder->take(), (Lines{"1:0", "2:0", "cleared"}));
-    EXPECT_EQ(contents(*basket), "");
+    EXPECT_EQ(basketContents(*basket), "");
     EXPECT_TRUE(basket->articleQuantities().empty());
     EXPECT_EQ(stored(), "");
 }
@@ -223,12 +223,12 @@ TEST_F(BasketTest, AFailedWriteIsReportedAndTheBasketShowsWhatIsStored) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "failed");
     // Nothing is reachable, so nothing is shown; no line that the store does not hold.
-    EXPECT_EQ(contents(*basket), "");
+    EXPECT_EQ(basketContents(*basket), "");
     EXPECT_TRUE(log.contains("could not store"));
 
     // A new engine over the same files: the stored line is back.
     restart();
-    EXPECT_EQ(contents(*basket), "1:1");
+    EXPECT_EQ(basketContents(*basket), "1:1");
 }
 
 TEST_F(BasketTest, TotalsSoapOrderAndValueListeners) {

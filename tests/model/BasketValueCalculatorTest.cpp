@@ -14,28 +14,28 @@
 namespace {
 
 // Records told apart by a label kept beside them, whatever their class's layout.
-std::map<const void*, std::string>& labels() {
+std::map<const void*, std::string>& basketValueLabels() {
     static std::map<const void*, std::string> m;
     return m;
 }
 template <class T>
-RecordPtr<T> record(const std::string& label) {
+RecordPtr<T> basketValueRecord(const std::string& label) {
     std::shared_ptr<const T> r;
     if constexpr (std::is_constructible_v<T, ZDRData>) r = std::make_shared<const T>(ZDRData::copyOf(std::string_view(label)));
     else if constexpr (std::is_default_constructible_v<T>) r = std::make_shared<const T>();
     else r = std::make_shared<const T>(uint32_t(0));
-    labels()[r.get()] = label;
+    basketValueLabels()[r.get()] = label;
     return r;
 }
 template <class T>
-std::string text(const std::shared_ptr<const T>& r) {
+std::string basketValueText(const std::shared_ptr<const T>& r) {
     if (!r) return "-";
-    auto it = labels().find(r.get());
-    return it == labels().end() ? "?" : it->second;
+    auto it = basketValueLabels().find(r.get());
+    return it == basketValueLabels().end() ? "?" : it->second;
 }
 
 // Records the loads; the test answers through the receivers given.
-class FakeBulkSource : public BulkRecordSource {
+class BasketValueBulkSource : public BulkRecordSource {
 public:
     struct Request {
         std::vector<uint32_t> ids;
@@ -70,9 +70,9 @@ std::shared_ptr<const T> labelled(const T& r) { return std::shared_ptr<const T>(
 // Price records hold their unit price as text ("2.5"); article records "step N" for a quantity step.
 BasketLinePricing textPricing() {
     BasketLinePricing pricing;
-    pricing.unitPrice = [](const RPrice& price, uint64_t) { return Decimal::parse(text(labelled(price))); };
+    pricing.unitPrice = [](const RPrice& price, uint64_t) { return Decimal::parse(basketValueText(labelled(price))); };
     pricing.quantityStep = [](const RArticle& article) {
-        auto t = text(labelled(article));
+        auto t = basketValueText(labelled(article));
         return t.rfind("step ", 0) == 0 ? uint32_t(std::stoul(t.substr(5))) : 1u;
     };
     return pricing;
@@ -105,7 +105,7 @@ protected:
     // As the engine does: on its store thread.
     void answerPrices(size_t request, std::map<uint32_t, std::string> records, std::vector<uint32_t> errors = {}) {
         RecordsById<RPrice> r;
-        for (auto& [id, t] : records) r[id] = record<RPrice>(t);
+        for (auto& [id, t] : records) r[id] = basketValueRecord<RPrice>(t);
         ErrorsById e;
         for (uint32_t id : errors) e[id] = platform::makeError("ZDRStorage", 404, "not found");
         auto receiver = std::dynamic_pointer_cast<BulkPriceReceiver>(source->prices.at(request).receiver);
@@ -113,7 +113,7 @@ protected:
     }
     void answerArticles(size_t request, std::map<uint32_t, std::string> records, std::vector<uint32_t> errors = {}) {
         RecordsById<RArticle> r;
-        for (auto& [id, t] : records) r[id] = record<RArticle>(t);
+        for (auto& [id, t] : records) r[id] = basketValueRecord<RArticle>(t);
         ErrorsById e;
         for (uint32_t id : errors) e[id] = platform::makeError("ZDRStorage", 404, "not found");
         auto receiver = std::dynamic_pointer_cast<BulkArticleReceiver>(source->articles.at(request).receiver);
@@ -121,12 +121,12 @@ protected:
     }
 
     std::shared_ptr<platform::ManualClock> clock = std::make_shared<platform::ManualClock>();
-    std::shared_ptr<FakeBulkSource> source = std::make_shared<FakeBulkSource>();
+    std::shared_ptr<BasketValueBulkSource> source = std::make_shared<BasketValueBulkSource>();
     std::shared_ptr<RecordingBasket> basket = std::make_shared<RecordingBasket>();
 };
 
 // One calculation per case: its lines, the answers in the order they come, and the value delivered.
-struct Case {
+struct BasketValueCase {
     const char* name;
     std::vector<BasketLine> lines;
     bool invisibleQtyStep;
@@ -142,12 +142,12 @@ struct Case {
     const char* total;
     std::vector<uint32_t> failedIds;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BasketValueCase& c, std::ostream* os) { *os << c.name; }
 
-class BasketValueCases : public BasketValueTest, public ::testing::WithParamInterface<Case> {};
+class BasketValueCases : public BasketValueTest, public ::testing::WithParamInterface<BasketValueCase> {};
 
 TEST_P(BasketValueCases, DeliverTheValue) {
-    const Case& c = GetParam();
+    const BasketValueCase& c = GetParam();
     auto calculator = make(c.invisibleQtyStep);
     calculator->valueForLines(c.lines);
     if (!c.lines.empty()) {
@@ -179,31 +179,31 @@ TEST_P(BasketValueCases, DeliverTheValue) {
 INSTANTIATE_TEST_SUITE_P(
     Values, BasketValueCases,
     ::testing::Values(
-        Case{"EmptyBasketIsZero", {}, false, {}, false, {}, "0", {}},
-        Case{"QuantityTimesUnitPrice", {{1, 3}}, false, {{'p', {{1, "2.5"}}, {}}, {'a', {{1, "x"}}, {}}}, false, {1}, "7.5", {}},
-        Case{"FourDecimalPlaces", {{1, 1}}, false, {{'p', {{1, "0.123456"}}, {}}, {'a', {{1, "x"}}, {}}}, false, {1},
+        BasketValueCase{"EmptyBasketIsZero", {}, false, {}, false, {}, "0", {}},
+        BasketValueCase{"QuantityTimesUnitPrice", {{1, 3}}, false, {{'p', {{1, "2.5"}}, {}}, {'a', {{1, "x"}}, {}}}, false, {1}, "7.5", {}},
+        BasketValueCase{"FourDecimalPlaces", {{1, 1}}, false, {{'p', {{1, "0.123456"}}, {}}, {'a', {{1, "x"}}, {}}}, false, {1},
              "0.1235", {}},
-        Case{"NoSinglePrecisionLoss", {{1, 1}, {2, 1000}}, false,
+        BasketValueCase{"NoSinglePrecisionLoss", {{1, 1}, {2, 1000}}, false,
              {{'p', {{1, "12345.67"}, {2, "16777217.01"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2},
              "16777229355.67", {}},
-        Case{"TwoLinesOfOneArticleAskOnceAndCountTwice", {{1, 3}, {2, 1}, {1, 2}}, false,
+        BasketValueCase{"TwoLinesOfOneArticleAskOnceAndCountTwice", {{1, 3}, {2, 1}, {1, 2}}, false,
              {{'p', {{1, "2.5"}, {2, "1"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2}, "13.5", {}},
-        Case{"PacksCountWithTheQuantityStep", {{1, 2}}, true, {{'p', {{1, "0.5"}}, {}}, {'a', {{1, "step 6"}}, {}}},
+        BasketValueCase{"PacksCountWithTheQuantityStep", {{1, 2}}, true, {{'p', {{1, "0.5"}}, {}}, {'a', {{1, "step 6"}}, {}}},
              false, {1}, "6", {}},
-        Case{"AStepOfZeroCountsAsOne", {{1, 2}}, true, {{'p', {{1, "0.5"}}, {}}, {'a', {{1, "step 0"}}, {}}}, false,
+        BasketValueCase{"AStepOfZeroCountsAsOne", {{1, 2}}, true, {{'p', {{1, "0.5"}}, {}}, {'a', {{1, "step 0"}}, {}}}, false,
              {1}, "1", {}},
-        Case{"AnswersInPartsAndOutOfOrder", {{1, 1}, {2, 1}, {3, 1}}, false,
+        BasketValueCase{"AnswersInPartsAndOutOfOrder", {{1, 1}, {2, 1}, {3, 1}}, false,
              {{'a', {{3, "x"}}, {}}, {'p', {{2, "2"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}, {'p', {{1, "1"}, {3, "3"}}, {}}},
              false, {1, 2, 3}, "6", {}},
-        Case{"AFailedPriceIsDeliveredAsAFailedLine", {{1, 1}, {2, 4}, {3, 1}}, false,
+        BasketValueCase{"AFailedPriceIsDeliveredAsAFailedLine", {{1, 1}, {2, 4}, {3, 1}}, false,
              {{'p', {{1, "1"}, {3, "3"}}, {2}}, {'a', {{1, "x"}, {2, "x"}, {3, "x"}}, {}}}, false, {1, 2, 3}, "4", {2}},
-        Case{"AFailedArticleToo", {{1, 1}, {2, 1}}, false,
+        BasketValueCase{"AFailedArticleToo", {{1, 1}, {2, 1}}, false,
              {{'p', {{1, "1"}, {2, "2"}}, {}}, {'a', {{1, "x"}}, {2}}}, false, {1, 2}, "1", {2}},
-        Case{"AnUnansweredLineFailsAfterTheTimeout", {{1, 1}, {2, 1}}, false,
+        BasketValueCase{"AnUnansweredLineFailsAfterTheTimeout", {{1, 1}, {2, 1}}, false,
              {{'p', {{1, "1"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, true, {1, 2}, "1", {2}},
-        Case{"APriceWithoutUnitPriceFails", {{1, 1}, {2, 1}}, false,
+        BasketValueCase{"APriceWithoutUnitPriceFails", {{1, 1}, {2, 1}}, false,
              {{'p', {{1, "on request"}, {2, "2"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2}, "2", {1}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BasketValueCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BasketValueTest, LateAnswersOfAnEarlierCalculationAreDropped) {
     auto calculator = make();

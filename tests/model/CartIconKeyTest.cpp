@@ -11,7 +11,7 @@ StockTotal counted(int64_t n) { return {n, false, false}; }
 const StockTotal kUnknown{0, true, false};
 const StockTotal kUnlimited{0, false, true};
 
-struct Case {
+struct CartIconCase {
     const char* name;
     CartIconKey::Inputs in;
     Outcome expected;
@@ -26,7 +26,7 @@ CartIconKey::Inputs dependent(int16_t w, StockTotal s, StockTotal o, uint32_t q)
     in.basketQuantity = q;
     return in;
 }
-CartIconKey::Inputs plain(int16_t w) {
+CartIconKey::Inputs cartIconPlain(int16_t w) {
     CartIconKey::Inputs in;
     in.preferredStock = w;
     return in;
@@ -40,7 +40,7 @@ CartIconKey::Inputs with(CartIconKey::Inputs in, F change) {
 // The availability icon of a position. Unknown stock (32766) never counts as stock: never the in-stock star;
 // with the basket quantity and no figures at all it is out of stock, otherwise an outcome of its own.
 TEST(CartIconKeyTest, Decisions) {
-    const std::vector<Case> cases = {
+    const std::vector<CartIconCase> cases = {
         {"basket 5, preferred stock 5", dependent(5, counted(5), counted(0), 5), Outcome::InStockFavorite},
         {"preferred 0, 7 over all", dependent(0, counted(7), counted(0), 5), Outcome::InStock},
         {"2 in stock and 4 ordered", dependent(0, counted(2), counted(4), 5), Outcome::Ordered},
@@ -61,15 +61,15 @@ TEST(CartIconKeyTest, Decisions) {
          }), Outcome::Disabled},
         {"prices hidden, grey icons off", with(dependent(5, counted(5), counted(0), 1), [](auto& i) { i.priceVisible = false; }),
          Outcome::InStockFavorite},
-        {"locked while greyed", with(plain(5), [](auto& i) {
+        {"locked while greyed", with(cartIconPlain(5), [](auto& i) {
              i.locked = true;
              i.priceVisible = false;
              i.greyIconsForAnonymousUsers = true;
          }), Outcome::Locked},
-        {"not dependent: 0", plain(0), Outcome::OutOfStock},
-        {"not dependent: unknown", plain(32766), Outcome::UnknownStock},
-        {"not dependent: unlimited", plain(32767), Outcome::InStock},
-        {"not dependent: 3", plain(3), Outcome::InStock},
+        {"not dependent: 0", cartIconPlain(0), Outcome::OutOfStock},
+        {"not dependent: unknown", cartIconPlain(32766), Outcome::UnknownStock},
+        {"not dependent: unlimited", cartIconPlain(32767), Outcome::InStock},
+        {"not dependent: 3", cartIconPlain(3), Outcome::InStock},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CartIconKey::name(CartIconKey::decide(c.in)), std::string(CartIconKey::name(c.expected))) << c.name;

@@ -10,8 +10,10 @@
 #include "platform/ui/UINavigationController.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "ModelFixtureFiles.h"
 
 namespace {
+using modelfixtures::fixture;
 
 using platform::Value;
 
@@ -65,12 +67,6 @@ protected:
     testsupport::TempDir bundle_{"content-actions"};
     std::shared_ptr<FakeHost> host_ = std::make_shared<FakeHost>();
 };
-
-std::vector<uint8_t> fixture(const std::string& name) {
-    std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Every action of the synced page, selected with the article of the screen: the screen, mail or confirmation
 // that each kind leads to.

@@ -8,14 +8,14 @@
 
 namespace {
 
-class Host : public config::ConfigHost {
+class ContentHost : public config::ConfigHost {
 public:
     std::optional<std::string> localUserShopConfig() override { return "content"; }
     std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
     std::string syncMessageFromError(const platform::Error*) override { return {}; }
 };
 
-class Services : public ModelServices {
+class ContentServices : public ModelServices {
 public:
     std::shared_ptr<config::ZDRShopConfig> config() override { return shopConfig; }
     std::shared_ptr<config::ZDRShopConfig> shopConfig;
@@ -24,12 +24,12 @@ public:
 // The text cells' switch comes from the shop configuration of the installed services.
 TEST(ContentConfigurationTest, TextCellSwitchFromTheShopConfiguration) {
     EXPECT_EQ(shopUsesAttributedTextInTextCells(), std::nullopt);  // no services
-    auto services = std::make_shared<Services>();
+    auto services = std::make_shared<ContentServices>();
     ScopedModelServices scope(services);
     EXPECT_EQ(shopUsesAttributedTextInTextCells(), std::nullopt);  // no configuration
 
     testsupport::TempDir dir("content-config");
-    auto host = std::make_shared<Host>();
+    auto host = std::make_shared<ContentHost>();
     auto load = [&](const std::string& body) {
         std::ofstream(dir / "content.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "

@@ -27,17 +27,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes demoBytes(const std::string& relative) {
+Bytes classDemoBytes(const std::string& relative) {
     std::ifstream in(demo::demoCatalogueDirectory() + "/" + relative, std::ios::binary);
     EXPECT_TRUE(in.good()) << relative;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void le32(Bytes& v, uint32_t x) {
+void classLe32(Bytes& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 
-std::string ids(const std::vector<uint32_t>& list) {
+std::string classIds(const std::vector<uint32_t>& list) {
     std::string out;
     for (uint32_t id : list) out += (out.empty() ? "" : " ") + std::to_string(id);
     return out;
@@ -57,13 +57,13 @@ std::string pageText(const RPagePtr& page) {
 // One line of what a test checks of each decoded class; "wrong class" when the table gave another.
 std::string describe(const ZDRObjectPtr& object) {
     if (auto s = std::dynamic_pointer_cast<const RSupplier>(object))
-        return "supplier " + s->name() + ", " + pageText(s->page()) + ", departments " + ids(s->departmenIds());
+        return "supplier " + s->name() + ", " + pageText(s->page()) + ", departments " + classIds(s->departmenIds());
     if (auto i = std::dynamic_pointer_cast<const RInformation>(object)) return "information " + pageText(i->page());
     if (auto d = std::dynamic_pointer_cast<const RDocument>(object))
         return "document " + std::string(d->blob().view().substr(0, 8)) + ", " + std::to_string(d->length()) + " bytes";
     if (auto i = std::dynamic_pointer_cast<const RDocumentInfo>(object))
         return "document info " + i->name().value_or("-") + ", " + (i->size() ? std::to_string(*i->size()) : "-") +
-               " bytes, articles " + ids(i->articleIds());
+               " bytes, articles " + classIds(i->articleIds());
     if (auto t = std::dynamic_pointer_cast<const RTiledImageProperties>(object))
         return "tiles " + std::to_string(t->width()) + " x " + std::to_string(t->height()) + " by " +
                std::to_string(t->tileSize());
@@ -89,7 +89,7 @@ std::string describe(const ZDRObjectPtr& object) {
         for (const auto& a : g->configurationArticles())
             out += " " + a->articleId()->identifier() + " " + a->name().value_or("-") + " (" +
                    a->description().value_or("-") + ")";
-        return out + ", groups " + ids(g->configurationArticleGroupsIds());
+        return out + ", groups " + classIds(g->configurationArticleGroupsIds());
     }
     return "wrong class";
 }
@@ -107,17 +107,17 @@ Bytes documentInfoBytes() {
     Bytes v{1, 10};
     for (char c : std::string("Data sheet")) v.push_back(uint8_t(c));
     v.push_back(1);
-    le32(v, 829);
+    classLe32(v, 829);
     v.push_back(2);
-    le32(v, 1);
-    le32(v, 34);
+    classLe32(v, 1);
+    classLe32(v, 34);
     return v;
 }
 
 Bytes tiledImagePropertiesBytes() {
     std::string xml = R"(<IMAGE_PROPERTIES WIDTH="2048" HEIGHT="1536" NUMTILES="63" TILESIZE="256" />)";
     Bytes v;
-    le32(v, uint32_t(xml.size()));
+    classLe32(v, uint32_t(xml.size()));
     v.insert(v.end(), xml.begin(), xml.end());
     return v;
 }
@@ -125,21 +125,21 @@ Bytes tiledImagePropertiesBytes() {
 TEST(ContentRecordClassesTest, TheTableReadsEachContentRecordIntoItsClass) {
     RecordClasses::resetToDefaults();
     std::vector<DecodeCase> cases{
-        {"RSupplier", demoBytes("shop-1/supplier-1.bin"),
+        {"RSupplier", classDemoBytes("shop-1/supplier-1.bin"),
          "supplier Ferrum Tools, Ferrum Tools (text), departments 200"},
-        {"RSupplier", demoBytes("common/supplier-3.bin"), "supplier Lumina, no page, departments 202"},
-        {"RInformation", demoBytes("shop-1/information-1.bin"), "information Über uns (html)"},
-        {"RInformation", demoBytes("shop-1/information-3.bin"), "information Service (cells) Kontakt:3 Mehr:3"},
-        {"RDocument", demoBytes("shared/document-1.pdf"),
-         "document %PDF-1.4, " + std::to_string(demoBytes("shared/document-1.pdf").size()) + " bytes", false},
+        {"RSupplier", classDemoBytes("common/supplier-3.bin"), "supplier Lumina, no page, departments 202"},
+        {"RInformation", classDemoBytes("shop-1/information-1.bin"), "information Über uns (html)"},
+        {"RInformation", classDemoBytes("shop-1/information-3.bin"), "information Service (cells) Kontakt:3 Mehr:3"},
+        {"RDocument", classDemoBytes("shared/document-1.pdf"),
+         "document %PDF-1.4, " + std::to_string(classDemoBytes("shared/document-1.pdf").size()) + " bytes", false},
         {"RDocumentInfo", documentInfoBytes(), "document info Data sheet, 829 bytes, articles 1 34"},
         {"RTiledImageProperties", tiledImagePropertiesBytes(), "tiles 2048 x 1536 by 256"},
-        {"RConfigurationProfile", demoBytes("common/configurationprofile-1.bin"),
+        {"RConfigurationProfile", classDemoBytes("common/configurationprofile-1.bin"),
          "profile Cordless drill kit: Drill kit [ Drill 1..1 Batteries 0..3 Accessories 0..5 ]"
          " > Workshop > Drilling (Drill kit XL of 10)"},
-        {"RConfigurationArticleGroup", demoBytes("common/configurationarticlegroup-1.bin"),
+        {"RConfigurationArticleGroup", classDemoBytes("common/configurationarticlegroup-1.bin"),
          "article group Batteries: 35 Spare Battery 18 V (4.0 Ah), groups "},
-        {"RConfigurationArticleGroup", demoBytes("common/configurationarticlegroup-2.bin"),
+        {"RConfigurationArticleGroup", classDemoBytes("common/configurationarticlegroup-2.bin"),
          "article group Drill bits: 34 - (-), groups 1"},
     };
     for (const auto& c : cases) {
@@ -149,8 +149,8 @@ TEST(ContentRecordClassesTest, TheTableReadsEachContentRecordIntoItsClass) {
         EXPECT_EQ(describe(clazz->readObject(whole)), c.expected);
         EXPECT_EQ(whole.length(), 0u);  // read to its end, nothing left over
         for (size_t cut = 0; cut < c.bytes.size(); ++cut) {
-            Bytes part(c.bytes.begin(), c.bytes.begin() + long(cut));
-            ZDRInMemoryBuffer buffer{std::span<const uint8_t>(part)};
+            // A view of the first bytes, not a copy: the document alone has 123,055 cuts.
+            ZDRInMemoryBuffer buffer{std::span<const uint8_t>(c.bytes.data(), cut)};
             if (c.cutIsBroken) {
                 EXPECT_THROW(clazz->readObject(buffer), ZDRReaderException) << "cut at " << cut;
             } else {
@@ -222,7 +222,7 @@ protected:
 
 TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecordAsAnError) {
     // An article group whose record the server cuts short.
-    auto cut = demoBytes("common/configurationarticlegroup-1.bin");
+    auto cut = classDemoBytes("common/configurationarticlegroup-1.bin");
     cut.resize(cut.size() - 3);
     shop.server.withCatalogue([&](demo::DemoCatalogue& c) {
         c.putRecord(demo::kDemoShopId, "CONFIGURATIONARTICLEGROUP", ZDRIdent32::make(9),
@@ -256,7 +256,7 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return receiver->lines().size() >= 4; }, std::chrono::seconds(20)));
     auto lines = receiver->lines();
     std::sort(lines.begin(), lines.end());
-    auto pdfSize = std::to_string(demoBytes("shared/document-1.pdf").size());
+    auto pdfSize = std::to_string(classDemoBytes("shared/document-1.pdf").size());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "document %PDF-1.4, " + pdfSize + " bytes",
                          "groups 1=Batteries 2=Drill bits 9 error 100100",
@@ -311,7 +311,7 @@ TEST_F(ContentRecordsSyncTest, AStoredDocumentThatIsNoWholePdfIsFetchedAgainOnce
         return std::string();
     };
     auto asString = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
-    const std::string first = asString(demoBytes("shared/document-1.pdf")), second = asString(demoBytes("shared/document-2.pdf"));
+    const std::string first = asString(classDemoBytes("shared/document-1.pdf")), second = asString(classDemoBytes("shared/document-2.pdf"));
     ASSERT_EQ(load(1), first);
     ASSERT_EQ(load(2), second);
     const std::string firstPath = storedFile(first), secondPath = storedFile(second);

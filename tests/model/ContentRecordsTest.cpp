@@ -17,20 +17,17 @@
 #include "model/RTeaser.h"
 #include "model/RTiledImageProperties.h"
 #include "support/VectorWriter.h"
+#include "ModelFixtureFiles.h"
 
 // The fixtures come from tests/model/write_content_fixtures.py, a writer independent of ours.
 namespace {
+using modelfixtures::fixture;
+using testsupport::written;
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes fixture(const std::string& name) {
-    std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 template <class T>
-std::shared_ptr<T> readAll(const Bytes& bytes) {
+std::shared_ptr<T> contentReadAll(const Bytes& bytes) {
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
     return std::make_shared<T>(buffer);
 }
@@ -48,12 +45,6 @@ RTagPtr readTag(const Bytes& bytes) {
     return readWith(bytes, [](ZDRReader& r) { return RTagFactory::createTagFromReader(r); });
 }
 
-template <class T>
-Bytes written(const T& record) {
-    testsupport::VectorWriter w;
-    record.writeToWriter(w);
-    return w.data;
-}
 Bytes writtenPage(const RPage& page) {
     testsupport::VectorWriter w;
     RPageFactory::writePage(w, page);
@@ -65,25 +56,25 @@ Bytes writtenTag(const RTag& tag) {
     return w.data;
 }
 
-void le32(Bytes& v, uint32_t x) {
+void contentLe32(Bytes& v, uint32_t x) {
     for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 // A character-data tag.
-Bytes pcdata(const std::string& text) {
+Bytes pcdata(const std::string& contentText) {
     Bytes v{RTag::kPCData};
-    le32(v, uint32_t(text.size()));
-    v.insert(v.end(), text.begin(), text.end());
+    contentLe32(v, uint32_t(contentText.size()));
+    v.insert(v.end(), contentText.begin(), contentText.end());
     return v;
 }
 // A container tag around children.
 Bytes container(uint8_t type, const std::vector<Bytes>& children) {
     Bytes v{type};
-    le32(v, uint32_t(children.size()));
+    contentLe32(v, uint32_t(children.size()));
     for (const auto& c : children) v.insert(v.end(), c.begin(), c.end());
     return v;
 }
 
-std::shared_ptr<RPCData> text(std::string t) { return std::make_shared<RPCData>(std::move(t)); }
+std::shared_ptr<RPCData> contentText(std::string t) { return std::make_shared<RPCData>(std::move(t)); }
 
 class ContentRecordsTest : public ::testing::Test {
 protected:
@@ -105,24 +96,24 @@ struct TagCase {
 TEST_F(ContentRecordsTest, RichTextToHtml) {
     std::vector<TagCase> cases{
         {"empty body", std::make_shared<RBody>(std::vector<RTagPtr>{}), "<body></body>"},
-        {"line break between texts", std::make_shared<RP>(std::vector<RTagPtr>{text("one"), std::make_shared<RBr>(), text("two")}),
+        {"line break between texts", std::make_shared<RP>(std::vector<RTagPtr>{contentText("one"), std::make_shared<RBr>(), contentText("two")}),
          "<p>one<br/>two</p>"},
-        {"entities kept", text("a &amp; b &#169; &#xA9; &nbsp;"), "a &amp; b &#169; &#xA9; &nbsp;"},
-        {"bare ampersand", text("Tom & Jerry"), "Tom &amp; Jerry"},
-        {"ampersand without semicolon", text("&amp and &#; and &#x;"), "&amp;amp and &amp;#; and &amp;#x;"},
-        {"markup in text", text("<script>alert(1)</script>"), "&lt;script&gt;alert(1)&lt;/script&gt;"},
-        {"comment in text", text("<!-- x -->"), "&lt;!-- x --&gt;"},
-        {"quotes unchanged", text("\"q\" 'a'"), "\"q\" 'a'"},
+        {"entities kept", contentText("a &amp; b &#169; &#xA9; &nbsp;"), "a &amp; b &#169; &#xA9; &nbsp;"},
+        {"bare ampersand", contentText("Tom & Jerry"), "Tom &amp; Jerry"},
+        {"ampersand without semicolon", contentText("&amp and &#; and &#x;"), "&amp;amp and &amp;#; and &amp;#x;"},
+        {"markup in text", contentText("<script>alert(1)</script>"), "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"comment in text", contentText("<!-- x -->"), "&lt;!-- x --&gt;"},
+        {"quotes unchanged", contentText("\"q\" 'a'"), "\"q\" 'a'"},
         {"nested lists",
          std::make_shared<RUl>(std::vector<RTagPtr>{
-             std::make_shared<RLi>(std::vector<RTagPtr>{text("a")}),
+             std::make_shared<RLi>(std::vector<RTagPtr>{contentText("a")}),
              std::make_shared<RLi>(std::vector<RTagPtr>{std::make_shared<RUl>(
-                 std::vector<RTagPtr>{std::make_shared<RLi>(std::vector<RTagPtr>{text("b<c")})})})}),
+                 std::vector<RTagPtr>{std::make_shared<RLi>(std::vector<RTagPtr>{contentText("b<c")})})})}),
          "<ul><li>a</li><li><ul><li>b&lt;c</li></ul></li></ul>"},
         {"inline nesting",
          std::make_shared<RH2>(std::vector<RTagPtr>{std::make_shared<RStrong>(std::vector<RTagPtr>{
-             text("H"), std::make_shared<RSub>(std::vector<RTagPtr>{text("2")}), text("O"),
-             std::make_shared<RSup>(std::vector<RTagPtr>{text("&reg;")})})}),
+             contentText("H"), std::make_shared<RSub>(std::vector<RTagPtr>{contentText("2")}), contentText("O"),
+             std::make_shared<RSup>(std::vector<RTagPtr>{contentText("&reg;")})})}),
          "<h2><strong>H<sub>2</sub>O<sup>&reg;</sup></strong></h2>"},
     };
     for (const auto& c : cases) {
@@ -132,7 +123,7 @@ TEST_F(ContentRecordsTest, RichTextToHtml) {
         ASSERT_TRUE(back) << c.name;
         EXPECT_EQ(back->toString(), c.html) << c.name;
     }
-    auto pc = std::dynamic_pointer_cast<const RPCData>(text("x<y"));
+    auto pc = std::dynamic_pointer_cast<const RPCData>(contentText("x<y"));
     EXPECT_EQ(pc->content(), "x<y");  // the accessor gives the text as synced
 }
 
@@ -273,7 +264,7 @@ TEST_F(ContentRecordsTest, TextCellsConvertHTMLWhenTheShopAsks) {
 }
 
 TEST_F(ContentRecordsTest, HtmlAndTextPages) {
-    auto info = readAll<RInformation>(fixture("content_information.bin"));
+    auto info = contentReadAll<RInformation>(fixture("content_information.bin"));
     auto html = std::dynamic_pointer_cast<const RHtmlPage>(info->page());
     ASSERT_TRUE(html);
     EXPECT_EQ(html->id(), "info-9");
@@ -287,7 +278,7 @@ TEST_F(ContentRecordsTest, HtmlAndTextPages) {
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(type3)};
     EXPECT_EQ(RPageFactory::createPageFromReader(buffer), nullptr);
     EXPECT_EQ(buffer.readAllBytes().size(), 2u);
-    EXPECT_THROW(readAll<RInformation>(type3), ZDRReaderException);
+    EXPECT_THROW(contentReadAll<RInformation>(type3), ZDRReaderException);
     // A cell page of no groups has an empty list.
     auto empty = std::dynamic_pointer_cast<const RCellPage>(readPage(Bytes{0, 0, 0, 0}));
     ASSERT_TRUE(empty);
@@ -304,17 +295,17 @@ TEST_F(ContentRecordsTest, HtmlAndTextPages) {
 // ---- Supplier, documents, teasers, configurator and the rest
 
 TEST_F(ContentRecordsTest, SuppliersAndDocumentsFromFixtures) {
-    auto supplier = readAll<RSupplier>(fixture("content_supplier.bin"));
+    auto supplier = contentReadAll<RSupplier>(fixture("content_supplier.bin"));
     EXPECT_EQ(supplier->name(), "Ferrum Tools");
     ASSERT_TRUE(std::dynamic_pointer_cast<const RTextPage>(supplier->page()));
     EXPECT_EQ(supplier->departmenIds(), (std::vector<uint32_t>{4, 5}));
     EXPECT_EQ(written(*supplier), fixture("content_supplier.bin"));
-    auto bare = readAll<RSupplier>(fixture("content_supplier_nopage.bin"));
+    auto bare = contentReadAll<RSupplier>(fixture("content_supplier_nopage.bin"));
     EXPECT_FALSE(bare->page());
     EXPECT_EQ(bare->departmenIds(), std::vector<uint32_t>{9});
     EXPECT_EQ(written(*bare), fixture("content_supplier_nopage.bin"));
 
-    auto info = readAll<RDocumentInfo>(fixture("content_document_info.bin"));
+    auto info = contentReadAll<RDocumentInfo>(fixture("content_document_info.bin"));
     EXPECT_EQ(info->name(), "Data sheet");
     EXPECT_EQ(info->size(), 123456u);
     EXPECT_EQ(info->articleIds(), (std::vector<uint32_t>{17, 18, 4000017}));
@@ -325,22 +316,22 @@ TEST_F(ContentRecordsTest, SuppliersAndDocumentsFromFixtures) {
     EXPECT_EQ(written(fresh), fixture("content_document_info_empty.bin"));  // two NO bytes, then the count
 
     Bytes pdf{'%', 'P', 'D', 'F'};
-    EXPECT_EQ(readAll<RDocument>(pdf)->length(), 4u);
-    EXPECT_EQ(written(*readAll<RDocument>(pdf)), pdf);
-    EXPECT_EQ(readAll<RDocument>(Bytes{})->length(), 0u);
+    EXPECT_EQ(contentReadAll<RDocument>(pdf)->length(), 4u);
+    EXPECT_EQ(written(*contentReadAll<RDocument>(pdf)), pdf);
+    EXPECT_EQ(contentReadAll<RDocument>(Bytes{})->length(), 0u);
     Bytes external{3, 0, 0, 0, 'a', 'b', 'c'};
-    auto resource = readAll<RExternalResource>(external);
+    auto resource = contentReadAll<RExternalResource>(external);
     EXPECT_EQ(resource->mimeTypeWithIdentifier("manual.pdf"), "application/pdf");
     EXPECT_EQ(written(*resource), external);
 
-    auto tiles = readAll<RTiledImageProperties>(fixture("content_tiled_image_properties.bin"));
+    auto tiles = contentReadAll<RTiledImageProperties>(fixture("content_tiled_image_properties.bin"));
     EXPECT_EQ(tiles->width(), 2048u);
     EXPECT_EQ(tiles->height(), 1536u);
     EXPECT_EQ(tiles->tileSize(), 256u);
     EXPECT_EQ(written(*tiles), fixture("content_tiled_image_properties.bin"));
     // An image server's answer is the document itself; it is kept in the stored form.
     std::string document = "<IMAGE_PROPERTIES WIDTH=\"5000\" HEIGHT=\"3000\" TILESIZE=\"256\" />";
-    auto served = readAll<RTiledImageProperties>(Bytes(document.begin(), document.end()));
+    auto served = contentReadAll<RTiledImageProperties>(Bytes(document.begin(), document.end()));
     EXPECT_EQ(served->width(), 5000u);
     EXPECT_EQ(served->tileSize(), 256u);
     EXPECT_EQ(written(*served).size(), 4 + document.size());
@@ -360,7 +351,7 @@ TEST_F(ContentRecordsTest, SuppliersAndDocumentsFromFixtures) {
         EXPECT_EQ(p.tileSize(), c.tileSize) << c.xml;
     }
 
-    auto parts = readAll<RPartList>(fixture("content_part_list.bin"));
+    auto parts = contentReadAll<RPartList>(fixture("content_part_list.bin"));
     EXPECT_EQ(parts->name(), "Spare parts");
     EXPECT_TRUE(parts->partListContainsIdent(*ZDRIdent32::make(18)));
     EXPECT_FALSE(parts->partListContainsIdent(*ZDRIdent32::make(19)));
@@ -381,7 +372,7 @@ TEST_F(ContentRecordsTest, DocumentInfoHoldsAtMost255Articles) {
     EXPECT_EQ(info.articleIds().size(), 255u);
     EXPECT_FALSE(info.addArticleId(5));  // present: no error asked, none needed
     // Full, it still stores and reads back exactly.
-    auto back = readAll<RDocumentInfo>(written(info));
+    auto back = contentReadAll<RDocumentInfo>(written(info));
     EXPECT_EQ(back->articleIds(), info.articleIds());
     // Removing makes room again.
     info.removeArticleId(3);
@@ -436,7 +427,7 @@ TEST_F(ContentRecordsTest, TeaserIdentsAreUniqueAcrossThreads) {
 
 TEST_F(ContentRecordsTest, ConfiguratorRecordsFromFixtures) {
     auto bytes = fixture("content_configuration_profile.bin");
-    auto profile = readAll<RConfigurationProfile>(bytes);
+    auto profile = contentReadAll<RConfigurationProfile>(bytes);
     EXPECT_EQ(profile->name(), "Workshop");
     ASSERT_EQ(profile->configurationDefinitions().size(), 1u);
     const auto& saw = *profile->configurationDefinitions()[0];
@@ -460,17 +451,17 @@ TEST_F(ContentRecordsTest, ConfiguratorRecordsFromFixtures) {
     EXPECT_EQ(written(*profile), bytes);
 
     auto groupBytes = fixture("content_configuration_article_group.bin");
-    auto group = readAll<RConfigurationArticleGroup>(groupBytes);
+    auto group = contentReadAll<RConfigurationArticleGroup>(groupBytes);
     EXPECT_EQ(group->configurationArticleGroupsIds(), (std::vector<uint32_t>{300, 301}));
     EXPECT_FALSE(group->configurationArticleGroupFields());
     EXPECT_EQ(written(*group), groupBytes);
     // Fields said to be there without the customer's class: the rest cannot be read.
     groupBytes.back() = 1;
     groupBytes.push_back(0xAB);
-    EXPECT_THROW(readAll<RConfigurationArticleGroup>(groupBytes), ZDRReaderException);
+    EXPECT_THROW(contentReadAll<RConfigurationArticleGroup>(groupBytes), ZDRReaderException);
     // A plain article is seven bytes: the id and three NO flags.
     Bytes seven{41, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(written(*readAll<RConfigurationArticle>(seven)), seven);
+    EXPECT_EQ(written(*contentReadAll<RConfigurationArticle>(seven)), seven);
 }
 
 // ---- Damage
@@ -483,14 +474,14 @@ TEST_F(ContentRecordsTest, DamagedRecordsFailCleanly) {
     std::vector<std::pair<const char*, Read>> families{
         {"content_tags_nested.bin", [](const Bytes& b) { readTag(b); }},
         {"content_page_cells.bin", page},
-        {"content_information.bin", [](const Bytes& b) { readAll<RInformation>(b); }},
-        {"content_supplier.bin", [](const Bytes& b) { readAll<RSupplier>(b); }},
-        {"content_supplier_nopage.bin", [](const Bytes& b) { readAll<RSupplier>(b); }},
-        {"content_document_info.bin", [](const Bytes& b) { readAll<RDocumentInfo>(b); }},
-        {"content_configuration_profile.bin", [](const Bytes& b) { readAll<RConfigurationProfile>(b); }},
-        {"content_configuration_article_group.bin", [](const Bytes& b) { readAll<RConfigurationArticleGroup>(b); }},
-        {"content_tiled_image_properties.bin", [](const Bytes& b) { readAll<RTiledImageProperties>(b); }},
-        {"content_part_list.bin", [](const Bytes& b) { readAll<RPartList>(b); }},
+        {"content_information.bin", [](const Bytes& b) { contentReadAll<RInformation>(b); }},
+        {"content_supplier.bin", [](const Bytes& b) { contentReadAll<RSupplier>(b); }},
+        {"content_supplier_nopage.bin", [](const Bytes& b) { contentReadAll<RSupplier>(b); }},
+        {"content_document_info.bin", [](const Bytes& b) { contentReadAll<RDocumentInfo>(b); }},
+        {"content_configuration_profile.bin", [](const Bytes& b) { contentReadAll<RConfigurationProfile>(b); }},
+        {"content_configuration_article_group.bin", [](const Bytes& b) { contentReadAll<RConfigurationArticleGroup>(b); }},
+        {"content_tiled_image_properties.bin", [](const Bytes& b) { contentReadAll<RTiledImageProperties>(b); }},
+        {"content_part_list.bin", [](const Bytes& b) { contentReadAll<RPartList>(b); }},
         {"content_teasers.bin", [](const Bytes& b) { RTeaserFactory::teasersFromData(4, ZDRData::copyOf(b.data(), uint32_t(b.size()))); }},
     };
     for (const auto& [name, read] : families) {
@@ -512,14 +503,14 @@ TEST_F(ContentRecordsTest, DamagedRecordsFailCleanly) {
     for (int i = 0; i < 100000; ++i) deepGroups.insert(deepGroups.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0});
     // 1000 paragraphs of 200 line breaks: far more elements than one record may build.
     Bytes manyBreaks{RTag::kBody};
-    le32(manyBreaks, 1000);
+    contentLe32(manyBreaks, 1000);
     for (int p = 0; p < 1000; ++p) {
         manyBreaks.push_back(RTag::kP);
-        le32(manyBreaks, 200);
+        contentLe32(manyBreaks, 200);
         manyBreaks.insert(manyBreaks.end(), 200, RTag::kBr);
     }
     Bytes hugeCount{RTag::kBody};
-    le32(hugeCount, 0xFFFFFFFF);
+    contentLe32(hugeCount, 0xFFFFFFFF);
     std::vector<Broken> broken{
         {"tags nested without end", deepTags},
         {"pages nested without end", deepPages},
@@ -531,7 +522,7 @@ TEST_F(ContentRecordsTest, DamagedRecordsFailCleanly) {
     for (const auto& b : broken) EXPECT_THROW(page(b.bytes), ZDRReaderException) << b.name;
     EXPECT_THROW(readTag(hugeCount), ZDRReaderException);
     EXPECT_THROW(readTag(manyBreaks), ZDRReaderException);
-    EXPECT_THROW(readAll<RConfigurationProfile>(deepGroups), ZDRReaderException);
+    EXPECT_THROW(contentReadAll<RConfigurationProfile>(deepGroups), ZDRReaderException);
 
     // Within the bounds, nesting reads.
     Bytes nested = pcdata("x");

@@ -12,7 +12,7 @@ namespace modeltest {
 // base and calls syncDemoCatalogue() in SetUp; the members keep the names the tests use.
 class SyncedDemoCatalogue {
 protected:
-    class Services : public aggregatetest::TestServices {
+    class Services : public aggregatetest::AggregateTestServices {
     public:
         std::shared_ptr<ResourceAccess> access;
         std::shared_ptr<ResourceAccess> ra() override { return access; }

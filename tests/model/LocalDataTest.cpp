@@ -20,42 +20,42 @@ using namespace modeltest;
 
 namespace {
 
-ZDRData id(const std::string& text) { return ZDRData::copyOf(std::string_view(text)); }
+ZDRData id(const std::string& localText) { return ZDRData::copyOf(std::string_view(localText)); }
 // Basket lines are real positions: "position <quantity>".
-std::string text(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
+std::string localText(const std::shared_ptr<Position>& p) { return p ? "position " + std::to_string(p->number()) : "-"; }
 // Orders are real orders: their name is their text.
-std::string text(const std::shared_ptr<Order>& o) { return o ? o->name().value_or("-") : "-"; }
+std::string localText(const std::shared_ptr<Order>& o) { return o ? o->name().value_or("-") : "-"; }
 // A local profile told apart by its shop configuration name (the test's user environment saves nothing).
 User profile(const std::string& shopConfig) {
     User user;
     user.setShopConfig(shopConfig);
     return user;
 }
-std::string text(const std::shared_ptr<User>& user) { return user ? user->shopConfig() : "-"; }
+std::string localText(const std::shared_ptr<User>& user) { return user ? user->shopConfig() : "-"; }
 // A remote user told apart by its name, an address by its town, a payment method by its info text.
 std::shared_ptr<RUser> remoteUser(const std::string& name) {
     auto user = std::make_shared<RUser>();
     user->setName(name);  // no services: kept in memory only
     return user;
 }
-std::string text(const std::shared_ptr<RUser>& user) { return user ? user->name().value_or("") : "-"; }
+std::string localText(const std::shared_ptr<RUser>& user) { return user ? user->name().value_or("") : "-"; }
 RAddress address(const std::string& town) {
     RAddress a;
     a.postalAddress()->town = town;
     return a;
 }
-std::string text(const std::shared_ptr<RAddress>& a) { return a && a->postalAddress() ? a->postalAddress()->town : "-"; }
+std::string localText(const std::shared_ptr<RAddress>& a) { return a && a->postalAddress() ? a->postalAddress()->town : "-"; }
 RPaymentMethod method(const std::string& info) { return RPaymentMethod("VIS", info, ZDRData()); }
-std::string text(const std::shared_ptr<RPaymentMethod>& m) { return m ? m->info().value_or("") : "-"; }
+std::string localText(const std::shared_ptr<RPaymentMethod>& m) { return m ? m->info().value_or("") : "-"; }
 // A document info by its name and the identifier the resource access gave back.
-std::string text(const std::shared_ptr<RDocumentInfo>& i) {
+std::string localText(const std::shared_ptr<RDocumentInfo>& i) {
     return i ? i->name().value_or("-") + " " + std::to_string(i->identifier()) : "-";
 }
 template <class T>
 std::vector<std::string> texts(const std::optional<std::vector<std::shared_ptr<T>>>& list) {
     std::vector<std::string> out;
     if (list)
-        for (const auto& r : *list) out.push_back(text(r));
+        for (const auto& r : *list) out.push_back(localText(r));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -133,8 +133,8 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
     auto a = shop.open();
     auto& ra = *a.ra;
     manager = ra.resourceManager();
-    EXPECT_EQ(text(ra.loadUser()), "local profile");
-    EXPECT_EQ(text(ra.loadUserSynchronously()), "remote user");
+    EXPECT_EQ(localText(ra.loadUser()), "local profile");
+    EXPECT_EQ(localText(ra.loadUserSynchronously()), "remote user");
     EXPECT_EQ(texts(ra.loadAllBasketPositionsSynchronouslyWithResourceManager(manager)),
               (std::vector<std::string>{"position 1", "position 2", "position 3"}));
     auto favourites = ra.loadAllFavoriteArticlesSynchronouslyWithResourceManager(manager);
@@ -147,12 +147,12 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
     EXPECT_EQ(list->id_(), id("list-1"));
     auto orders = ra.loadAllOrdersSynchronously();
     ASSERT_TRUE(orders && orders->size() == 3);
-    EXPECT_EQ(text(orders->at(0)), "newest order");
-    EXPECT_EQ(text(orders->at(2)), "old order");
+    EXPECT_EQ(localText(orders->at(0)), "newest order");
+    EXPECT_EQ(localText(orders->at(2)), "old order");
     EXPECT_EQ(texts(ra.loadAllAddressesSynchronously()), std::vector<std::string>{"Main Street 1"});
-    EXPECT_EQ(text(ra.loadPaymentMethodSynchronouslyWithId(id("card-1"))), "Card Holder Name, **** 4242, 12/29");
+    EXPECT_EQ(localText(ra.loadPaymentMethodSynchronouslyWithId(id("card-1"))), "Card Holder Name, **** 4242, 12/29");
     EXPECT_EQ(texts(ra.loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"Card Holder Name, **** 4242, 12/29"});
-    EXPECT_EQ(text(ra.loadDocumentInfoSynchronously(77)), "document info 77");
+    EXPECT_EQ(localText(ra.loadDocumentInfoSynchronously(77)), "document info 77");
     EXPECT_EQ(ra.loadString("greeting"), "hello");
     EXPECT_EQ(ra.loadData("blob"), id("\x01\x02"));
 
@@ -197,7 +197,7 @@ TEST_F(LocalDataTest, RecordsOfEarlierVersionsAreReadWithTheirOldKeys) {
         a.ra->shutDown();
     }
     auto a = shop.open();
-    EXPECT_EQ(text(a.ra->loadUserSynchronously()), "old user");
+    EXPECT_EQ(localText(a.ra->loadUserSynchronously()), "old user");
     EXPECT_EQ(texts(a.ra->loadAllPaymentMethodsSynchronously()), std::vector<std::string>{"old card"});
     // Stored again, a payment method is sealed in the current form.
     ASSERT_TRUE(a.ra->storePaymentMethodSynchronouslyWithId(id("c"), method("old card")));
@@ -213,7 +213,7 @@ TEST_F(LocalDataTest, RecordsOfEarlierVersionsAreReadWithTheirOldKeys) {
     platform::ErrorPtr error;
     auto storage = a.ra->resourceManager()->storageFacade();
     EXPECT_FALSE(storage->loadInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), std::string("qmwz"), &error));
-    EXPECT_EQ(text(a.ra->loadUserSynchronously()), "old user");
+    EXPECT_EQ(localText(a.ra->loadUserSynchronously()), "old user");
     storage.reset();
     a.ra->shutDown();
 }
@@ -251,8 +251,8 @@ TEST_F(LocalDataTest, ADecryptionFailureKeepsTheUsersRecords) {
     useInstallationId(ModelEnvironment::kInstallationId);
     {
         auto a = shop.open();
-        EXPECT_EQ(text(a.ra->loadUserSynchronously()), "remote user");
-        EXPECT_EQ(text(a.ra->loadPaymentMethodSynchronouslyWithId(id("card-1"))), "card");
+        EXPECT_EQ(localText(a.ra->loadUserSynchronously()), "remote user");
+        EXPECT_EQ(localText(a.ra->loadPaymentMethodSynchronouslyWithId(id("card-1"))), "card");
         a.ra->shutDown();
     }
     // Under the new id the user logs in again: a new record replaces the one that could not be read.
@@ -260,7 +260,7 @@ TEST_F(LocalDataTest, ADecryptionFailureKeepsTheUsersRecords) {
     {
         auto a = shop.open();
         ASSERT_TRUE(a.ra->storeUserSynchronously(*remoteUser("after login")));
-        EXPECT_EQ(text(a.ra->loadUserSynchronously()), "after login");
+        EXPECT_EQ(localText(a.ra->loadUserSynchronously()), "after login");
         a.ra->shutDown();
     }
     EXPECT_TRUE(logs.contains("cannot be decrypted"));
@@ -310,7 +310,7 @@ TEST_F(LocalDataTest, TheProfileFilesKeyIsASetting) {
     EXPECT_EQ(allFileBytes(env.path()).find("my local profile"), std::string::npos);
     {
         auto a = shop.open();  // the default key, the one earlier versions used
-        EXPECT_EQ(text(a.ra->loadUser()), "my local profile");
+        EXPECT_EQ(localText(a.ra->loadUser()), "my local profile");
         a.ra->shutDown();
     }
     ResourceAccessSettings settings;
@@ -335,7 +335,7 @@ TEST_F(LocalDataTest, ThereIsNoUserDomainToDelete) {
     a.ra->deleteUserDomain();  // the configuration names none: nothing is deleted, the engine's domain neither
     EXPECT_TRUE(storage->loadSerializable("marker"));
     storage.reset();
-    EXPECT_EQ(text(a.ra->loadUserSynchronously()), "remote user");
+    EXPECT_EQ(localText(a.ra->loadUserSynchronously()), "remote user");
     a.ra->shutDown();
 }
 

@@ -11,7 +11,7 @@ using namespace positiontest;
 namespace {
 
 // Every announcement as one line: "added 1:3" (article id and quantity), "cleared", "changed".
-class Recorder : public PositionListPositionListener, public PositionListListener {
+class ListRecorder : public PositionListPositionListener, public PositionListListener {
 public:
     void addedPosition(const PositionPtr& p, MutablePositionList&) override { note("added", p); }
     void removedPosition(const PositionPtr& p, MutablePositionList&) override { note("removed", p); }
@@ -29,7 +29,7 @@ public:
 using Lines = std::vector<std::string>;
 
 // "1:3 2:5": article id and quantity of each line in order.
-std::string contents(const MutablePositionList& list) {
+std::string listContents(const MutablePositionList& list) {
     std::string out;
     for (const auto& p : list.positions())
         out += (out.empty() ? "" : " ") + std::to_string(p->positionArticleId().value_or(0)) + ":" + std::to_string(p->number());
@@ -51,14 +51,14 @@ protected:
     }
 
     std::shared_ptr<MutablePositionList> list;
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<ListRecorder> recorder = std::make_shared<ListRecorder>();
     std::vector<platform::Subscription> listening;
 };
 
 TEST_F(MutablePositionListTest, QuantityOperations) {
     // Quantity 0 for a key that is not there: nothing happens, nothing is announced.
     list->updatePositionQuantityWithPosition(article(1, 0));
-    EXPECT_EQ(contents(*list), "");
+    EXPECT_EQ(listContents(*list), "");
     EXPECT_TRUE(recorder->take().empty());
 
     list->updatePositionQuantityWithPosition(article(1, 3));
@@ -66,20 +66,20 @@ TEST_F(MutablePositionListTest, QuantityOperations) {
     list->increasePositionQuantityWithPosition(article(2, 0));  // appended even with 0
     list->increasePositionQuantityWithPosition(article(2, 2));
     list->increasePositionQuantityWithPosition(article(1, UINT32_MAX));  // stops at the top, never wraps
-    EXPECT_EQ(contents(*list), "1:4294967295 2:2");
+    EXPECT_EQ(listContents(*list), "1:4294967295 2:2");
     EXPECT_EQ(recorder->take(), (Lines{"added 1:3", "updated 1:4", "added 2:0", "updated 2:2", "updated 1:4294967295"}));
 
     list->updatePositionQuantityWithPosition(article(1, 0));
     list->deletePositionWithArticleId(77);
     list->deletePositionWithArticleId(2);
-    EXPECT_EQ(contents(*list), "");
+    EXPECT_EQ(listContents(*list), "");
     EXPECT_EQ(recorder->take(), (Lines{"removed 1:4294967295", "removed 2:2"}));
 
     // The list holds its own position objects: changing the one given changes nothing.
     auto given = article(5, 1);
     list->updatePositionQuantityWithPosition(given);
     given->setNumber(9);
-    EXPECT_EQ(contents(*list), "5:1");
+    EXPECT_EQ(listContents(*list), "5:1");
 }
 
 TEST_F(MutablePositionListTest, QuantitiesAreLimitedByTheShopSetting) {
@@ -88,11 +88,11 @@ TEST_F(MutablePositionListTest, QuantitiesAreLimitedByTheShopSetting) {
     list->increasePositionQuantityWithPosition(article(1, 5));
     list->increasePositionQuantityWithPosition(article(2, 12));
     list->updatePositionQuantityWithPosition(article(3, 40));
-    EXPECT_EQ(contents(*list), "1:10 2:10 3:10");
+    EXPECT_EQ(listContents(*list), "1:10 2:10 3:10");
 
     // Made from positions: zero left out, limited, the later of one key wins.
     MutablePositionList made(std::nullopt, {article(1, 2), article(2, 0), article(1, 30)});
-    EXPECT_EQ(contents(made), "1:10");
+    EXPECT_EQ(listContents(made), "1:10");
 }
 
 TEST_F(MutablePositionListTest, EmptyListThenAddingAnOldKeyAppendsAtIndexZero) {
@@ -101,7 +101,7 @@ TEST_F(MutablePositionListTest, EmptyListThenAddingAnOldKeyAppendsAtIndexZero) {
     list->emptyList();
     EXPECT_EQ(recorder->take(), Lines{"cleared"});
     list->increasePositionQuantityWithPosition(article(2, 4));
-    EXPECT_EQ(contents(*list), "2:4");
+    EXPECT_EQ(listContents(*list), "2:4");
     EXPECT_EQ(list->indexForIdent(TestArticlePosition::identForArticleId(2)), 0u);
     EXPECT_EQ(list->indexForIdent(TestArticlePosition::identForArticleId(1)), PositionList::kNotFound);
 }
@@ -130,7 +130,7 @@ TEST_F(MutablePositionListTest, StrategyOneAnnouncesOnceAtTheEnd) {
     list->endMutating();
     EXPECT_FALSE(list->isMutating());
     EXPECT_EQ(recorder->take(), (Lines{"updated 3:7", "changed"}));
-    EXPECT_EQ(contents(*list), "3:7");
+    EXPECT_EQ(listContents(*list), "3:7");
 }
 
 TEST_F(MutablePositionListTest, CancelRestoresTheSnapshotAndAnnouncesIt) {
@@ -140,7 +140,7 @@ TEST_F(MutablePositionListTest, CancelRestoresTheSnapshotAndAnnouncesIt) {
     list->updatePositionQuantityWithPosition(article(2, 9));
     EXPECT_EQ(recorder->take(), (Lines{"removed 1:1", "updated 2:9"}));
     list->cancelMutating();
-    EXPECT_EQ(contents(*list), "1:1 2:2 3:3");
+    EXPECT_EQ(listContents(*list), "1:1 2:2 3:3");
     EXPECT_EQ(recorder->take(), (Lines{"added 1:1", "updated 2:2", "updated 3:3", "changed"}));
     EXPECT_FALSE(list->isMutating());
 
@@ -149,7 +149,7 @@ TEST_F(MutablePositionListTest, CancelRestoresTheSnapshotAndAnnouncesIt) {
     list->deletePositionWithArticleId(3);
     list->deletePositionWithArticleId(2);
     list->cancelMutating();
-    EXPECT_EQ(contents(*list), "1:1 2:2 3:3");
+    EXPECT_EQ(listContents(*list), "1:1 2:2 3:3");
     EXPECT_EQ(recorder->take(), (Lines{"updated 1:1", "added 2:2", "added 3:3"}));
 }
 
@@ -159,7 +159,7 @@ TEST_F(MutablePositionListTest, CancelWithoutARemovalLeavesTheListAsItIs) {
     list->increasePositionQuantityWithPosition(article(2, 2));
     EXPECT_EQ(recorder->take(), Lines{"added 2:2"});
     list->cancelMutating();
-    EXPECT_EQ(contents(*list), "1:1 2:2");
+    EXPECT_EQ(listContents(*list), "1:1 2:2");
     EXPECT_TRUE(recorder->take().empty());
 
     // changedPosition marks a change the list cannot see: the cancel restores.
@@ -167,7 +167,7 @@ TEST_F(MutablePositionListTest, CancelWithoutARemovalLeavesTheListAsItIs) {
     list->positions()[0]->setNumber(5);
     list->changedPosition(list->positions()[0]);
     list->cancelMutating();
-    EXPECT_EQ(contents(*list), "1:1 2:2");
+    EXPECT_EQ(listContents(*list), "1:1 2:2");
     EXPECT_EQ(recorder->take(), (Lines{"updated 1:1", "updated 2:2"}));
 }
 
@@ -178,13 +178,13 @@ TEST_F(MutablePositionListTest, CancelRestoresASavedZeroLineWithoutLosingTheOthe
     list->deletePositionWithArticleId(2);
     list->cancelMutating();
     // The saved line of quantity 0 goes (as setting 0 does); the removed one comes back.
-    EXPECT_EQ(contents(*list), "2:2");
+    EXPECT_EQ(listContents(*list), "2:2");
 }
 
 TEST_F(MutablePositionListTest, CopiesShareNoPositionsAndAnUnnamedListIsTitledByItsDate) {
     fill({{1, 1}, {2, 2}});
     MutablePositionList copy(std::nullopt, *list);
-    EXPECT_EQ(contents(copy), "1:1 2:2");
+    EXPECT_EQ(listContents(copy), "1:1 2:2");
     EXPECT_NE(copy.positions()[0], list->positions()[0]);
     EXPECT_EQ(list->name(), "Weekend");
 

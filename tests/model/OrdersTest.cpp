@@ -18,14 +18,14 @@ protected:
     void SetUp() override { TestArticlePosition::registerKind(); }
     void TearDown() override { Position::unregisterKind(Position::kArticlePositionKind); }
 
-    static std::shared_ptr<Order> read(const std::vector<uint8_t>& bytes) {
-        ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
+    static std::shared_ptr<Order> read(const std::vector<uint8_t>& orderBytes) {
+        ZDRInMemoryBuffer reader{std::span<const uint8_t>(orderBytes)};
         return std::make_shared<Order>(reader);
     }
 };
 
-ZDRData bytes(std::string_view s) { return ZDRData::copyOf(s); }
-std::string text(const std::optional<ZDRData>& d) { return d ? std::string(d->view()) : "-"; }
+ZDRData orderBytes(std::string_view s) { return ZDRData::copyOf(s); }
+std::string orderText(const std::optional<ZDRData>& d) { return d ? std::string(d->view()) : "-"; }
 
 TEST_F(OrdersTest, OrdersFromFixturesReadAndWriteTheSameBytes) {
     auto full = fixture("order_full.bin");
@@ -35,8 +35,8 @@ TEST_F(OrdersTest, OrdersFromFixturesReadAndWriteTheSameBytes) {
     EXPECT_EQ(order->name(), "Order 2026-0042");
     EXPECT_EQ(order->timestamp(), 1765540800.25);
     EXPECT_EQ(order->state(), Order::kStatePending);
-    EXPECT_EQ(text(order->paymentMethodId()), "invoice");
-    EXPECT_EQ(text(order->warehouseId()), "W2");
+    EXPECT_EQ(orderText(order->paymentMethodId()), "invoice");
+    EXPECT_EQ(orderText(order->warehouseId()), "W2");
     EXPECT_EQ(order->displayState(), "in Bearbeitung");
     EXPECT_FALSE(order->orderId());  // only through the record's key
     EXPECT_EQ(written(*order), full);
@@ -101,11 +101,11 @@ TEST_F(OrdersTest, FromASoapOrderAndBack) {
     soap.addPosition(other);
     soap.addPosition(article(6, 1)->soapPosition());
     Order order(soap);
-    EXPECT_EQ(text(order.orderId()), "o-1");
+    EXPECT_EQ(orderText(order.orderId()), "o-1");
     EXPECT_EQ(order.name(), "Spring order");
     EXPECT_EQ(order.timestamp(), 1765540800.5);
     EXPECT_EQ(order.state(), Order::kStatePending);
-    EXPECT_EQ(text(order.paymentMethodId()), "cc");
+    EXPECT_EQ(orderText(order.paymentMethodId()), "cc");
     EXPECT_FALSE(order.warehouseId());
     ASSERT_EQ(order.count(), 2u);  // only the article positions
     EXPECT_EQ(order.positions()[1]->positionArticleId(), 6u);
@@ -138,8 +138,8 @@ TEST_F(OrdersTest, IdsLongerThan255BytesAreNotWrittenNorStored) {
     Order order(soap);
     testsupport::VectorWriter writer;
     EXPECT_THROW(order.writeToWriter(writer), ZDRWriterException);
-    EXPECT_FALSE(a.ra->storeOrderSynchronouslyWithId(bytes("long"), order));
-    EXPECT_FALSE(a.ra->loadOrderSynchronouslyWithId(bytes("long")));
+    EXPECT_FALSE(a.ra->storeOrderSynchronouslyWithId(orderBytes("long"), order));
+    EXPECT_FALSE(a.ra->loadOrderSynchronouslyWithId(orderBytes("long")));
     EXPECT_TRUE(log.contains("not stored"));
     a.ra->shutDown();
 }
@@ -152,7 +152,7 @@ TEST_F(OrdersTest, StoredOrdersComeBackNewestFirstWithTheirIds) {
         for (auto [id, seconds] : {std::pair{"old", 1000.0}, {"newest", 3000.0}, {"middle", 2000.0}}) {
             Order order(std::nullopt, std::string(id), {article(1, 1)}, platform::Date(seconds), Order::kStateClosed,
                         std::nullopt);
-            ASSERT_TRUE(a.ra->storeOrderSynchronouslyWithId(bytes(id), order));
+            ASSERT_TRUE(a.ra->storeOrderSynchronouslyWithId(orderBytes(id), order));
         }
         a.ra->shutDown();
     }
@@ -162,14 +162,14 @@ TEST_F(OrdersTest, StoredOrdersComeBackNewestFirstWithTheirIds) {
     std::vector<std::string> names, ids;
     for (const auto& o : *orders) {
         names.push_back(o->name().value_or("-"));
-        ids.push_back(text(o->orderId()));
+        ids.push_back(orderText(o->orderId()));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"newest", "middle", "old"}));
     EXPECT_EQ(ids, names);
     EXPECT_EQ(orders->at(0)->positions().at(0)->positionArticleId(), 1u);
-    auto one = a.ra->loadOrderSynchronouslyWithId(bytes("middle"));
+    auto one = a.ra->loadOrderSynchronouslyWithId(orderBytes("middle"));
     ASSERT_TRUE(one);
-    EXPECT_EQ(text(one->orderId()), "middle");
+    EXPECT_EQ(orderText(one->orderId()), "middle");
     a.ra->shutDown();
 }
 

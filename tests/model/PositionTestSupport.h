@@ -11,6 +11,7 @@
 #include "foundation/ZDRWriter.h"
 #include "model/ModelServices.h"
 #include "model/MutablePositionList.h"
+#include "ModelFixtureFiles.h"
 #include "support/TempDir.h"
 #include "support/VectorWriter.h"
 #include "webservice/TypesSchema.h"
@@ -80,17 +81,9 @@ inline PositionPtr article(uint32_t articleId, uint32_t number) {
     return std::make_shared<TestArticlePosition>(articleId, number);
 }
 
-inline std::vector<uint8_t> fixture(const std::string& name) {
-    std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using modelfixtures::fixture;
 
-template <class T>
-std::vector<uint8_t> written(const T& object) {
-    testsupport::VectorWriter writer;
-    object.writeToWriter(writer);
-    return writer.data;
-}
+using testsupport::written;
 
 // A shop configuration holding the given entries of the shop scope ("<integer name=... />"), and the model
 // services that answer it (and, when given, a resource access).

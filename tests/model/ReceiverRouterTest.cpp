@@ -17,7 +17,7 @@ using namespace modeltest;
 namespace {
 
 ZDRObjectPtr raw(const std::string& text) { return std::make_shared<RRawRecord>(ZDRData::copyOf(std::string_view(text))); }
-ZDRObjectPtr article(const std::string& name) {
+ZDRObjectPtr routedArticle(const std::string& name) {
     RArticle::Fields fields;
     fields.name = name;
     return std::make_shared<RArticle>(fields);
@@ -39,7 +39,7 @@ TEST(ReceiverRouterTest, ResultsGoToTheMethodOfTheirResource) {
     router->resourceLoaded(kResourceIcon, 900, ZDRIdent32WithArgs::make(3, {{"x", "50"}, {"y", "50"}}),
                            std::make_shared<RImage>(ZDRData::copyOf(std::string_view("GIF89a"))), true,
                            recipient);
-    router->resourceLoaded(kResourceArticleAlt, 1, ZDRIdent32::make(9), article("a"), false, recipient);
+    router->resourceLoaded(kResourceArticleAlt, 1, ZDRIdent32::make(9), routedArticle("a"), false, recipient);
     // No route: nothing is called.
     router->resourceLoaded(kResourceUser, 4711, ZDRIdent32::make(0), raw("u"), false, recipient);
     router->resourceLoadFailed(kResourceUser, 4711, ZDRIdent32::make(0), storageFailure("x"), recipient);

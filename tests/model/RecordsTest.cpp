@@ -26,27 +26,17 @@
 #include "model/Shop.h"
 #include "platform/DeviceProfile.h"
 #include "support/VectorWriter.h"
+#include "ModelFixtureFiles.h"
 
 // The fixtures come from tests/model/write_record_fixtures.py, a writer independent of ours.
 namespace {
-
-std::vector<uint8_t> fixture(const std::string& name) {
-    std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using modelfixtures::fixture;
+using testsupport::written;
 
 template <class T>
-std::shared_ptr<T> readAll(const std::vector<uint8_t>& bytes) {
+std::shared_ptr<T> recordsReadAll(const std::vector<uint8_t>& bytes) {
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
     return std::make_shared<T>(buffer);
-}
-
-template <class T>
-std::vector<uint8_t> written(const T& record) {
-    testsupport::VectorWriter w;
-    record.writeToWriter(w);
-    return w.data;
 }
 
 ZDRData bytesOf(std::string_view s) { return ZDRData::copyOf(s); }
@@ -59,7 +49,7 @@ std::string demoFile(const std::string& relative) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<uint8_t> demoBytes(const std::string& relative) {
+std::vector<uint8_t> recordsDemoBytes(const std::string& relative) {
     std::string s = demoFile(relative);
     return {s.begin(), s.end()};
 }
@@ -84,7 +74,7 @@ protected:
 
 TEST_F(RecordsTest, ArticleFromFixtureHasItsFieldsAndWritesTheSameBytes) {
     auto bytes = fixture("article.bin");
-    auto a = readAll<RArticle>(bytes);
+    auto a = recordsReadAll<RArticle>(bytes);
     EXPECT_EQ(a->name(), "Cordless Drill");
     EXPECT_EQ(a->number(), "4000017");
     EXPECT_EQ(a->supplier(), "Ferrum Tools");
@@ -102,7 +92,7 @@ TEST_F(RecordsTest, ArticleFromFixtureHasItsFieldsAndWritesTheSameBytes) {
     EXPECT_EQ(a->asText(), "18 V, two batteries, Ferrum Tools, Cordless Drill, 4000017.");
     EXPECT_EQ(written(*a), bytes);
 
-    auto plain = readAll<RArticle>(fixture("article_plain.bin"));
+    auto plain = recordsReadAll<RArticle>(fixture("article_plain.bin"));
     EXPECT_FALSE(plain->iconId() || plain->packagingId() || plain->parentId());
     EXPECT_EQ(plain->asText(), "Nail");
     EXPECT_EQ(written(*plain), fixture("article_plain.bin"));
@@ -137,7 +127,7 @@ TEST_F(RecordsTest, IndexersRefuseCutAndOverlongRecords) {
 
 TEST_F(RecordsTest, DepartmentFromFixture) {
     auto bytes = fixture("department.bin");
-    auto d = readAll<RDepartment>(bytes);
+    auto d = recordsReadAll<RDepartment>(bytes);
     EXPECT_EQ(d->name(), "Powertools");
     EXPECT_EQ(d->nameHyphenated(), "Power- tools");
     EXPECT_EQ(d->parentId(), 1u);
@@ -152,7 +142,7 @@ TEST_F(RecordsTest, DepartmentFromFixture) {
     EXPECT_EQ(written(*d), bytes);
 
     RDepartment synthetic("Search", {4, 5});
-    auto back = readAll<RDepartment>(written(synthetic));
+    auto back = recordsReadAll<RDepartment>(written(synthetic));
     EXPECT_EQ(back->articleIds(), (std::vector<uint32_t>{4, 5}));
     EXPECT_TRUE(back->isVisible());
 }
@@ -162,23 +152,23 @@ TEST_F(RecordsTest, OldSyncVersionsLeaveOutTheGatedFields) {
     RDepartment d("Old", {9});
     auto bytes = written(d);
     EXPECT_EQ(bytes[4], 1);  // no parent flag: the article count follows the name
-    EXPECT_EQ(readAll<RDepartment>(bytes)->articleIds(), std::vector<uint32_t>{9});
+    EXPECT_EQ(recordsReadAll<RDepartment>(bytes)->articleIds(), std::vector<uint32_t>{9});
 }
 
 TEST_F(RecordsTest, PricesOfEveryTypeFromFixtures) {
-    auto plain = readAll<RPrice>(fixture("price_plain.bin"));
+    auto plain = recordsReadAll<RPrice>(fixture("price_plain.bin"));
     EXPECT_EQ(plain->price(), 1999u);
     EXPECT_EQ(plain->vat(), 190);
     EXPECT_FALSE(plain->isPromotion() || plain->isRebate() || plain->isScale());
 
-    auto rebate = readAll<RPrice>(fixture("price_rebate.bin"));
+    auto rebate = recordsReadAll<RPrice>(fixture("price_rebate.bin"));
     EXPECT_TRUE(rebate->isRebate());
     EXPECT_EQ(rebate->oldPrice(), 1999u);
     auto fields = std::dynamic_pointer_cast<const CustomRRebatePriceFields>(rebate->rebatePriceFields());
     ASSERT_TRUE(fields);
     EXPECT_EQ(fields->comment(), "Spring sale");
 
-    auto scale = readAll<RPrice>(fixture("price_scale.bin"));
+    auto scale = recordsReadAll<RPrice>(fixture("price_scale.bin"));
     EXPECT_TRUE(scale->isScale());
     ASSERT_EQ(scale->scalePrices().size(), 2u);
     EXPECT_EQ(scale->scalePrices()[1].limit(), 100);
@@ -186,7 +176,7 @@ TEST_F(RecordsTest, PricesOfEveryTypeFromFixtures) {
     EXPECT_EQ(scale->singlePrice()->price(), 1000u);
     EXPECT_EQ(scale->singlePrice()->priceType(), 0);
 
-    auto warehouse = readAll<RPrice>(fixture("price_warehouse.bin"));
+    auto warehouse = recordsReadAll<RPrice>(fixture("price_warehouse.bin"));
     ASSERT_EQ(warehouse->warehousePrices().size(), 3u);
     EXPECT_EQ(warehouse->warehousePriceAtIndex(0)->price(), 1999u);  // the default
     EXPECT_EQ(warehouse->warehousePricesPerUnit(), (std::vector<uint32_t>{250, 100}));
@@ -206,27 +196,27 @@ TEST_F(RecordsTest, PricesOfEveryTypeFromFixtures) {
     EXPECT_EQ(warehouse->totalPrice(), nullptr);
 
     for (const char* name : {"price_plain.bin", "price_rebate.bin", "price_scale.bin", "price_warehouse.bin"})
-        EXPECT_EQ(written(*readAll<RPrice>(fixture(name))), fixture(name)) << name;
+        EXPECT_EQ(written(*recordsReadAll<RPrice>(fixture(name))), fixture(name)) << name;
 }
 
 TEST_F(RecordsTest, PriceBuildersRoundTrip) {
     auto def = RPrice::makeTyped(RPrice::kPromotion, 70, 500);
     auto w = RPrice::makeWarehouse(def, {nullptr, RPrice::makeScale(0, 900, {{5, 800}})}, 3, {std::nullopt, 9});
-    auto back = readAll<RPrice>(written(*w));
+    auto back = recordsReadAll<RPrice>(written(*w));
     EXPECT_EQ(written(*back), written(*w));
     EXPECT_EQ(back->warehousePriceAtIndex(0)->priceType(), RPrice::kPromotion);
     EXPECT_EQ(back->warehousePricesPerUnit(), (std::vector<uint32_t>{3, 9}));
-    auto noComment = readAll<RPrice>(written(*RPrice::makeRebate(0, 1, 2, std::nullopt)));
+    auto noComment = recordsReadAll<RPrice>(written(*RPrice::makeRebate(0, 1, 2, std::nullopt)));
     auto f = std::dynamic_pointer_cast<const CustomRRebatePriceFields>(noComment->rebatePriceFields());
     ASSERT_TRUE(f);
     EXPECT_FALSE(f->comment());
     // An unknown type has no body.
     std::vector<uint8_t> unknown{9, 0};
-    EXPECT_EQ(readAll<RPrice>(unknown)->price(), 0u);
+    EXPECT_EQ(recordsReadAll<RPrice>(unknown)->price(), 0u);
 }
 
 TEST_F(RecordsTest, LazyPriceMembersAreBuiltOnceAcrossThreads) {
-    auto scale = readAll<RPrice>(fixture("price_scale.bin"));
+    auto scale = recordsReadAll<RPrice>(fixture("price_scale.bin"));
     std::vector<const void*> seen(8);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i)
@@ -241,7 +231,7 @@ TEST_F(RecordsTest, LazyPriceMembersAreBuiltOnceAcrossThreads) {
 
 TEST_F(RecordsTest, ShopFromFixture) {
     auto bytes = fixture("shop.bin");
-    auto shop = readAll<RShop>(bytes);
+    auto shop = recordsReadAll<RShop>(bytes);
     ASSERT_TRUE(shop->currencies());
     EXPECT_EQ(shop->mainCurrencyIndex(), 1u);
     EXPECT_EQ(shop->mainCurrency()->iso(), "EUR");
@@ -269,10 +259,10 @@ TEST_F(RecordsTest, ShopFromFixture) {
 }
 
 TEST_F(RecordsTest, ShopsAndShopKeys) {
-    auto shop = readAll<Shop>(fixture("shop_record.bin"));
+    auto shop = recordsReadAll<Shop>(fixture("shop_record.bin"));
     EXPECT_EQ(shop->country, "CH");
     EXPECT_EQ(shop->language, "de");
-    auto key = readAll<ShopKey>(fixture("shop_key.bin"));
+    auto key = recordsReadAll<ShopKey>(fixture("shop_key.bin"));
     EXPECT_TRUE(key->isEqualToShop(*shop));
     EXPECT_EQ(written(*key), fixture("shop_key.bin"));
     Shop renamed = *shop;
@@ -280,12 +270,12 @@ TEST_F(RecordsTest, ShopsAndShopKeys) {
     EXPECT_TRUE(key->isEqualToShop(renamed));
     EXPECT_FALSE(shop->isEqualToShop(renamed));
     ShopKey empty(1, "", "");
-    EXPECT_TRUE(readAll<ShopKey>(written(empty))->isEqualToShop(empty));
+    EXPECT_TRUE(recordsReadAll<ShopKey>(written(empty))->isEqualToShop(empty));
 }
 
 TEST_F(RecordsTest, ImagesAreKeptAsBytesDecodedOnceAndSniffed) {
-    auto png = demoBytes("shared/image-4.png");  // 180 x 240 pixels
-    auto image = readAll<RImage>(png);
+    auto png = recordsDemoBytes("shared/image-4.png");  // 180 x 240 pixels
+    auto image = recordsReadAll<RImage>(png);
     EXPECT_EQ(image->mimeTypeWithIdentifier("7"), "image/png");
     EXPECT_EQ(image->size(), std::make_pair(0.0f, 0.0f));
     auto profile = platform::DeviceProfile::current();
@@ -346,7 +336,7 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
         words >> word;
         if (word == "resource") words >> resource;
         if (word != "record" || !(words >> key >> stamp >> file)) continue;
-        auto bytes = demoBytes(file);
+        auto bytes = recordsDemoBytes(file);
         ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
         if (resource == "STOCK") {
             RStock stock(buffer);
@@ -375,19 +365,19 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
     // Every price type is there, and the shop's record as the demo shows it.
     std::set<int> types;
     for (uint32_t id = 1; id <= demo::kDemoArticleCount; ++id)
-        types.insert(readAll<RPrice>(demoBytes("shop-1/price-" + std::to_string(id) + ".bin"))->priceType());
+        types.insert(recordsReadAll<RPrice>(recordsDemoBytes("shop-1/price-" + std::to_string(id) + ".bin"))->priceType());
     EXPECT_EQ(types, (std::set<int>{0, 1, 2, 3, 4}));
-    auto shop = readAll<RShop>(demoBytes("shop-2/shop.bin"));
+    auto shop = recordsReadAll<RShop>(recordsDemoBytes("shop-2/shop.bin"));
     EXPECT_EQ(shop->mainCurrency()->iso(), "EUR");
     EXPECT_EQ(shop->currency(0), "Euro");
     ASSERT_EQ(shop->warehouses().size(), 2u);
     EXPECT_EQ(shop->warehouses()[1].name(), "South");
     EXPECT_EQ(shop->rootDepartment(), 100u);
-    auto department = readAll<RDepartment>(demoBytes("common/department-110.bin"));
+    auto department = recordsReadAll<RDepartment>(recordsDemoBytes("common/department-110.bin"));
     EXPECT_EQ(department->name(), "Powertools");
     EXPECT_EQ(department->nameHyphenated(), "Power- tools");
     EXPECT_EQ(department->parentId(), 100u);
-    auto screws = readAll<RArticle>(demoBytes("shop-1/article-9.bin"));
+    auto screws = recordsReadAll<RArticle>(recordsDemoBytes("shop-1/article-9.bin"));
     EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W2")), 20);
     EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W1")), 10);
     EXPECT_EQ(screws->packagingId(), 1u);
@@ -411,7 +401,7 @@ TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
         {"common/department-110.bin", departments, "power#tools"},
         {"common/supplierdepartment-202.bin", departments, "lumina"},
     };
-    for (const auto& c : cases) EXPECT_EQ(indexText(c.indexer, demoBytes(c.file)), c.text) << c.file;
+    for (const auto& c : cases) EXPECT_EQ(indexText(c.indexer, recordsDemoBytes(c.file)), c.text) << c.file;
 }
 
 TEST_F(RecordsTest, DamagedRecordsFailCleanly) {
@@ -421,16 +411,16 @@ TEST_F(RecordsTest, DamagedRecordsFailCleanly) {
         Read read;
     };
     std::vector<Family> families{
-        {"article.bin", [](const auto& b) { readAll<RArticle>(b); }},
-        {"article_plain.bin", [](const auto& b) { readAll<RArticle>(b); }},
-        {"department.bin", [](const auto& b) { readAll<RDepartment>(b); }},
-        {"price_plain.bin", [](const auto& b) { readAll<RPrice>(b); }},
-        {"price_rebate.bin", [](const auto& b) { readAll<RPrice>(b); }},
-        {"price_scale.bin", [](const auto& b) { readAll<RPrice>(b); }},
-        {"price_warehouse.bin", [](const auto& b) { readAll<RPrice>(b); }},
-        {"shop.bin", [](const auto& b) { readAll<RShop>(b); }},
-        {"shop_key.bin", [](const auto& b) { readAll<ShopKey>(b); }},
-        {"shop_record.bin", [](const auto& b) { readAll<Shop>(b); }},
+        {"article.bin", [](const auto& b) { recordsReadAll<RArticle>(b); }},
+        {"article_plain.bin", [](const auto& b) { recordsReadAll<RArticle>(b); }},
+        {"department.bin", [](const auto& b) { recordsReadAll<RDepartment>(b); }},
+        {"price_plain.bin", [](const auto& b) { recordsReadAll<RPrice>(b); }},
+        {"price_rebate.bin", [](const auto& b) { recordsReadAll<RPrice>(b); }},
+        {"price_scale.bin", [](const auto& b) { recordsReadAll<RPrice>(b); }},
+        {"price_warehouse.bin", [](const auto& b) { recordsReadAll<RPrice>(b); }},
+        {"shop.bin", [](const auto& b) { recordsReadAll<RShop>(b); }},
+        {"shop_key.bin", [](const auto& b) { recordsReadAll<ShopKey>(b); }},
+        {"shop_record.bin", [](const auto& b) { recordsReadAll<Shop>(b); }},
     };
     for (const auto& family : families) {
         auto bytes = fixture(family.fixture);
@@ -446,18 +436,18 @@ TEST_F(RecordsTest, DamagedRecordsFailCleanly) {
     std::vector<uint8_t> hugeCount{1, 'D', 0};
     le32(hugeCount, 0xFFFFFFFF);
     le32(hugeCount, 1);
-    EXPECT_THROW(readAll<RDepartment>(hugeCount), ZDRReaderException);
+    EXPECT_THROW(recordsReadAll<RDepartment>(hugeCount), ZDRReaderException);
     // An article whose maximum per order has value type 7.
     auto article = fixture("article_plain.bin");
     article[size_t(1 + 4 + 1 + 1 + 1 + 1 + 1 + 1 + 3 + 1)] = 7;
-    EXPECT_THROW(readAll<RArticle>(article), ZDRReaderException);
+    EXPECT_THROW(recordsReadAll<RArticle>(article), ZDRReaderException);
     // Warehouse prices nested 100000 deep (each nests the next as its default price).
     std::vector<uint8_t> deep;
     for (int i = 0; i < 100000; ++i) deep.insert(deep.end(), {4, 0});
-    EXPECT_THROW(readAll<RPrice>(deep), ZDRReaderException);
+    EXPECT_THROW(recordsReadAll<RPrice>(deep), ZDRReaderException);
     // Nesting within the limit reads.
     std::vector<uint8_t> ok{4, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(readAll<RPrice>(ok)->warehousePrices().size(), 0u);
+    EXPECT_EQ(recordsReadAll<RPrice>(ok)->warehousePrices().size(), 0u);
 }
 
 }  // namespace
@@ -477,8 +467,8 @@ TEST_F(RecordsTest, ArticleDetailsOfTheDemoCatalogueDecodeWholeAndWriteTheSameBy
         {"common/articledetail-3.bin", {}, 30, "https://shop.example/article/4000003", {}, 0},
     };
     for (const auto& c : cases) {
-        auto bytes = demoBytes(c.file);
-        auto detail = readAll<RArticleDetail>(bytes);
+        auto bytes = recordsDemoBytes(c.file);
+        auto detail = recordsReadAll<RArticleDetail>(bytes);
         EXPECT_EQ(detail->imageIds(), c.imageIds) << c.file;
         EXPECT_EQ(detail->cellGroups().size(), c.cellGroups) << c.file;
         EXPECT_EQ(detail->imageTilingURLs(), c.tiling) << c.file;
@@ -487,12 +477,12 @@ TEST_F(RecordsTest, ArticleDetailsOfTheDemoCatalogueDecodeWholeAndWriteTheSameBy
         EXPECT_EQ(written(*detail), bytes) << c.file;
         // Cut anywhere, the record is refused rather than read short.
         for (size_t cut = 0; cut < bytes.size(); ++cut)
-            EXPECT_THROW(readAll<RArticleDetail>({bytes.begin(), bytes.begin() + long(cut)}), ZDRReaderException)
+            EXPECT_THROW(recordsReadAll<RArticleDetail>({bytes.begin(), bytes.begin() + long(cut)}), ZDRReaderException)
                 << c.file << " cut at " << cut;
     }
     // Before sync version 9 the article's address is not in the record.
     RecordContext::setSyncProtocolVersion(8);
-    auto old = readAll<RArticleDetail>(demoBytes("common/articledetail-3.bin"));
+    auto old = recordsReadAll<RArticleDetail>(recordsDemoBytes("common/articledetail-3.bin"));
     EXPECT_EQ(old->rebatePoints(), 30u);
     EXPECT_FALSE(old->articleURL());
 }
@@ -523,7 +513,7 @@ TEST_F(RecordsTest, TheDemoDrillsDetailCellsSpeakEachShopsLanguage) {
 
 TEST_F(RecordsTest, AnArticleDetailClaimingMoreImagesThanItHoldsIsRefused) {
     std::vector<uint8_t> huge = {0xff, 0xff, 0xff, 0x7f, 1, 0, 0, 0};
-    EXPECT_THROW(readAll<RArticleDetail>(huge), ZDRReaderException);
+    EXPECT_THROW(recordsReadAll<RArticleDetail>(huge), ZDRReaderException);
 }
 
 }  // namespace
@@ -562,7 +552,7 @@ TEST_F(RecordsTest, GeneratedArticlesDecodeWholeInADepartmentUnderTheFirstOne) {
     EXPECT_EQ(department->articleIds().front(), first);
     EXPECT_EQ(department->articleIds().back(), last);
     // The parent keeps its articles and children and gains the new department last.
-    auto before = readAll<RDepartment>(demoBytes("common/department-100.bin"));
+    auto before = recordsReadAll<RDepartment>(recordsDemoBytes("common/department-100.bin"));
     auto parent = whole(record("DEPARTMENT", demo::kGeneratedParentDepartmentId), [](ZDRReader& r) { return std::make_shared<RDepartment>(r); });
     auto children = before->childrenIds();
     children.push_back(demo::kGeneratedDepartmentId);

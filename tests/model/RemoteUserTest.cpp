@@ -13,11 +13,11 @@ using namespace userside;
 
 namespace {
 
-ZDRData bytes(std::string_view s) { return ZDRData::copyOf(s); }
+ZDRData remoteUserBytes(std::string_view s) { return ZDRData::copyOf(s); }
 
 // The services the remote user reaches: a resource access (none unless a test opens one), a shop with the
 // given warehouses, a local user, the stored format version.
-struct Services : ModelServices {
+struct RemoteUserServices : ModelServices {
     std::shared_ptr<ResourceAccess> access;
     std::shared_ptr<const RShop> shop;
     std::shared_ptr<User> local = std::make_shared<User>();
@@ -31,7 +31,7 @@ struct Services : ModelServices {
 
     void setWarehouses(std::vector<std::string> ids) {
         std::vector<RWarehouse> warehouses;
-        for (const auto& id : ids) warehouses.emplace_back(bytes(id), std::nullopt);
+        for (const auto& id : ids) warehouses.emplace_back(remoteUserBytes(id), std::nullopt);
         shop = std::make_shared<RShop>(std::vector<RCurrency>{}, std::vector<RDeliveryState>{}, std::vector<uint32_t>{},
                                        std::move(warehouses));
     }
@@ -65,19 +65,19 @@ std::shared_ptr<RUser> readUser(ZDRReader& r) { return std::make_shared<RUser>(r
 
 class RemoteUserTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Services> services = std::make_shared<Services>();
+    std::shared_ptr<RemoteUserServices> services = std::make_shared<RemoteUserServices>();
     ScopedModelServices scope{services};
 };
 
 TEST_F(RemoteUserTest, RecordReadWrittenBackAndCut) {
-    auto user = readWhole(fixture("remote_user"), std::function(readUser));
+    auto user = readWhole(usersideFixture("remote_user"), std::function(readUser));
     EXPECT_EQ(user->name(), "Kim Meier");
     ASSERT_TRUE(user->person());
     EXPECT_EQ(user->person()->getType(), RPerson::kNaturalPerson);
-    EXPECT_EQ(user->sessionId(), bytes("session-secret-bytes"));
+    EXPECT_EQ(user->sessionId(), remoteUserBytes("session-secret-bytes"));
     EXPECT_EQ(user->pricePermissionLevel(), 3);
-    EXPECT_EQ(user->defaultWarehouseId(), bytes("W2"));
-    EXPECT_EQ(user->defaultInvoiceAddressId(), bytes("addr-8"));
+    EXPECT_EQ(user->defaultWarehouseId(), remoteUserBytes("W2"));
+    EXPECT_EQ(user->defaultInvoiceAddressId(), remoteUserBytes("addr-8"));
     EXPECT_TRUE(user->mustAcceptTerms());
     EXPECT_EQ(user->favoriteArticleIds(), (std::vector<uint32_t>{17, 4711}));
     ASSERT_EQ(user->suggestions().size(), 2u);
@@ -88,10 +88,10 @@ TEST_F(RemoteUserTest, RecordReadWrittenBackAndCut) {
     ASSERT_EQ(user->buildings().size(), 2u);
     EXPECT_EQ(user->buildings()[1]->name(), "Hall 1");
     EXPECT_EQ(user->preferredWarehouseIndex(), -1);  // no shop
-    EXPECT_EQ(written(*user), fixture("remote_user"));
-    EXPECT_EQ(written(*readWhole(fixture("remote_user_empty"), std::function(readUser))), fixture("remote_user_empty"));
-    EXPECT_EQ(written(RUser()), fixture("remote_user_empty"));
-    expectEveryCutRefused(fixture("remote_user"), std::function(readUser), "remote user");
+    EXPECT_EQ(written(*user), usersideFixture("remote_user"));
+    EXPECT_EQ(written(*readWhole(usersideFixture("remote_user_empty"), std::function(readUser))), usersideFixture("remote_user_empty"));
+    EXPECT_EQ(written(RUser()), usersideFixture("remote_user_empty"));
+    expectEveryCutRefused(usersideFixture("remote_user"), std::function(readUser), "remote user");
 }
 
 TEST_F(RemoteUserTest, RecordsOfOtherVersions) {
@@ -103,7 +103,7 @@ TEST_F(RemoteUserTest, RecordsOfOtherVersions) {
         services->local = std::make_shared<User>(buffer);
     }
     ASSERT_EQ(services->local->migrationVersionMajor(), 2u);
-    auto old = readWhole(fixture("remote_user_old_2_50"), std::function(readUser));
+    auto old = readWhole(usersideFixture("remote_user_old_2_50"), std::function(readUser));
     EXPECT_EQ(old->migrationUsername(), "kim");
     EXPECT_EQ(old->migrationPassword(), "old-secret");
     EXPECT_EQ(old->name(), std::nullopt);
@@ -111,7 +111,7 @@ TEST_F(RemoteUserTest, RecordsOfOtherVersions) {
 
     // Another version: nothing is read.
     services->version = {2, 100};
-    auto bytesOfCurrent = fixture("remote_user");
+    auto bytesOfCurrent = usersideFixture("remote_user");
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytesOfCurrent)};
     RUser other(buffer);
     EXPECT_EQ(other.name(), std::nullopt);
@@ -136,32 +136,32 @@ TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
     for (const auto& c : cases) {
         services->setWarehouses(c.warehouses);
         RUser user;
-        user.didLoginWarehouseId(c.defaultId ? std::optional(bytes(*c.defaultId)) : std::nullopt);
+        user.didLoginWarehouseId(c.defaultId ? std::optional(remoteUserBytes(*c.defaultId)) : std::nullopt);
         EXPECT_EQ(user.preferredWarehouseIndex(), c.index) << c.defaultId.value_or("-");
-        EXPECT_EQ(user.preferredWarehouseId(), c.id ? std::optional(bytes(*c.id)) : std::nullopt);
+        EXPECT_EQ(user.preferredWarehouseId(), c.id ? std::optional(remoteUserBytes(*c.id)) : std::nullopt);
     }
     // Cached until invalidated.
     services->setWarehouses({"A", "B", "C"});
     RUser user;
-    user.didLoginWarehouseId(bytes("B"));
+    user.didLoginWarehouseId(remoteUserBytes("B"));
     EXPECT_EQ(user.preferredWarehouseIndex(), 1);
     services->setWarehouses({"B", "A"});
     EXPECT_EQ(user.preferredWarehouseIndex(), 1);
     user.invalidatePreferredWarehouseIndex();
     EXPECT_EQ(user.preferredWarehouseIndex(), 0);
     auto choice = user.warehouseChoice();
-    EXPECT_EQ(choice.defaultWarehouseId, bytes("B"));
-    EXPECT_EQ(choice.preferredWarehouseId, bytes("B"));
+    EXPECT_EQ(choice.defaultWarehouseId, remoteUserBytes("B"));
+    EXPECT_EQ(choice.preferredWarehouseId, remoteUserBytes("B"));
     EXPECT_EQ(choice.preferredWarehouseIndex, 0u);
     // A new default warehouse is worked out again at once; the same id keeps the cache.
     services->setWarehouses({"A", "B", "C"});
     user.invalidatePreferredWarehouseIndex();
     EXPECT_EQ(user.preferredWarehouseIndex(), 1);
-    user.setDefaultWarehouseId(bytes("C"));
+    user.setDefaultWarehouseId(remoteUserBytes("C"));
     EXPECT_EQ(user.preferredWarehouseIndex(), 2);
-    EXPECT_EQ(user.preferredWarehouseId(), bytes("C"));
+    EXPECT_EQ(user.preferredWarehouseId(), remoteUserBytes("C"));
     services->setWarehouses({"C", "A"});
-    user.setDefaultWarehouseId(bytes("C"));
+    user.setDefaultWarehouseId(remoteUserBytes("C"));
     EXPECT_EQ(user.preferredWarehouseIndex(), 2);
     services->setWarehouses({});
     user.invalidatePreferredWarehouseIndex();
@@ -173,11 +173,11 @@ TEST_F(RemoteUserTest, SettersNotifyAsTheyShould) {
     auto l = Listeners::on(user);
     l->listening.push_back(services->local->addUserListener(l));
 
-    user.setDefaultWarehouseId(bytes("W1"));
-    user.setDefaultWarehouseId(bytes("W1"));  // same bytes: no default-warehouse notification
+    user.setDefaultWarehouseId(remoteUserBytes("W1"));
+    user.setDefaultWarehouseId(remoteUserBytes("W1"));  // same bytes: no default-warehouse notification
     user.setDefaultWarehouseId(std::nullopt);  // none always notifies
     ASSERT_EQ(l->warehouses.size(), 2u);
-    EXPECT_EQ(l->warehouses[0], bytes("W1"));
+    EXPECT_EQ(l->warehouses[0], remoteUserBytes("W1"));
     EXPECT_EQ(l->warehouses[1], std::nullopt);
     EXPECT_EQ(l->did, (std::vector<std::string>{"defaultWarehouseId", "defaultWarehouseId"}));
 
@@ -188,9 +188,9 @@ TEST_F(RemoteUserTest, SettersNotifyAsTheyShould) {
     EXPECT_EQ(l->did, std::vector<std::string>{"pricePermissionLevel"});
     EXPECT_EQ(l->priceVisibility, 1);
 
-    user.setDefaultInvoiceAddressId(bytes("a1"));
-    user.setDefaultInvoiceAddressId(bytes("a1"));
-    user.setDefaultInvoiceAddressId(bytes("a2"));
+    user.setDefaultInvoiceAddressId(remoteUserBytes("a1"));
+    user.setDefaultInvoiceAddressId(remoteUserBytes("a1"));
+    user.setDefaultInvoiceAddressId(remoteUserBytes("a2"));
     EXPECT_EQ(l->invoice, 2);
 
     l->did.clear();
@@ -200,7 +200,7 @@ TEST_F(RemoteUserTest, SettersNotifyAsTheyShould) {
 }
 
 TEST_F(RemoteUserTest, DescriptionLeavesSecretsOut) {
-    auto user = readWhole(fixture("remote_user"), std::function(readUser));
+    auto user = readWhole(usersideFixture("remote_user"), std::function(readUser));
     user->setMigrationUsername(std::string("kim"));
     user->setMigrationPassword(std::string("old-secret"));
     std::string text = user->description();
@@ -213,16 +213,16 @@ TEST_F(RemoteUserTest, DescriptionLeavesSecretsOut) {
 
 TEST_F(RemoteUserTest, SuggestionsReadAndWritten) {
     auto read = std::function([](ZDRReader& r) { return RSuggestion(r); });
-    auto withColor = readWhole(fixture("suggestion"), read);
+    auto withColor = readWhole(usersideFixture("suggestion"), read);
     EXPECT_EQ(withColor.articleId(), 17u);
     EXPECT_EQ(withColor.departmentId(), 3u);
     EXPECT_EQ(withColor.ident()->identifier(), "17");
     EXPECT_EQ(withColor.description(), "<RSuggestion> name=Cordless Drill departmentId=3 articleId=17 color=16746496");
     // Without colour: a 0 flag, colour 0 when read back.
     RSuggestion plain(18, "Nail", std::nullopt, 3);
-    EXPECT_EQ(written(plain), fixture("suggestion_no_color"));
-    EXPECT_EQ(readWhole(fixture("suggestion_no_color"), read).color(), 0u);
-    expectEveryCutRefused(fixture("suggestion"), read, "suggestion");
+    EXPECT_EQ(written(plain), usersideFixture("suggestion_no_color"));
+    EXPECT_EQ(readWhole(usersideFixture("suggestion_no_color"), read).color(), 0u);
+    expectEveryCutRefused(usersideFixture("suggestion"), read, "suggestion");
 }
 
 // The user stored, changed, loaded again through a new holder, and its login cleared on logout.
@@ -240,17 +240,17 @@ TEST_F(RemoteUserTest, StoredChangedReloadedAndClearedOnLogout) {
     EXPECT_EQ(first->name(), std::nullopt);
 
     auto l = Listeners::on(*first);
-    ASSERT_TRUE(first->setSessionId(bytes("s-1")));
+    ASSERT_TRUE(first->setSessionId(remoteUserBytes("s-1")));
     ASSERT_TRUE(first->setName(std::string("Kim")));
-    ASSERT_TRUE(first->setDefaultPaymentMethodId(bytes("pm")));
-    ASSERT_TRUE(first->didLoginWarehouseId(bytes("W2")));
+    ASSERT_TRUE(first->setDefaultPaymentMethodId(remoteUserBytes("pm")));
+    ASSERT_TRUE(first->didLoginWarehouseId(remoteUserBytes("W2")));
     EXPECT_EQ(first->preferredWarehouseIndex(), 1);
     EXPECT_EQ(l->login, std::vector<bool>{true});
 
     auto again = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader())->loadRUser();
     EXPECT_EQ(again->name(), "Kim");
-    EXPECT_EQ(again->sessionId(), bytes("s-1"));
-    EXPECT_EQ(again->defaultWarehouseId(), bytes("W2"));
+    EXPECT_EQ(again->sessionId(), remoteUserBytes("s-1"));
+    EXPECT_EQ(again->defaultWarehouseId(), remoteUserBytes("W2"));
 
     // Loading again into the held user changes it in place.
     ASSERT_TRUE(again->setName(std::string("Kim M.")));

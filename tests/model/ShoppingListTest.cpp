@@ -10,7 +10,7 @@ using namespace positiontest;
 
 namespace {
 
-ZDRData bytes(std::initializer_list<uint8_t> b) { return ZDRData::copyOf(std::data(b), b.size()); }
+ZDRData shoppingListBytes(std::initializer_list<uint8_t> b) { return ZDRData::copyOf(std::data(b), b.size()); }
 
 class ShoppingListTest : public ::testing::Test {
 protected:
@@ -75,7 +75,7 @@ TEST_F(ShoppingListTest, AServerListKeepsItsIdAndIsNotLocal) {
     EXPECT_EQ(list->name(), "Office");
     ASSERT_EQ(list->count(), 1u);
     EXPECT_EQ(list->positions()[0]->positionArticleId(), 9u);
-    EXPECT_EQ(list->id_(), bytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1}));
+    EXPECT_EQ(list->id_(), shoppingListBytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1}));
     EXPECT_EQ(list->timestamp(), 1600000000);
     EXPECT_FALSE(list->isReadOnly());  // no flags: writable
     // Its first four bytes are not zero, yet it is the server's.
@@ -91,15 +91,15 @@ TEST_F(ShoppingListTest, AServerListKeepsItsIdAndIsNotLocal) {
         {"no id yet", std::nullopt, true},
         {"empty id", ZDRData(), true},
         {"made by the generator", ShoppingList::localIdFromCount(3), true},
-        {"server id, zero first word", bytes({0, 0, 0, 0, 7, 8}), false},
-        {"server id, non-zero first word", bytes({1, 2, 3, 4, 5, 6, 7, 8}), false},
+        {"server id, zero first word", shoppingListBytes({0, 0, 0, 0, 7, 8}), false},
+        {"server id, non-zero first word", shoppingListBytes({1, 2, 3, 4, 5, 6, 7, 8}), false},
     };
     for (const auto& c : cases) {
         ShoppingList l;
         l.setId_(c.id);
         EXPECT_EQ(l.isLocal(), c.local) << c.name;
     }
-    EXPECT_EQ(ShoppingList::idFromSoapId(bytes({7, 8})), bytes({0, 0, 0, 0, 7, 8}));
+    EXPECT_EQ(ShoppingList::idFromSoapId(shoppingListBytes({7, 8})), shoppingListBytes({0, 0, 0, 0, 7, 8}));
     auto local = ShoppingList::localIdFromCount(3);
     EXPECT_EQ(local.view().substr(local.size() - 4), std::string_view("\0\0\0\3", 4));
 }
@@ -122,7 +122,7 @@ TEST_F(ShoppingListTest, AListPositionWithThreeMembersReadsAndWritesTheSameBytes
     ASSERT_TRUE(position);
     EXPECT_EQ(position->number(), 2u);
     EXPECT_EQ(position->name(), "Kit");
-    EXPECT_EQ(position->partListId(), bytes({0xAA, 0xBB}));
+    EXPECT_EQ(position->partListId(), shoppingListBytes({0xAA, 0xBB}));
     ASSERT_EQ(position->positions()->size(), 3u);
     EXPECT_FALSE(position->positions()->at(0)->ident());
     EXPECT_EQ(position->positions()->at(1)->number(), 4u);

@@ -39,7 +39,7 @@ TEST(StockRecordsTest, FiguresAndTotals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         auto read = c.compact ? std::function<std::shared_ptr<RStock>(ZDRReader&)>(readCompact) : readFull;
-        auto stock = readWhole(fixture(c.fixture), read);
+        auto stock = readWhole(usersideFixture(c.fixture), read);
         EXPECT_EQ(stock->deliveryStateId(), 7u);
         EXPECT_EQ(stock->isLocked(), c.locked);
         EXPECT_EQ(stock->warehouseCount(), c.warehouses);
@@ -53,11 +53,11 @@ TEST(StockRecordsTest, FiguresAndTotals) {
 }
 
 TEST(StockRecordsTest, OrderedFiguresByIndex) {
-    auto stock = readWhole(fixture("stock_mixed"), std::function(readFull));
+    auto stock = readWhole(usersideFixture("stock_mixed"), std::function(readFull));
     EXPECT_EQ(stock->orderedAtIndex(0), 0);
     EXPECT_EQ(stock->orderedAtIndex(2), 3);
     EXPECT_EQ(stock->orderedAtIndex(3), 32766);
-    auto compact = readWhole(fixture("stock_compact"), std::function(readCompact));
+    auto compact = readWhole(usersideFixture("stock_compact"), std::function(readCompact));
     EXPECT_EQ(compact->orderedAtIndex(0), 32767);  // the compact record has no ordered figures
     EXPECT_FALSE(compact->isLocked());
 }
@@ -73,21 +73,21 @@ TEST(StockRecordsTest, BaseAnswersAsUnlimited) {
 
 TEST(StockRecordsTest, WrittenLikeTheFixturesAndBuiltLikeThem) {
     for (const char* name : {"stock_locked_empty", "stock_mixed", "stock_large"}) {
-        auto bytes = fixture(name);
+        auto bytes = usersideFixture(name);
         EXPECT_EQ(written(*readWhole(bytes, std::function(readFull))), bytes) << name;
     }
     RStockFull built(7, 0, {{5, 0}, {-2, 0}, {7, 3}});
-    EXPECT_EQ(written(built), fixture("stock_mixed"));
+    EXPECT_EQ(written(built), usersideFixture("stock_mixed"));
     RStockDefault compact(7, {10, 254, 255});
-    EXPECT_EQ(written(compact), fixture("stock_compact"));
+    EXPECT_EQ(written(compact), usersideFixture("stock_compact"));
 }
 
 TEST(StockRecordsTest, CutRecordsAreRefused) {
     for (const char* name : {"stock_mixed", "stock_locked_empty"})
-        expectEveryCutRefused(fixture(name), std::function(readFull), name);
-    expectEveryCutRefused(fixture("stock_compact"), std::function(readCompact), "compact");
+        expectEveryCutRefused(usersideFixture(name), std::function(readFull), name);
+    expectEveryCutRefused(usersideFixture("stock_compact"), std::function(readCompact), "compact");
     // An entry count beyond the bytes.
-    auto bytes = fixture("stock_mixed");
+    auto bytes = usersideFixture("stock_mixed");
     bytes[5] = 200;
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
     EXPECT_THROW(RStockFull{buffer}, ZDRReaderException);
@@ -105,7 +105,7 @@ uint32_t lookup(const RWarehouseValue<T>& v, const std::string& id) {
 }
 
 TEST(WarehouseValuesTest, LookupsByWarehouseId) {
-    auto intValue = readWhole(fixture("value_int_multi"), std::function([](ZDRReader& r) { return RIntValue(r); }));
+    auto intValue = readWhole(usersideFixture("value_int_multi"), std::function([](ZDRReader& r) { return RIntValue(r); }));
     for (auto [id, expected] : std::vector<std::pair<std::string, uint32_t>>{
              {"A", 7}, {"B", 9}, {"C", 5}, {"-", 5}, {"AB", 5}, {"", 5}})
         EXPECT_EQ(lookup(intValue, id), expected) << id;
@@ -118,22 +118,22 @@ TEST(WarehouseValuesTest, LookupsByWarehouseId) {
     EXPECT_EQ(lookup(emptyEntry, "-"), 5u);
     EXPECT_EQ(lookup(emptyEntry, "A"), 7u);
 
-    auto empty = readWhole(fixture("value_int_multi_empty"), std::function([](ZDRReader& r) { return RIntValue(r); }));
+    auto empty = readWhole(usersideFixture("value_int_multi_empty"), std::function([](ZDRReader& r) { return RIntValue(r); }));
     EXPECT_EQ(lookup(empty, "A"), 5u);
     EXPECT_EQ(lookup(empty, "-"), 5u);
 
-    auto single = readWhole(fixture("value_bool_single"), std::function([](ZDRReader& r) { return RBooleanValue(r); }));
+    auto single = readWhole(usersideFixture("value_bool_single"), std::function([](ZDRReader& r) { return RBooleanValue(r); }));
     for (const char* id : {"A", "W1", "-"}) EXPECT_TRUE(lookup(single, id)) << id;
 
-    auto boolMulti = readWhole(fixture("value_bool_multi"), std::function([](ZDRReader& r) { return RBooleanValue(r); }));
+    auto boolMulti = readWhole(usersideFixture("value_bool_multi"), std::function([](ZDRReader& r) { return RBooleanValue(r); }));
     EXPECT_TRUE(lookup(boolMulti, "W1"));
     EXPECT_FALSE(lookup(boolMulti, "W"));
     EXPECT_FALSE(lookup(boolMulti, "W12"));
 
-    auto shortValue = readWhole(fixture("value_short_multi"), std::function([](ZDRReader& r) { return RShortValue(r); }));
+    auto shortValue = readWhole(usersideFixture("value_short_multi"), std::function([](ZDRReader& r) { return RShortValue(r); }));
     EXPECT_EQ(lookup(shortValue, "W2"), 6u);
     EXPECT_EQ(lookup(shortValue, "W1"), 1u);
-    auto byteValue = readWhole(fixture("value_byte_multi"), std::function([](ZDRReader& r) { return RUnsignedByteValue(r); }));
+    auto byteValue = readWhole(usersideFixture("value_byte_multi"), std::function([](ZDRReader& r) { return RUnsignedByteValue(r); }));
     EXPECT_EQ(lookup(byteValue, "W1"), 20u);
     EXPECT_EQ(lookup(byteValue, "W2"), 255u);
 }
@@ -143,9 +143,9 @@ TEST(WarehouseValuesTest, UnknownTypeAndCutValuesAreBroken) {
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(type2)};
     EXPECT_THROW(RIntValue{buffer}, ZDRReaderException);
     EXPECT_EQ(buffer.readAllBytes().size(), 4u);  // only the type byte was taken
-    expectEveryCutRefused(fixture("value_int_multi"), std::function([](ZDRReader& r) { return RIntValue(r); }),
+    expectEveryCutRefused(usersideFixture("value_int_multi"), std::function([](ZDRReader& r) { return RIntValue(r); }),
                           "int multi");
-    auto bytes = fixture("value_int_multi");
+    auto bytes = usersideFixture("value_int_multi");
     EXPECT_EQ(written(readWhole(bytes, std::function([](ZDRReader& r) { return RIntValue(r); }))), bytes);
 }
 

@@ -10,31 +10,31 @@ namespace {
 
 TEST(StoreRecordsTest, WarehousesReadAndWrittenBack) {
     auto read = std::function([](ZDRReader& r) { return RWarehouse(r); });
-    auto named = readWhole(fixture("warehouse"), read);
+    auto named = readWhole(usersideFixture("warehouse"), read);
     EXPECT_EQ(named.idBytes(), ZDRData::copyOf(std::string_view("W1")));
     EXPECT_EQ(named.name(), "North");
     EXPECT_EQ(named.description(), "<RWarehouse> id_=VzE= name=North");
-    EXPECT_EQ(written(named), fixture("warehouse"));
+    EXPECT_EQ(written(named), usersideFixture("warehouse"));
 
     // Without a name: the id, then a single NO byte.
-    auto unnamed = readWhole(fixture("warehouse_no_name"), read);
+    auto unnamed = readWhole(usersideFixture("warehouse_no_name"), read);
     EXPECT_EQ(unnamed.name(), std::nullopt);
-    EXPECT_EQ(written(unnamed), fixture("warehouse_no_name"));
+    EXPECT_EQ(written(unnamed), usersideFixture("warehouse_no_name"));
     EXPECT_EQ(written(RWarehouse(ZDRData::copyOf(std::string_view("\x00\xff", 2)), std::nullopt)),
-              fixture("warehouse_no_name"));
-    expectEveryCutRefused(fixture("warehouse"), read, "warehouse");
+              usersideFixture("warehouse_no_name"));
+    expectEveryCutRefused(usersideFixture("warehouse"), read, "warehouse");
 }
 
 TEST(StoreRecordsTest, CurrenciesShowTheirNameElseTheirCode) {
     auto read = std::function([](ZDRReader& r) { return RCurrency(r); });
-    auto named = readWhole(fixture("currency"), read);
+    auto named = readWhole(usersideFixture("currency"), read);
     EXPECT_EQ(named.string(), "Franken");
     EXPECT_FLOAT_EQ(named.exchangeRate(), 0.8f);
-    auto unnamed = readWhole(fixture("currency_no_name"), read);
+    auto unnamed = readWhole(usersideFixture("currency_no_name"), read);
     EXPECT_EQ(unnamed.string(), "EUR");
     for (const char* name : {"currency", "currency_no_name"}) {
-        EXPECT_EQ(written(readWhole(fixture(name), read)), fixture(name)) << name;
-        expectEveryCutRefused(fixture(name), read, name);
+        EXPECT_EQ(written(readWhole(usersideFixture(name), read)), usersideFixture(name)) << name;
+        expectEveryCutRefused(usersideFixture(name), read, name);
     }
 }
 
@@ -62,7 +62,7 @@ protected:
     }
     ~PhysicalStoreTest() override { RPhysicalStore::setPageReader(nullptr); }
     static std::shared_ptr<const RPhysicalStore> store(const char* name) {
-        return readWhole(fixture(name), std::function([](ZDRReader& r) { return std::make_shared<const RPhysicalStore>(r); }));
+        return readWhole(usersideFixture(name), std::function([](ZDRReader& r) { return std::make_shared<const RPhysicalStore>(r); }));
     }
 };
 
@@ -87,14 +87,14 @@ TEST_F(PhysicalStoreTest, RecordsAndTheirLocation) {
     EXPECT_EQ(without->location(), (RPhysicalStore::Coordinate{0, 0}));
 
     auto read = std::function([](ZDRReader& r) { return std::make_shared<const RPhysicalStore>(r); });
-    expectEveryCutRefused(fixture("store"), read, "store");
+    expectEveryCutRefused(usersideFixture("store"), read, "store");
     // An unknown page type, and no page reader at all, break the record.
-    auto bytes = fixture("store");
+    auto bytes = usersideFixture("store");
     bytes[bytes.size() - 11] = 9;  // the page's type byte, before its text (5), the warehouse id (4) and the flag
     ZDRInMemoryBuffer unknownPage{std::span<const uint8_t>(bytes)};
     EXPECT_THROW(RPhysicalStore{unknownPage}, ZDRReaderException);
     RPhysicalStore::setPageReader(nullptr);
-    auto whole = fixture("store");  // the buffer reads the bytes where they are: they must outlive it
+    auto whole = usersideFixture("store");  // the buffer reads the bytes where they are: they must outlive it
     ZDRInMemoryBuffer noReader{std::span<const uint8_t>(whole)};
     EXPECT_THROW(RPhysicalStore{noReader}, ZDRReaderException);
 }
@@ -124,7 +124,7 @@ TEST(PhysicalStorePages, ReadThroughTheRegisteredReader) {
         return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     };
     // The store fixture ends with its stand-in page (type, length, 4 letters), the warehouse id and the flag.
-    auto store = fixture("store");
+    auto store = usersideFixture("store");
     std::vector<uint8_t> head(store.begin(), store.end() - 11), tail(store.end() - 5, store.end());
     auto withPage = [&](const std::vector<uint8_t>& page) {
         std::vector<uint8_t> bytes = head;

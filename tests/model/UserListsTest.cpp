@@ -18,7 +18,7 @@ using namespace positiontest;
 
 namespace {
 
-ZDRData bytes(std::initializer_list<uint8_t> b) { return ZDRData::copyOf(std::data(b), b.size()); }
+ZDRData userListsBytes(std::initializer_list<uint8_t> b) { return ZDRData::copyOf(std::data(b), b.size()); }
 
 ShoppingListPtr serverList(const std::string& name, ZDRData id, uint32_t articleId) {
     auto list = std::make_shared<ShoppingList>(name);
@@ -27,7 +27,7 @@ ShoppingListPtr serverList(const std::string& name, ZDRData id, uint32_t article
     return list;
 }
 
-std::vector<std::string> names(const std::vector<ShoppingListPtr>& lists) {
+std::vector<std::string> userListsNames(const std::vector<ShoppingListPtr>& lists) {
     std::vector<std::string> out;
     for (const auto& l : lists) out.push_back(l->name());
     return out;
@@ -35,7 +35,7 @@ std::vector<std::string> names(const std::vector<ShoppingListPtr>& lists) {
 
 struct CountingListener : ShoppingListsListener, PendingOrderListener, AddressesListener, PaymentMethodsListener {
     void shoppingListsDidChange() override { ++lists; }
-    void shoppingListsKeptOnDevice(const std::vector<std::string>& names) override { kept.push_back(names); }
+    void shoppingListsKeptOnDevice(const std::vector<std::string>& userListsNames) override { kept.push_back(userListsNames); }
     std::vector<std::vector<std::string>> kept;
     void updatedPendingOrder(const std::shared_ptr<Order>&) override { ++pending; }
     void addressesDidChange() override { ++addresses; }
@@ -96,18 +96,18 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
     EXPECT_EQ(listener->lists, 1);  // storing one list tells nobody
 
     // The server's first set; server ids whose first four bytes are not zero among them.
-    ZDRData keptId = bytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1});
-    ZDRData droppedId = bytes({0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 2});
+    ZDRData keptId = userListsBytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1});
+    ZDRData droppedId = userListsBytes({0x0A, 0x0B, 0x0C, 0x0D, 0, 0, 0, 2});
     lists->updateShoppingLists({serverList("Office", keptId, 1), serverList("Bakery", droppedId, 2)});
-    EXPECT_EQ(names(lists->shoppingLists()), (std::vector<std::string>{"Bakery", "my garden", "Office"}));
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Bakery", "my garden", "Office"}));
 
     // After a restart the server's next set: one list kept, one added, one dropped. The device's list stays.
     open();
     shoppingListsListening = lists->addShoppingListsListener(listener);
-    ZDRData addedId = bytes({0, 0, 0, 0, 9});
+    ZDRData addedId = userListsBytes({0, 0, 0, 0, 9});
     lists->updateShoppingLists({serverList("office", keptId, 1), serverList("Corner shop", addedId, 3)});
     auto now = lists->shoppingLists();
-    EXPECT_EQ(names(now), (std::vector<std::string>{"Corner shop", "my garden", "office"}));
+    EXPECT_EQ(userListsNames(now), (std::vector<std::string>{"Corner shop", "my garden", "office"}));
     for (const auto& l : now) {
         if (l->name() == "my garden") {
             EXPECT_EQ(l->id_(), mine->id_());
@@ -121,9 +121,9 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
 
     // The server's empty set keeps exactly the device's lists; clearing does the same.
     lists->updateShoppingLists({});
-    EXPECT_EQ(names(lists->shoppingLists()), std::vector<std::string>{"my garden"});
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), std::vector<std::string>{"my garden"});
     lists->clearShoppingLists();
-    EXPECT_EQ(names(lists->shoppingLists()), std::vector<std::string>{"my garden"});
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), std::vector<std::string>{"my garden"});
 
     // A list stored again keeps its id and place; a deleted one is gone from the stores too.
     auto again = lists->shoppingLists()[0];
@@ -141,12 +141,12 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
 // simply replaced.
 TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADeviceList) {
     auto listener = std::make_shared<CountingListener>();
-    ZDRData officeId = bytes({0, 0, 0, 0, 1}), bakeryId = bytes({0, 0, 0, 0, 2});
+    ZDRData officeId = userListsBytes({0, 0, 0, 0, 1}), bakeryId = userListsBytes({0, 0, 0, 0, 2});
     auto office = serverList("Office", officeId, 1);
     office->setReadOnly(true);
     lists->updateShoppingLists({office, serverList("Bakery", bakeryId, 2)});
     auto held = lists->shoppingLists();
-    ASSERT_EQ(names(held), (std::vector<std::string>{"Bakery", "Office"}));
+    ASSERT_EQ(userListsNames(held), (std::vector<std::string>{"Bakery", "Office"}));
 
     // The user adds to the office list on the device; the application restarts before the next update.
     held[1]->updatePositionQuantityWithPosition(article(7, 4));
@@ -158,7 +158,7 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     fromServer->updatePositionQuantityWithPosition(article(8, 1));  // changed on the server meanwhile
     lists->updateShoppingLists({fromServer, serverList("Bakery", bakeryId, 3)});
     auto now = lists->shoppingLists();
-    ASSERT_EQ(names(now), (std::vector<std::string>{"Bakery", "Office", "Office"}));
+    ASSERT_EQ(userListsNames(now), (std::vector<std::string>{"Bakery", "Office", "Office"}));
     ASSERT_EQ(listener->kept, (std::vector<std::vector<std::string>>{{"Office"}}));
     auto device = now[1]->isLocal() ? now[1] : now[2];
     auto account = now[1]->isLocal() ? now[2] : now[1];
@@ -173,7 +173,7 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
 
     // Kept once: the next update replaces the account's lists and leaves the device list alone.
     lists->updateShoppingLists({serverList("Office", officeId, 1)});
-    EXPECT_EQ(names(lists->shoppingLists()), (std::vector<std::string>{"Office", "Office"}));
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Office", "Office"}));
     EXPECT_EQ(listener->kept.size(), 1u);
     EXPECT_TRUE(editedIds.empty());
 }
@@ -205,7 +205,7 @@ TEST_F(UserListsTest, EndingABatchStoresTheList) {
 class CountingIdGenerator : public ZDRIdGenerator {
 public:
     ZDRData generateShoppingListId(uint32_t number) const override {
-        return bytes({'L', 'I', 'D', 1, 1, 0, 0, 0, uint8_t(number)});
+        return userListsBytes({'L', 'I', 'D', 1, 1, 0, 0, 0, uint8_t(number)});
     }
 };
 
@@ -221,7 +221,7 @@ TEST_F(UserListsTest, ANewListNeverTakesTheIdOfAStoredListAfterADeletion) {
     auto stored = lists->shoppingLists();
     registry.unregisterClass("CustomIdGenerator");
     ZDRIdGenerator::resetInstance();
-    EXPECT_EQ(names(stored), (std::vector<std::string>{"B", "C", "D"}));
+    EXPECT_EQ(userListsNames(stored), (std::vector<std::string>{"B", "C", "D"}));
     std::set<std::string> ids;
     for (const auto& list : stored) ids.insert(std::string(list->id_()->view()));
     EXPECT_EQ(ids.size(), 3u);
@@ -245,9 +245,9 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
     // Read back after a restart: the order the server dropped does not come back.
     open();
     pendingOrderListening = lists->addPendingOrderListener(listener);
-    std::vector<std::string> names;
-    for (const auto& o : lists->orders()) names.push_back(o->name().value_or("-"));
-    EXPECT_EQ(names, (std::vector<std::string>{"third", "second"}));  // newest first
+    std::vector<std::string> userListsNames;
+    for (const auto& o : lists->orders()) userListsNames.push_back(o->name().value_or("-"));
+    EXPECT_EQ(userListsNames, (std::vector<std::string>{"third", "second"}));  // newest first
     EXPECT_EQ(listener->pending, 2);  // none before, none now: nobody told
     lists->storeOrder(order("o4", "fourth", 4000, 2));
     EXPECT_EQ(lists->pendingOrder()->name(), "fourth");

@@ -13,7 +13,7 @@ using namespace webservice;
 
 namespace {
 
-ZDRData bytes(std::string_view s) { return ZDRData::copyOf(s); }
+ZDRData userRecordBytes(std::string_view s) { return ZDRData::copyOf(s); }
 
 std::shared_ptr<RPerson> readPerson(ZDRReader& r) {
     auto p = RPersonFactory::createPersonWithReader(r);
@@ -29,13 +29,13 @@ std::shared_ptr<RPaymentMethod> readMethod(ZDRReader& r) {
 // ---- Persons, postal addresses, buildings, consignments
 
 TEST(PersonRecordsTest, ReadWrittenBackAndCutRecordsRefused) {
-    auto plain = readWhole(fixture("person"), std::function(readPerson));
-    EXPECT_EQ(plain->getType(), RPerson::kPerson);
-    EXPECT_EQ(plain->name, "Kim Meier");
-    EXPECT_EQ(plain->eMail, "kim@example.org");
-    EXPECT_EQ(plain->fax, std::nullopt);
+    auto userRecordPlain = readWhole(usersideFixture("person"), std::function(readPerson));
+    EXPECT_EQ(userRecordPlain->getType(), RPerson::kPerson);
+    EXPECT_EQ(userRecordPlain->name, "Kim Meier");
+    EXPECT_EQ(userRecordPlain->eMail, "kim@example.org");
+    EXPECT_EQ(userRecordPlain->fax, std::nullopt);
 
-    auto natural = std::dynamic_pointer_cast<RNaturalPerson>(readWhole(fixture("person_natural"), std::function(readPerson)));
+    auto natural = std::dynamic_pointer_cast<RNaturalPerson>(readWhole(usersideFixture("person_natural"), std::function(readPerson)));
     ASSERT_TRUE(natural);
     EXPECT_EQ(natural->prefix, "MR");
     EXPECT_EQ(natural->firstName, "Kim");
@@ -43,14 +43,14 @@ TEST(PersonRecordsTest, ReadWrittenBackAndCutRecordsRefused) {
     EXPECT_EQ(natural->dateOfBirth->seconds, 315532800.0);
 
     // A VAT number beyond 32 bits stays exact.
-    auto company = std::dynamic_pointer_cast<RJuristicPerson>(readWhole(fixture("person_juristic"), std::function(readPerson)));
+    auto company = std::dynamic_pointer_cast<RJuristicPerson>(readWhole(usersideFixture("person_juristic"), std::function(readPerson)));
     ASSERT_TRUE(company);
     EXPECT_EQ(company->vatNumber, 123456789012);
     EXPECT_EQ(company->department, "Purchasing");
     EXPECT_EQ(company->phone, std::nullopt);
 
     for (const char* name : {"person", "person_natural", "person_juristic"}) {
-        auto b = fixture(name);
+        auto b = usersideFixture(name);
         EXPECT_EQ(written(*readWhole(b, std::function(readPerson))), b) << name;
         expectEveryCutRefused(b, std::function(readPerson), name);
     }
@@ -61,7 +61,7 @@ TEST(PersonRecordsTest, UnknownPersonTypeGivesNoPersonAndBreaksTheRecordAroundIt
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(b)};
     EXPECT_EQ(RPersonFactory::createPersonWithReader(buffer), nullptr);
 
-    auto address = fixture("address");
+    auto address = usersideFixture("address");
     address[2] = 7;  // the person's type byte
     ZDRInMemoryBuffer inAddress{std::span<const uint8_t>(address)};
     EXPECT_THROW(RAddress{inAddress}, ZDRReaderException);
@@ -87,19 +87,19 @@ TEST(PersonRecordsTest, Prefixes) {
 }
 
 TEST(PersonRecordsTest, PersonsThroughTheirMessages) {
-    auto natural = std::dynamic_pointer_cast<RNaturalPerson>(readWhole(fixture("person_natural"), std::function(readPerson)));
+    auto natural = std::dynamic_pointer_cast<RNaturalPerson>(readWhole(usersideFixture("person_natural"), std::function(readPerson)));
     auto message = natural->soapPerson();
     auto* asNatural = dynamic_cast<types_NaturalPerson*>(message.get());
     ASSERT_TRUE(asNatural);
     EXPECT_EQ(asNatural->prefix(), 2);
     EXPECT_EQ(asNatural->prename(), "Kim");
     auto back = RPersonFactory::createPersonWithSoapPerson(*message);
-    EXPECT_EQ(written(*back), fixture("person_natural"));
+    EXPECT_EQ(written(*back), usersideFixture("person_natural"));
 
-    auto company = readWhole(fixture("person_juristic"), std::function(readPerson));
+    auto company = readWhole(usersideFixture("person_juristic"), std::function(readPerson));
     auto companyBack = RPersonFactory::createPersonWithSoapPerson(*company->soapPerson());
     EXPECT_EQ(companyBack->getType(), RPerson::kJuristicPerson);
-    EXPECT_EQ(written(*companyBack), fixture("person_juristic"));
+    EXPECT_EQ(written(*companyBack), usersideFixture("person_juristic"));
 
     types_NaturalPerson odd;
     odd.setPrefix(9);
@@ -114,20 +114,20 @@ TEST(PersonRecordsTest, PersonsThroughTheirMessages) {
 
 TEST(PersonRecordsTest, PostalAddresses) {
     auto read = std::function([](ZDRReader& r) { return RPostalAddress(r); });
-    auto address = readWhole(fixture("postal_address"), read);
+    auto address = readWhole(usersideFixture("postal_address"), read);
     EXPECT_TRUE(address.unDeliverable);
     EXPECT_EQ(address.town, "Zürich");
     EXPECT_EQ(address.poBox, std::nullopt);
-    EXPECT_EQ(address.warehouseId, bytes("W2"));
-    EXPECT_EQ(written(address), fixture("postal_address"));
-    expectEveryCutRefused(fixture("postal_address"), read, "postal address");
+    EXPECT_EQ(address.warehouseId, userRecordBytes("W2"));
+    EXPECT_EQ(written(address), usersideFixture("postal_address"));
+    expectEveryCutRefused(usersideFixture("postal_address"), read, "postal address");
 
     // Undeliverable travels as flag 1 both ways; the message's id is kept.
     auto message = address.soapAddress();
     EXPECT_EQ(message->flags(), std::vector<int32_t>{1});
     EXPECT_EQ(message->postOfficeBox(), std::nullopt);
     RPostalAddress back(*message);
-    EXPECT_EQ(written(back), fixture("postal_address"));
+    EXPECT_EQ(written(back), usersideFixture("postal_address"));
 
     types_PostalAddress bare;
     bare.setStreet("Weg");
@@ -142,47 +142,47 @@ TEST(PersonRecordsTest, PostalAddresses) {
 
 TEST(PersonRecordsTest, BuildingsAndConsignments) {
     auto readBuilding = std::function([](ZDRReader& r) { return RBuilding(r); });
-    auto full = readWhole(fixture("building"), readBuilding);
+    auto full = readWhole(usersideFixture("building"), readBuilding);
     EXPECT_EQ(full.name(), "Depot East");
     EXPECT_EQ(full.consignment(), "C-17");
-    auto bare = readWhole(fixture("building_bare"), readBuilding);
+    auto bare = readWhole(usersideFixture("building_bare"), readBuilding);
     EXPECT_EQ(bare.deliveryAddressId(), std::nullopt);
     EXPECT_EQ(bare.consignment(), std::nullopt);
     for (const char* name : {"building", "building_bare"}) {
-        EXPECT_EQ(written(readWhole(fixture(name), readBuilding)), fixture(name)) << name;
-        expectEveryCutRefused(fixture(name), readBuilding, name);
+        EXPECT_EQ(written(readWhole(usersideFixture(name), readBuilding)), usersideFixture(name)) << name;
+        expectEveryCutRefused(usersideFixture(name), readBuilding, name);
     }
     // Id, name and two 0 flags.
-    RBuilding built(bytes("B1"), "Hall 1", std::nullopt, std::nullopt);
-    EXPECT_EQ(written(built), fixture("building_bare"));
+    RBuilding built(userRecordBytes("B1"), "Hall 1", std::nullopt, std::nullopt);
+    EXPECT_EQ(written(built), usersideFixture("building_bare"));
 
     auto readConsignment = std::function([](ZDRReader& r) { return RConsignment(r); });
-    auto consignment = readWhole(fixture("consignment"), readConsignment);
-    EXPECT_EQ(consignment.deliveryAddressId(), bytes("addr-7"));
-    EXPECT_EQ(written(consignment), fixture("consignment"));
-    expectEveryCutRefused(fixture("consignment"), readConsignment, "consignment");
+    auto consignment = readWhole(usersideFixture("consignment"), readConsignment);
+    EXPECT_EQ(consignment.deliveryAddressId(), userRecordBytes("addr-7"));
+    EXPECT_EQ(written(consignment), usersideFixture("consignment"));
+    expectEveryCutRefused(usersideFixture("consignment"), readConsignment, "consignment");
 }
 
 // ---- Addresses
 
 TEST(AddressRecordsTest, ReadWrittenBackAndCut) {
     auto read = std::function([](ZDRReader& r) { return std::make_shared<RAddress>(r); });
-    auto address = readWhole(fixture("address"), read);
+    auto address = readWhole(usersideFixture("address"), read);
     EXPECT_TRUE(address->isReadOnly());
     ASSERT_TRUE(address->person());
     EXPECT_EQ(address->person()->getType(), RPerson::kJuristicPerson);
     ASSERT_TRUE(address->postalAddress());
     EXPECT_EQ(address->postalAddress()->zip, "8001");
-    EXPECT_EQ(written(*address), fixture("address"));
-    expectEveryCutRefused(fixture("address"), read, "address");
+    EXPECT_EQ(written(*address), usersideFixture("address"));
+    expectEveryCutRefused(usersideFixture("address"), read, "address");
 
-    auto bare = readWhole(fixture("address_bare"), read);
+    auto bare = readWhole(usersideFixture("address_bare"), read);
     EXPECT_EQ(bare->person(), nullptr);
     EXPECT_EQ(bare->postalAddress(), nullptr);
-    EXPECT_EQ(written(*bare), fixture("address_bare"));
+    EXPECT_EQ(written(*bare), usersideFixture("address_bare"));
 
-    bare->setStoredKey(ZDRIdentByteArray::make(bytes("addr-7")));
-    EXPECT_EQ(bare->id_(), bytes("addr-7"));
+    bare->setStoredKey(ZDRIdentByteArray::make(userRecordBytes("addr-7")));
+    EXPECT_EQ(bare->id_(), userRecordBytes("addr-7"));
     EXPECT_EQ(bare->identifier(), "YWRkci03");
 }
 
@@ -202,14 +202,14 @@ TEST(AddressRecordsTest, NewCopiedAndThroughMessages) {
 
     // A read-only address carries flag 1 in its message and comes back read-only.
     auto read = std::function([](ZDRReader& r) { return std::make_shared<RAddress>(r); });
-    auto address = readWhole(fixture("address"), read);
-    address->setId_(bytes("addr-9"));
+    auto address = readWhole(usersideFixture("address"), read);
+    address->setId_(userRecordBytes("addr-9"));
     auto message = address->soapAddress();
     EXPECT_EQ(message->flags(), std::vector<int32_t>{1});
     auto back = RAddress::addressFromSoapAddress(*message);
     EXPECT_TRUE(back->isReadOnly());
-    EXPECT_EQ(back->id_(), bytes("addr-9"));
-    EXPECT_EQ(written(*back), fixture("address"));
+    EXPECT_EQ(back->id_(), userRecordBytes("addr-9"));
+    EXPECT_EQ(written(*back), usersideFixture("address"));
 
     types_Address empty;
     auto fromEmpty = RAddress::addressFromSoapAddress(empty);
@@ -220,12 +220,12 @@ TEST(AddressRecordsTest, NewCopiedAndThroughMessages) {
 // ---- Payment methods and credit cards
 
 TEST(PaymentMethodRecordsTest, ReadWrittenBackAndCut) {
-    auto method = readWhole(fixture("payment_method"), std::function(readMethod));
+    auto method = readWhole(usersideFixture("payment_method"), std::function(readMethod));
     EXPECT_FALSE(method->isCreditCard());
     EXPECT_EQ(method->name(), "INVOICE");
     EXPECT_EQ(method->info(), "30 days net");
 
-    auto card = std::dynamic_pointer_cast<RCreditCard>(readWhole(fixture("credit_card"), std::function(readMethod)));
+    auto card = std::dynamic_pointer_cast<RCreditCard>(readWhole(usersideFixture("credit_card"), std::function(readMethod)));
     ASSERT_TRUE(card);
     EXPECT_EQ(card->alias, "Business card");
     EXPECT_EQ(card->expYear, 2029);
@@ -233,27 +233,27 @@ TEST(PaymentMethodRecordsTest, ReadWrittenBackAndCut) {
     EXPECT_EQ(card->subType, "KMQ");
     EXPECT_EQ(card->info(), std::nullopt);
 
-    auto bare = std::dynamic_pointer_cast<RCreditCard>(readWhole(fixture("credit_card_bare"), std::function(readMethod)));
+    auto bare = std::dynamic_pointer_cast<RCreditCard>(readWhole(usersideFixture("credit_card_bare"), std::function(readMethod)));
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->alias, std::nullopt);
     EXPECT_EQ(bare->maskedNumber, std::nullopt);
 
     for (const char* name : {"payment_method", "credit_card", "credit_card_bare"}) {
-        EXPECT_EQ(written(*readWhole(fixture(name), std::function(readMethod))), fixture(name)) << name;
-        expectEveryCutRefused(fixture(name), std::function(readMethod), name);
+        EXPECT_EQ(written(*readWhole(usersideFixture(name), std::function(readMethod))), usersideFixture(name)) << name;
+        expectEveryCutRefused(usersideFixture(name), std::function(readMethod), name);
     }
     std::vector<uint8_t> type2 = {2, 0, 0};
     ZDRInMemoryBuffer buffer{std::span<const uint8_t>(type2)};
     EXPECT_EQ(RPaymentMethod::paymentMethodWithReader(buffer), nullptr);
     // The plain class refuses a card record.
-    auto cardBytes = fixture("credit_card");
+    auto cardBytes = usersideFixture("credit_card");
     ZDRInMemoryBuffer asPlain{std::span<const uint8_t>(cardBytes)};
     EXPECT_THROW(RPaymentMethod{asPlain}, ZDRReaderException);
 }
 
 TEST(PaymentMethodRecordsTest, ThroughMessages) {
-    auto card = readWhole(fixture("credit_card"), std::function(readMethod));
-    card->setId_(bytes("pm-1"));
+    auto card = readWhole(usersideFixture("credit_card"), std::function(readMethod));
+    card->setId_(userRecordBytes("pm-1"));
     auto message = card->soapPaymentMethod();
     auto* asCard = dynamic_cast<types_CreditCard*>(message.get());
     ASSERT_TRUE(asCard);
@@ -261,8 +261,8 @@ TEST(PaymentMethodRecordsTest, ThroughMessages) {
     EXPECT_EQ(asCard->subType(), 1);
     auto back = RPaymentMethod::paymentMethodFromSoapPaymentMethod(*message);
     EXPECT_TRUE(back->isCreditCard());
-    EXPECT_EQ(back->id_(), bytes("pm-1"));
-    EXPECT_EQ(written(*back), fixture("credit_card"));
+    EXPECT_EQ(back->id_(), userRecordBytes("pm-1"));
+    EXPECT_EQ(written(*back), usersideFixture("credit_card"));
 
     types_PaymentMethod unknownName;
     unknownName.setName(12);
@@ -272,17 +272,17 @@ TEST(PaymentMethodRecordsTest, ThroughMessages) {
     EXPECT_EQ(odd->soapPaymentMethod()->name(), 0);
 }
 
-std::shared_ptr<RPaymentMethod> plain(const char* name, const char* id = "") {
-    return std::make_shared<RPaymentMethod>(name, std::nullopt, bytes(id));
+std::shared_ptr<RPaymentMethod> userRecordPlain(const char* name, const char* id = "") {
+    return std::make_shared<RPaymentMethod>(name, std::nullopt, userRecordBytes(id));
 }
 std::shared_ptr<RPaymentMethod> card(const char* name, std::optional<std::string> subType, const char* id = "") {
     auto c = std::make_shared<RCreditCard>();
     c->setName(name);
     c->subType = std::move(subType);
-    c->setId_(bytes(id));
+    c->setId_(userRecordBytes(id));
     return c;
 }
-std::vector<std::string> labels(const RPaymentMethod::List& list) {
+std::vector<std::string> userRecordLabels(const RPaymentMethod::List& list) {
     std::vector<std::string> out;
     for (const auto& m : list) {
         auto c = std::dynamic_pointer_cast<RCreditCard>(m);
@@ -292,25 +292,25 @@ std::vector<std::string> labels(const RPaymentMethod::List& list) {
 }
 
 TEST(PaymentMethodRecordsTest, ListsPickedFromTheMethods) {
-    RPaymentMethod::List methods = {plain("INVOICE", "i"), card("VIS", std::nullopt, "c"), plain("VIS", "v"),
-                                    plain("EINVOICE", "e")};
-    EXPECT_EQ(labels(RPaymentMethod::allowedPaymentMethods(methods)), (std::vector<std::string>{"INVOICE", "EINVOICE"}));
-    EXPECT_EQ(labels(RCreditCard::creditCards(methods)), std::vector<std::string>{"card VIS"});
-    EXPECT_EQ(labels(RCreditCard::allowedCreditCards(methods)), std::vector<std::string>{"VIS"});
+    RPaymentMethod::List methods = {userRecordPlain("INVOICE", "i"), card("VIS", std::nullopt, "c"), userRecordPlain("VIS", "v"),
+                                    userRecordPlain("EINVOICE", "e")};
+    EXPECT_EQ(userRecordLabels(RPaymentMethod::allowedPaymentMethods(methods)), (std::vector<std::string>{"INVOICE", "EINVOICE"}));
+    EXPECT_EQ(userRecordLabels(RCreditCard::creditCards(methods)), std::vector<std::string>{"card VIS"});
+    EXPECT_EQ(userRecordLabels(RCreditCard::allowedCreditCards(methods)), std::vector<std::string>{"VIS"});
 
     RPaymentMethod::List cards = {card("ECA", "CUM"), card("AMX", std::nullopt), card("ECA", "KMQ"),
                                   card("VIS", std::nullopt), card("ECA", std::nullopt), card("DIN", std::nullopt),
                                   card("MAESTRO", std::nullopt)};
-    EXPECT_EQ(labels(RCreditCard::creditCardsSortedByKelmoOrder(cards)),
+    EXPECT_EQ(userRecordLabels(RCreditCard::creditCardsSortedByKelmoOrder(cards)),
               (std::vector<std::string>{"card ECA/KMQ", "card VIS", "card ECA", "card ECA/CUM", "card DIN", "card AMX"}));
-    EXPECT_EQ(labels(RCreditCard::creditCardsSortedByFrequencyOfUsage(cards)),
+    EXPECT_EQ(userRecordLabels(RCreditCard::creditCardsSortedByFrequencyOfUsage(cards)),
               (std::vector<std::string>{"card VIS", "card ECA/CUM", "card ECA/KMQ", "card ECA", "card AMX", "card DIN"}));
 
-    EXPECT_EQ(RPaymentMethod::selectedPaymentMethod(methods, bytes("v")), methods[2]);
-    EXPECT_EQ(RPaymentMethod::selectedPaymentMethod(methods, bytes("x")), nullptr);
+    EXPECT_EQ(RPaymentMethod::selectedPaymentMethod(methods, userRecordBytes("v")), methods[2]);
+    EXPECT_EQ(RPaymentMethod::selectedPaymentMethod(methods, userRecordBytes("x")), nullptr);
     EXPECT_EQ(RPaymentMethod::selectedPaymentMethod(methods, std::nullopt), nullptr);
-    EXPECT_EQ(RPaymentMethod::selectedPaymentMethod({}, bytes("v")), nullptr);
-    EXPECT_EQ(RPaymentMethod::selectedSoapPaymentMethod(methods, bytes("c"))->name(), 1);
+    EXPECT_EQ(RPaymentMethod::selectedPaymentMethod({}, userRecordBytes("v")), nullptr);
+    EXPECT_EQ(RPaymentMethod::selectedSoapPaymentMethod(methods, userRecordBytes("c"))->name(), 1);
 }
 
 }  // namespace
@@ -361,8 +361,8 @@ TEST(AddressRecordsTest, TheCustomersFieldsTravelInTheMessage) {
     EXPECT_EQ(backFields->code, "DOCK-7");
 
     // A message without them gives an address without them; an address without them sends none.
-    types_Address plain;
-    EXPECT_EQ(RAddress::addressFromSoapAddress(plain)->addressFields(), nullptr);
+    types_Address userRecordPlain;
+    EXPECT_EQ(RAddress::addressFromSoapAddress(userRecordPlain)->addressFields(), nullptr);
     RAddress bare;
     bare.setAddressFields(nullptr);
     EXPECT_EQ(bare.soapAddress()->addressFields(), nullptr);

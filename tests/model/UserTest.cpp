@@ -5,17 +5,13 @@
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "model/User.h"
 #include "support/VectorWriter.h"
+#include "ModelFixtureFiles.h"
 
 // Profiles of every format, from the fixtures of tests/model/write_record_fixtures.py.
 namespace {
+using modelfixtures::fixture;
 
-std::vector<uint8_t> fixture(const std::string& name) {
-    std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/" + name, std::ios::binary);
-    EXPECT_TRUE(in.good()) << name;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<uint8_t> written(const User& user) {
+std::vector<uint8_t> userWritten(const User& user) {
     testsupport::VectorWriter w;
     user.writeToWriter(w);
     return w.data;
@@ -34,7 +30,7 @@ struct Environment {
         auto env = std::make_shared<UserEnvironment>();
         env->save = [this](const User& u) {
             ++saves;
-            if (saveWorks) saved = written(u);
+            if (saveWorks) saved = userWritten(u);
             return saveWorks;
         };
         env->catalogBoolean = [this](const std::string& n) { return booleans[n]; };
@@ -52,7 +48,7 @@ std::shared_ptr<User> read(const std::vector<uint8_t>& bytes) {
     return std::make_shared<User>(buffer);
 }
 
-struct Recorder : UserListener {
+struct UserRecorder : UserListener {
     std::vector<bool> visibility;
     std::vector<std::string> keys;
     int failures = 0;
@@ -83,12 +79,12 @@ TEST_F(UserTest, CurrentFormatFromFixtureAndBack) {
     EXPECT_EQ(u->currencyIndex(), 1u);
     EXPECT_FALSE(u->priceHiddenFlag() || u->lastSelectedShoppingListId());
     EXPECT_EQ(u->migrationVersionMajor(), 0xFFFFFFFFu);
-    EXPECT_EQ(written(*u), bytes);
+    EXPECT_EQ(userWritten(*u), bytes);
 
     User fresh;
     EXPECT_EQ(fresh.language(), "en");
     EXPECT_EQ(fresh.selectedShopId(), User::kNoShop);
-    auto out = written(fresh);
+    auto out = userWritten(fresh);
     // "en", "shop_default", shop, account, then four NO flags, no keys, currency 0.
     EXPECT_EQ(out.size(), 4u + 14 + 4 + 4 + 4 + 4 + 4);
 }
@@ -132,7 +128,7 @@ TEST_F(UserTest, DamagedProfilesFailCleanly) {
 
 TEST_F(UserTest, ChangesAreSavedAndAFailedSaveIsReported) {
     User u;
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<UserRecorder>();
     auto userListening = u.addUserListener(recorder);
     EXPECT_TRUE(u.setSelectedShopId(2));
     EXPECT_EQ(env.saves, 1);
@@ -160,12 +156,12 @@ TEST_F(UserTest, IdentifiersLongerThan255BytesAreRefused) {
     EXPECT_FALSE(u.setSelectedPaymentMethodId(ZDRData::copyOf(std::string(256, 'b'))));
     EXPECT_FALSE(u.selectedPaymentMethodId());
     EXPECT_EQ(u.lastSaveError()->code(), 2);
-    EXPECT_EQ(read(written(u))->selectedDeliveryAddressId()->size(), 255u);
+    EXPECT_EQ(read(userWritten(u))->selectedDeliveryAddressId()->size(), 255u);
 }
 
 TEST_F(UserTest, PriceVisibility) {
     User u;
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<UserRecorder>();
     auto userListening = u.addUserListener(recorder);
     u.setPriceHidden(true);
     EXPECT_FALSE(u.isPriceHidden());  // "userCanHidePrices" off

@@ -14,19 +14,14 @@
 // record family of the user side gets: read, write back, and every cut of the bytes refused.
 namespace userside {
 
-inline std::vector<uint8_t> fixture(const std::string& name) {
+inline std::vector<uint8_t> usersideFixture(const std::string& name) {
     std::ifstream in(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/model/fixtures/userside/" + name + ".bin",
                      std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-template <class T>
-std::vector<uint8_t> written(const T& record) {
-    testsupport::VectorWriter w;
-    record.writeToWriter(w);
-    return w.data;
-}
+using testsupport::written;
 
 // Reads with `read` and checks that every byte was used.
 template <class R>

@@ -6,7 +6,7 @@
 
 namespace {
 
-ZDRData bytes(std::initializer_list<uint8_t> b) { return ZDRData::copyOf(std::data(b), b.size()); }
+ZDRData generatorBytes(std::initializer_list<uint8_t> b) { return ZDRData::copyOf(std::data(b), b.size()); }
 
 TEST(ZDRIdGeneratorTest, ALocalListIdIsTheTagARandomWordAndTheNumber) {
     auto generator = ZDRIdGenerator::instance();
@@ -19,7 +19,7 @@ TEST(ZDRIdGeneratorTest, ALocalListIdIsTheTagARandomWordAndTheNumber) {
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 8, b.end()), (std::vector<uint8_t>{0, 0, 0, 3}));
     EXPECT_NE(first, second);  // the random words differ (a chance of 1 in 2^32 to fail)
     EXPECT_EQ(generator->localIdFromUInteger(0x01020304).view().substr(8), std::string_view("\x01\x02\x03\x04", 4));
-    EXPECT_EQ(generator->localIdFromData(bytes({7, 8})).size(), 10u);
+    EXPECT_EQ(generator->localIdFromData(generatorBytes({7, 8})).size(), 10u);
 }
 
 TEST(ZDRIdGeneratorTest, OnlyTheGeneratorsFormIsLocal) {
@@ -30,12 +30,12 @@ TEST(ZDRIdGeneratorTest, OnlyTheGeneratorsFormIsLocal) {
         bool local;
     } cases[] = {
         {"generated", generator->generateShoppingListId(1), true},
-        {"generated from data", generator->localIdFromData(bytes({9})), true},
-        {"server id with a non-zero first word", bytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1}), false},
-        {"server id with a zero first word", bytes({0, 0, 0, 0, 7, 8}), false},
-        {"tag but a zero random word", bytes({'L', 'I', 'D', 1, 0, 0, 0, 0, 0, 0, 0, 1}), false},
-        {"another tag version", bytes({'L', 'I', 'D', 2, 1, 1, 1, 1, 0, 0, 0, 1}), false},
-        {"cut after the tag", bytes({'L', 'I', 'D', 1, 5}), false},
+        {"generated from data", generator->localIdFromData(generatorBytes({9})), true},
+        {"server id with a non-zero first word", generatorBytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1}), false},
+        {"server id with a zero first word", generatorBytes({0, 0, 0, 0, 7, 8}), false},
+        {"tag but a zero random word", generatorBytes({'L', 'I', 'D', 1, 0, 0, 0, 0, 0, 0, 0, 1}), false},
+        {"another tag version", generatorBytes({'L', 'I', 'D', 2, 1, 1, 1, 1, 0, 0, 0, 1}), false},
+        {"cut after the tag", generatorBytes({'L', 'I', 'D', 1, 5}), false},
         {"empty", ZDRData(), false},
     };
     for (const auto& c : cases) EXPECT_EQ(ZDRIdGenerator::isLocalId(c.id), c.local) << c.name;
@@ -54,14 +54,14 @@ TEST(ZDRIdGeneratorTest, PositionIdsAreCopiesOfTheKeyBytes) {
 
 class CustomIdGenerator : public ZDRIdGenerator {
 public:
-    ZDRData generateShoppingListId(uint32_t) const override { return bytes({1, 2, 3}); }
+    ZDRData generateShoppingListId(uint32_t) const override { return generatorBytes({1, 2, 3}); }
 };
 
 TEST(ZDRIdGeneratorTest, ACustomerClassReplacesTheGenerator) {
     auto& registry = platform::ClassRegistry::shared();
     registry.add<CustomIdGenerator>("CustomIdGenerator");
     ZDRIdGenerator::resetInstance();
-    EXPECT_EQ(ZDRIdGenerator::instance()->generateShoppingListId(1), bytes({1, 2, 3}));
+    EXPECT_EQ(ZDRIdGenerator::instance()->generateShoppingListId(1), generatorBytes({1, 2, 3}));
     EXPECT_EQ(ZDRIdGenerator::instance(), ZDRIdGenerator::instance());
     registry.unregisterClass("CustomIdGenerator");
     ZDRIdGenerator::resetInstance();

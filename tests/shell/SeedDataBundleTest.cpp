@@ -20,7 +20,7 @@ using namespace shelltest;
 
 namespace {
 
-class RecordingSyncProcessor : public CommonProcessor {
+class SeedRecordingSyncProcessor : public CommonProcessor {
 public:
     using CommonProcessor::startWithTransitionType;
     std::shared_ptr<platform::UIViewController> viewControllerForState(uint32_t) override { return nullptr; }
@@ -65,12 +65,12 @@ TEST_F(SeedDataBundleTest, FirstStartWithoutServerFindsTheSeededShops) {
         return;
     }
 
-    platform::ClassRegistry::shared().add<RecordingSyncProcessor>("SyncProcessor");
+    platform::ClassRegistry::shared().add<SeedRecordingSyncProcessor>("SyncProcessor");
     navigators.push_back(std::make_unique<platform::URLNavigator>());
     delegate = std::make_shared<TestAppDelegate>(navigators.back().get());
     delegate->applicationConfig()->setLoopbackPort(1);  // nothing answers there
     ASSERT_TRUE(delegate->applicationDidFinishLaunching());
-    auto sync = [] { return std::dynamic_pointer_cast<RecordingSyncProcessor>(CommonProcessor::instanceNamed("SyncProcessor")); };
+    auto sync = [] { return std::dynamic_pointer_cast<SeedRecordingSyncProcessor>(CommonProcessor::instanceNamed("SyncProcessor")); };
     EXPECT_TRUE(platform::RunLoop::runUntil([&] { return !sync()->starts.empty(); }, std::chrono::seconds(20)));
     platform::ClassRegistry::shared().unregisterClass("SyncProcessor");
     ASSERT_FALSE(sync()->starts.empty());

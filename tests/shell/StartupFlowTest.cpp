@@ -25,7 +25,7 @@ using namespace shelltest;
 namespace {
 
 // Stands in for the sync flow: notes how it was started.
-class RecordingSyncProcessor : public CommonProcessor {
+class StartupRecordingSyncProcessor : public CommonProcessor {
 public:
     using CommonProcessor::startWithTransitionType;
     std::shared_ptr<platform::UIViewController> viewControllerForState(uint32_t) override { return nullptr; }
@@ -42,7 +42,7 @@ class StartupFlowTest : public DelegateFixture {
 protected:
     void SetUp() override {
         DelegateFixture::SetUp();
-        platform::ClassRegistry::shared().add<RecordingSyncProcessor>("SyncProcessor");
+        platform::ClassRegistry::shared().add<StartupRecordingSyncProcessor>("SyncProcessor");
         ASSERT_GT(server.start(0), 0);
     }
     void TearDown() override {
@@ -57,8 +57,8 @@ protected:
         EXPECT_TRUE(delegate->applicationDidFinishLaunching());
         return delegate;
     }
-    std::shared_ptr<RecordingSyncProcessor> sync() {
-        return std::dynamic_pointer_cast<RecordingSyncProcessor>(CommonProcessor::instanceNamed("SyncProcessor"));
+    std::shared_ptr<StartupRecordingSyncProcessor> sync() {
+        return std::dynamic_pointer_cast<StartupRecordingSyncProcessor>(CommonProcessor::instanceNamed("SyncProcessor"));
     }
     bool opened(const std::string& url) {
         for (auto& o : delegate->navigator().openedURLs())

@@ -15,4 +15,12 @@ public:
     std::vector<uint8_t> data;
 };
 
+// What a record writes, as bytes.
+template <class T>
+std::vector<uint8_t> written(const T& record) {
+    VectorWriter w;
+    record.writeToWriter(w);
+    return w.data;
+}
+
 }  // namespace testsupport

@@ -14,7 +14,7 @@ using namespace listtest;
 namespace {
 
 // PNG bytes of a small picture.
-std::vector<uint8_t> pngBytes() {
+std::vector<uint8_t> loaderPngBytes() {
     auto image = platform::UIImage::imageWithBitmap(platform::Bitmap{2, 2, std::vector<uint32_t>(4, 0xff3366ccu)});
     return platform::UIImagePNGRepresentation(image);
 }
@@ -74,7 +74,7 @@ TEST_F(AsyncImageLoaderTest, EachIdIsAskedOnceAndFillsAllItsIndices) {
     EXPECT_EQ(log->take(), (Lines{"will", "did"}));
     ASSERT_TRUE(loader->indicesForId(5));
     EXPECT_EQ(*loader->indicesForId(5), (std::vector<size_t>{2, 0}));
-    auto bytes = pngBytes();
+    auto bytes = loaderPngBytes();
     onEngine([&] { loader->setIcon(record(bytes), 5, false); });
     EXPECT_EQ(log->take(), (Lines{"loaded 5@2", "loaded 5@0"}));
     EXPECT_TRUE(loader->imageAtIndex(0));
@@ -91,7 +91,7 @@ TEST_F(AsyncImageLoaderTest, AFollowUpLeavesTheIndexWaitingUntilTheFinalDelivery
     auto loader = load(kResourceImage, {3});
     EXPECT_EQ(requests, (Lines{"7:3_x=40&y=40"}));
     log->take();
-    auto bytes = pngBytes();
+    auto bytes = loaderPngBytes();
     onEngine([&] { loader->setImage(record(bytes), 3, true); });
     EXPECT_EQ(log->take(), (Lines{"loaded 3@0"}));
     EXPECT_EQ(loader->statusAtIndex(0), AsyncImageLoader::kWaiting);

@@ -18,9 +18,9 @@ using platform::UIView;
 namespace {
 
 // A department tile as the catalogue's grid shows it: a coloured square with its name under it.
-class DepartmentGridView : public UIView {
+class BarsGridView : public UIView {
 public:
-    DepartmentGridView(const std::string& name, platform::UIColorPtr color) {
+    BarsGridView(const std::string& name, platform::UIColorPtr color) {
         tile_ = std::make_shared<UIView>(CGRectMake(10, 8, 70, 70));
         tile_->setBackgroundColor(std::move(color));
         tile_->layer()->setCornerRadius(8);
@@ -40,17 +40,17 @@ private:
     std::shared_ptr<UILabel> label_;
 };
 
-class ShelfImageView : public UIView {
+class BarsShelfImageView : public UIView {
 public:
-    ShelfImageView() : UIView(CGRectMake(0, 0, 320, 12)) { setBackgroundColor(UIColor::colorWithRed(0.55, 0.38, 0.22)); }
+    BarsShelfImageView() : UIView(CGRectMake(0, 0, 320, 12)) { setBackgroundColor(UIColor::colorWithRed(0.55, 0.38, 0.22)); }
     std::string className() const override { return "ShelfImageView"; }
 };
 
-class Shelves : public ContainerShelfSource {
+class BarsShelves : public ContainerShelfSource {
 public:
     bool isImageAvailable() override { return true; }
     double shelfOffset() override { return 118; }
-    std::shared_ptr<UIView> shelf() override { return std::make_shared<ShelfImageView>(); }
+    std::shared_ptr<UIView> shelf() override { return std::make_shared<BarsShelfImageView>(); }
 };
 
 class BarsPictureTest : public toolkittest::ToolkitTest {
@@ -70,7 +70,7 @@ TEST_F(BarsPictureTest, TheSimpleBarAndTheGridContainerAreDrawn) {
         <float name="containerViewMarginTop" value="5"/><float name="containerViewMarginRight" value="5"/>
         <float name="containerViewMarginBottom" value="5"/><float name="containerViewMarginLeft" value="5"/>
         </catalog>)");
-    ContainerShelfSource::setCurrent(std::make_shared<Shelves>());
+    ContainerShelfSource::setCurrent(std::make_shared<BarsShelves>());
     std::ostringstream out, err;
     platform::Driver driver(out, err);
     driver.runLine("window 320 480");
@@ -100,7 +100,7 @@ TEST_F(BarsPictureTest, TheSimpleBarAndTheGridContainerAreDrawn) {
                                                             {"Lighting", 0xf39c12}, {"Paint", 0x8e44ad}};
     for (const auto& [name, rgb] : departments) {
         auto color = UIColor::colorWithRed(((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0);
-        grid->insertChildview(std::make_shared<DepartmentGridView>(name, color), long(grid->childViews().size()));
+        grid->insertChildview(std::make_shared<BarsGridView>(name, color), long(grid->childViews().size()));
     }
     window->addSubview(grid);
     auto path = toolkittest::pictureDir() + "/bars-and-grid.png";

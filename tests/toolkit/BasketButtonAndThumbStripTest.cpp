@@ -22,7 +22,7 @@ using namespace platform;
 
 namespace {
 
-UIImagePtr drawn(double w, double h, const std::function<void(CGContext&)>& draw) {
+UIImagePtr stripDrawn(double w, double h, const std::function<void(CGContext&)>& draw) {
     UIGraphicsBeginImageContextWithOptions({w, h}, false, 1);
     draw(*UIGraphicsGetCurrentContext());
     auto image = UIGraphicsGetImageFromCurrentImageContext();
@@ -30,8 +30,8 @@ UIImagePtr drawn(double w, double h, const std::function<void(CGContext&)>& draw
     return image;
 }
 
-UIImagePtr swatch(double w, double h, UIColorPtr color) {
-    return drawn(w, h, [&](CGContext& c) {
+UIImagePtr stripSwatch(double w, double h, UIColorPtr color) {
+    return stripDrawn(w, h, [&](CGContext& c) {
         c.setFillColor(color);
         c.fillRect(CGRectMake(0, 0, w, h));
     });
@@ -41,24 +41,24 @@ UIImagePtr swatch(double w, double h, UIColorPtr color) {
 class PictureBundle {
 public:
     PictureBundle() {
-        write("contentbar_addtobasket_halvik.png", drawn(100, 60, [](CGContext& c) {
+        write("contentbar_addtobasket_halvik.png", stripDrawn(100, 60, [](CGContext& c) {
             c.setFillColor(UIColor::colorWithRed(0.1, 0.55, 0.2));
             c.fillRect(CGRectMake(0, 0, 100, 60));
             c.setFillColor(UIColor::whiteColor());
             c.fillRect(CGRectMake(44, 16, 12, 28));
             c.fillRect(CGRectMake(36, 24, 28, 12));
         }));
-        write("Bottom_BG_Thumb.png", drawn(51, 44, [](CGContext& c) {
+        write("Bottom_BG_Thumb.png", stripDrawn(51, 44, [](CGContext& c) {
             c.setFillColor(UIColor::colorWithWhite(0.85));
             c.fillRect(CGRectMake(0, 0, 51, 44));
         }));
-        write("BNB_44_WhiteLine_GrayBackground.png", swatch(51, 44, UIColor::colorWithWhite(0.5, 0.35)));
-        write("Bottom_BG_ShadowLeft.png", swatch(14, 44, UIColor::colorWithWhite(0, 0.3)));
-        write("Bottom_BG_ShadowRight.png", swatch(14, 44, UIColor::colorWithWhite(0, 0.3)));
-        write("Bottom_BG_Active_Frame.png", swatch(55, 47, UIColor::orangeColor()));
-        write("Bottom_BG_00_30perc_opacity.png", swatch(10, 44, UIColor::colorWithWhite(0, 0.3)));
-        write("Bottom_BG_02_Band_WhiteGradients_left.png", swatch(200, 44, UIColor::colorWithWhite(1, 0.4)));
-        write("Bottom_BG_02_Band_WhiteGradients_right.png", swatch(200, 44, UIColor::colorWithWhite(1, 0.4)));
+        write("BNB_44_WhiteLine_GrayBackground.png", stripSwatch(51, 44, UIColor::colorWithWhite(0.5, 0.35)));
+        write("Bottom_BG_ShadowLeft.png", stripSwatch(14, 44, UIColor::colorWithWhite(0, 0.3)));
+        write("Bottom_BG_ShadowRight.png", stripSwatch(14, 44, UIColor::colorWithWhite(0, 0.3)));
+        write("Bottom_BG_Active_Frame.png", stripSwatch(55, 47, UIColor::orangeColor()));
+        write("Bottom_BG_00_30perc_opacity.png", stripSwatch(10, 44, UIColor::colorWithWhite(0, 0.3)));
+        write("Bottom_BG_02_Band_WhiteGradients_left.png", stripSwatch(200, 44, UIColor::colorWithWhite(1, 0.4)));
+        write("Bottom_BG_02_Band_WhiteGradients_right.png", stripSwatch(200, 44, UIColor::colorWithWhite(1, 0.4)));
     }
     const std::string& path() const { return dir.path(); }
 
@@ -77,7 +77,7 @@ public:
     int32_t numberOfThumbsInthumbScrollView(ZDRThumbScrollView&) override { return count; }
     std::shared_ptr<ZDRThumbImageView> thumbScrollViewThumbAtIndex(ZDRThumbScrollView&, int32_t index) override {
         return std::make_shared<ZDRThumbImageView>(
-            swatch(49, 42, UIColor::colorWithHue(std::fmod(index * 0.13, 1.0), 0.6, 0.9)), index);
+            stripSwatch(49, 42, UIColor::colorWithHue(std::fmod(index * 0.13, 1.0), 0.6, 0.9)), index);
     }
     void thumbsDidLoad() override { told.push_back("loaded"); }
     UIImagePtr thumbScrollViewThumbImageAtIndex(ZDRThumbScrollView&, int32_t) override { return replacement; }
@@ -270,7 +270,7 @@ TEST_F(BasketButtonAndThumbStripTest, APickedThumbGrowsWhileThePreviousShrinksAn
     EXPECT_TRUE(view->isActive());
 
     // A new picture for a thumb; an index past the last does nothing.
-    thumbs->replacement = swatch(49, 42, UIColor::blackColor());
+    thumbs->replacement = stripSwatch(49, 42, UIColor::blackColor());
     view->reloadImageWithIndex(4);
     EXPECT_NE(view->thumbs()[3]->thumbView()->image(), thumbs->replacement);
     view->reloadImageWithIndex(1);

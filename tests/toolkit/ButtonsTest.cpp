@@ -246,12 +246,12 @@ TEST_F(ButtonsTest, BarItemAndGradientView) {
 }
 
 // The accessory's drawing, as operations.
-std::vector<std::string> drawing(platform::UIView& view) {
+std::vector<std::string> buttonsDrawing(platform::UIView& view) {
     view.layer()->display();
     return view.layer()->drawnContent()->descriptions();
 }
 
-bool contains(const std::vector<std::string>& ops, const std::string& op) {
+bool buttonsContain(const std::vector<std::string>& ops, const std::string& op) {
     return std::find(ops.begin(), ops.end(), op) != ops.end();
 }
 
@@ -259,11 +259,11 @@ TEST_F(ButtonsTest, AccessoryDrawsAChevronAndForDetailACircle) {
     for (int type : {0, 1, 3}) {
         auto accessory = ZDRAccessoryView::accessoryWithColor(UIColor::redColor());
         accessory->setAccessoryType(type);
-        auto ops = drawing(*accessory);
-        EXPECT_FALSE(contains(ops, "addEllipseInRect(2,2,21,21)")) << type;
-        EXPECT_TRUE(contains(ops, "setLineWidth(3)")) << type;
+        auto ops = buttonsDrawing(*accessory);
+        EXPECT_FALSE(buttonsContain(ops, "addEllipseInRect(2,2,21,21)")) << type;
+        EXPECT_TRUE(buttonsContain(ops, "setLineWidth(3)")) << type;
         // The tip of the chevron at (15.5, 12.5).
-        EXPECT_TRUE(contains(ops, "addLineToPoint(15.5,12.5)")) << type;
+        EXPECT_TRUE(buttonsContain(ops, "addLineToPoint(15.5,12.5)")) << type;
     }
     // Detail: a filled circle (black by default) outlined in blue, and a 2-point arrow in black.
     auto detail = ZDRAccessoryView::accessoryWithColor(nullptr);
@@ -271,9 +271,9 @@ TEST_F(ButtonsTest, AccessoryDrawsAChevronAndForDetailACircle) {
     EXPECT_EQ(detail->accessoryColor(), UIColor::blackColor());
     EXPECT_EQ(detail->strokeColor(), UIColor::blueColor());
     EXPECT_FALSE(detail->arrowColor());
-    auto ops = drawing(*detail);
-    EXPECT_TRUE(contains(ops, "setLineWidth(2)"));
-    EXPECT_TRUE(contains(ops, "addEllipseInRect(2,2,21,21)"));
+    auto ops = buttonsDrawing(*detail);
+    EXPECT_TRUE(buttonsContain(ops, "setLineWidth(2)"));
+    EXPECT_TRUE(buttonsContain(ops, "addEllipseInRect(2,2,21,21)"));
     // With only the stroke colour set, the arrow takes it.
     auto stroked = ZDRAccessoryView::accessoryWithColor(nullptr, UIColor::greenColor());
     EXPECT_EQ(stroked->arrowColor(), UIColor::greenColor());
@@ -297,14 +297,14 @@ TEST_F(ButtonsTest, CentredBackgroundDrawsOnTheWindowCentre) {
     window->addSubview(view);
     EXPECT_EQ(view->autoresizingMask(), 18u);
     // Without an image only the colour.
-    auto ops = drawing(*view);
+    auto ops = buttonsDrawing(*view);
     EXPECT_TRUE(std::none_of(ops.begin(), ops.end(), [](const std::string& op) { return op.rfind("drawImage", 0) == 0; }));
     auto image = platform::UIImage::imageWithBitmap(platform::Bitmap{40, 20, std::vector<uint32_t>(800)}, 1);
     view->setBackgroundImage(image);
     EXPECT_TRUE(view->needsDisplay());
     // The window's centre (160, 240) is (160, 140) in the view; 10 lower for the status bar.
-    ops = drawing(*view);
-    EXPECT_TRUE(contains(ops, "drawImage(140,140,40,20,40x20)"));
+    ops = buttonsDrawing(*view);
+    EXPECT_TRUE(buttonsContain(ops, "drawImage(140,140,40,20,40x20)"));
     view->setBackgroundImage(image);
     EXPECT_FALSE(view->needsDisplay());
 }

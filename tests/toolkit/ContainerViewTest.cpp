@@ -13,7 +13,7 @@ using platform::UIView;
 namespace {
 
 // Stand-ins for the catalogue's grid cells and shelves, recognised by their class names.
-class DepartmentGridView : public UIView {
+class ContainerGridView : public UIView {
 public:
     std::string className() const override { return "DepartmentGridView"; }
 };
@@ -21,17 +21,17 @@ class CustomArticleCell : public UIView {
 public:
     std::string className() const override { return "CustomArticleCell"; }
 };
-class ShelfImageView : public UIView {
+class ContainerShelfImageView : public UIView {
 public:
     using UIView::UIView;
     std::string className() const override { return "ShelfImageView"; }
 };
 
-class Shelves : public ContainerShelfSource {
+class ContainerShelves : public ContainerShelfSource {
 public:
     bool isImageAvailable() override { return true; }
     double shelfOffset() override { return 7; }
-    std::shared_ptr<UIView> shelf() override { return std::make_shared<ShelfImageView>(CGRectMake(0, 0, 320, 20)); }
+    std::shared_ptr<UIView> shelf() override { return std::make_shared<ContainerShelfImageView>(CGRectMake(0, 0, 320, 20)); }
 };
 
 class ContainerViewTest : public toolkittest::ToolkitTest {
@@ -63,7 +63,7 @@ protected:
     static std::vector<std::shared_ptr<UIView>> addCells(ContainerView& view, int count) {
         std::vector<std::shared_ptr<UIView>> cells;
         for (int i = 0; i < count; ++i) {
-            cells.push_back(std::make_shared<DepartmentGridView>());
+            cells.push_back(std::make_shared<ContainerGridView>());
             view.insertChildview(cells.back(), long(view.childViews().size()));
         }
         return cells;
@@ -80,7 +80,7 @@ protected:
     }
 };
 
-struct GridCase {
+struct ContainerGridCase {
     const char* name;
     double width;
     int cells;
@@ -92,7 +92,7 @@ struct GridCase {
 
 TEST_F(ContainerViewTest, PlacesCellsInRowsAndColumnsWithEqualGaps) {
     configureCells();
-    const GridCase cases[] = {
+    const ContainerGridCase cases[] = {
         // Pitch 100 × 130: three columns, (320 − 300) / 4 = 5 between and around them.
         {"phone, four cells", 320, 4, 3, 5,
          {CGRectMake(10, 10, 90, 120), CGRectMake(115, 10, 90, 120), CGRectMake(220, 10, 90, 120), CGRectMake(10, 145, 90, 120)},
@@ -172,7 +172,7 @@ TEST_F(ContainerViewTest, OnlyAChangeOfCountOrOrientationPlacesCellsAgain) {
 
 TEST_F(ContainerViewTest, EveryRowGetsExactlyOneShelf) {
     configureCells();
-    ContainerShelfSource::setCurrent(std::make_shared<Shelves>());
+    ContainerShelfSource::setCurrent(std::make_shared<ContainerShelves>());
     auto view = container();
     addCells(*view, 4);
     layout(*view);

@@ -12,7 +12,7 @@ using namespace listtest;
 
 namespace {
 
-class RecordingNavigator : public TableSelectionNavigator {
+class DelegateRecordingNavigator : public TableSelectionNavigator {
 public:
     struct Call {
         DatasourceElementPtr element;
@@ -49,7 +49,7 @@ protected:
         settle();
         return screen;
     }
-    std::shared_ptr<RecordingNavigator> navigator = std::make_shared<RecordingNavigator>();
+    std::shared_ptr<DelegateRecordingNavigator> navigator = std::make_shared<DelegateRecordingNavigator>();
     ScopedListConfig config{R"(<color name="sectionHeaderBackgroundColor" red="20" green="40" blue="60"/>
         <catalog><float name="articleRowHeight" value="61"/><float name="departmentRowHeight" value="50"/>
         <float name="positionRowHeight" value="70"/><boolean name="showCase" value="true"/></catalog>)"};

@@ -20,7 +20,7 @@ using namespace platform;
 
 namespace {
 
-UIImagePtr swatch(double w, double h, UIColorPtr color) {
+UIImagePtr dormantSwatch(double w, double h, UIColorPtr color) {
     UIGraphicsBeginImageContextWithOptions({w, h}, false, 1);
     UIGraphicsGetCurrentContext()->setFillColor(color);
     UIGraphicsGetCurrentContext()->fillRect(CGRectMake(0, 0, w, h));
@@ -29,7 +29,7 @@ UIImagePtr swatch(double w, double h, UIColorPtr color) {
     return image;
 }
 
-std::vector<std::string> drawing(UIView& view, const CGRect& rect) {
+std::vector<std::string> dormantDrawing(UIView& view, const CGRect& rect) {
     RecordingContext recording;
     UIGraphicsPushContext(&recording);
     view.drawRect(rect);
@@ -51,9 +51,9 @@ protected:
             <color name="clear" red="0" green="0" blue="0" alpha="0"/>
             <account><string name="selected_image" value="tick.png"/><string name="not_selected_image" value="box.png"/></account>)");
         ListShopConfig::set(host->config);
-        swatch(16, 12, UIColor::blackColor())->writePNG((fixtureDir() / "blackArrow.png").string());
-        swatch(70, 70, UIColor::greenColor())->writePNG((fixtureDir() / "tick.png").string());
-        swatch(70, 35, UIColor::grayColor())->writePNG((fixtureDir() / "box.png").string());
+        dormantSwatch(16, 12, UIColor::blackColor())->writePNG((fixtureDir() / "blackArrow.png").string());
+        dormantSwatch(70, 70, UIColor::greenColor())->writePNG((fixtureDir() / "tick.png").string());
+        dormantSwatch(70, 35, UIColor::grayColor())->writePNG((fixtureDir() / "box.png").string());
         Bundle::setMainBundlePath(fixtureDir().string());
     }
     void TearDown() override {
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(DormantSmallViewsTest, TheStateViewShowsTheIconAndTextOfItsState) {
     auto view = std::make_shared<ZDRStateView>(CGRectMake(0, 0, 200, 10));
-    auto one = swatch(4, 4, UIColor::redColor()), two = swatch(4, 4, UIColor::blueColor());
+    auto one = dormantSwatch(4, 4, UIColor::redColor()), two = dormantSwatch(4, 4, UIColor::blueColor());
     view->setImage(one, 1);
     view->setText("In stock", 1);
     view->setImage(two, 2);
@@ -107,7 +107,7 @@ TEST_F(DormantSmallViewsTest, AnEnlargedTableHeaderMovesTheRowsAndHidesItsArrowW
     EXPECT_EQ(arrow->transform(), CGAffineTransformMakeRotation(M_PI));
     EXPECT_TRUE(header->clipsToBounds());
     // Below half the screen, the separator line along the bottom in the configured colour.
-    auto ops = drawing(*header, header->bounds());
+    auto ops = dormantDrawing(*header, header->bounds());
     EXPECT_TRUE(has(ops, "setStrokeColor(rgba 0 0 1 1)"));
     EXPECT_TRUE(has(ops, "setLineWidth(2)"));
     EXPECT_TRUE(has(ops, "moveToPoint(0,99)"));
@@ -121,7 +121,7 @@ TEST_F(DormantSmallViewsTest, AnEnlargedTableHeaderMovesTheRowsAndHidesItsArrowW
     platform::RunLoop::main()->runFor(Clock::fromSeconds(1));
     EXPECT_EQ(table->tableHeaderView(), header);
     EXPECT_TRUE(arrow->isHidden());  // 300 is more than half of 480
-    EXPECT_FALSE(has(drawing(*header, header->bounds()), "setLineWidth(2)"));  // no line while tall
+    EXPECT_FALSE(has(dormantDrawing(*header, header->bounds()), "setLineWidth(2)"));  // no line while tall
 
     // Shrunk to 30 the arrow stays below the navigation bar and turns again.
     header->adjustTableHeaderHeight(30, false);
@@ -135,7 +135,7 @@ TEST_F(DormantSmallViewsTest, AnEnlargedTableHeaderMovesTheRowsAndHidesItsArrowW
 TEST_F(DormantSmallViewsTest, StrikeThroughLineWildcardTouchesAndTheBackArrowItem) {
     auto label = std::make_shared<UILabelStrikeThrough>(CGRectMake(0, 0, 100, 20));
     label->setTextColor(UIColor::redColor());
-    auto ops = drawing(*label, label->bounds());  // no text: still the line
+    auto ops = dormantDrawing(*label, label->bounds());  // no text: still the line
     EXPECT_TRUE(has(ops, "setStrokeColor(rgba 1 0 0 1)"));
     EXPECT_TRUE(has(ops, "moveToPoint(0,10)"));
     EXPECT_TRUE(has(ops, "addLineToPoint(100,10)"));

@@ -41,7 +41,7 @@ public:
     }
 };
 
-std::vector<std::string> drawn(UIView& view) {
+std::vector<std::string> groupedDrawn(UIView& view) {
     RecordingContext context;
     UIGraphicsPushContext(&context);
     view.drawRect(view.bounds());
@@ -81,7 +81,7 @@ TEST_F(GroupedTableDrawingTest, CellBackgroundFillsItsBoundsAndRedrawsOnlyOnChan
     EXPECT_EQ(background->cornerRadius(), 10);
     background->setFillColor(UIColor::colorWithRed(1, 1, 1, 1));
     background->setBorderWidth(2);
-    EXPECT_EQ(drawn(*background), (std::vector<std::string>{"setLineWidth(2)", "setFillColor(" +
+    EXPECT_EQ(groupedDrawn(*background), (std::vector<std::string>{"setLineWidth(2)", "setFillColor(" +
                                                             UIColor::colorWithRed(1, 1, 1, 1)->description() + ")",
                                                             "fillRect(0,0,300,44)"}));
     UIView::runUpdatePass();
@@ -166,7 +166,7 @@ TEST_F(GroupedTableDrawingTest, SelectedBackgroundOutlines) {
     auto outline = [](int32_t position) {
         ZDRColoredSelectedBackgroundView view(UIColor::redColor(), position);
         view.setFrame(CGRectMake(0, 0, 100, 44));
-        return drawn(view);
+        return groupedDrawn(view);
     };
     auto middle = outline(ZDRColoredSelectedBackgroundView::kMiddle);
     std::vector<std::string> path(middle.begin() + 4, middle.end());
@@ -200,7 +200,7 @@ TEST_F(GroupedTableDrawingTest, SelectedBackgroundOutlines) {
 TEST_F(GroupedTableDrawingTest, DisclosureChevron) {
     auto chevron = ZDRDisclosureIndicatorView::initWithIndicatorColor(UIColor::grayColor());
     EXPECT_EQ(chevron->frame(), CGRectMake(0, 0, 15, 15));
-    auto ops = drawn(*chevron);
+    auto ops = groupedDrawn(*chevron);
     std::vector<std::string> path(ops.end() - 4, ops.end());
     EXPECT_EQ(path, (std::vector<std::string>{"moveToPoint(7.5,3)", "addLineToPoint(12,7.5)", "addLineToPoint(7.5,12)",
                                               "drawPath(2)"}));

@@ -20,7 +20,7 @@ using platform::CGSize;
 namespace {
 
 // PNG bytes of a plain picture of that size.
-std::vector<uint8_t> pngBytes(int width, int height, uint32_t argb = 0xff2980b9u) {
+std::vector<uint8_t> viewerPngBytes(int width, int height, uint32_t argb = 0xff2980b9u) {
     auto image = platform::UIImage::imageWithBitmap(platform::Bitmap{width, height, std::vector<uint32_t>(size_t(width * height), argb)});
     return platform::UIImagePNGRepresentation(image);
 }
@@ -58,7 +58,7 @@ protected:
     }
     // Delivers an image for the id from an engine thread, then lets the main loop take it.
     void deliver(uint32_t id, int width, int height) {
-        auto bytes = pngBytes(width, height);
+        auto bytes = viewerPngBytes(width, height);
         auto receiver = receivers.front();
         std::thread([receiver, id, bytes] {
             receiver->setImage(std::make_shared<const RImage>(ZDRData::copyOf(std::span<const uint8_t>(bytes))), id, false);
@@ -172,7 +172,7 @@ TEST_F(ImageViewerTest, PagesFitLargeImagesZoomToTwoAndCentreSmallOnes) {
 
     // Larger: fits whole at the minimum zoom, zooms up to 2 and no further.
     controller->imageLoader()->setStatus(AsyncImageLoader::kWaiting, 0);
-    auto big = platform::UIImage::imageWithData(pngBytes(1000, 800));
+    auto big = platform::UIImage::imageWithData(viewerPngBytes(1000, 800));
     page->setImage(big);
     page->layoutIfNeeded();
     double fit = std::min(b.width / 1000, b.height / 800);

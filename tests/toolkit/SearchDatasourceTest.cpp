@@ -82,7 +82,7 @@ public:
 };
 
 // Records what a tapped hit opens.
-class RecordingNavigator : public TableSelectionNavigator {
+class SearchRecordingNavigator : public TableSelectionNavigator {
 public:
     void navigateToObject(const std::shared_ptr<UIViewController>&, const DatasourceElementPtr& element,
                           const NavigatorQuery& query, bool) override {
@@ -349,7 +349,7 @@ TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped)
     source->loadLongtailSuccessful();
     EXPECT_EQ(keys(*source, SearchDatasource::sectionKey(1, true)), (std::vector<uint32_t>{2, 3}));
     // A remote hit is a long-tail article: tapped, it opens as an article; drawn once its records are there.
-    auto navigator = std::make_shared<RecordingNavigator>();
+    auto navigator = std::make_shared<SearchRecordingNavigator>();
     ZDRTableViewDelegate::setNavigator(navigator);
     EXPECT_EQ(rows(*owner->table), "0 | 0 | 2 | 2 | 1");  // the remote articles are the fourth section
     source->didSelectRowAtIndexPath(*owner->table, {3, 0});
@@ -385,7 +385,7 @@ TEST_F(SearchDatasourceTest, HitsAreToldApartByKind) {
 }
 
 TEST_F(SearchDatasourceTest, ATapOpensTheHitAndTheScannerOpensItModally) {
-    auto navigator = std::make_shared<RecordingNavigator>();
+    auto navigator = std::make_shared<SearchRecordingNavigator>();
     ZDRTableViewDelegate::setNavigator(navigator);
     auto source = make("");
     auto& table = *owner->table;

@@ -202,7 +202,7 @@ std::vector<std::string> drawingOf(UIView& view) {
     return view.layer()->drawnContent()->descriptions();
 }
 
-bool contains(const std::vector<std::string>& lines, const std::string& prefix) {
+bool barContains(const std::vector<std::string>& lines, const std::string& prefix) {
     for (const auto& line : lines)
         if (line.rfind(prefix, 0) == 0) return true;
     return false;
@@ -228,15 +228,15 @@ TEST_F(SimpleBarTest, TheIconButtonCentresItsIconInThePaddedArea) {
     button->setShadowColor(platform::UIColor::whiteColor());
     button->setShadowRadius(3);
     auto normal = drawingOf(*button);
-    EXPECT_TRUE(contains(normal, "setShadow(0,0,3"));
-    EXPECT_TRUE(contains(normal, "setBlendMode(0"));
+    EXPECT_TRUE(barContains(normal, "setShadow(0,0,3"));
+    EXPECT_TRUE(barContains(normal, "setBlendMode(0"));
     button->setHighlighted(true);
     EXPECT_TRUE(button->needsDisplay());
     auto pressed = drawingOf(*button);
-    EXPECT_TRUE(contains(pressed, "setFillColor(" + UIColorFromHexString("F50")->description()));
-    EXPECT_TRUE(contains(pressed, "setBlendMode(1"));
-    EXPECT_FALSE(contains(pressed, "setShadow"));
-    EXPECT_TRUE(contains(pressed, "drawImage(5,5,36,36"));
+    EXPECT_TRUE(barContains(pressed, "setFillColor(" + UIColorFromHexString("F50")->description()));
+    EXPECT_TRUE(barContains(pressed, "setBlendMode(1"));
+    EXPECT_FALSE(barContains(pressed, "setShadow"));
+    EXPECT_TRUE(barContains(pressed, "drawImage(5,5,36,36"));
 
     // The scroll indicator draws nothing for a direction other than 0 and 1.
     auto indicator = std::make_shared<ZDRScrollIndicatorView>(CGRectMake(0, 0, 20, 30));
@@ -246,8 +246,8 @@ TEST_F(SimpleBarTest, TheIconButtonCentresItsIconInThePaddedArea) {
     indicator->setDirection(1);
     auto right = drawingOf(*indicator);
     // Inset by the corner radius 1: the base at x 1, the tip at x 19.
-    EXPECT_TRUE(contains(right, "moveToPoint(1,15"));
-    EXPECT_TRUE(contains(right, "addLineToPoint(19,15"));
+    EXPECT_TRUE(barContains(right, "moveToPoint(1,15"));
+    EXPECT_TRUE(barContains(right, "addLineToPoint(19,15"));
 }
 
 }  // namespace

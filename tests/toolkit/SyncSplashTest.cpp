@@ -14,7 +14,7 @@ namespace {
 
 class SyncSplashTest : public toolkittest::ToolkitTest {};
 
-std::vector<std::string> drawn(UIView& view) {
+std::vector<std::string> splashDrawn(UIView& view) {
     RecordingContext context;
     UIGraphicsPushContext(&context);
     view.drawRect(view.bounds());
@@ -26,11 +26,11 @@ TEST_F(SyncSplashTest, TheBarFillsItsProgressInItsColourAndNothingElse) {
     auto bar = ZDRProgressView::initWithProgressViewStyle(UIProgressViewStyle::Bar, UIColor::colorWithRed(1, 0, 0));
     ASSERT_EQ(bar->className(), "ZDRProgressView");
     bar->setFrame(CGRectMake(0, 0, 200, 9));
-    EXPECT_TRUE(drawn(*bar).empty());  // progress 0: nothing, the track stays transparent
+    EXPECT_TRUE(splashDrawn(*bar).empty());  // progress 0: nothing, the track stays transparent
     bar->setProgress(0.5);
-    EXPECT_EQ(drawn(*bar), (std::vector<std::string>{"setFillColor(rgba 1 0 0 1)", "fillRect(0,0,100,9)"}));
+    EXPECT_EQ(splashDrawn(*bar), (std::vector<std::string>{"setFillColor(rgba 1 0 0 1)", "fillRect(0,0,100,9)"}));
     bar->setProgress(1);
-    EXPECT_EQ(drawn(*bar).back(), "fillRect(0,0,200,9)");
+    EXPECT_EQ(splashDrawn(*bar).back(), "fillRect(0,0,200,9)");
 }
 
 TEST_F(SyncSplashTest, WithoutAColourTheBarIsThePlatformsOwn) {

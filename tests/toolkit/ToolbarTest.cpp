@@ -14,7 +14,7 @@ using config::ZDRToolbar;
 
 namespace {
 
-class Recorder : public config::ZDRToolbarDelegate {
+class ToolbarRecorder : public config::ZDRToolbarDelegate {
 public:
     std::vector<std::string> messages;
     void record(const char* name, Object& sender) {
@@ -60,7 +60,7 @@ protected:
         bar->setButtonDelegate(recorder);
         return bar;
     }
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<ToolbarRecorder> recorder = std::make_shared<ToolbarRecorder>();
 };
 
 TEST_F(ToolbarTest, ItemsTagsAndDividers) {

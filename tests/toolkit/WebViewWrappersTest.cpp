@@ -20,7 +20,7 @@ using namespace platform;
 namespace {
 
 // Everything both wrappers tell their delegates, in order.
-class Recorder : public ZDRWebViewDelegate, public ZDRBufferedWebViewDelegate {
+class WebViewRecorder : public ZDRWebViewDelegate, public ZDRBufferedWebViewDelegate {
 public:
     std::vector<std::string> calls;
     std::vector<ErrorPtr> errors;
@@ -86,7 +86,7 @@ protected:
     }
 
     testsupport::TempDir dir{"shopclient-webviews"};
-    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::shared_ptr<WebViewRecorder> recorder = std::make_shared<WebViewRecorder>();
     int listener = -1;
     int port = 0;
 };

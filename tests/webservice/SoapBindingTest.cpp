@@ -26,7 +26,7 @@ using platform::RunLoop;
 namespace {
 
 // Hears the end of login and checkout calls and counts the reports.
-struct Recorder : LoginBindingResponseDelegate, CheckoutBindingResponseDelegate {
+struct BindingRecorder : LoginBindingResponseDelegate, CheckoutBindingResponseDelegate {
     int calls = 0;
     std::shared_ptr<SoapBindingResponse> response;
     void operationCompletedWithResponse(const std::shared_ptr<LoginBindingOperation>&,
@@ -112,7 +112,7 @@ protected:
 
     // Logs in and answers the session id.
     SoapData login(const std::string& user = "demo", const std::string& password = "demo-pass") {
-        auto recorder = std::make_shared<Recorder>();
+        auto recorder = std::make_shared<BindingRecorder>();
         loginBinding()->loginAsyncUsingParametersZDR(loginMessage(user, password), recorder);
         EXPECT_TRUE(recorder->waitForEnd());
         auto reply = recorder->single<LoginService_loginResponse>();
@@ -121,8 +121,8 @@ protected:
     }
 
     template <class Start>
-    std::shared_ptr<Recorder> call(Start start) {
-        auto recorder = std::make_shared<Recorder>();
+    std::shared_ptr<BindingRecorder> call(Start start) {
+        auto recorder = std::make_shared<BindingRecorder>();
         start(recorder);
         EXPECT_TRUE(recorder->waitForEnd());
         return recorder;
@@ -232,7 +232,7 @@ TEST_F(SoapBindingTest, PlaceOrderIsRecordedOncePerCheckout) {
 TEST_F(SoapBindingTest, RefusedLoginsAndEndedSessionsAnswerTheAuthenticationFault) {
     struct Case {
         const char* name;
-        std::function<std::shared_ptr<Recorder>()> run;
+        std::function<std::shared_ptr<BindingRecorder>()> run;
     };
     SoapData session = login();
     const Case cases[] = {
@@ -436,7 +436,7 @@ TEST_F(SoapBindingTest, AStalledReplyTimesOutAfterTheConfiguredTime) {
 }
 
 TEST_F(SoapBindingTest, ACancelledCallReportsNothing) {
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<BindingRecorder>();
     auto operation = loginBinding("?reply=stall&stall=20000")->loginAsyncUsingParametersZDR(loginMessage("demo", "demo-pass"), recorder);
     RunLoop::current()->runFor(std::chrono::milliseconds(50));
     operation->cancel();
@@ -453,7 +453,7 @@ TEST_F(SoapBindingTest, TheTrafficLogIsOffByDefaultAndRedactsSecrets) {
     EXPECT_FALSE(quiet.contains("OutputBody"));
 
     testsupport::LogCapture log;
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<BindingRecorder>();
     auto binding = loginBinding();
     binding->setLogXMLInOut(true);
     binding->loginAsyncUsingParametersZDR(loginMessage("demo", "demo-pass"), recorder);
@@ -519,7 +519,7 @@ TEST(SoapBindingRaw, CredentialsAnswerAChallengeOnlyWhenTheCallerGaveThem) {
         auto binding = CheckoutBinding::makeWithAddress(server.url("/checkout"));
         binding->setAuthUsername(c.user);
         binding->setAuthPassword(c.password);
-        auto recorder = std::make_shared<Recorder>();
+        auto recorder = std::make_shared<BindingRecorder>();
         binding->pingAsyncWithDelegate(recorder);
         ASSERT_TRUE(recorder->waitForEnd());
         auto error = recorder->response->error();
@@ -580,7 +580,7 @@ TEST(SoapBindingRaw, TheReplyBodyIsReadByLocalNameAndTheFaultByTheBodysPrefix) {
             reply = c.body;
         }
         auto binding = LoginBinding::makeWithAddress(server.url("/login"));
-        auto recorder = std::make_shared<Recorder>();
+        auto recorder = std::make_shared<BindingRecorder>();
         binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
         ASSERT_TRUE(recorder->waitForEnd());
         EXPECT_FALSE(recorder->response->error());
@@ -599,7 +599,7 @@ TEST(SoapBindingRaw, TheReplyBodyIsReadByLocalNameAndTheFaultByTheBodysPrefix) {
     binding->addCookie(SoapHttpCookie{"route", "a7", "", "/"});
     binding->addCookie(SoapHttpCookie{"lang", "de", "", ""});
     binding->addCookie(std::nullopt);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<BindingRecorder>();
     binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
     ASSERT_TRUE(recorder->waitForEnd());
     std::lock_guard lock(mutex);
@@ -619,7 +619,7 @@ TEST(SoapBindingRaw, ADrippingReplyEndsAtTheCallsDeadline) {
     });
     auto binding = LoginBinding::makeWithAddress(server.url("/login"));
     binding->setDefaultTimeout(0.3);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<BindingRecorder>();
     auto started = std::chrono::steady_clock::now();
     binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
     ASSERT_TRUE(recorder->waitForEnd());
@@ -659,7 +659,7 @@ TEST(SoapBindingRaw, AReplyBeyondTheLimitIsRefusedWhileItArrives) {
         announce = announced;
         sent = 0;
         auto binding = LoginBinding::makeWithAddress(server.url("/login"));
-        auto recorder = std::make_shared<Recorder>();
+        auto recorder = std::make_shared<BindingRecorder>();
         auto operation = binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
         ASSERT_TRUE(recorder->waitForEnd());
         auto error = recorder->response->error();

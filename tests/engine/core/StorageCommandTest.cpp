@@ -7,35 +7,35 @@
 using namespace coretest;
 
 namespace {
-std::shared_ptr<ZDRResource> resource(uint32_t id, uint32_t refreshAge = 0) {
+std::shared_ptr<ZDRResource> commandResource(uint32_t id, uint32_t refreshAge = 0) {
     auto r = std::make_shared<ZDRResource>(id, "r" + std::to_string(id), ZDRIdent32WithArgs::keyClass(),
                                            std::make_shared<ZDRStorageDescriptor>(1, 1), ZDRValueClass::data());
     r->setRefreshAge(refreshAge);
     return r;
 }
-ZDRIdentPtr key(uint32_t id) { return ZDRIdent32::make(id); }
-ZDRData bytes(std::string_view text) { return ZDRData::copyOf(text); }
+ZDRIdentPtr commandKey(uint32_t id) { return ZDRIdent32::make(id); }
+ZDRData commandBytes(std::string_view text) { return ZDRData::copyOf(text); }
 
-class Tag : public platform::Object {};
+class CommandTag : public platform::Object {};
 }  // namespace
 
 TEST(StorageCommand, TypeCodes) {
-    auto r = resource(3);
+    auto r = commandResource(3);
     ZDRDataByKey none;
     auto map = std::make_shared<const ZDRCoreConfig::ResourceMap>();
     struct Case {
         std::shared_ptr<ZDRCommand> command;
         uint32_t code;
     } cases[] = {
-        {std::make_shared<ZDRStorageCommandLoad>(key(1), 1, r), 10000},
-        {std::make_shared<ZDRStorageCommandLoadCancel>(key(1), 1, r), 10001},
+        {std::make_shared<ZDRStorageCommandLoad>(commandKey(1), 1, r), 10000},
+        {std::make_shared<ZDRStorageCommandLoadCancel>(commandKey(1), 1, r), 10001},
         {std::make_shared<ZDRStorageCommandLoadAll>(1, r), 10002},
         {std::make_shared<ZDRStorageCommandLoadAllKeys>(1, r), 10003},
         {std::make_shared<ZDRStorageCommandLoadBulk>(std::vector<ZDRIdentPtr>{}, 1, r), 10004},
         {std::make_shared<ZDRStorageCommandLoadBulkPartialResults>(1, r), 10005},
-        {std::make_shared<ZDRStorageCommandStore>(key(1), bytes("x"), 1, r), 10006},
+        {std::make_shared<ZDRStorageCommandStore>(commandKey(1), commandBytes("x"), 1, r), 10006},
         {std::make_shared<ZDRStorageCommandStoreBulk>(none, 1, r), 10007},
-        {std::make_shared<ZDRStorageCommandDelete>(key(1), 1, r), 10008},
+        {std::make_shared<ZDRStorageCommandDelete>(commandKey(1), 1, r), 10008},
         {std::make_shared<ZDRStorageCommandDeleteAll>(1, r), 10009},
         {std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{}, 1, r), 10010},
         {std::make_shared<ZDRStorageCommand>(kZDRStorageCommandTransactionBegin, 1, r), 10011},
@@ -45,13 +45,13 @@ TEST(StorageCommand, TypeCodes) {
         {std::make_shared<ZDRStorageCommandDeleteStores>(1), 10015},
         {std::make_shared<ZDRStorageCommandLoadProcessed>("3_|_1_|_1"), 10016},
         {std::make_shared<ZDRStorageCommandLoadModified>(map, 1), 10017},
-        {std::make_shared<ZDRStorageCommandLoadProgress>(key(1), 1, r), 10018},
+        {std::make_shared<ZDRStorageCommandLoadProgress>(commandKey(1), 1, r), 10018},
         {std::make_shared<ZDRStorageCommandCommitModified>(map, 1), 10019},
-        {std::make_shared<ZDRStorageCommandLoadState>(key(1), 1, r), 10020},
+        {std::make_shared<ZDRStorageCommandLoadState>(commandKey(1), 1, r), 10020},
     };
     for (const auto& c : cases) EXPECT_EQ(c.command->type(), c.code);
 
-    EXPECT_TRUE(std::make_shared<ZDRStorageCommandLoad>(key(1), 1, r)->trackChanges());
+    EXPECT_TRUE(std::make_shared<ZDRStorageCommandLoad>(commandKey(1), 1, r)->trackChanges());
     ZDRStorageCommandDeleteStores deleteStores(1);  // made with the message initialiser alone
     EXPECT_FALSE(deleteStores.trackChanges());
     EXPECT_EQ(deleteStores.resource(), nullptr);
@@ -69,7 +69,7 @@ TEST(StorageCommand, ErrorCodes) {
 }
 
 TEST(StorageCommand, CombinedKey) {
-    ZDRStorageCommandLoad load(ZDRIdent32::make(1234), 1, resource(3));
+    ZDRStorageCommandLoad load(ZDRIdent32::make(1234), 1, commandResource(3));
     EXPECT_EQ(load.combinedKey(), "3_|_1_|_1234");
     auto internal = std::make_shared<ZDRResource>(ZDRResource::kInternalResourceId, "___internal___", ZDRIdent::keyClass(),
                                                   nullptr, ZDRValueClass::data());
@@ -90,16 +90,16 @@ TEST(StorageCommand, BulkLoadSortsByRefreshAge) {
         {5, now, false},
     };
     for (const auto& c : cases) {
-        ZDRStorageCommandLoadBulk bulk({key(1)}, 1, resource(3, c.refreshAge));
-        bulk.addData(bytes("x"), key(1), c.modified, now);
+        ZDRStorageCommandLoadBulk bulk({commandKey(1)}, 1, commandResource(3, c.refreshAge));
+        bulk.addData(commandBytes("x"), commandKey(1), c.modified, now);
         EXPECT_EQ(bulk.outdatedData().size(), c.outdated ? 1u : 0u) << c.refreshAge << " " << c.modified;
         EXPECT_EQ(bulk.data().size(), c.outdated ? 0u : 1u);
-        EXPECT_EQ(*bulk.modificationTimes().find(key(1)), c.modified);
+        EXPECT_EQ(*bulk.modificationTimes().find(commandKey(1)), c.modified);
     }
 }
 
 TEST(StorageCommand, FailedBulkLoadHasAnErrorPerKey) {
-    ZDRStorageCommandLoadBulk bulk({key(1), key(2), key(3)}, 1, resource(3));
+    ZDRStorageCommandLoadBulk bulk({commandKey(1), commandKey(2), commandKey(3)}, 1, commandResource(3));
     ZDRCommand& asCommand = bulk;  // also through the base, as the actors answer failures
     asCommand.ackNOK(makeStorageError(kZDRStorageErrorNotFound, "gone"));
     EXPECT_EQ(bulk.result(), ZDRCommand::kAckedNOK);
@@ -112,69 +112,69 @@ TEST(StorageCommand, FailedBulkLoadHasAnErrorPerKey) {
 }
 
 TEST(StorageCommand, EncryptionUsesTheCommandKeyBeforeTheResourceKey) {
-    auto plain = resource(3);
-    ZDRStorageCommandStore untouched(key(1), bytes("hello"), 1, plain);
+    auto plain = commandResource(3);
+    ZDRStorageCommandStore untouched(commandKey(1), commandBytes("hello"), 1, plain);
     EXPECT_TRUE(untouched.encryptData());
-    EXPECT_EQ(untouched.data(), bytes("hello"));
+    EXPECT_EQ(untouched.data(), commandBytes("hello"));
     EXPECT_EQ(untouched.dataSize(), 5u);
 
-    auto secret = resource(4);
+    auto secret = commandResource(4);
     secret->setCryptKey("resource-key");
-    ZDRStorageCommandStore store(key(1), bytes("hello"), 1, secret);
+    ZDRStorageCommandStore store(commandKey(1), commandBytes("hello"), 1, secret);
     store.setCryptKey("command-key");
     EXPECT_TRUE(store.encryptData());
-    EXPECT_NE(store.data(), bytes("hello"));
+    EXPECT_NE(store.data(), commandBytes("hello"));
     EXPECT_EQ(store.dataSize(), 5u);  // the plain size
     EXPECT_EQ(store.data().size(), 16u);
 
-    ZDRStorageCommandLoad load(key(1), 1, secret);
+    ZDRStorageCommandLoad load(commandKey(1), 1, secret);
     load.setCryptKey("command-key");
     load.ackOKWithData(ZDRData(store.data()), 77);
     EXPECT_TRUE(load.decryptData());
-    EXPECT_EQ(load.data(), bytes("hello"));
+    EXPECT_EQ(load.data(), commandBytes("hello"));
     EXPECT_EQ(load.modificationTime(), 77u);
 
     // The resource's key when the command has none; a block that cannot be decrypted fails.
     ZDRDataByKey batch;
-    batch.set(key(1), bytes("one"));
-    batch.set(key(2), bytes("two"));
+    batch.set(commandKey(1), commandBytes("one"));
+    batch.set(commandKey(2), commandBytes("two"));
     ZDRStorageCommandStoreBulk bulk(batch, 1, secret);
     EXPECT_TRUE(bulk.encryptData());
     ZDRStorageCommandLoadAll all(1, secret);
     for (const auto& [k, d] : bulk.data()) all.addData(ZDRData(d), k);
     EXPECT_TRUE(all.decryptData());
-    EXPECT_EQ(*all.data().find(key(2)), bytes("two"));
-    all.addData(bytes("not encrypted"), key(3));
+    EXPECT_EQ(*all.data().find(commandKey(2)), commandBytes("two"));
+    all.addData(commandBytes("not encrypted"), commandKey(3));
     EXPECT_FALSE(all.decryptData());
 }
 
 TEST(StorageCommand, BulkLoadDecryptsCurrentAndOutdatedEntries) {
     const uint32_t now = 1'700'000'000;
-    auto secret = resource(4, 5);
+    auto secret = commandResource(4, 5);
     secret->setCryptKey("resource-key");
     ZDRDataByKey plain;
-    plain.set(key(1), bytes("current"));
-    plain.set(key(2), bytes("outdated"));
+    plain.set(commandKey(1), commandBytes("current"));
+    plain.set(commandKey(2), commandBytes("outdated"));
     ZDRStorageCommandStoreBulk stored(plain, 1, secret);
     ASSERT_TRUE(stored.encryptData());
 
-    ZDRStorageCommandLoadBulk bulk({key(1), key(2)}, 1, secret);
-    bulk.addData(ZDRData(*stored.data().find(key(1))), key(1), now, now);
-    bulk.addData(ZDRData(*stored.data().find(key(2))), key(2), now - 10, now);
+    ZDRStorageCommandLoadBulk bulk({commandKey(1), commandKey(2)}, 1, secret);
+    bulk.addData(ZDRData(*stored.data().find(commandKey(1))), commandKey(1), now, now);
+    bulk.addData(ZDRData(*stored.data().find(commandKey(2))), commandKey(2), now - 10, now);
     ASSERT_EQ(bulk.outdatedData().size(), 1u);
     EXPECT_TRUE(bulk.decryptData());
-    EXPECT_EQ(*bulk.data().find(key(1)), bytes("current"));
-    EXPECT_EQ(*bulk.outdatedData().find(key(2)), bytes("outdated"));
+    EXPECT_EQ(*bulk.data().find(commandKey(1)), commandBytes("current"));
+    EXPECT_EQ(*bulk.outdatedData().find(commandKey(2)), commandBytes("outdated"));
 
     // An outdated entry that cannot be decrypted fails the whole as a current one does.
-    ZDRStorageCommandLoadBulk broken({key(3)}, 1, secret);
-    broken.addData(bytes("not encrypted"), key(3), now - 10, now);
+    ZDRStorageCommandLoadBulk broken({commandKey(3)}, 1, secret);
+    broken.addData(commandBytes("not encrypted"), commandKey(3), now - 10, now);
     EXPECT_FALSE(broken.decryptData());
 }
 
 TEST(StorageCommand, SwitchToFallback) {
-    auto fallback = resource(9);
-    auto r = resource(3);
+    auto fallback = commandResource(9);
+    auto r = commandResource(3);
     auto variantKey = ZDRIdent32WithArgs::withVariant(5, "lang=de");
 
     ZDRStorageCommandLoad none(variantKey, 1, r);
@@ -196,9 +196,9 @@ TEST(StorageCommand, SwitchToFallback) {
 }
 
 TEST(StorageCommand, CopiesReturnAlongTheSameRoute) {
-    auto r = resource(3);
-    ZDRStorageCommandLoad load(key(7), 2, r);
-    auto a = std::make_shared<Tag>(), b = std::make_shared<Tag>();
+    auto r = commandResource(3);
+    ZDRStorageCommandLoad load(commandKey(7), 2, r);
+    auto a = std::make_shared<CommandTag>(), b = std::make_shared<CommandTag>();
     load.pushDelegate(a);
     load.pushDelegate(b);
     load.setCryptKey("k");
@@ -216,16 +216,16 @@ TEST(StorageCommand, CopiesReturnAlongTheSameRoute) {
     EXPECT_EQ(copy->popDelegate(), b);
     EXPECT_EQ(copy->popDelegate(), a);
 
-    ZDRStorageCommandLoadBulk bulk({key(1)}, 2, r);
+    ZDRStorageCommandLoadBulk bulk({commandKey(1)}, 2, r);
     bulk.pushDelegate(a);
-    auto other = ZDRStorageCommandLoadBulk::makeFromCommand(bulk, {key(5), key(6)}, resource(4));
+    auto other = ZDRStorageCommandLoadBulk::makeFromCommand(bulk, {commandKey(5), commandKey(6)}, commandResource(4));
     EXPECT_EQ(other->resource()->id(), 4u);
     EXPECT_EQ(other->keys().size(), 2u);
     EXPECT_EQ(other->peekDelegate(), a);
     auto partial = ZDRStorageCommandLoadBulkPartialResults::makeFromCommand(bulk);
     EXPECT_FALSE(partial->hasResults());
     ZDRDataByKey found;
-    found.set(key(1), bytes("x"));
+    found.set(commandKey(1), commandBytes("x"));
     partial->addData(found, true);
     EXPECT_TRUE(partial->hasResults());
     EXPECT_EQ(partial->dataWithFollowUp().size(), 1u);
@@ -233,15 +233,15 @@ TEST(StorageCommand, CopiesReturnAlongTheSameRoute) {
 }
 
 TEST(StorageCommand, StateAndSortedKeys) {
-    ZDRStorageCommandLoadState state(key(1), 1, resource(3));
+    ZDRStorageCommandLoadState state(commandKey(1), 1, commandResource(3));
     state.ackOKWithAvailability(1);
     EXPECT_EQ(state.state(), (ZDRResourceState{1, 0}));
     state.ackOKWithAvailability(0, 123);
     state.setAvailability(2);
     EXPECT_EQ(state.state(), (ZDRResourceState{2, 123}));
 
-    ZDRStorageCommandLoadAllKeys keys(1, resource(3));
-    keys.ackOKWithKeys({key(3), key(1), key(2)});
+    ZDRStorageCommandLoadAllKeys keys(1, commandResource(3));
+    keys.ackOKWithKeys({commandKey(3), commandKey(1), commandKey(2)});
     EXPECT_FALSE(keys.isSorted());
     keys.sortUsingComparator([](const ZDRIdentPtr& a, const ZDRIdentPtr& b) { return a->compare(*b) < 0; });
     EXPECT_TRUE(keys.isSorted());

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kKV = 1, kFiles = 2, kFallback = 3, kVariants = 4;
 
-ZDRIdentPtr key(uint32_t id) { return ZDRIdent32::make(id); }
+ZDRIdentPtr facadeKey(uint32_t id) { return ZDRIdent32::make(id); }
 
 // An engine actor of its own that runs one call for each message.
 class CallingActor : public ZDRMultiDelegateActor {
@@ -52,13 +52,13 @@ TEST_F(StorageFacadeTest, StoreLoadStateAndDeleteInBothStores) {
         SCOPED_TRACE(resource);
         auto sentinel = makeStorageError(1, "untouched");
         platform::ErrorPtr error = sentinel;
-        EXPECT_EQ(storage().loadInstanceStateSynchronously(resource, kDomain, key(1), &error), (ZDRResourceState{1, 0}));
+        EXPECT_EQ(storage().loadInstanceStateSynchronously(resource, kDomain, facadeKey(1), &error), (ZDRResourceState{1, 0}));
         EXPECT_EQ(error, sentinel);  // a missing object is no error here
 
-        ASSERT_TRUE(storage().storeInstanceSynchronously(resource, kDomain, key(1), TextRecord("hello"), std::nullopt, &error));
+        ASSERT_TRUE(storage().storeInstanceSynchronously(resource, kDomain, facadeKey(1), TextRecord("hello"), std::nullopt, &error));
         EXPECT_EQ(error, nullptr);
-        EXPECT_EQ(textOf(storage().loadInstanceSynchronously(resource, kDomain, key(1), &error)), "hello");
-        auto state = storage().loadInstanceStateSynchronously(resource, kDomain, key(1));
+        EXPECT_EQ(textOf(storage().loadInstanceSynchronously(resource, kDomain, facadeKey(1), &error)), "hello");
+        auto state = storage().loadInstanceStateSynchronously(resource, kDomain, facadeKey(1));
         EXPECT_EQ(state.availability, 0);
         if (resource == kKV) {  // the stores' clock; files have the file system's modification time
             EXPECT_EQ(state.modificationTime, engine.clock->secondsSince1970());
@@ -66,8 +66,8 @@ TEST_F(StorageFacadeTest, StoreLoadStateAndDeleteInBothStores) {
             EXPECT_NEAR(double(state.modificationTime), double(std::time(nullptr)), 5.0);
         }
 
-        ASSERT_TRUE(storage().deleteInstanceSynchronously(resource, kDomain, key(1)));
-        EXPECT_EQ(storage().loadInstanceSynchronously(resource, kDomain, key(1), &error), nullptr);
+        ASSERT_TRUE(storage().deleteInstanceSynchronously(resource, kDomain, facadeKey(1)));
+        EXPECT_EQ(storage().loadInstanceSynchronously(resource, kDomain, facadeKey(1), &error), nullptr);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), kZDRStorageErrorNotFound);
     }
@@ -76,11 +76,11 @@ TEST_F(StorageFacadeTest, StoreLoadStateAndDeleteInBothStores) {
 TEST_F(StorageFacadeTest, AsynchronousResultsCarryResourceDomainKeyAndRecipient) {
     engine.start();
     auto recipient = std::make_shared<std::string>("aggregate");
-    storage().storeInstance(kKV, kDomain, key(7), TextRecord("seven"), recorder, recipient);
-    storage().loadInstance(kKV, kDomain, key(7), recorder, recipient);
-    storage().loadInstanceState(kKV, kDomain, key(7), recorder, recipient);
-    storage().deleteInstance(kKV, kDomain, key(7), recorder, recipient);
-    storage().loadInstance(kKV, kDomain, key(7), recorder, recipient);
+    storage().storeInstance(kKV, kDomain, facadeKey(7), TextRecord("seven"), recorder, recipient);
+    storage().loadInstance(kKV, kDomain, facadeKey(7), recorder, recipient);
+    storage().loadInstanceState(kKV, kDomain, facadeKey(7), recorder, recipient);
+    storage().deleteInstance(kKV, kDomain, facadeKey(7), recorder, recipient);
+    storage().loadInstance(kKV, kDomain, facadeKey(7), recorder, recipient);
     ASSERT_TRUE(recorder->waitFor(5));
     auto events = recorder->events();
     std::vector<std::string> kinds;
@@ -105,13 +105,13 @@ TEST_F(StorageFacadeTest, CommandsThatCannotBeRoutedFailWithNotFound) {
     };
     for (const auto& c : {Case{999, "Resource not configured."}, Case{9, "No storage descriptor or URL configured."}}) {
         platform::ErrorPtr error;
-        EXPECT_EQ(storage().loadInstanceSynchronously(c.resource, kDomain, key(1), &error), nullptr);
+        EXPECT_EQ(storage().loadInstanceSynchronously(c.resource, kDomain, facadeKey(1), &error), nullptr);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), kZDRStorageErrorNotFound);
         EXPECT_EQ(error->message(), c.message);
     }
-    storage().loadInstance(999, kDomain, key(1), recorder, nullptr);
-    storage().loadBulkInstances(999, kDomain, {key(1), key(2)}, recorder, nullptr);
+    storage().loadInstance(999, kDomain, facadeKey(1), recorder, nullptr);
+    storage().loadBulkInstances(999, kDomain, {facadeKey(1), facadeKey(2)}, recorder, nullptr);
     ASSERT_TRUE(recorder->waitFor(2));
     auto events = recorder->events();
     EXPECT_EQ(events[0].resourceId, 999u);  // the id asked for, though no resource exists
@@ -122,17 +122,17 @@ TEST_F(StorageFacadeTest, CommandsThatCannotBeRoutedFailWithNotFound) {
 TEST_F(StorageFacadeTest, BulkStoreLoadAllAndKeys) {
     engine.start();
     ZDRObjectsByKey objects;
-    for (uint32_t k = 1; k <= 3; ++k) objects.set(key(k), std::make_shared<TextRecord>("v" + std::to_string(k)));
+    for (uint32_t k = 1; k <= 3; ++k) objects.set(facadeKey(k), std::make_shared<TextRecord>("v" + std::to_string(k)));
     ASSERT_TRUE(storage().storeBulkInstancesSynchronously(kKV, kDomain, objects));
     auto all = storage().loadAllInstancesSynchronously(kKV, kDomain);
     ASSERT_TRUE(all);
     EXPECT_EQ(all->size(), 3u);
-    EXPECT_EQ(textOf(*all->find(key(2))), "v2");
+    EXPECT_EQ(textOf(*all->find(facadeKey(2))), "v2");
     auto keys = storage().loadAllInstanceKeysSynchronously(kKV, kDomain);
     ASSERT_TRUE(keys);
     EXPECT_EQ(keys->size(), 3u);
     platform::ErrorPtr error;
-    auto bulk = storage().loadBulkInstancesSynchronously(kKV, kDomain, {key(1), key(3), key(4)}, std::nullopt, &error);
+    auto bulk = storage().loadBulkInstancesSynchronously(kKV, kDomain, {facadeKey(1), facadeKey(3), facadeKey(4)}, std::nullopt, &error);
     ASSERT_TRUE(bulk) << error->description();
     EXPECT_EQ(bulk->size(), 2u);
 }
@@ -144,16 +144,16 @@ TEST_F(StorageFacadeTest, StaleObjectsOfAnEncryptedResourceComeBackDecryptedInBu
     secret->setRefreshAge(60);
     engine.config->registerResource(secret);
     engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(14, kDomain, key(1), TextRecord("stale")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(14, kDomain, facadeKey(1), TextRecord("stale")));
     engine.clock->advanceSeconds(3600);
-    ASSERT_TRUE(storage().storeInstanceSynchronously(14, kDomain, key(2), TextRecord("current")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(14, kDomain, facadeKey(2), TextRecord("current")));
 
     platform::ErrorPtr error;
-    auto bulk = storage().loadBulkInstancesSynchronously(14, kDomain, {key(1), key(2)}, std::nullopt, &error);
+    auto bulk = storage().loadBulkInstancesSynchronously(14, kDomain, {facadeKey(1), facadeKey(2)}, std::nullopt, &error);
     ASSERT_TRUE(bulk) << error->description();
     ASSERT_EQ(bulk->size(), 2u);
-    EXPECT_EQ(textOf(*bulk->find(key(1))), "stale");
-    EXPECT_EQ(textOf(*bulk->find(key(2))), "current");
+    EXPECT_EQ(textOf(*bulk->find(facadeKey(1))), "stale");
+    EXPECT_EQ(textOf(*bulk->find(facadeKey(2))), "current");
 }
 
 TEST_F(StorageFacadeTest, VariantAndResourceFallbacks) {
@@ -168,8 +168,8 @@ TEST_F(StorageFacadeTest, VariantAndResourceFallbacks) {
     engine.config->registerResource(icons);
     engine.start();
 
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, key(4), TextRecord("from supplier")));
-    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(10, kDomain, key(4))), "from supplier");
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, facadeKey(4), TextRecord("from supplier")));
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(10, kDomain, facadeKey(4))), "from supplier");
 
     auto standard = ZDRIdent32WithArgs::make(8, {{"x", "50"}, {"y", "50"}});
     ASSERT_TRUE(storage().storeInstanceSynchronously(kVariants, kDomain, standard, TextRecord("50x50")));
@@ -177,7 +177,7 @@ TEST_F(StorageFacadeTest, VariantAndResourceFallbacks) {
     EXPECT_EQ(textOf(storage().loadInstanceSynchronously(kVariants, kDomain, large)), "50x50");
 
     // In bulk: the missing key comes from the fallback resource.
-    storage().loadBulkInstances(10, kDomain, {key(4)}, recorder, nullptr);
+    storage().loadBulkInstances(10, kDomain, {facadeKey(4)}, recorder, nullptr);
     ASSERT_TRUE(recorder->waitFor(1));
     EXPECT_EQ(recorder->events()[0].objects, (std::map<std::string, std::string>{{"4", "from supplier"}}));
 }
@@ -192,9 +192,9 @@ TEST_F(StorageFacadeTest, FallbackAnswersFirstAndTheFetchFollows) {
     departments->setURL(server.base() + "/res/%@/%u/%u/%@");
     engine.config->registerResource(departments);
     engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, key(4), TextRecord("from supplier")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, facadeKey(4), TextRecord("from supplier")));
 
-    storage().loadInstance(11, kDomain, key(4), recorder, nullptr);
+    storage().loadInstance(11, kDomain, facadeKey(4), recorder, nullptr);
     ASSERT_TRUE(recorder->waitFor(1));
     server.open();
     ASSERT_TRUE(recorder->waitFor(2));
@@ -205,58 +205,58 @@ TEST_F(StorageFacadeTest, FallbackAnswersFirstAndTheFetchFollows) {
     EXPECT_FALSE(events[1].followUp);
 
     // Synchronously: one answer, the fetched object, or the fallback's when the fetch fails.
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, key(5), TextRecord("supplier 5")));
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, key(6), TextRecord("supplier 6")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, facadeKey(5), TextRecord("supplier 5")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFallback, kDomain, facadeKey(6), TextRecord("supplier 6")));
     server.set("/res/R11/0/5/5", {200, "application/octet-stream", recordBytes("fetched 5")});
-    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(11, kDomain, key(5))), "fetched 5");
-    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(11, kDomain, key(6))), "supplier 6");  // 404
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(11, kDomain, facadeKey(5))), "fetched 5");
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(11, kDomain, facadeKey(6))), "supplier 6");  // 404
 }
 
 TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
     engine.start();
     ZDRNSMutableDataWriter garbage;
     garbage.writeUInt(0x7fffffff);  // a text length far beyond the record
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), ZDRDataObject(garbage.copyZDRData())));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), ZDRDataObject(garbage.copyZDRData())));
 
     platform::ErrorPtr error;
-    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, key(1), &error), nullptr);
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1), &error), nullptr);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), kZDRStorageErrorFailure);
 
     LogCapture log;
-    storage().loadInstance(kKV, kDomain, key(1), recorder, nullptr);
+    storage().loadInstance(kKV, kDomain, facadeKey(1), recorder, nullptr);
     ASSERT_TRUE(recorder->waitFor(1));
     EXPECT_EQ(recorder->events()[0].kind, "loadFailed");
     EXPECT_EQ(recorder->events()[0].error->code(), kZDRStorageErrorFailure);
     EXPECT_TRUE(log.contains("Cannot decode object 1"));
 
     // In bulk the broken record fails its own key only.
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(4), TextRecord("fine")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(4), TextRecord("fine")));
     auto bulk = std::make_shared<Recorder>();
-    storage().loadBulkInstances(kKV, kDomain, {key(1), key(4)}, bulk, nullptr);
+    storage().loadBulkInstances(kKV, kDomain, {facadeKey(1), facadeKey(4)}, bulk, nullptr);
     ASSERT_TRUE(bulk->waitFor(1));
     EXPECT_EQ(bulk->events()[0].objects, (std::map<std::string, std::string>{{"4", "fine"}}));
     EXPECT_EQ(bulk->events()[0].keyErrors, (std::map<std::string, long>{{"1", kZDRStorageErrorFailure}}));
 
     // A wrong key either fails the cipher or gives garbage: an error either way, never a crash.
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(2), TextRecord("secret"), std::string("right")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(2), TextRecord("secret"), std::string("right")));
     for (int i = 0; i < 20; ++i) {
         auto wrong = "wrong" + std::to_string(i);
-        auto object = storage().loadInstanceSynchronously(kKV, kDomain, key(2), wrong, &error);
+        auto object = storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(2), wrong, &error);
         if (object) continue;  // in rare cases garbage still reads as a record
         ASSERT_TRUE(error);
         EXPECT_TRUE(error->code() == kZDRStorageErrorDecryptionFailed || error->code() == kZDRStorageErrorFailure);
     }
-    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(kKV, kDomain, key(2), std::string("right"))), "secret");
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(2), std::string("right"))), "secret");
 }
 
 TEST_F(StorageFacadeTest, FailuresNoDelegateTakesAreLogged) {
     engine.start();
     LogCapture log;
     auto deaf = std::make_shared<Recorder>(false);
-    storage().loadInstance(kKV, kDomain, key(404), deaf, nullptr);
-    storage().storeInstance(999, kDomain, key(1), TextRecord("x"), nullptr, nullptr);
-    storage().deleteInstance(999, kDomain, key(2), std::make_shared<ZDRResourcesDelegate>(), nullptr);
+    storage().loadInstance(kKV, kDomain, facadeKey(404), deaf, nullptr);
+    storage().storeInstance(999, kDomain, facadeKey(1), TextRecord("x"), nullptr, nullptr);
+    storage().deleteInstance(999, kDomain, facadeKey(2), std::make_shared<ZDRResourcesDelegate>(), nullptr);
     EXPECT_TRUE(eventually([&] { return log.contains("Delete failed and no delegate took it"); }));
     EXPECT_TRUE(eventually([&] { return log.contains("Load failed and no delegate took it: resource 1, domain 5, key 404"); }));
     EXPECT_TRUE(eventually([&] { return log.contains("Store failed and no delegate took it: resource 999"); }));
@@ -264,16 +264,16 @@ TEST_F(StorageFacadeTest, FailuresNoDelegateTakesAreLogged) {
 
 TEST_F(StorageFacadeTest, SynchronousCallFromADelegateMethodIsRefused) {
     engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("x")));
     std::atomic<bool> refused{false};
     recorder->onLoaded = [&] {
         try {
-            storage().loadInstanceSynchronously(kKV, kDomain, key(1));
+            storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1));
         } catch (const platform::Exception&) {
             refused = true;
         }
     };
-    storage().loadInstance(kKV, kDomain, key(1), recorder, nullptr);
+    storage().loadInstance(kKV, kDomain, facadeKey(1), recorder, nullptr);
     ASSERT_TRUE(recorder->waitFor(1));
     EXPECT_TRUE(refused);
 }
@@ -282,7 +282,7 @@ TEST_F(StorageFacadeTest, SynchronousCallFromADelegateMethodIsRefused) {
 TEST_F(StorageFacadeTest, SynchronousCallFromAnotherEngineThreadFailsTheThreadCheck) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
     engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("x")));
     std::mutex mutex;
     std::vector<std::string> rules;
     auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
@@ -290,14 +290,14 @@ TEST_F(StorageFacadeTest, SynchronousCallFromAnotherEngineThreadFailsTheThreadCh
         rules.emplace_back(rule);
     });
     std::promise<bool> loaded;
-    auto actor = ZDRActor::create<CallingActor>([&] { loaded.set_value(storage().loadInstanceSynchronously(kKV, kDomain, key(1)) != nullptr); });
+    auto actor = ZDRActor::create<CallingActor>([&] { loaded.set_value(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)) != nullptr); });
     actor->send(std::make_shared<ZDRCommand>(1), actor);
     auto answer = loaded.get_future();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_TRUE(answer.get());
     platform::threadcheck::setFailureHandler(std::move(previous));
     EXPECT_EQ(rules, std::vector<std::string>{"!ZDRActor::isOnActorThread()"});
-    storage().loadInstanceSynchronously(kKV, kDomain, key(1));  // the main thread may
+    storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1));  // the main thread may
     EXPECT_EQ(rules.size(), 1u);
     auto signal = actor->destructionSignal();
     actor->quit();
@@ -310,23 +310,23 @@ TEST_F(StorageFacadeTest, SynchronousCallFromAnotherEngineThreadFailsTheThreadCh
 TEST_F(StorageFacadeTest, MainThreadWaitFailsWhereWaitsAreChecked) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
     engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("x")));
     std::vector<std::string> rules;
     auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) { rules.emplace_back(rule); });
     platform::threadcheck::setMainThreadWaitsFail(true);
     bool tapped = false;
     // What a screen's button handler does when it waits for the stores on the main loop.
     platform::RunLoop::main()->post([&] {
-        storage().loadInstanceSynchronously(kKV, kDomain, key(1));
+        storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1));
         tapped = true;
     });
     platform::RunLoop::runUntil([&] { return tapped; }, std::chrono::seconds(30));
     EXPECT_EQ(rules, std::vector<std::string>{"main thread waits on an engine thread"});
     {
         platform::threadcheck::MainThreadWaitAllowance allowed("StorageFacadeTest");
-        EXPECT_NE(storage().loadInstanceSynchronously(kKV, kDomain, key(1)), nullptr);
+        EXPECT_NE(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
     }
-    std::thread([&] { storage().loadInstanceSynchronously(kKV, kDomain, key(1)); }).join();
+    std::thread([&] { storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)); }).join();
     EXPECT_EQ(rules.size(), 1u);
     platform::threadcheck::setMainThreadWaitsFail(false);
     platform::threadcheck::setFailureHandler(std::move(previous));
@@ -337,14 +337,14 @@ TEST_F(StorageFacadeTest, MainThreadWaitFailsWhereWaitsAreChecked) {
 // again afterwards.
 TEST_F(StorageFacadeTest, DeletingStoresAnswersQueuedWorkAndRemovesTheDirectories) {
     engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kFiles, kDomain, key(1), TextRecord("y")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("x")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFiles, kDomain, facadeKey(1), TextRecord("y")));
     ASSERT_TRUE(std::filesystem::exists(engine.storeDir(kKV)));
     ASSERT_TRUE(std::filesystem::exists(engine.storeDir(kFiles)));
 
     constexpr size_t kLoads = 400;
     for (size_t i = 0; i < kLoads; ++i)
-        storage().loadInstance(i % 2 ? kKV : kFiles, kDomain, key(1), recorder, nullptr);
+        storage().loadInstance(i % 2 ? kKV : kFiles, kDomain, facadeKey(1), recorder, nullptr);
     platform::ErrorPtr error;
     EXPECT_TRUE(storage().deleteResourcesSynchronously(std::vector<uint32_t>{kKV, kFiles, 999}, kDomain, &error));
     EXPECT_EQ(error, nullptr);
@@ -352,9 +352,9 @@ TEST_F(StorageFacadeTest, DeletingStoresAnswersQueuedWorkAndRemovesTheDirectorie
     EXPECT_FALSE(std::filesystem::exists(engine.storeDir(kKV)));
     EXPECT_FALSE(std::filesystem::exists(engine.storeDir(kFiles)));
 
-    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, key(1)), nullptr);
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("again")));
-    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(kKV, kDomain, key(1))), "again");
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("again")));
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1))), "again");
     // A domain whose stores were never made has nothing to delete.
     EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, 77));
     EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, kDomain));
@@ -385,10 +385,10 @@ TEST_F(StorageFacadeTest, StaleStateWhenOlderThanTheRefreshAge) {
     aging->setRefreshAge(60);
     engine.config->registerResource(aging);
     engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(12, kDomain, key(1), TextRecord("x")));
-    EXPECT_EQ(storage().loadInstanceStateSynchronously(12, kDomain, key(1)).availability, 0);
+    ASSERT_TRUE(storage().storeInstanceSynchronously(12, kDomain, facadeKey(1), TextRecord("x")));
+    EXPECT_EQ(storage().loadInstanceStateSynchronously(12, kDomain, facadeKey(1)).availability, 0);
     engine.clock->advanceSeconds(3600);
-    EXPECT_EQ(storage().loadInstanceStateSynchronously(12, kDomain, key(1)).availability, 2);
+    EXPECT_EQ(storage().loadInstanceStateSynchronously(12, kDomain, facadeKey(1)).availability, 2);
 }
 
 // Shutting down with a fetch running, loads queued and a caller blocked in a synchronous load: everything
@@ -400,16 +400,16 @@ TEST_F(StorageFacadeTest, OrderlyShutdownWithWorkInFlight) {
     remote->setURL(server.base() + "/res/%@/%u/%u/%@");
     engine.config->registerResource(remote);
     engine.start();
-    storage().loadInstance(13, kDomain, key(1), recorder, nullptr);
+    storage().loadInstance(13, kDomain, facadeKey(1), recorder, nullptr);
     ASSERT_TRUE(server.waitForWaiting(1));
 
     std::atomic<bool> returned{false};
     platform::ErrorPtr blockedError;
     std::thread blocked([&, storage = engine.storage] {
-        storage->loadInstanceSynchronously(13, kDomain, key(1), &blockedError);
+        storage->loadInstanceSynchronously(13, kDomain, facadeKey(1), &blockedError);
         returned = true;
     });
-    for (int i = 0; i < 200; ++i) storage().loadInstance(kKV, kDomain, key(uint32_t(i)), recorder, nullptr);
+    for (int i = 0; i < 200; ++i) storage().loadInstance(kKV, kDomain, facadeKey(uint32_t(i)), recorder, nullptr);
 
     EXPECT_TRUE(engine.shutDown(true));
     blocked.join();
@@ -437,7 +437,7 @@ TEST_F(StorageFacadeTest, CreatingTheStorageStartsEveryStoreThreadAndReleasingIt
     for (const auto& name : storeThreads)
         EXPECT_TRUE(eventually([&] { return threadNames().count(name) == before.count(name) + 1; })) << name;
 
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, key(1), TextRecord("x")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("x")));
     std::weak_ptr<ZDRStore> store = storage().store();
     EXPECT_TRUE(engine.shutDown());
     EXPECT_TRUE(store.expired());

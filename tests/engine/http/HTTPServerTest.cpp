@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr uint32_t kImages = 1, kPlain = 2, kOdd = 3, kNamed = 4;
+constexpr uint32_t kServedImages = 1, kPlain = 2, kOdd = 3, kNamed = 4;
 
 // Stored objects of the stand-in storage.
 struct Image : ZDRSerializable, ZDRHTTPServable {
@@ -52,10 +52,10 @@ struct BadType : Image {
 
 // The storage's side: objects by "<domain>/<resource>/<key>", loads recorded, answers on the caller's
 // thread or later from another thread.
-class StandInStorage : public ZDRHTTPStorage {
+class ServedStorage : public ZDRHTTPStorage {
 public:
-    StandInStorage() {
-        for (uint32_t id : {kImages, kPlain, kOdd})
+    ServedStorage() {
+        for (uint32_t id : {kServedImages, kPlain, kOdd})
             resources_[id] = std::make_shared<ZDRResource>(id, "r", ZDRIdent32::keyClass(), nullptr, ZDRValueClass::data());
         resources_[kNamed] = std::make_shared<ZDRResource>(kNamed, "named", ZDRIdent::keyClass(), nullptr, ZDRValueClass::data());
     }
@@ -205,7 +205,7 @@ CurlResult curl(int port, const std::string& path, const std::string& extra = ""
 class HTTPServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        storage_ = std::make_shared<StandInStorage>();
+        storage_ = std::make_shared<ServedStorage>();
         storage_->put("5/1/7", std::make_shared<Image>(std::string("\x89PNG\r\n\x1a\n-image-", 15)));
         storage_->put("5/4/a/b", std::make_shared<Image>("\x89PNG named"));
         storage_->put("5/2/8", std::make_shared<Plain>());
@@ -226,7 +226,7 @@ protected:
     std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
 
     testsupport::LogCapture log_;
-    std::shared_ptr<StandInStorage> storage_;
+    std::shared_ptr<ServedStorage> storage_;
     std::shared_ptr<ZDRHTTPServer> server_;
     int port_ = 0;
 };
@@ -437,7 +437,7 @@ TEST_F(HTTPServerTest, MissingObjectsComeFromTheVariantAndResourceFallbacks) {
     auto prices = std::make_shared<ZDRResource>(kPrices, "prices", ZDRIdent32WithArgs::keyClass(), nullptr, ZDRValueClass::data());
     prices->setDefaultVariant("w=1");
     prices->setHasVariantFallback();
-    auto images = storage_->resourceForId(kImages);
+    auto images = storage_->resourceForId(kServedImages);
     auto thumbs = std::make_shared<ZDRResource>(kThumbs, "thumbs", ZDRIdent32::keyClass(), nullptr, ZDRValueClass::data());
     thumbs->setFallbackResource(images, ZDRResource::kFallbackSameKey);
     auto loop = std::make_shared<ZDRResource>(kLoop, "loop", ZDRIdent32::keyClass(), nullptr, ZDRValueClass::data());
@@ -502,7 +502,7 @@ TEST_F(HTTPServerTest, LargeAnswersAreSentFromTheObjectAsTheClientReads) {
 
 TEST(HTTPServerLimitsTest, StillAnswersAfterAFloodThatExhaustsFileDescriptors) {
     auto server = ZDRHTTPServer::make(0);
-    auto storage = std::make_shared<StandInStorage>();
+    auto storage = std::make_shared<ServedStorage>();
     storage->put("5/1/7", std::make_shared<Image>("\x89PNG flood"));
     server->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage, 0);
     server->setAcceptBackoff(20ms);
@@ -553,7 +553,7 @@ TEST(HTTPServerLimitsTest, StillAnswersAfterAFloodThatExhaustsFileDescriptors) {
 
 TEST(HTTPServerLimitsTest, ConnectionsBeyondTheCapWaitTheirTurn) {
     auto server = ZDRHTTPServer::make(0);
-    auto storage = std::make_shared<StandInStorage>();
+    auto storage = std::make_shared<ServedStorage>();
     storage->put("5/1/7", std::make_shared<Image>("\x89PNG capped"));
     server->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage, 0);
     server->setMaxConnections(4);
@@ -627,7 +627,7 @@ TEST(HTTPControllerTest, APortHeldByAnotherProcessIsNotTakenForOurServer) {
     ::getsockname(foreign, reinterpret_cast<sockaddr*>(&a), &n);
     const int taken = ntohs(a.sin_port);
 
-    auto storage = std::make_shared<StandInStorage>();
+    auto storage = std::make_shared<ServedStorage>();
     storage->put("5/1/7", std::make_shared<Image>("\x89PNG ours"));
     {
         ZDRHTTP http(storage, taken);
@@ -663,7 +663,7 @@ TEST(HTTPControllerTest, TheFirstCheckStartsOnAFreePortWithoutALogLine) {
     // Mended faults: every start logged a connect error (the check tried the port before anything had been
     // started), and the fixed port 8080 was often held by another program.
     testsupport::LogCapture log;
-    auto storage = std::make_shared<StandInStorage>();
+    auto storage = std::make_shared<ServedStorage>();
     storage->put("5/1/7", std::make_shared<Image>("\x89PNG x"));
     ZDRHTTP http(storage);
     EXPECT_EQ(http.port(), 0);
@@ -689,7 +689,7 @@ TEST(HTTPControllerTest, EnablingCheckingAndRestarting) {
         log.push_back(line);
     });
     int port = freePort();
-    auto storage = std::make_shared<StandInStorage>();
+    auto storage = std::make_shared<ServedStorage>();
     storage->put("5/1/7", std::make_shared<Image>("\x89PNG x"));
     {
         ZDRHTTP http(storage, port);

@@ -42,8 +42,6 @@ protected:
     ZDRResourcePtr images = makeResource(2, ZDRIdent32WithArgs::keyClass(), 0, 2);
 };
 
-ZDRIdentPtr ident(const std::string& s) { return ZDRIdent::make(s); }
-ZDRIdentPtr image(const std::string& s) { return ZDRIdent32WithArgs::withIdentifier(s); }
 }  // namespace
 
 TEST_F(FileStoreTest, StoreLoadStateAndDelete) {

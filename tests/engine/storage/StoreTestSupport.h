@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "StorageTestSupport.h"
+#include "support/DataText.h"
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/core/ZDRResource.h"
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRStorageCommand.h"
+#include "foundation/ZDRIdent.h"
 
 namespace storagetest {
 
@@ -76,8 +78,12 @@ inline ZDRResourcePtr makeResource(uint32_t id, const ZDRIdentClass& keyClass, i
     return resource;
 }
 
-inline ZDRData bytes(const std::string& s) { return ZDRData::copyOf(s); }
-inline std::string text(const ZDRData& d) { return std::string(d.view()); }
+// Keys of the two kinds the stores keep: a plain text key and an image's identifier.
+inline ZDRIdentPtr ident(const std::string& s) { return ZDRIdent::make(s); }
+inline ZDRIdentPtr image(const std::string& s) { return ZDRIdent32WithArgs::withIdentifier(s); }
+
+using testsupport::bytes;
+using testsupport::text;
 
 // What the tests of one store driven alone share: a store over a temporary directory, started before and
 // stopped after every test, and the commands they send most. A subclass makes the store and tells how a

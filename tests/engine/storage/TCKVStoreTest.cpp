@@ -54,8 +54,6 @@ protected:
 };
 
 ZDRIdentPtr id32(uint32_t id) { return ZDRIdent32::make(id); }
-ZDRIdentPtr ident(const std::string& s) { return ZDRIdent::make(s); }
-ZDRIdentPtr image(const std::string& s) { return ZDRIdent32WithArgs::withIdentifier(s); }
 }  // namespace
 
 TEST_F(TCKVStoreTest, StoreLoadStateAndDeleteOneObject) {

@@ -14,7 +14,7 @@ void write(const std::string& path, const std::string& text) {
 }
 
 TEST(DemoCatalogueTest, LoadsAManifestDirectory) {
-    TempDir tmp;
+    TempHome tmp;
     std::string dir = tmp.path() + "/catalogue";
     write(dir + "/records/a1.bin", "first");
     write(dir + "/records/p5-1.bin", "one");
@@ -44,7 +44,7 @@ TEST(DemoCatalogueTest, LoadsAManifestDirectory) {
 }
 
 TEST(DemoCatalogueTest, RefusesBrokenManifests) {
-    TempDir tmp;
+    TempHome tmp;
     std::string dir = tmp.path() + "/catalogue";
     write(tmp.path() + "/secret", "outside");
     const std::pair<const char*, const char*> cases[] = {

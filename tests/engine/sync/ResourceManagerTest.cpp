@@ -20,7 +20,7 @@ using namespace synctest;
 namespace {
 
 TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
-    TempDir tmp;
+    TempHome tmp;
     demo::DemoServer server(demo::DemoCatalogue::builtIn());
     ASSERT_GT(server.start(0), 0);
     auto delegate = std::make_shared<SyncEndDelegate>();
@@ -62,7 +62,7 @@ TEST(ResourceManagerTest, SyncDeleteDomainAndShutdown) {
 
 TEST(ResourceManagerTest, ADomainDeletedDuringItsSyncIsNotLeftMarkedAsSynced) {
     // Mended fault: the sync went on storing into the deleted domain and then committed it as synced.
-    TempDir tmp;
+    TempHome tmp;
     demo::DemoServer server(demo::DemoCatalogue::builtIn());
     ASSERT_GT(server.start(0), 0);
     auto options = server.options();
@@ -127,7 +127,7 @@ public:
         return manager->config()->pathConfig()->storeFilePathForDomain(1, resourceId, std::to_string(resourceId) + ".dat");
     }
 
-    TempDir tmp;
+    TempHome tmp;
     demo::DemoServer server;
     std::shared_ptr<SyncEndDelegate> delegate = std::make_shared<SyncEndDelegate>();
     std::unique_ptr<ZDRResourceManager> manager;
@@ -203,7 +203,7 @@ TEST(ResourceManagerTest, ACommitCutOffBetweenStoresLeavesNoMixedCatalogue) {
 }
 
 TEST(ResourceManagerTest, TheSyncDelegateIsNotKeptAlive) {
-    TempDir tmp;
+    TempHome tmp;
     demo::DemoServer server(demo::DemoCatalogue::builtIn());
     ASSERT_GT(server.start(0), 0);
     auto delegate = std::make_shared<SyncEndDelegate>();
@@ -231,7 +231,7 @@ public:
 };
 
 TEST(ResourceManagerTest, AFailedDeletionOfStoresIsReportedAndLogged) {
-    TempDir tmp;
+    TempHome tmp;
     ZDRResourceManager::Parts parts;
     parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
     parts.storage = [](const std::shared_ptr<ZDRCoreConfig>& config) {

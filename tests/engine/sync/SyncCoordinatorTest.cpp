@@ -122,7 +122,7 @@ protected:
         return delegate->wait();
     }
 
-    TempDir tmp;
+    TempHome tmp;
     demo::DemoServer server;
     std::shared_ptr<RecordingSyncDelegate> delegate = std::make_shared<RecordingSyncDelegate>();
     std::shared_ptr<ZDRCorePathConfig> paths;

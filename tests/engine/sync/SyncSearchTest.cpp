@@ -58,7 +58,7 @@ public:
 };
 
 TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
-    TempDir tmp;
+    TempHome tmp;
     demo::DemoCatalogue catalogue;
     catalogue.addResource(1, "article", demo::KeyKind::Ident32);
     catalogue.putRecord(1, "article", ZDRIdent32::make(1), {{"", "red hammer"}}, 10);

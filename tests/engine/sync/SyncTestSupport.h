@@ -17,6 +17,7 @@
 #include "engine/sync/ZDRSynchronizer.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "platform/Directories.h"
+#include "support/DataText.h"
 #include "support/TempDir.h"
 
 namespace synctest {
@@ -24,7 +25,7 @@ namespace synctest {
 using namespace std::chrono_literals;
 
 // A fresh temporary data directory for the platform while it lives.
-using TempDir = testsupport::TempDataDirectory;
+using TempHome = testsupport::TempDataDirectory;
 
 inline std::shared_ptr<ZDRResource> makeResource(uint32_t id, const std::string& name,
                                                  const ZDRIdentClass& keyClass = ZDRIdent32::keyClass(),
@@ -44,7 +45,7 @@ inline std::shared_ptr<const ZDRCoreConfig::ResourceMap> resourceMap(std::vector
     return map;
 }
 
-inline std::string text(const ZDRData& d) { return std::string(d.view()); }
+using testsupport::text;
 
 // A sync delegate that notes how each sync of the coordinator ended and lets a test wait for the end.
 class SyncEndDelegate : public ZDRSyncDelegate {

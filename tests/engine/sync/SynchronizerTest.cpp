@@ -54,7 +54,7 @@ protected:
         return run;
     }
 
-    TempDir tmp;
+    TempHome tmp;
     demo::DemoServer server;
     std::shared_ptr<ZDRResource> article, price;
     std::shared_ptr<const ZDRCoreConfig::ResourceMap> resources;

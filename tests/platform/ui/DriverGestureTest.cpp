@@ -26,10 +26,10 @@ struct ShakeWindow : UIWindow {
     }
 };
 
-struct Letters : UITableViewDataSource {
+struct GestureLetters : UITableViewDataSource {
     std::vector<std::string> keys{"A", "B", "C", "D", "E", "F"};
     std::vector<std::vector<std::string>> rows;
-    Letters() {
+    GestureLetters() {
         for (const auto& k : keys) rows.push_back({k + "0", k + "1", k + "2"});
     }
     long numberOfSectionsInTableView(UITableView&) override { return long(rows.size()); }
@@ -144,7 +144,7 @@ protected:
     std::shared_ptr<UITableView> table;
     std::shared_ptr<UIPickerView> picker;
     std::shared_ptr<UIDatePicker> datePicker;
-    std::shared_ptr<Letters> letters = std::make_shared<Letters>();
+    std::shared_ptr<GestureLetters> letters = std::make_shared<GestureLetters>();
     std::shared_ptr<Wheels> wheels = std::make_shared<Wheels>();
     double dragged = 0, pinched = 0;
     int holds = 0, dateChanges = 0;

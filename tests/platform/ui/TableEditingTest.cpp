@@ -13,7 +13,7 @@ using namespace platform;
 namespace {
 
 // Sections of titled rows; deletions and editing messages are logged.
-class Letters : public UITableViewDataSource, public UITableViewDelegate {
+class EditingLetters : public UITableViewDataSource, public UITableViewDelegate {
 public:
     std::vector<std::string> keys;
     std::vector<std::vector<std::string>> sections;
@@ -83,7 +83,7 @@ protected:
     }
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<UITableView> table;
-    std::shared_ptr<Letters> rows = std::make_shared<Letters>();
+    std::shared_ptr<EditingLetters> rows = std::make_shared<EditingLetters>();
 };
 
 TEST_F(TableEditingTest, SwipeShowsTheConfirmationWhichDeletesOrGoesAway) {

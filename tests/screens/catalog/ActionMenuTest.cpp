@@ -7,7 +7,7 @@
 
 namespace {
 
-class Taps : public ActionMenuDelegate {
+class MenuTaps : public ActionMenuDelegate {
 public:
     void actionMenuButtonTapped(ActionMenuButton& button) override { tapped.push_back(int(button.tag())); }
     void cancelButtonTapped() override { ++cancelled; }
@@ -56,7 +56,7 @@ TEST_F(ActionMenuTest, ButtonsTitlesAndTaps) {
     EXPECT_EQ(ActionMenuController::titleForButtonType(1), "New list");
     EXPECT_EQ(ActionMenuController::titleForButtonType(8), "");
     auto menu = std::make_shared<ActionMenuController>(std::vector<int>{1, 2, 3, 9}, true);
-    auto taps = std::make_shared<Taps>();
+    auto taps = std::make_shared<MenuTaps>();
     menu->setDelegate(taps);
     menu->setModal(true);
     makeWindow();

@@ -67,7 +67,7 @@ public:
     }
 };
 
-std::shared_ptr<const RArticle> record(std::string name, std::string number, std::string unit, std::string supplier,
+std::shared_ptr<const RArticle> detailRecord(std::string name, std::string number, std::string unit, std::string supplier,
                                        std::string description, std::optional<uint32_t> icon = std::nullopt) {
     RArticle::Fields fields;
     fields.name = std::move(name);
@@ -153,7 +153,7 @@ TEST_F(ArticleDetailCellsTest, ActionMenuEntriesByStockAndArticleURL) {
 }
 
 TEST_F(ArticleDetailCellsTest, PhoneCellCentresTheLinesBelowTheNameAndSkipsEmptyFields) {
-    auto article = AggregateArticle::make(7, record("Cordless Drill", "4000001", "", "", "Two batteries"));
+    auto article = AggregateArticle::make(7, detailRecord("Cordless Drill", "4000001", "", "", "Two batteries"));
     auto cell = bound<ArticleDetailViewCell>(article);
     auto texts = draw(*cell);
     // No icon id: the placeholder text, then the name and the two non-empty fields, nothing else.
@@ -172,7 +172,7 @@ TEST_F(ArticleDetailCellsTest, PhoneCellCentresTheLinesBelowTheNameAndSkipsEmpty
     EXPECT_DOUBLE_EQ(texts[2].rect.size.width, 300 - (80 + 20 + 40));
 
     // Without a name the block is centred on the cell's middle.
-    auto nameless = bound<ArticleDetailViewCell>(AggregateArticle::make(8, record("", "1", "piece", "Ferrum", "")));
+    auto nameless = bound<ArticleDetailViewCell>(AggregateArticle::make(8, detailRecord("", "1", "piece", "Ferrum", "")));
     auto lines = draw(*nameless);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_DOUBLE_EQ(lines[1].rect.origin.y, 40 - 3 * (L + 1) / 2);
@@ -180,7 +180,7 @@ TEST_F(ArticleDetailCellsTest, PhoneCellCentresTheLinesBelowTheNameAndSkipsEmpty
 }
 
 TEST_F(ArticleDetailCellsTest, WithoutAnIconThePlaceholderIsDrawnAndNoZoomButtonMade) {
-    auto article = AggregateArticle::make(7, record("Drill", "1", "", "", ""));
+    auto article = AggregateArticle::make(7, detailRecord("Drill", "1", "", "", ""));
     auto cell = bound<ArticleDetailViewCell>(article);
     RecordingContext context;
     cell->drawBackground(context, CGRectMake(0, 0, 300, 80), 0, false);
@@ -211,7 +211,7 @@ TEST_F(ArticleDetailCellsTest, AnUnboundCellDrawsOnlyItsRectangle) {
 }
 
 TEST_F(ArticleDetailCellsTest, CustomerCellDrawsLabelValueLines) {
-    auto cell = bound<CustomArticleDetailViewCell>(AggregateArticle::make(7, record("Drill", "4000001", "piece", "", "Kit")));
+    auto cell = bound<CustomArticleDetailViewCell>(AggregateArticle::make(7, detailRecord("Drill", "4000001", "piece", "", "Kit")));
     auto texts = draw(*cell);
     // No name line: the placeholder text, then a label and a value per non-empty field.
     ASSERT_EQ(texts.size(), 7u);
@@ -229,7 +229,7 @@ TEST_F(ArticleDetailCellsTest, CustomerCellDrawsLabelValueLines) {
 }
 
 TEST_F(ArticleDetailCellsTest, NoDrawnTextRunsUnderTheBasketButton) {
-    auto grinder = [] { return AggregateArticle::make(3, record("Angle Grinder 125 mm", "4000003", "piece", "Ferrum Tools",
+    auto grinder = [] { return AggregateArticle::make(3, detailRecord("Angle Grinder 125 mm", "4000003", "piece", "Ferrum Tools",
                                                               "850 W with safety switch and a long cable")); };
     auto check = [&](auto cell, const char* kind) {
         cell->updateContentView(*cell->contentView());  // the basket button
@@ -250,16 +250,16 @@ TEST_F(ArticleDetailCellsTest, NoDrawnTextRunsUnderTheBasketButton) {
 }
 
 TEST_F(ArticleDetailCellsTest, RebindingTheSameArticleRegistersOnce) {
-    auto article = AggregateArticle::make(7, record("Drill", "1", "", "", ""));
+    auto article = AggregateArticle::make(7, detailRecord("Drill", "1", "", "", ""));
     auto cell = std::make_shared<CountingCell>();
     cell->setAggregateObject(article, 0);
     cell->setAggregateObject(article, 0);
-    article->setArticle(record("Drill 2", "1", "", "", ""), 7, false);
+    article->setArticle(detailRecord("Drill 2", "1", "", "", ""), 7, false);
     turn();
     EXPECT_EQ(cell->articleUpdates, 1);
     // Bound to another article, the first one's updates no longer reach it.
-    cell->setAggregateObject(AggregateArticle::make(8, record("Saw", "2", "", "", "")), 0);
-    article->setArticle(record("Drill 3", "1", "", "", ""), 7, false);
+    cell->setAggregateObject(AggregateArticle::make(8, detailRecord("Saw", "2", "", "", "")), 0);
+    article->setArticle(detailRecord("Drill 3", "1", "", "", ""), 7, false);
     turn();
     EXPECT_EQ(cell->articleUpdates, 1);
 }
@@ -281,7 +281,7 @@ TEST_F(ArticleDetailCellsTest, BasketTapOpensThePickerInTheDetailContextUnlessLo
     ASSERT_TRUE(picker->flying);
     EXPECT_EQ(picker->flying->frame().size, CGSizeMake(70, 70));
 
-    auto locked = bound<ArticleDetailViewCell>(AggregateArticle::make(8, record("Saw", "2", "", "", ""),
+    auto locked = bound<ArticleDetailViewCell>(AggregateArticle::make(8, detailRecord("Saw", "2", "", "", ""),
                                                                       std::make_shared<LockedStock>(true)));
     locked->buttonTapped();
     EXPECT_EQ(picker->contexts.size(), 1u);
@@ -310,18 +310,18 @@ TEST_F(ArticleDetailCellsTest, TabletCellsByClassAndTheirMenus) {
     ASSERT_TRUE(customer);
     EXPECT_EQ(customer->className(), "CustomArticleDetailViewCellIPad");
     EXPECT_EQ(customer->iconSize(), CGSizeMake(70, 70));
-    customer->setAggregateObject(AggregateArticle::make(7, record("Drill", "1", "", "", "")), 0);
+    customer->setAggregateObject(AggregateArticle::make(7, detailRecord("Drill", "1", "", "", "")), 0);
     customer->initButtons();
     EXPECT_FALSE(std::dynamic_pointer_cast<ArticleDetailViewCellIPad>(customer));
     EXPECT_EQ(customer->button()->className(), "CustomPickerButton");
 
-    auto lockedArticle = AggregateArticle::make(8, record("Saw", "2", "", "", ""), std::make_shared<LockedStock>(true));
+    auto lockedArticle = AggregateArticle::make(8, detailRecord("Saw", "2", "", "", ""), std::make_shared<LockedStock>(true));
     auto tablet = bound<ArticleDetailViewCellIPad>(lockedArticle);
     EXPECT_EQ(tablet->iconSize(), CGSizeMake(100, 100));
     tablet->initButtons();
     ASSERT_TRUE(tablet->actionButton());
     EXPECT_EQ(tablet->actionMenuEntries(), (std::vector<int>{3, 4}));
-    auto open = bound<ArticleDetailViewCellIPad>(AggregateArticle::make(9, record("Saw", "2", "", "", ""),
+    auto open = bound<ArticleDetailViewCellIPad>(AggregateArticle::make(9, detailRecord("Saw", "2", "", "", ""),
                                                                         std::make_shared<LockedStock>(false)));
     EXPECT_EQ(open->actionMenuEntries(), (std::vector<int>{1, 2, 3, 4}));
     // The picture sits in the square picture column.

@@ -10,11 +10,11 @@ using namespace platform;
 
 namespace {
 
-class DepartmentGridView : public UIView {
+class SwipeGridView : public UIView {
 public:
     std::string className() const override { return "DepartmentGridView"; }
 };
-class ShelfImageView : public UIView {
+class SwipeShelfImageView : public UIView {
 public:
     using UIView::UIView;
     std::string className() const override { return "ShelfImageView"; }
@@ -23,7 +23,7 @@ class Shelves : public ContainerShelfSource {
 public:
     bool isImageAvailable() override { return true; }
     double shelfOffset() override { return 7; }
-    std::shared_ptr<UIView> shelf() override { return std::make_shared<ShelfImageView>(CGRectMake(0, 0, 320, 20)); }
+    std::shared_ptr<UIView> shelf() override { return std::make_shared<SwipeShelfImageView>(CGRectMake(0, 0, 320, 20)); }
 };
 
 class ContainerSwipeViewTest : public screenstest::ScreensTest {
@@ -43,7 +43,7 @@ protected:
     static std::vector<std::shared_ptr<UIView>> addTiles(ContainerSwipeView& view, int count) {
         std::vector<std::shared_ptr<UIView>> tiles;
         for (int i = 0; i < count; ++i) {
-            tiles.push_back(std::make_shared<DepartmentGridView>());
+            tiles.push_back(std::make_shared<SwipeGridView>());
             view.insertChildview(tiles.back(), long(view.childViews().size()));
         }
         return tiles;

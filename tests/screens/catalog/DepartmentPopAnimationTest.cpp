@@ -27,14 +27,14 @@ protected:
     }
 };
 
-std::shared_ptr<AggregateDepartment> department(uint32_t id) {
+std::shared_ptr<AggregateDepartment> popDepartment(uint32_t id) {
     return AggregateDepartment::makeWithDepartmentId(id, std::make_shared<RDepartment>("Dept " + std::to_string(id), std::vector<uint32_t>{}));
 }
 
 // A tile of the department at `frame`, its icon view at `iconFrame` holding a picture of `pictureSize`.
 std::shared_ptr<DepartmentGridView> tile(uint32_t id, CGRect frame, CGRect iconFrame, CGSize pictureSize) {
     auto tile = std::make_shared<DepartmentGridView>(frame);
-    tile->setAggregateObject(department(id));
+    tile->setAggregateObject(popDepartment(id));
     const auto& icon = tile->imageView();
     icon->setFrame(iconFrame);
     Bitmap bitmap;
@@ -47,7 +47,7 @@ std::shared_ptr<DepartmentGridView> tile(uint32_t id, CGRect frame, CGRect iconF
 
 class SplitContainer : public UIViewController, public DepartmentSplitContainer {
 public:
-    void showDepartmentOnRight(const std::shared_ptr<AggregateDepartment>& department) override { shown = department; }
+    void showDepartmentOnRight(const std::shared_ptr<AggregateDepartment>& popDepartment) override { shown = popDepartment; }
     void loadNavbarForDepartment(const ZDRIdentPtr& ident) override { navbar = ident; }
     std::shared_ptr<AggregateDepartment> shown;
     ZDRIdentPtr navbar;
@@ -97,7 +97,7 @@ TEST_F(DepartmentPopAnimationTest, LeavingWithTheAnimationPopsAndTakesThePicture
     navigation->setViewControllers({rootScreen});
     makeWindow()->setRootViewController(navigation);
     auto list = std::make_shared<DepartmentTableController>();
-    list->initWithDepartment(department(7), {});
+    list->initWithDepartment(popDepartment(7), {});
     list->setAnimatePop(true);
     navigation->pushViewController(list, false);
     list->view();
@@ -119,7 +119,7 @@ TEST_F(DepartmentPopAnimationTest, ASplitContainerOnTopIsHandedTheDepartmentAndI
     auto container = std::make_shared<SplitContainer>();
     URLNavigator::shared().setRootViewController(container);
     auto list = std::make_shared<DepartmentTableController>();
-    auto shown = department(5);
+    auto shown = popDepartment(5);
     list->initWithDepartment(shown, {});
     list->view();
     list->updateRight();

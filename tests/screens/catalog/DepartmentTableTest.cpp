@@ -43,7 +43,7 @@ protected:
     }
 };
 
-std::shared_ptr<AggregateDepartment> department(uint32_t id, std::vector<uint32_t> children = {}) {
+std::shared_ptr<AggregateDepartment> tableDepartment(uint32_t id, std::vector<uint32_t> children = {}) {
     auto record = std::make_shared<RDepartment>("Dept " + std::to_string(id), std::vector<uint32_t>{});
     record->setChildrenIds(std::move(children));
     return AggregateDepartment::makeWithDepartmentId(id, record);
@@ -62,10 +62,10 @@ TEST_F(DepartmentTableTest, TheListsItIsOpenedWith) {
         std::string title;
     } cases[] = {
         // A department without article ids: its (sub-department) children at once; the shop's search flag.
-        {"department", "initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}}, 0, true, false,
+        {"department", "initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(tableDepartment(1)))}}, 0, true, false,
          "Dept 1"},
         // The given objects, in order; no search bar whatever the shop says.
-        {"objList", "", {{"objList", list({department(2), department(3), department(4)})}}, 3, false, false, ""},
+        {"objList", "", {{"objList", list({tableDepartment(2), tableDepartment(3), tableDepartment(4)})}}, 3, false, false, ""},
         // ... unless it is the search popover.
         {"popover", "", {{"isPopover", Value(true)}}, 0, true, true, ""},
         // A supplier as the suppliers screen passes it: its departments under its name, or its one department's
@@ -88,9 +88,9 @@ TEST_F(DepartmentTableTest, TheListsItIsOpenedWith) {
 
 TEST_F(DepartmentTableTest, TheSearchFindsOnlyTheListedDepartmentsAndArticles) {
     useConfigBody(R"(<boolean name="hasDepartmentSearch" value="true"/>)");
-    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}});
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(tableDepartment(1)))}});
     // A department, an article, and a long-tail article (a subclass: not searched).
-    screen->setObjectList({department(10), AggregateArticle::make(20), AggregateLongtailArticle::make(30)});
+    screen->setObjectList({tableDepartment(10), AggregateArticle::make(20), AggregateLongtailArticle::make(30)});
     screen->searchWillStart();
     const auto& filters = screen->searchDatasource()->searchFilters();
     ASSERT_EQ(filters.size(), 2u);
@@ -103,7 +103,7 @@ TEST_F(DepartmentTableTest, TheSearchFindsOnlyTheListedDepartmentsAndArticles) {
 }
 
 TEST_F(DepartmentTableTest, ModalScreensGetABackItemAndHiddenBackButtonsStayHidden) {
-    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))},
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(tableDepartment(1)))},
                                                      {"modal", Value(true)},
                                                      {"hidesBackButton", Value(1)}});
     auto item = screen->navigationItem()->leftBarButtonItem();
@@ -112,19 +112,19 @@ TEST_F(DepartmentTableTest, ModalScreensGetABackItemAndHiddenBackButtonsStayHidd
 }
 
 TEST_F(DepartmentTableTest, ANewChildrenListReplacesTheRowsInOneReload) {
-    auto parent = department(1);
+    auto parent = tableDepartment(1);
     auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(parent))}});
     EXPECT_EQ(rows(*screen), 0);
-    parent->setChildrenList(AggregateDepartment::Children{department(5), department(6)});
+    parent->setChildrenList(AggregateDepartment::Children{tableDepartment(5), tableDepartment(6)});
     screen->updatedChildren(*parent);
     EXPECT_EQ(rows(*screen), 2);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
     EXPECT_EQ(screen->tableView()->superview(), screen->view());  // attached again
-    parent->setChildrenList(AggregateDepartment::Children{department(7)});
+    parent->setChildrenList(AggregateDepartment::Children{tableDepartment(7)});
     screen->updatedChildren(*parent);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
     // Another aggregate's news is not this screen's.
-    auto other = department(2);
+    auto other = tableDepartment(2);
     other->setChildrenList(AggregateDepartment::Children{});
     screen->updatedChildren(*other);
     EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
@@ -133,7 +133,7 @@ TEST_F(DepartmentTableTest, ANewChildrenListReplacesTheRowsInOneReload) {
 TEST_F(DepartmentTableTest, TheLongTailFooterAsksForMoreAndOffersItAgainAfterAFailure) {
     useConfigBody(R"(<boolean name="hasLongtail" value="true"/>
         <catalog><float name="articleRowHeight" value="80"/></catalog>)");
-    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}});
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(tableDepartment(1)))}});
     ASSERT_NE(screen->footerView(), nullptr);
     EXPECT_EQ(screen->tableView()->tableFooterView(), screen->footerView());
     EXPECT_EQ(screen->footerView()->frame().size.height, 80);
@@ -153,7 +153,7 @@ TEST_F(DepartmentTableTest, TheLongTailFooterAsksForMoreAndOffersItAgainAfterAFa
 }
 
 TEST_F(DepartmentTableTest, WithoutTheLongTailAnEmptyFooterEndsTheTable) {
-    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department(1)))}});
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(tableDepartment(1)))}});
     EXPECT_EQ(screen->footerView(), nullptr);
     ASSERT_NE(screen->tableView()->tableFooterView(), nullptr);
     EXPECT_EQ(screen->tableView()->tableFooterView()->frame().size.height, 0);

@@ -273,7 +273,7 @@ TEST_F(ListCellsDemoTest, AShoppingListRowFollowsTheListsInteractionMode) {
     EXPECT_EQ(cell->button()->pickerButtonMode(), 5);
 }
 
-class Taps : public AsyncTableViewCellDelegate {
+class ListCellTaps : public AsyncTableViewCellDelegate {
 public:
     std::vector<AsyncTableViewCell*> cells;
     void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object*) override { cells.push_back(&cell); }
@@ -282,7 +282,7 @@ public:
 TEST_F(ListCellsDemoTest, AButtonTapAddsFromTheCatalogueAndGoesToTheScreenElsewhere) {
     launchSynced();
     emptyBasket();
-    auto taps = std::make_shared<Taps>();
+    auto taps = std::make_shared<ListCellTaps>();
     auto tap = [&](const char* name, const std::shared_ptr<AggregateObject>& element) {
         auto cell = std::dynamic_pointer_cast<CustomArticleCell>(listcells::makeListCell(name, element, 0, taps));
         EXPECT_NE(cell, nullptr);

@@ -24,11 +24,11 @@ RecordPtr<RImage> imageRecord(const UIImagePtr& image) {
     return std::make_shared<const RImage>(ZDRData::copyOf(std::span<const uint8_t>(bytes)));
 }
 
-RPagePtr textPage(std::optional<std::string> title, std::string text) {
+RPagePtr rowTextPage(std::optional<std::string> title, std::string text) {
     return std::make_shared<RTextPage>(std::nullopt, std::move(title), std::move(text));
 }
 
-RPagePtr cellPage(std::string title) {
+RPagePtr rowCellPage(std::string title) {
     return std::make_shared<RCellPage>(std::nullopt, std::move(title), std::vector<RCellGroupPtr>{});
 }
 
@@ -58,12 +58,12 @@ TEST_F(PageRowCellsTest, PreviewPlacesTitleAndTextAndShowsTheArrowWhenTheTextDoe
         double titleY, textY, textHeight;
         bool arrow;
     } cases[] = {
-        {"title over a short text", textPage("Opening hours", "Mon to Fri"), 5, 26.25, 17.5, false},
-        {"text longer than the row", textPage("Terms", fiveLines), 5, 26.25, 80 - 26.25 - 5, true},
-        {"text alone, centred", textPage(std::nullopt, "Mon to Fri"), -1, (80 - 17.5) / 2, 17.5, false},
-        {"text alone, cut to the row less 10", textPage(std::nullopt, fiveLines), -1, 5, 70, true},
-        {"a page without text: the title centred", cellPage("Downloads"), (80 - 21.25) / 2, -1, 0, true},
-        {"an empty text page", textPage("Empty", ""), (80 - 21.25) / 2, -1, 0, true},
+        {"title over a short text", rowTextPage("Opening hours", "Mon to Fri"), 5, 26.25, 17.5, false},
+        {"text longer than the row", rowTextPage("Terms", fiveLines), 5, 26.25, 80 - 26.25 - 5, true},
+        {"text alone, centred", rowTextPage(std::nullopt, "Mon to Fri"), -1, (80 - 17.5) / 2, 17.5, false},
+        {"text alone, cut to the row less 10", rowTextPage(std::nullopt, fiveLines), -1, 5, 70, true},
+        {"a page without text: the title centred", rowCellPage("Downloads"), (80 - 21.25) / 2, -1, 0, true},
+        {"an empty text page", rowTextPage("Empty", ""), (80 - 21.25) / 2, -1, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,8 +101,8 @@ TEST_F(PageRowCellsTest, PreviewTakesThePageColoursAndFontsAndIsMadeByName) {
     EXPECT_EQ(cell->previewLabel()->font()->pointSize(), UIFont::kSystemFontSize);
     EXPECT_EQ(cell->previewLabel()->numberOfLines(), 0);
     // A page of another kind after a text page leaves no text behind.
-    cell->setPage(textPage("Terms", "Read them"));
-    cell->setPage(cellPage("Stores"));
+    cell->setPage(rowTextPage("Terms", "Read them"));
+    cell->setPage(rowCellPage("Stores"));
     EXPECT_EQ(cell->titleLabel()->text(), "Stores");
     EXPECT_EQ(cell->previewLabel()->text(), "");
 }
@@ -188,11 +188,11 @@ TEST_F(PageRowCellsTest, PictureOfPreviewAndAttributeRows) {
         sheet->addSubview(cell);
         y += height + 4;
     };
-    for (auto [page, height] : {std::pair{textPage("Opening hours", "Monday to Friday 7 to 19, Saturday 8 to 16."), 70.0},
-                                {textPage("Terms of delivery", "Orders placed before 14:00 leave the warehouse on the same "
+    for (auto [page, height] : {std::pair{rowTextPage("Opening hours", "Monday to Friday 7 to 19, Saturday 8 to 16."), 70.0},
+                                {rowTextPage("Terms of delivery", "Orders placed before 14:00 leave the warehouse on the same "
                                                                "day. Bulky goods are delivered by a carrier who calls "
                                                                "ahead to agree a time."), 80.0},
-                                {cellPage("Downloads"), 50.0}}) {
+                                {rowCellPage("Downloads"), 50.0}}) {
         auto cell = std::make_shared<PagePreviewCell>();
         cell->setPage(page);
         add(cell, height);

@@ -23,9 +23,9 @@ RCellPtr text(std::string title, RActionPtr action = nullptr) {
     return std::make_shared<RTextCell>(RCell::Head{std::nullopt, std::move(action), std::nullopt}, std::move(title), "text");
 }
 
-RPagePtr textPage(std::string id) { return std::make_shared<RTextPage>(std::move(id), "Title " + id, "text"); }
+RPagePtr storeTextPage(std::string id) { return std::make_shared<RTextPage>(std::move(id), "Title " + id, "text"); }
 
-RPagePtr cellPage(std::string id, std::vector<std::vector<RCellPtr>> groups) {
+RPagePtr storeCellPage(std::string id, std::vector<std::vector<RCellPtr>> groups) {
     std::vector<RCellGroupPtr> made;
     for (auto& cells : groups) made.push_back(std::make_shared<RCellGroup>(std::nullopt, "Group", std::move(cells)));
     return std::make_shared<RCellPage>(std::move(id), "Title " + id, std::move(made));
@@ -53,19 +53,19 @@ protected:
 };
 
 TEST_F(StoreAndInformationPagesTest, TheTermsAreFoundDepthFirstThroughPageActions) {
-    const auto gtc = textPage("gtc");
-    const auto nested = cellPage("more", {{text("a"), text("terms", opens(gtc))}});
-    const auto startIsIt = cellPage("gtc", {{text("terms", opens(gtc))}});
+    const auto gtc = storeTextPage("gtc");
+    const auto nested = storeCellPage("more", {{text("a"), text("terms", opens(gtc))}});
+    const auto startIsIt = storeCellPage("gtc", {{text("terms", opens(gtc))}});
     struct Case {
         const char* name;
         RPagePtr start;
         RPagePtr found;
     } cases[] = {
         {"a start page named so wins over a nested one", startIsIt, startIsIt},
-        {"second group's first cell", cellPage("menu", {{text("plain")}, {text("terms", opens(gtc))}}), gtc},
-        {"through a nested cell page", cellPage("menu", {{text("more", opens(nested))}}), gtc},
-        {"a page action without a match", cellPage("menu", {{text("other", opens(textPage("other")))}}), nullptr},
-        {"a text page that is not it", textPage("about"), nullptr},
+        {"second group's first cell", storeCellPage("menu", {{text("plain")}, {text("terms", opens(gtc))}}), gtc},
+        {"through a nested cell page", storeCellPage("menu", {{text("more", opens(nested))}}), gtc},
+        {"a page action without a match", storeCellPage("menu", {{text("other", opens(storeTextPage("other")))}}), nullptr},
+        {"a text page that is not it", storeTextPage("about"), nullptr},
         {"no page", nullptr, nullptr},
     };
     for (const auto& c : cases)
@@ -75,7 +75,7 @@ TEST_F(StoreAndInformationPagesTest, TheTermsAreFoundDepthFirstThroughPageAction
 TEST_F(StoreAndInformationPagesTest, AnInformationPageIsPutIntoTheQueryOnlyWhenThereIsOne) {
     NavigatorQuery given{{"informationIdentifier", Value(int64_t(2))}};
     EXPECT_EQ(InfoPageViewController::queryWithPage(given, nullptr), given);
-    auto page = textPage("about");
+    auto page = storeTextPage("about");
     auto query = InfoPageViewController::queryWithPage(given, page);
     EXPECT_EQ(query.size(), 2u);
     EXPECT_EQ(query.at("page").object(), pageValue(page).object());
@@ -83,7 +83,7 @@ TEST_F(StoreAndInformationPagesTest, AnInformationPageIsPutIntoTheQueryOnlyWhenT
 
 TEST_F(StoreAndInformationPagesTest, AStoreWithoutACellPageShowsTheMapRowAndDirectionsOnlyWhereAPageShowsThem) {
     auto store = Value(std::static_pointer_cast<Object>(AggregateRoutes::store(RPhysicalStore::dummy(true))));
-    for (const auto& query : {NavigatorQuery{}, NavigatorQuery{{"page", pageValue(textPage("hours"))}}, NavigatorQuery{{"store", store}}}) {
+    for (const auto& query : {NavigatorQuery{}, NavigatorQuery{{"page", pageValue(storeTextPage("hours"))}}, NavigatorQuery{{"store", store}}}) {
         auto screen = openStorePage(query);
         auto& table = *screen->tableView();
         // No web page of directions configured: nothing could show them, so no row offers them.
@@ -123,7 +123,7 @@ TEST_F(StoreAndInformationPagesTest, AStoreWithoutACellPageShowsTheMapRowAndDire
 
 TEST_F(StoreAndInformationPagesTest, AStoresCellGroupsComeFirstWithTheirPlacesSelectedBackgrounds) {
     useConfigBody(R"(<color name="cellSelectedBackgroundColor" red="51" green="102" blue="153"/>)");
-    auto page = cellPage("store", {{text("hours", opens(textPage("week")))}, {text("a"), text("b"), text("c")}});
+    auto page = storeCellPage("store", {{text("hours", opens(storeTextPage("week")))}, {text("a"), text("b"), text("c")}});
     auto screen = openStorePage({{"page", pageValue(page)}});
     auto& table = *screen->tableView();
     ASSERT_EQ(table.numberOfSections(), 3);

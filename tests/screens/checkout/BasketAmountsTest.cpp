@@ -12,14 +12,14 @@
 
 namespace {
 
-struct Line {
+struct AmountLine {
     uint32_t article;
     uint32_t quantity;
 };
 
 struct AmountCase {
     const char* name;
-    std::vector<Line> lines;
+    std::vector<AmountLine> lines;
     const char* total;        // the basket's total and the shop's subtotal, EUR
     const char* voucher;      // 10 %, half up to the cent
     const char* billTotal;    // subtotal + standard delivery 5.90 - voucher
@@ -50,7 +50,7 @@ std::optional<Decimal> centsAttribute(const std::string& body, const std::string
 class BasketAmountsTest : public screenstest::DemoCatalogueFixture {
 protected:
     // The demo shop's answer to a getSummary of the lines with the voucher DEMO10 and the standard delivery.
-    std::string shopSummary(const std::vector<Line>& lines) {
+    std::string shopSummary(const std::vector<AmountLine>& lines) {
         auto& shop = server.soapServices();
         const std::string soap = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
         auto login = shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password>"

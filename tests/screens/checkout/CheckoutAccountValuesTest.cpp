@@ -17,7 +17,7 @@ using webservice::SoapData;
 
 namespace {
 
-std::shared_ptr<webservice::types_Address> soapAddress(uint8_t id) {
+std::shared_ptr<webservice::types_Address> accountSoapAddress(uint8_t id) {
     auto address = std::make_shared<webservice::types_Address>();
     address->setId_(SoapData{id});
     return address;
@@ -117,10 +117,10 @@ TEST_F(CheckoutAccountValuesTest, AddressValuesFillTheFormsChoicesAndHandOnThePa
 TEST_F(CheckoutAccountValuesTest, AnAccountReplacesTheAddressesHandsOnItsListsAndSetsItsValues) {
     CustomCheckoutModel model;
     webservice::types_Account account;
-    account.setInvoiceAddress(soapAddress(1));
-    account.addDeliveryAddresses(soapAddress(2));
+    account.setInvoiceAddress(accountSoapAddress(1));
+    account.addDeliveryAddresses(accountSoapAddress(2));
     account.addDeliveryAddresses(nullptr);
-    account.addDeliveryAddresses(soapAddress(3));
+    account.addDeliveryAddresses(accountSoapAddress(3));
     account.addPaymentMethod(soapCard("Card"));
     account.addOrders(soapOrder("A-1"));
     account.addShoppinglists(soapList("Weekly"));

@@ -56,7 +56,7 @@ struct AddressSpec {
     const char* phone = nullptr;
 };
 
-std::shared_ptr<webservice::types_Address> soapAddress(const AddressSpec& spec) {
+std::shared_ptr<webservice::types_Address> addressesSoapAddress(const AddressSpec& spec) {
     auto address = std::make_shared<webservice::types_Address>();
     address->setId_(SoapData{spec.id});
     if (spec.name || spec.eMail || spec.phone) {
@@ -77,7 +77,7 @@ std::shared_ptr<webservice::types_Address> soapAddress(const AddressSpec& spec) 
     return address;
 }
 
-std::shared_ptr<RAddress> address(const AddressSpec& spec) { return RAddress::addressFromSoapAddress(*soapAddress(spec)); }
+std::shared_ptr<RAddress> address(const AddressSpec& spec) { return RAddress::addressFromSoapAddress(*addressesSoapAddress(spec)); }
 
 // A new address of this device: a company of that name in a town.
 std::shared_ptr<RAddress> newAddress(const std::string& name, const std::string& town) {
@@ -107,7 +107,7 @@ protected:
     // The delivery information of the shop with these addresses.
     void delivered(const std::vector<AddressSpec>& specs) {
         std::vector<std::shared_ptr<webservice::types_Address>> list;
-        for (const auto& spec : specs) list.push_back(soapAddress(spec));
+        for (const auto& spec : specs) list.push_back(addressesSoapAddress(spec));
         model->updateAddresses(list);
     }
     template <class T>
@@ -260,8 +260,8 @@ TEST_F(CheckoutAddressesTest, EveryChangeOfTheAddressesIsToldOnceWhetherOrNotThe
         auto listening = checkout->addAddressesListener(listener);
         auto added = newAddress("Site office", "Rapperswil");
         auto deliveredAgain = [&] {
-            checkout->updateAddresses({soapAddress({0x0A, "A", "Street", "1", "8000", "Town"}),
-                                       soapAddress({0x0B, "B", "Street", "2", "8000", "Town"})});
+            checkout->updateAddresses({addressesSoapAddress({0x0A, "A", "Street", "1", "8000", "Town"}),
+                                       addressesSoapAddress({0x0B, "B", "Street", "2", "8000", "Town"})});
         };
         auto changeFirst = [&] {
             auto changed = checkout->addresses().front()->copy();

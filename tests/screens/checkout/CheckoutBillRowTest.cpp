@@ -23,7 +23,7 @@ namespace {
 
 // Amounts in cents as "12.34 EUR".
 // It answers no reductions: the bill takes them from the summary it shows.
-class EuroDelegate : public CheckoutInvoiceDelegate {
+class BillEuroDelegate : public CheckoutInvoiceDelegate {
 public:
     std::string textFromAmount(const platform::Value& amount) override {
         char text[64];
@@ -34,7 +34,7 @@ public:
     bool hasRebatePointReduction() override { return false; }
 };
 
-struct Line {
+struct BillLine {
     const char* name;
     int amount;
 };
@@ -43,7 +43,7 @@ struct Vat {
     int amount;
 };
 
-std::shared_ptr<types_Summary> summary(std::optional<int> delivery, std::vector<Line> lines, std::vector<Vat> vats,
+std::shared_ptr<types_Summary> summary(std::optional<int> delivery, std::vector<BillLine> lines, std::vector<Vat> vats,
                                        int voucher = 0, int rebate = 0) {
     auto s = std::make_shared<types_Summary>();
     s->setSubTotal(10000);
@@ -52,7 +52,7 @@ std::shared_ptr<types_Summary> summary(std::optional<int> delivery, std::vector<
     s->setRebatePoints(25);
     s->setVoucherReduction(voucher);
     s->setRebatePointReduction(rebate);
-    for (const Line& l : lines) {
+    for (const BillLine& l : lines) {
         auto p = std::make_shared<types_SummaryPosition>();
         p->setName(std::string(l.name));
         p->setAmount(l.amount);
@@ -89,14 +89,14 @@ protected:
         double extra = rebate ? 12 - f->descender() + sm->ascender() + sm->lineHeight() - 2 * sm->descender() : 0;
         return std::round(extra + f->ascender() - f->descender() + 24 + lines * f->lineHeight() - f->descender() + 2);
     }
-    std::shared_ptr<EuroDelegate> delegate = std::make_shared<EuroDelegate>();
+    std::shared_ptr<BillEuroDelegate> delegate = std::make_shared<BillEuroDelegate>();
 };
 
 TEST_F(CheckoutBillRowTest, HeightsFollowTheLinesOfTheBill) {
     struct Case {
         const char* what;
         std::optional<int> delivery;
-        std::vector<Line> lines;
+        std::vector<BillLine> lines;
         std::vector<Vat> vats;
         int billLines;
     };
@@ -182,7 +182,7 @@ TEST_F(CheckoutBillRowTest, EachAmountStandsBesideItsOwnName) {
     struct Case {
         const char* what;
         std::optional<int> delivery;
-        std::vector<Line> lines;
+        std::vector<BillLine> lines;
         int voucher, rebate;
     };
     const Case cases[] = {
@@ -214,7 +214,7 @@ TEST_F(CheckoutBillRowTest, EachAmountStandsBesideItsOwnName) {
         };
         double lead = cell->subTotalAmount()->font()->lineHeight();
         double lastBottom = 0;
-        for (const Line& line : c.lines) {
+        for (const BillLine& line : c.lines) {
             SCOPED_TRACE(line.name);
             const Shown* name = find(line.name);
             ASSERT_NE(name, nullptr);

@@ -23,7 +23,7 @@ using platform::Value;
 
 namespace {
 
-class EuroDelegate : public CheckoutInvoiceDelegate {
+class FormEuroDelegate : public CheckoutInvoiceDelegate {
 public:
     std::string textFromAmount(const Value& amount) override {
         char text[64];
@@ -167,7 +167,7 @@ protected:
         // What the driver prints of the password field is its bullets.
         EXPECT_EQ(out.str().find("secret"), std::string::npos);
     }
-    std::shared_ptr<EuroDelegate> delegate = std::make_shared<EuroDelegate>();
+    std::shared_ptr<FormEuroDelegate> delegate = std::make_shared<FormEuroDelegate>();
     std::shared_ptr<FormSampleViewController> sample;
 };
 

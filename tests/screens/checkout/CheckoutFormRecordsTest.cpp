@@ -35,7 +35,7 @@ std::shared_ptr<CheckoutChooserItem> country(const char* name, const char* code)
     return std::make_shared<CheckoutChooserItem>(name, platform::Value(code));
 }
 
-std::vector<std::string> names(const std::vector<std::shared_ptr<CheckoutChooserItem>>& items) {
+std::vector<std::string> formRecordNames(const std::vector<std::shared_ptr<CheckoutChooserItem>>& items) {
     std::vector<std::string> out;
     for (const auto& item : items) out.push_back(item->name());
     return out;
@@ -45,7 +45,7 @@ TEST(CheckoutFormRecordsTest, SwitzerlandLeadsTheCountriesAndTheOthersFollowByNa
     std::vector<std::shared_ptr<CheckoutChooserItem>> items{country("Germany", "DE"), country("Switzerland", "ch"),
                                                             country("Austria", "AT")};
     std::sort(items.begin(), items.end(), CheckoutChooserItem::countryItemLess);
-    EXPECT_EQ(names(items), (std::vector<std::string>{"Switzerland", "Austria", "Germany"}));
+    EXPECT_EQ(formRecordNames(items), (std::vector<std::string>{"Switzerland", "Austria", "Germany"}));
 }
 
 // Two items that both carry CH are equivalent both ways, so a sort that meets them stays well defined.

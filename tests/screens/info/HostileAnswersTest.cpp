@@ -92,7 +92,7 @@ std::vector<uint8_t> jpegClaiming(uint16_t width, uint16_t height) {
 }
 
 // A record of resource 18 or 7 as the engine hands it over.
-std::shared_ptr<RImage> record(const std::vector<uint8_t>& bytes) {
+std::shared_ptr<RImage> hostileRecord(const std::vector<uint8_t>& bytes) {
     auto* copy = static_cast<uint8_t*>(std::malloc(bytes.size()));
     std::memcpy(copy, bytes.data(), bytes.size());
     return std::make_shared<RImage>(ZDRData(copy, uint32_t(bytes.size())));
@@ -141,7 +141,7 @@ std::string HostileAnswersChild::run(const std::string& name) {
         std::vector<std::shared_ptr<RImage>> records;
         size_t shown = 0;
         for (int i = 0; i < 40; ++i) {
-            records.push_back(record(emptyPng(4096, 4096, std::to_string(i))));
+            records.push_back(hostileRecord(emptyPng(4096, 4096, std::to_string(i))));
             if (auto image = records.back()->image()) shown += image->bitmap().width > 0 ? 1 : 0;
         }
         return std::to_string(shown) + " icons shown, " + std::to_string(UIImage::decodedBytesInUse() >> 20) +
@@ -152,7 +152,7 @@ std::string HostileAnswersChild::run(const std::string& name) {
         for (auto bytes : {jpegClaiming(4096, 4096), jpegClaiming(20000, 800)})
             for (int i = 0; i < 20; ++i) {
                 bytes.push_back(uint8_t(i));  // past the end of the picture: bytes of its own
-                if (auto image = record(bytes)->image()) shown += 1;
+                if (auto image = hostileRecord(bytes)->image()) shown += 1;
             }
         return std::to_string(shown) + " pictures shown";
     }
@@ -162,7 +162,7 @@ std::string HostileAnswersChild::run(const std::string& name) {
         bytes.resize(74);
         testsupport::LogCapture log;
         size_t shown = 0;
-        for (int i = 0; i < 41; ++i) shown += record(bytes)->image() ? 1 : 0;
+        for (int i = 0; i < 41; ++i) shown += hostileRecord(bytes)->image() ? 1 : 0;
         size_t reported = 0;
         for (const auto& line : log.lines()) reported += line.find("damaged PNG") != std::string::npos ? 1 : 0;
         return std::to_string(shown) + " shown, decoded and reported " + std::to_string(reported) + " time(s)";
@@ -315,7 +315,7 @@ std::string HostileAnswersChild::oversizedIcon(bool announced) {
     auto storage = manager->storageFacade();
     const auto key = ZDRIdent32WithArgs::make(7, ZDRIdentArgs{{"x", "50"}, {"y", "50"}});
     const auto old = testsupport::jpegOf(16, 16, [](int, int, unsigned char* out) { out[0] = out[1] = out[2] = 90; });
-    if (!storage->storeInstanceSynchronously(kResourceIcon, 1, key, *record(old))) return "could not store the old icon";
+    if (!storage->storeInstanceSynchronously(kResourceIcon, 1, key, *hostileRecord(old))) return "could not store the old icon";
     clock->advanceSeconds(3600);
     const uint64_t diskBefore = bytesOnDisk(caches);
 

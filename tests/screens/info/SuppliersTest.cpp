@@ -32,7 +32,7 @@ public:
     std::vector<std::string> lines;
 };
 
-std::vector<std::string> names(const SuppliersDatasource& source, long section) {
+std::vector<std::string> supplierNames(const SuppliersDatasource& source, long section) {
     std::vector<std::string> out;
     for (const auto& s : source.suppliersInSection(section)) out.push_back(s->name());
     return out;
@@ -52,8 +52,8 @@ TEST_F(SuppliersTest, SectionKeysAreUnaccentedCapitalsOrZero) {
 TEST_F(SuppliersTest, SectionsIndexAndHeadersOfTheExamples) {
     SuppliersDatasource source(examples());
     EXPECT_EQ(source.currentKeys(), (std::vector<std::string>{"0", "A", "B", "E", "G", "M", "Z"}));
-    EXPECT_EQ(names(source, 0), (std::vector<std::string>{"+Plus", "3M", "Äpfel AG"}));
-    EXPECT_EQ(names(source, 1), (std::vector<std::string>{"abc", "ABD"}));
+    EXPECT_EQ(supplierNames(source, 0), (std::vector<std::string>{"+Plus", "3M", "Äpfel AG"}));
+    EXPECT_EQ(supplierNames(source, 1), (std::vector<std::string>{"abc", "ABD"}));
     EXPECT_FALSE(source.titleForHeaderInSection(table, 0));
     EXPECT_EQ(source.titleForHeaderInSection(table, 1), "A");
     EXPECT_EQ(source.sectionIndexTitlesForTableView(table), (std::vector<std::string>{"#", "A", "B", "E", "G", "M", "Z"}));
@@ -79,7 +79,7 @@ TEST_F(SuppliersTest, SearchKeepsTheSectionsOfItsHits) {
     source->textDidChange(bar, "elec");
     EXPECT_TRUE(source->isSearching());
     EXPECT_EQ(source->currentKeys(), (std::vector<std::string>{"E", "G"}));
-    EXPECT_EQ(names(*source, 1), (std::vector<std::string>{"General Electronics"}));
+    EXPECT_EQ(supplierNames(*source, 1), (std::vector<std::string>{"General Electronics"}));
     EXPECT_EQ(source->sectionForSectionIndexTitle(table, "G", 0), 1);
     source->textDidChange(bar, "ELECTRO");
     EXPECT_EQ(source->numberOfSectionsInTableView(table), 2);

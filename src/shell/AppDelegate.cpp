@@ -51,6 +51,7 @@
 #include "shell/CrashReportDelegate.h"
 #include "shell/ShopConfigurationModel.h"
 #include "shell/ShopNavigator.h"
+#include "shell/SyncFlow.h"
 #include "shell/TextTemplateEngine.h"
 #include "shell/ZDRNavigationBar.h"
 #include "shell/ZDRURL.h"
@@ -173,6 +174,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     navigator_->setControllerPreparer([services = screenServices()](platform::UIViewController& controller) {
         if (auto* screen = dynamic_cast<ScreenViewController*>(&controller)) screen->setServices(services);
     });
+    if (const auto& handOver = installedScreenServiceFactories().checkoutServices) handOver(screenServices());
     step("navigator");
     backgroundView_ = std::make_shared<config::BackgroundView>(window_->bounds(), "app");
     backgroundView_->setBackgroundColor(platform::UIColor::colorWithRed(1, 1, 1, 1));
@@ -370,6 +372,7 @@ platform::URLNavigator& AppDelegate::getNavigatorForController(const platform::U
 // ---- What the screens plug in
 
 ScreenServiceFactories& AppDelegate::screenServiceFactories() { return installedScreenServiceFactories(); }
+ScreenServiceFactories& screenServiceFactories() { return installedScreenServiceFactories(); }
 
 void AppDelegate::setScreenServiceFactories(ScreenServiceFactories factories) {
     installedScreenServiceFactories() = std::move(factories);
@@ -404,7 +407,7 @@ std::shared_ptr<SharingCenter> AppDelegate::socialSharingCenter() {
     SC_ASSERT_MAIN_THREAD();
     const auto& make = installedScreenServiceFactories().socialSharingCenter;
     if (socialSharingCenter_ || !make) return socialSharingCenter_;
-    socialSharingCenter_ = make();
+    socialSharingCenter_ = make(screenServices());
     if (!socialSharingCenter_) return nullptr;
     auto& registry = platform::ClassRegistry::shared();
     bool named = false;
@@ -679,7 +682,7 @@ void AppDelegate::didReceiveMemoryWarning() {
 std::shared_ptr<AnimationHandler> AppDelegate::animationHandler() {
     SC_ASSERT_MAIN_THREAD();
     const auto& make = installedScreenServiceFactories().animationHandler;
-    if (!animationHandler_ && make) animationHandler_ = make();
+    if (!animationHandler_ && make) animationHandler_ = make(screenServices());
     return animationHandler_;
 }
 
@@ -1053,7 +1056,7 @@ void AppDelegate::applicationWillEnterForeground() {
     }
     if (StorePreparation::isSyncExpired()) {
         if (auto sync = CommonProcessor::instanceNamed("SyncProcessor"))
-            sync->startWithTransitionType(6, nullptr);
+            sync->startWithTransitionType(SyncFlow::kStartSync, nullptr);
         else
             SC_LOG_WNG("catalogue expired, but there is no sync flow to start");
     }

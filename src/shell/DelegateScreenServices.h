@@ -8,6 +8,7 @@
 class AnimationHandler;  // the screens library's fly-to-target handler
 class DocumentManager;   // the screens library's data-sheet documents
 class ResourceAccess;
+class ScreenServices;
 
 // What the application delegate hands out and plugs into, of classes that the screens define: the basket screen
 // showing now, the physical stores, the department icons of the current shop, the sharing centre, the
@@ -57,10 +58,18 @@ public:
 struct ScreenServiceFactories {
     std::function<std::shared_ptr<PhysicalStoreSource>(const std::shared_ptr<ResourceAccess>&)> physicalStoreDatasource;
     std::function<std::shared_ptr<DepartmentIconLookup>(uint32_t shopId)> departmentIconOverride;
-    std::function<std::shared_ptr<SharingCenter>()> socialSharingCenter;
-    std::function<std::shared_ptr<AnimationHandler>()> animationHandler;
+    // These two get the application's services (where to present, where flights go).
+    std::function<std::shared_ptr<SharingCenter>(const ScreenServices&)> socialSharingCenter;
+    std::function<std::shared_ptr<AnimationHandler>(const ScreenServices&)> animationHandler;
     // The social network publisher for the shop's application id; none while the shop names none.
     std::function<std::shared_ptr<SocialPublisher>()> facebook;
     // The document manager over the resource access of the moment (asked on every use: a reset replaces it).
     std::function<std::shared_ptr<DocumentManager>(std::function<std::shared_ptr<ResourceAccess>()> resourceAccess)> dm;
+    // Hands the application's services, at each launch, to the checkout model's host (which the checkout makes
+    // without a screen).
+    std::function<void(const ScreenServices&)> checkoutServices;
 };
+
+// The factories in force (AppDelegate::screenServiceFactories()): the screens library fills them when it registers
+// its classes.
+ScreenServiceFactories& screenServiceFactories();

@@ -440,7 +440,7 @@ TEST_F(AppDelegateServicesTest, TheHooksTheScreensPlugInto) {
         ++iconLookups;
         return std::make_shared<StandInIcons>(shop);
     };
-    factories.socialSharingCenter = [] { return std::make_shared<StandInSharing>(); };
+    factories.socialSharingCenter = [](const ScreenServices&) { return std::make_shared<StandInSharing>(); };
     AppDelegate::setScreenServiceFactories(factories);
     ClassRegistry::shared().add<StandInComposer>("SocialMessageComposerDefault");
     auto app = launch();

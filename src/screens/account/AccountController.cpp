@@ -14,6 +14,7 @@
 #include "platform/ui/URLNavigator.h"
 #include "screens/account/AccountMenuLook.h"
 #include "toolkit/services/AccountServices.h"
+#include "screens/common/CheckoutStart.h"
 #include "shell/CommonProcessor.h"
 #include "shell/RememberedLogin.h"
 #include "shell/LastSyncRun.h"
@@ -258,7 +259,8 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             break;
         case kRowLogout: askToLogout(); break;
         case kRowDeliveryAddresses:
-            if (checkoutProcessor_) checkoutProcessor_->startWithTransitionType(10, navigationController());
+            if (checkoutProcessor_)
+                checkoutProcessor_->startWithTransitionType(CheckoutStart::Addresses, navigationController());
             break;
         case kRowShoppingLists: openUrlAction(ZDRURL::URL("account/list/list")); break;
         case kRowOrders:

@@ -77,7 +77,7 @@ void AccountListDetailController_old::initSelectionImages() {
 
 void AccountListDetailController_old::makeSuggestionRows() {
     suggestionRows_.clear();
-    if (accountListMode_ == 2) {
+    if (accountListMode_ == AccountListMode::Favorites) {
         auto store = services().store();
         auto user = store ? store->rUser() : nullptr;
         if (user)
@@ -116,18 +116,23 @@ void AccountListDetailController_old::setInteractionMode(int32_t mode, bool anim
     if (auto source = listDataSource()) source->setInteractionMode(mode);
     auto delegate = listDelegate();
     if (delegate) delegate->setInteractionMode(mode);
-    if (mode == 3) updateItemsForInteractionModeExport(animated);
-    else if (mode == 2) updateItemsForInteractionModeModify(animated);
+    if (mode == InteractionMode::Export) updateItemsForInteractionModeExport(animated);
+    else if (mode == InteractionMode::Modify) updateItemsForInteractionModeModify(animated);
     else updateItemsForInteractionModeDefault(animated);
-    if (delegate) delegate->setSelectionEnabled(mode == 3, *tableView());  // on: every selectable row chosen
-    setEditing(mode != 1, animated);
+    // On: every selectable row chosen.
+    if (delegate) delegate->setSelectionEnabled(mode == InteractionMode::Export, *tableView());
+    setEditing(mode != InteractionMode::Default, animated);
     setNeedsRefresh(true);
     refresh();
 }
 
-void AccountListDetailController_old::setInteractionModeDefault() { setInteractionMode(readOnly_ ? 4 : 1, true); }
-void AccountListDetailController_old::setInteractionModeModify() { setInteractionMode(readOnly_ ? 5 : 2, true); }
-void AccountListDetailController_old::setInteractionModeExport() { setInteractionMode(3, true); }
+void AccountListDetailController_old::setInteractionModeDefault() {
+    setInteractionMode(readOnly_ ? InteractionMode::DefaultReadOnly : InteractionMode::Default, true);
+}
+void AccountListDetailController_old::setInteractionModeModify() {
+    setInteractionMode(readOnly_ ? InteractionMode::ModifyReadOnly : InteractionMode::Modify, true);
+}
+void AccountListDetailController_old::setInteractionModeExport() { setInteractionMode(InteractionMode::Export, true); }
 
 // ---- Bars
 

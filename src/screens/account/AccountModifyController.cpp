@@ -8,6 +8,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "screens/account/AccountMenuLook.h"
 #include "toolkit/services/AccountServices.h"
+#include "screens/common/CheckoutStart.h"
 #include "shell/CommonProcessor.h"
 #include "shell/RememberedLogin.h"
 #include "shell/SyncProcessor.h"
@@ -78,7 +79,8 @@ void AccountModifyController::didSelectRowAtIndexPath(UITableView& table, const 
                 ->show();
             break;
         case kRowDeliveryAddresses:
-            if (checkoutProcessor_) checkoutProcessor_->startWithTransitionType(10, navigationController());
+            if (checkoutProcessor_)
+                checkoutProcessor_->startWithTransitionType(CheckoutStart::Addresses, navigationController());
             break;
         case kRowHidePrices: {
             auto store = services().store();

@@ -58,6 +58,7 @@ void FavoriteListViewController::actionOccurredForCell(AsyncTableViewCell& cell,
     auto picker = ZDRSinglePicker::singlePicker();
     auto store = services().store();
     if (!picker || !store) return;
+    picker->setServices(services());
     picker->setSaveList(store->basket());
     picker->setSaveSamePosition(true);
     auto imageView = std::make_shared<UIImageView>(CGRectMake(0, 0, 60, 60));

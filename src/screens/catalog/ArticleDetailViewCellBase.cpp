@@ -174,6 +174,7 @@ void ArticleDetailViewCellBase::buttonTapped() {
     if (stock && stock->isLocked()) return;
     auto picker = ZDRSinglePicker::singlePicker();
     if (!picker) return;
+    picker->setServices(services());
     // The step is kept whole: a step above 65535 must not wrap to a small or zero quantity.
     auto position = std::make_shared<ArticlePosition>(bound->articleId(), increment());
     auto store = services().store();

@@ -8,8 +8,8 @@
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIFont.h"
 #include "shell/AggregateRoutes.h"
-#include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
+#include "toolkit/services/NavigationServices.h"
 
 using platform::CGRect;
 
@@ -147,8 +147,8 @@ void ArticlePageCell::loadImageError(const platform::ErrorPtr&, AggregateObject&
 }
 
 void ArticlePageCell::pageTapped() {
-    auto app = AppDelegate::shared();
-    auto router = app ? app->shopNavigator() : nullptr;
+    auto navigation = navigation_.lock();
+    auto router = navigation ? navigation->shopNavigator() : nullptr;
     auto routed = std::dynamic_pointer_cast<RoutedArticle>(AggregateRoutes::routed(article_));
     if (router && routed) router->openArticleZoomifyImage(routed, "");
 }

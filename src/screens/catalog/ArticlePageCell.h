@@ -9,6 +9,7 @@
 
 class AggregateArticle;
 class AggregateImage;
+class NavigationServices;
 
 // One page of the department showcase: the article's first picture (aspect fit, over all but the bottom 50
 // points), and its name, number and description over the picture's lower part in black with a white glow. A
@@ -30,6 +31,8 @@ public:
     const std::shared_ptr<AggregateArticle>& article() const { return article_; }
     void setArticle(const std::shared_ptr<AggregateArticle>& article);
     void refresh();
+    // A double tap opens the article's zoomable picture through the showing screen's router.
+    void setNavigation(std::weak_ptr<NavigationServices> navigation) { navigation_ = std::move(navigation); }
     void pageTapped();
 
     const std::shared_ptr<platform::UIImageView>& imageView() const { return imageView_; }
@@ -57,6 +60,7 @@ private:
 
     std::shared_ptr<AggregateArticle> article_;
     std::shared_ptr<AggregateImage> articleImage_;
+    std::weak_ptr<NavigationServices> navigation_;
     std::shared_ptr<platform::UIImageView> imageView_;
     std::shared_ptr<platform::UILabel> nameLabel_, numberLabel_, descriptionLabel_;
     std::shared_ptr<platform::UIActivityIndicatorView> loadingIndicator_;

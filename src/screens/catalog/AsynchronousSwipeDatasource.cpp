@@ -54,9 +54,10 @@ std::shared_ptr<AsynchronousSwipeDatasource> AsynchronousSwipeDatasource::make(
 
 std::shared_ptr<AsynchronousSwipeDatasource> AsynchronousSwipeDatasource::make(
     const std::weak_ptr<TableModelDelegate>& gridDelegate, bool grouped,
-    const std::shared_ptr<AggregateDepartment>& grandParent) {
+    const std::shared_ptr<AggregateDepartment>& grandParent, std::weak_ptr<ModelServices> store) {
     auto source = make(std::weak_ptr<ZDRAsyncFetchedResultsControllerDelegate>(), grouped);
     source->gridDelegate_ = gridDelegate;
+    source->store_ = std::move(store);
     if (grandParent) source->start(grandParent);
     return source;
 }
@@ -181,8 +182,8 @@ std::vector<DatasourceElementPtr> AsynchronousSwipeDatasource::objectsWithSectio
 // ---- Gathering
 
 void AsynchronousSwipeDatasource::start(const std::shared_ptr<AggregateDepartment>& grandParent) {
-    auto services = ModelServices::shared();
-    auto shop = services ? services->rshop() : nullptr;
+    auto store = store_.lock();
+    auto shop = store ? store->rshop() : nullptr;
     auto root = shop ? shop->rootDepartmentIdent() : nullptr;
     if (root && grandParent->ident() && root->isEqual(*grandParent->ident())) {
         std::string name = ZDRLocalizedString("catalog");

@@ -15,6 +15,7 @@
 #include "toolkit/ZDRAsyncFetchedResultsController.h"
 
 class AsynchronousSwipeDatasource;
+class ModelServices;
 
 // What the swipe grid screen hears of its data source; every message optional. The sender is the data source.
 class TableModelDelegate {
@@ -56,10 +57,12 @@ public:
     // The plain results controller form (no grid delegate, nothing gathered).
     static std::shared_ptr<AsynchronousSwipeDatasource> make(
         const std::weak_ptr<ZDRAsyncFetchedResultsControllerDelegate>& delegate, bool grouped);
-    // Gathers the grid of the department for the grid delegate.
+    // Gathers the grid of the department for the grid delegate (the shop's root department, as the store's shop
+    // record names it, as the catalogue's one section).
     static std::shared_ptr<AsynchronousSwipeDatasource> make(const std::weak_ptr<TableModelDelegate>& gridDelegate,
                                                              bool grouped,
-                                                             const std::shared_ptr<AggregateDepartment>& grandParent);
+                                                             const std::shared_ptr<AggregateDepartment>& grandParent,
+                                                             std::weak_ptr<ModelServices> store = {});
     ~AsynchronousSwipeDatasource() override;
 
     void setGridDelegate(const std::weak_ptr<TableModelDelegate>& delegate) { gridDelegate_ = delegate; }
@@ -135,6 +138,7 @@ private:
     void stopListening(Listening kind, const AggregateObject& aggregate);
 
     std::weak_ptr<TableModelDelegate> gridDelegate_;
+    std::weak_ptr<ModelServices> store_;
     mutable platform::RecursiveMutex waitingMutex_;
     std::vector<AggregatePtr> waitingForDepartmentNameToLoad_ SC_GUARDED_BY(waitingMutex_);
     std::vector<AggregatePtr> waitingForObjectNameToLoad_ SC_GUARDED_BY(waitingMutex_);

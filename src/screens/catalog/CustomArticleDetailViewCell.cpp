@@ -54,6 +54,6 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
 std::shared_ptr<ZDRPickerButton> CustomArticleDetailViewCell::pickerButton() {
     if (button()) return button();
     auto made = CustomPickerButton::make(pickerButtonFrame());
-    made->setPickerButtonMode(4, article());
+    made->setPickerButtonMode(PickerButtonMode::CatalogueArticle, article());
     return installPickerButton(made);
 }

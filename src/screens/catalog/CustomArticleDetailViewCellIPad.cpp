@@ -6,6 +6,6 @@ std::shared_ptr<ZDRPickerButton> CustomArticleDetailViewCellIPad::pickerButton()
     if (button()) return button();
     auto made = CustomPickerButton::make(pickerButtonFrame());
     made->setAggregateObject(article());
-    made->setPickerButtonMode(4, article());
+    made->setPickerButtonMode(PickerButtonMode::CatalogueArticle, article());
     return installPickerButton(made);
 }

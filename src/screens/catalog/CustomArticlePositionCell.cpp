@@ -18,7 +18,9 @@ void CustomArticlePositionCell::updateContentView(UIView& contentView) {
     addSubview(selectionButton_);
 }
 
-void CustomArticlePositionCell::customizePickerButton(CustomPickerButton& button) { button.setPickerButtonMode(1); }
+void CustomArticlePositionCell::customizePickerButton(CustomPickerButton& button) {
+    button.setPickerButtonMode(PickerButtonMode::PositionRows);
+}
 
 void CustomArticlePositionCell::handTapToDelegate(UIControl& sender) {
     auto bound = aggregate();

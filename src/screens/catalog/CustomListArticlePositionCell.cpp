@@ -15,10 +15,14 @@ int32_t CustomListArticlePositionCell::screenMode() const {
 void CustomListArticlePositionCell::applyButtonMode() {
     if (!button()) return;
     switch (interactionMode_) {
-        case 1: button()->setPickerButtonMode(2); break;
-        case 2: button()->setPickerButtonMode(5); break;
-        case 4: button()->setPickerButtonMode(3); break;
-        case 5: button()->setPickerButtonMode(6); break;
+        case InteractionMode::Default: button()->setPickerButtonMode(PickerButtonMode::ListDefault); break;
+        case InteractionMode::Modify: button()->setPickerButtonMode(PickerButtonMode::ListModify); break;
+        case InteractionMode::DefaultReadOnly:
+            button()->setPickerButtonMode(PickerButtonMode::ListDefaultReadOnly);
+            break;
+        case InteractionMode::ModifyReadOnly:
+            button()->setPickerButtonMode(PickerButtonMode::ListModifyReadOnly);
+            break;
         default: break;  // export and unknown modes leave the button as it is
     }
 }
@@ -42,6 +46,6 @@ void CustomListArticlePositionCell::updateContentView(platform::UIView& contentV
 }
 
 void CustomListArticlePositionCell::buttonTapped(platform::UIControl& sender) {
-    if (interactionMode_ == 5) return;
+    if (interactionMode_ == InteractionMode::ModifyReadOnly) return;
     handTapToDelegate(sender);
 }

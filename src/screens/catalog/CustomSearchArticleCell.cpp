@@ -3,7 +3,9 @@
 #include "screens/common/CustomPickerButton.h"
 #include "screens/common/ListCellAggregate.h"
 
-void CustomSearchArticleCell::customizePickerButton(CustomPickerButton& button) { button.setPickerButtonMode(7); }
+void CustomSearchArticleCell::customizePickerButton(CustomPickerButton& button) {
+    button.setPickerButtonMode(PickerButtonMode::SearchArticle);
+}
 
 void CustomSearchArticleCell::buttonTapped(platform::UIControl& sender) {
     auto bound = aggregate();

@@ -248,6 +248,7 @@ long DepartmentShowcaseViewController::numberOfPagesInPagedScrollView(ZDRPagedSc
 ZDRPagedScrollViewCellPtr DepartmentShowcaseViewController::pageForIndex(ZDRPagedScrollView& pager, long index) {
     auto page = std::dynamic_pointer_cast<ArticlePageCell>(pager.dequeueReusablePageWithIdentifier(ArticlePageCell::kReuseIdentifier));
     if (!page) page = std::make_shared<ArticlePageCell>(pager.bounds(), ArticlePageCell::kReuseIdentifier);
+    page->setNavigation(services().navigation());
     page->setArticle(loadArticleForIndex(index));
     return page;
 }

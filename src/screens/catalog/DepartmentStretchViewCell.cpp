@@ -2,8 +2,9 @@
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
 #include "platform/ThreadChecker.h"
-#include "shell/AppDelegate.h"
+#include "shell/DelegateScreenServices.h"
 #include "toolkit/ZDRImageAdditions.h"
+#include "toolkit/services/ScreenPartServices.h"
 
 void DepartmentStretchViewCell::setDepartment(const std::shared_ptr<AggregateDepartment>& department) {
     if (department == department_) return;
@@ -24,8 +25,8 @@ void DepartmentStretchViewCell::updatedDepartment(const RecordPtr<RDepartment>& 
     if (&aggregate != department_.get() || !record) return;
     setTitle(record->name());
     if (!department_->shouldOverrideImage()) return;
-    auto app = AppDelegate::shared();
-    auto icons = app ? app->departmentIconOverride() : nullptr;
+    auto parts = parts_.lock();
+    auto icons = parts ? parts->departmentIconOverride() : nullptr;
     std::string path = icons ? icons->iconPathForDepartmentName(record->name()) : std::string();
     if (path.empty()) return;
     if (path.find(".pdf") != std::string::npos) {

@@ -6,6 +6,7 @@
 #include "screens/common/StretchViewCell.h"
 
 class AggregateDepartment;
+class ScreenPartServices;
 
 // A panel of the department stretch screen: a sub-department's name, and for a child of the shop's root the
 // picture the department icon override chooses for it (a bundle image, or a PDF drawn at the picture's size).
@@ -20,6 +21,9 @@ public:
     // Another department: leaves the previous one's listeners, joins the new one's, and shows its record at
     // once when it is there.
     void setDepartment(const std::shared_ptr<AggregateDepartment>& department);
+    // The screen's parts, which hand out the department icon override (asked at each record: a sync
+    // replaces it). Set before the department.
+    void setParts(std::weak_ptr<ScreenPartServices> parts) { parts_ = std::move(parts); }
     void updatedDepartment(const RecordPtr<RDepartment>& record, AggregateObject& aggregate) override;
     void layoutSubviews() override;
 
@@ -28,6 +32,7 @@ private:
     void drawPdfPicture();
 
     std::shared_ptr<AggregateDepartment> department_;
+    std::weak_ptr<ScreenPartServices> parts_;
     platform::Subscription listening_;
     // The override's PDF, and the size it was last drawn at.
     std::string pdfPath_;

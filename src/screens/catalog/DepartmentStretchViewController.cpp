@@ -53,6 +53,7 @@ void DepartmentStretchViewController::updatedChildren(AggregateObject& aggregate
 
 std::shared_ptr<platform::UIView> DepartmentStretchViewController::resizableViewForCellAtIndex(ZDRStretchView&, long index) {
     auto cell = std::make_shared<DepartmentStretchViewCell>();
+    cell->setParts(services().parts());
     setUpPanel(*cell, index);
     if (index == 0 || index == 1) cell->backgroundImageView()->setContentMode(platform::UIViewContentMode::ScaleAspectFill);
     auto departments = panelDepartments();

@@ -251,6 +251,7 @@ void SearchViewController::actionOccurredForCell(AsyncTableViewCell& cell, Objec
     article->setAmount(int32_t(step));
     auto picker = ZDRSinglePicker::singlePicker();
     if (!picker) return;
+    picker->setServices(services());
     auto position = std::make_shared<ArticlePosition>(article->articleId(), step);
     auto store = services().store();
     picker->setSaveList(store ? store->basket() : nullptr);

@@ -1,6 +1,5 @@
 #include "screens/catalog/ShopTileLoader.h"
 #include "foundation/ZDRIdent.h"
-#include "model/ModelServices.h"
 #include "model/RRawRecord.h"
 #include "model/ResourceAccess.h"
 #include "platform/NotificationCenter.h"
@@ -9,8 +8,6 @@
 
 std::shared_ptr<ShopTileLoader> ShopTileLoader::make(std::string cacheName, std::string baseURL, platform::CGSize size,
                                                      uint32_t tileSize, std::shared_ptr<ResourceAccess> access) {
-    if (!access)
-        if (auto services = ModelServices::shared()) access = services->ra();
     std::shared_ptr<ShopTileLoader> loader(
         new ShopTileLoader(std::move(cacheName), std::move(baseURL), size, tileSize, std::move(access)));
     loader->subscribe();

@@ -17,7 +17,7 @@ class ResourceAccess;
 // Made through make(), owned by its tiled view.
 class ShopTileLoader : public ZDRZoomifyTileLoader {
 public:
-    // None for the resource access: the application's. Refuses a broken geometry like its base.
+    // Without a resource access no tile loads. Refuses a broken geometry like its base.
     static std::shared_ptr<ShopTileLoader> make(std::string cacheName, std::string baseURL, platform::CGSize size,
                                                 uint32_t tileSize, std::shared_ptr<ResourceAccess> access = nullptr);
     ~ShopTileLoader() override;

@@ -36,8 +36,8 @@ ShopTiledView::~ShopTiledView() = default;
 
 std::shared_ptr<ResourceAccess> ShopTiledView::access() const {
     if (access_) return access_;
-    auto services = ModelServices::shared();
-    return services ? services->ra() : nullptr;
+    auto store = store_.lock();
+    return store ? store->ra() : nullptr;
 }
 
 std::string ShopTiledView::resolvedBaseURL(const std::string& baseURL, const std::string& resourceURL) {
@@ -55,8 +55,8 @@ void ShopTiledView::loadTiledImage(const std::string& cacheName, const std::stri
     while (!subviews().empty()) subviews().back()->removeFromSuperview();
     if (auto d = delegate()) d->beginsLoadingProperties(*this, cacheName);
     std::string resourceURL;
-    if (auto services = ModelServices::shared())
-        if (auto config = services->applicationConfig()) resourceURL = config->resourceurl().value_or("");
+    if (auto store = store_.lock())
+        if (auto config = store->applicationConfig()) resourceURL = config->resourceurl().value_or("");
     baseURL_ = resolvedBaseURL(baseURL, resourceURL);
     ident_ = ZDRIdentExternal::make(cacheName, ZDRZoomifyURLUtil::propertyURLWithBaseURL(baseURL_));
     auto ra = access();

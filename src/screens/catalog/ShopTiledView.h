@@ -6,6 +6,7 @@
 #include "platform/ui/UIView.h"
 #include "screens/catalog/ZDRTiledScrollView.h"
 
+class ModelServices;
 class ResourceAccess;
 class ShopTiledView;
 
@@ -38,7 +39,9 @@ public:
     std::shared_ptr<ShopTiledViewDelegate> delegate() const { return delegate_.lock(); }
     // Not owned.
     void setDelegate(const std::shared_ptr<ShopTiledViewDelegate>& delegate) { delegate_ = delegate; }
-    // None: the application's.
+    // The store access (the resource access of the moment, and the service address tiles are relative to).
+    void setStore(std::weak_ptr<ModelServices> store) { store_ = std::move(store); }
+    // A resource access of its own (tests); none: the store's.
     void setResourceAccess(std::shared_ptr<ResourceAccess> access) { access_ = std::move(access); }
 
     void loadTiledImage(const std::string& cacheName, const std::string& baseURL);
@@ -68,6 +71,7 @@ private:
 
     std::weak_ptr<ShopTiledViewDelegate> delegate_;
     std::shared_ptr<ResourceAccess> access_;
+    std::weak_ptr<ModelServices> store_;
     ZDRIdentPtr ident_;
     std::string baseURL_;
     std::shared_ptr<Answers> answers_;

@@ -89,6 +89,7 @@ void ZoomifyViewController::loadView() {
                                         platform::UIViewAutoresizingFlexibleHeight);
     shopTiledView_->setDelegate(std::dynamic_pointer_cast<ShopTiledViewDelegate>(shared_from_this()));
     shopTiledView_->setResourceAccess(access_);
+    shopTiledView_->setStore(services().store());
 
     loadingIndicator_ = std::make_shared<platform::UIActivityIndicatorView>(platform::UIActivityIndicatorViewStyle::Gray);
     loadingIndicator_->setCenter({platform::CGRectGetMidX(bounds), platform::CGRectGetMidY(bounds)});

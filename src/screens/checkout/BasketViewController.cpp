@@ -283,7 +283,8 @@ void BasketViewController::rowUpdated(const NSIndexPath& path) {
 // ---- Listeners
 
 void BasketViewController::updatedBasketValue(const std::optional<Decimal>&, Basket&) {
-    if (interactionMode() == 1 && isViewLoaded()) updateItemsForInteractionModeDefaultAnimated(true);
+    if (interactionMode() == InteractionMode::Default && isViewLoaded())
+        updateItemsForInteractionModeDefaultAnimated(true);
     retitleTabs();
 }
 

@@ -133,7 +133,7 @@ void CheckoutAddressListViewController::addressesDidChange() {
 // In state 7 the titles are the invoice address's; in another state there is none.
 void CheckoutAddressListViewController::setupMode() {
     uint32_t state = flowState();
-    bool editing = tableViewMode_ == 2;
+    bool editing = tableViewMode_ == TableViewMode::Editing;
     std::string title;
     if (state == CheckoutProcessor::kStateAddressList) title = ZDRLocalizedString(editing ? "change_delivery_address" : "delivery_address");
     else if (state == kStateInvoiceAddress) title = ZDRLocalizedString(editing ? "change_invoice_address" : "invoice_address");
@@ -171,7 +171,7 @@ void CheckoutAddressListViewController::doneButtonAction() {
 }
 
 void CheckoutAddressListViewController::editButtonAction() {
-    tableViewMode_ = 2;
+    tableViewMode_ = TableViewMode::Editing;
     setupMode();
     reload(true);
 }
@@ -230,10 +230,10 @@ std::shared_ptr<CheckoutAddressValues> CheckoutAddressListViewController::values
 CheckoutDataSourceConfiguration CheckoutAddressListViewController::dataSourceConfigurationAtIndexPath(const NSIndexPath& path) {
     CheckoutDataSourceConfiguration form;
     form.titleForHeaderInSection = ZDRLocalizedString("not_set");
-    bool withAddRow = tableViewMode_ == 2 && mayAddAddresses();
+    bool withAddRow = tableViewMode_ == TableViewMode::Editing && mayAddAddresses();
     long addressSection = withAddRow ? 1 : 0;
-    form.numberOfSectionsInTableView = tableViewMode_ == 0 ? 0 : (withAddRow ? 2 : 1);
-    if (tableViewMode_ == 0) return form;
+    form.numberOfSectionsInTableView = tableViewMode_ == TableViewMode::Empty ? 0 : (withAddRow ? 2 : 1);
+    if (tableViewMode_ == TableViewMode::Empty) return form;
     if (withAddRow && path.section == 0) {
         form.numberOfRowsInSection = 1;
         form.cellConfiguration.cellClass = &checkoutCellClass<CheckoutAddTableViewCell>("CheckoutAddTableViewCell");
@@ -248,7 +248,7 @@ CheckoutDataSourceConfiguration CheckoutAddressListViewController::dataSourceCon
         &checkoutCellClass<CheckoutAddressTableViewCellWithCheckMark>("CheckoutAddressTableViewCellWithCheckMark");
     form.cellConfiguration.label = ZDRLocalizedString("delivery_address");
     form.cellConfiguration.target = platform::Value(std::static_pointer_cast<platform::Object>(valuesOf(address)));
-    if (tableViewMode_ == 2) form.cellConfiguration.selectable = !address->isReadOnly();
+    if (tableViewMode_ == TableViewMode::Editing) form.cellConfiguration.selectable = !address->isReadOnly();
     return form;
 }
 
@@ -256,8 +256,10 @@ std::shared_ptr<platform::UITableViewCell> CheckoutAddressListViewController::ce
     platform::UITableView& table, const NSIndexPath& path) {
     auto cell = CheckoutStepViewController::cellForRowAtIndexPath(table, path);
     if (auto mark = std::dynamic_pointer_cast<CheckoutAddressTableViewCellWithCheckMark>(cell)) {
-        mark->setAccessoryTypeZDR(tableViewMode_ == 1 && indexPath_ && *indexPath_ == path ? 3 : 0);
-    } else if (tableViewMode_ == 2 && mayAddAddresses() && path.section == 0 && path.row == 0 && cell) {
+        bool ticked = tableViewMode_ == TableViewMode::Selection && indexPath_ && *indexPath_ == path;
+        mark->setAccessoryTypeZDR(ticked ? 3 : 0);
+    } else if (tableViewMode_ == TableViewMode::Editing && mayAddAddresses() && path.section == 0 && path.row == 0 &&
+               cell) {
         cell->setAccessoryType(platform::UITableViewCellAccessoryType::DisclosureIndicator);
     }
     return cell;
@@ -270,8 +272,8 @@ std::optional<platform::UITableViewCellEditingStyle> CheckoutAddressListViewCont
 }
 
 void CheckoutAddressListViewController::selectActionFromRowAtIndexPath(const NSIndexPath& path) {
-    if (tableViewMode_ == 2) return modifyActionFromRowAtIndexPath(path);
-    if (tableViewMode_ != 1) return;
+    if (tableViewMode_ == TableViewMode::Editing) return modifyActionFromRowAtIndexPath(path);
+    if (tableViewMode_ != TableViewMode::Selection) return;
     auto address = addressAtIndexPath(path);
     if (!address) return;
     addressId_ = usercoding::bytesOf(address->id_());

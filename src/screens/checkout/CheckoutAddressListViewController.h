@@ -80,7 +80,7 @@ private:
     void reload(bool later);
     std::shared_ptr<CheckoutAddressValues> valuesOf(const std::shared_ptr<RAddress>& address);
 
-    int32_t tableViewMode_ = 1;
+    int32_t tableViewMode_ = TableViewMode::Selection;
     std::optional<platform::NSIndexPath> indexPath_;
     std::optional<webservice::SoapData> addressId_;
     std::vector<std::shared_ptr<RAddress>> addresses_;

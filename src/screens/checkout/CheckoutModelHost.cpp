@@ -1,6 +1,7 @@
 #include "screens/checkout/CheckoutModelHost.h"
 #include "config/ZDRShopConfig.h"
 #include "model/Basket.h"
+#include "model/ModelServices.h"
 #include "model/Order.h"
 #include "model/RAddress.h"
 #include "model/RPaymentMethod.h"
@@ -11,9 +12,8 @@
 #include "model/User.h"
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
-#include "shell/AppDelegate.h"
-#include "shell/RememberedLogin.h"
 #include "platform/UserDefaults.h"
+#include "toolkit/services/AccountServices.h"
 #include "webservice/LoaderHost.h"
 
 namespace {
@@ -46,27 +46,30 @@ private:
 
 constexpr const char* kPendingOrderKey = "pendingOrder";
 
-// The application's host: the application delegate, its remembered login and user lists, and the loaders' host.
+// The application's host: the application's services (the login and the store access), its user lists, and the
+// loaders' host.
 class AppCheckoutModelHost : public CheckoutModelHost {
 public:
+    explicit AppCheckoutModelHost(ScreenServices services) : services_(std::move(services)) {}
+
     bool loggedIn() override {
-        auto app = AppDelegate::shared();
-        return app && app->loggedIn();
+        auto account = services_.account();
+        return account && account->loggedIn();
     }
     uint32_t shopId() override {
-        auto app = AppDelegate::shared();
-        return app ? app->shopId() : User::kNoShop;
+        auto account = services_.account();
+        return account ? account->shopId() : User::kNoShop;
     }
     std::optional<SoapData> sessionId() override { return webservice::LoaderHost::shared()->sessionId(); }
 
     std::shared_ptr<webservice::types_Order> basketOrder() override {
-        auto app = AppDelegate::shared();
-        auto basket = app ? app->basket() : nullptr;
+        auto store = services_.store();
+        auto basket = store ? store->basket() : nullptr;
         return basket ? basket->soapOrder() : std::make_shared<webservice::types_Order>();
     }
     void emptyBasket() override {
-        auto app = AppDelegate::shared();
-        if (auto basket = app ? app->basket() : nullptr) basket->emptyList();
+        auto store = services_.store();
+        if (auto basket = store ? store->basket() : nullptr) basket->emptyList();
     }
     void storeOrder(const webservice::types_Order& order) override {
         if (auto lists = UserListServices::shared()) lists->storeOrder(std::make_shared<Order>(order));
@@ -99,8 +102,8 @@ public:
     }
 
     std::optional<SoapData> selectedId(Selection which) override {
-        auto app = AppDelegate::shared();
-        auto user = app ? app->lUser() : nullptr;
+        auto store = services_.store();
+        auto user = store ? store->lUser() : nullptr;
         if (!user) return std::nullopt;
         switch (which) {
             case Selection::InvoiceAddress: return soapData(user->selectedInvoiceAddressId());
@@ -111,8 +114,8 @@ public:
         return std::nullopt;
     }
     void setSelectedId(Selection which, std::optional<SoapData> id) override {
-        auto app = AppDelegate::shared();
-        auto user = app ? app->lUser() : nullptr;
+        auto store = services_.store();
+        auto user = store ? store->lUser() : nullptr;
         if (!user) return;
         std::optional<ZDRData> data;
         if (id) data = usercoding::dataOf(*id);
@@ -125,24 +128,25 @@ public:
     }
 
     void didLogin(const std::string& username, const std::string& password, bool rememberPassword) override {
-        auto app = AppDelegate::shared();
-        if (!app) return;
-        auto remote = app->rUser();
-        app->didLoginAccountType(0, username, password, rememberPassword,
+        auto account = services_.account();
+        if (!account) return;
+        auto store = services_.store();
+        auto remote = store ? store->rUser() : nullptr;
+        account->didLoginAccountType(0, username, password, rememberPassword,
                                  remote ? remote->defaultWarehouseId() : std::nullopt);
     }
     void setLastUsername(std::optional<std::string> username) override {
-        if (auto app = AppDelegate::shared()) app->rememberedLogin().setLastUsername(std::move(username));
+        if (auto account = services_.account()) account->setLastUsername(std::move(username));
     }
 
     float priceDivisor() override {
-        auto app = AppDelegate::shared();
-        auto config = app ? app->config() : nullptr;
+        auto store = services_.store();
+        auto config = store ? store->config() : nullptr;
         return config ? config->getFloat(config::kScopeCheckout, "priceDivisor") : 0.0f;
     }
     std::string currencyText(bool isoCode) override {
-        auto app = AppDelegate::shared();
-        auto shop = app ? app->rshop() : nullptr;
+        auto store = services_.store();
+        auto shop = store ? store->rshop() : nullptr;
         const RCurrency* currency = shop ? shop->mainCurrency() : nullptr;
         if (!currency) return {};
         return isoCode ? currency->iso() : currency->string();
@@ -185,13 +189,13 @@ public:
     }
 
     std::vector<std::shared_ptr<const RConsignment>> consignments() override {
-        auto app = AppDelegate::shared();
-        auto remote = app ? app->rUser() : nullptr;
+        auto store = services_.store();
+        auto remote = store ? store->rUser() : nullptr;
         return remote ? remote->consignments() : std::vector<std::shared_ptr<const RConsignment>>{};
     }
     std::vector<std::shared_ptr<const RBuilding>> buildings() override {
-        auto app = AppDelegate::shared();
-        auto remote = app ? app->rUser() : nullptr;
+        auto store = services_.store();
+        auto remote = store ? store->rUser() : nullptr;
         return remote ? remote->buildings() : std::vector<std::shared_ptr<const RBuilding>>{};
     }
     std::vector<std::shared_ptr<RPaymentMethod>> paymentMethods() override {
@@ -211,9 +215,12 @@ public:
         if (auto lists = UserListServices::shared()) lists->updatePaymentMethods(std::move(methods));
     }
     void setDefaultWarehouseId(const SoapData& warehouseId) override {
-        auto app = AppDelegate::shared();
-        if (auto remote = app ? app->rUser() : nullptr) remote->setDefaultWarehouseId(usercoding::dataOf(warehouseId));
+        auto store = services_.store();
+        if (auto remote = store ? store->rUser() : nullptr) remote->setDefaultWarehouseId(usercoding::dataOf(warehouseId));
     }
+
+private:
+    ScreenServices services_;
 };
 
 std::shared_ptr<CheckoutModelHost>& installedHost() {
@@ -221,11 +228,25 @@ std::shared_ptr<CheckoutModelHost>& installedHost() {
     return host;
 }
 
+// The application's services as the application hands them at launch (see setApplicationServices).
+ScreenServices& handedServices() {
+    static ScreenServices services;
+    return services;
+}
+
 }  // namespace
 
 std::shared_ptr<CheckoutModelHost> CheckoutModelHost::shared() {
-    if (!installedHost()) installedHost() = std::make_shared<AppCheckoutModelHost>();
+    if (!installedHost()) installedHost() = std::make_shared<AppCheckoutModelHost>(handedServices());
     return installedHost();
 }
 
 void CheckoutModelHost::setShared(std::shared_ptr<CheckoutModelHost> host) { installedHost() = std::move(host); }
+
+const ScreenServices& CheckoutModelHost::applicationServices() { return handedServices(); }
+
+void CheckoutModelHost::setApplicationServices(ScreenServices services) {
+    handedServices() = std::move(services);
+    // A host the application made before goes; one a test set stays.
+    if (std::dynamic_pointer_cast<AppCheckoutModelHost>(installedHost())) installedHost().reset();
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "platform/Subscription.h"
+#include "toolkit/services/ScreenServices.h"
 #include "webservice/SoapMessage.h"
 #include "webservice/TypesSchema.h"
 
@@ -19,8 +20,8 @@ class ShoppingList;
 // What the checkout model, processor and login form need of the application: the login and the session, the
 // basket as an order and its emptying, the orders and addresses the replies bring, the selections remembered
 // with the local user, the shop's amount format, and the news of a logout. The application's implementation
-// goes through the application delegate, the remembered login and the request loaders' host; a test installs
-// its own with setShared. Main thread only.
+// goes through the application's services (handed in at launch), its user lists and the request loaders'
+// host; a test installs its own with setShared. Main thread only.
 class CheckoutModelHost {
 public:
     using SoapData = webservice::SoapData;
@@ -101,6 +102,11 @@ public:
     // The host in force: the one set, else the application's.
     static std::shared_ptr<CheckoutModelHost> shared();
     static void setShared(std::shared_ptr<CheckoutModelHost> host);
+    // The services the application's host works with: the application hands them at launch (through
+    // ScreenServiceFactories::checkoutServices, which the checkout screens install). The quantity picker starts
+    // with them too.
+    static void setApplicationServices(ScreenServices services);
+    static const ScreenServices& applicationServices();
 
 private:
     std::optional<PendingOrder> pendingOrder_;

@@ -25,7 +25,7 @@ std::string cardLabel(const RPaymentMethod& method) {
 }  // namespace
 
 void CheckoutPaymentViewController::didInitWithModel() {
-    tableViewMode_ = 1;
+    tableViewMode_ = TableViewMode::Selection;
     if (auto processor = checkoutProcessor()) canAddCreditCard_ = !processor->creditCardPaymentMethods().empty();
     if (auto selected = model()->selectedPaymentMethodId()) paymentMethodId_ = usercoding::dataOf(*selected);
     indexPath_ = updatedIndexPathForPayment();
@@ -59,7 +59,7 @@ std::optional<platform::NSIndexPath> CheckoutPaymentViewController::updatedIndex
         return platform::NSIndexPath::indexPathForRow(0, 1);
     }
     paymentMethodId_.reset();
-    if (canAddCreditCard_) tableViewMode_ = 2;
+    if (canAddCreditCard_) tableViewMode_ = TableViewMode::Editing;
     return std::nullopt;
 }
 
@@ -83,7 +83,7 @@ void CheckoutPaymentViewController::reloadLater() {
 }
 
 void CheckoutPaymentViewController::setupMode() {
-    if (tableViewMode_ == 2) {
+    if (tableViewMode_ == TableViewMode::Editing) {
         setupViewWithTitel(ZDRLocalizedString("change_creditcard"), creditCards().empty() ? kButtonBack : kButtonNone,
                            kButtonNone, kButtonAbort, kButtonDone, 2);
     } else {
@@ -94,19 +94,21 @@ void CheckoutPaymentViewController::setupMode() {
 
 std::shared_ptr<RPaymentMethod> CheckoutPaymentViewController::methodAtIndexPath(const platform::NSIndexPath& path) const {
     std::vector<std::shared_ptr<RPaymentMethod>> list;
-    if (tableViewMode_ == 1) list = path.section == 0 ? creditCards() : path.section == 1 ? allowedPaymentMethods() : list;
-    else if (tableViewMode_ == 2 && path.section == 1) list = creditCards();
+    if (tableViewMode_ == TableViewMode::Selection)
+        list = path.section == 0 ? creditCards() : path.section == 1 ? allowedPaymentMethods() : list;
+    else if (tableViewMode_ == TableViewMode::Editing && path.section == 1) list = creditCards();
     if (path.row < 0 || size_t(path.row) >= list.size()) return nullptr;
     return list[size_t(path.row)];
 }
 
 CheckoutDataSourceConfiguration CheckoutPaymentViewController::dataSourceConfigurationAtIndexPath(const platform::NSIndexPath& path) {
     CheckoutDataSourceConfiguration answer;
-    if (tableViewMode_ != 1 && tableViewMode_ != 2) return answer;
+    if (tableViewMode_ != TableViewMode::Selection && tableViewMode_ != TableViewMode::Editing) return answer;
     answer.numberOfSectionsInTableView = 2;
     auto& row = answer.cellConfiguration;
-    bool addRow = tableViewMode_ == 2 && path.section == 0;
-    bool cards = (tableViewMode_ == 1 && path.section == 0) || (tableViewMode_ == 2 && path.section == 1);
+    bool addRow = tableViewMode_ == TableViewMode::Editing && path.section == 0;
+    bool cards = (tableViewMode_ == TableViewMode::Selection && path.section == 0) ||
+                 (tableViewMode_ == TableViewMode::Editing && path.section == 1);
     if (addRow) {
         answer.numberOfRowsInSection = 1;
         if (path.row == 0) {
@@ -133,13 +135,15 @@ CheckoutDataSourceConfiguration CheckoutPaymentViewController::dataSourceConfigu
 std::shared_ptr<platform::UITableViewCell> CheckoutPaymentViewController::cellForRowAtIndexPath(
     platform::UITableView& table, const platform::NSIndexPath& path) {
     auto cell = CheckoutStepViewController::cellForRowAtIndexPath(table, path);
-    if (auto mark = std::dynamic_pointer_cast<CheckoutCheckMarkTableViewCell>(cell))
-        mark->setAccessoryTypeZDR(tableViewMode_ == 1 && indexPath_ && path == *indexPath_ ? 3 : 0);
+    if (auto mark = std::dynamic_pointer_cast<CheckoutCheckMarkTableViewCell>(cell)) {
+        bool ticked = tableViewMode_ == TableViewMode::Selection && indexPath_ && path == *indexPath_;
+        mark->setAccessoryTypeZDR(ticked ? 3 : 0);
+    }
     return cell;
 }
 
 void CheckoutPaymentViewController::selectActionFromRowAtIndexPath(const platform::NSIndexPath& path) {
-    if (tableViewMode_ != 1) return;
+    if (tableViewMode_ != TableViewMode::Selection) return;
     auto method = methodAtIndexPath(path);
     if (!method) return;
     paymentMethodId_ = method->id_();
@@ -148,7 +152,8 @@ void CheckoutPaymentViewController::selectActionFromRowAtIndexPath(const platfor
 }
 
 void CheckoutPaymentViewController::deleteActionFromRowAtIndexPath(const platform::NSIndexPath& path) {
-    bool cardRow = (tableViewMode_ == 1 && path.section == 0) || (tableViewMode_ == 2 && path.section == 1);
+    bool cardRow = (tableViewMode_ == TableViewMode::Selection && path.section == 0) ||
+                   (tableViewMode_ == TableViewMode::Editing && path.section == 1);
     auto method = cardRow ? methodAtIndexPath(path) : nullptr;
     if (!method) return;
     model()->deletePaymentMethod(method);
@@ -167,7 +172,7 @@ void CheckoutPaymentViewController::nextButtonAction() {
 }
 
 void CheckoutPaymentViewController::editButtonAction() {
-    tableViewMode_ = 2;
+    tableViewMode_ = TableViewMode::Editing;
     reloadLater();
 }
 
@@ -176,7 +181,7 @@ void CheckoutPaymentViewController::doneButtonAction() {
         if (auto processor = checkoutProcessor()) processor->paymentMethodMissingError();
         return;
     }
-    tableViewMode_ = 1;
+    tableViewMode_ = TableViewMode::Selection;
     reloadLater();
 }
 

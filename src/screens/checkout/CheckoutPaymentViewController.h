@@ -60,7 +60,7 @@ private:
     std::optional<platform::NSIndexPath> updatedIndexPathForPayment();
     void reloadLater();
 
-    int tableViewMode_ = 1;
+    int tableViewMode_ = TableViewMode::Selection;
     bool canAddCreditCard_ = false;
     std::optional<platform::NSIndexPath> indexPath_;
     std::optional<ZDRData> paymentMethodId_;

@@ -9,6 +9,7 @@
 #include "platform/Value.h"
 #include "platform/ui/UIAlertView.h"
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
+#include "screens/common/CheckoutStart.h"
 #include "shell/CommonProcessor.h"
 #include "webservice/AsyncLoader.h"
 
@@ -74,8 +75,8 @@ public:
     enum Transition : uint32_t {
         kForward = 1,
         kLeaveLogin = 2,
-        kStartAddresses = 10,
-        kStartCheckout = 11,
+        kStartAddresses = CheckoutStart::Addresses,
+        kStartCheckout = CheckoutStart::Checkout,
         kOpenAddressForm = 15,
         kDeleteAddress = 16,
     };

@@ -53,8 +53,8 @@ void CheckoutQuantityDifferenceTableViewCell::setupWithCellConfiguration(const C
     // Both amounts stay whole: an order of 300 pieces never reads as one of 44.
     willDeliverLabel_->setText(std::to_string(difference->willDeliver().value_or(0)));
     orderedLabel_->setText(std::to_string(difference->ordered().value_or(0)));
-    auto services = ModelServices::shared();
-    auto access = services ? services->ra() : nullptr;
+    auto store = form ? form->services().store() : nullptr;
+    auto access = store ? store->ra() : nullptr;
     if (access) article_ = access->loadArticleSynchronous(articleIdOf(*difference));
     articleNameLabel_->setText(article_ ? article_->name() : std::string());
     setNeedsLayout();

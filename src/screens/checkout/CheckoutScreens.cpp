@@ -10,6 +10,7 @@
 #include "screens/checkout/CheckoutDeliveryMethodViewController.h"
 #include "screens/checkout/CheckoutDeliveryViewController.h"
 #include "screens/checkout/CheckoutFullfillmentViewController.h"
+#include "screens/checkout/CheckoutModelHost.h"
 #include "screens/checkout/CheckoutPartDeliveryViewController.h"
 #include "screens/checkout/CheckoutPaymentViewController.h"
 #include "screens/checkout/CheckoutQuantityDifferenceViewController.h"
@@ -24,9 +25,14 @@
 #include "screens/checkout/ZDRSinglePickerRollControllerIpad.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerStrategy.h"
 #include "screens/common/ZDRSinglePicker.h"
+#include "shell/DelegateScreenServices.h"
 
 void registerCheckoutScreens() {
     auto& registry = platform::ClassRegistry::shared();
+    // The checkout model's host works with the application's services, handed over at launch.
+    screenServiceFactories().checkoutServices = [](const ScreenServices& services) {
+        CheckoutModelHost::setApplicationServices(services);
+    };
     registry.add<ZDRSinglePickerRollControllerStrategy>();
     registry.add<ZDRSinglePickerRollControllerIPhone>();
     registry.add<ZDRSinglePickerRollControllerIpad>();
@@ -71,5 +77,10 @@ void registerCheckoutScreens() {
     // The fulfilment step's rows, named "FullfillmentArticlePositionCell" by its list.
     registry.add<CustomFullfillmentArticlePositionCell, CustomArticleCell>();
     // Every list, the article detail and the scanner reach the picker through common/.
-    ZDRSinglePicker::setMaker([] { return std::static_pointer_cast<ZDRSinglePicker>(ZDRSinglePickerRollController::makeForDevice()); });
+    // The picker starts with the application's services, for a caller that has none to hand (the scanner).
+    ZDRSinglePicker::setMaker([] {
+        auto picker = ZDRSinglePickerRollController::makeForDevice();
+        if (picker) picker->setServices(CheckoutModelHost::applicationServices());
+        return std::static_pointer_cast<ZDRSinglePicker>(picker);
+    });
 }

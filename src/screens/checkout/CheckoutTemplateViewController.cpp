@@ -535,7 +535,7 @@ void CheckoutTemplateViewController::setupViewWithTitel(const std::string& title
     }
 
     if (tableView_) {
-        bool editing = tableViewMode == 2;
+        bool editing = tableViewMode == TableViewMode::Editing;
         if (editing != tableView_->isEditing()) tableView_->setEditing(editing, true);
     }
 }

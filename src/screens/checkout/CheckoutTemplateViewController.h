@@ -17,6 +17,11 @@ class CommonProcessor;
 class CheckoutTemplateTableViewCell;
 class ZDRGroupedTableViewHeaderFactory;
 
+// The table modes of the form screens: nothing to show, ticking one row, editing the rows.
+struct TableViewMode {
+    enum : int32_t { Empty = 0, Selection = 1, Editing = 2 };
+};
+
 // The base of every form screen of the checkout (and of the login and address forms): a grouped table whose rows
 // are described by records (CheckoutTableViewCellConfiguration) that a screen class answers per index path. The
 // form makes each row's cell from the record's cell class, checks the mandatory rows (dataIsOk), keeps one
@@ -120,7 +125,7 @@ public:
     virtual void modifyActionFromRowAtIndexPath(const platform::NSIndexPath&) {}
 
     // ---- For screens and cells
-    // Title, the four button types and the table mode (2 editing, else not).
+    // Title, the four button types and the table mode (TableViewMode::Editing edits, the others not).
     void setupViewWithTitel(const std::string& title, int topLeft, int topRight, int bottomLeft, int bottomRight,
                             int tableViewMode);
     // A new bar button item of the type, or none.

@@ -7,8 +7,8 @@
 #include "model/ModelServices.h"
 #include "model/RUser.h"
 #include "platform/ui/UILabel.h"
-#include "shell/AppDelegate.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/services/AccountServices.h"
 
 using namespace platform;
 
@@ -20,21 +20,23 @@ constexpr int32_t kShopMaximumMarker = 255;
 int64_t ceilDiv(int64_t q, int64_t step) { return q <= 0 ? q / step : (q + step - 1) / step; }
 }  // namespace
 
-ZDRPickerDatasource::Environment ZDRPickerDatasource::Environment::application() {
+ZDRPickerDatasource::Environment ZDRPickerDatasource::Environment::of(const ScreenServices& services) {
     Environment e;
-    e.basketQuantityForPosition = [](const Position& position) -> uint32_t {
-        auto services = ModelServices::shared();
-        auto basket = services ? services->basket() : nullptr;
+    std::weak_ptr<ModelServices> store = services.store();
+    std::weak_ptr<AccountServices> account = services.account();
+    e.basketQuantityForPosition = [store](const Position& position) -> uint32_t {
+        auto model = store.lock();
+        auto basket = model ? model->basket() : nullptr;
         return basket ? basket->quantityForPosition(position) : 0;
     };
-    e.preferredWarehouseIndex = []() -> uint32_t {
-        auto services = ModelServices::shared();
-        auto user = services ? services->rUser() : nullptr;
+    e.preferredWarehouseIndex = [store]() -> uint32_t {
+        auto model = store.lock();
+        auto user = model ? model->rUser() : nullptr;
         return user ? uint32_t(std::max(0, user->preferredWarehouseIndex())) : 0;
     };
-    e.loggedIn = [] {
-        auto app = AppDelegate::shared();
-        return app && app->loggedIn();
+    e.loggedIn = [account] {
+        auto login = account.lock();
+        return login && login->loggedIn();
     };
     return e;
 }

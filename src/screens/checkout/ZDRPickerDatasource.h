@@ -6,6 +6,7 @@
 #include "model/Position.h"
 #include "platform/ui/UIColor.h"
 #include "screens/common/ZDRSinglePickerDatasourceObject.h"
+#include "toolkit/services/ScreenServices.h"
 
 namespace platform {
 class UIView;
@@ -27,18 +28,18 @@ class UIView;
 // Made for each use of the picker; main thread only.
 class ZDRPickerDatasource {
 public:
-    // What the row source reads of the application; the application delegate's unless a test gives another.
+    // What the row source reads of the application: the services' unless a test gives another.
     struct Environment {
         std::function<uint32_t(const Position&)> basketQuantityForPosition;
         std::function<uint32_t()> preferredWarehouseIndex;
         std::function<bool()> loggedIn;
-        static Environment application();
+        static Environment of(const ScreenServices& services);
     };
 
     // Same-position mode and the counting of steps from the shop's "pickerSaveSamePosition" and
     // "invisibleQtyStep".
     ZDRPickerDatasource(std::shared_ptr<ZDRSinglePickerDatasourceObject> object, PositionPtr position,
-                        Environment environment = Environment::application());
+                        Environment environment = {});
 
     const std::shared_ptr<ZDRSinglePickerDatasourceObject>& datasourceObject() const { return object_; }
     const PositionPtr& position() const { return position_; }

@@ -21,6 +21,7 @@
 #include "screens/checkout/ZDRSinglePickerRollControllerStrategy.h"
 #include "screens/common/AnimationHandler.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/services/ScreenPartServices.h"
 
 using namespace platform;
 
@@ -28,13 +29,11 @@ namespace {
 // The keypad's buttons in reading order: 1 2 3 / 4 5 6 / 7 8 9 / (nothing) 0 (delete).
 constexpr int kPadTags[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 12};
 constexpr int kPadNothing = 10, kPadDelete = 12;
-constexpr int kWheelMode = 1, kKeypadMode = 0;
 
 bool shopFlag(int scope, const char* name) { return ListShopConfig::getBoolean(scope, name); }
 }  // namespace
 
 ZDRSinglePickerRollController::ZDRSinglePickerRollController() {
-    animationHandler_ = AnimationHandler::make();
     saveSamePosition_ = shopFlag(config::kScopeShop, "pickerSaveSamePosition");
 }
 
@@ -56,7 +55,8 @@ void ZDRSinglePickerRollController::setSaveSamePosition(bool same) {
 
 void ZDRSinglePickerRollController::createDataSourceWithObject(std::shared_ptr<ZDRSinglePickerDatasourceObject> object,
                                                                PositionPtr position, bool editListMode) {
-    datasource_ = std::make_shared<ZDRPickerDatasource>(std::move(object), std::move(position));
+    datasource_ = std::make_shared<ZDRPickerDatasource>(std::move(object), std::move(position),
+                                                        ZDRPickerDatasource::Environment::of(services_));
     datasource_->setEditListMode(editListMode);
     datasource_->setSaveSamePosition(saveSamePosition_);
     updateToolBarItems();
@@ -77,8 +77,8 @@ void ZDRSinglePickerRollController::endUse() {
 
 std::shared_ptr<MutablePositionList> ZDRSinglePickerRollController::targetList() const {
     if (saveList_) return saveList_;
-    auto services = ModelServices::shared();
-    return services ? services->basket() : nullptr;
+    auto store = services_.store();
+    return store ? store->basket() : nullptr;
 }
 
 // ---- A tap on an add or quantity button
@@ -143,7 +143,10 @@ void ZDRSinglePickerRollController::flyAnimationView() {
     if (!animationView_) return;
     auto view = std::move(animationView_);
     animationView_.reset();
-    if (animationHandler_) animationHandler_->animateAddToBasketWithImage(view->image(), std::static_pointer_cast<UIView>(view));
+    auto handler = animationHandler_;
+    if (!handler)
+        if (auto parts = services_.parts()) handler = parts->animationHandler();
+    if (handler) handler->animateAddToBasketWithImage(view->image(), std::static_pointer_cast<UIView>(view));
 }
 
 void ZDRSinglePickerRollController::showNotStored(const std::string& reason) {
@@ -191,7 +194,7 @@ void ZDRSinglePickerRollController::showPicker() {
     SC_ASSERT_MAIN_THREAD();
     view()->setHidden(false);
     oldValue_ = value_ = datasource_ ? datasource_->amount() : 0;
-    setPickerMode(kWheelMode);
+    setPickerMode(PickerMode::Wheel);
 }
 
 void ZDRSinglePickerRollController::hidePicker() {
@@ -298,13 +301,13 @@ void ZDRSinglePickerRollController::toggle() {
     if (!numField_) return;
     UIView::beginAnimations("toggle");
     if (numField_->isFirstResponder() || !numField_->isHidden()) {
-        setPickerMode(kWheelMode);
+        setPickerMode(PickerMode::Wheel);
         updatePickerFromTextField();
         numField_->resignFirstResponder();
         numField_->setText("");
         numberSelected_ = false;
     } else {
-        setPickerMode(kKeypadMode);
+        setPickerMode(PickerMode::Keypad);
         numField_->becomeFirstResponder();
         if (datasource_) showNumberOfRow(selectedRow());
     }
@@ -312,10 +315,10 @@ void ZDRSinglePickerRollController::toggle() {
 }
 
 void ZDRSinglePickerRollController::setPickerMode(int mode) {
-    pickerView()->setHidden(mode == kKeypadMode);
-    if (numField_) numField_->setHidden(mode != kKeypadMode);
-    if (mode == kKeypadMode && !numberPad_) makeNumberPad();
-    if (numberPad_) numberPad_->setHidden(mode != kKeypadMode);
+    pickerView()->setHidden(mode == PickerMode::Keypad);
+    if (numField_) numField_->setHidden(mode != PickerMode::Keypad);
+    if (mode == PickerMode::Keypad && !numberPad_) makeNumberPad();
+    if (numberPad_) numberPad_->setHidden(mode != PickerMode::Keypad);
 }
 
 void ZDRSinglePickerRollController::makeNumberPad() {

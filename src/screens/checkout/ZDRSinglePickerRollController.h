@@ -19,6 +19,11 @@ class UIToolbar;
 class AnimationHandler;
 class MutablePositionList;
 
+// What the picker shows for choosing a quantity: the keypad, or the wheel of quantities.
+struct PickerMode {
+    enum : int { Keypad = 0, Wheel = 1 };
+};
+
 // The one quantity picker of the application: every add to the basket and every change of a list position's
 // quantity goes through it. The caller's context decides (through ZDRSinglePickerRollControllerStrategy)
 // whether a tap adds one quantity step at once, followed by the fly-to-basket animation, or opens a wheel of
@@ -47,6 +52,7 @@ public:
     static std::shared_ptr<ZDRSinglePickerRollController> makeForDevice();
 
     // ---- ZDRSinglePicker
+    void setServices(ScreenServices services) override { services_ = std::move(services); }
     void setSaveList(std::shared_ptr<MutablePositionList> list) override { saveList_ = std::move(list); }
     const std::shared_ptr<MutablePositionList>& saveList() const { return saveList_; }
     void setSaveSamePosition(bool same) override;
@@ -99,6 +105,7 @@ public:
     int32_t oldValue() const { return oldValue_; }
     Outcome lastOutcome() const { return lastOutcome_; }
     const std::shared_ptr<AnimationHandler>& animationHandler() const { return animationHandler_; }
+    // A handler of the picker's own; without one the services' shared handler flies the picture.
     void setAnimationHandler(std::shared_ptr<AnimationHandler> handler) { animationHandler_ = std::move(handler); }
     // Whether the picker is on screen.
     bool isShown() const override;
@@ -191,6 +198,7 @@ private:
     int64_t selectedRow_ = 0;
     Outcome lastOutcome_ = Outcome::None;
     std::shared_ptr<AnimationHandler> animationHandler_;
+    ScreenServices services_;
     std::shared_ptr<platform::UIButton> grayOverlay_;
     std::shared_ptr<platform::UIView> pickerGroup_;
     std::shared_ptr<platform::UIView> numberPad_;

@@ -54,7 +54,7 @@ void ZDRSinglePickerRollControllerIpad::layoutPicker() {
 
 void ZDRSinglePickerRollControllerIpad::setPickerMode(int mode) {
     ZDRSinglePickerRollController::setPickerMode(mode);
-    if (mode != 0 && okButton_) okButton_->setEnabled(true);
+    if (mode != PickerMode::Keypad && okButton_) okButton_->setEnabled(true);
 }
 
 void ZDRSinglePickerRollControllerIpad::showPicker() {

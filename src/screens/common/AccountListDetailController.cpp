@@ -211,10 +211,10 @@ void AccountListDetailController::setInteractionMode(int32_t mode, bool animated
     auto delegate = listDelegate();
     if (delegate) delegate->setInteractionMode(mode);
     std::optional<bool> wantSelection;
-    if (mode == 1 || mode == 4) {
+    if (InteractionMode::isDefault(mode)) {
         updateItemsForInteractionModeDefaultAnimated(animated);
         wantSelection = false;
-    } else if (mode == 2 || mode == 5) {
+    } else if (InteractionMode::isModify(mode)) {
         updateItemsForInteractionModeModifyAnimated(animated);
         wantSelection = true;
     }
@@ -224,19 +224,21 @@ void AccountListDetailController::setInteractionMode(int32_t mode, bool animated
     refresh();
 }
 
-void AccountListDetailController::setInteractionModeDefault() { setInteractionMode(readOnly_ ? 4 : 1, true); }
+void AccountListDetailController::setInteractionModeDefault() {
+    setInteractionMode(readOnly_ ? InteractionMode::DefaultReadOnly : InteractionMode::Default, true);
+}
 
 void AccountListDetailController::setInteractionModeModify() {
     if (readOnly_) {
-        setInteractionMode(5, true);
+        setInteractionMode(InteractionMode::ModifyReadOnly, true);
         return;
     }
     if (auto list = mutableList()) list->beginMutatingWithNotificationsStrategy(0);
     positionListChanged_ = false;
-    setInteractionMode(2, true);
+    setInteractionMode(InteractionMode::Modify, true);
 }
 
-void AccountListDetailController::setInteractionModeExport() { setInteractionMode(3, true); }
+void AccountListDetailController::setInteractionModeExport() { setInteractionMode(InteractionMode::Export, true); }
 
 // ---- Bars
 
@@ -334,8 +336,8 @@ void AccountListDetailController::setModifyToolbar(bool animated) {
 
 void AccountListDetailController::updateButtons() {
     if (overlayState_ == 0) {
-        if (interactionMode_ == 1 || interactionMode_ == 4) updateItemsForInteractionModeDefaultAnimated(true);
-        else if (interactionMode_ == 2 || interactionMode_ == 5) updateItemsForInteractionModeModifyAnimated(true);
+        if (InteractionMode::isDefault(interactionMode_)) updateItemsForInteractionModeDefaultAnimated(true);
+        else if (InteractionMode::isModify(interactionMode_)) updateItemsForInteractionModeModifyAnimated(true);
         return;
     }
     if (!showActionMenuCancelButton()) navigationItem()->setRightBarButtonItem(cancelButton());
@@ -353,7 +355,7 @@ void AccountListDetailController::updateTitle() {
 // ---- Selection
 
 void AccountListDetailController::selectionDidChange(int32_t state) {
-    if (interactionMode_ != 2 && interactionMode_ != 5) return;
+    if (!InteractionMode::isModify(interactionMode_)) return;
     const bool some = state != 0;
     toggleSelectionItem()->setImage(some ? chosenIconSmall_ : notChosenIconSmall_);
     toggleSelectionItem()->setTitle(localized(some ? "select_none" : "select_all"));
@@ -384,7 +386,7 @@ std::vector<AccountListDetailController::Chosen> AccountListDetailController::se
 // ---- Removing, emptying, saving
 
 void AccountListDetailController::trashSelected() {
-    if (interactionMode_ == 2) {
+    if (interactionMode_ == InteractionMode::Modify) {
         auto list = mutableList();
         auto delegate = listDelegate();
         if (!list || !delegate) return;
@@ -399,7 +401,7 @@ void AccountListDetailController::trashSelected() {
         }
         delegate->setSelectionForAll(false, *tableView());
         updateItemsForInteractionModeModifyAnimated(true);
-    } else if (interactionMode_ == 1) {
+    } else if (interactionMode_ == InteractionMode::Default) {
         emptyListQuestion();
     }
 }
@@ -450,7 +452,7 @@ std::shared_ptr<Basket> AccountListDetailController::applicationBasket(const Scr
 std::string AccountListDetailController::emptyListLabelText() const { return localized("list_is_empty"); }
 
 bool AccountListDetailController::isArticleInBasket(const PositionPtr& position) const {
-    return AccountListDetailDataSource::isArticleInBasket(position);
+    return AccountListDetailDataSource::articleInBasket(position, applicationBasket(services()).get()) != nullptr;
 }
 
 void AccountListDetailController::userLoginStateChanged(bool loggedIn) {
@@ -524,7 +526,7 @@ void AccountListDetailController::dismissActionView() {
 std::vector<AccountListDetailController::Chosen> AccountListDetailController::actionCandidates() const {
     auto self = const_cast<AccountListDetailController*>(this);
     std::vector<Chosen> source;
-    if (interactionMode_ == 2 || interactionMode_ == 5) {
+    if (InteractionMode::isModify(interactionMode_)) {
         source = selectedPositions();
     } else {
         for (const auto& element : self->fetchedResultsController()->objects())
@@ -640,7 +642,7 @@ void AccountListDetailController::cancelOverlay() {
 
 void AccountListDetailController::userChangedActivePopOver() {
     cancelOverlay();
-    if (interactionMode_ != 1 && interactionMode_ != 4) cancel();
+    if (!InteractionMode::isDefault(interactionMode_)) cancel();
 }
 
 // ---- The quantity picker
@@ -648,14 +650,14 @@ void AccountListDetailController::userChangedActivePopOver() {
 PositionPtr AccountListDetailController::positionForPicker(AggregatePosition& aggregate) {
     auto position = std::dynamic_pointer_cast<ArticlePosition>(aggregate.position());
     if (!position) return nullptr;
-    if (interactionMode_ == 2)
+    if (interactionMode_ == InteractionMode::Modify)
         return std::make_shared<ArticlePosition>(position->ident(), position->articleId(), position->number());
     return std::make_shared<ArticlePosition>(position->articleId(), position->number());
 }
 
 void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell, Object* sender) {
     SC_ASSERT_MAIN_THREAD();
-    if (interactionMode_ == 5) return;
+    if (interactionMode_ == InteractionMode::ModifyReadOnly) return;
     auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(cell.object());
     if (!aggregate) return;
     auto pickerPosition = positionForPicker(*aggregate);
@@ -664,9 +666,10 @@ void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell
     if (!aggregate->stock()) return;
     auto picker = ZDRSinglePicker::singlePicker();
     if (!picker) return;
+    picker->setServices(services());
     std::shared_ptr<MutablePositionList> saveList;
     int32_t context = kPickerContextListItself;
-    if (interactionMode_ == 1 || interactionMode_ == 4) {
+    if (InteractionMode::isDefault(interactionMode_)) {
         saveList = applicationBasket(services());
         context = contextForBasketSaveList();
     } else {
@@ -686,7 +689,7 @@ void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell
         picker->setAnimationView(imageView);
     }
     picker->createDataSourceWithObject(std::make_shared<ZDRPickerAggregateObject<AggregatePosition>>(aggregate),
-                                       pickerPosition, interactionMode_ == 2 || interactionMode_ == 5);
+                                       pickerPosition, InteractionMode::isModify(interactionMode_));
     picker->setPopupDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
     picker->setPresentingView(view());
     if (auto control = dynamic_cast<UIView*>(sender)) picker->setNearView(std::static_pointer_cast<UIView>(control->shared_from_this()));
@@ -729,7 +732,7 @@ void AccountListDetailController::updatedPosition(const PositionPtr& position, M
 }
 
 void AccountListDetailController::changedPosition(const PositionPtr& position) {
-    if (interactionMode_ != 2) return;
+    if (interactionMode_ != InteractionMode::Modify) return;
     positionListChanged_ = true;
     updateButtons();
     if (auto list = mutableList()) list->changedPosition(position);
@@ -737,8 +740,8 @@ void AccountListDetailController::changedPosition(const PositionPtr& position) {
 
 void AccountListDetailController::changedPositionList(MutablePositionList& list) {
     MutableListViewController::changedPositionList(list);
-    if (interactionMode_ == 1 || interactionMode_ == 4) updateItemsForInteractionModeDefaultAnimated(true);
-    else if (interactionMode_ == 2) updateItemsForInteractionModeModifyAnimated(true);
+    if (InteractionMode::isDefault(interactionMode_)) updateItemsForInteractionModeDefaultAnimated(true);
+    else if (interactionMode_ == InteractionMode::Modify) updateItemsForInteractionModeModifyAnimated(true);
     setNeedsRefresh(true);
     refresh();
 }

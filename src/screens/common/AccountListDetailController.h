@@ -8,6 +8,7 @@
 #include "platform/ui/UIBarItems.h"
 #include "screens/common/AccountListDetailDataSource.h"
 #include "screens/common/AccountListDetailDelegate.h"
+#include "screens/common/ListDetailInteraction.h"
 #include "screens/common/MutableListViewController.h"
 #include "screens/common/SaveListPickerRollController.h"
 #include "screens/common/ZDRSinglePicker.h"
@@ -83,7 +84,7 @@ public:
     virtual void updateButtons();
     virtual void updateTitle();
     virtual PositionPtr positionForPicker(AggregatePosition& aggregate);
-    virtual bool doBasketAnimation() const { return interactionMode_ == 1; }
+    virtual bool doBasketAnimation() const { return interactionMode_ == InteractionMode::Default; }
     virtual int32_t contextForBasketSaveList() const { return kPickerContextListToBasket; }
     virtual bool isArticleInBasket(const PositionPtr& position) const;
     virtual void emptyListQuestion();

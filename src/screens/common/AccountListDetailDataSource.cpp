@@ -1,8 +1,6 @@
 #include "screens/common/AccountListDetailDataSource.h"
 #include "model/AggregatePosition.h"
 #include "model/AggregateSuggestionPosition.h"
-#include "model/Basket.h"
-#include "model/ModelServices.h"
 #include "model/ShoppingList.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ThreadChecker.h"
@@ -19,7 +17,7 @@ std::string AccountListDetailDataSource::cellClassNameForAsynchronousDatasourceE
 
 std::string AccountListDetailDataSource::cellIdentifierForAsynchronousDatasourceElement(const DatasourceElementPtr& element,
                                                                                         bool isSuggestionCell) const {
-    if (isSuggestionCell && mode() == 2) return "SuggestionCell";
+    if (isSuggestionCell && mode() == AccountListMode::Favorites) return "SuggestionCell";
     return cellClassNameForAsynchronousDatasourceElement(element);
 }
 
@@ -79,11 +77,8 @@ void AccountListDetailDataSource::commitEditingStyle(platform::UITableView&, pla
         shoppingList->storeSelf();
 }
 
-PositionPtr AccountListDetailDataSource::articleInBasket(const PositionPtr& position) {
-    if (!position) return nullptr;
-    auto services = ModelServices::shared();
-    auto basket = services ? services->basket() : nullptr;
-    if (!basket) return nullptr;
+PositionPtr AccountListDetailDataSource::articleInBasket(const PositionPtr& position, const PositionList* basket) {
+    if (!position || !basket) return nullptr;
     for (const auto& candidate : basket->positions())
         if (candidate && candidate->ident() && position->ident() && candidate->ident()->isEqual(*position->ident()))
             return candidate;

@@ -34,9 +34,8 @@ public:
     void commitEditingStyle(platform::UITableView& table, platform::UITableViewCellEditingStyle style,
                             const NSIndexPath& path) override;
 
-    // The basket's position of the same identity, none when the basket has none.
-    static PositionPtr articleInBasket(const PositionPtr& position);
-    static bool isArticleInBasket(const PositionPtr& position) { return articleInBasket(position) != nullptr; }
+    // The basket's position of the same identity, none when the basket (none: no basket) has none.
+    static PositionPtr articleInBasket(const PositionPtr& position, const PositionList* basket);
 
     // The tag of a suggestion row's header view.
     static constexpr long kSuggestionHeaderTag = 654;

@@ -130,7 +130,7 @@ void AccountListDetailDelegate::updateSelectionAccessoryForCell(platform::UITabl
 
 std::optional<platform::UITableViewCellEditingStyle> AccountListDetailDelegate::editingStyleForRowAtIndexPath(
     platform::UITableView&, const NSIndexPath&) {
-    if (readOnly_ || interactionMode_ == 3) return platform::UITableViewCellEditingStyle::None;
+    if (readOnly_ || interactionMode_ == InteractionMode::Export) return platform::UITableViewCellEditingStyle::None;
     return platform::UITableViewCellEditingStyle::Delete;
 }
 
@@ -143,7 +143,7 @@ void AccountListDetailDelegate::didSelectRowAtIndexPath(platform::UITableView& t
     auto element = fetchedResultsController() ? fetchedResultsController()->objectAtIndexPath(path) : nullptr;
     auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(element);
     if (aggregate && aggregate->stock()) {
-        if (interactionMode_ == 2 || interactionMode_ == 5) {
+        if (InteractionMode::isModify(interactionMode_)) {
             table.deselectRowAtIndexPath(path, true);
             toggleSelection(table, path);
             return;

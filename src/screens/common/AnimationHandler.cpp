@@ -7,8 +7,8 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
-#include "shell/AppDelegate.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/services/NavigationServices.h"
 
 using namespace platform;
 
@@ -31,19 +31,19 @@ std::shared_ptr<AnimationHandler> AnimationHandler::make(Host host) {
 
 AnimationHandler::AnimationHandler(Host host) : host_(std::move(host)) {}
 
-AnimationHandler::Host AnimationHandler::applicationHost() {
+AnimationHandler::Host AnimationHandler::applicationHost(std::weak_ptr<NavigationServices> navigation) {
     Host host;
-    host.window = [] {
-        auto app = AppDelegate::shared();
-        return app ? app->window() : nullptr;
+    host.window = [navigation]() -> std::shared_ptr<UIWindow> {
+        auto services = navigation.lock();
+        return services ? services->window() : nullptr;
     };
-    host.basketEndPoint = [] {
-        auto app = AppDelegate::shared();
-        return app ? app->basketAnimationEndPoint() : CGPoint{};
+    host.basketEndPoint = [navigation] {
+        auto services = navigation.lock();
+        return services ? services->basketAnimationEndPoint() : CGPoint{};
     };
-    host.accountEndPoint = [] {
-        auto app = AppDelegate::shared();
-        return app ? app->accountAnimationEndPoint() : CGPoint{};
+    host.accountEndPoint = [navigation] {
+        auto services = navigation.lock();
+        return services ? services->accountAnimationEndPoint() : CGPoint{};
     };
     return host;
 }

@@ -10,6 +10,7 @@ namespace platform {
 class UIView;
 class UIWindow;
 }  // namespace platform
+class NavigationServices;
 
 // Feedback that something went somewhere: a small tile of a picture flies along a curve from where the user
 // tapped to a target on the screen (the basket tab's end point after an add, the account's after a document
@@ -20,19 +21,19 @@ class UIWindow;
 // keeps no list and several flights may run at once. When the group stops, finished or not, its own image view
 // leaves the window and the group is taken off its layer (nothing of a flight stays behind).
 //
-// The quantity picker owns one; the application delegate hands out a shared one (animationHandler). Main
-// thread only.
+// The application delegate hands out a shared one (animationHandler), which the quantity picker flies with
+// unless it is given one of its own. Main thread only.
 class AnimationHandler : public platform::Object, public platform::CAAnimationDelegate {
 public:
-    // Where flights go and what they fly over; the application delegate's window and end points unless a test
-    // gives others.
+    // Where flights go and what they fly over: the navigation's window and end points (applicationHost), or a
+    // test's.
     struct Host {
         std::function<std::shared_ptr<platform::UIWindow>()> window;
         std::function<platform::CGPoint()> basketEndPoint;
         std::function<platform::CGPoint()> accountEndPoint;
     };
-    static std::shared_ptr<AnimationHandler> make(Host host = applicationHost());
-    static Host applicationHost();
+    static std::shared_ptr<AnimationHandler> make(Host host);
+    static Host applicationHost(std::weak_ptr<NavigationServices> navigation);
 
     // Start: the view's centre, as a point of the view's own space converted to the window.
     void animateAddToBasketWithImage(const platform::UIImagePtr& image, const std::shared_ptr<platform::UIView>& fromView);

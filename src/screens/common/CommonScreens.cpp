@@ -4,7 +4,8 @@
 #include "model/ModelServices.h"
 #include "screens/common/AnimationHandler.h"
 #include "screens/common/PlainListCells.h"
-#include "shell/AppDelegate.h"
+#include "shell/DelegateScreenServices.h"
+#include "toolkit/services/ScreenServices.h"
 
 void registerCommonScreens() {
     // The list cells the lists name ("ArticleCell", "BasketArticlePositionCell", ...).
@@ -16,5 +17,7 @@ void registerCommonScreens() {
         return services ? services->basket() : nullptr;
     });
     // The application delegate hands out the shared fly-to-target handler.
-    AppDelegate::screenServiceFactories().animationHandler = [] { return AnimationHandler::make(); };
+    screenServiceFactories().animationHandler = [](const ScreenServices& services) {
+        return AnimationHandler::make(AnimationHandler::applicationHost(services.navigation()));
+    };
 }

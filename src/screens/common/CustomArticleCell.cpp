@@ -19,6 +19,7 @@
 #include "screens/common/ZDRSinglePicker.h"
 #include "screens/common/ZDRSinglePickerDatasourceObject.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/services/ServicesOf.h"
 
 using namespace platform;
 using namespace celldrawing;
@@ -225,8 +226,10 @@ void CustomArticleCell::buttonTapped(UIControl&) {
     auto picker = ZDRSinglePicker::singlePicker();
     if (!picker) return;
     auto position = std::make_shared<ArticlePosition>(article->articleId(), increment());
-    auto services = ModelServices::shared();
-    picker->setSaveList(services ? services->basket() : nullptr);
+    auto services = servicesNear(*this);
+    auto store = services.store();
+    picker->setServices(services);
+    picker->setSaveList(store ? store->basket() : nullptr);
     picker->setSaveSamePosition(ListShopConfig::getBoolean(config::kScopeShop, "pickerSaveSamePosition"));
     article->setAmount(int32_t(article->quantityStep()));
     auto icon = article->icon();

@@ -42,7 +42,7 @@ uint32_t CustomPickerButton::quantityStep() {
 }
 
 bool CustomPickerButton::compare(int32_t stock, int64_t quantity) {
-    if (mode_ == 1) return stock >= quantity;
+    if (mode_ == PickerButtonMode::PositionRows) return stock >= quantity;
     return stock >= quantity + int64_t(quantityStep());
 }
 
@@ -74,22 +74,22 @@ void CustomPickerButton::computeState() {
     auto services = ModelServices::shared();
     auto basket = services ? services->basket() : nullptr;
     switch (mode_.load()) {
-        case 1:
+        case PickerButtonMode::PositionRows:
             basketQuantity_ = basket && aggregate->ident() ? basket->quantityForIdent(*aggregate->ident()) : 0;
             state_ = basketQuantity_ < 1 ? 1 : 0;
             break;
-        case 2:
-        case 3:
+        case PickerButtonMode::ListDefault:
+        case PickerButtonMode::ListDefaultReadOnly:
             basketQuantity_ = basket ? basket->quantityForAggregateObject(*aggregate) : 0;
             state_ = basketQuantity_ > 0 ? 0 : 2;
             break;
-        case 4:
-        case 7:
+        case PickerButtonMode::CatalogueArticle:
+        case PickerButtonMode::SearchArticle:
             basketQuantity_ = listcell::quantityInBasket(*aggregate);
             state_ = basketQuantity_ < 1 ? 1 : 0;
             break;
-        case 5: state_ = 3; break;
-        case 6: state_ = 4; break;
+        case PickerButtonMode::ListModify: state_ = 3; break;
+        case PickerButtonMode::ListModifyReadOnly: state_ = 4; break;
         default: break;  // an unknown mode keeps what was shown
     }
     // In state 0 the number sits in the upper half, above the cart.
@@ -109,7 +109,7 @@ uint32_t CustomPickerButton::basketQuantity() {
 }
 
 uint32_t CustomPickerButton::totalBasketQuantity() {
-    if (mode_ != 1) return basketQuantity();
+    if (mode_ != PickerButtonMode::PositionRows) return basketQuantity();
     auto aggregate = aggregateObject();
     auto services = ModelServices::shared();
     auto basket = services ? services->basket() : nullptr;

@@ -23,6 +23,19 @@
 //
 // The state is computed on the main thread right before the picture and title are set (see ZDRPickerButton).
 // Main thread only, like the generic button.
+// The button's modes, by owner (the table above).
+struct PickerButtonMode {
+    enum : int32_t {
+        PositionRows = 1,
+        ListDefault = 2,
+        ListDefaultReadOnly = 3,
+        CatalogueArticle = 4,
+        ListModify = 5,
+        ListModifyReadOnly = 6,
+        SearchArticle = 7
+    };
+};
+
 class CustomPickerButton : public ZDRPickerButton {
 public:
     static std::shared_ptr<CustomPickerButton> make(const platform::CGRect& frame);
@@ -61,7 +74,7 @@ private:
     // The position's own quantity, shown in the states of the list modes.
     uint32_t positionNumber() const;
 
-    std::atomic<int32_t> mode_{1};
+    std::atomic<int32_t> mode_{PickerButtonMode::PositionRows};
     int32_t state_ = 1;
     uint32_t basketQuantity_ = 0;
     std::string iconName_;

@@ -7,6 +7,7 @@
 #include "screens/common/TextMessage.h"
 
 class AggregateArticle;
+class ModelServices;
 class PositionList;
 
 // Turns shop objects into messages for the sharing centre. Made by name (the shop string
@@ -18,4 +19,11 @@ public:
     virtual TextMessage composeSMSRecommendationForArticle(AggregateArticle& article) = 0;
     virtual EmailMessage composeEmailRecommendationForPositionList(const PositionList& list) = 0;
     virtual EmailMessage composeEmailWithPdf(const std::string& path, uint32_t articleId) = 0;
+
+    // The store access the articles load through; the sharing centre hands its own.
+    void setStore(std::weak_ptr<ModelServices> store) { store_ = std::move(store); }
+    std::shared_ptr<ModelServices> store() const { return store_.lock(); }
+
+private:
+    std::weak_ptr<ModelServices> store_;
 };

@@ -10,13 +10,6 @@
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
 
-namespace {
-std::shared_ptr<ResourceAccess> resourceAccess() {
-    auto services = ModelServices::shared();
-    return services ? services->ra() : nullptr;
-}
-}  // namespace
-
 std::string SocialMessageComposerDefault::fillTemplate(const std::string& text,
                                                        const std::vector<std::pair<std::string, std::string>>& values) {
     std::string out;
@@ -66,7 +59,8 @@ EmailMessage SocialMessageComposerDefault::composeEmailRecommendationForPosition
     for (const auto& position : list.positions())
         if (auto id = position ? position->positionArticleId() : std::nullopt) ids.push_back(*id);
     std::map<uint32_t, std::shared_ptr<RArticle>> articles;
-    if (auto ra = resourceAccess(); ra && !ids.empty()) {
+    auto store = this->store();
+    if (auto ra = store ? store->ra() : nullptr; ra && !ids.empty()) {
         articles = ra->loadArticlesSynchronous(ids);
         // The store answers a joint load with nothing when one article is missing: the others one by one then.
         for (auto id : ids)
@@ -100,7 +94,8 @@ std::string SocialMessageComposerDefault::descriptionForPositionList(
 
 EmailMessage SocialMessageComposerDefault::composeEmailWithPdf(const std::string& path, uint32_t articleId) {
     EmailMessage message;
-    auto ra = resourceAccess();
+    auto store = this->store();
+    auto ra = store ? store->ra() : nullptr;
     auto article = ra ? ra->loadArticleSynchronous(articleId) : nullptr;
     if (article) {
         message.setBody(article->asText());

@@ -7,15 +7,21 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/common/SocialMessageComposerDefault.h"
-#include "shell/AppDelegate.h"
 #include "toolkit/ScreenLook.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ScreenServices.h"
 
-std::shared_ptr<SocialSharingCenter> SocialSharingCenter::make() {
-    return std::shared_ptr<SocialSharingCenter>(new SocialSharingCenter());
+std::shared_ptr<SocialSharingCenter> SocialSharingCenter::make(std::weak_ptr<NavigationServices> navigation,
+                                                               std::weak_ptr<ModelServices> store) {
+    std::shared_ptr<SocialSharingCenter> centre(new SocialSharingCenter());
+    centre->navigation_ = std::move(navigation);
+    centre->store_ = std::move(store);
+    return centre;
 }
 
 void SocialSharingCenter::setMessageComposer(std::shared_ptr<platform::Object> composer) {
     composer_ = std::dynamic_pointer_cast<SocialMessageComposer>(composer);
+    if (composer_) composer_->setStore(store_);
 }
 
 void SocialSharingCenter::showAlert(const std::string& titleKey, const std::string& messageKey) {
@@ -73,7 +79,7 @@ bool SocialSharingCenter::canSendTextMessage() { return platform::MFMessageCompo
 
 std::shared_ptr<platform::UIViewController> SocialSharingCenter::presenter() const {
     if (presenterSource_) return presenterSource_();
-    if (auto delegate = AppDelegate::shared()) return delegate->navigator().topViewController();
+    if (auto navigation = navigation_.lock()) return navigation->navigator().topViewController();
     return platform::URLNavigator::shared().topViewController();
 }
 
@@ -128,5 +134,7 @@ void SocialSharingCenter::messageComposeViewControllerDidFinish(platform::MFMess
 
 void registerSharingClasses() {
     platform::ClassRegistry::shared().add<SocialMessageComposerDefault>();
-    AppDelegate::screenServiceFactories().socialSharingCenter = [] { return SocialSharingCenter::make(); };
+    screenServiceFactories().socialSharingCenter = [](const ScreenServices& services) {
+        return SocialSharingCenter::make(services.navigation(), services.store());
+    };
 }

@@ -8,6 +8,8 @@
 #include "screens/common/SocialMessageComposer.h"
 #include "shell/DelegateScreenServices.h"
 
+class ModelServices;
+class NavigationServices;
 namespace platform {
 class NetworkReachability;
 class UIViewController;
@@ -26,7 +28,10 @@ class SocialSharingCenter : public SharingCenter,
                             public platform::MFMailComposeViewControllerDelegate,
                             public platform::MFMessageComposeViewControllerDelegate {
 public:
-    static std::shared_ptr<SocialSharingCenter> make();
+    // Presents over the topmost screen of the navigation's navigator (none: the process-wide navigator's); its
+    // composer loads articles through the store.
+    static std::shared_ptr<SocialSharingCenter> make(std::weak_ptr<NavigationServices> navigation = {},
+                                                     std::weak_ptr<ModelServices> store = {});
 
     void setMessageComposer(std::shared_ptr<platform::Object> composer) override;
     const std::shared_ptr<SocialMessageComposer>& messageComposer() const { return composer_; }
@@ -42,7 +47,7 @@ public:
     static bool canSendEmailMessage();
     static bool canSendTextMessage();
 
-    // Where the composers are presented; the application navigator's topmost screen unless set (tests).
+    // Where the composers are presented; the navigator's topmost screen unless set (tests).
     void setPresenterSource(std::function<std::shared_ptr<platform::UIViewController>()> source) {
         presenterSource_ = std::move(source);
     }
@@ -64,6 +69,8 @@ private:
     std::shared_ptr<SocialMessageComposer> composer_;
     std::shared_ptr<platform::NetworkReachability> reachability_;
     std::function<std::shared_ptr<platform::UIViewController>()> presenterSource_;
+    std::weak_ptr<NavigationServices> navigation_;
+    std::weak_ptr<ModelServices> store_;
 };
 
 // Registers the composers by name and installs the delegate's factory of the centre.

@@ -4,6 +4,7 @@
 #include <memory>
 #include "model/Position.h"
 #include "screens/common/ZDRSinglePickerDatasourceObject.h"
+#include "toolkit/services/ScreenServices.h"
 
 namespace platform {
 class UIImageView;
@@ -50,6 +51,10 @@ public:
     // Forgets the shared picker (the next singlePicker makes a new one). Tests and a change of device profile.
     static void resetShared();
 
+    // The calling screen's services: the basket a quantity goes to when no save list is set, what the wheel
+    // reads of the user, the fly-to-target handler. They stay from one use to the next (every screen hands
+    // the application's).
+    virtual void setServices(ScreenServices services) { (void)services; }
     virtual void setSaveList(std::shared_ptr<MutablePositionList> list) = 0;
     virtual void setSaveSamePosition(bool same) = 0;
     virtual bool saveSamePosition() const = 0;

@@ -11,8 +11,8 @@
 #include "platform/ui/UIScreen.h"
 #include "screens/common/ContentLinkPolicy.h"
 #include "screens/info/InfoLook.h"
-#include "shell/AppDelegate.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/services/AccountServices.h"
 
 using namespace platform;
 
@@ -41,9 +41,9 @@ void URLDocumentViewController::initWithNavigatorURL(const std::string&, const N
         true);
 }
 
-uint32_t URLDocumentViewController::currentShopId() {
-    auto delegate = AppDelegate::shared();
-    return delegate ? delegate->shopId() : 0;
+uint32_t URLDocumentViewController::currentShopId() const {
+    auto account = services().account();
+    return account ? account->shopId() : 0;
 }
 
 std::string URLDocumentViewController::bundleDocumentURL(const char* nameFormat, uint32_t shopId) {
@@ -135,8 +135,7 @@ const std::shared_ptr<UILabel>& URLDocumentViewController::titleLabel() {
     return titleLabel_;
 }
 
-TermsAndConditionsViewController::TermsAndConditionsViewController()
-    : URLDocumentViewController(bundleDocumentURL("agb%u", currentShopId())) {
+TermsAndConditionsViewController::TermsAndConditionsViewController() {
     setTitle(localized("terms_and_conditions_acronym"));
     titleLabel()->setText(title());
     titleLabel()->sizeToFit();
@@ -148,12 +147,22 @@ void TermsAndConditionsViewController::viewWillAppear(bool animated) {
     if (!isInPopover()) navigationItem()->setTitleView(titleLabel());
 }
 
-ImpressumURLViewController::ImpressumURLViewController()
-    : URLDocumentViewController(bundleDocumentURL("impressum%u", currentShopId())) {
+ImpressumURLViewController::ImpressumURLViewController() {
     setTitle(localized("impressum"));
 }
 
-DeliveryCostViewController::DeliveryCostViewController()
-    : URLDocumentViewController(bundleDocumentURL("deliverycost%u", currentShopId())) {
+DeliveryCostViewController::DeliveryCostViewController() {
     setTitle(localized("delivery_cost"));
+}
+
+void TermsAndConditionsViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
+    initWithDocumentURL(bundleDocumentURL("agb%u", currentShopId()));
+}
+
+void ImpressumURLViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
+    initWithDocumentURL(bundleDocumentURL("impressum%u", currentShopId()));
+}
+
+void DeliveryCostViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
+    initWithDocumentURL(bundleDocumentURL("deliverycost%u", currentShopId()));
 }

@@ -26,7 +26,8 @@ public:
 
     // The application's HTML file "<format with the shop id>.html", as a file address; empty when it has none.
     static std::string bundleDocumentURL(const char* nameFormat, uint32_t shopId);
-    static uint32_t currentShopId();
+    // The selected shop's id from the screen's services; 0 without them.
+    uint32_t currentShopId() const;
 
     void loadView() override;
     void viewDidLoad() override;
@@ -56,7 +57,8 @@ private:
 class TermsAndConditionsViewController : public URLDocumentViewController {
 public:
     TermsAndConditionsViewController();
-    void initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) override {}
+    // The document is the selected shop's, known once the services are handed in.
+    void initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) override;
     void viewWillAppear(bool animated) override;
     std::string className() const override { return "TermsAndConditionsViewController"; }
 };
@@ -65,7 +67,8 @@ public:
 class ImpressumURLViewController : public URLDocumentViewController {
 public:
     ImpressumURLViewController();
-    void initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) override {}
+    // The document is the selected shop's, known once the services are handed in.
+    void initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) override;
     std::string className() const override { return "ImpressumURLViewController"; }
 };
 
@@ -73,6 +76,7 @@ public:
 class DeliveryCostViewController : public URLDocumentViewController {
 public:
     DeliveryCostViewController();
-    void initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) override {}
+    // The document is the selected shop's, known once the services are handed in.
+    void initWithNavigatorURL(const std::string&, const platform::NavigatorQuery&) override;
     std::string className() const override { return "DeliveryCostViewController"; }
 };

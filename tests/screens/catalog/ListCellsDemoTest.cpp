@@ -15,6 +15,7 @@
 #include "screens/common/CustomPickerButton.h"
 #include "screens/common/ListCellNaming.h"
 #include "screens/common/ListDetailInteraction.h"
+#include "toolkit/ScreenViewController.h"
 
 using namespace platform;
 using listcells::ListCellPrefix;
@@ -283,10 +284,13 @@ TEST_F(ListCellsDemoTest, AButtonTapAddsFromTheCatalogueAndGoesToTheScreenElsewh
     launchSynced();
     emptyBasket();
     auto taps = std::make_shared<ListCellTaps>();
+    // The rows show in a screen, whose services a tap reaches.
+    auto listScreen = makeScreen<ScreenViewController>();
     auto tap = [&](const char* name, const std::shared_ptr<AggregateObject>& element) {
         auto cell = std::dynamic_pointer_cast<CustomArticleCell>(listcells::makeListCell(name, element, 0, taps));
         EXPECT_NE(cell, nullptr);
         if (!cell || !cell->button()) return cell;
+        listScreen->view()->addSubview(cell);
         cell->button()->sendActionsForControlEvents(UIControlEventTouchUpInside);
         RunLoop::main()->runPending();
         return cell;

@@ -40,6 +40,8 @@ TEST_F(PickerDemoCatalogueTest, AnArticleIsAddedFliesToTheBasketTabAndItsQuantit
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(single->className(), "ZDRSinglePickerRollControllerIPhone");
     EXPECT_NE(delegate->animationHandler(), nullptr);
+    // As a screen hands its own: the picture flies with the application's shared handler.
+    single->setServices(delegate->screenServices());
 
     // A tap in the catalogue list: one step goes into the basket and the article's picture flies.
     auto icon = std::make_shared<UIImageView>(UIImage::imageNamed("shop.png"));

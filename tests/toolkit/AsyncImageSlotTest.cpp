@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <chrono>
 #include <span>
-#include <thread>
 #include <vector>
 #include "foundation/ZDRData.h"
 #include "model/RImage.h"
+#include "platform/ui/PictureDecodeWait.h"
 #include "platform/ui/UiTestSupport.h"
 #include "platform/ui/UIImage.h"
-#include "platform/ui/UIImageDecodeQueue.h"
 #include "toolkit/AsyncImageSlot.h"
 
 namespace {
@@ -21,13 +19,7 @@ RecordPtr<RImage> slotIconRecord(int side, uint32_t argb) {
 
 class AsyncImageSlotTest : public uitest::UiTest {
 protected:
-    static void awaitSlotDecodes() {
-        for (int i = 0; i < 5000 && platform::UIImageDecodeQueue::pending() > 0; ++i) {
-            turn();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        turn();
-    }
+    static void awaitSlotDecodes() { ASSERT_TRUE(uitest::awaitPictureDecodes()); }
 };
 
 TEST_F(AsyncImageSlotTest, ARowGetsItsIconAtTheSizeShownOnceDecodedAndForgetsTheRecordItLeft) {

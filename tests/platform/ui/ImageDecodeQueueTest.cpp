@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-#include <chrono>
-#include <thread>
+#include "PictureDecodeWait.h"
 #include "UiTestSupport.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageDecodeQueue.h"
@@ -18,15 +17,7 @@ std::vector<uint8_t> decodeQueuePng(int side, uint32_t seed) {
 
 class ImageDecodeQueueTest : public uitest::UiTest {
 protected:
-    // Runs the main loop until every picture asked for has been answered or dropped (bounded).
-    static void awaitDecodes() {
-        for (int i = 0; i < 5000 && platform::UIImageDecodeQueue::pending() > 0; ++i) {
-            turn();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        turn();
-        ASSERT_EQ(platform::UIImageDecodeQueue::pending(), 0u);
-    }
+    static void awaitDecodes() { ASSERT_TRUE(uitest::awaitPictureDecodes()); }
 };
 
 TEST_F(ImageDecodeQueueTest, APictureAskedForManyTimesIsDecodedOnceOffTheMainThreadAtItsSize) {

@@ -20,6 +20,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppLoaderHost.h"
 #include "screens/catalog/ZDRScanViewController.h"
+#include "platform/ui/UIImageDecodeQueue.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "shell/SyncProcessor.h"
 #include "webservice/AsyncLoaderGlassPane.h"
@@ -100,11 +101,13 @@ std::string fetchesUnderWay() {
     auto manager = access ? access->resourceManager() : nullptr;
     auto facade = manager ? manager->storageFacade() : nullptr;
     auto http = facade && facade->store() ? facade->store()->httpStore() : nullptr;
-    if (!http) return {};
-    const int32_t running = http->connectionsInFlight();
-    const uint32_t queued = http->queuedCount();
-    if (running == 0 && queued == 0) return {};
-    return std::to_string(running) + " fetch(es) running, " + std::to_string(queued) + " queued";
+    // Pictures fetched are decoded on the picture workers afterwards: the screen is complete once they are in.
+    const size_t decoding = platform::UIImageDecodeQueue::pending();
+    const int32_t running = http ? http->connectionsInFlight() : 0;
+    const uint32_t queued = http ? http->queuedCount() : 0;
+    if (running == 0 && queued == 0 && decoding == 0) return {};
+    return std::to_string(running) + " fetch(es) running, " + std::to_string(queued) + " queued, " +
+           std::to_string(decoding) + " picture(s) decoding";
 }
 
 }  // namespace

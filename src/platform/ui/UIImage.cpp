@@ -520,8 +520,23 @@ UIImagePtr UIImage::imageWithData(const std::vector<uint8_t>& bytes, double scal
 }
 
 UIImagePtr UIImage::imageWithData(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels) {
+    return imageWithData(decodedCacheKey(bytes, scale, maxPixels), bytes, scale, maxPixels);
+}
+
+std::string UIImage::decodedCacheKey(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels) {
+    return cacheKey(bytes, scale > 0 ? scale : 1, maxPixels);
+}
+
+std::optional<UIImagePtr> UIImage::lookUpDecoded(const std::string& key) {
+    DecodedCache& cache = decodedCache();
+    if (auto image = cache.find(key)) return image;
+    if (cache.failedBefore(key)) return UIImagePtr{};
+    return std::nullopt;
+}
+
+UIImagePtr UIImage::imageWithData(const std::string& key, const std::vector<uint8_t>& bytes, double scale,
+                                  CGSize maxPixels) {
     if (!(scale > 0)) scale = 1;
-    const std::string key = cacheKey(bytes, scale, maxPixels);
     DecodedCache& cache = decodedCache();
     if (auto image = cache.find(key)) return image;
     if (cache.failedBefore(key)) return nullptr;  // logged when it first failed

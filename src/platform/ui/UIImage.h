@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "platform/ui/Geometry.h"
@@ -47,6 +48,14 @@ public:
     // it is shown, maxPixels divided by the scale in points at most.
     static UIImagePtr imageWithData(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels);
     static constexpr uint64_t kMaxInterlacedPixels = 2048ull * 2048ull;
+    // The cache's key for the bytes decoded so (two hashes of the content, its length, scale and bounds).
+    static std::string decodedCacheKey(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels);
+    // What the cache knows of the key, without decoding: the picture; an empty pointer for a decode that failed
+    // before; nothing when the key was never decoded or has been forgotten.
+    static std::optional<UIImagePtr> lookUpDecoded(const std::string& key);
+    // imageWithData under a key made by decodedCacheKey for the same arguments (the caller hashed them once).
+    static UIImagePtr imageWithData(const std::string& key, const std::vector<uint8_t>& bytes, double scale,
+                                    CGSize maxPixels);
     // Bounds for decoding a picture shown on the main screen: its longer side in pixels, times the zoom a
     // viewer allows, both ways (any orientation). From any thread.
     static CGSize screenDecodeBounds(double zoom = 1);

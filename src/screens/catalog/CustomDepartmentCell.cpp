@@ -42,6 +42,7 @@ void CustomDepartmentCell::layoutSubviews() {
 
 void CustomDepartmentCell::prepareForReuse() {
     unsubscribe();
+    forgetIcon();
     CustomTableViewCell::prepareForReuse();
 }
 
@@ -54,7 +55,7 @@ void CustomDepartmentCell::drawStaticCellContent(CGContext& context, const CGRec
     double c = highlightOffset(drawsHighlighted());
     double W = bounds.size.width, H = bounds.size.height;
     auto icon = department->icon();
-    drawIconPanel(context, icon ? icon->image() : nullptr, c, H);
+    drawIconPanel(context, icon, c, H);
     auto record = department->department();
     if (!record) return;
     // The row is one picture: its label is how the driver and assistive tools read it.

@@ -24,7 +24,7 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
     double W = bounds.size.width, H = bounds.size.height;
     double c = (W - 113) / 2;
     auto icon = listcell::icon(*bound);
-    drawIconPanel(context, icon ? icon->image() : nullptr, 0, 66);
+    drawIconPanel(context, icon, 0, 66);
     if (auto article = listcell::article(*bound)) {
         setAccessibilityLabel(article->name());
         drawLine(context, article->name(), CGRectMake(61, 4, W - 113, 20), bold14(), black());

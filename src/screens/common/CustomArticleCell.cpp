@@ -156,6 +156,7 @@ void CustomArticleCell::layoutSubviews() {
 void CustomArticleCell::prepareForReuse() {
     if (button_) button_->setAggregateObject(nullptr);
     unsubscribe();
+    forgetIcon();
     CustomTableViewCell::prepareForReuse();
 }
 
@@ -171,7 +172,7 @@ RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, co
     double W = bounds.size.width, H = bounds.size.height;
     double D = (W - 113) / 2 - 10;
     auto icon = listcell::icon(*bound);
-    drawIconPanel(context, icon ? icon->image() : nullptr, c, H);
+    drawIconPanel(context, icon, c, H);
     auto article = listcell::article(*bound);
     if (!article) return nullptr;
     // The row is one picture: its label is how the driver and assistive tools read it.

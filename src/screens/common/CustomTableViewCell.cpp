@@ -91,6 +91,13 @@ void CustomTableViewCell::layoutSubviews() {
                                               row.size.width - control, row.size.height));
 }
 
+void CustomTableViewCell::drawIconPanel(CGContext& context, const RecordPtr<RImage>& icon, double top, double height) {
+    const double side = celldrawing::kIconPanelPicturePoints;
+    // The slot belongs to this row: its call comes only while the row lives.
+    celldrawing::drawIconPanel(context, iconSlot_.picture(icon, CGSizeMake(side, side), [this] { doRefreshBackground(); }),
+                               top, height);
+}
+
 void CustomTableViewCell::drawBackground(CGContext& context, const CGRect& bounds, uint32_t rowIndex, bool highlighted) {
     highlighted_ = highlighted;
     drawCellBackground(context, bounds, rowIndex, highlighted);
@@ -171,7 +178,7 @@ void drawIconPanel(CGContext& context, const UIImagePtr& picture, double top, do
     if (!picture) return;
     context.setFillColor(white());
     context.fillRect(CGRectMake(0, top, 54, height));
-    drawImageFitting(context, picture, CGRectMake(2, top + 8, 50, 50));
+    drawImageFitting(context, picture, CGRectMake(2, top + 8, kIconPanelPicturePoints, kIconPanelPicturePoints));
 }
 
 void drawLine(CGContext& context, const std::string& text, const CGRect& rect, const UIFontPtr& font,

@@ -5,6 +5,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/TextMeasurer.h"
+#include "toolkit/AsyncImageSlot.h"
 #include "toolkit/AsyncTableViewCell.h"
 
 // The base of the customer's drawn list cells: the whole row (background, icon, texts, prices) is painted in
@@ -65,9 +66,15 @@ protected:
     CustomTableViewCell();
     // Whether the row draws highlighted (the last drawing pass's flag).
     bool drawsHighlighted() const { return highlighted_; }
+    // celldrawing::drawIconPanel with the icon record's picture decoded at the panel's size on the picture
+    // workers: a row drawn before its picture is ready is drawn again once it is.
+    void drawIconPanel(platform::CGContext& context, const RecordPtr<RImage>& icon, double top, double height);
+    // Forgets the icon's picture and drops its decode when no one else waits for it (a reused row).
+    void forgetIcon() { iconSlot_.clear(); }
 
 private:
     bool highlighted_ = false;
+    AsyncImageSlot iconSlot_;
 };
 
 // The fonts and colours every drawn row uses, made once.
@@ -84,6 +91,7 @@ const platform::UIColorPtr& white();
 void drawImageFitting(platform::CGContext& context, const platform::UIImagePtr& image, const platform::CGRect& rect);
 // The white icon panel (0, top, 54, height) with the picture fitted into (2, top + 8, 50, 50), when there is
 // a picture.
+inline constexpr double kIconPanelPicturePoints = 50;
 void drawIconPanel(platform::CGContext& context, const platform::UIImagePtr& picture, double top, double height);
 // One line of text, truncating the tail.
 void drawLine(platform::CGContext& context, const std::string& text, const platform::CGRect& rect,

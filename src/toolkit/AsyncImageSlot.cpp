@@ -1,0 +1,35 @@
+#include "toolkit/AsyncImageSlot.h"
+#include <cmath>
+#include "model/RImage.h"
+#include "platform/ThreadChecker.h"
+#include "platform/ui/UIScreen.h"
+
+platform::UIImagePtr AsyncImageSlot::picture(const RecordPtr<RImage>& record, platform::CGSize points,
+                                             std::function<void()> ready) {
+    SC_ASSERT_MAIN_THREAD();
+    const double scale = platform::UIScreen::mainScreen()->scale();
+    const platform::CGSize pixels{std::ceil(points.width * scale), std::ceil(points.height * scale)};
+    if (record == record_ && pixels.width == pixels_.width && pixels.height == pixels_.height) return picture_;
+    clear();
+    if (!record || record->bytes().size() == 0) return nullptr;
+    record_ = record;
+    pixels_ = pixels;
+    const auto& bytes = record->bytes();
+    auto answer = platform::UIImageDecodeQueue::decode(std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size()),
+                                                       scale, pixels, [this, ready](const platform::UIImagePtr& image) {
+                                                           // Runs only while ticket_ lives, so `this` does.
+                                                           picture_ = image;
+                                                           ticket_.reset();
+                                                           if (image && ready) ready();
+                                                       });
+    picture_ = answer.image;
+    ticket_ = answer.ticket;
+    return picture_;
+}
+
+void AsyncImageSlot::clear() {
+    record_.reset();
+    pixels_ = {};
+    picture_.reset();
+    ticket_.reset();
+}

@@ -497,7 +497,7 @@ TEST_F(RecordsTest, TheDemoDrillsDetailCellsSpeakEachShopsLanguage) {
     for (const auto& c : std::vector<ShopCells>{
              {"shop-1/articledetail-1.bin", "Technische Daten", "Spannung", "Cordless Drill 18 V: Datenblatt"},
              {"shop-2/articledetail-1.bin", "Caractéristiques techniques", "Tension", "Cordless Drill 18 V : fiche technique"}}) {
-        auto detail = readAll<RArticleDetail>(demoBytes(c.file));
+        auto detail = recordsReadAll<RArticleDetail>(recordsDemoBytes(c.file));
         ASSERT_FALSE(detail->cellGroups().empty()) << c.file;
         const auto& facts = *detail->cellGroups()[0];
         EXPECT_EQ(facts.name(), std::optional<std::string>(c.group)) << c.file;

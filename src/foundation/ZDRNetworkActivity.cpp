@@ -1,4 +1,5 @@
 #include "foundation/ZDRNetworkActivity.h"
+#include "platform/MainLoop.h"
 #include "platform/Mutex.h"
 #include "platform/RunLoop.h"
 
@@ -67,7 +68,7 @@ void ZDRNetworkActivity::evaluateDelayed() {
 
 void ZDRNetworkActivity::evaluate() {
     if (!platform::RunLoop::isMainThread()) {
-        platform::RunLoop::main()->post([] { evaluate(); });
+        platform::MainLoop::post([] { evaluate(); });
         return;
     }
     std::function<void(bool)> handler;

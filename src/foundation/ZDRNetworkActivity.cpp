@@ -63,7 +63,7 @@ void ZDRNetworkActivity::evaluateDelayed() {
     if (platform::RunLoop::isMainThread())
         main->postDelayed([] { evaluate(); }, platform::Clock::fromSeconds(1.0));
     else  // the second counts from when the main thread takes it
-        main->post([] { evaluateDelayed(); });
+        platform::MainLoop::post([] { evaluateDelayed(); });
 }
 
 void ZDRNetworkActivity::evaluate() {

@@ -4,6 +4,7 @@
 #include "config/ZDRConfigurationElement.h"
 #include "config/ZDRConfiguredViewFactory.h"
 #include "config/ZDRElementConfiguration.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 
@@ -89,7 +90,7 @@ void ObservingDispatcher::updateViewForObject(const std::shared_ptr<platform::Ob
     if (platform::RunLoop::isMainThread()) return updateOnMain(ident, config);
     // Views live on the main thread: a view must never be kept alive, or released, from here.
     std::weak_ptr<platform::Object> weak = weak_from_this();
-    platform::RunLoop::main()->post([weak, ident, config] {
+    platform::MainLoop::post([weak, ident, config] {
         if (auto self = weak.lock()) static_cast<ObservingDispatcher&>(*self).updateOnMain(ident, config);
     });
 }
@@ -117,7 +118,7 @@ void ObservingDispatcher::updateOnMain(const std::string& ident, const std::shar
     if (auto elementView = view->viewForConfiguration(*config)) {
         elementView->setNeedsReload();
         std::weak_ptr<ZDRConfiguredContainerViewProtocol> weakView = view;
-        platform::RunLoop::main()->post([weakView] {
+        platform::MainLoop::post([weakView] {
             if (auto v = weakView.lock()) v->setNeedsRefresh();
         });
     }

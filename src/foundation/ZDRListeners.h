@@ -36,7 +36,7 @@ public:
         auto entry = std::make_shared<Entry>(listener);
         auto core = coreForAdding();
         {
-            std::lock_guard lock(core->mutex);
+            platform::MutexLock lock(core->mutex);
             auto next = std::make_shared<Entries>();
             next->reserve(core->entries ? core->entries->size() + 1 : 1);
             if (core->entries)
@@ -136,7 +136,7 @@ private:
     // allocation.
     struct Core {
         void remove(const Entry* entry) {
-            std::lock_guard lock(mutex);
+            platform::MutexLock lock(mutex);
             if (!entries) return;
             auto next = std::make_shared<Entries>();
             next->reserve(entries->size());
@@ -144,8 +144,8 @@ private:
                 if (e.get() != entry) next->push_back(e);
             entries = std::move(next);
         }
-        mutable std::mutex mutex;
-        std::shared_ptr<const Entries> entries;  // none until the first adding
+        mutable platform::Mutex mutex;
+        std::shared_ptr<const Entries> entries SC_GUARDED_BY(mutex);  // none until the first adding
     };
     std::shared_ptr<Core> coreForAdding() {
         auto core = core_.load();
@@ -158,7 +158,7 @@ private:
     std::shared_ptr<const Entries> current() const {
         auto core = core_.load();
         if (!core) return nullptr;
-        std::lock_guard lock(core->mutex);
+        platform::MutexLock lock(core->mutex);
         return core->entries;
     }
 

@@ -1,4 +1,5 @@
 #include "foundation/ZDRNetworkActivity.h"
+#include "platform/MainLoop.h"
 #include "platform/Mutex.h"
 #include "platform/RunLoop.h"
 
@@ -62,12 +63,12 @@ void ZDRNetworkActivity::evaluateDelayed() {
     if (platform::RunLoop::isMainThread())
         main->postDelayed([] { evaluate(); }, platform::Clock::fromSeconds(1.0));
     else  // the second counts from when the main thread takes it
-        main->post([] { evaluateDelayed(); });
+        platform::MainLoop::post([] { evaluateDelayed(); });
 }
 
 void ZDRNetworkActivity::evaluate() {
     if (!platform::RunLoop::isMainThread()) {
-        platform::RunLoop::main()->post([] { evaluate(); });
+        platform::MainLoop::post([] { evaluate(); });
         return;
     }
     std::function<void(bool)> handler;

@@ -86,7 +86,7 @@ private:
 // Perform helpers (what were selectors become callables that hold what they need).
 // Runs the task on a new background thread of its own; returns at once.
 void performSelectorInBackground(std::function<void()> task, const std::string& name = "bg_perform");
-// The main thread is reached with platform::postTo (LoopDelivery.h), which holds its target weakly.
+// The main thread is reached with platform::MainLoop (MainLoop.h), which holds its target weakly.
 // Runs the task on the given thread, waiting when asked; false when it will not run.
 bool performSelector(std::function<void()> task, bool waitUntilDone, ZDRThread& thread);
 

@@ -1,4 +1,5 @@
 #include "foundation/ZDRThrottlingInvocation.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/Mutex.h"
 
@@ -36,7 +37,7 @@ void ZDRThrottlingInvocation::invokeWithObject(platform::Value object) {
     if (platform::RunLoop::isMainThread())
         invokeOrDelay();
     else
-        platform::RunLoop::main()->post([self = shared_from_this()] { self->invokeOrDelay(); });
+        platform::MainLoop::post([self = shared_from_this()] { self->invokeOrDelay(); });
 }
 
 void ZDRThrottlingInvocation::invokeOrDelay() {

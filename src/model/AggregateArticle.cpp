@@ -16,7 +16,7 @@
 #include "model/ResourceIds.h"
 #include "model/User.h"
 #include "platform/Exception.h"
-#include "platform/LoopDelivery.h"
+#include "model/AggregateMainThread.h"
 
 using aggregates::shopConfig;
 
@@ -399,7 +399,7 @@ void AggregateArticle::updatePriceLines(std::string_view keyPath) {
 // --- receivers
 
 void AggregateArticle::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, department] {
+    aggregatemain::apply(weak_from_this(), [this, department] {
         parentDepartment_ = department;
         parentDepartmentListeners_.notifyListeners(
             [&](ParentDepartmentListener& l) { l.updatedParentDepartment(department, *this); });
@@ -407,7 +407,7 @@ void AggregateArticle::setDepartment(const RecordPtr<RDepartment>& department, u
 }
 
 void AggregateArticle::loadDepartmentError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         parentDepartmentListeners_.notifyListeners(
             [&](ParentDepartmentListener& l) { l.loadParentDepartmentError(error, *this); });
     });

@@ -3,11 +3,11 @@
 #include "model/RArticleDetail.h"
 #include "model/RPrice.h"
 #include "model/ResourceIds.h"
-#include "platform/LoopDelivery.h"
+#include "model/AggregateMainThread.h"
 
 template <class F>
 void AggregateArticleRecords::onMain(F&& apply) {
-    platform::runOn(*platform::RunLoop::main(), owner_.weak_from_this(), std::forward<F>(apply));
+    aggregatemain::apply(owner_.weak_from_this(), std::forward<F>(apply));
 }
 
 void AggregateArticleRecords::keyPackaging(const RArticle& article) {

@@ -13,7 +13,7 @@
 #include "model/RStock.h"
 #include "model/RecordContext.h"
 #include "model/ResourceIds.h"
-#include "platform/LoopDelivery.h"
+#include "model/AggregateMainThread.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ private:
     // Always on a later turn, so an answer never overtakes the request that is still being made.
     template <class T>
     void hop(BulkKind kind, RecordPtr<T> ArticleEntry::*field, const RecordsById<T>& records, const ErrorsById& errors) {
-        platform::postTo(*platform::RunLoop::main(), department_,
+        platform::MainLoop::post(department_,
                          [opening = opening_, kind, field, records, errors](AggregateDepartment& department) {
                              department.takeLongtailBulk(opening, kind, field, records, errors);
                          });
@@ -353,7 +353,7 @@ void AggregateDepartment::takeLongtailBulk(uint64_t opening, BulkKind kind, Reco
 void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors,
                                           const FollowUpIds&) {
     bulkAnswersQueued_.fetch_add(1);
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, articles, errors] {
+    aggregatemain::apply(weak_from_this(), [this, articles, errors] {
         bulkAnswersQueued_.fetch_sub(1);
         takeArticlesBulk(kArticleAnswered, &ArticleEntry::article, articles, errors);
     });
@@ -362,7 +362,7 @@ void AggregateDepartment::setBulkArticles(const RecordsById<RArticle>& articles,
 void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const ErrorsById& errors,
                                         const FollowUpIds&) {
     bulkAnswersQueued_.fetch_add(1);
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, stocks, errors] {
+    aggregatemain::apply(weak_from_this(), [this, stocks, errors] {
         bulkAnswersQueued_.fetch_sub(1);
         takeArticlesBulk(kStockAnswered, &ArticleEntry::stock, stocks, errors);
     });
@@ -371,14 +371,14 @@ void AggregateDepartment::setBulkStocks(const RecordsById<RStock>& stocks, const
 void AggregateDepartment::setBulkPrices(const RecordsById<RPrice>& prices, const ErrorsById& errors,
                                         const FollowUpIds&) {
     bulkAnswersQueued_.fetch_add(1);
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, prices, errors] {
+    aggregatemain::apply(weak_from_this(), [this, prices, errors] {
         bulkAnswersQueued_.fetch_sub(1);
         takeArticlesBulk(kPriceAnswered, &ArticleEntry::price, prices, errors);
     });
 }
 
 void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, department] {
+    aggregatemain::apply(weak_from_this(), [this, department] {
         if (!department) return;
         departmentSlot_->setObject(department);
         listStale_ = true;
@@ -396,13 +396,13 @@ void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department
 }
 
 void AggregateDepartment::loadDepartmentError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         departmentListeners_.notifyListeners([&](DepartmentListener& l) { l.loadDepartmentError(error, *this); });
     });
 }
 
 void AggregateDepartment::setDepartmentDetail(const RecordPtr<RDepartmentDetail>& detail, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, detail] {
+    aggregatemain::apply(weak_from_this(), [this, detail] {
         if (!detail) return;
         detailSlot_->setObject(detail);
         detailListeners_.notifyListeners([&](DepartmentDetailListener& l) { l.updatedDepartmentDetail(detail, *this); });
@@ -410,13 +410,13 @@ void AggregateDepartment::setDepartmentDetail(const RecordPtr<RDepartmentDetail>
 }
 
 void AggregateDepartment::loadDepartmentDetailError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         detailListeners_.notifyListeners([&](DepartmentDetailListener& l) { l.loadDepartmentDetailError(error, *this); });
     });
 }
 
 void AggregateDepartment::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon] {
+    aggregatemain::apply(weak_from_this(), [this, icon] {
         if (!icon) return;
         icon_ = icon;
         iconLoading_ = false;
@@ -425,14 +425,14 @@ void AggregateDepartment::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool)
 }
 
 void AggregateDepartment::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         iconLoading_ = false;
         iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
     });
 }
 
 void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, longtail] {
+    aggregatemain::apply(weak_from_this(), [this, longtail] {
         if (!longtail) return;
         longtailLoaded_ = true;
         listStale_ = true;
@@ -442,7 +442,7 @@ void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32
 }
 
 void AggregateDepartment::loadLongtailError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         longtailListeners_.notifyListeners([&](LongtailListener& l) { l.loadLongtailError(error, *this); });
     });
 }

@@ -1,7 +1,7 @@
 #include "model/AggregateDocumentInfo.h"
 #include "model/RecordTypes.h"
 #include "model/ResourceIds.h"
-#include "platform/LoopDelivery.h"
+#include "model/AggregateMainThread.h"
 
 std::shared_ptr<AggregateDocumentInfo> AggregateDocumentInfo::make(const ZDRIdentPtr& ident) {
     auto aggregate = std::make_shared<AggregateDocumentInfo>(ident);
@@ -18,7 +18,7 @@ int32_t AggregateDocumentInfo::documentInfoStatus() const { return slot_ ? slot_
 bool AggregateDocumentInfo::isObjectNull() const { return !slot_ || !slot_->peek(); }
 
 void AggregateDocumentInfo::setDocumentInfo(const RecordPtr<RDocumentInfo>& info, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, info] {
+    aggregatemain::apply(weak_from_this(), [this, info] {
         if (!info) return;
         slot_->setObject(info);
         listeners_.notifyListeners([&](DocumentInfoListener& l) { l.updatedDocumentInfo(info, *this); });
@@ -26,7 +26,7 @@ void AggregateDocumentInfo::setDocumentInfo(const RecordPtr<RDocumentInfo>& info
 }
 
 void AggregateDocumentInfo::loadDocumentInfoError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         listeners_.notifyListeners([&](DocumentInfoListener& l) { l.loadDocumentInfoError(error, *this); });
     });
 }

@@ -2,7 +2,7 @@
 #include "model/AggregateUtil.h"
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
-#include "platform/LoopDelivery.h"
+#include "model/AggregateMainThread.h"
 
 AggregateImage::AggregateImage(ZDRIdentPtr ident, ZDRIdentArgs args)
     : AggregateObject(std::move(ident)), args_(std::move(args)) {}
@@ -21,7 +21,7 @@ int32_t AggregateImage::imageStatus() const { return imageSlot_->status(); }
 bool AggregateImage::isObjectNull() const { return !imageSlot_->peek(); }
 
 void AggregateImage::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, image] {
+    aggregatemain::apply(weak_from_this(), [this, image] {
         if (!image) return;
         imageSlot_->setObject(image);
         imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, *this); });
@@ -29,7 +29,7 @@ void AggregateImage::setImage(const RecordPtr<RImage>& image, uint32_t, bool) {
 }
 
 void AggregateImage::loadImageError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, *this); });
     });
 }

@@ -10,7 +10,7 @@
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 #include "platform/Exception.h"
-#include "platform/LoopDelivery.h"
+#include "model/AggregateMainThread.h"
 
 namespace {
 std::shared_ptr<ListPosition> checked(std::shared_ptr<ListPosition> position) {
@@ -123,7 +123,7 @@ void AggregateListPosition::updatedPackaging(const RecordPtr<RPackaging>&, Aggre
 }
 
 void AggregateListPosition::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon] {
+    aggregatemain::apply(weak_from_this(), [this, icon] {
         if (!icon) return;
         icon_ = icon;
         iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
@@ -131,7 +131,7 @@ void AggregateListPosition::setIcon(const RecordPtr<RImage>& icon, uint32_t, boo
 }
 
 void AggregateListPosition::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
     });
 }

@@ -1,6 +1,7 @@
 #include "model/AggregateLongtail.h"
 #include <algorithm>
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 
 // Carries the answers of one list's loads to the main thread. It holds the loader weakly (the engine keeps a
@@ -29,7 +30,7 @@ public:
 private:
     template <class T>
     void hop(BulkResources<T> answer, void (AggregateLongtail::*method)(const BulkResources<T>&)) {
-        platform::RunLoop::main()->post([loader = loader_, generation = generation_, answer = std::move(answer), method] {
+        platform::MainLoop::post([loader = loader_, generation = generation_, answer = std::move(answer), method] {
             auto strong = loader.lock();
             if (strong && strong->generation_ == generation) (strong.get()->*method)(answer);
         });
@@ -92,7 +93,7 @@ void AggregateLongtail::resetArticleIds(const std::vector<uint32_t>& articleIds)
     uint64_t generation = generation_;
     if (distinct.empty()) {
         // Nothing to wait for: complete on the next turn of the loop, never inside the caller's call.
-        platform::RunLoop::main()->post([weak = weakSelf(), generation] {
+        platform::MainLoop::post([weak = weakSelf(), generation] {
             if (auto loader = weak.lock(); loader && loader->generation_ == generation) loader->checkCompletion();
         });
     } else {

@@ -185,7 +185,7 @@ protected:
 
     // Results arrive on the engine's threads and are applied on the main thread, where the aggregate's state
     // lives: at once when they arrive there, else as a task of the main loop that runs while the aggregate
-    // exists (`platform::runOn(*RunLoop::main(), weak_from_this(), ...)`).
+    // exists (`aggregatemain::apply(weak_from_this(), ...)`, model/AggregateMainThread.h).
     // This aggregate as a receiver of the given kind.
     template <class R>
     std::shared_ptr<R> receiverAs() {

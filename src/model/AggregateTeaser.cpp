@@ -6,7 +6,7 @@
 #include "platform/Bundle.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
-#include "platform/LoopDelivery.h"
+#include "model/AggregateMainThread.h"
 
 namespace {
 RTeaserPtr checked(RTeaserPtr teaser) {
@@ -57,7 +57,7 @@ bool AggregateTeaser::isObjectNull() const {
 }
 
 void AggregateTeaser::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, icon] {
+    aggregatemain::apply(weak_from_this(), [this, icon] {
         if (!icon) return;
         image_ = icon;
         iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, *this); });
@@ -65,7 +65,7 @@ void AggregateTeaser::setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) {
 }
 
 void AggregateTeaser::loadIconError(const platform::ErrorPtr& error, uint32_t) {
-    platform::runOn(*platform::RunLoop::main(), weak_from_this(), [this, error] {
+    aggregatemain::apply(weak_from_this(), [this, error] {
         iconListeners_.notifyListeners([&](IconListener& l) { l.loadIconError(error, *this); });
     });
 }

@@ -7,6 +7,7 @@
 #include "model/ResourceIds.h"
 #include "model/SyncNotifications.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 
@@ -22,7 +23,7 @@ public:
     void searchFinishedWithOmittedResults(uint32_t omitted, const std::shared_ptr<void>& recipient) override {
         auto delegate = std::static_pointer_cast<SearchDelegate>(recipient);
         if (!delegate) return;
-        platform::RunLoop::main()->post([delegate, omitted] { delegate->omittedResults(omitted); });
+        platform::MainLoop::post([delegate, omitted] { delegate->omittedResults(omitted); });
     }
 };
 

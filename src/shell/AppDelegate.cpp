@@ -1,4 +1,5 @@
 #include "shell/AppDelegate.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/UIWords.h"
 #include <cctype>
 #include <filesystem>
@@ -1077,7 +1078,7 @@ void AppDelegate::alertViewDidDismissWithButtonIndex(platform::UIAlertView& aler
     if (exitAlertView_.get() != &alert) return;
     exitAlertView_.reset();
     std::weak_ptr<platform::Object> weakSelf = weak_from_this();
-    platform::RunLoop::main()->post([weakSelf] {
+    platform::MainLoop::post([weakSelf] {
         if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock())) self->resetOnStart();
     });
 }

@@ -1,5 +1,6 @@
 #include "shell/DummyRootViewController.h"
 #include "platform/Bundle.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIImageView.h"
@@ -22,7 +23,7 @@ void DummyRootViewController::viewDidAppear(bool animated) {
     if (viewDidAppearTheFirstTime_) return;
     viewDidAppearTheFirstTime_ = true;
     // After the current event, not inside the appearance.
-    postToMain([this] { viewDidAppearTheFirstTime(); });
+    platform::MainLoop::post(weak_from_this(), [this] { viewDidAppearTheFirstTime(); });
 }
 
 void DummyRootViewController::viewDidAppearTheFirstTime() {

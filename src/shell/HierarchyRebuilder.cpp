@@ -6,6 +6,7 @@
 #include "model/RShop.h"
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UITableView.h"
@@ -215,7 +216,7 @@ void HierarchyRebuilder::topControllerIsReadyForRebuild() {
 void HierarchyRebuilder::setDepartment(const RecordPtr<RDepartment>& department, uint32_t id, bool) {
     // The answer comes on the store thread; screens are made on the main thread only.
     std::weak_ptr<HierarchyRebuilder> weak = self();
-    platform::RunLoop::main()->post([weak, department, id] {
+    platform::MainLoop::post([weak, department, id] {
         if (auto rebuilder = weak.lock()) rebuilder->departmentArrived(department, id);
     });
 }

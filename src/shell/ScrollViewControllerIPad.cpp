@@ -4,6 +4,7 @@
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "model/RShop.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
@@ -335,7 +336,7 @@ void ScrollViewControllerIPad::rebuildFinished(int32_t action) {
 }
 
 void ScrollViewControllerIPad::setNavigationBarTitle(const std::string& title, bool hideHomeButton) {
-    postToMain([this, title, hideHomeButton] {
+    platform::MainLoop::post(weak_from_this(), [this, title, hideHomeButton] {
         auto owner = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(navigationController());
         if (!owner) return;
         if (auto bar = owner->navBar()) bar->hideHomeButton(false, true);

@@ -1,6 +1,7 @@
 #include "shell/ShopConfigurationsRequestLoader.h"
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "shell/RShopConfiguration.h"
 
@@ -10,7 +11,7 @@ void onMain(std::function<void()> task) {
     if (platform::RunLoop::isMainThread())
         task();
     else
-        platform::RunLoop::main()->post(std::move(task));
+        platform::MainLoop::post(std::move(task));
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ void ShopConfigurationsRequestLoader::onPreExecute() {
     if (access) {
         access->loadShopConfigurations(self);
     } else {
-        platform::RunLoop::main()->post([self] {
+        platform::MainLoop::post([self] {
             self->onError(platform::makeError("ShopConfigurations", 1, "no resource access"));
         });
     }

@@ -6,6 +6,7 @@
 #include "model/ModelServices.h"
 #include "model/RDepartment.h"
 #include "model/RShop.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "shell/AggregateRoutes.h"
@@ -80,7 +81,7 @@ void ShopNavigationController::updatedDepartment(const RecordPtr<RDepartment>&, 
     if (&aggregate != rootDepartment_.get()) return;
     std::weak_ptr<ShopNavigationController> weakSelf =
         std::dynamic_pointer_cast<ShopNavigationController>(weak_from_this().lock());
-    platform::RunLoop::main()->post([weakSelf] {
+    platform::MainLoop::post([weakSelf] {
         if (auto self = weakSelf.lock()) self->pushRootDepartmentIfNeccessary();
     });
 }

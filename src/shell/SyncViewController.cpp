@@ -6,6 +6,7 @@
 #include "model/SyncNotifications.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/UserDefaults.h"
@@ -320,7 +321,7 @@ void SyncViewController::viewWillAppear(bool animated) {
     navigationItem()->setLeftBarButtonItem(nullptr);
     syncState_ = DisplayState::NotStarted;
     updateSyncProgressInfoWithSyncType(kSyncTypeFullLoad);
-    if (movie_) postToMain([this] { moviePlayerMovieAvailable(); });
+    if (movie_) platform::MainLoop::post(weak_from_this(), [this] { moviePlayerMovieAvailable(); });
 }
 
 void SyncViewController::viewDidAppear(bool animated) {

@@ -5,6 +5,7 @@
 #include "model/RDepartment.h"
 #include "model/RShop.h"
 #include "platform/ClassRegistry.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AggregateRoutes.h"
@@ -89,7 +90,7 @@ void ZDRConfiguredBarViewController::pushRootDepartmentIfNeccessary() {
 void ZDRConfiguredBarViewController::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject& aggregate) {
     if (&aggregate != rootDepartment_.get()) return;
     std::weak_ptr<ZDRConfiguredBarViewController> weak = self();
-    platform::RunLoop::main()->post([weak] {
+    platform::MainLoop::post([weak] {
         if (auto controller = weak.lock()) controller->pushRootDepartmentIfNeccessary();
     });
 }

@@ -1,4 +1,5 @@
 #include "toolkit/AsyncTableViewCell.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/Mutex.h"
 
@@ -42,7 +43,7 @@ void AsyncTableViewCell::onMain(void (AsyncTableViewCell::*step)()) {
         return;
     }
     std::weak_ptr<AsyncTableViewCell> weak = std::static_pointer_cast<AsyncTableViewCell>(shared_from_this());
-    platform::RunLoop::main()->post([weak, step] {
+    platform::MainLoop::post([weak, step] {
         if (auto self = weak.lock()) ((*self).*step)();
     });
 }

@@ -3,6 +3,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UILabel.h"
 
@@ -46,7 +47,7 @@ void CatalogPlaceholderCell::updatedDepartment(const RecordPtr<RDepartment>& dep
         if (auto cell = weak.lock()) cell->showName(name);
     };
     if (platform::RunLoop::isMainThread()) apply();
-    else platform::RunLoop::main()->post(apply);
+    else platform::MainLoop::post(apply);
 }
 
 void CatalogPlaceholderCell::showName(const std::string& name) {

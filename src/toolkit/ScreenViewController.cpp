@@ -63,10 +63,6 @@ void ScreenViewController::observe(std::string name, const Object* sender,
         }));
 }
 
-void ScreenViewController::postToMain(std::function<void()> task) {
-    postTo(*RunLoop::main(), weak_from_this(), [task = std::move(task)](Object&) { task(); });
-}
-
 std::shared_ptr<config::BackgroundView> ScreenViewController::setThemedBackground(const std::string& prefix) {
     SC_ASSERT_MAIN_THREAD();
     auto root = view();

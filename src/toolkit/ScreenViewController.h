@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "platform/LoopDelivery.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Subscription.h"
@@ -20,9 +19,10 @@ class BackgroundView;
 //
 // Thread. A screen lives on the main thread from construction to destruction; the base checks it at both ends and
 // at each step of the life cycle (the platform's entry points check too), so a wrong thread fails at once.
-// Engine results and notifications reach a screen only as tasks of the main loop, through observe(),
-// onMainLoop() and postToMain(): they carry a weak pointer to the screen and lock it on the main thread, so no
-// other thread ever holds the screen, and its last release, like every other call, happens on the main thread.
+// Engine results and notifications reach a screen only as tasks of the main loop, through observe() and
+// platform::MainLoop (post(weak_from_this(), ...), callback<Args...>(weak_from_this(), ...)): they carry a weak
+// pointer to the screen and lock it on the main thread, so no other thread ever holds the screen, and its last
+// release, like every other call, happens on the main thread.
 //
 // Subscriptions. Every registration the screen makes (an observer, a listener, a control's target) answers a
 // platform::Subscription; keep() holds it until the screen goes away, so a screen stops listening by being
@@ -68,21 +68,6 @@ protected:
     // the screen exists (at once for a post on the main thread). The subscription is kept.
     void observe(std::string name, const platform::Object* sender,
                  std::function<void(const platform::Notification&)> callback);
-
-    // A callback that a source may call on any thread: each call runs `call(args...)` on the main loop while the
-    // screen exists (at once when made on the main thread; later with copies of the arguments otherwise). `call`
-    // may capture `this`: it only runs while the screen is alive and on its thread.
-    //     loader->setCompletion(onMainLoop<const ErrorPtr&>([this](const ErrorPtr& e) { showError(e); }));
-    template <class... Args, class F>
-    std::function<void(Args...)> onMainLoop(F call) {
-        return platform::deliverOn<Args...>(platform::RunLoop::main(), weak_from_this(),
-                                            [call = std::move(call)](platform::Object&, auto&&... args) {
-                                                call(std::forward<decltype(args)>(args)...);
-                                            });
-    }
-
-    // Runs the task on a later turn of the main loop when the screen still exists then. From any thread.
-    void postToMain(std::function<void()> task);
 
     // Puts the theme's background for the key prefix behind everything in the screen's view, the size of the view
     // and resizing with it; replaces the one put there before. Answers it.

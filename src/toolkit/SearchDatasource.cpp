@@ -13,6 +13,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIButton.h"
@@ -91,7 +92,7 @@ public:
             return;
         }
         uint32_t resourceId = result->resourceId();
-        platform::RunLoop::main()->post([weak = source_, generation = generation_, resourceId, hits = std::move(hits)]() mutable {
+        platform::MainLoop::post([weak = source_, generation = generation_, resourceId, hits = std::move(hits)]() mutable {
             if (auto source = weak.lock()) source->applyHits(generation, resourceId, std::move(hits));
         });
     }
@@ -100,7 +101,7 @@ public:
             if (auto source = weak.lock()) source->applyOmittedResults(generation, count);
         };
         if (platform::RunLoop::isMainThread()) apply();
-        else platform::RunLoop::main()->post(apply);
+        else platform::MainLoop::post(apply);
     }
 
 private:
@@ -242,7 +243,7 @@ void SearchDatasource::updateTableViewSection(uint64_t sectionKey, std::vector<Z
 void SearchDatasource::resetSearchList() {
     if (!platform::RunLoop::isMainThread()) {
         auto weak = std::weak_ptr<SearchDatasource>(std::static_pointer_cast<SearchDatasource>(shared_from_this()));
-        platform::RunLoop::main()->post([weak] {
+        platform::MainLoop::post([weak] {
             if (auto source = weak.lock()) source->resetSearchList();
         });
         return;
@@ -325,7 +326,7 @@ void SearchDatasource::deliverRemoteAnswer(std::weak_ptr<SearchDatasource> sourc
     if (!result || !query) return;
     auto ids = remoteAnswerIds(result->bytes());
     std::string text = query->originalString();
-    platform::RunLoop::main()->post([source = std::move(source), ids = std::move(ids), text = std::move(text)] {
+    platform::MainLoop::post([source = std::move(source), ids = std::move(ids), text = std::move(text)] {
         if (auto self = source.lock()) self->remoteAnswerOnMainThread(ids, text);
     });
 }
@@ -367,7 +368,7 @@ void SearchDatasource::textDidChange(platform::UISearchBar&, const std::string& 
     uint64_t keystroke = ++keystroke_;
     auto weak = std::weak_ptr<SearchDatasource>(std::static_pointer_cast<SearchDatasource>(shared_from_this()));
     auto query = ZDRQuery::make(searchText);
-    platform::RunLoop::main()->post([weak, keystroke, query] {
+    platform::MainLoop::post([weak, keystroke, query] {
         auto source = weak.lock();
         if (source && source->keystroke_ == keystroke) source->searchWithQuery(query);
     });

@@ -4,6 +4,7 @@
 #include "config/ZDRConfiguredViewFactory.h"
 #include "model/ModelServices.h"
 #include "model/User.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIWindow.h"
@@ -260,7 +261,7 @@ void TableModelTableViewController::controllerDidChangeContent(ZDRAsyncFetchedRe
     if (!platform::RunLoop::isMainThread()) {
         // Fed off the main thread: the table follows with a full reload there. Only a weak reference is taken
         // here, so that this thread never holds the screen last.
-        platform::RunLoop::main()->post([weak = weak_from_this()] {
+        platform::MainLoop::post([weak = weak_from_this()] {
             if (auto self = std::static_pointer_cast<TableModelTableViewController>(weak.lock())) self->reloadAfterBatch();
         });
         return;

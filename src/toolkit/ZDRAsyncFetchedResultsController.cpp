@@ -1,6 +1,7 @@
 #include "toolkit/ZDRAsyncFetchedResultsController.h"
 #include <algorithm>
 #include <cctype>
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "toolkit/ListShopConfig.h"
 #include "platform/Mutex.h"
@@ -53,7 +54,7 @@ void ZDRAsyncFetchedResultsController::tellDelegate(Call&& call) {
     auto d = delegate();
     if (!d) return;
     call(*d);
-    if (!platform::RunLoop::isMainThread()) platform::RunLoop::main()->post([held = std::move(d)] {});
+    if (!platform::RunLoop::isMainThread()) platform::MainLoop::post([held = std::move(d)] {});
 }
 
 void ZDRAsyncFetchedResultsController::willChangeContent() {
@@ -148,7 +149,7 @@ void ZDRAsyncFetchedResultsController::addObjectList(const std::vector<Datasourc
     } else {
         std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
             std::static_pointer_cast<ZDRAsyncFetchedResultsController>(shared_from_this());
-        platform::RunLoop::main()->post([weak] {
+        platform::MainLoop::post([weak] {
             if (auto self = weak.lock()) self->didChangeContent(kFetchedResultsChangeInsert);
         });
     }
@@ -317,7 +318,7 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChange(const std::optional<
     }
     std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
         std::static_pointer_cast<ZDRAsyncFetchedResultsController>(shared_from_this());
-    platform::RunLoop::main()->post([weak, element, hasOldName] {
+    platform::MainLoop::post([weak, element, hasOldName] {
         if (auto self = weak.lock()) self->sectionNameDidChangeOnMain(element, hasOldName);
     });
 }

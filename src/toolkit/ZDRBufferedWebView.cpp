@@ -1,6 +1,6 @@
 #include "toolkit/ZDRBufferedWebView.h"
 #include <algorithm>
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
 #include "toolkit/ZDRWebView.h"
@@ -37,7 +37,7 @@ std::shared_ptr<UIWebView> ZDRBufferedWebView::bufferFor(const UIWebView& webVie
 void ZDRBufferedWebView::loadRequest(const std::string& url) {
     if (!RunLoop::isMainThread()) {
         // The view lives on the main thread: the load is asked for there, without waiting for it.
-        postTo(*RunLoop::main(), weak_from_this(),
+        MainLoop::post(weak_from_this(),
                [url](Object& me) { static_cast<ZDRBufferedWebView&>(me).loadRequest(url); });
         return;
     }
@@ -154,7 +154,7 @@ void ZDRBufferedWebView::didFailLoadWithError(UIWebView& webView, const ErrorPtr
 
 void ZDRBufferedWebView::displayWebViewDelayed(const std::shared_ptr<UIWebView>& webView) {
     if (!RunLoop::isMainThread()) {
-        postTo(*RunLoop::main(), weak_from_this(),
+        MainLoop::post(weak_from_this(),
                [webView](Object& me) { static_cast<ZDRBufferedWebView&>(me).displayWebViewDelayed(webView); });
         return;
     }

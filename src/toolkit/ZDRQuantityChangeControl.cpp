@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <optional>
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIBarItems.h"
@@ -49,7 +50,7 @@ public:
     bool shouldChangeCharactersInRange(UITextField&, NSRange, const std::string&) override {
         std::weak_ptr<bool> alive = control_.alive_;
         ZDRQuantityChangeControl* control = &control_;
-        RunLoop::main()->post([alive, control] {
+        MainLoop::post([alive, control] {
             if (alive.lock()) control->textFieldDidChange();
         });
         return true;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 
 using namespace platform;
@@ -278,7 +279,7 @@ void ZDRThumbScrollView::fadeIn() {
         return;
     }
     std::weak_ptr<ZDRThumbScrollView> weak = std::static_pointer_cast<ZDRThumbScrollView>(shared_from_this());
-    RunLoop::main()->post([weak] {
+    MainLoop::post([weak] {
         if (auto self = weak.lock()) self->fadeInOnMainThread();
     });
 }
@@ -323,7 +324,7 @@ void ZDRThumbScrollView::reloadImageWithIndex(int32_t index) {
         return;
     }
     std::weak_ptr<ZDRThumbScrollView> weak = std::static_pointer_cast<ZDRThumbScrollView>(shared_from_this());
-    RunLoop::main()->post([weak, index] {
+    MainLoop::post([weak, index] {
         if (auto self = weak.lock()) self->reloadImageOnMainThreadWithIndex(index);
     });
 }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScrollView.h"
@@ -69,7 +69,7 @@ ZDRWebView::~ZDRWebView() {
 void ZDRWebView::loadRequest(const std::string& url) {
     if (!RunLoop::isMainThread()) {
         // The view lives on the main thread: the load is asked for there, without waiting for it.
-        postTo(*RunLoop::main(), weak_from_this(), [url](Object& self) { static_cast<ZDRWebView&>(self).loadRequest(url); });
+        MainLoop::post(weak_from_this(), [url](Object& self) { static_cast<ZDRWebView&>(self).loadRequest(url); });
         return;
     }
     auto self = std::static_pointer_cast<ZDRWebView>(shared_from_this());

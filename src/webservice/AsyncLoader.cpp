@@ -3,6 +3,7 @@
 #include <string_view>
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 #include "webservice/LoaderHost.h"
@@ -121,14 +122,14 @@ void AsyncLoader::execute() {
         onPrepare();
         return;
     }
-    platform::RunLoop::main()->post([loader = sharedLoader()] { loader->onPrepare(); });
+    platform::MainLoop::post([loader = sharedLoader()] { loader->onPrepare(); });
 }
 
 bool AsyncLoader::cancel(bool) {
     if (platform::RunLoop::isMainThread()) {
         onCancelled();
     } else {
-        platform::RunLoop::main()->post([loader = sharedLoader()] { loader->onCancelled(); });
+        platform::MainLoop::post([loader = sharedLoader()] { loader->onCancelled(); });
     }
     return true;
 }
@@ -244,7 +245,7 @@ void AsyncLoader::finish() {
     alertRun_ = 0;
     if (self_) {
         // The last reference may be this one: let code still on the stack finish first.
-        platform::RunLoop::main()->post([self = std::move(self_)] {});
+        platform::MainLoop::post([self = std::move(self_)] {});
         self_.reset();
     }
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <utility>
+#include "platform/MainLoop.h"
 #include "platform/Mutex.h"
-#include "platform/LoopDelivery.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
@@ -121,7 +121,7 @@ std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::make(const CGRect& f
     pane->rotationObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
         kOrientationDidChangeNotification, nullptr, [weak](const platform::Notification&) {
             // On a later turn, once the rotation has settled.
-            platform::postTo(*platform::RunLoop::main(), weak, [](AsyncLoaderGlassPane& p) { p.didRotate(); });
+            platform::MainLoop::post(weak, [](AsyncLoaderGlassPane& p) { p.didRotate(); });
         });
     return pane;
 }

@@ -1,6 +1,7 @@
 #include "webservice/CheckoutRequestLoader.h"
 
 #include "platform/HttpClient.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "webservice/LoaderHost.h"
 #include "webservice/LoginRequestLoader.h"
@@ -91,7 +92,7 @@ void CheckoutRequestLoader::operationCompletedWithResponse(const std::shared_ptr
     }
     // From another thread, or while the call is still being started: evaluate once it is the current one.
     auto self = std::static_pointer_cast<CheckoutRequestLoader>(sharedLoader());
-    platform::RunLoop::main()->post([self, completion] { self->checkoutResponse(completion); });
+    platform::MainLoop::post([self, completion] { self->checkoutResponse(completion); });
 }
 
 void CheckoutRequestLoader::checkoutResponse(const std::shared_ptr<CheckoutResponse>& response) {

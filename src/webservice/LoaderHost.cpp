@@ -1,5 +1,6 @@
 #include "webservice/LoaderHost.h"
 
+#include "platform/MainLoop.h"
 #include "platform/Mutex.h"
 #include "config/ProjectManager.h"
 #include "foundation/ZDRLocalization.h"
@@ -38,7 +39,7 @@ public:
               Completion completion) override {
         platform::log::write(platform::LogLevel::Warning, "Loader alert (no alert view installed): " + title + ": " + message);
         (void)buttons;
-        platform::RunLoop::main()->post([completion = std::move(completion)] {
+        platform::MainLoop::post([completion = std::move(completion)] {
             if (completion) completion(0);
         });
     }

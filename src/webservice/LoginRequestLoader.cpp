@@ -1,5 +1,6 @@
 #include "webservice/LoginRequestLoader.h"
 
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "webservice/LoaderHost.h"
 #include "webservice/RDevice.h"
@@ -39,7 +40,7 @@ void LoginAsyncLoader::operationCompletedWithResponse(const std::shared_ptr<Logi
         return;
     }
     auto self = std::static_pointer_cast<LoginAsyncLoader>(sharedLoader());
-    platform::RunLoop::main()->post([self, completion] { self->loginResponse(completion); });
+    platform::MainLoop::post([self, completion] { self->loginResponse(completion); });
 }
 
 void LoginAsyncLoader::startCall(const std::function<std::shared_ptr<LoginBindingOperation>()>& start) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 #include "config/BackgroundView.h"
+#include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
@@ -38,13 +39,13 @@ public:
     // Listens to the tick notification and answers a callback for an engine's results.
     std::function<void(std::string)> listen() {
         observe(kTick, nullptr, [this](const Notification&) { count(record_->notifications); });
-        return onMainLoop<std::string>([this](const std::string& payload) {
+        return platform::MainLoop::callback<std::string>(weak_from_this(), [this](Object&, const std::string& payload) {
             count(record_->calls);
             record_->payloads.push_back(payload);
         });
     }
     void later() {
-        postToMain([this] { count(record_->posts); });
+        platform::MainLoop::post(weak_from_this(), [this] { count(record_->posts); });
     }
     using ScreenViewController::color;
     using ScreenViewController::endSubscriptions;
@@ -77,6 +78,8 @@ TEST_F(ScreenViewControllerTest, KeepsItsSubscriptionsUntilItGoesAway) {
     NotificationCenter::defaultCenter().post(kTick);  // on the main thread: at once
     callback("now");
     EXPECT_EQ(record->notifications, 1);
+    EXPECT_TRUE(record->payloads.empty());  // a result always arrives on a later turn
+    turn();
     EXPECT_EQ(record->payloads, (std::vector<std::string>{"now"}));
 
     screen->endSubscriptions();
@@ -91,7 +94,7 @@ TEST_F(ScreenViewControllerTest, KeepsItsSubscriptionsUntilItGoesAway) {
     EXPECT_TRUE(record->destroyedOnMain);
 }
 
-TEST_F(ScreenViewControllerTest, PostToMainRunsOnALaterTurnOnlyWhileTheScreenExists) {
+TEST_F(ScreenViewControllerTest, APostForTheScreenRunsOnALaterTurnOnlyWhileItExists) {
     auto record = std::make_shared<Record>();
     auto screen = std::make_shared<TestScreen>(record);
     screen->later();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <sstream>
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -31,7 +32,7 @@ UpdatePass& pass() {
 void queuePass() {
     if (pass().queued) return;
     pass().queued = true;
-    RunLoop::main()->post([] { UIView::runUpdatePass(); });
+    MainLoop::post([] { UIView::runUpdatePass(); });
 }
 
 std::shared_ptr<UIView> selfOf(const UIView* view) {

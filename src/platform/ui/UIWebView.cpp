@@ -1,4 +1,5 @@
 #include "platform/ui/UIWebView.h"
+#include "platform/MainLoop.h"
 #include "platform/Utf8.h"
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 #include "platform/Bundle.h"
 #include "platform/Directories.h"
 #include "platform/HttpClient.h"
-#include "platform/LoopDelivery.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
@@ -323,7 +323,7 @@ void UIWebView::loadHTMLString(const std::string& html, const std::string& baseU
     uint64_t generation = ++generation_;
     beginLoad();
     show(html, baseURL);
-    postTo(*RunLoop::main(), weak_from_this(), [this, generation] {
+    MainLoop::post(weak_from_this(), [this, generation] {
         if (generation_ == generation) finish();
     });
 }
@@ -396,7 +396,7 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
     } else if (!error) {
         show(html, url);
     }
-    postTo(*RunLoop::main(), weak, [generation, error](UIWebView& self) {
+    MainLoop::post(weak, [generation, error](UIWebView& self) {
         if (self.generation_ != generation) return;
         if (error) self.fail(error);
         else self.finish();

@@ -6,6 +6,7 @@
 #include "model/ResourceAccess.h"
 #include "model/User.h"
 #include "platform/Locale.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
@@ -343,7 +344,7 @@ void AccountController::loginRequest(const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     loginIndexPath_ = path;
     setActivityMode();
-    postToMain([this] { refreshOrderStates(); });
+    platform::MainLoop::post(weak_from_this(), [this] { refreshOrderStates(); });
 }
 
 void AccountController::refreshOrderStates() {

@@ -5,7 +5,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/RShop.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
@@ -99,7 +99,7 @@ void ArticleAvailabilityCell::setDeliveryStateId(uint32_t deliveryStateId, const
 void ArticleAvailabilityCell::updatedStock(const RecordPtr<RStock>& stock, AggregateObject&) {
     // Never waits for the main thread: the update runs there on a later turn when called elsewhere.
     std::weak_ptr<Object> weak = weak_from_this();
-    runOn(*RunLoop::main(), weak, [stock](Object& target) {
+    MainLoop::post(weak, [stock](Object& target) {
         auto& cell = static_cast<ArticleAvailabilityCell&>(target);
         cell.setDeliveryStateId(stock ? stock->deliveryStateId() : 0, stock);
     });

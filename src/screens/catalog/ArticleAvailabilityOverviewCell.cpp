@@ -4,7 +4,7 @@
 #include "model/AggregateArticle.h"
 #include "model/ModelServices.h"
 #include "model/RStock.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
@@ -64,7 +64,7 @@ void ArticleAvailabilityOverviewCell::setAggObject(std::shared_ptr<AggregateObje
     observeLoginState();
     // The list belongs to the main thread: it takes the article there.
     std::weak_ptr<Object> weak = weak_from_this();
-    runOn(*RunLoop::main(), weak, [article = std::dynamic_pointer_cast<AggregateArticle>(object)](Object& target) {
+    MainLoop::post(weak, [article = std::dynamic_pointer_cast<AggregateArticle>(object)](Object& target) {
         auto& box = static_cast<ArticleAvailabilityOverviewCell&>(target);
         box.articleAvailabilityViewController_->setArticle(article);
     });
@@ -82,7 +82,7 @@ void ArticleAvailabilityOverviewCell::updateContentView(UIView& contentView) {
     // Never waits for the main thread: from elsewhere the update runs there on a later turn.
     std::weak_ptr<Object> weak = weak_from_this();
     if (weak.expired()) return;  // still being made: the first binding shows the stock
-    runOn(*RunLoop::main(), weak, [](Object& target) { static_cast<ArticleAvailabilityOverviewCell&>(target).showStock(); });
+    MainLoop::post(weak, [](Object& target) { static_cast<ArticleAvailabilityOverviewCell&>(target).showStock(); });
 }
 
 void ArticleAvailabilityOverviewCell::showStock() {

@@ -13,6 +13,7 @@
 #include "model/RPage.h"
 #include "model/ShoppingList.h"
 #include "platform/ClassRegistry.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarItems.h"
@@ -462,7 +463,7 @@ void ArticleDetailViewController::updateHeightForCell(double height, const RCell
 void ArticleDetailViewController::updatedArticleDetail(const RecordPtr<RArticleDetail>&, AggregateObject& aggregate) {
     if (&aggregate != article_.get()) return;
     // The detail arrives on the store thread: the reload waits for the main loop, the store thread for nothing.
-    postToMain([this] {
+    platform::MainLoop::post(weak_from_this(), [this] {
         if (table_) table_->reloadData();
     });
 }

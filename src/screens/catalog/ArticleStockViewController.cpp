@@ -4,6 +4,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/RShop.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "screens/catalog/WarehouseStockCell.h"
 #include "screens/common/ArticleDetailLook.h"
@@ -73,7 +74,7 @@ std::shared_ptr<UITableViewCell> ArticleStockViewController::cellForRowAtIndexPa
 
 void ArticleStockViewController::updatedStock(const RecordPtr<RStock>&, AggregateObject& aggregate) {
     if (&aggregate != article_.get()) return;
-    postToMain([this] {
+    platform::MainLoop::post(weak_from_this(), [this] {
         if (isViewLoaded() && table_) table_->reloadData();
     });
 }

@@ -8,7 +8,7 @@
 #include "model/RImage.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/CALayer.h"
@@ -136,7 +136,7 @@ void AsyncGridView::requestIcon(const std::shared_ptr<AggregateObject>& aggregat
 
 void AsyncGridView::setImage(const platform::UIImagePtr& image) {
     if (!platform::threadcheck::isMainThread()) {
-        platform::postTo(*platform::RunLoop::main(), weak_from_this(), [image](platform::Object& self) {
+        platform::MainLoop::post(weak_from_this(), [image](platform::Object& self) {
             static_cast<AsyncGridView&>(self).setImage(image);
         });
         return;
@@ -180,7 +180,7 @@ void DepartmentGridView::subscribeMore(const std::shared_ptr<AggregateObject>& a
 
 void DepartmentGridView::setDepartment(const RecordPtr<RDepartment>& record) {
     if (!platform::threadcheck::isMainThread()) {
-        platform::postTo(*platform::RunLoop::main(), weak_from_this(), [record](platform::Object& self) {
+        platform::MainLoop::post(weak_from_this(), [record](platform::Object& self) {
             static_cast<DepartmentGridView&>(self).setDepartment(record);
         });
         return;

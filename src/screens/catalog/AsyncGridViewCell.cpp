@@ -1,5 +1,6 @@
 #include "screens/catalog/AsyncGridViewCell.h"
 #include <cmath>
+#include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
@@ -39,7 +40,7 @@ void AsyncGridViewCell::reloadOnMain(const std::shared_ptr<AsyncImage>& loader) 
         return;
     }
     std::weak_ptr<AsyncGridViewCell> weak = std::static_pointer_cast<AsyncGridViewCell>(shared_from_this());
-    RunLoop::main()->post([weak, loader] {
+    MainLoop::post([weak, loader] {
         if (auto self = weak.lock()) self->reloadImage(*loader);
     });
 }

@@ -10,6 +10,7 @@
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "model/RShop.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/Mutex.h"
 
@@ -292,7 +293,7 @@ void AsynchronousSwipeDatasource::reloadTableIfLoadingComplete() {
         return;
     }
     std::weak_ptr<AsynchronousSwipeDatasource> weak = self();
-    RunLoop::main()->post([weak] {
+    MainLoop::post([weak] {
         if (auto source = weak.lock()) source->reloadTable();
     });
 }

@@ -2,6 +2,7 @@
 #include "config/ZDRConfiguredBar.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/AsyncGridView.h"
@@ -29,7 +30,7 @@ std::shared_ptr<platform::UIView> DepartmentGridControllerIPad::departmentViewFo
 }
 
 void DepartmentGridControllerIPad::setupTitle() {
-    postToMain([this] {
+    platform::MainLoop::post(weak_from_this(), [this] {
         auto top = platform::URLNavigator::shared().topViewController();
         auto bar = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
         if (!bar) return;

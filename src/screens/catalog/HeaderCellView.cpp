@@ -2,6 +2,7 @@
 #include <cmath>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIImage.h"
 
@@ -84,7 +85,7 @@ void HeaderCellView::startSlideDownAnimation() {
         return;
     }
     std::weak_ptr<HeaderCellView> weak = std::static_pointer_cast<HeaderCellView>(shared_from_this());
-    RunLoop::main()->post([weak] {
+    MainLoop::post([weak] {
         if (auto self = weak.lock()) self->startSlideDownAnimationOnMainThread();
     });
 }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "model/AggregateImage.h"
 #include "model/RImage.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "screens/common/ArticleDetailLook.h"
@@ -52,7 +52,7 @@ void ImageCell::setCell(RCellPtr cell) {
 void ImageCell::updatedImage(const RecordPtr<RImage>&, AggregateObject& aggregate) {
     if (&aggregate != aggregate_.get()) return;  // an earlier cell's image
     std::weak_ptr<Object> weak = weak_from_this();
-    runOn(*RunLoop::main(), weak, [](Object& target) { static_cast<ImageCell&>(target).updateImage(); });
+    MainLoop::post(weak, [](Object& target) { static_cast<ImageCell&>(target).updateImage(); });
 }
 
 void ImageCell::updateImage() {

@@ -5,7 +5,7 @@
 #include "model/RImage.h"
 #include "model/RUtils.h"
 #include "model/Receivers.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
@@ -21,7 +21,7 @@ public:
     IconAnswer(std::weak_ptr<Object> view, uint32_t id) : view_(std::move(view)), id_(id) {}
     void setIcon(const RecordPtr<RImage>& icon, uint32_t, bool) override {
         uint32_t id = id_;
-        postTo(*RunLoop::main(), view_, [icon, id](Object& target) {
+        MainLoop::post(view_, [icon, id](Object& target) {
             auto& cell = static_cast<KeyValueCell&>(target);
             auto kv = std::dynamic_pointer_cast<const RKeyValueCell>(cell.cell());
             if (kv && kv->iconIdentifier() == id) cell.setIcon(icon ? icon->image() : nullptr);

@@ -10,7 +10,7 @@
 #include "model/RPrice.h"
 #include "model/RShop.h"
 #include "model/User.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
@@ -148,7 +148,7 @@ double PriceViewCell::cellHeight() const { return titleFont_->lineHeight() + tex
 
 void PriceViewCell::updatedPrice(const RecordPtr<RPrice>&, AggregateObject&) {
     std::weak_ptr<Object> weak = weak_from_this();
-    postTo(*RunLoop::main(), weak, [](Object& target) { static_cast<PriceViewCell&>(target).computePrice(); });
+    MainLoop::post(weak, [](Object& target) { static_cast<PriceViewCell&>(target).computePrice(); });
 }
 
 void PriceViewCell::layoutSubviews() {

@@ -4,6 +4,7 @@
 #include "model/RTiledImageProperties.h"
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "screens/catalog/ShopTileLoader.h"
@@ -16,12 +17,12 @@ class ShopTiledView::Answers : public TiledImagePropertiesReceiver {
 public:
     explicit Answers(std::weak_ptr<ShopTiledView> view) : view_(std::move(view)) {}
     void setTiledImageProperties(const RecordPtr<RTiledImageProperties>& properties, const ZDRIdentPtr& key) override {
-        platform::RunLoop::main()->post([view = view_, properties, key] {
+        platform::MainLoop::post([view = view_, properties, key] {
             if (auto self = view.lock()) self->setTiledImageProperties(properties, key);
         });
     }
     void loadTiledImagePropertiesError(const platform::ErrorPtr& error, const ZDRIdentPtr& key) override {
-        platform::RunLoop::main()->post([view = view_, error, key] {
+        platform::MainLoop::post([view = view_, error, key] {
             if (auto self = view.lock()) self->loadTiledImagePropertiesError(error, key);
         });
     }

@@ -12,6 +12,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIColor.h"
@@ -171,7 +172,7 @@ void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameR
     std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
     // On the next turn of the loop, as the kit's callback has returned.
     platform::log::write(platform::LogLevel::Debug, "the scanner searches for the code " + code);
-    platform::RunLoop::main()->post([weak, code] {
+    platform::MainLoop::post([weak, code] {
         if (auto self = weak.lock()) self->searchDatasource()->searchWithQuery(code);
     });
 }

@@ -5,6 +5,7 @@
 #include "model/RArticleDetail.h"
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
@@ -31,7 +32,7 @@ public:
     void setArticleDetail(const RecordPtr<RArticleDetail>& detail, uint32_t, bool hasFollowUp) override {
         if (hasFollowUp) return;
         std::string base = detail && !detail->imageTilingURLs().empty() ? detail->imageTilingURLs().front() : "";
-        platform::RunLoop::main()->post([screen = screen_, base] {
+        platform::MainLoop::post([screen = screen_, base] {
             auto self = screen.lock();
             if (!self || !self->detailAnswer_) return;
             self->detailAnswer_.reset();
@@ -40,7 +41,7 @@ public:
         });
     }
     void loadArticleDetailError(const platform::ErrorPtr& error, uint32_t) override {
-        platform::RunLoop::main()->post([screen = screen_, error] {
+        platform::MainLoop::post([screen = screen_, error] {
             auto self = screen.lock();
             if (!self || !self->detailAnswer_) return;
             self->detailAnswer_.reset();

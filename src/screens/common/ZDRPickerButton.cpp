@@ -2,6 +2,7 @@
 #include "model/AggregateObject.h"
 #include "model/ModelServices.h"
 #include "model/RStock.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "screens/common/ListCellAggregate.h"
@@ -100,7 +101,7 @@ void ZDRPickerButton::refresh(bool nextTurn) {
         return;
     }
     std::weak_ptr<ZDRPickerButton> weak = std::static_pointer_cast<ZDRPickerButton>(shared_from_this());
-    RunLoop::main()->post([weak] {
+    MainLoop::post([weak] {
         if (auto self = weak.lock()) self->refreshOnMain();
     });
 }

@@ -2,6 +2,7 @@
 #include "foundation/ZDRDevice.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
@@ -157,7 +158,7 @@ void TestViewController::onMain(std::function<void(TestViewController&)> change)
         return;
     }
     std::weak_ptr<TestViewController> weak = std::static_pointer_cast<TestViewController>(selfPtr());
-    RunLoop::main()->post([weak, change = std::move(change)] {
+    MainLoop::post([weak, change = std::move(change)] {
         if (auto self = weak.lock()) change(*self);
     });
 }

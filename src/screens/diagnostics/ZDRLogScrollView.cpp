@@ -1,5 +1,6 @@
 #include "screens/diagnostics/ZDRLogScrollView.h"
 #include <algorithm>
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 
 using namespace platform;
@@ -17,7 +18,7 @@ void ZDRLogScrollView::onMain(std::function<void(ZDRLogScrollView&)> change) {
         return;
     }
     std::weak_ptr<ZDRLogScrollView> weak = std::static_pointer_cast<ZDRLogScrollView>(shared_from_this());
-    RunLoop::main()->post([weak, change = std::move(change)] {
+    MainLoop::post([weak, change = std::move(change)] {
         if (auto self = weak.lock()) change(*self);
     });
 }

@@ -1,6 +1,7 @@
 #include "screens/diagnostics/ZDRTestRunner.h"
 #include <thread>
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
 #include "platform/Mutex.h"
@@ -107,7 +108,6 @@ void ZDRTestRunner::runInBackgroundWithDelegate(std::shared_ptr<ZDRTestRunnerDel
         platform::Thread::setCurrentName(kThreadName);
         self->runWithDelegate(delegate);
         // The delegate is usually a screen: its last reference goes on the main loop, never here.
-        auto main = platform::RunLoop::main();
-        if (main) main->post([held = std::move(delegate)] {});
+        platform::MainLoop::post([held = std::move(delegate)] {});
     }).detach();
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include "config/ZDRShopConfig.h"
+#include "platform/MainLoop.h"
 #include "platform/Mutex.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
@@ -129,7 +130,7 @@ public:
             state_.waiting = true;
             cell = cell_;
         }
-        RunLoop::main()->post([cell] {
+        MainLoop::post([cell] {
             if (auto self = cell.lock()) self->updateProgress();
         });
     }

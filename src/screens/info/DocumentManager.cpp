@@ -1,5 +1,6 @@
 #include "screens/info/DocumentManager.h"
 #include <algorithm>
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
@@ -152,7 +153,7 @@ void DocumentManager::setDocument(const RecordPtr<RDocument>& document, uint32_t
 
 void DocumentManager::loadDocumentError(const platform::ErrorPtr& error, uint32_t id) {
     std::weak_ptr<DocumentManager> weak = std::static_pointer_cast<DocumentManager>(shared_from_this());
-    platform::RunLoop::main()->post([weak] {
+    platform::MainLoop::post([weak] {
         if (auto self = weak.lock()) self->documentLoadErrorAlert();
     });
     fanOut(id, [&](DocumentReceiver& receiver) { receiver.loadDocumentError(error, id); });

@@ -5,6 +5,7 @@
 #include "config/ThemeHelper.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/Directories.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/Value.h"
@@ -225,7 +226,7 @@ void DocumentsSource::onMain(std::function<void(DocumentsSource&)> task) {
         return;
     }
     std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
-    RunLoop::main()->post([weak, task = std::move(task)] {
+    MainLoop::post([weak, task = std::move(task)] {
         if (auto self = weak.lock()) task(*self);
     });
 }
@@ -300,7 +301,7 @@ bool DocumentsSource::openDocument(const RDocument& document) {
     if (accountMode_ && row.articleId) query["articleId"] = Value(*row.articleId);
     selectedRow_ = -1;
     selectedIdentifier_ = 0;
-    RunLoop::main()->post([query = std::move(query), navigation = services_.navigation()]() mutable {
+    MainLoop::post([query = std::move(query), navigation = services_.navigation()]() mutable {
         auto& navigator = navigation ? navigation->navigator() : URLNavigator::shared();
         navigator.openURLAction(URLAction(ZDRURL::URL("documents/pdf"), true).applyQuery(std::move(query)));
     });
@@ -309,7 +310,7 @@ bool DocumentsSource::openDocument(const RDocument& document) {
 
 void DocumentsSource::notify() {
     std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
-    RunLoop::main()->post([weak] {
+    MainLoop::post([weak] {
         auto self = weak.lock();
         auto delegate = self ? self->delegate_.lock() : nullptr;
         if (!delegate) return;

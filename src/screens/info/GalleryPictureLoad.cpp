@@ -1,6 +1,6 @@
 #include "screens/info/GalleryPictureLoad.h"
 #include "platform/HttpClient.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "screens/info/InfoReaderThread.h"
@@ -46,7 +46,7 @@ void GalleryPictureLoad::failed(bool last) {
 
 void GalleryPictureLoad::fetch(const std::string& url, bool last) {
     if (!isWebAddress(url)) {
-        postTo(*RunLoop::main(), weak_from_this(), [last](GalleryPictureLoad& self) { self.failed(last); });
+        MainLoop::post(weak_from_this(), [last](GalleryPictureLoad& self) { self.failed(last); });
         return;
     }
     HttpRequest request;
@@ -72,7 +72,7 @@ void GalleryPictureLoad::fetch(const std::string& url, bool last) {
         // Scale 1: the bounds are pixels, and the grid and the browser fit the picture to their views.
         inforeader::run([weak, bytes, bounds, last] {
             auto image = UIImage::imageWithData(*bytes, 1, bounds);
-            postTo(*RunLoop::main(), weak, [image, last](GalleryPictureLoad& load) {
+            MainLoop::post(weak, [image, last](GalleryPictureLoad& load) {
                 if (load.done_) return;
                 if (!image) {
                     load.failed(last);

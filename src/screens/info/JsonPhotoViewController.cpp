@@ -6,7 +6,7 @@
 #include "model/ResourceAccess.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIGestureRecognizer.h"
@@ -122,7 +122,7 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
         // Parsed off the main loop; the set comes back to it, unless another list was asked for meanwhile.
         inforeader::run([weak, generation, body, prefix = internalResourcePrefix(self->services())] {
             auto list = std::make_shared<ParsedList>(parseList(*body, prefix));
-            postTo(*RunLoop::main(), weak, [list, generation](JsonPhotoViewController& screen) {
+            MainLoop::post(weak, [list, generation](JsonPhotoViewController& screen) {
                 if (screen.generation_ == generation)
                     screen.apply(std::move(list->parsed), std::move(list->originalThumbs), std::move(list->originalLarge));
             });

@@ -1,6 +1,6 @@
 #include "screens/info/PhysicalStoreDatasource.h"
 #include "model/ResourceAccess.h"
-#include "platform/LoopDelivery.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "toolkit/services/ScreenPartServices.h"
@@ -15,10 +15,10 @@ class StoresReceiver : public AllPhysicalStoresReceiver {
 public:
     explicit StoresReceiver(std::weak_ptr<PhysicalStoreDatasource> source) : source_(std::move(source)) {}
     void setAllPhysicalStores(const RecordsById<RPhysicalStore>& stores) override {
-        postTo(*RunLoop::main(), source_, [stores](PhysicalStoreDatasource& source) { source.setAllPhysicalStores(stores); });
+        MainLoop::post(source_, [stores](PhysicalStoreDatasource& source) { source.setAllPhysicalStores(stores); });
     }
     void loadAllPhysicalStoresError(const ErrorPtr& error) override {
-        postTo(*RunLoop::main(), source_, [error](PhysicalStoreDatasource& source) { source.loadAllPhysicalStoresError(error); });
+        MainLoop::post(source_, [error](PhysicalStoreDatasource& source) { source.loadAllPhysicalStoresError(error); });
     }
 
 private:
@@ -76,7 +76,7 @@ size_t PhysicalStoreDatasource::listenerCount() const {
 
 void PhysicalStoreDatasource::setAllPhysicalStores(const Stores& stores) {
     if (!RunLoop::isMainThread()) {
-        postTo(*RunLoop::main(), weak_from_this(), [stores](PhysicalStoreDatasource& self) { self.setAllPhysicalStores(stores); });
+        MainLoop::post(weak_from_this(), [stores](PhysicalStoreDatasource& self) { self.setAllPhysicalStores(stores); });
         return;
     }
     deliver(stores);
@@ -84,7 +84,7 @@ void PhysicalStoreDatasource::setAllPhysicalStores(const Stores& stores) {
 
 void PhysicalStoreDatasource::loadAllPhysicalStoresError(const ErrorPtr& error) {
     if (!RunLoop::isMainThread()) {
-        postTo(*RunLoop::main(), weak_from_this(), [error](PhysicalStoreDatasource& self) { self.loadAllPhysicalStoresError(error); });
+        MainLoop::post(weak_from_this(), [error](PhysicalStoreDatasource& self) { self.loadAllPhysicalStoresError(error); });
         return;
     }
     deliver(std::nullopt);

@@ -4,6 +4,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
@@ -334,7 +335,7 @@ void StoreLocatorViewController::mapOverlayTouched() {
 }
 
 void StoreLocatorViewController::showGeocodingResult(const ZDRGeocodingResultPtr& result) {
-    postToMain([this, result] { delayedShowGeocodingResult(result); });
+    platform::MainLoop::post(weak_from_this(), [this, result] { delayedShowGeocodingResult(result); });
 }
 
 void StoreLocatorViewController::delayedShowGeocodingResult(const ZDRGeocodingResultPtr& result) {

@@ -1,0 +1,54 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include "platform/LoopDelivery.h"
+#include "platform/RunLoop.h"
+
+namespace platform {
+
+// The one way to the main loop, from any thread, the main thread included.
+//
+// Everything posted runs on a later turn, never inline, also when posted on the main thread: a caller can finish
+// what it is doing (and hold its locks) without its task running in the middle of it, and the order is the same
+// whatever thread posts. Tasks run in the order they were posted (the main loop has one queue for every poster).
+//
+// An object that lives on the main loop (a screen, a cell, an aggregate, a loader) is reached through its weak
+// pointer: the pointer is locked on the main thread, so no other thread ever holds the object and its last
+// release happens there; a target that has gone by then is simply not called.
+//
+// Coalescing many calls into one per interval (ZDRThrottlingInvocation) and delayed tasks or timers
+// (RunLoop::postDelayed, addTimer) are built on the loop's clock, not further ways in.
+class MainLoop {
+public:
+    using Task = RunLoop::Task;
+
+    // Queues a task for a later turn of the main loop. False (the task dropped) when the main loop has ended.
+    static bool post(Task task) { return RunLoop::main()->post(std::move(task)); }
+
+    // Queues `call(target)`, or `call()` for a callable that takes nothing (a lambda that captured `this`), for
+    // a later turn; it runs while the target still exists then, the target held for the call's span.
+    template <class T, class F>
+    static bool post(std::weak_ptr<T> target, F&& call) {
+        return postTo(*RunLoop::main(), std::move(target), std::forward<F>(call));
+    }
+
+    // A callback that a source may call on any thread: each call posts `call(target, args...)` (a callable
+    // taking (T&, Args...) or a member function of T) as post(target, ...) does, with copies of the arguments
+    // taken when the callback is called. Args are the source's parameter types, given explicitly:
+    //     source.setCallback(platform::MainLoop::callback<const Result&>(weakScreen, &Screen::show));
+    template <class... Args, class T, class F>
+    static std::function<void(Args...)> callback(std::weak_ptr<T> target, F call) {
+        return [target = std::move(target), call = std::move(call)](Args... args) {
+            post([target, call, copies = std::tuple<std::decay_t<Args>...>(std::forward<Args>(args)...)]() mutable {
+                auto strong = target.lock();
+                if (!strong) return;
+                std::apply([&](auto&... a) { std::invoke(call, *strong, a...); }, copies);
+            });
+        };
+    }
+};
+
+}  // namespace platform

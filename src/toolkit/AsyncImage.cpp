@@ -3,7 +3,7 @@
 #include "model/ModelServices.h"
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
-#include "platform/RunLoop.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
 
@@ -70,7 +70,7 @@ void AsyncImage::deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasF
                                                    bounds_);
     }
     auto self = shared_from_this();
-    platform::RunLoop::main()->post([self, picture, id, hasFollowUp] {
+    platform::MainLoop::post([self, picture, id, hasFollowUp] {
         if (!picture) {
             if (!hasFollowUp)
                 self->failOnMain(platform::makeError(kErrorDomain, kNoImage,
@@ -86,7 +86,7 @@ void AsyncImage::deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasF
 
 void AsyncImage::fail(const platform::ErrorPtr& error, uint32_t id) {
     auto self = shared_from_this();
-    platform::RunLoop::main()->post([self, error, id] { self->failOnMain(error, id); });
+    platform::MainLoop::post([self, error, id] { self->failOnMain(error, id); });
 }
 
 void AsyncImage::failOnMain(const platform::ErrorPtr& error, uint32_t id) {

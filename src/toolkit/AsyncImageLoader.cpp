@@ -1,7 +1,7 @@
 #include "toolkit/AsyncImageLoader.h"
 #include "model/ModelServices.h"
 #include "model/ResourceIds.h"
-#include "platform/RunLoop.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
 
@@ -90,12 +90,12 @@ void AsyncImageLoader::deliver(const RecordPtr<RImage>& record, uint32_t id, boo
                                                  scale_, bounds_);
     }
     auto self = shared_from_this();
-    platform::RunLoop::main()->post([self, image, id, hasFollowUp] { self->deliverOnMain(image, id, hasFollowUp); });
+    platform::MainLoop::post([self, image, id, hasFollowUp] { self->deliverOnMain(image, id, hasFollowUp); });
 }
 
 void AsyncImageLoader::fail(const platform::ErrorPtr& error, uint32_t id) {
     auto self = shared_from_this();
-    platform::RunLoop::main()->post([self, error, id] { self->failOnMain(error, id); });
+    platform::MainLoop::post([self, error, id] { self->failOnMain(error, id); });
 }
 
 void AsyncImageLoader::deliverOnMain(const platform::UIImagePtr& image, uint32_t id, bool hasFollowUp) {

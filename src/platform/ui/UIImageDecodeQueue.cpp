@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 #include "platform/Mutex.h"
-#include "platform/RunLoop.h"
+#include "platform/MainLoop.h"
 #include "platform/Thread.h"
 #include "platform/ThreadChecker.h"
 
@@ -105,7 +105,7 @@ private:
         UIImagePtr image = UIImage::imageWithData(job->key, job->bytes, job->scale, job->bounds);
         ++decodesRun_;
         std::vector<uint8_t>().swap(job->bytes);
-        RunLoop::main()->post([this, job, image] { deliver(job, image); });
+        MainLoop::post([this, job, image] { deliver(job, image); });
     }
 
     void deliver(const std::shared_ptr<DecodeJob>& job, const UIImagePtr& image) {

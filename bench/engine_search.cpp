@@ -4,7 +4,9 @@
 //
 //   build-*/bench/engine_search --benchmark_counters_tabular=true
 //
-// Latency counters: median_us and p99_us over one pass of all queries.
+// Latency counters: median_us and p99_us over one pass of all queries. The FTS5 searches run first and are
+// the anchors: the string index's search prints its median's ratio to theirs ("x_fts5_first100" to the
+// first 100 matches unranked, "x_fts5_ranked" to the best 100 by rank).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <algorithm>
@@ -93,10 +95,15 @@ std::unique_ptr<ZDRStringIndex> buildIndex() {
     return index;
 }
 
-void reportLatencies(benchmark::State& state, std::vector<double>& micros) {
+double ftsFirst100MedianUs = 0, ftsRankedMedianUs = 0;
+
+// Returns the median.
+double reportLatencies(benchmark::State& state, std::vector<double>& micros) {
+    if (micros.empty()) return 0;
     std::sort(micros.begin(), micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["p99_us"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    return micros[micros.size() / 2];
 }
 
 void BM_StringIndexBuild(benchmark::State& state) {
@@ -124,11 +131,12 @@ void BM_StringIndexPrefixSearchTop100(benchmark::State& state) {
             benchmark::DoNotOptimize(ids);
         }
     }
-    reportLatencies(state, micros);
+    double median = reportLatencies(state, micros);
+    if (ftsFirst100MedianUs > 0) state.counters["x_fts5_first100"] = median / ftsFirst100MedianUs;
+    if (ftsRankedMedianUs > 0) state.counters["x_fts5_ranked"] = median / ftsRankedMedianUs;
     state.counters["queries"] = double(queries.size());
     state.counters["hits_per_query"] = double(hits) / double(queries.size() * state.iterations());
 }
-BENCHMARK(BM_StringIndexPrefixSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- SQLite FTS5, reached through dlopen
 
@@ -222,7 +230,7 @@ void BM_SqliteFts5Build(benchmark::State& state) {
 BENCHMARK(BM_SqliteFts5Build)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Ranked (bm25) like the string index ranks, and, for reference, the first 100 matches unranked.
-void fts5Search(benchmark::State& state, const char* sql) {
+void fts5Search(benchmark::State& state, const char* sql, double& medianUs) {
     const Sqlite* s = Sqlite::get();
     std::string error;
     sqlite3* db = s ? buildFts(*s, error) : nullptr;
@@ -252,20 +260,23 @@ void fts5Search(benchmark::State& state, const char* sql) {
     }
     s->finalize(query);
     s->close(db);
-    reportLatencies(state, micros);
+    medianUs = reportLatencies(state, micros);
     state.counters["queries"] = double(matches.size());
     state.counters["hits_per_query"] = double(hits) / double(matches.size() * state.iterations());
 }
 
 void BM_SqliteFts5PrefixSearchTop100Ranked(benchmark::State& state) {
-    fts5Search(state, "SELECT rowid FROM articles WHERE articles MATCH ? ORDER BY rank LIMIT ?");
+    fts5Search(state, "SELECT rowid FROM articles WHERE articles MATCH ? ORDER BY rank LIMIT ?", ftsRankedMedianUs);
 }
 BENCHMARK(BM_SqliteFts5PrefixSearchTop100Ranked)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SqliteFts5PrefixSearchFirst100(benchmark::State& state) {
-    fts5Search(state, "SELECT rowid FROM articles WHERE articles MATCH ? LIMIT ?");
+    fts5Search(state, "SELECT rowid FROM articles WHERE articles MATCH ? LIMIT ?", ftsFirst100MedianUs);
 }
 BENCHMARK(BM_SqliteFts5PrefixSearchFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// After its anchors, so it can print its ratios to them.
+BENCHMARK(BM_StringIndexPrefixSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <ostream>
@@ -93,32 +95,92 @@ bool better(const Hit& a, const Hit& b) {
     return a.length < b.length;
 }
 
-// The first occurrence of the needle in [text, text + length), or none. Sixteen places are tested at once
-// for the needle's first and last byte, and only those that match both are compared in full; the scan
-// restarts after every hit, so the search must also cost nothing to set up (a library search that builds a
-// table on every call spends most of its time doing so when hits are many).
+// The first occurrence of the needle in [text, text + length), or none. Sixteen (or thirty-two) places are
+// tested at once for the needle's first, middle and last byte, and only those that match all three are
+// compared in full: with three bytes tested, a place that passes is nearly always a hit, and a needle of up
+// to three bytes needs no further comparison. The scan restarts after every hit, so the search must also
+// cost nothing to set up (a library search that builds a table on every call spends most of its time doing
+// so when hits are many).
+inline bool sameMiddle(const uint8_t* at, const uint8_t* needle, size_t k) {
+    for (size_t j = 1; j + 1 < k; ++j)
+        if (at[j] != needle[j]) return false;
+    return true;
+}
+
+const uint8_t* findBytesTail(const uint8_t* text, size_t length, size_t i, const uint8_t* needle, size_t k) {
+    for (; i + k <= length; ++i)
+        if (text[i] == needle[0] && text[i + k - 1] == needle[k - 1] && sameMiddle(text + i, needle, k)) return text + i;
+    return nullptr;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) const uint8_t* findBytesWide(const uint8_t* text, size_t length, const uint8_t* needle,
+                                                               size_t k) {
+    const size_t mid = k / 2;
+    const __m256i first = _mm256_set1_epi8(static_cast<char>(needle[0]));
+    const __m256i middle = _mm256_set1_epi8(static_cast<char>(needle[mid]));
+    const __m256i last = _mm256_set1_epi8(static_cast<char>(needle[k - 1]));
+    size_t i = 0;
+    for (; i + k - 1 + 32 <= length; i += 32) {
+        __m256i atFirst = _mm256_cmpeq_epi8(first, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i)));
+        __m256i atMiddle = _mm256_cmpeq_epi8(middle, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + mid)));
+        __m256i atLast = _mm256_cmpeq_epi8(last, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + k - 1)));
+        auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(atFirst, atMiddle), atLast)));
+        while (mask) {
+            size_t at = i + size_t(__builtin_ctz(mask));
+            if (k <= 3 || sameMiddle(text + at, needle, k)) return text + at;
+            mask &= mask - 1;
+        }
+    }
+    return findBytesTail(text, length, i, needle, k);
+}
+
+const bool kWide = __builtin_cpu_supports("avx2");
+#else
+constexpr bool kWide = false;
+const uint8_t* findBytesWide(const uint8_t*, size_t, const uint8_t*, size_t) { return nullptr; }
+#endif
+
 const uint8_t* findBytes(const uint8_t* text, size_t length, const uint8_t* needle, size_t k) {
     if (k == 0) return text;
     if (length < k) return nullptr;
     if (k == 1) return static_cast<const uint8_t*>(std::memchr(text, needle[0], length));
+    if (kWide) return findBytesWide(text, length, needle, k);
     size_t i = 0;
 #if defined(__SSE2__)
+    const size_t mid = k / 2;
     const __m128i first = _mm_set1_epi8(static_cast<char>(needle[0]));
+    const __m128i middle = _mm_set1_epi8(static_cast<char>(needle[mid]));
     const __m128i last = _mm_set1_epi8(static_cast<char>(needle[k - 1]));
     for (; i + k - 1 + 16 <= length; i += 16) {
         __m128i atFirst = _mm_cmpeq_epi8(first, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+        __m128i atMiddle = _mm_cmpeq_epi8(middle, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + mid)));
         __m128i atLast = _mm_cmpeq_epi8(last, _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + k - 1)));
-        auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
+        auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(atFirst, atMiddle), atLast)));
         while (mask) {
             size_t at = i + size_t(__builtin_ctz(mask));
-            if (std::memcmp(text + at + 1, needle + 1, k - 2) == 0) return text + at;
+            if (k <= 3 || sameMiddle(text + at, needle, k)) return text + at;
             mask &= mask - 1;
         }
     }
 #endif
-    for (; i + k <= length; ++i)
-        if (text[i] == needle[0] && std::memcmp(text + i, needle, k) == 0) return text + i;
-    return nullptr;
+    return findBytesTail(text, length, i, needle, k);
+}
+
+// The record holding position `at`: the last entry at or before it, searched forward from `from` in growing
+// steps (the next hit is usually a few records on), then by halving.
+uint32_t recordAt(const ZDRStringIndex::Entry* entries, uint32_t count, uint32_t from, uint32_t at) {
+    uint32_t low = from, step = 1, high = from + 1;
+    while (high < count && entries[high].position <= at) {
+        low = high;
+        step *= 2;
+        high = low + step;
+    }
+    high = std::min(high, count);
+    // entries[low].position <= at < entries[high].position (or high == count)
+    const auto* after = std::upper_bound(entries + low + 1, entries + high, at,
+                                         [](uint32_t value, const ZDRStringIndex::Entry& e) { return value < e.position; });
+    return static_cast<uint32_t>(after - entries) - 1;
 }
 
 // Puts the best k of the first n hits, in order, into the first k places.
@@ -227,11 +289,11 @@ bool ZDRStringIndex::publish() {
     return true;
 }
 
-// Only an uninitialised index makes a change wait. A compacted index that was never written (its sync
-// failed at the write) takes changes too and is simply changed again: waiting for a write that may never
+// Only an uninitialised index makes a change or a search wait. A compacted index that was never written (its
+// sync failed at the write) takes changes too and is simply changed again: waiting for a write that may never
 // come would hang the next sync.
-void ZDRStringIndex::waitForUpdatable(Lock& lock) {
-    changed_.wait(lock, [this] { return state_ != 0; });
+void ZDRStringIndex::waitUntilInitialised(Lock& lock) {
+    while (state_ == 0) changed_.wait(lock);
 }
 
 bool ZDRStringIndex::makeWorkingOwned() {
@@ -252,7 +314,7 @@ void ZDRStringIndex::createLookupById() {
 
 void ZDRStringIndex::searchableUpdated(uint32_t objectId, const ZDRData& data, const ZDRSearchIndexer& indexer) {
     Lock lock(mutex_);
-    waitForUpdatable(lock);
+    waitUntilInitialised(lock);
     if (!makeWorkingOwned()) {
         SC_LOG_ERR("No more indexing space: " + std::to_string(objectId));
         return;
@@ -289,7 +351,7 @@ void ZDRStringIndex::searchableUpdated(uint32_t objectId, const ZDRData& data, c
 
 void ZDRStringIndex::searchableDeleted(uint32_t objectId) {
     Lock lock(mutex_);
-    waitForUpdatable(lock);
+    waitUntilInitialised(lock);
     if (!lookup_) createLookupById();
     if (auto it = lookup_->find(objectId); it != lookup_->end()) {
         if (!makeWorkingOwned()) {
@@ -304,7 +366,7 @@ void ZDRStringIndex::searchableDeleted(uint32_t objectId) {
 
 void ZDRStringIndex::clearWorking() {
     Lock lock(mutex_);
-    waitForUpdatable(lock);
+    waitUntilInitialised(lock);
     auto empty = Areas::make(kInitialStringCapacity, kInitialEntryCapacity);
     if (!empty) {
         SC_LOG_ERR("No more indexing space: 0");
@@ -319,7 +381,7 @@ void ZDRStringIndex::clearWorking() {
 
 void ZDRStringIndex::clearAll() {
     Lock lock(mutex_);
-    changed_.wait(lock, [this] { return state_ != 0; });
+    waitUntilInitialised(lock);
     auto empty = Areas::make(kInitialStringCapacity, kInitialEntryCapacity);
     if (!empty) empty = Areas::make(0, 1);
     if (!empty) throw std::bad_alloc();
@@ -365,7 +427,7 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
     std::shared_ptr<const Areas> snapshot;
     {
         Lock lock(mutex_);
-        changed_.wait(lock, [this] { return state_ != 0; });
+        waitUntilInitialised(lock);
         snapshot = published_;
     }
     uint32_t excess = 0;
@@ -378,7 +440,9 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
     const std::string& token = query.longestToken();
     const bool single = query.tokenCount() == 1;
     const size_t t = topN;
-    std::unique_ptr<Hit[]> hits(new Hit[kHitSlots]);  // uninitialised: only used slots are read
+    // Grown as hits come: a full-size buffer per query would be a fresh mapping of pages each time.
+    std::vector<Hit> hits;
+    hits.reserve(std::min<size_t>(kHitSlots, 2 * t + 64));
     size_t used = 0, strong = 0;
     uint32_t pos = 0, cursor = 0;
     const Entry* entries = a.entries;
@@ -388,9 +452,7 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         if (!found) break;
         auto occ = static_cast<uint32_t>(found - a.str);
         // The record holding the occurrence: the last entry at or before it, from the moving cursor.
-        const Entry* after = std::upper_bound(entries + cursor, entries + a.count, occ,
-                                              [](uint32_t value, const Entry& e) { return value < e.position; });
-        cursor = static_cast<uint32_t>(after - entries) - 1;
+        cursor = recordAt(entries, a.count, cursor, occ);
         uint32_t start = entries[cursor].position;
         uint32_t end = entries[cursor + 1].position;
         pos = end;
@@ -407,18 +469,20 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         bool isStrong = score >= 2;
         if (isStrong) ++strong;
         if (strong < t || (isStrong && t != 0)) {
-            hits[used++] = {a.str + start, id, score, end - start};
+            hits.push_back({a.str + start, id, score, end - start});
+            ++used;
         } else {
             ++excess;
         }
         if (used == kHitSlots) {
-            selectBest(hits.get(), used, t);
+            selectBest(hits.data(), used, t);
             excess += uint32_t(kHitSlots - t);
             used = t;
+            hits.resize(t);
         }
     }
     size_t k = std::min(t, used);
-    selectBest(hits.get(), used, k);
+    selectBest(hits.data(), used, k);
     excess += uint32_t(used - k);
     result.reserve(k);
     for (size_t i = 0; i < k; ++i) result.push_back(hits[i].objectId);

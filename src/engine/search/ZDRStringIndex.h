@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
 #include "platform/Exception.h"
+#include "platform/Mutex.h"
 
 class ZDRData;
 class ZDRQuery;
@@ -102,20 +102,20 @@ public:
 
 private:
     struct Areas;
-    using Lock = std::unique_lock<std::mutex>;
+    using Lock = platform::MutexLock<platform::Mutex>;
 
-    void waitForUpdatable(Lock& lock);
-    bool makeWorkingOwned();
-    void createLookupById();
-    void initialised(std::shared_ptr<Areas> areas);
+    void waitUntilInitialised(Lock& lock) SC_REQUIRES(mutex_);
+    bool makeWorkingOwned() SC_REQUIRES(mutex_);
+    void createLookupById() SC_REQUIRES(mutex_);
+    void initialised(std::shared_ptr<Areas> areas) SC_REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    int state_ = 0;
-    uint32_t domainId_;
-    std::shared_ptr<Areas> working_;
-    std::shared_ptr<const Areas> published_;
-    bool workingShared_ = false;
-    std::optional<std::unordered_map<uint32_t, uint32_t>> lookup_;  // id -> position + 1
-    std::set<uint32_t> deleted_;
+    mutable platform::Mutex mutex_;
+    std::condition_variable_any changed_;
+    int state_ SC_GUARDED_BY(mutex_) = 0;
+    uint32_t domainId_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<Areas> working_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<const Areas> published_ SC_GUARDED_BY(mutex_);
+    bool workingShared_ SC_GUARDED_BY(mutex_) = false;
+    std::optional<std::unordered_map<uint32_t, uint32_t>> lookup_ SC_GUARDED_BY(mutex_);  // id -> position + 1
+    std::set<uint32_t> deleted_ SC_GUARDED_BY(mutex_);
 };

@@ -90,6 +90,23 @@ std::shared_ptr<AggregateArticle> AggregateArticle::make(uint32_t articleId, Rec
     return aggregate;
 }
 
+std::shared_ptr<AggregateArticle> AggregateArticle::makeAwaitingRecords(uint32_t articleId) {
+    auto aggregate = std::make_shared<AggregateArticle>(articleId);
+    aggregate->resetSmall(false, false);
+    return aggregate;
+}
+
+void AggregateArticle::loadRecordsNotHanded(bool article, bool stock, bool price) {
+    auto loadMissing = [this](bool missing, std::shared_ptr<AggregateSlot>& slot, uint32_t resourceId) {
+        if (!missing || (slot && slot->peek())) return;
+        slot = instanceVariableWithResourceId(resourceId, this);
+        slot->object();
+    };
+    loadMissing(article, articleSlot_, kResourceArticle);
+    loadMissing(stock, stockSlot_, kResourceStock);
+    loadMissing(price, priceSlot_, kResourcePrice);
+}
+
 std::shared_ptr<AggregateArticle> AggregateArticle::makeWithIdent(const ZDRIdentPtr& ident) {
     auto* key = dynamic_cast<const ZDRIdent32*>(ident.get());
     return make(key ? key->id32() : 0);

@@ -1,6 +1,5 @@
 #include "model/AggregateDepartment.h"
 #include <algorithm>
-#include <mutex>
 #include "model/AggregateArticle.h"
 #include "model/AggregateServices.h"
 #include "model/AggregateUtil.h"
@@ -15,6 +14,7 @@
 #include "model/RecordContext.h"
 #include "model/ResourceIds.h"
 #include "platform/LoopDelivery.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -24,11 +24,8 @@ constexpr size_t kWindowBlock = 64;
 constexpr size_t kRecentRows = 4 * kWindowBlock;
 std::atomic<size_t> windowedLimit{10000};
 
-std::mutex teaserMutex;
-AggregateDepartment::TeaserAggregates& teaserFactory() {
-    static AggregateDepartment::TeaserAggregates factory;
-    return factory;
-}
+platform::Mutex teaserMutex;
+AggregateDepartment::TeaserAggregates teaserFactory SC_GUARDED_BY(teaserMutex);
 
 }  // namespace
 
@@ -68,8 +65,8 @@ private:
 };
 
 void AggregateDepartment::setTeaserAggregates(TeaserAggregates factory) {
-    std::lock_guard lock(teaserMutex);
-    teaserFactory() = std::move(factory);
+    platform::MutexLock lock(teaserMutex);
+    teaserFactory = std::move(factory);
 }
 
 AggregateDepartment::AggregateDepartment(ZDRIdentPtr ident) : AggregateObject(std::move(ident)) {}
@@ -218,8 +215,8 @@ AggregateDepartment::Children AggregateDepartment::childrenWithArticles(bool wit
     if (!teaserChildren_) {
         TeaserAggregates teasers;
         {
-            std::lock_guard lock(teaserMutex);
-            teasers = teaserFactory();
+            platform::MutexLock lock(teaserMutex);
+            teasers = teaserFactory;
         }
         teaserChildren_.emplace();
         if (teasers)

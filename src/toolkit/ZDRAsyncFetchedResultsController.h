@@ -77,14 +77,14 @@ public:
     void addObject(const DatasourceElementPtr& element, bool inBatch);
     void removeObject(const DatasourceElementPtr& element, bool inBatch);
 
-    DatasourceElementPtr objectAtIndexPath(const NSIndexPath& path) const;
-    std::optional<NSIndexPath> indexPathForObject(const DatasourceElementPtr& element) const;
+    virtual DatasourceElementPtr objectAtIndexPath(const NSIndexPath& path) const;
+    virtual std::optional<NSIndexPath> indexPathForObject(const DatasourceElementPtr& element) const;
     // Index below numberOfSections.
     std::string sectionNameForIndex(long section) const;
-    long numberOfSections() const;
-    long numberOfRowsInSection(long section) const;
+    virtual long numberOfSections() const;
+    virtual long numberOfRowsInSection(long section) const;
     // The row count of every section, taken at one moment.
-    std::vector<long> rowCounts() const;
+    virtual std::vector<long> rowCounts() const;
     // The section name the controller files the element under; none: not filed.
     std::optional<std::string> objectSectionName(const DatasourceElementPtr& element);
     std::string sectionIndexTitleForSectionName(const std::string& name);

@@ -79,6 +79,9 @@ public:
 
     virtual DatasourceElementPtr objectAtIndexPath(const NSIndexPath& path) const;
     virtual std::optional<NSIndexPath> indexPathForObject(const DatasourceElementPtr& element) const;
+    // True for a row whose element is an article made only when the row is shown (a large department's
+    // rows): its height is an article row's, so laying the table out makes no element for it.
+    virtual bool isArticleRowMadeOnRequest(const NSIndexPath&) const { return false; }
     // Index below numberOfSections.
     std::string sectionNameForIndex(long section) const;
     virtual long numberOfSections() const;

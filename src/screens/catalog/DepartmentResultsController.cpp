@@ -42,6 +42,11 @@ DatasourceElementPtr DepartmentResultsController::objectAtIndexPath(const NSInde
     return ZDRAsyncFetchedResultsController::objectAtIndexPath(NSIndexPath::indexPathForRow(row - long(rowCount_) + rowsStart(), 0));
 }
 
+bool DepartmentResultsController::isArticleRowMadeOnRequest(const NSIndexPath& path) const {
+    if (!rowCount_ || path.section != 0 || path.row < rowsStart()) return false;
+    return path.row - rowsStart() < long(rowCount_);
+}
+
 std::optional<NSIndexPath> DepartmentResultsController::indexPathForObject(const DatasourceElementPtr& element) const {
     if (auto path = ZDRAsyncFetchedResultsController::indexPathForObject(element)) return shifted(element, path);
     auto* article = dynamic_cast<AggregateArticle*>(element.get());

@@ -21,6 +21,7 @@ public:
 
     DatasourceElementPtr objectAtIndexPath(const NSIndexPath& path) const override;
     std::optional<NSIndexPath> indexPathForObject(const DatasourceElementPtr& element) const override;
+    bool isArticleRowMadeOnRequest(const NSIndexPath& path) const override;
     long numberOfSections() const override;
     long numberOfRowsInSection(long section) const override;
     std::vector<long> rowCounts() const override;

@@ -68,3 +68,20 @@ TEST_F(DepartmentWindowTableTest, TheArticleRowsFollowTheSubDepartmentsAndComeFr
     EXPECT_EQ(at(301), "A999");
     EXPECT_EQ(results->indexPathForObject(extra)->row, 301);
 }
+
+TEST_F(DepartmentWindowTableTest, LayingTheTableOutMakesOnlyTheRowsShown) {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 5000; ++id) ids.push_back(id);
+    auto large = AggregateDepartment::makeWithDepartmentId(10, std::make_shared<RDepartment>("Large", std::move(ids)));
+
+    auto screen = std::make_shared<DepartmentTableController>();
+    ASSERT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {},
+                                                  {{"department", platform::Value(std::shared_ptr<platform::Object>(large))}}));
+    makeWindow()->setRootViewController(screen);
+    screen->viewWillAppear(false);
+    turn();
+
+    // Every row's height was asked for while laying the table out; that made none of the rows out of sight.
+    ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 5000);
+    EXPECT_LT(large->madeArticleRows().size(), 64u);
+}

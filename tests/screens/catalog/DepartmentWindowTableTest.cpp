@@ -17,6 +17,17 @@ protected:
         registerCatalogScreens();
         AggregateDepartment::setWindowedArticleLimit(100);
     }
+    // The department's table screen, shown in a window; none when it does not open.
+    std::shared_ptr<DepartmentTableController> openedOn(const std::shared_ptr<AggregateDepartment>& department) {
+        auto screen = std::make_shared<DepartmentTableController>();
+        if (!screen->initWithNavigatorSelector("initWithDepartment:query:", {},
+                                               {{"department", platform::Value(std::shared_ptr<platform::Object>(department))}}))
+            return nullptr;
+        makeWindow()->setRootViewController(screen);
+        screen->viewWillAppear(false);
+        turn();
+        return screen;
+    }
     void TearDown() override {
         AggregateDepartment::setWindowedArticleLimit(10000);
         ScreensTest::TearDown();
@@ -39,12 +50,8 @@ TEST_F(DepartmentWindowTableTest, TheArticleRowsFollowTheSubDepartmentsAndComeFr
     record->setChildrenIds({20});
     auto large = AggregateDepartment::makeWithDepartmentId(10, record);
 
-    auto screen = std::make_shared<DepartmentTableController>();
-    ASSERT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {},
-                                                  {{"department", platform::Value(std::shared_ptr<platform::Object>(large))}}));
-    makeWindow()->setRootViewController(screen);
-    screen->viewWillAppear(false);
-    turn();
+    auto screen = openedOn(large);
+    ASSERT_TRUE(screen);
 
     auto& table = *screen->tableView();
     ASSERT_EQ(table.numberOfSections(), 1);
@@ -74,12 +81,8 @@ TEST_F(DepartmentWindowTableTest, LayingTheTableOutMakesOnlyTheRowsShown) {
     for (uint32_t id = 1; id <= 5000; ++id) ids.push_back(id);
     auto large = AggregateDepartment::makeWithDepartmentId(10, std::make_shared<RDepartment>("Large", std::move(ids)));
 
-    auto screen = std::make_shared<DepartmentTableController>();
-    ASSERT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {},
-                                                  {{"department", platform::Value(std::shared_ptr<platform::Object>(large))}}));
-    makeWindow()->setRootViewController(screen);
-    screen->viewWillAppear(false);
-    turn();
+    auto screen = openedOn(large);
+    ASSERT_TRUE(screen);
 
     // Every row's height was asked for while laying the table out; that made none of the rows out of sight.
     ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 5000);

@@ -25,6 +25,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -80,22 +83,6 @@ struct Catalogue {
         return out;
     }
 };
-
-// The generated catalogue's records of `n` articles, decoded as the client decodes them.
-Catalogue generatedCatalogue(size_t n) {
-    Catalogue c;
-    auto decode = [](const std::string& bytes, auto make) {
-        ZDRInMemoryBuffer buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-        return make(buffer);
-    };
-    for (const auto& a : demo::generatedArticles(uint32_t(n))) {
-        c.ids.push_back(a.id);
-        c.articles[a.id] = decode(a.article, [](ZDRReader& r) { return std::make_shared<const RArticle>(r); });
-        c.stocks[a.id] = decode(a.stock, [](ZDRReader& r) { return std::make_shared<const RStockFull>(r); });
-        c.prices[a.id] = decode(a.price, [](ZDRReader& r) { return std::make_shared<const RPrice>(r); });
-    }
-    return c;
-}
 
 // Resident memory now and its high-water mark, in megabytes (/proc/self/status); the mark is reset to the
 // current size by resetPeakMemory.
@@ -270,92 +257,199 @@ BENCHMARK(BM_OpenDepartment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 const size_t kLargeArticles = envSize("DEPTBENCH_LARGE", 95000);
 constexpr int kLargeIterations = 3;
-double largeAnchorMs = 0;
+constexpr size_t kRowsInView = 12;
+double largeAnchorFirstMs = 0, largeAnchorAllMs = 0;
 
-const Catalogue& largeCatalogue() {
-    static const Catalogue c = generatedCatalogue(kLargeArticles);
-    return c;
+// The generated catalogue's records as a store holds them: made from their bytes when asked for, decoded as
+// the client decodes them. Nothing of the catalogue is kept in memory but the ids.
+RecordPtr<RArticle> generatedRecord(uint32_t id, RecordPtr<RArticle>*) {
+    auto bytes = demo::generatedArticle(id - demo::kGeneratedFirstArticleId).article;
+    ZDRInMemoryBuffer buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return std::make_shared<const RArticle>(buffer);
+}
+RecordPtr<RStock> generatedRecord(uint32_t id, RecordPtr<RStock>*) {
+    auto bytes = demo::generatedArticle(id - demo::kGeneratedFirstArticleId).stock;
+    ZDRInMemoryBuffer buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return std::make_shared<const RStockFull>(buffer);
+}
+RecordPtr<RPrice> generatedRecord(uint32_t id, RecordPtr<RPrice>*) {
+    auto bytes = demo::generatedArticle(id - demo::kGeneratedFirstArticleId).price;
+    ZDRInMemoryBuffer buffer(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return std::make_shared<const RPrice>(buffer);
+}
+template <class T>
+RecordsById<T> generatedRecords(const std::vector<uint32_t>& ids) {
+    RecordsById<T> out;
+    for (uint32_t id : ids) out[id] = generatedRecord(id, static_cast<RecordPtr<T>*>(nullptr));
+    return out;
 }
 
-// The anchor of the large case: its records over the main loop in the same batches, each batch's complete
-// articles appended in the order they came.
+// A store thread answering bulk loads in the order asked, each from the records' bytes; counts every load.
+class StoreLoads : public AggregateLoads {
+public:
+    StoreLoads() : thread_([this] { serve(); }) {}
+    ~StoreLoads() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    bool load(uint32_t, const ZDRIdentPtr&, const std::shared_ptr<Receiver>&) override {
+        singles.fetch_add(1);
+        return true;
+    }
+    bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids, const std::shared_ptr<Receiver>& receiver) override {
+        bulks.fetch_add(1);
+        std::function<void()> job;
+        if (resourceId == kResourceArticle)
+            job = [ids, r = std::dynamic_pointer_cast<BulkArticleReceiver>(receiver)] { r->setBulkArticles(generatedRecords<RArticle>(ids), {}, std::nullopt); };
+        else if (resourceId == kResourceStock)
+            job = [ids, r = std::dynamic_pointer_cast<BulkStockReceiver>(receiver)] { r->setBulkStocks(generatedRecords<RStock>(ids), {}, std::nullopt); };
+        else if (resourceId == kResourcePrice)
+            job = [ids, r = std::dynamic_pointer_cast<BulkPriceReceiver>(receiver)] { r->setBulkPrices(generatedRecords<RPrice>(ids), {}, std::nullopt); };
+        else
+            return false;
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+        return true;
+    }
+    std::atomic<size_t> singles{0}, bulks{0};
+
+private:
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;  // the receiver is let go off the lock
+            lock.lock();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+std::vector<uint32_t> largeIds() {
+    std::vector<uint32_t> ids;
+    ids.reserve(kLargeArticles);
+    for (uint32_t n = 0; n < kLargeArticles; ++n) ids.push_back(demo::kGeneratedFirstArticleId + n);
+    return ids;
+}
+
+// The anchor of the large case: the store thread makes the records of the rows from their bytes and hands
+// them over the main loop in blocks of 64; "first" is the first block there, "all" every block taken.
 void BM_LargeHandOverAnchor(benchmark::State& state) {
     platform::RunLoop::main();
-    const Catalogue& catalogue = largeCatalogue();
-    std::vector<double> ms;
+    const auto ids = largeIds();
+    std::vector<double> first, all;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        std::vector<RecordPtr<RArticle>> gathered;
-        gathered.reserve(catalogue.ids.size());
+        size_t taken = 0;
+        double firstMs = -1;
         std::thread store([&] {
-            auto a = catalogue.batches(catalogue.articles, kBatch);
-            auto s = catalogue.batches(catalogue.stocks, kBatch);
-            auto p = catalogue.batches(catalogue.prices, kBatch);
             auto main = platform::RunLoop::main();
-            for (size_t i = 0; i < a.size(); ++i)
-                main->post([&gathered, a = std::move(a[i]), s = std::move(s[i]), p = std::move(p[i])] {
+            for (size_t at = 0; at < ids.size(); at += 64) {
+                std::vector<uint32_t> block(ids.begin() + long(at), ids.begin() + long(std::min(at + 64, ids.size())));
+                main->post([&, a = generatedRecords<RArticle>(block), s = generatedRecords<RStock>(block),
+                            p = generatedRecords<RPrice>(block)] {
                     for (const auto& [id, article] : a)
-                        if (s.count(id) && p.count(id)) gathered.push_back(article);
+                        if (s.count(id) && p.count(id)) ++taken;
+                    if (firstMs < 0) firstMs = msSince(start);
                 });
+            }
         });
+        platform::RunLoop::runUntil([&] { return taken == ids.size(); }, std::chrono::seconds(120));
         store.join();
-        platform::RunLoop::runUntil([&] { return gathered.size() == catalogue.ids.size(); }, std::chrono::seconds(60));
-        ms.push_back(msSince(start));
+        first.push_back(firstMs);
+        all.push_back(msSince(start));
     }
-    largeAnchorMs = medianOf(ms);
-    state.counters["median_ms"] = largeAnchorMs;
+    largeAnchorFirstMs = medianOf(first);
+    largeAnchorAllMs = medianOf(all);
+    state.counters["first_ms"] = largeAnchorFirstMs;
+    state.counters["all_ms"] = largeAnchorAllMs;
 }
 BENCHMARK(BM_LargeHandOverAnchor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLargeIterations);
 
-// Reads what a row of the department table shows of an article.
-void readRow(AggregateObject& child) {
-    if (auto* article = dynamic_cast<AggregateArticle*>(&child)) {
-        benchmark::DoNotOptimize(article->name());
-        benchmark::DoNotOptimize(article->price());
-        benchmark::DoNotOptimize(article->cartIconKey());
-    }
+// Reads what a row of the department table shows of an article; false while its article is not there.
+bool readRow(AggregateArticle& article) {
+    if (!article.article()) return false;
+    benchmark::DoNotOptimize(article.name());
+    benchmark::DoNotOptimize(article.price());
+    benchmark::DoNotOptimize(article.cartIconKey());
+    return true;
 }
 
+// The rows in view from `top`, held as the table's cells hold them, waited for until each shows its article.
+bool showRows(AggregateDepartment& department, size_t top, std::vector<std::shared_ptr<AggregateArticle>>& view) {
+    view.clear();
+    for (size_t row = top; row < std::min(top + kRowsInView, department.articleRowCount()); ++row)
+        view.push_back(department.articleAtRow(row));
+    return platform::RunLoop::runUntil(
+        [&] { return std::all_of(view.begin(), view.end(), [](const auto& a) { return a && readRow(*a); }); },
+        std::chrono::seconds(10));
+}
+
+// Opens the department the way the screen does (children listener, first list, the rows in view read), then
+// jumps to row 60,000 and back, then scrolls through every row a view at a time to the end.
 void BM_OpenLargeDepartment(benchmark::State& state) {
     platform::RunLoop::main();
-    const Catalogue& catalogue = largeCatalogue();
-    auto record = std::make_shared<const RDepartment>("Bench", catalogue.ids);
-    constexpr size_t kRowsInView = 12;
-    std::vector<double> firstRow, all, peaks, rises;
+    auto record = std::make_shared<const RDepartment>("Bench", largeIds());
+    std::vector<double> firstRow, jump, all, peaks, rises;
+    size_t loads = 0;
+    bool shown = true;
     for (auto _ : state) {
         resetPeakMemory();
         const double before = statusMegabytes("VmRSS:");
         auto start = std::chrono::steady_clock::now();
-        Opening opening(catalogue, record);
-        auto& [bench, department, counter, listening] = opening;
-        double first = -1;
-        platform::RunLoop::runUntil(
-            [&] {
-                const auto& children = department->childrenList();
-                if (first < 0 && children && !children->empty()) {
-                    for (size_t i = 0; i < std::min(kRowsInView, children->size()); ++i) readRow(*(*children)[i]);
-                    first = msSince(start);
-                }
-                return children && children->size() == catalogue.ids.size();
-            },
-            std::chrono::seconds(120));
-        bench->join();
-        platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
+        auto store = std::make_shared<StoreLoads>();
+        AggregateLoads::setShared(store);
+        auto department = AggregateDepartment::makeWithDepartmentId(1, record);
+        auto counter = std::make_shared<Counter>();
+        auto listening = department->addChildrenListener(counter);
+        platform::RunLoop::runUntil([&] { return department->childrenList().has_value(); }, std::chrono::seconds(10));
+        std::vector<std::shared_ptr<AggregateArticle>> view;
+        shown &= showRows(*department, 0, view);
+        firstRow.push_back(msSince(start));
+        auto jumpStart = std::chrono::steady_clock::now();
+        shown &= showRows(*department, std::min<size_t>(60000, kLargeArticles - 1), view);
+        shown &= showRows(*department, 0, view);
+        jump.push_back(msSince(jumpStart));
+        for (size_t top = kRowsInView; top < department->articleRowCount(); top += kRowsInView)
+            shown &= showRows(*department, top, view);
         all.push_back(msSince(start));
-        firstRow.push_back(first);
         peaks.push_back(statusMegabytes("VmHWM:"));
         rises.push_back(peaks.back() - before);
+        view.clear();
+        listening.reset();
+        department.reset();
         AggregateLoads::setShared(nullptr);
+        platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
+        loads = store->singles + store->bulks;
     }
-    state.counters["rise_MB"] = medianOf(rises);
+    if (!shown) state.SkipWithError("a row never showed its article");
+    state.counters["articles"] = double(kLargeArticles);
+    state.counters["loads"] = double(loads);
     const double f = medianOf(firstRow), peak = medianOf(peaks);
-    state.counters["articles"] = double(catalogue.ids.size());
     state.counters["first_row_ms"] = f;
+    state.counters["jump_60000_ms"] = medianOf(jump);
     state.counters["all_ms"] = medianOf(all);
     state.counters["peak_MB"] = peak;
+    state.counters["rise_MB"] = medianOf(rises);
     if (smallPeakMB > 0) state.counters["x_peak_5000"] = peak / smallPeakMB;
-    if (largeAnchorMs > 0) state.counters["x_anchor_first_row"] = f / largeAnchorMs;
-    if (largeAnchorMs > 0) state.counters["x_anchor_all"] = medianOf(all) / largeAnchorMs;
+    if (largeAnchorFirstMs > 0) state.counters["x_anchor_first_row"] = f / largeAnchorFirstMs;
+    if (largeAnchorAllMs > 0) state.counters["x_anchor_all"] = medianOf(all) / largeAnchorAllMs;
 }
 BENCHMARK(BM_OpenLargeDepartment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kLargeIterations);
 

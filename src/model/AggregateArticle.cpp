@@ -1,4 +1,5 @@
 #include "model/AggregateArticle.h"
+#include "platform/Mutex.h"
 #include <mutex>
 #include "config/ZDRShopConfig.h"
 #include "model/AggregateServices.h"
@@ -28,14 +29,11 @@ struct ArticleSettings {
     float imageWidth = 500.0f;
     float imageHeight = 500.0f;
 };
-std::mutex articleSettingsMutex;
-std::optional<ArticleSettings>& keptArticleSettings() {
-    static std::optional<ArticleSettings> settings;
-    return settings;
-}
+platform::Mutex articleSettingsMutex;
+std::optional<ArticleSettings> keptArticleSettings SC_GUARDED_BY(articleSettingsMutex);
 ArticleSettings articleSettings() {
-    std::lock_guard lock(articleSettingsMutex);
-    if (!keptArticleSettings()) {
+    platform::MutexLock lock(articleSettingsMutex);
+    if (!keptArticleSettings) {
         ArticleSettings s;
         if (auto config = shopConfig()) {
             s.greyIconsForAnonymousUsers = config->getBoolean(config::kScopeShop, "greyIconsForAnonymousUsers");
@@ -45,9 +43,9 @@ ArticleSettings articleSettings() {
             v = config->getFloat(config::kScopeShop, "imageArgHeight", &found);
             if (found) s.imageHeight = v;
         }
-        keptArticleSettings() = s;
+        keptArticleSettings = s;
     }
-    return *keptArticleSettings();
+    return *keptArticleSettings;
 }
 
 std::string trimmedName(const std::string& text) {
@@ -88,6 +86,23 @@ std::shared_ptr<AggregateArticle> AggregateArticle::make(uint32_t articleId, Rec
     }
     aggregate->resetSmall(!stock, !price);
     return aggregate;
+}
+
+std::shared_ptr<AggregateArticle> AggregateArticle::makeAwaitingRecords(uint32_t articleId) {
+    auto aggregate = std::make_shared<AggregateArticle>(articleId);
+    aggregate->resetSmall(false, false);
+    return aggregate;
+}
+
+void AggregateArticle::loadRecordsNotHanded(bool article, bool stock, bool price) {
+    auto loadMissing = [this](bool missing, std::shared_ptr<AggregateSlot>& slot, uint32_t resourceId) {
+        if (!missing || (slot && slot->peek())) return;
+        slot = instanceVariableWithResourceId(resourceId, this);
+        slot->object();
+    };
+    loadMissing(article, articleSlot_, kResourceArticle);
+    loadMissing(stock, stockSlot_, kResourceStock);
+    loadMissing(price, priceSlot_, kResourcePrice);
 }
 
 std::shared_ptr<AggregateArticle> AggregateArticle::makeWithIdent(const ZDRIdentPtr& ident) {
@@ -421,6 +436,6 @@ ZDRIdentArgs AggregateArticle::imageArgs() {
 }
 
 void AggregateArticle::resetClassSettings() {
-    std::lock_guard lock(articleSettingsMutex);
-    keptArticleSettings().reset();
+    platform::MutexLock lock(articleSettingsMutex);
+    keptArticleSettings.reset();
 }

@@ -33,6 +33,11 @@ public:
                                                   RecordPtr<RStock> stock = nullptr, RecordPtr<RPrice> price = nullptr);
     // From a ZDRIdent32 key (any other key: its 32-bit id).
     static std::shared_ptr<AggregateArticle> makeWithIdent(const ZDRIdentPtr& ident);
+    // An aggregate whose article, stock and price are handed to it later (setArticle, setStock, setPrice) by
+    // whoever made it: nothing is loaded for them until loadRecordsNotHanded.
+    static std::shared_ptr<AggregateArticle> makeAwaitingRecords(uint32_t articleId);
+    // Loads those of the article, stock and price that will not be handed over (their holder got an error).
+    void loadRecordsNotHanded(bool article, bool stock, bool price);
 
     // Records; each getter starts its load the first time.
     RecordPtr<RArticle> article();

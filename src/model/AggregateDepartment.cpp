@@ -1,5 +1,5 @@
 #include "model/AggregateDepartment.h"
-#include <mutex>
+#include <algorithm>
 #include "model/AggregateArticle.h"
 #include "model/AggregateServices.h"
 #include "model/AggregateUtil.h"
@@ -14,14 +14,18 @@
 #include "model/RecordContext.h"
 #include "model/ResourceIds.h"
 #include "model/AggregateMainThread.h"
+#include "platform/Mutex.h"
 
 namespace {
 
-std::mutex teaserMutex;
-AggregateDepartment::TeaserAggregates& teaserFactory() {
-    static AggregateDepartment::TeaserAggregates factory;
-    return factory;
-}
+// Rows of a windowed department: its records come in bulk per block, and the aggregates of about four blocks
+// are kept beyond those a screen holds.
+constexpr size_t kWindowBlock = 64;
+constexpr size_t kRecentRows = 4 * kWindowBlock;
+std::atomic<size_t> windowedLimit{10000};
+
+platform::Mutex teaserMutex;
+AggregateDepartment::TeaserAggregates teaserFactory SC_GUARDED_BY(teaserMutex);
 
 }  // namespace
 
@@ -31,8 +35,8 @@ class AggregateDepartment::LongtailReceiver final : public BulkArticleReceiver,
                                                     public BulkStockReceiver,
                                                     public BulkPriceReceiver {
 public:
-    LongtailReceiver(std::weak_ptr<AggregateDepartment> department, uint64_t opening)
-        : department_(std::move(department)), opening_(opening) {}
+    LongtailReceiver(std::weak_ptr<AggregateDepartment> department, uint64_t opening, bool forWindow = false)
+        : department_(std::move(department)), opening_(opening), forWindow_(forWindow) {}
 
     void setBulkArticles(const RecordsById<RArticle>& records, const ErrorsById& errors, const FollowUpIds&) override {
         hop(kArticleAnswered, &ArticleEntry::article, records, errors);
@@ -49,18 +53,20 @@ private:
     template <class T>
     void hop(BulkKind kind, RecordPtr<T> ArticleEntry::*field, const RecordsById<T>& records, const ErrorsById& errors) {
         platform::MainLoop::post(department_,
-                         [opening = opening_, kind, field, records, errors](AggregateDepartment& department) {
-                             department.takeLongtailBulk(opening, kind, field, records, errors);
+                         [opening = opening_, window = forWindow_, kind, field, records, errors](AggregateDepartment& department) {
+                             if (window) department.takeWindowBulk(opening, kind, field, records, errors);
+                             else department.takeLongtailBulk(opening, kind, field, records, errors);
                          });
     }
 
     std::weak_ptr<AggregateDepartment> department_;
     uint64_t opening_;
+    bool forWindow_;
 };
 
 void AggregateDepartment::setTeaserAggregates(TeaserAggregates factory) {
-    std::lock_guard lock(teaserMutex);
-    teaserFactory() = std::move(factory);
+    platform::MutexLock lock(teaserMutex);
+    teaserFactory = std::move(factory);
 }
 
 AggregateDepartment::AggregateDepartment(ZDRIdentPtr ident) : AggregateObject(std::move(ident)) {}
@@ -149,7 +155,7 @@ const std::optional<AggregateDepartment::Children>& AggregateDepartment::childre
         return none;
     }
     if (childrenList_) return childrenList_;
-    if (!record->articleIds().empty()) {
+    if (!record->articleIds().empty() && !isWindowed()) {
         requestChildren(*record);
         childrenNeeded_ = true;
         return none;
@@ -176,6 +182,13 @@ void AggregateDepartment::requestChildren(const RDepartment& department) {
 
 void AggregateDepartment::releaseChildren() {
     childrenList_.reset();
+    rowAggregates_.clear();
+    recentRows_.clear();
+    recentNext_ = 0;
+    blocksInFlight_.clear();
+    blocksComplete_.clear();
+    windowEntries_.clear();
+    windowKindsAwaited_ = 0;
     articleEntries_.clear();
     kindsAnswered_ = 0;
     kindsAwaited_ = 0;
@@ -202,8 +215,8 @@ AggregateDepartment::Children AggregateDepartment::childrenWithArticles(bool wit
     if (!teaserChildren_) {
         TeaserAggregates teasers;
         {
-            std::lock_guard lock(teaserMutex);
-            teasers = teaserFactory();
+            platform::MutexLock lock(teaserMutex);
+            teasers = teaserFactory;
         }
         teaserChildren_.emplace();
         if (teasers)
@@ -223,8 +236,9 @@ AggregateDepartment::Children AggregateDepartment::childrenWithArticles(bool wit
         }
         children.push_back(child);
     }
+    articleRowsStart_ = children.size();
 
-    if (withArticles) {
+    if (withArticles && !isWindowed()) {
         uint32_t warehouse = RecordContext::warehouseChoice().preferredWarehouseIndex;
         for (uint32_t id : record->articleIds()) {
             // An article enters once every awaited load has answered for it (a record or an error).
@@ -243,6 +257,133 @@ AggregateDepartment::Children AggregateDepartment::childrenWithArticles(bool wit
             if (auto child = longtailChild(id, inBulk)) children.push_back(std::move(child));
     }
     return children;
+}
+
+// --- windowed rows
+
+size_t AggregateDepartment::windowedArticleLimit() { return windowedLimit.load(); }
+void AggregateDepartment::setWindowedArticleLimit(size_t limit) { windowedLimit.store(limit); }
+
+bool AggregateDepartment::isWindowed() const {
+    auto record = departmentSlot_ ? departmentSlot_->peekAs<RDepartment>() : nullptr;
+    return record && record->articleIds().size() > windowedArticleLimit();
+}
+
+size_t AggregateDepartment::articleRowCount() const {
+    if (!isWindowed()) return 0;
+    return departmentSlot_->peekAs<RDepartment>()->articleIds().size();
+}
+
+uint32_t AggregateDepartment::articleIdAtRow(size_t row) const {
+    auto record = departmentSlot_ ? departmentSlot_->peekAs<RDepartment>() : nullptr;
+    return record && row < record->articleIds().size() ? record->articleIds()[row] : 0;
+}
+
+std::shared_ptr<AggregateArticle> AggregateDepartment::articleAtRow(size_t row) {
+    const size_t count = articleRowCount();
+    if (row >= count) return nullptr;
+    const uint32_t id = articleIdAtRow(row);
+    const size_t block = row / kWindowBlock;
+    std::shared_ptr<AggregateArticle> aggregate;
+    if (auto found = rowAggregates_.find(id); found != rowAggregates_.end()) aggregate = found->second.lock();
+    if (!aggregate) {
+        // Its block's records come (again): a block that completed earlier may have been let go since.
+        aggregate = AggregateArticle::makeAwaitingRecords(id);
+        rowAggregates_[id] = aggregate;
+        keepRecent(aggregate);
+        if (!blocksInFlight_.count(block)) requestBlock(block);
+    }
+    // The margin: the neighbouring block the row is nearer to, fetched before it is scrolled to.
+    const size_t offset = row % kWindowBlock;
+    const size_t neighbour = offset >= kWindowBlock / 2 ? block + 1 : block - 1;
+    if ((offset >= kWindowBlock / 2 || block > 0) && neighbour * kWindowBlock < count &&
+        !blocksInFlight_.count(neighbour) && !blocksComplete_.count(neighbour))
+        requestBlock(neighbour);
+    // Forget the aggregates nobody holds any more, so the map stays about as large as the rows kept.
+    if (rowAggregates_.size() > 4 * kRecentRows)
+        std::erase_if(rowAggregates_, [](const auto& entry) { return entry.second.expired(); });
+    return aggregate;
+}
+
+std::vector<std::shared_ptr<AggregateArticle>> AggregateDepartment::madeArticleRows() const {
+    std::vector<std::shared_ptr<AggregateArticle>> made;
+    for (const auto& [id, weak] : rowAggregates_)
+        if (auto aggregate = weak.lock()) made.push_back(std::move(aggregate));
+    return made;
+}
+
+void AggregateDepartment::keepRecent(const std::shared_ptr<AggregateArticle>& aggregate) {
+    if (recentRows_.size() < kRecentRows) {
+        recentRows_.push_back(aggregate);
+        return;
+    }
+    recentRows_[recentNext_] = aggregate;
+    recentNext_ = (recentNext_ + 1) % kRecentRows;
+}
+
+void AggregateDepartment::requestBlock(size_t block) {
+    const auto& ids = departmentSlot_->peekAs<RDepartment>()->articleIds();
+    const size_t begin = block * kWindowBlock, end = std::min(begin + kWindowBlock, ids.size());
+    std::vector<uint32_t> blockIds(ids.begin() + long(begin), ids.begin() + long(end));
+    blocksComplete_.erase(block);
+    auto loads = AggregateLoads::shared();
+    auto receiver = std::make_shared<LongtailReceiver>(
+        std::static_pointer_cast<AggregateDepartment>(shared_from_this()), opening_, true);
+    if (!loads->loadBulk(kResourceArticle, blockIds, receiver)) {
+        // No bulk loads here: each row's aggregate loads its own records.
+        finishBlock(block, blockIds);
+        return;
+    }
+    for (uint32_t id : blockIds) windowEntries_[id];
+    // A kind without a bulk load is not awaited: the aggregates load it themselves.
+    windowKindsAwaited_ = kArticleAnswered;
+    if (loads->loadBulk(kResourceStock, blockIds, receiver)) windowKindsAwaited_ |= kStockAnswered;
+    if (loads->loadBulk(kResourcePrice, blockIds, receiver)) windowKindsAwaited_ |= kPriceAnswered;
+    blocksInFlight_[block] = std::move(blockIds);
+}
+
+template <class T>
+void AggregateDepartment::takeWindowBulk(uint64_t opening, BulkKind kind, RecordPtr<T> ArticleEntry::*field,
+                                         const RecordsById<T>& records, const ErrorsById& errors) {
+    if (opening != opening_ || !windowKindsAwaited_) return;  // an answer of an opening that was released
+    takeBulk(windowEntries_, windowKindsAwaited_, kind, field, records, errors);
+    std::vector<size_t> complete;
+    for (const auto& [block, ids] : blocksInFlight_)
+        if (std::all_of(ids.begin(), ids.end(), [&](uint32_t id) {
+                auto found = windowEntries_.find(id);
+                return found == windowEntries_.end() ||
+                       (found->second.answered & windowKindsAwaited_) == windowKindsAwaited_;
+            }))
+            complete.push_back(block);
+    for (size_t block : complete) {
+        auto ids = std::move(blocksInFlight_[block]);
+        blocksInFlight_.erase(block);
+        finishBlock(block, ids);
+    }
+}
+
+void AggregateDepartment::finishBlock(size_t block, const std::vector<uint32_t>& ids) {
+    for (uint32_t id : ids) {
+        ArticleEntry entry;
+        if (auto found = windowEntries_.find(id); found != windowEntries_.end()) {
+            entry = std::move(found->second);
+            windowEntries_.erase(found);
+        }
+        std::shared_ptr<AggregateArticle> aggregate;
+        if (auto found = rowAggregates_.find(id); found != rowAggregates_.end()) aggregate = found->second.lock();
+        if (aggregate) {
+            // A row asked for it already: it gets the records, and loads those that failed itself.
+            if (entry.article) aggregate->setArticle(entry.article, id, false);
+            if (entry.stock) aggregate->setStock(entry.stock, id, false);
+            if (entry.price) aggregate->setPrice(entry.price, id, false);
+            aggregate->loadRecordsNotHanded(!entry.article, !entry.stock, !entry.price);
+        } else {
+            aggregate = AggregateArticle::make(id, entry.article, entry.stock, entry.price);
+            rowAggregates_[id] = aggregate;
+        }
+        keepRecent(aggregate);
+    }
+    blocksComplete_.insert(block);
 }
 
 const std::shared_ptr<AggregateArticle>& AggregateDepartment::aggregateOf(ArticleEntry& entry, uint32_t id) {
@@ -383,7 +524,7 @@ void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department
         departmentSlot_->setObject(department);
         listStale_ = true;
         if (childrenNeeded_) {
-            if (department->articleIds().empty()) buildChildrenAndNotify();
+            if (department->articleIds().empty() || isWindowed()) buildChildrenAndNotify();
             else requestChildren(*department);
             childrenNeeded_ = false;
         }

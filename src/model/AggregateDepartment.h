@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include "model/AggregateObject.h"
 
@@ -30,6 +31,13 @@ class AggregateArticle;
 // department's own articles, once all three answered for it; a list that is there then is rebuilt and the
 // children listeners told. Where the loads offer no bulk article load, the longtail's articles load one by
 // one as before (made at once, each loading its own records).
+//
+// A department of more than windowedArticleLimit() articles opens windowed instead: its children list holds the
+// teasers, sub-departments and longtail articles only, and its own articles are rows counted from the record
+// (articleRowCount), placed after the teasers and sub-departments (articleRowsStart). The aggregate of a row is made when the row asks for it (articleAtRow) and kept
+// only while someone holds it or while it is among the last rows asked for; the records of the rows around it
+// come in bulk loads of a block of rows. So opening and scrolling cost memory for the rows near the view, not
+// for the whole department. Every article of the record has a row (none is left out for its stock).
 //
 // Key-value reading adds "name" and "articleCount" (of the record, once held); "department" is the record,
 // so "department.childrenIds" reads its children's ids. Reading "icon" or "image" on the main thread starts
@@ -69,6 +77,23 @@ public:
     void setChildrenList(std::optional<Children> children) { childrenList_ = std::move(children); }
     // Drops the children; the next childrenList opens them anew (and loads again).
     void releaseChildren();
+
+    // Above this many articles a department opens windowed (see the class comment); changeable for tests.
+    static size_t windowedArticleLimit();
+    static void setWindowedArticleLimit(size_t limit);
+    // Whether the department record is here and opens windowed.
+    bool isWindowed() const;
+    // The rows of a windowed department's articles; 0 when not windowed.
+    size_t articleRowCount() const;
+    // Where in the children list the article rows go: after the teasers and sub-departments.
+    size_t articleRowsStart() const { return articleRowsStart_; }
+    // The aggregate of a row (below articleRowCount), made now when nobody holds it; none out of range. Its
+    // records arrive with its block's bulk loads; asking also fetches the next block when the row is near it.
+    std::shared_ptr<AggregateArticle> articleAtRow(size_t row);
+    // The article id of a row (below articleRowCount).
+    uint32_t articleIdAtRow(size_t row) const;
+    // The row aggregates alive now (held by a screen or among the last asked for).
+    std::vector<std::shared_ptr<AggregateArticle>> madeArticleRows() const;
     // The list for what has been gathered (what every batch rebuilds); the articles only with withArticles.
     Children childrenWithArticles(bool withArticles);
     void setChildrenListWithArticles();
@@ -114,6 +139,7 @@ protected:
 
 private:
     class LongtailReceiver;
+    class WindowReceiver;
     void reset() override;
     void resetSmall();
     // The records of one article of this opening, gathered from the bulk answers.
@@ -153,6 +179,13 @@ private:
     // The aggregate of a longtail id for the list being built; none while its bulk answers are awaited.
     std::shared_ptr<AggregateArticle> longtailChild(uint32_t id, bool inBulk);
     void buildChildrenAndNotify();
+    // Windowed: the block loads of the rows and their answers.
+    void requestBlock(size_t block);
+    void finishBlock(size_t block, const std::vector<uint32_t>& ids);
+    template <class T>
+    void takeWindowBulk(uint64_t opening, BulkKind kind, RecordPtr<T> ArticleEntry::*field,
+                        const RecordsById<T>& records, const ErrorsById& errors);
+    void keepRecent(const std::shared_ptr<AggregateArticle>& aggregate);
     void startIconLoad(const RDepartment& department);
 
     std::shared_ptr<AggregateSlot> departmentSlot_, detailSlot_, longtailSlot_;
@@ -185,6 +218,17 @@ private:
     std::map<uint32_t, std::shared_ptr<AggregateArticle>> longtailAggregates_;
     std::map<uint32_t, std::shared_ptr<AggregateDepartment>> departmentAggregates_;
     std::optional<Children> teaserChildren_;
+    // Windowed (see the class comment): the row aggregates by id (weakly), the last ones made or asked for
+    // (strongly, a bounded ring); the blocks asked for and not yet complete (with their ids), those complete,
+    // and the entries of the blocks in flight.
+    size_t articleRowsStart_ = 0;
+    std::unordered_map<uint32_t, std::weak_ptr<AggregateArticle>> rowAggregates_;
+    std::vector<std::shared_ptr<AggregateArticle>> recentRows_;
+    size_t recentNext_ = 0;
+    std::unordered_map<size_t, std::vector<uint32_t>> blocksInFlight_;
+    std::unordered_set<size_t> blocksComplete_;
+    Entries windowEntries_;
+    uint8_t windowKindsAwaited_ = 0;
     ZDRListeners<DepartmentListener> departmentListeners_;
     ZDRListeners<DepartmentDetailListener> detailListeners_;
     ZDRListeners<LongtailListener> longtailListeners_;

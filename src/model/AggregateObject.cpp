@@ -83,11 +83,8 @@ private:
     }
 };
 
-std::mutex aggregateLoadsMutex;
-std::shared_ptr<AggregateLoads>& installedLoads() {
-    static std::shared_ptr<AggregateLoads> loads;
-    return loads;
-}
+platform::Mutex aggregateLoadsMutex;
+std::shared_ptr<AggregateLoads> installedLoads SC_GUARDED_BY(aggregateLoadsMutex);
 
 // The strategy when the application registers none: the element's class name, always found.
 class FallbackSectionName : public SectionNameProtocol {
@@ -109,37 +106,40 @@ std::shared_ptr<SectionNameProtocol> makeSectionStrategy(const platform::ClassRe
 // of thousands makes it once instead of looking it up in the class registry for each element. It is made
 // anew when the registry has changed since (a strategy registered or removed later counts for aggregates
 // made after that, as before).
+struct SharedSectionStrategy {
+    platform::Mutex mutex;
+    std::shared_ptr<SectionNameProtocol> strategy SC_GUARDED_BY(mutex);
+    uint64_t madeAt SC_GUARDED_BY(mutex) = 0;
+};
 std::shared_ptr<SectionNameProtocol> sharedSectionStrategy() {
-    static std::mutex mutex;
-    static std::shared_ptr<SectionNameProtocol> strategy;
-    static uint64_t madeAt = 0;
+    static SharedSectionStrategy shared;
     const auto& registry = platform::ClassRegistry::shared();
     const uint64_t generation = registry.generation();
-    std::lock_guard lock(mutex);
-    if (!strategy || madeAt != generation) {
-        strategy = makeSectionStrategy(registry);
-        madeAt = generation;
+    platform::MutexLock lock(shared.mutex);
+    if (!shared.strategy || shared.madeAt != generation) {
+        shared.strategy = makeSectionStrategy(registry);
+        shared.madeAt = generation;
     }
-    return strategy;
+    return shared.strategy;
 }
 
 }  // namespace
 
 std::shared_ptr<AggregateLoads> AggregateLoads::shared() {
-    std::lock_guard lock(aggregateLoadsMutex);
-    if (!installedLoads()) installedLoads() = std::make_shared<ResourceAccessLoads>();
-    return installedLoads();
+    platform::MutexLock lock(aggregateLoadsMutex);
+    if (!installedLoads) installedLoads = std::make_shared<ResourceAccessLoads>();
+    return installedLoads;
 }
 
 void AggregateLoads::setShared(std::shared_ptr<AggregateLoads> loads) {
-    std::lock_guard lock(aggregateLoadsMutex);
-    installedLoads() = std::move(loads);
+    platform::MutexLock lock(aggregateLoadsMutex);
+    installedLoads = std::move(loads);
 }
 
 // --- slot
 
 std::shared_ptr<const ModelRecord> AggregateSlot::object() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (status_ == kNotLoaded && !loadBlocking_ && !object_ && owner_) {
         if (!ident_) ident_ = owner_->slotKey(resourceId_);
         ZDRIdentPtr key = ident_;
@@ -151,50 +151,50 @@ std::shared_ptr<const ModelRecord> AggregateSlot::object() {
 }
 
 std::shared_ptr<const ModelRecord> AggregateSlot::peek() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return object_;
 }
 
 void AggregateSlot::setObject(std::shared_ptr<const ModelRecord> object) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     if (object == object_) return;
     object_ = std::move(object);
     status_ = kLoaded;
 }
 
 void AggregateSlot::reset() {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     object_.reset();
     status_ = kNotLoaded;
 }
 
 void AggregateSlot::setStatus(Status status) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     status_ = status;
 }
 
 AggregateSlot::Status AggregateSlot::status() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return status_;
 }
 
 ZDRIdentPtr AggregateSlot::ident() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return ident_;
 }
 
 void AggregateSlot::setIdent(ZDRIdentPtr ident) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     ident_ = std::move(ident);
 }
 
 bool AggregateSlot::loadBlocking() const {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     return loadBlocking_;
 }
 
 void AggregateSlot::setLoadBlocking(bool blocking) {
-    std::lock_guard lock(mutex_);
+    platform::MutexLock lock(mutex_);
     loadBlocking_ = blocking;
 }
 
@@ -209,7 +209,7 @@ AggregateObject::~AggregateObject() = default;
 
 std::shared_ptr<AggregateSlot> AggregateObject::instanceVariableWithResourceId(uint32_t resourceId,
                                                                                AggregateObject* owner) {
-    std::lock_guard lock(slotsMutex_);
+    platform::MutexLock lock(slotsMutex_);
     auto found = slots_.find(resourceId);
     if (found != slots_.end()) {
         if (auto slot = found->second.lock()) return slot;
@@ -221,7 +221,7 @@ std::shared_ptr<AggregateSlot> AggregateObject::instanceVariableWithResourceId(u
 }
 
 std::shared_ptr<AggregateSlot> AggregateObject::instanceVariableWithResourceId(uint32_t resourceId) const {
-    std::lock_guard lock(slotsMutex_);
+    platform::MutexLock lock(slotsMutex_);
     auto found = slots_.find(resourceId);
     return found == slots_.end() ? nullptr : found->second.lock();
 }

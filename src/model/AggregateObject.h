@@ -3,7 +3,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRListeners.h"
 #include "model/AggregateListeners.h"
+#include "platform/Mutex.h"
 #include "model/AsynchronousDatasourceElement.h"
 #include "model/ModelRecord.h"
 #include "model/Receivers.h"
@@ -75,13 +75,13 @@ public:
 
 private:
     // Recursive: a load that answers at once (a test's loads) stores into the slot that started it.
-    mutable std::recursive_mutex mutex_;
+    mutable platform::RecursiveMutex mutex_;
     uint32_t resourceId_ = 0;
     AggregateObject* owner_ = nullptr;  // owns the slot
-    ZDRIdentPtr ident_;
-    std::shared_ptr<const ModelRecord> object_;
-    Status status_ = kNotLoaded;
-    bool loadBlocking_ = false;
+    ZDRIdentPtr ident_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<const ModelRecord> object_ SC_GUARDED_BY(mutex_);
+    Status status_ SC_GUARDED_BY(mutex_) = kNotLoaded;
+    bool loadBlocking_ SC_GUARDED_BY(mutex_) = false;
 };
 
 // The base of every aggregate: the view-model object that stands for one catalogue object (an article, a
@@ -208,8 +208,8 @@ private:
     bool startLoad(uint32_t resourceId, const ZDRIdentPtr& key);
 
     ZDRIdentPtr ident_;
-    mutable std::mutex slotsMutex_;
-    std::map<uint32_t, std::weak_ptr<AggregateSlot>> slots_;
+    mutable platform::Mutex slotsMutex_;
+    std::map<uint32_t, std::weak_ptr<AggregateSlot>> slots_ SC_GUARDED_BY(slotsMutex_);
     std::shared_ptr<SectionNameProtocol> sectionStrategy_;
     std::weak_ptr<AsynchronousDatasourceElementDelegate> sectionDelegate_;
     std::pair<float, float> size_{0.0f, 0.0f};

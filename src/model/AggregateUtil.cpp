@@ -1,7 +1,6 @@
 #include "model/AggregateUtil.h"
 #include <cmath>
 #include <climits>
-#include <mutex>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
 #include "foundation/ZDRLocalization.h"
@@ -15,6 +14,7 @@
 #include "model/User.h"
 #include "platform/Locale.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 
 using aggregates::currentShop;
 using aggregates::localUser;
@@ -39,9 +39,9 @@ int32_t accountType() {
 
 // The values kept for the life of the process.
 struct Kept {
-    std::mutex mutex;
-    std::optional<bool> invisibleQtyStep;
-    std::optional<ZDRIdentArgs> defaultIconArgs;
+    platform::Mutex mutex;
+    std::optional<bool> invisibleQtyStep SC_GUARDED_BY(mutex);
+    std::optional<ZDRIdentArgs> defaultIconArgs SC_GUARDED_BY(mutex);
 };
 Kept& keptValues() {
     static Kept k;
@@ -51,9 +51,9 @@ Kept& keptValues() {
 // The shared formatter: decimal style, exactly two fraction digits, the locale of the application. One
 // thread at a time uses it.
 struct Formatter {
-    std::mutex mutex;
-    std::string locale;
-    std::unique_ptr<platform::NumberFormatter> formatter;
+    platform::Mutex mutex;
+    std::string locale SC_GUARDED_BY(mutex);
+    std::unique_ptr<platform::NumberFormatter> formatter SC_GUARDED_BY(mutex);
 };
 Formatter& sharedFormatter() {
     static Formatter f;
@@ -152,7 +152,7 @@ std::string AggregateUtil::formattedAmount(const Decimal& amount) {
     auto services = ModelServices::shared();
     platform::Locale locale = services ? services->locale() : platform::Locale::current();
     auto& shared = sharedFormatter();
-    std::lock_guard lock(shared.mutex);
+    platform::MutexLock lock(shared.mutex);
     if (!shared.formatter || shared.locale != locale.identifier()) {
         shared.formatter = std::make_unique<platform::NumberFormatter>(platform::NumberFormatter::Style::Decimal, locale);
         shared.formatter->setMinimumFractionDigits(2);
@@ -235,7 +235,7 @@ ZDRIdentArgs AggregateUtil::dictionaryForWidth(float width, float height) {
 ZDRIdentArgs AggregateUtil::defaultIconArgs() {
     auto& k = keptValues();
     {
-        std::lock_guard lock(k.mutex);
+        platform::MutexLock lock(k.mutex);
         if (k.defaultIconArgs) return *k.defaultIconArgs;
     }
     float size[2] = {kDefaultIconSize, kDefaultIconSize};
@@ -250,7 +250,7 @@ ZDRIdentArgs AggregateUtil::defaultIconArgs() {
                                                                    std::to_string(int(kDefaultIconSize)) + " points.");
     }
     ZDRIdentArgs args = dictionaryForWidth(size[0], size[1]);
-    std::lock_guard lock(k.mutex);
+    platform::MutexLock lock(k.mutex);
     if (!k.defaultIconArgs) k.defaultIconArgs = args;
     return *k.defaultIconArgs;
 }
@@ -258,18 +258,18 @@ ZDRIdentArgs AggregateUtil::defaultIconArgs() {
 bool AggregateUtil::invisibleQtyStep() {
     auto& k = keptValues();
     {
-        std::lock_guard lock(k.mutex);
+        platform::MutexLock lock(k.mutex);
         if (k.invisibleQtyStep) return *k.invisibleQtyStep;
     }
     bool on = configBoolean(config::kScopeShop, "invisibleQtyStep");
-    std::lock_guard lock(k.mutex);
+    platform::MutexLock lock(k.mutex);
     if (!k.invisibleQtyStep) k.invisibleQtyStep = on;
     return *k.invisibleQtyStep;
 }
 
 void AggregateUtil::resetKeptValues() {
     auto& k = keptValues();
-    std::lock_guard lock(k.mutex);
+    platform::MutexLock lock(k.mutex);
     k.invisibleQtyStep.reset();
     k.defaultIconArgs.reset();
 }

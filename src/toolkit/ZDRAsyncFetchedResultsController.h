@@ -77,14 +77,17 @@ public:
     void addObject(const DatasourceElementPtr& element, bool inBatch);
     void removeObject(const DatasourceElementPtr& element, bool inBatch);
 
-    DatasourceElementPtr objectAtIndexPath(const NSIndexPath& path) const;
-    std::optional<NSIndexPath> indexPathForObject(const DatasourceElementPtr& element) const;
+    virtual DatasourceElementPtr objectAtIndexPath(const NSIndexPath& path) const;
+    virtual std::optional<NSIndexPath> indexPathForObject(const DatasourceElementPtr& element) const;
+    // True for a row whose element is an article made only when the row is shown (a large department's
+    // rows): its height is an article row's, so laying the table out makes no element for it.
+    virtual bool isArticleRowMadeOnRequest(const NSIndexPath&) const { return false; }
     // Index below numberOfSections.
     std::string sectionNameForIndex(long section) const;
-    long numberOfSections() const;
-    long numberOfRowsInSection(long section) const;
+    virtual long numberOfSections() const;
+    virtual long numberOfRowsInSection(long section) const;
     // The row count of every section, taken at one moment.
-    std::vector<long> rowCounts() const;
+    virtual std::vector<long> rowCounts() const;
     // The section name the controller files the element under; none: not filed.
     std::optional<std::string> objectSectionName(const DatasourceElementPtr& element);
     std::string sectionIndexTitleForSectionName(const std::string& name);

@@ -41,6 +41,8 @@ ZDRTableViewDelegate::ZDRTableViewDelegate(std::shared_ptr<ZDRAsyncFetchedResult
     : controller_(std::move(controller)) {}
 
 std::optional<double> ZDRTableViewDelegate::heightForRowAtIndexPath(platform::UITableView& table, const NSIndexPath& path) {
+    if (controller_ && controller_->isArticleRowMadeOnRequest(path))
+        return double(ListShopConfig::getFloat(config::kScopeCatalog, "articleRowHeight"));
     auto element = controller_ ? controller_->objectAtIndexPath(path) : nullptr;
     if (!element) return 0.0;
     if (auto ready = std::dynamic_pointer_cast<ZDRConfiguredContainerViewDelegate>(table.dataSource()))

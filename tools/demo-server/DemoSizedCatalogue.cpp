@@ -97,13 +97,15 @@ std::string generatedArticleName(uint32_t id) {
            kForms[(id / 7) % kForms.size()] + " " + std::to_string(id);
 }
 
+GeneratedArticle generatedArticle(uint32_t index) {
+    const uint32_t id = kGeneratedFirstArticleId + index;
+    return {id, articleRecord(id, index + 1), priceRecord(id), stockRecord(id)};
+}
+
 std::vector<GeneratedArticle> generatedArticles(uint32_t count) {
     std::vector<GeneratedArticle> out;
     out.reserve(count);
-    for (uint32_t n = 0; n < count; ++n) {
-        uint32_t id = kGeneratedFirstArticleId + n;
-        out.push_back({id, articleRecord(id, n + 1), priceRecord(id), stockRecord(id)});
-    }
+    for (uint32_t n = 0; n < count; ++n) out.push_back(generatedArticle(n));
     return out;
 }
 

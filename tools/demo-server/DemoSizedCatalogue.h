@@ -24,6 +24,8 @@ struct GeneratedArticle {
 // The article's name: words drawn from small lists by the id, so that names repeat words (as a search over
 // a real catalogue meets them) and each name is still its own ("Steel Hinge Bracket 12345").
 std::string generatedArticleName(uint32_t id);
+// The article at `index` (0-based) of the generated ones: id kGeneratedFirstArticleId + index.
+GeneratedArticle generatedArticle(uint32_t index);
 // `count` articles with ids kGeneratedFirstArticleId onwards, each with a plain price and a stock in two
 // warehouses.
 std::vector<GeneratedArticle> generatedArticles(uint32_t count);

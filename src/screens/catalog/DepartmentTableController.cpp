@@ -24,6 +24,7 @@
 #include "screens/catalog/CatalogDataSource.h"
 #include "screens/catalog/CatalogDelegate.h"
 #include "screens/catalog/DepartmentPopAnimation.h"
+#include "screens/catalog/DepartmentResultsController.h"
 #include "screens/catalog/DepartmentSplitContainer.h"
 #include "screens/common/SupplierQueryValue.h"
 #include "shell/TabIcons.h"
@@ -93,6 +94,8 @@ void DepartmentTableController::initWithDepartment(std::shared_ptr<AggregateDepa
         viewTitle_ = record ? formatWithObjects(localized("placeholder"), {record->name()}) : localized("catalog");
     }
     department_ = std::move(department);
+    // Its own results, so that the rows of a department too large to hold whole come from the department.
+    if (department_) setFetchedResultsController(DepartmentResultsController::make(selfAsControllerDelegate()));
     subscribe();
     takeChildren();
     setSearchEnabled(ListShopConfig::getBoolean(config::kScopeShop, "hasDepartmentSearch"));
@@ -179,6 +182,10 @@ void DepartmentTableController::takeChildren() {
     if (auto children = department_->childrenList()) {
         std::vector<DatasourceElementPtr> list(children->begin(), children->end());
         setObjectList(std::move(list));
+        // Before the view loads the controller is still to be filled with the list (viewDidLoad).
+        if (isViewLoaded())
+            if (auto results = std::dynamic_pointer_cast<DepartmentResultsController>(fetchedResultsController()))
+                results->setArticleRows(department_);
     }
 }
 
@@ -289,6 +296,11 @@ void DepartmentTableController::loadView() {
 void DepartmentTableController::viewDidLoad() {
     TableModelTableViewController::viewDidLoad();
     auto& table = tableView();
+    if (auto results = std::dynamic_pointer_cast<DepartmentResultsController>(fetchedResultsController());
+        results && department_ && department_->childrenList()) {
+        results->setArticleRows(department_);
+        table->reloadData();
+    }
     table->setSeparatorStyle(platform::UITableViewCellSeparatorStyle::SingleLine);
     bool hasBackground = false;
     auto background = ListShopConfig::getColor(config::kScopeCatalog, "tableViewBackgroundColor", &hasBackground);
@@ -435,6 +447,10 @@ void DepartmentTableController::searchWillStart() {
         if (element->className() == "AggregateDepartment") departments.push_back(element->ident());
         else if (element->className() == "AggregateArticle") articles.push_back(element->ident());
     }
+    // A windowed department's articles are rows, not elements of the list.
+    if (department_)
+        for (size_t row = 0; row < department_->articleRowCount(); ++row)
+            articles.push_back(ZDRIdent32::make(department_->articleIdAtRow(row)));
     if (!isSearchPopover_)
         searchDatasource()->setSearchFilters(
             {ZDRSearchFilterUtil::filterAcceptIdents(departments), ZDRSearchFilterUtil::filterAcceptIdents(articles)});

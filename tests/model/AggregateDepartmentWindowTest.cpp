@@ -1,0 +1,119 @@
+// A department too large to hold whole: its articles are rows whose aggregates are made when asked for.
+#include "AggregateTestSupport.h"
+#include "model/AggregateDepartment.h"
+#include "model/ResourceIds.h"
+
+namespace {
+
+class WindowedDepartmentTest : public aggregatetest::AggregateFixture {
+protected:
+    void SetUp() override {
+        AggregateFixture::SetUp();
+        AggregateDepartment::setWindowedArticleLimit(100);
+    }
+    void TearDown() override {
+        AggregateDepartment::setWindowedArticleLimit(10000);
+        AggregateFixture::TearDown();
+    }
+    // A department of `count` articles with ids 1..count and one sub-department, 20.
+    static std::shared_ptr<AggregateDepartment> windowedDepartment(uint32_t count) {
+        std::vector<uint32_t> ids;
+        for (uint32_t id = 1; id <= count; ++id) ids.push_back(id);
+        auto record = std::make_shared<RDepartment>("Large", std::move(ids));
+        record->setChildrenIds({20});
+        return AggregateDepartment::makeWithDepartmentId(10, record);
+    }
+    size_t bulkCalls() const {
+        size_t n = 0;
+        for (const auto& call : loads->calls()) n += call.rfind("bulk", 0) == 0;
+        return n;
+    }
+};
+
+template <class T>
+RecordsById<T> windowRecords(uint32_t first, uint32_t last, std::function<RecordPtr<T>(uint32_t)> make) {
+    RecordsById<T> out;
+    for (uint32_t id = first; id <= last; ++id) out[id] = make(id);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(WindowedDepartmentTest, ListsItsArticlesAsRowsWhoseRecordsComeInBulkPerBlock) {
+    auto department = windowedDepartment(300);
+    ASSERT_TRUE(department->isWindowed());
+    // The list is there at once, without the articles and without loading any of them.
+    const auto& children = department->childrenList();
+    ASSERT_TRUE(children);
+    ASSERT_EQ(children->size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<AggregateDepartment>((*children)[0]));
+    EXPECT_EQ(department->articleRowsStart(), 1u);
+    EXPECT_EQ(department->articleRowCount(), 300u);
+    EXPECT_EQ(bulkCalls(), 0u);
+
+    // The first row asked for makes its aggregate, awaiting its records, and asks for its block's.
+    loads->clear();
+    auto first = department->articleAtRow(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->articleId(), 1u);
+    EXPECT_EQ(first->article(), nullptr);
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 64", "bulk 3 64", "bulk 2 64"}));
+    auto second = department->articleAtRow(1);
+    EXPECT_EQ(department->articleAtRow(0), first);
+    EXPECT_EQ(department->articleAtRow(300), nullptr);
+    EXPECT_EQ(loads->count(), 3u);
+
+    // The answers go to the rows made; the price that failed, its row loads alone.
+    auto receiver = loads->lastReceiverAs<BulkArticleReceiver>();
+    auto stocks = std::dynamic_pointer_cast<BulkStockReceiver>(receiver);
+    auto prices = std::dynamic_pointer_cast<BulkPriceReceiver>(receiver);
+    ASSERT_TRUE(receiver && stocks && prices);
+    loads->clear();
+    aggregatetest::deliverFromStoreThread([&] {
+        receiver->setBulkArticles(windowRecords<RArticle>(1, 64, [](uint32_t id) { return aggregatetest::article("A" + std::to_string(id)); }), {}, std::nullopt);
+        stocks->setBulkStocks(windowRecords<RStock>(1, 64, [](uint32_t) { return std::make_shared<const aggregatetest::StockStub>(5, 5, 0); }), {}, std::nullopt);
+        auto some = windowRecords<RPrice>(1, 64, [](uint32_t id) { return std::make_shared<const RPrice>(100u + id); });
+        some.erase(2);
+        prices->setBulkPrices(some, {{2, platform::makeError("ZDRStorageError", 100000)}}, std::nullopt);
+    });
+    platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
+    ASSERT_TRUE(first->article());
+    EXPECT_EQ(first->name(), "A1");
+    ASSERT_TRUE(first->price());
+    EXPECT_EQ(second->name(), "A2");
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"2 2"}));
+
+    // A row of the block not asked for before comes with its records; a row in the block's second half asks
+    // for the next block ahead.
+    loads->clear();
+    auto third = department->articleAtRow(2);
+    EXPECT_EQ(third->name(), "A3");
+    EXPECT_EQ(loads->count(), 0u);
+    department->articleAtRow(40);
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 64", "bulk 3 64", "bulk 2 64"}));
+
+    // Answers of an opening that was released are dropped.
+    auto late = loads->lastReceiverAs<BulkArticleReceiver>();
+    department->releaseChildren();
+    aggregatetest::deliverFromStoreThread([&] {
+        late->setBulkArticles(windowRecords<RArticle>(65, 128, [](uint32_t id) { return aggregatetest::article("A" + std::to_string(id)); }), {}, std::nullopt);
+    });
+    EXPECT_TRUE(department->madeArticleRows().empty());
+}
+
+TEST_F(WindowedDepartmentTest, KeepsTheRowsHeldAndAboutFourBlocksMoreHoweverFarItScrolls) {
+    auto department = windowedDepartment(5000);
+    auto held = department->articleAtRow(0);
+    for (size_t row = 0; row < 5000; ++row) department->articleAtRow(row);
+    EXPECT_LE(department->madeArticleRows().size(), 257u);
+    EXPECT_EQ(department->articleAtRow(0), held);
+    EXPECT_EQ(department->articleAtRow(4999)->articleId(), 5000u);
+}
+
+TEST_F(WindowedDepartmentTest, DepartmentsUpToTheLimitListEveryArticleAsBefore) {
+    auto department = windowedDepartment(100);
+    EXPECT_FALSE(department->isWindowed());
+    EXPECT_EQ(department->articleRowCount(), 0u);
+    EXPECT_EQ(department->childrenList(), std::nullopt);  // waits for the bulk loads of all its articles
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 100", "bulk 3 100", "bulk 2 100"}));
+}

@@ -1,0 +1,90 @@
+// The department table over a department too large to hold whole: its article rows come from the department,
+// between its sub-departments and what is added after them, and only the rows shown make aggregates.
+#include "model/AggregateArticle.h"
+#include "model/AggregateDepartment.h"
+#include "model/RDepartment.h"
+#include "screens/ScreensTestSupport.h"
+#include "screens/catalog/CatalogScreens.h"
+#include "screens/catalog/DepartmentResultsController.h"
+#include "screens/catalog/DepartmentTableController.h"
+
+namespace {
+
+class DepartmentWindowTableTest : public screenstest::ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        registerCatalogScreens();
+        AggregateDepartment::setWindowedArticleLimit(100);
+    }
+    // The department's table screen, shown in a window; none when it does not open.
+    std::shared_ptr<DepartmentTableController> openedOn(const std::shared_ptr<AggregateDepartment>& department) {
+        auto screen = std::make_shared<DepartmentTableController>();
+        if (!screen->initWithNavigatorSelector("initWithDepartment:query:", {},
+                                               {{"department", platform::Value(std::shared_ptr<platform::Object>(department))}}))
+            return nullptr;
+        makeWindow()->setRootViewController(screen);
+        screen->viewWillAppear(false);
+        turn();
+        return screen;
+    }
+    void TearDown() override {
+        AggregateDepartment::setWindowedArticleLimit(10000);
+        ScreensTest::TearDown();
+    }
+};
+
+// Ids of what the table's results hold at each row asked for: "A<id>" for an article, "D<id>" for a department.
+std::string rowName(const DatasourceElementPtr& element) {
+    if (auto* article = dynamic_cast<AggregateArticle*>(element.get())) return "A" + std::to_string(article->articleId());
+    if (element && dynamic_cast<AggregateDepartment*>(element.get())) return "D" + element->ident()->description();
+    return element ? "?" : "none";
+}
+
+}  // namespace
+
+TEST_F(DepartmentWindowTableTest, TheArticleRowsFollowTheSubDepartmentsAndComeFromTheDepartment) {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 300; ++id) ids.push_back(id);
+    auto record = std::make_shared<RDepartment>("Large", std::move(ids));
+    record->setChildrenIds({20});
+    auto large = AggregateDepartment::makeWithDepartmentId(10, record);
+
+    auto screen = openedOn(large);
+    ASSERT_TRUE(screen);
+
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 1);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 301);
+    auto results = screen->fetchedResultsController();
+    auto at = [&](long row) { return rowName(results->objectAtIndexPath(platform::NSIndexPath::indexPathForRow(row, 0))); };
+    EXPECT_EQ(at(0), "D20");
+    EXPECT_EQ(at(1), "A1");
+    EXPECT_EQ(at(300), "A300");
+    EXPECT_EQ(at(301), "none");
+    auto row150 = results->objectAtIndexPath(platform::NSIndexPath::indexPathForRow(150, 0));
+    ASSERT_TRUE(results->indexPathForObject(row150));
+    EXPECT_EQ(results->indexPathForObject(row150)->row, 150);
+    // Only the rows asked for (and the ring behind them) were made, not the department's 300.
+    EXPECT_LT(large->madeArticleRows().size(), 300u);
+
+    // Rows added after the list (the longtail's) come after the article rows.
+    auto extra = AggregateArticle::make(999);
+    results->addObject(extra);
+    EXPECT_EQ(results->numberOfRowsInSection(0), 302);
+    EXPECT_EQ(at(301), "A999");
+    EXPECT_EQ(results->indexPathForObject(extra)->row, 301);
+}
+
+TEST_F(DepartmentWindowTableTest, LayingTheTableOutMakesOnlyTheRowsShown) {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 5000; ++id) ids.push_back(id);
+    auto large = AggregateDepartment::makeWithDepartmentId(10, std::make_shared<RDepartment>("Large", std::move(ids)));
+
+    auto screen = openedOn(large);
+    ASSERT_TRUE(screen);
+
+    // Every row's height was asked for while laying the table out; that made none of the rows out of sight.
+    ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 5000);
+    EXPECT_LT(large->madeArticleRows().size(), 64u);
+}

@@ -206,12 +206,13 @@ std::string UIKeyboard::returnKeyTitle(UIReturnKeyType type) {
         case UIReturnKeyType::Send: return uiWord("send", "Send");
         case UIReturnKeyType::Done: return uiWord("done", "Done");
         case UIReturnKeyType::EmergencyCall: return uiWord("emergency_call", "Emergency Call");
-        default: return "return";
+        default: return uiWord("keyboard_return", "return");
     }
 }
 
 std::vector<std::vector<UIKeyboard::Key>> UIKeyboard::keysFor(const UITextInputTraits& traits) {
     std::string ret = returnKeyTitle(traits.returnKeyType);
+    std::string space = uiWord("keyboard_space", "space");
     switch (traits.keyboardType) {
         case UIKeyboardType::NumberPad:
         case UIKeyboardType::PhonePad:
@@ -226,16 +227,16 @@ std::vector<std::vector<UIKeyboard::Key>> UIKeyboard::keysFor(const UITextInputT
         }
         case UIKeyboardType::NumbersAndPunctuation:
             return {letters("1234567890"), letters("-/:;()$&@\""), letters(".,?!'"),
-                    {{"ABC", 2.5}, {"space", 5}, {ret, 2.5}}};
+                    {{"ABC", 2.5}, {space, 5}, {ret, 2.5}}};
         case UIKeyboardType::EmailAddress:
             return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
-                    {{"123", 2}, {"@", 1.5}, {"space", 3}, {".", 1.5}, {ret, 2}}};
+                    {{"123", 2}, {"@", 1.5}, {space, 3}, {".", 1.5}, {ret, 2}}};
         case UIKeyboardType::URL:
             return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
                     {{"123", 2}, {".", 1.5}, {"/", 1.5}, {".com", 2}, {ret, 2}}};
         default:
             return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
-                    {{"123", 2}, {"space", 5}, {ret, 2.5}}};
+                    {{"123", 2}, {space, 5}, {ret, 2.5}}};
     }
 }
 

@@ -212,7 +212,6 @@ std::string UIKeyboard::returnKeyTitle(UIReturnKeyType type) {
 
 std::vector<std::vector<UIKeyboard::Key>> UIKeyboard::keysFor(const UITextInputTraits& traits) {
     std::string ret = returnKeyTitle(traits.returnKeyType);
-    std::string space = uiWord("keyboard_space", "space");
     switch (traits.keyboardType) {
         case UIKeyboardType::NumberPad:
         case UIKeyboardType::PhonePad:
@@ -227,16 +226,16 @@ std::vector<std::vector<UIKeyboard::Key>> UIKeyboard::keysFor(const UITextInputT
         }
         case UIKeyboardType::NumbersAndPunctuation:
             return {letters("1234567890"), letters("-/:;()$&@\""), letters(".,?!'"),
-                    {{"ABC", 2.5}, {space, 5}, {ret, 2.5}}};
+                    {{"ABC", 2.5}, {uiWord("keyboard_space", "space"), 5}, {ret, 2.5}}};
         case UIKeyboardType::EmailAddress:
             return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
-                    {{"123", 2}, {"@", 1.5}, {space, 3}, {".", 1.5}, {ret, 2}}};
+                    {{"123", 2}, {"@", 1.5}, {uiWord("keyboard_space", "space"), 3}, {".", 1.5}, {ret, 2}}};
         case UIKeyboardType::URL:
             return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
                     {{"123", 2}, {".", 1.5}, {"/", 1.5}, {".com", 2}, {ret, 2}}};
         default:
             return {letters("QWERTYUIOP"), letters("ASDFGHJKL"), letters("ZXCVBNM"),
-                    {{"123", 2}, {space, 5}, {ret, 2.5}}};
+                    {{"123", 2}, {uiWord("keyboard_space", "space"), 5}, {ret, 2.5}}};
     }
 }
 

@@ -35,25 +35,27 @@ bool DepartmentResultsController::isArticle(const DatasourceElementPtr& element)
 }
 
 DatasourceElementPtr DepartmentResultsController::objectAtIndexPath(const NSIndexPath& path) const {
-    if (!rowCount_ || path.section != 0 || path.row < rowsStart())
-        return ZDRAsyncFetchedResultsController::objectAtIndexPath(path);
-    const long row = path.row - rowsStart();
+    if (!rowCount_ || path.section != 0) return ZDRAsyncFetchedResultsController::objectAtIndexPath(path);
+    const long start = rowsStart();
+    if (path.row < start) return ZDRAsyncFetchedResultsController::objectAtIndexPath(path);
+    const long row = path.row - start;
     if (row < long(rowCount_)) return department_->articleAtRow(size_t(row));
-    return ZDRAsyncFetchedResultsController::objectAtIndexPath(NSIndexPath::indexPathForRow(row - long(rowCount_) + rowsStart(), 0));
+    return ZDRAsyncFetchedResultsController::objectAtIndexPath(NSIndexPath::indexPathForRow(row - long(rowCount_) + start, 0));
 }
 
 bool DepartmentResultsController::isArticleRowMadeOnRequest(const NSIndexPath& path) const {
-    if (!rowCount_ || path.section != 0 || path.row < rowsStart()) return false;
-    return path.row - rowsStart() < long(rowCount_);
+    if (!rowCount_ || path.section != 0) return false;
+    const long start = rowsStart();
+    return path.row >= start && path.row - start < long(rowCount_);
 }
 
 std::optional<NSIndexPath> DepartmentResultsController::indexPathForObject(const DatasourceElementPtr& element) const {
     if (auto path = ZDRAsyncFetchedResultsController::indexPathForObject(element)) return shifted(element, path);
     auto* article = dynamic_cast<AggregateArticle*>(element.get());
     if (!rowCount_ || !article) return std::nullopt;
+    const long start = rowsStart();
     for (size_t row = 0; row < rowCount_; ++row)
-        if (department_->articleIdAtRow(row) == article->articleId())
-            return NSIndexPath::indexPathForRow(rowsStart() + long(row), 0);
+        if (department_->articleIdAtRow(row) == article->articleId()) return NSIndexPath::indexPathForRow(start + long(row), 0);
     return std::nullopt;
 }
 

@@ -189,6 +189,8 @@ void AggregateDepartment::releaseChildren() {
     blocksComplete_.clear();
     windowEntries_.clear();
     windowKindsAwaited_ = 0;
+    rowsById_ = {};
+    rowsByIdRecord_.reset();
     articleEntries_.clear();
     kindsAnswered_ = 0;
     kindsAwaited_ = 0;
@@ -277,6 +279,23 @@ size_t AggregateDepartment::articleRowCount() const {
 uint32_t AggregateDepartment::articleIdAtRow(size_t row) const {
     auto record = departmentSlot_ ? departmentSlot_->peekAs<RDepartment>() : nullptr;
     return record && row < record->articleIds().size() ? record->articleIds()[row] : 0;
+}
+
+std::optional<size_t> AggregateDepartment::articleRowOfId(uint32_t id) const {
+    if (!isWindowed()) return std::nullopt;
+    auto record = departmentSlot_->peekAs<RDepartment>();
+    if (rowsByIdRecord_ != record) {
+        const auto& ids = record->articleIds();
+        rowsById_.clear();
+        rowsById_.reserve(ids.size());
+        for (size_t row = 0; row < ids.size(); ++row) rowsById_.emplace_back(ids[row], uint32_t(row));
+        std::sort(rowsById_.begin(), rowsById_.end());
+        rowsById_.shrink_to_fit();
+        rowsByIdRecord_ = record;
+    }
+    auto found = std::lower_bound(rowsById_.begin(), rowsById_.end(), std::pair<uint32_t, uint32_t>{id, 0});
+    if (found == rowsById_.end() || found->first != id) return std::nullopt;
+    return size_t(found->second);
 }
 
 std::shared_ptr<AggregateArticle> AggregateDepartment::articleAtRow(size_t row) {

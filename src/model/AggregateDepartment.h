@@ -92,6 +92,10 @@ public:
     std::shared_ptr<AggregateArticle> articleAtRow(size_t row);
     // The article id of a row (below articleRowCount).
     uint32_t articleIdAtRow(size_t row) const;
+    // The row of an article id among the rows (its first, should the record list it twice); none when the
+    // department is not windowed or has no such article. The index behind it is built on the first question
+    // after the record arrived or changed: about 8 bytes a row, not an aggregate.
+    std::optional<size_t> articleRowOfId(uint32_t id) const;
     // The row aggregates alive now (held by a screen or among the last asked for).
     std::vector<std::shared_ptr<AggregateArticle>> madeArticleRows() const;
     // The list for what has been gathered (what every batch rebuilds); the articles only with withArticles.
@@ -229,6 +233,9 @@ private:
     std::unordered_set<size_t> blocksComplete_;
     Entries windowEntries_;
     uint8_t windowKindsAwaited_ = 0;
+    // The rows by article id (pairs sorted by id, then row) for the record they were built from.
+    mutable std::vector<std::pair<uint32_t, uint32_t>> rowsById_;
+    mutable std::shared_ptr<const RDepartment> rowsByIdRecord_;
     ZDRListeners<DepartmentListener> departmentListeners_;
     ZDRListeners<DepartmentDetailListener> detailListeners_;
     ZDRListeners<LongtailListener> longtailListeners_;

@@ -117,3 +117,22 @@ TEST_F(WindowedDepartmentTest, DepartmentsUpToTheLimitListEveryArticleAsBefore) 
     EXPECT_EQ(department->childrenList(), std::nullopt);  // waits for the bulk loads of all its articles
     EXPECT_EQ(loads->calls(), (std::vector<std::string>{"bulk 1 100", "bulk 3 100", "bulk 2 100"}));
 }
+
+TEST_F(WindowedDepartmentTest, FindsTheRowOfAnArticleByItsIdWithoutMakingRows) {
+    // Ids out of order, one listed twice: the index answers each id's first row.
+    std::vector<uint32_t> ids;
+    for (uint32_t row = 0; row < 300; ++row) ids.push_back(900000 - row * 7);
+    ids.push_back(900000);
+    auto department = AggregateDepartment::makeWithDepartmentId(10, std::make_shared<RDepartment>("Large", ids));
+    struct Found {
+        uint32_t id;
+        std::optional<size_t> row;
+    };
+    const Found cases[] = {{900000, 0}, {900000 - 7 * 150, 150}, {900000 - 7 * 299, 299}, {900001, std::nullopt}, {0, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(department->articleRowOfId(c.id), c.row) << c.id;
+    EXPECT_TRUE(department->madeArticleRows().empty());
+    EXPECT_EQ(bulkCalls(), 0u);
+
+    // Under the limit there are no rows to find.
+    EXPECT_EQ(windowedDepartment(100)->articleRowOfId(50), std::nullopt);
+}

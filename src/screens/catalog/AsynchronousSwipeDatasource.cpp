@@ -142,33 +142,116 @@ int32_t AsynchronousSwipeDatasource::numberOfColumnsForRepresentativeItem(const 
         .value_or(0);
 }
 
-long AsynchronousSwipeDatasource::numberOfGridRowsInSection(long section) const {
-    if (section < 0 || section >= numberOfSections()) return 0;
-    auto key = removeSpecialCharacters(sectionNameForIndex(section)).value_or("");
+long AsynchronousSwipeDatasource::numberOfGridSections() const {
+    const long putIn = numberOfSections();
     platform::MutexLock lock(gridMutex_);
-    auto it = gridIndices_.find(key);
-    return it == gridIndices_.end() ? 0 : long(it->second.size());
+    return putIn + long(windowOnlyKeys_.size());
 }
 
-std::vector<DatasourceElementPtr> AsynchronousSwipeDatasource::objectsAtIndexPath(const NSIndexPath& path) const {
-    if (path.section < 0 || path.section >= numberOfSections()) return {};
-    auto key = removeSpecialCharacters(sectionNameForIndex(path.section)).value_or("");
-    std::vector<long> indices;
+std::string AsynchronousSwipeDatasource::gridSectionKey(long section) const {
+    if (section < 0) return {};
+    const long putIn = numberOfSections();
+    if (section < putIn) return removeSpecialCharacters(sectionNameForIndex(section)).value_or("");
+    platform::MutexLock lock(gridMutex_);
+    return size_t(section - putIn) < windowOnlyKeys_.size() ? windowOnlyKeys_[size_t(section - putIn)] : std::string();
+}
+
+std::shared_ptr<AggregateDepartment> AsynchronousSwipeDatasource::windowedDepartment(const std::string& key) const {
+    platform::MutexLock lock(gridMutex_);
+    auto it = windowed_.find(key);
+    return it == windowed_.end() || !it->second->articleRowCount() ? nullptr : it->second;
+}
+
+std::vector<long> AsynchronousSwipeDatasource::gridOrder(const std::string& key) const {
+    std::vector<long> order;
+    platform::MutexLock lock(gridMutex_);
+    if (auto it = gridIndices_.find(key); it != gridIndices_.end())
+        for (const auto& row : it->second) order.insert(order.end(), row.begin(), row.end());
+    return order;
+}
+
+long AsynchronousSwipeDatasource::numberOfGridRowsInSection(long section) const {
+    if (section < 0 || section >= numberOfGridSections()) return 0;
+    auto key = gridSectionKey(section);
+    long rows = 0;
     {
         platform::MutexLock lock(gridMutex_);
         auto it = gridIndices_.find(key);
-        if (it == gridIndices_.end() || path.row < 0 || size_t(path.row) >= it->second.size()) return {};
-        indices = it->second[size_t(path.row)];
+        rows = it == gridIndices_.end() ? 0 : long(it->second.size());
+    }
+    // The article rows of a windowed department, five to a grid row, after what is put in.
+    if (auto department = windowedDepartment(key))
+        rows += long((department->articleRowCount() + kMaxArticlesPerRow - 1) / kMaxArticlesPerRow);
+    return rows;
+}
+
+std::vector<DatasourceElementPtr> AsynchronousSwipeDatasource::objectsAtIndexPath(const NSIndexPath& path) const {
+    if (path.section < 0 || path.section >= numberOfGridSections() || path.row < 0) return {};
+    auto key = gridSectionKey(path.section);
+    std::vector<long> indices;
+    size_t stored = 0;
+    {
+        platform::MutexLock lock(gridMutex_);
+        auto it = gridIndices_.find(key);
+        stored = it == gridIndices_.end() ? 0 : it->second.size();
+        if (size_t(path.row) < stored) indices = it->second[size_t(path.row)];
     }
     std::vector<DatasourceElementPtr> out;
+    if (size_t(path.row) >= stored) {
+        auto department = windowedDepartment(key);
+        if (!department) return {};
+        const size_t first = (size_t(path.row) - stored) * kMaxArticlesPerRow;
+        const size_t end = std::min(first + kMaxArticlesPerRow, department->articleRowCount());
+        for (size_t row = first; row < end; ++row) out.push_back(department->articleAtRow(row));
+        return out;
+    }
     for (long index : indices)
         if (auto object = objectAtIndexPath(NSIndexPath::indexPathForRow(index, path.section))) out.push_back(object);
     return out;
 }
 
+DatasourceElementPtr AsynchronousSwipeDatasource::neighbourOf(const DatasourceElementPtr& element, long step) const {
+    if (!element) return nullptr;
+    // Where the element stands: among what is put in (its place in its section's grid order), else among the
+    // article rows of a windowed section (after everything put in).
+    std::string key;
+    long section = -1;
+    std::optional<long> position;
+    std::vector<long> order;
+    if (auto path = indexPathForObject(element)) {
+        section = path->section;
+        key = gridSectionKey(section);
+        order = gridOrder(key);
+        if (auto found = std::find(order.begin(), order.end(), path->row); found != order.end())
+            position = long(found - order.begin());
+    }
+    auto* article = dynamic_cast<const AggregateArticle*>(element.get());
+    for (long candidate = 0; !position && article && candidate < numberOfGridSections(); ++candidate) {
+        auto department = windowedDepartment(gridSectionKey(candidate));
+        auto row = department ? department->articleRowOfId(article->articleId()) : std::nullopt;
+        if (!row) continue;
+        section = candidate;
+        key = gridSectionKey(section);
+        order = gridOrder(key);
+        position = long(order.size() + *row);
+    }
+    if (!position) return nullptr;
+    const long target = *position + step;
+    if (target < 0) return nullptr;
+    if (size_t(target) < order.size()) return objectAtIndexPath(NSIndexPath::indexPathForRow(order[size_t(target)], section));
+    auto department = windowedDepartment(key);
+    const size_t row = size_t(target) - order.size();
+    return department && row < department->articleRowCount() ? department->articleAtRow(row) : nullptr;
+}
+
 DatasourceElementPtr AsynchronousSwipeDatasource::representativeItemAtIndexPath(const NSIndexPath& path) const {
     auto row = objectsAtIndexPath(path);
     return row.empty() ? nullptr : row.front();
+}
+
+bool AsynchronousSwipeDatasource::hasShownChildren(AggregateDepartment& department) {
+    const auto& children = department.childrenList();
+    return (children && !children->empty()) || department.articleRowCount() > 0;
 }
 
 std::vector<DatasourceElementPtr> AsynchronousSwipeDatasource::objectsWithSectionIndex(long section) const {
@@ -191,10 +274,10 @@ void AsynchronousSwipeDatasource::start(const std::shared_ptr<AggregateDepartmen
         grandParent->setSectionName(name);
         auto children = grandParent->childrenList().value_or(AggregateDepartment::Children{});
         updateWithObjectList(std::vector<DatasourceElementPtr>(children.begin(), children.end()), name);
+        publishWindow(grandParent, name, children.empty());
     } else if (isExactDepartment(*grandParent)) {
-        auto children = grandParent->childrenList();
-        if (children && !children->empty()) {
-            addChildren(*children, grandParent);
+        if (hasShownChildren(*grandParent)) {
+            addChildren(grandParent->childrenList().value_or(AggregateDepartment::Children{}), grandParent);
         } else {
             platform::MutexLock lock(waitingMutex_);
             keepListening(Listening::kChildren, *grandParent, grandParent->addChildrenListener(self()));
@@ -205,16 +288,15 @@ void AsynchronousSwipeDatasource::start(const std::shared_ptr<AggregateDepartmen
 }
 
 void AsynchronousSwipeDatasource::addChildren(const AggregateDepartment::Children& children, const AggregatePtr& object) {
-    if (children.empty()) return;
-    if (!children.front() || !isExactDepartment(*children.front())) {
+    // A windowed department of articles only has no child put in, and is a section of its own all the same.
+    if (children.empty() || !children.front() || !isExactDepartment(*children.front())) {
         addGrandChildren(object);  // a department of articles is a section of its own
         return;
     }
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto child = std::static_pointer_cast<AggregateDepartment>(*it);
         keepListening(Listening::kChildren, *child, child->addChildrenListener(self()));
-        auto grandChildren = child->childrenList();
-        if (grandChildren && !grandChildren->empty()) {
+        if (hasShownChildren(*child)) {
             addGrandChildren(child);
         } else {
             platform::MutexLock lock(waitingMutex_);
@@ -270,7 +352,10 @@ bool AsynchronousSwipeDatasource::isLoadingComplete() {
         auto record = department->department();
         std::string name = record ? record->name() : std::string();
         auto children = department->childrenList().value_or(AggregateDepartment::Children{});
-        if (children.empty()) continue;
+        if (children.empty()) {
+            publishWindow(department, name, true);
+            continue;
+        }
         std::vector<DatasourceElementPtr> shown;
         bool departments = dynamic_cast<const AggregateDepartment*>(children.front().get()) != nullptr;
         for (const auto& child : children) {
@@ -282,8 +367,19 @@ bool AsynchronousSwipeDatasource::isLoadingComplete() {
             shown.push_back(child);
         }
         updateWithObjectList(shown, name);
+        publishWindow(department, name, shown.empty());
     }
     return waitingForStockToLoad_.empty() && waitingForGrandChildrenToLoad_.empty() && waitingForObjectNameToLoad_.empty();
+}
+
+void AsynchronousSwipeDatasource::publishWindow(const std::shared_ptr<AggregateDepartment>& department,
+                                                const std::string& sectionName, bool nothingPutIn) {
+    if (!department->articleRowCount()) return;
+    auto key = removeSpecialCharacters(sectionName).value_or("");
+    platform::MutexLock lock(gridMutex_);
+    if (windowed_.count(key)) return;
+    windowed_[key] = department;
+    if (nothingPutIn) windowOnlyKeys_.push_back(key);
 }
 
 void AsynchronousSwipeDatasource::reloadTableIfLoadingComplete() {

@@ -36,6 +36,12 @@ public:
 // section "catalog" of its children), whose rows form grid rows of up to six departments or five articles. It
 // keeps an icon loader per object, in a bounded cache that a memory warning empties.
 //
+// A windowed department (AggregateDepartment::isWindowed) is a section like any other, but its own articles are
+// never put in: they follow the grid rows of what is put in (its teasers, sub-departments, longtail) as grid rows
+// of five made on request from the department's rows (articleAtRow), so only the rows shown or swiped to have an
+// aggregate. Such a section with nothing put in comes after the sections put in (numberOfGridSections).
+// neighbourOf steps through a section in grid order, across the department's blocks of rows, up to its ends.
+//
 // Grid rows are index sets of the section's rows; in a section that mixes departments and articles the rows of
 // each kind are counted as rows of the section, so every grid row names the objects it shows. The listener
 // callbacks of the aggregates arrive on the main thread; the waiting lists, the grid rows and the icon cache
@@ -77,12 +83,18 @@ public:
     // "numberOfDepartmentColumns" for a department aggregate, else "numberOfArticleColumns" (shop scope).
     static int32_t numberOfColumnsForRepresentativeItem(const DatasourceElementPtr& object);
 
+    // The sections of the grid: those put in, then the windowed departments' sections with nothing put in.
+    long numberOfGridSections() const;
     long numberOfGridRowsInSection(long section) const;
     // The objects of a grid row (row = grid row); empty beyond the grid.
     std::vector<DatasourceElementPtr> objectsAtIndexPath(const platform::NSIndexPath& path) const;
     DatasourceElementPtr representativeItemAtIndexPath(const platform::NSIndexPath& path) const;
     std::vector<DatasourceElementPtr> objectsWithSectionIndex(long section) const;
+    // The objects put in; a windowed department's article rows are not among them (see neighbourOf).
     std::vector<DatasourceElementPtr> neighbourObjects() const { return objects(); }
+    // The object `step` places after (before, when negative) the element in its section's grid order, the
+    // section's windowed article rows included; none beyond the section's ends or for an element not shown.
+    DatasourceElementPtr neighbourOf(const DatasourceElementPtr& element, long step) const;
 
     // The icon loader of an object: cached, else made (waiting for the icon id when it has not arrived).
     std::shared_ptr<AsyncImage> imageForObject(const std::shared_ptr<AggregateObject>& object);
@@ -123,11 +135,22 @@ private:
     void start(const std::shared_ptr<AggregateDepartment>& grandParent);
     void addChildren(const AggregateDepartment::Children& children, const AggregatePtr& object);
     void addGrandChildren(const AggregatePtr& object);
+    // Shows the windowed department's article rows under the section name (once per name).
+    void publishWindow(const std::shared_ptr<AggregateDepartment>& department, const std::string& sectionName,
+                       bool nothingPutIn);
     void rowCreated(const platform::NSIndexPath& path);
     void rowRemoved(const platform::NSIndexPath& path, const DatasourceElementPtr& element);
     // The grid rows of a section computed from its rows now.
     void storeGridRows(long section, const std::string& key);
     std::shared_ptr<TableModelDelegate> gridDelegate() const { return gridDelegate_.lock(); }
+    // Whether the department has something to show: children put in or article rows.
+    static bool hasShownChildren(AggregateDepartment& department);
+    // The key of a grid section (numberOfGridSections); empty beyond them.
+    std::string gridSectionKey(long section) const;
+    // The list indices of a section's grid rows one after the other, as objectsWithSectionIndex orders them.
+    std::vector<long> gridOrder(const std::string& key) const;
+    // The windowed department shown under the key; none when the key's section has no article rows.
+    std::shared_ptr<AggregateDepartment> windowedDepartment(const std::string& key) const;
     std::shared_ptr<AsynchronousSwipeDatasource> self();
     static bool isExactDepartment(const AggregateObject& object);
     static bool isExactArticle(const AggregateObject& object);
@@ -149,6 +172,9 @@ private:
     std::vector<AggregatePtr> grandChildren_ SC_GUARDED_BY(waitingMutex_);
     mutable platform::Mutex gridMutex_;
     std::unordered_map<std::string, std::vector<std::vector<long>>> gridIndices_ SC_GUARDED_BY(gridMutex_);
+    // The windowed departments published, by section key, and the keys of those with nothing put in, in order.
+    std::unordered_map<std::string, std::shared_ptr<AggregateDepartment>> windowed_ SC_GUARDED_BY(gridMutex_);
+    std::vector<std::string> windowOnlyKeys_ SC_GUARDED_BY(gridMutex_);
     mutable platform::Mutex imageMutex_;
     platform::LruCache<std::shared_ptr<AsyncImage>> imageCache_ SC_GUARDED_BY(imageMutex_){kIconCacheCapacity};
     platform::Mutex listeningMutex_;

@@ -53,10 +53,13 @@ std::optional<NSIndexPath> DepartmentResultsController::indexPathForObject(const
     if (auto path = ZDRAsyncFetchedResultsController::indexPathForObject(element)) return shifted(element, path);
     auto* article = dynamic_cast<AggregateArticle*>(element.get());
     if (!rowCount_ || !article) return std::nullopt;
-    const long start = rowsStart();
-    for (size_t row = 0; row < rowCount_; ++row)
-        if (department_->articleIdAtRow(row) == article->articleId()) return NSIndexPath::indexPathForRow(start + long(row), 0);
-    return std::nullopt;
+    return indexPathForArticleRow(article->articleId());
+}
+
+std::optional<NSIndexPath> DepartmentResultsController::indexPathForArticleRow(uint32_t articleId) const {
+    auto row = rowCount_ ? department_->articleRowOfId(articleId) : std::nullopt;
+    if (!row || *row >= rowCount_) return std::nullopt;
+    return NSIndexPath::indexPathForRow(rowsStart() + long(*row), 0);
 }
 
 long DepartmentResultsController::numberOfSections() const {

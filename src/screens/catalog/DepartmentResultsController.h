@@ -19,6 +19,10 @@ public:
     void setArticleRows(std::shared_ptr<AggregateDepartment> department);
     size_t articleRowCount() const { return rowCount_; }
 
+    // The path of the article's row among the windowed rows (found through the department's index, no row
+    // made); none without such a row.
+    std::optional<NSIndexPath> indexPathForArticleRow(uint32_t articleId) const;
+
     DatasourceElementPtr objectAtIndexPath(const NSIndexPath& path) const override;
     std::optional<NSIndexPath> indexPathForObject(const DatasourceElementPtr& element) const override;
     bool isArticleRowMadeOnRequest(const NSIndexPath& path) const override;

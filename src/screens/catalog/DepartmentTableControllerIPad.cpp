@@ -4,6 +4,7 @@
 #include "platform/ThreadChecker.h"
 #include "screens/catalog/CatalogDataSourceIPad.h"
 #include "screens/catalog/CatalogDelegateIPad.h"
+#include "screens/catalog/DepartmentResultsController.h"
 #include "shell/HierarchyRebuilder.h"
 
 using platform::NSIndexPath;
@@ -109,9 +110,15 @@ std::optional<DepartmentTableControllerIPad::ChildRef> DepartmentTableController
 
 std::optional<NSIndexPath> DepartmentTableControllerIPad::rowOf(const ChildRef& child) const {
     auto controller = const_cast<DepartmentTableControllerIPad*>(this)->fetchedResultsController();
+    // A windowed department's article rows are found through its index; asking each row for its element
+    // would make every row's aggregate.
+    auto windowed = std::dynamic_pointer_cast<DepartmentResultsController>(controller);
+    if (windowed && !child.department)
+        if (auto path = windowed->indexPathForArticleRow(child.id)) return path;
     for (long section = 0; section < controller->numberOfSections(); ++section)
         for (long row = 0; row < controller->numberOfRowsInSection(section); ++row) {
             auto path = NSIndexPath::indexPathForRow(row, section);
+            if (controller->isArticleRowMadeOnRequest(path)) continue;
             auto element = controller->objectAtIndexPath(path);
             if (!element || numericId(element->ident()) != child.id) continue;
             bool isDepartment = datasource::isKindOf(*element, "AggregateDepartment");

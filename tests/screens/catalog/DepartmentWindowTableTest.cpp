@@ -7,6 +7,7 @@
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/DepartmentResultsController.h"
 #include "screens/catalog/DepartmentTableController.h"
+#include "screens/catalog/DepartmentTableControllerIPad.h"
 
 namespace {
 
@@ -87,4 +88,30 @@ TEST_F(DepartmentWindowTableTest, LayingTheTableOutMakesOnlyTheRowsShown) {
     // Every row's height was asked for while laying the table out; that made none of the rows out of sight.
     ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 5000);
     EXPECT_LT(large->madeArticleRows().size(), 64u);
+}
+
+TEST_F(DepartmentWindowTableTest, TheTabletPageFindsTheRowOfAnArticleFarDownWithoutMakingTheRowsBefore) {
+    useTablet();
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 5000; ++id) ids.push_back(id);
+    auto record = std::make_shared<RDepartment>("Large", std::move(ids));
+    record->setChildrenIds({20});
+    auto large = AggregateDepartment::makeWithDepartmentId(10, record);
+    auto page = std::make_shared<DepartmentTableControllerIPad>();
+    ASSERT_TRUE(page->initWithNavigatorSelector("initWithDepartment:query:", {},
+                                                {{"department", platform::Value(std::shared_ptr<platform::Object>(large))}}));
+    makeWindow()->setRootViewController(page);
+    page->viewWillAppear(false);
+    turn();
+
+    // The shell names an article page by its place in childrenIds (the sub-department, then the articles).
+    auto row = page->rowForChildPosition(platform::NSIndexPath::indexPathForRow(4001, 0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->row, 4001);
+    EXPECT_EQ(rowName(page->fetchedResultsController()->objectAtIndexPath(*row)), "A4001");
+    EXPECT_EQ(page->rowForChildPosition(platform::NSIndexPath::indexPathForRow(0, 0))->row, 0);
+    // Highlighting scrolls the row into view: the blocks of rows shown there are made (two of 64), not every
+    // row before it.
+    page->setHighlightedForIndexPath(platform::NSIndexPath::indexPathForRow(4001, 0));
+    EXPECT_LE(large->madeArticleRows().size(), 128u);
 }

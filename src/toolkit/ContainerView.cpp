@@ -82,6 +82,35 @@ bool ContainerView::gridNeedsLayout() const {
     return cells != numberOfLayoutedSubviews_;
 }
 
+void ContainerView::setCellCount(long count) {
+    cellCount_ = std::max(0L, count);
+    setGridNeedsLayout();
+    setNeedsLayout();
+}
+
+std::pair<long, double> ContainerView::columnsAndGap() {
+    CGSize pitch = subviewSize();
+    double width = bounds().size.width;
+    // At least one column, even when the pitch is 0 or wider than the container; no negative gaps.
+    long columns = pitch.width > 0 ? static_cast<long>(width / pitch.width) : 1;
+    columns = std::max(1L, columns);
+    double gap = std::max(0.0, (width - pitch.width * double(columns)) / double(columns + 1));
+    return {columns, gap};
+}
+
+std::pair<long, long> ContainerView::cellIndicesInRect(CGRect rect) {
+    auto [columns, gap] = columnsAndGap();
+    const double rowPitch = subviewSize().height + gap;
+    if (rowPitch <= 0) return {0, cellCount_};
+    // Row r spans from r * rowPitch + margin.top + gap to one pitch further.
+    const double top = rect.origin.y - margin_.top - gap;
+    const long first = std::max(0L, static_cast<long>(std::floor(top / rowPitch)));
+    const long last = std::max(first, static_cast<long>(std::floor((top + rect.size.height) / rowPitch)));
+    long end = (last + 1) * columns;
+    if (cellCount_ > 0) end = std::min(end, cellCount_);
+    return {std::min(first * columns, end), end};
+}
+
 void ContainerView::layoutSubviews() {
     if (gridNeedsLayout()) {
         int cells = 0;
@@ -95,10 +124,7 @@ void ContainerView::layoutSubviews() {
         subViewSize_ = {};
         CGSize pitch = subviewSize();
         double width = bounds().size.width;
-        // At least one column, even when the pitch is 0 or wider than the container; no negative gaps.
-        long columns = pitch.width > 0 ? static_cast<long>(width / pitch.width) : 1;
-        columns = std::max(1L, columns);
-        double gap = std::max(0.0, (width - pitch.width * double(columns)) / double(columns + 1));
+        auto [columns, gap] = columnsAndGap();
         columns_ = columns;
         gap_ = gap;
 
@@ -106,28 +132,51 @@ void ContainerView::layoutSubviews() {
         bool shelves = source && source->isImageAvailable();
         long lastShelfRow = -1;
         double lastRowY = 0;
-        long i = 0;
-        children = subviews();
-        for (const auto& view : children) {
-            long row = i / columns;
-            if (shelves && i < numberOfLayoutedSubviews_ && i % columns == 0 && row > lastShelfRow) {
-                if (auto shelf = source->shelf()) {
-                    addSubview(shelf);
-                    double y = double(row) * pitch.height + margin_.top + gap * double(row + 1) + source->shelfOffset();
-                    CGSize size = shelf->frame().size;
-                    shelf->setFrame(CGRectIntegral(CGRectMake(0, y, size.width, size.height)));
-                }
-                lastShelfRow = row;
+        auto layShelf = [&](long row) {
+            if (!shelves || row <= lastShelfRow) return;
+            if (auto shelf = source->shelf()) {
+                addSubview(shelf);
+                double y = double(row) * pitch.height + margin_.top + gap * double(row + 1) + source->shelfOffset();
+                CGSize size = shelf->frame().size;
+                shelf->setFrame(CGRectIntegral(CGRectMake(0, y, size.width, size.height)));
             }
-            if (!isGridCell(*view)) continue;
+            lastShelfRow = row;
+        };
+        auto place = [&](UIView& view, long i) {
+            long row = i / columns;
             long column = i % columns;
             double x = std::ceil(double(column) * pitch.width + margin_.left + gap * double(column + 1));
             double y = double(row) * pitch.height + margin_.top + gap * double(row + 1);
-            view->setFrame(CGRectMake(x, std::ceil(y), w_, h_));
-            view->setTag(i);
-            bringSubviewToFront(view);
-            lastRowY = y;
-            ++i;
+            view.setFrame(CGRectMake(x, std::ceil(y), w_, h_));
+            return y;
+        };
+        children = subviews();
+        if (cellCount_ > 0) {
+            // Each cell at the index its tag holds, in index order so that each row's shelf is laid once.
+            std::vector<std::shared_ptr<UIView>> placed;
+            for (const auto& view : children)
+                if (isGridCell(*view)) placed.push_back(view);
+            std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a->tag() < b->tag(); });
+            for (const auto& view : placed) {
+                const long i = view->tag();
+                view->setHidden(i < 0 || i >= cellCount_);
+                if (view->isHidden()) continue;
+                layShelf(i / columns);
+                place(*view, i);
+                bringSubviewToFront(view);
+            }
+            const long rows = (cellCount_ + columns - 1) / columns;
+            lastRowY = double(rows - 1) * pitch.height + margin_.top + gap * double(rows);
+        } else {
+            long i = 0;
+            for (const auto& view : children) {
+                if (i < numberOfLayoutedSubviews_ && i % columns == 0) layShelf(i / columns);
+                if (!isGridCell(*view)) continue;
+                lastRowY = place(*view, i);
+                view->setTag(i);
+                bringSubviewToFront(view);
+                ++i;
+            }
         }
         setContentSize({width, gap + lastRowY + pitch.height + margin_.bottom});
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <utility>
 #include <vector>
 #include "platform/ui/UIScrollView.h"
 
@@ -74,6 +75,19 @@ public:
     void setSearchActive(bool active) override { searchActive_ = active; }
 
     int numberOfLayoutedSubviews() const { return numberOfLayoutedSubviews_; }
+
+    // A grid with more cells than its subviews hold (a screen that makes cells only for the part in view): the
+    // number of cells the grid has. 0, the default, is the plain grid: its cells are the grid cells among the
+    // subviews, in their order. With a count, each grid cell subview is placed at the index its tag holds (the
+    // screen sets it; one out of range is hidden), the content covers all `count` cells, and shelves lie under
+    // the rows that hold a cell.
+    void setCellCount(long count);
+    long cellCount() const { return cellCount_; }
+    // Places the cells again at the next layout (the screen gave cells other indices).
+    void setGridNeedsLayout() { numberOfLayoutedSubviews_ = -1; }
+    // The cell indices [first, end) of the rows a rectangle of the content reaches, for the container's width
+    // now; end is at most cellCount() when one is set.
+    std::pair<long, long> cellIndicesInRect(platform::CGRect rect);
     // The columns and the gap of the last due layout.
     long columns() const { return columns_; }
     double gap() const { return gap_; }
@@ -87,7 +101,11 @@ public:
     static bool isShelf(const platform::UIView& view);
 
 private:
+    // The columns and the gap between them for the container's width now.
+    std::pair<long, double> columnsAndGap();
+
     bool searchActive_ = false;
+    long cellCount_ = 0;
     int numberOfLayoutedSubviews_ = 0;
     int orientationOfLayoutedSubviews_ = 0;
     double w_ = 0, h_ = 0;

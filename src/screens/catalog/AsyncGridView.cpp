@@ -15,6 +15,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/ShopNavigator.h"
+#include "toolkit/ContainerView.h"
 #include "toolkit/ListShopConfig.h"
 
 using platform::CGRect;
@@ -109,6 +110,9 @@ platform::UIEdgeInsets AsyncGridView::imageInsets() const {
 
 void AsyncGridView::subscribe(const std::shared_ptr<AggregateObject>& aggregate) {
     listening_.reset();
+    // Another aggregate: the last one's picture (and its decode, when no one else waits for it) go.
+    iconSlot_.clear();
+    if (imageView_) imageView_->setImage(nullptr);
     if (!aggregate) return;
     std::vector<platform::Subscription> parts;
     auto self = std::dynamic_pointer_cast<AsyncGridView>(shared_from_this());
@@ -127,11 +131,33 @@ void AsyncGridView::requestIcon(const std::shared_ptr<AggregateObject>& aggregat
         SC_LOG_ERR(e.name() + ": " + e.reason());
         return;
     }
+    const double scale = platform::UIScreen::mainScreen()->scale();
+    iconPoints_ = platform::CGSizeMake(std::stod(args["x"]) / scale, std::stod(args["y"]) / scale);
     RecordPtr<RImage> icon;
     if (auto department = std::dynamic_pointer_cast<AggregateDepartment>(aggregate)) icon = department->iconWithArgs(args);
     else if (auto teaser = std::dynamic_pointer_cast<AggregateTeaser>(aggregate)) icon = teaser->iconWithArgs(args);
     else if (auto article = std::dynamic_pointer_cast<AggregateArticle>(aggregate)) icon = article->icon();
-    if (icon) setImage(icon->image());
+    if (icon) showIcon(icon);
+}
+
+void AsyncGridView::showIcon(const RecordPtr<RImage>& icon) {
+    if (!platform::threadcheck::isMainThread()) {
+        platform::MainLoop::post(weak_from_this(), [icon](platform::Object& self) {
+            static_cast<AsyncGridView&>(self).showIcon(icon);
+        });
+        return;
+    }
+    // Without the configured icon size, the picture is decoded at the grid's cell size (100 points unset).
+    auto points = iconPoints_;
+    if (points.width <= 0 || points.height <= 0) {
+        auto cell = ContainerCellMetrics::configured();
+        points = cell.width > 0 && cell.height > 0 ? platform::CGSizeMake(cell.width, cell.height) : platform::CGSizeMake(100, 100);
+    }
+    std::weak_ptr<platform::Object> weak = weak_from_this();
+    auto picture = iconSlot_.picture(icon, points, [weak, icon] {
+        if (auto self = weak.lock()) static_cast<AsyncGridView&>(*self).showIcon(icon);
+    });
+    if (picture) setImage(picture);
 }
 
 void AsyncGridView::setImage(const platform::UIImagePtr& image) {
@@ -146,7 +172,7 @@ void AsyncGridView::setImage(const platform::UIImagePtr& image) {
 
 void AsyncGridView::updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) {
     if (&aggregate != aggregateObject().get() || !icon) return;
-    setImage(icon->image());
+    showIcon(icon);
 }
 
 void AsyncGridView::layoutSubviews() {

@@ -8,6 +8,7 @@
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIImageView.h"
 #include "shell/SwipeNavigationIPad.h"
+#include "toolkit/AsyncImageSlot.h"
 
 class AggregateArticle;
 class AggregateConfigurator;
@@ -24,7 +25,9 @@ class AggregateTeaser;
 // department tile also one of its department listeners) while it holds it: the registrations are one kept
 // handle, ended when another aggregate comes or the tile goes. Icons are asked for at the size of the shop
 // floats "gridIconArgWidth" and "gridIconArgHeight" (points, times the screen's scale); a shop that sets
-// neither gets a logged configuration error and tiles without pictures, never a crash.
+// neither gets a logged configuration error and tiles without pictures, never a crash. The picture is decoded
+// at that size on the picture workers (AsyncImageSlot), never on the main thread, and shown once it is ready;
+// a tile given another aggregate (the windowed grid reuses tiles) drops the picture and wait of the last one.
 //
 // The look comes from the catalogue scope with the kind's prefix ("departmentViewOpaque",
 // "articleViewCornerRadius", ...; the base answers the configurator's keys), read when asked.
@@ -58,6 +61,8 @@ public:
     platform::UIEdgeInsets imageInsets() const;
 
     void setImage(const platform::UIImagePtr& image);
+    // Shows the icon record's picture: at once when it is decoded, else once the decode is done.
+    void showIcon(const RecordPtr<RImage>& icon);
     const std::shared_ptr<platform::UIImageView>& imageView() const { return imageView_; }
 
     void updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) override;
@@ -76,6 +81,9 @@ protected:
 
     std::shared_ptr<platform::UIImageView> imageView_;
     platform::Subscription listening_;
+    AsyncImageSlot iconSlot_;
+    // The size the icon is asked for and decoded at (points).
+    platform::CGSize iconPoints_{};
 };
 
 // The tile of a sub-department: icon, department record (its name is the tile's accessibility label), and a tap

@@ -1,4 +1,5 @@
 #include "screens/catalog/DepartmentGridController.h"
+#include <algorithm>
 #include "foundation/ZDRFormat.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
@@ -87,6 +88,7 @@ void DepartmentGridController::setupContainerView() {
     if (!containerView_) containerView_ = std::make_shared<ContainerView>();
     containerView_->setFrame(view()->bounds());
     containerView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
+    containerView_->setDelegate(std::dynamic_pointer_cast<platform::UIScrollViewDelegate>(shared_from_this()));
     view()->addSubview(containerView_);
 }
 
@@ -96,6 +98,7 @@ void DepartmentGridController::viewWillAppear(bool animated) {
 }
 
 void DepartmentGridController::viewDidUnload() {
+    windowTiles_.clear();
     containerView_.reset();
     TableModelViewController::viewDidUnload();
 }
@@ -106,38 +109,141 @@ void DepartmentGridController::loadSubviews() {
     if (!containerView_) setupContainerView();
     auto& registry = platform::ClassRegistry::shared();
     auto controller = fetchedResultsController();
+    // A windowed department's article rows take the cells after the children before them (its teasers and
+    // sub-departments); their tiles are placed by placeWindowTiles.
+    const size_t windowRows = windowRowCount();
+    const size_t rowsStart = windowRows ? department_->articleRowsStart() : 0;
+    size_t listIndex = 0;
+    long cell = 0;
+    bool windowPlaced = false;
+    auto placeWindow = [&] {
+        if (!windowRows || windowPlaced) return;
+        windowPlaced = true;
+        windowStartCell_ = cell;
+        cell += long(windowRows);
+    };
     size_t position = 0;
     for (long section = 0; section < controller->numberOfSections(); ++section) {
         for (long row = 0; row < controller->numberOfRowsInSection(section); ++row) {
             auto object = std::dynamic_pointer_cast<AggregateObject>(
                 controller->objectAtIndexPath(platform::NSIndexPath::indexPathForRow(row, section)));
+            if (listIndex++ == rowsStart) placeWindow();
             if (!object) continue;
             // A kind without a tile class (a department teaser) is passed over before any tile is looked at, so
             // that it never takes the tile of the object after it on a later appearance.
             const std::string tileClass = registry.resolve(object->viewClassName() + "GridView");
             if (tileClass.empty()) continue;
             // Shelves (and the scroll view's own views) lie among the tiles once the container has laid them out:
-            // passed over, so a second appearance finds every tile it made before.
+            // passed over, so a second appearance finds every tile it made before. So are the article rows' tiles.
             auto children = containerView_->childViews();
-            while (position < children.size() && !std::dynamic_pointer_cast<AsyncGridView>(children[position])) ++position;
+            while (position < children.size() &&
+                   (!std::dynamic_pointer_cast<AsyncGridView>(children[position]) || isWindowTile(*children[position])))
+                ++position;
             if (position < children.size()) {
+                if (windowRows) children[position]->setTag(cell);
+                ++cell;
                 ++position;  // the tile of this object already
                 continue;
             }
             auto tile = registry.createAs<AsyncGridView>(tileClass);
             if (!tile) continue;
             tile->setAggregateObject(object);
+            if (windowRows) tile->setTag(cell);
             containerView_->insertChildview(tile, long(position));
+            ++cell;
             ++tilesMade_;
             ++position;
         }
     }
+    placeWindow();
     // Tiles after the last placed one go; shelves are the container's and stay.
     auto children = containerView_->childViews();
     for (size_t i = position; i < children.size(); ++i)
-        if (std::dynamic_pointer_cast<AsyncGridView>(children[i])) children[i]->removeFromSuperview();
+        if (std::dynamic_pointer_cast<AsyncGridView>(children[i]) && !isWindowTile(*children[i])) children[i]->removeFromSuperview();
+    if (windowRows || containerView_->cellCount()) containerView_->setCellCount(windowRows ? cell : 0);
+    placeWindowTiles();
     containerView_->setNeedsLayout();
     view()->setNeedsDisplay();
+}
+
+size_t DepartmentGridController::windowRowCount() const { return department_ ? department_->articleRowCount() : 0; }
+
+long DepartmentGridController::cellCount() const {
+    if (!containerView_) return 0;
+    if (containerView_->cellCount()) return containerView_->cellCount();
+    long cells = 0;
+    for (const auto& child : containerView_->childViews()) cells += ContainerView::isGridCell(*child);
+    return cells;
+}
+
+bool DepartmentGridController::isWindowTile(const platform::UIView& view) const {
+    return std::any_of(windowTiles_.begin(), windowTiles_.end(), [&view](const auto& tile) { return tile.get() == &view; });
+}
+
+std::shared_ptr<AsyncGridView> DepartmentGridController::tileOfArticleRow(size_t row) const {
+    for (const auto& tile : windowTiles_)
+        if (tile->tag() == windowStartCell_ + long(row)) return tile;
+    return nullptr;
+}
+
+void DepartmentGridController::placeWindowTiles() {
+    const size_t rows = windowRowCount();
+    if (!containerView_ || !rows) {
+        for (auto& tile : windowTiles_) tile->removeFromSuperview();
+        windowTiles_.clear();
+        return;
+    }
+    // The rows in view and a screenful above and below.
+    auto shown = containerView_->bounds();
+    const double height = std::max(shown.size.height, 1.0);
+    auto [first, end] = containerView_->cellIndicesInRect(
+        platform::CGRectMake(shown.origin.x, shown.origin.y - height, shown.size.width, 3 * height));
+    const long low = std::max(first, windowStartCell_), high = std::min(end, windowStartCell_ + long(rows));
+    std::vector<std::shared_ptr<AsyncGridView>> kept, free;
+    std::vector<bool> covered(size_t(std::max(0L, high - low)), false);
+    for (auto& tile : windowTiles_) {
+        const long at = tile->tag();
+        if (at >= low && at < high && !covered[size_t(at - low)]) {
+            covered[size_t(at - low)] = true;
+            kept.push_back(tile);
+        } else {
+            free.push_back(tile);
+        }
+    }
+    bool changed = false;
+    auto& registry = platform::ClassRegistry::shared();
+    for (long at = low; at < high; ++at) {
+        if (covered[size_t(at - low)]) continue;
+        auto article = department_->articleAtRow(size_t(at - windowStartCell_));
+        if (!article) continue;
+        std::shared_ptr<AsyncGridView> tile;
+        if (!free.empty()) {
+            tile = free.back();
+            free.pop_back();
+        } else {
+            tile = registry.createAs<AsyncGridView>(registry.resolve(article->viewClassName() + "GridView"));
+            if (!tile) continue;
+            containerView_->addSubview(tile);
+            ++tilesMade_;
+        }
+        tile->setTag(at);
+        tile->setAggregateObject(article);
+        kept.push_back(tile);
+        changed = true;
+    }
+    // Tiles no row near the view needs go, so the grid holds about three screenfuls of rows.
+    for (auto& tile : free) {
+        tile->removeFromSuperview();
+        changed = true;
+    }
+    windowTiles_ = std::move(kept);
+    if (!changed) return;
+    containerView_->setGridNeedsLayout();
+    containerView_->setNeedsLayout();
+}
+
+void DepartmentGridController::scrollViewDidScroll(platform::UIScrollView& view) {
+    if (&view == containerView_.get()) placeWindowTiles();
 }
 
 std::vector<std::shared_ptr<AsyncGridView>> DepartmentGridController::tiles() const {

@@ -23,8 +23,16 @@ class AsyncGridView;
 //
 // The list is taken from the department's children when the screen is made; when they are not at hand yet the
 // screen listens for them once (a kept handle) and places them when they come, rather than staying empty.
+//
+// A windowed department (AggregateDepartment::isWindowed) lists its own articles as rows, not children: the grid
+// has a cell for each row, after the teasers and sub-departments and before what follows them, but makes tiles
+// only for the rows in view and a screenful above and below (the container places cells by index, see
+// ContainerView::setCellCount); as the grid scrolls, tiles that left that stretch take rows that entered it. So
+// the grid holds the aggregates of the rows near the view, never the whole department.
 // Main thread only.
-class DepartmentGridController : public TableModelViewController, public ChildrenListener {
+class DepartmentGridController : public TableModelViewController,
+                                 public ChildrenListener,
+                                 public platform::UIScrollViewDelegate {
 public:
     DepartmentGridController();
     ~DepartmentGridController() override;
@@ -46,6 +54,10 @@ public:
     platform::UIImagePtr tabIcon() const;
     // How many tiles the placement walks made (tests).
     size_t tilesMade() const { return tilesMade_; }
+    // The grid's cells: the tiles placed plus a windowed department's article rows (tests).
+    long cellCount() const;
+    // The tile showing the windowed department's article row, when it is in view or near it (tests).
+    std::shared_ptr<AsyncGridView> tileOfArticleRow(size_t row) const;
 
     void updatedChildren(AggregateObject& aggregate) override;
 
@@ -55,12 +67,21 @@ public:
     // Places the tiles (see above).
     void loadSubviews();
 
+    void scrollViewDidScroll(platform::UIScrollView& view) override;
+
 private:
     void setupContainerView();
     void subscribe();
+    // The windowed department's article rows: where their cells begin, how many, and the tiles bound to the
+    // rows near the view (each tile's tag is its cell index).
+    size_t windowRowCount() const;
+    void placeWindowTiles();
+    bool isWindowTile(const platform::UIView& view) const;
 
     std::shared_ptr<AggregateDepartment> department_;
     std::shared_ptr<ContainerView> containerView_;
     size_t tilesMade_ = 0;
     bool waitingForChildren_ = false;
+    long windowStartCell_ = 0;
+    std::vector<std::shared_ptr<AsyncGridView>> windowTiles_;
 };

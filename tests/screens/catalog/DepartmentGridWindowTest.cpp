@@ -1,9 +1,14 @@
 // The department grid over a department too large to hold whole: a cell for each of its article rows after its
 // sub-departments, tiles only for the rows near the view, taken over by the rows that scroll in; a department
 // under the limit keeps its plain grid.
+#include <span>
+#include "foundation/ZDRData.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
+#include "model/RImage.h"
+#include "platform/ui/PictureDecodeWait.h"
+#include "platform/ui/UIScreen.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/AsyncGridView.h"
 #include "screens/catalog/CatalogScreens.h"
@@ -105,4 +110,27 @@ TEST_F(DepartmentGridWindowTest, ADepartmentUnderTheLimitKeepsItsPlainGrid) {
     EXPECT_EQ(gridWindowArticleId(screen->tiles()[2]), 502u);
     EXPECT_EQ(screen->tiles()[2]->frame(), platform::CGRectMake(215, 5, 100, 120));
     EXPECT_EQ(screen->tileOfArticleRow(0), nullptr);
+}
+
+TEST_F(DepartmentGridWindowTest, ATilesPictureIsDecodedAtTheIconSizeOffTheMainThread) {
+    platform::UIImage::clearDecodedCache();
+    platform::Bitmap bitmap{1000, 1000, std::vector<uint32_t>(1000u * 1000u, 0xFF336699u)};
+    auto png = platform::UIImagePNGRepresentation(platform::UIImage::imageWithBitmap(std::move(bitmap)));
+    auto icon = std::make_shared<const RImage>(ZDRData::copyOf(std::span<const uint8_t>(png)));
+    auto department = AggregateDepartment::makeWithDepartmentId(20, std::make_shared<RDepartment>("Drills", std::vector<uint32_t>{}));
+    department->setIcon(icon, 7, false);
+
+    auto tile = std::make_shared<DepartmentGridView>(platform::CGRectMake(0, 0, 100, 120));
+    tile->setAggregateObject(department);
+    // Not decoded while the tile is being set up; shown once the picture workers are done.
+    EXPECT_EQ(tile->imageView()->image(), nullptr);
+    ASSERT_TRUE(uitest::awaitPictureDecodes());
+    auto shown = tile->imageView()->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->bitmap().width, int(50 * platform::UIScreen::mainScreen()->scale()))
+        << "the 50-point icon size, not the picture's 1000 pixels";
+
+    // Given another department, the tile drops the last one's picture.
+    tile->setAggregateObject(AggregateDepartment::makeWithDepartmentId(21, std::make_shared<RDepartment>("Saws", std::vector<uint32_t>{})));
+    EXPECT_EQ(tile->imageView()->image(), nullptr);
 }

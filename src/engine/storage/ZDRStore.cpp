@@ -121,6 +121,9 @@ void ZDRStore::answerFailed(const std::shared_ptr<ZDRMessage>& message, const st
 void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command) {
     switch (command->type()) {
         case kZDRStorageCommandLoad:
+        case kZDRStorageCommandLoadState:
+            if (!readForBlockingRequester(command)) sendCommand(command);
+            break;
         case kZDRStorageCommandLoadAll:
         case kZDRStorageCommandLoadAllKeys:
         case kZDRStorageCommandLoadBulk:
@@ -129,8 +132,7 @@ void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command)
         case kZDRStorageCommandDeleteBulk:
         case kZDRStorageCommandTransactionBegin:
         case kZDRStorageCommandTransactionCommit:
-        case kZDRStorageCommandTransactionRollback:
-        case kZDRStorageCommandLoadState: sendCommand(command); break;
+        case kZDRStorageCommandTransactionRollback: sendCommand(command); break;
         case kZDRStorageCommandLoadCancel:
             if (command->resource() && command->resource()->url()) {
                 httpStore()->send(std::static_pointer_cast<ZDRCommand>(command), shared_from_this());
@@ -164,6 +166,22 @@ void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command)
             throw platform::Exception("Invalid switch argument",
                                       "ZDRStore: Unknown command: " + std::to_string(command->type()));
     }
+}
+
+bool ZDRStore::readForBlockingRequester(const std::shared_ptr<ZDRStorageCommand>& command) {
+    // A caller parked on a blocking sender waits for every hop: through "StoreKV" and back, its load wakes
+    // two threads more than it needs to. Read here instead when that keeps the order of the commands: none
+    // sent to the key-value store is outstanding (so it has done everything sent before, and the read sees
+    // it), and no deletion holds requests back.
+    if (deleting_ || !atKV_.empty() || !isBlocking(*command)) return false;
+    const auto& resource = command->resource();
+    if (!resource || !resource->storageDescriptor() ||
+        resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue)
+        return false;
+    auto kv = kvStore();
+    if (!kv || !kv->readHere(*command)) return false;
+    processResult(command);
+    return true;
 }
 
 void ZDRStore::sendCommand(const std::shared_ptr<ZDRStorageCommand>& command) {

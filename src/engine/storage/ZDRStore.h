@@ -44,6 +44,10 @@ public:
 // Deleting the stores of a resource whose directory is not there counts as done (the store is gone, as asked);
 // a directory that cannot be removed fails the command with 100100, and the others are still removed.
 //
+// A single load or state for a synchronous requester (a blocking sender) of a key-value resource is read on
+// this thread when nothing sent to the key-value store is outstanding: the caller waits for two thread
+// wake-ups instead of four, and the read still comes after everything sent before it.
+//
 // A synchronous requester (a blocking sender) gets exactly one answer, its own command: a fallback that runs
 // beside a fetch, progress and cancel commands are not sent to it (when the fetch fails, its answer carries the
 // fallback's object instead), and a bulk load answers it with the bulk command itself rather than partial
@@ -78,6 +82,9 @@ private:
     void processRequest(const std::shared_ptr<ZDRStorageCommand>& command);
     void processResult(const std::shared_ptr<ZDRStorageCommand>& command);
     void sendCommand(const std::shared_ptr<ZDRStorageCommand>& command);
+    // A load or state for a blocking sender, read and answered here without the hop to the key-value store when
+    // that keeps the commands' order; false when it must go there.
+    bool readForBlockingRequester(const std::shared_ptr<ZDRStorageCommand>& command);
     void loadFromHTTP(const std::shared_ptr<ZDRStorageCommand>& command);
     void keepCommand(const std::shared_ptr<ZDRStorageCommandLoad>& command);
     std::vector<std::shared_ptr<ZDRStorageCommandLoad>> takeKeptCommands(const std::string& combinedKey);

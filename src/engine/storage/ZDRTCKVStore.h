@@ -25,8 +25,9 @@ class ZDRResource;
 // variants an index record per base (see ZDRKVDatabase.h). Bytes are stored as they come: encryption is the
 // main store's business.
 //
-// The main store reads a single record for a synchronous requester itself (readHere) when nothing it sent
-// here is outstanding; the work of every command, on either thread, holds one mutex.
+// A single record for a synchronous requester is read on the requester's thread or the main store's
+// (readHere) when nothing the main store sent here is outstanding; the work of every command, whichever
+// thread does it, holds one mutex.
 //
 // Transactions are opened and closed by commands: the sync's begin, commit and rollback, and a bulk store with
 // autocommit that wraps itself when none is open. A change made on the device (a command that tracks
@@ -50,9 +51,9 @@ public:
     // thread while the actor has none; one command at a time (workMutex_).
     void doProcess(ZDRStorageCommand& command) SC_EXCLUDES(workMutex_);
     // A single-record read (a load, or an object's state) done on the calling thread, acknowledged but not sent
-    // back: the main store answers a synchronous requester so, with one thread wake-up less each way. The
-    // caller must know that nothing it sent here earlier is still queued or being worked on (the main store
-    // counts what it sent), so that the read comes in the order it was sent. A failure of the work is the
+    // back: a synchronous requester's load is answered so without waking this thread (ZDRStore says when).
+    // The caller must know that nothing the main store sent here earlier is still queued or being worked on
+    // (the main store counts what it sent), so that the read comes in the order it was sent. A failure of the work is the
     // command's (100100, logged as the actor's thread would). False, the command untouched, for any other
     // command or once the store has quit.
     bool readHere(ZDRStorageCommand& command) SC_EXCLUDES(workMutex_);

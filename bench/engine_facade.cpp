@@ -1,10 +1,13 @@
-// Loads through the storage facade from the key-value store (the road of one load: facade, "StoreMain",
-// "StoreKV", "StoreMain", delegate; each object decoded with its value class):
+// Loads through the storage facade from the key-value store (the road of an asynchronous load: facade,
+// "StoreMain", "StoreKV", "StoreMain", delegate; each object decoded with its value class):
 //   AsyncLoads           loads per second, sent in windows of FACADEBENCH_WINDOW (default 1000) and awaited
 //                        by the delegate;
-//   SyncLoadRoundTrip    one synchronous load (blocking sender, both hops, decoding on the caller's thread),
-//                        back to back;
-//   SyncLoadAfterIdlePause  the same after 30 ms without work (every store thread has gone idle).
+//   SyncLoadRoundTrip    one synchronous load (decoded on the caller's thread), back to back; with nothing
+//                        queued before it, read on the caller's thread;
+//   SyncLoadAfterIdlePause  the same after 30 ms without work (every store thread has gone idle);
+//   SyncLoadOnStoreMainAfterIdlePause  the same for a resource with an address to fetch from (never asked:
+//                        every load finds its object), which only "StoreMain" may answer: the caller wakes
+//                        "StoreMain", which reads and wakes the caller (two wake-ups, the anchor's number).
 //   IdleWakeRoundTrip    anchor of the pause: after the same 30 ms, a thread parked on a semaphore is woken and
 //                        wakes the caller back (two wake-ups of parked threads, which is what the machine
 //                        charges for going idle); measured first, the loads print their ratio to it
@@ -79,7 +82,8 @@ private:
     size_t expected_ = 0, count_ = 0;
 };
 
-constexpr uint32_t kResource = 1, kDomain = 5;
+constexpr uint32_t kResource = 1, kFetchedResource = 2, kDomain = 5;
+constexpr size_t kFetchedRecords = 1000;
 
 struct Fixture {
     Fixture() {
@@ -92,6 +96,12 @@ struct Fixture {
             kResource, "BENCH", ZDRIdent32::keyClass(),
             std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeKeyValue, kResource),
             ZDRValueClass::of<Blob>("Blob")));
+        auto fetched = std::make_shared<ZDRResource>(
+            kFetchedResource, "FETCHED", ZDRIdent32::keyClass(),
+            std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeKeyValue, kFetchedResource),
+            ZDRValueClass::of<Blob>("Blob"));
+        fetched->setURL("http://127.0.0.1:9/res/%@/%u/%u/%@");  // the discard port: nothing is fetched
+        config->registerResource(fetched);
         storage = ZDRStorage::make(config);
         records = envSize("FACADEBENCH_RECORDS", 10000);
         ZDRObjectsByKey objects;
@@ -102,6 +112,9 @@ struct Fixture {
                 objects = ZDRObjectsByKey();
             }
         }
+        for (size_t i = 0; i < kFetchedRecords; ++i)
+            objects.set(ZDRIdent32::make(uint32_t(i)), std::make_shared<Blob>(std::string(96, 'x')));
+        storage->storeBulkInstancesSynchronously(kFetchedResource, kDomain, objects);
     }
     ~Fixture() {
         auto gone = storage->destructionSignal();
@@ -178,9 +191,10 @@ void IdleWakeRoundTrip(benchmark::State& state) {
 BENCHMARK(IdleWakeRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
 
 // One synchronous load of a random key, timed on its own; false when the load failed.
-bool timedSyncLoad(Fixture& f, std::mt19937& random, std::vector<double>& micros) {
+bool timedSyncLoad(Fixture& f, std::mt19937& random, std::vector<double>& micros, uint32_t resource = kResource) {
+    const size_t records = resource == kResource ? f.records : kFetchedRecords;
     auto start = std::chrono::steady_clock::now();
-    auto object = f.storage->loadInstanceSynchronously(kResource, kDomain, ZDRIdent32::make(uint32_t(random() % f.records)));
+    auto object = f.storage->loadInstanceSynchronously(resource, kDomain, ZDRIdent32::make(uint32_t(random() % records)));
     micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(object);
     return object != nullptr;
@@ -208,7 +222,7 @@ void SyncLoadRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(SyncLoadRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void SyncLoadAfterIdlePause(benchmark::State& state) {
+void syncLoadsAfterIdlePauses(benchmark::State& state, uint32_t resource) {
     auto& f = fixture();
     std::mt19937 random(13);
     std::vector<double> micros;
@@ -216,14 +230,19 @@ void SyncLoadAfterIdlePause(benchmark::State& state) {
         state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         state.ResumeTiming();
-        if (!timedSyncLoad(f, random, micros)) {
+        if (!timedSyncLoad(f, random, micros, resource)) {
             state.SkipWithError("load failed");
             break;
         }
     }
     reportMedian(state, micros);
 }
+
+void SyncLoadAfterIdlePause(benchmark::State& state) { syncLoadsAfterIdlePauses(state, kResource); }
 BENCHMARK(SyncLoadAfterIdlePause)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
+
+void SyncLoadOnStoreMainAfterIdlePause(benchmark::State& state) { syncLoadsAfterIdlePauses(state, kFetchedResource); }
+BENCHMARK(SyncLoadOnStoreMainAfterIdlePause)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
 
 }  // namespace
 

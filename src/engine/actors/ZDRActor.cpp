@@ -144,12 +144,23 @@ void ZDRCommandActor::listen() {
         while (resultQueue_->hasMessage()) {
             if (auto result = resultQueue_->tryReceive()) processSafely(result);
         }
-        if (auto message = queue_->receive()) processSafely(message);
+        if (auto message = queue_->receive()) {
+            processSafely(message);
+            inputProcessed_.fetch_add(1);
+        }
     }
     resultQueue_->close();
     resultQueue_->drain();
     queue_->close();
     queue_->drain();
+}
+
+bool ZDRCommandActor::hasProcessedAllInput() const {
+    // In this order: a message queued before the look at the queue is among those taken by the time the
+    // count is read, and processed once the processed count has caught up with it.
+    if (queue_->isClosed() || queue_->hasMessage()) return false;
+    const uint64_t taken = queue_->takenCount();
+    return inputProcessed_.load() == taken;
 }
 
 void ZDRCommandActor::processFailed(const std::shared_ptr<ZDRMessage>& message, const std::exception& e) {

@@ -119,6 +119,10 @@ public:
     void send(std::shared_ptr<ZDRMessage> message) override;
     void quit() override;
     ZDRMessageQueue& resultQueue() { return *resultQueue_; }
+    // Whether every message put on the input queue before this call has been processed (its process()
+    // returned): the open queue is empty and the actor has finished each message it took from it. Results
+    // are not counted.
+    bool hasProcessedAllInput() const;
 
 protected:
     using ZDRActor::ZDRActor;
@@ -131,6 +135,8 @@ protected:
 
 private:
     std::unique_ptr<ZDRMessageQueue> resultQueue_;
+    // Messages of the input queue processed so far.
+    std::atomic<uint64_t> inputProcessed_{0};
 };
 
 // A command actor that returns each command to whoever pushed itself onto the command's delegate stack. New

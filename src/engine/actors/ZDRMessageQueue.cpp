@@ -171,6 +171,7 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::receive() {
     } else if (!isEmpty()) {
         uint32_t r = rIndex_.load();
         message = std::move(buffer_[r]);
+        taken_.fetch_add(1);
         rIndex_.store((r + 1) & sizeMask_);
     }
     bool moreLeft = !isEmpty() && !closed_.load();
@@ -189,6 +190,7 @@ std::shared_ptr<ZDRMessage> ZDRMessageQueue::tryReceive() {
     if (!closed_.load() && !isEmpty()) {
         uint32_t r = rIndex_.load();
         message = std::move(buffer_[r]);
+        taken_.fetch_add(1);
         rIndex_.store((r + 1) & sizeMask_);
         moreLeft = !isEmpty();
     }

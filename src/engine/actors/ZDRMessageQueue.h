@@ -64,6 +64,9 @@ public:
     int32_t parkedReaders() const { return rCritical_.load(); }
     // Writers parked on the write semaphore (or about to park).
     int32_t parkedWriters() const { return wCritical_.load(); }
+    // Messages taken by receive() and tryReceive() so far. Counted before the read index moves: a thread that
+    // finds the queue empty and then reads the count has every message queued before it counted.
+    uint64_t takenCount() const { return taken_.load(); }
     // Number of slots (2 << size bits); one of them always stays empty.
     uint32_t slotCount() const { return sizeMask_ + 1; }
 
@@ -88,6 +91,7 @@ private:
     std::atomic<bool> closed_{false};
     alignas(64) ZDRSpinLock rLock_;
     std::atomic<int32_t> rCritical_{0};
+    std::atomic<uint64_t> taken_{0};
     // Set by the post that wakes a parked reader (writer), cleared by the woken thread.
     std::atomic<bool> rWakePending_{false};
     // When the last reader parked (steady clock ticks).

@@ -43,8 +43,9 @@ private:
     size_t size_ = 0;
 };
 
-// One Tokyo Cabinet hash database file. Not synchronised: one thread owns it. The library's compiled-in
-// yield points are passed over for the whole process (ZDRHashDatabase.cpp says why).
+// One Tokyo Cabinet hash database file. Not synchronised: one thread at a time uses it (the key-value store
+// holds its mutex). The library's compiled-in yield points are passed over for the whole process
+// (ZDRHashDatabase.cpp says why).
 class ZDRHashDatabase {
 public:
     enum class OpenResult { Opened, CannotCreateDirectories, Failed };

@@ -134,6 +134,10 @@ void ZDRStorage::assertMayBlock(const char* operation) const {
 
 void ZDRStorage::synchronousSend(const std::shared_ptr<ZDRCommand>& command) {
     assertMayBlock("a synchronous operation");
+    if (command->type() == kZDRStorageCommandLoad) {
+        auto* load = dynamic_cast<ZDRStorageCommandLoad*>(command.get());
+        if (load && store_->loadOnCallingThread(*load)) return;
+    }
     auto sender = ZDRActor::create<ZDRBlockingSender>(std::weak_ptr<ZDRMultiDelegateActor>(store_));
     sender->send(command);
     if (!command->isAcked()) command->ackNOK(storageFailure("Command not answered"));

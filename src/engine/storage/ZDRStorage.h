@@ -148,7 +148,8 @@ public:
     // The main store hands the facade's asynchronous commands back here (on "StoreMain"): delivered at once.
     void send(std::shared_ptr<ZDRMessage> message) override;
     // Sends through a new blocking sender and returns when the command has come back acknowledged (or was
-    // dropped: then it is acknowledged not OK with 100100).
+    // dropped: then it is acknowledged not OK with 100100). A load that the main store would only hand back is
+    // read on the calling thread instead, when that keeps the order (ZDRStore::loadOnCallingThread).
     void synchronousSend(const std::shared_ptr<ZDRCommand>& command);
     // Hands the command to the main store with the given sender, which gets it back on "StoreMain".
     void asynchronousSend(std::shared_ptr<ZDRCommand> command, std::shared_ptr<platform::Object> sender);

@@ -90,9 +90,15 @@ void ZDRStore::listen() {
     deleting_.reset();
     atKV_.clear();
     atFile_.clear();
+    noteKVBusy();
 }
 
 void ZDRStore::process(const std::shared_ptr<ZDRMessage>& message) {
+    // Before the message counts as processed, also when its processing raised.
+    struct AtTheEnd {
+        ZDRStore& store;
+        ~AtTheEnd() { store.noteKVBusy(); }
+    } atTheEnd{*this};
     if (message->type() == kZDRStorageCommandLoadProcessed) return;  // the fetch store's echo
     auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
     if (!command) {
@@ -121,6 +127,9 @@ void ZDRStore::answerFailed(const std::shared_ptr<ZDRMessage>& message, const st
 void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command) {
     switch (command->type()) {
         case kZDRStorageCommandLoad:
+        case kZDRStorageCommandLoadState:
+            if (!readForBlockingRequester(command)) sendCommand(command);
+            break;
         case kZDRStorageCommandLoadAll:
         case kZDRStorageCommandLoadAllKeys:
         case kZDRStorageCommandLoadBulk:
@@ -129,8 +138,7 @@ void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command)
         case kZDRStorageCommandDeleteBulk:
         case kZDRStorageCommandTransactionBegin:
         case kZDRStorageCommandTransactionCommit:
-        case kZDRStorageCommandTransactionRollback:
-        case kZDRStorageCommandLoadState: sendCommand(command); break;
+        case kZDRStorageCommandTransactionRollback: sendCommand(command); break;
         case kZDRStorageCommandLoadCancel:
             if (command->resource() && command->resource()->url()) {
                 httpStore()->send(std::static_pointer_cast<ZDRCommand>(command), shared_from_this());
@@ -164,6 +172,40 @@ void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command)
             throw platform::Exception("Invalid switch argument",
                                       "ZDRStore: Unknown command: " + std::to_string(command->type()));
     }
+}
+
+bool ZDRStore::loadOnCallingThread(ZDRStorageCommandLoad& command) {
+    const auto& resource = command.resource();
+    if (!resource || !command.key() || !resource->storageDescriptor() ||
+        resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue ||
+        resource->storageDescriptor()->hasSizeLimits() || resource->url() || resource->hasResourceFallback() ||
+        resource->hasVariantFallbackForKey(*command.key()))
+        return false;
+    // The order: everything queued before is processed, so any write it sent to the key-value store is
+    // counted in kvBusy_ (set before the message counts as processed) until it has come back.
+    if (!hasProcessedAllInput() || kvBusy_.load()) return false;
+    auto kv = kvStore();
+    if (!kv || !kv->readHere(command)) return false;
+    // What processResult and processAckedLoadCommand do with such a load on "StoreMain": decrypt, hand back.
+    if (command.isAckedOK() && !command.decryptData())
+        command.ackNOK(makeStorageError(kZDRStorageErrorDecryptionFailed, "Decryption failed."));
+    return true;
+}
+
+bool ZDRStore::readForBlockingRequester(const std::shared_ptr<ZDRStorageCommand>& command) {
+    // A caller parked on a blocking sender waits for every hop: through "StoreKV" and back, its load wakes
+    // two threads more than it needs to. Read here instead when that keeps the order of the commands: none
+    // sent to the key-value store is outstanding (so it has done everything sent before, and the read sees
+    // it), and no deletion holds requests back.
+    if (deleting_ || !atKV_.empty() || !isBlocking(*command)) return false;
+    const auto& resource = command->resource();
+    if (!resource || !resource->storageDescriptor() ||
+        resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue)
+        return false;
+    auto kv = kvStore();
+    if (!kv || !kv->readHere(*command)) return false;
+    processResult(command);
+    return true;
 }
 
 void ZDRStore::sendCommand(const std::shared_ptr<ZDRStorageCommand>& command) {

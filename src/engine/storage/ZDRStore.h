@@ -44,6 +44,13 @@ public:
 // Deleting the stores of a resource whose directory is not there counts as done (the store is gone, as asked);
 // a directory that cannot be removed fails the command with 100100, and the others are still removed.
 //
+// A synchronous load of a key-value resource comes after everything sent before it, with as few thread
+// wake-ups as that allows: when this store would only hand it back (no address, fallbacks or size limits)
+// and has nothing queued or outstanding at the key-value store, the caller reads it on its own thread
+// (loadOnCallingThread: no wake-up); otherwise a single load or state for a blocking sender is read on this
+// thread when nothing sent to the key-value store is outstanding (two wake-ups, not four); otherwise it goes
+// through "StoreKV" like any command.
+//
 // A synchronous requester (a blocking sender) gets exactly one answer, its own command: a fallback that runs
 // beside a fetch, progress and cancel commands are not sent to it (when the fetch fails, its answer carries the
 // fallback's object instead), and a bulk load answers it with the bulk command itself rather than partial
@@ -61,6 +68,13 @@ public:
     ~ZDRStore() override;
 
     void quit() override;
+    // A load that this store would only hand back, read and answered on the calling thread (a synchronous
+    // caller then waits for no thread at all): a key-value resource without an address to fetch from, without
+    // fallbacks and size limits, while every command queued here before has been processed and none sent to
+    // the key-value store is outstanding, so that the read sees what was stored before it. The command is
+    // acknowledged (OK with the decrypted bytes, or not OK) and true answered; false, the command untouched,
+    // when it must go through this store.
+    bool loadOnCallingThread(ZDRStorageCommandLoad& command);
     void masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDRCommand>& commandAcked, bool isLast) override;
 
     // The sub-stores (tests and diagnostics).
@@ -78,6 +92,9 @@ private:
     void processRequest(const std::shared_ptr<ZDRStorageCommand>& command);
     void processResult(const std::shared_ptr<ZDRStorageCommand>& command);
     void sendCommand(const std::shared_ptr<ZDRStorageCommand>& command);
+    // A load or state for a blocking sender, read and answered here without the hop to the key-value store when
+    // that keeps the commands' order; false when it must go there.
+    bool readForBlockingRequester(const std::shared_ptr<ZDRStorageCommand>& command);
     void loadFromHTTP(const std::shared_ptr<ZDRStorageCommand>& command);
     void keepCommand(const std::shared_ptr<ZDRStorageCommandLoad>& command);
     std::vector<std::shared_ptr<ZDRStorageCommandLoad>> takeKeptCommands(const std::string& combinedKey);
@@ -101,6 +118,8 @@ private:
     void finishDeleteStores(const std::shared_ptr<ZDRStorageCommand>& command);
     void replaceKVStore();
     void noteReturned(const ZDRStorageCommand& command);
+    // kvBusy_ from the state below, at the end of each message.
+    void noteKVBusy() { kvBusy_.store(!atKV_.empty() || deleting_ != nullptr); }
     void answerFailed(const std::shared_ptr<ZDRMessage>& message, const std::exception& e);
 
     std::shared_ptr<ZDRCoreConfig> config_;
@@ -132,4 +151,7 @@ private:
     std::shared_ptr<ZDRStorageCommand> deleting_;
     bool deletingAtMeta_ = false;
     std::deque<std::pair<std::shared_ptr<ZDRStorageCommand>, bool>> heldBack_;
+    // Written on "StoreMain" at the end of each message, read by loadOnCallingThread: a command sent to the
+    // key-value store has not come back, or stores are being deleted (requests held back).
+    std::atomic<bool> kvBusy_{false};
 };

@@ -77,8 +77,24 @@ void ZDRTCKVStore::checkDamage(ZDRStorageCommand& command) {
 }
 
 void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) {
+    platform::MutexLock lock(workMutex_);
     doProcessCommand(command);
     checkDamage(command);
+}
+
+bool ZDRTCKVStore::readHere(ZDRStorageCommand& command) {
+    if (command.type() != kZDRStorageCommandLoad && command.type() != kZDRStorageCommandLoadState) return false;
+    if (isQuit()) return false;
+    try {
+        doProcess(command);
+    } catch (const std::exception& e) {
+        // What the actor's thread does with a command whose work raised (ZDRActor's processFailed).
+        SC_LOG_ERR("Actor " + name() + " failed on message " + std::to_string(command.type()) + "|" +
+                   std::to_string(command.id()) + ": " + e.what());
+        if (!command.isAcked())
+            command.ackNOK(makeStorageError(kZDRStorageErrorFailure, std::string("Command failed: ") + e.what()));
+    }
+    return true;
 }
 
 void ZDRTCKVStore::doProcessCommand(ZDRStorageCommand& command) {

@@ -10,6 +10,7 @@
 #include "engine/actors/ZDRActor.h"
 #include "engine/storage/ZDRKVDatabase.h"
 #include "platform/Clock.h"
+#include "platform/Mutex.h"
 
 class ZDRData;
 class ZDRIdent;
@@ -23,6 +24,10 @@ class ZDRResource;
 // Records: the write time (4 bytes LE) and the object bytes; keys as in ZDRStoreKeys.h; for resources with
 // variants an index record per base (see ZDRKVDatabase.h). Bytes are stored as they come: encryption is the
 // main store's business.
+//
+// A single record for a synchronous requester is read on the requester's thread or the main store's
+// (readHere) when nothing the main store sent here is outstanding; the work of every command, whichever
+// thread does it, holds one mutex.
 //
 // Transactions are opened and closed by commands: the sync's begin, commit and rollback, and a bulk store with
 // autocommit that wraps itself when none is open. A change made on the device (a command that tracks
@@ -42,44 +47,55 @@ public:
     ~ZDRTCKVStore() override;
 
     // The work of one command, without the trip through the queue: the command is acknowledged but not sent
-    // back. Runs on the actor's thread (or, in benchmarks and tests, on one thread while the actor has none).
-    void doProcess(ZDRStorageCommand& command);
+    // back. Runs on the actor's thread, on the main store's (readHere), or in benchmarks and tests on one
+    // thread while the actor has none; one command at a time (workMutex_).
+    void doProcess(ZDRStorageCommand& command) SC_EXCLUDES(workMutex_);
+    // A single-record read (a load, or an object's state) done on the calling thread, acknowledged but not sent
+    // back: a synchronous requester's load is answered so without waking this thread (ZDRStore says when).
+    // The caller must know that nothing the main store sent here earlier is still queued or being worked on
+    // (the main store counts what it sent), so that the read comes in the order it was sent. A failure of the work is the
+    // command's (100100, logged as the actor's thread would). False, the command untouched, for any other
+    // command or once the store has quit.
+    bool readHere(ZDRStorageCommand& command) SC_EXCLUDES(workMutex_);
 
 protected:
     void process(const std::shared_ptr<ZDRMessage>& message) override;
 
 private:
-    void doProcessCommand(ZDRStorageCommand& command);
+    void doProcessCommand(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     // Damaged databases: found before opening (header), when opening fails, or by a command's library error.
     static bool openFailedOnDamage(const std::string& error);
     // Moves a damaged store aside (one log line naming what was lost) and marks its domain for a full sync.
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                        const std::string& reason);
-    void checkDamage(ZDRStorageCommand& command);
-    ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName);
-    ZDRKVDatabase* databaseFor(ZDRStorageCommand& command);
+    void checkDamage(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName) SC_REQUIRES(workMutex_);
+    ZDRKVDatabase* databaseFor(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     bool refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db);
 
-    void load(ZDRStorageCommand& command);
+    void load(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     // Removes a fetched resource's record that cannot be read (logged), so that it is fetched again; true when it
     // did. Once a run per record.
     bool setAsideIfUnreadable(ZDRStorageCommand& command, const ZDRIdent& key, ZDRKVDatabase& db,
-                                        const ZDRData& data);
-    void loadState(ZDRStorageCommand& command);
-    void loadBulk(ZDRStorageCommand& command);
-    void loadAll(ZDRStorageCommand& command, bool keysOnly);
-    void store(ZDRStorageCommand& command);
-    void storeBulk(ZDRStorageCommand& command);
-    void deleteOne(ZDRStorageCommand& command);
-    void deleteBulk(ZDRStorageCommand& command);
-    void deleteAll(ZDRStorageCommand& command);
-    void transBegin(ZDRStorageCommand& command);
-    void transCommit(ZDRStorageCommand& command);
-    void transRollback(ZDRStorageCommand& command);
+                              const ZDRData& data) SC_REQUIRES(workMutex_);
+    void loadState(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void loadBulk(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void loadAll(ZDRStorageCommand& command, bool keysOnly) SC_REQUIRES(workMutex_);
+    void store(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void storeBulk(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void deleteOne(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void deleteBulk(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void deleteAll(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void transBegin(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void transCommit(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void transRollback(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
 
     std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
-    std::unordered_map<uint64_t, std::unique_ptr<ZDRKVDatabase>> dbs_;
     const std::shared_ptr<platform::Clock> clock_;
+    // Held for the work of each command, whichever thread does it (the actor's, or the main store's in
+    // readHere): the databases are opened without the library's own mutexes.
+    platform::Mutex workMutex_;
+    std::unordered_map<uint64_t, std::unique_ptr<ZDRKVDatabase>> dbs_ SC_GUARDED_BY(workMutex_);
     // The records removed by setAsideIfUnreadable in this run ("<domain>/<resource>/<key>").
-    std::set<std::string> refetched_;
+    std::set<std::string> refetched_ SC_GUARDED_BY(workMutex_);
 };

@@ -100,7 +100,7 @@ namespace {
 
 struct Hit {
     const uint8_t* text;
-    uint64_t head;  // the text's first eight bytes as a big-endian number, when it has eight
+    uint64_t head;  // the text's first eight bytes as a big-endian number, when it has eight (see withHeads)
     uint32_t objectId;
     uint16_t score;
     uint32_t length;  // ";" included
@@ -219,8 +219,21 @@ uint32_t recordAt(const ZDRStringIndex::Entry* entries, uint32_t count, uint32_t
     return static_cast<uint32_t>(after - entries) - 1;
 }
 
-// Puts the best k of the first n hits, in order, into the first k places.
-void selectBest(Hit* hits, size_t n, size_t k) {
+// Reads the heads of hits [from, n): their texts lie far apart, so each is asked for from memory well before
+// it is read. Done once before ranking rather than as hits come, when each read would wait for memory.
+void withHeads(Hit* hits, size_t from, size_t n) {
+    constexpr size_t kAhead = 16;
+    for (size_t i = from; i < std::min(n, from + kAhead); ++i) __builtin_prefetch(hits[i].text);
+    for (size_t i = from; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(hits[i + kAhead].text);
+        hits[i].head = headOf(hits[i].text, hits[i].length);
+    }
+}
+
+// Puts the best k of the first n hits, in order, into the first k places; hits from `headed` on get their
+// heads first.
+void selectBest(Hit* hits, size_t headed, size_t n, size_t k) {
+    withHeads(hits, headed, n);
     if (k == 0) return;
     if (k < n) std::nth_element(hits, hits + k, hits + n, better);
     std::sort(hits, hits + k, better);
@@ -488,7 +501,7 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
     // Grown as hits come: a full-size buffer per query would be a fresh mapping of pages each time.
     std::vector<Hit> hits;
     hits.reserve(std::min<size_t>(kHitSlots, 2 * t + 64));
-    size_t used = 0, strong = 0;
+    size_t used = 0, strong = 0, headed = 0;
     uint32_t cursor = 0;
     const Entry* entries = a.entries;
     const auto* needle = reinterpret_cast<const uint8_t*>(token.data());
@@ -517,31 +530,42 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         bool isStrong = score >= 2;
         if (isStrong) ++strong;
         if (strong < t || (isStrong && t != 0)) {
-            hits.push_back({a.str + start, headOf(a.str + start, end - start), id, score, end - start});
+            hits.push_back({a.str + start, 0, id, score, end - start});
             ++used;
         } else {
             ++excess;
         }
         if (used == kHitSlots) {
-            selectBest(hits.data(), used, t);
+            selectBest(hits.data(), headed, used, t);
             excess += uint32_t(kHitSlots - t);
             used = t;
+            headed = t;
             hits.resize(t);
         }
         return end;
     };
-    if (grams && length >= 3) {
-        // Only where the token's rarest three bytes stand can it start; the positions come in text order, so
-        // the first that holds the whole token is the record's first occurrence, as the scan finds it.
-        size_t offset = 0, fewest = grams->bucketSize(needle);
-        for (size_t j = 1; j + 3 <= length; ++j)
+    // The token's rarest three bytes; none of its bytes need be compared when some three of them stand nowhere
+    // in the text.
+    const bool indexed = grams && length >= 3;
+    bool possible = true;
+    size_t offset = 0, fewest = SIZE_MAX;
+    if (indexed) {
+        for (size_t j = 0; j + 3 <= length && possible; ++j) {
+            possible = grams->kind(needle + j) != ZDRTrigramIndex::Kind::absent;
             if (size_t n = grams->bucketSize(needle + j); n < fewest) {
                 fewest = n;
                 offset = j;
             }
-        // The positions lie far apart in a text and a record table bigger than the caches, so they are read
-        // in batches, three in flight: the text at the newest is asked for from memory, then the record
-        // entries of the one after, while the oldest is compared.
+        }
+    }
+    if (indexed && !possible) {
+        // No record holds the token.
+    } else if (indexed) {
+        // The text is compared at the rarest sequence's positions; they come in text order, so the first
+        // that holds the whole token is the record's first occurrence, as the scan finds it. The positions
+        // lie far apart in a text and a record table bigger than the caches, so they are read in batches,
+        // three in flight: the text at the newest is asked for from memory, then the record entries of the
+        // one after, while the oldest is compared.
         constexpr size_t kBatch = 32;
         uint32_t batches[3][kBatch];
         size_t sizes[3] = {0, 0, 0};
@@ -583,7 +607,7 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         }
     }
     size_t k = std::min(t, used);
-    selectBest(hits.data(), used, k);
+    selectBest(hits.data(), headed, used, k);
     excess += uint32_t(used - k);
     result.reserve(k);
     for (size_t i = 0; i < k; ++i) result.push_back(hits[i].objectId);

@@ -36,10 +36,15 @@ std::unique_ptr<const ZDRTrigramIndex> ZDRTrigramIndex::build(const uint8_t* tex
         // First pass: each bucket's size in steps, then its start.
         std::vector<uint32_t> previous(buckets, 0);
         std::vector<uint32_t> sizes(buckets, 0);
+        index->keys_.assign(buckets, kEmpty);
+        uint32_t* keys = index->keys_.data();
         for (uint32_t p = 0; p <= last; ++p) {
+            uint32_t key = keyOf(text + p);
             uint32_t b = index->bucketOf(text + p);
             sizes[b] += p - previous[b] < kEscape ? 1 : 3;
             previous[b] = p;
+            if (keys[b] == kEmpty) keys[b] = key;
+            else if (keys[b] != key) keys[b] = kMixed;
         }
         index->starts_.resize(size_t(buckets) + 1);
         uint64_t total = 0;
@@ -84,5 +89,5 @@ size_t ZDRTrigramIndex::bucketSize(const uint8_t* gram) const {
 
 size_t ZDRTrigramIndex::memoryBytes() const {
     return sizeof(*this) + starts_.capacity() * sizeof(uint32_t) + steps_.capacity() * sizeof(uint16_t) +
-           blockRecords_.capacity() * sizeof(uint32_t);
+           (blockRecords_.capacity() + keys_.capacity()) * sizeof(uint32_t);
 }

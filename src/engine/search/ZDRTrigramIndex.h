@@ -48,6 +48,16 @@ public:
         uint32_t last_ = 0;
     };
 
+    // What a bucket says of the three bytes at `gram`: they occur nowhere; its positions are exactly theirs;
+    // or it also holds other sequences' positions (the text must be compared).
+    enum class Kind { absent, exact, mixed };
+    Kind kind(const uint8_t* gram) const {
+        uint32_t key = keys_[bucketOf(gram)];
+        if (key == kEmpty) return Kind::absent;
+        if (key & kMixed) return Kind::mixed;
+        return key == keyOf(gram) ? Kind::exact : Kind::absent;
+    }
+
     // The positions of the bucket of the three bytes at `gram` (every start of those bytes among them).
     Positions positions(const uint8_t* gram) const;
     // The stored size of that bucket, a measure of how many positions it holds.
@@ -57,13 +67,16 @@ public:
 
 private:
     ZDRTrigramIndex() = default;
-    uint32_t bucketOf(const uint8_t* gram) const {
-        uint32_t v = uint32_t(gram[0]) | (uint32_t(gram[1]) << 8) | (uint32_t(gram[2]) << 16);
-        return (v * 0x9E3779B1u) >> shift_;
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF;
+    static constexpr uint32_t kMixed = 0x80000000;
+    static uint32_t keyOf(const uint8_t* gram) {
+        return uint32_t(gram[0]) | (uint32_t(gram[1]) << 8) | (uint32_t(gram[2]) << 16);
     }
+    uint32_t bucketOf(const uint8_t* gram) const { return (keyOf(gram) * 0x9E3779B1u) >> shift_; }
 
     unsigned shift_ = 32;
     std::vector<uint32_t> starts_;  // per bucket, its first step in steps_; one more entry ends the last
     std::vector<uint16_t> steps_;
     std::vector<uint32_t> blockRecords_;
+    std::vector<uint32_t> keys_;  // per bucket: kEmpty, the one sequence it holds, or kMixed
 };

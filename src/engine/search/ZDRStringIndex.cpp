@@ -512,9 +512,13 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
     // One occurrence of the token at `occ`, the first in its record; answers where that record ends, which
     // is where the next occurrence worth looking at may start.
     auto take = [&](uint32_t occ) -> uint32_t {
-        // The record holding the occurrence: the last entry at or before it, searched from the record its
-        // block starts in, or else from the moving cursor.
-        cursor = recordAt(entries, a.count, grams ? grams->recordNear(occ) : cursor, occ);
+        // The record holding the occurrence: the last entry at or before it, from the record its block
+        // starts in (a few records on at most, unless records are tiny), or else from the moving cursor.
+        if (grams) {
+            cursor = grams->recordNear(occ);
+            for (int step = 0; step < 4 && entries[cursor + 1].position <= occ; ++step) ++cursor;
+        }
+        if (entries[cursor + 1].position <= occ) cursor = recordAt(entries, a.count, cursor, occ);
         uint32_t start = entries[cursor].position;
         uint32_t end = entries[cursor + 1].position;
         // ";" ends a record but is also a letter of the folded text, so a token may run from one record into

@@ -6,7 +6,10 @@
 //
 // Latency counters: median_us and p99_us over one pass of all queries. The FTS5 searches run first and are
 // the anchors: the string index's search prints its median's ratio to theirs ("x_fts5_first100" to the
-// first 100 matches unranked, "x_fts5_ranked" to the best 100 by rank).
+// first 100 matches unranked, "x_fts5_ranked" to the best 100 by rank). The build prints what the positions
+// of three-byte sequences cost beside the rest of the index: their build time (worked out at the publish,
+// "x_positions_time" to filling, compacting and writing the index) and their bytes ("x_positions_memory" to
+// the index's own bytes, the size of its file).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <algorithm>
@@ -79,8 +82,14 @@ public:
     }
 };
 
-std::unique_ptr<ZDRStringIndex> buildIndex() {
+struct BuildCost {
+    double fillMs = 0;       // updates, compaction and the file's bytes
+    double positionsMs = 0;  // the publish, which works out the positions of three-byte sequences
+};
+
+std::unique_ptr<ZDRStringIndex> buildIndex(BuildCost* cost = nullptr) {
     static const TextIndexer indexer;
+    auto started = std::chrono::steady_clock::now();
     auto index = std::make_unique<ZDRStringIndex>(1);
     index->finishInit();
     const auto& texts = corpus().texts;
@@ -91,7 +100,12 @@ std::unique_ptr<ZDRStringIndex> buildIndex() {
     std::vector<uint8_t> file(index->calcWriteSize());
     ZDRInMemoryBuffer writer(file.data(), uint32_t(file.size()), 0, false, false);
     index->writeToWriter(&writer);
+    auto written = std::chrono::steady_clock::now();
     index->publish();
+    if (cost) {
+        cost->fillMs += std::chrono::duration<double, std::milli>(written - started).count();
+        cost->positionsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - written).count();
+    }
     return index;
 }
 
@@ -108,8 +122,21 @@ double reportLatencies(benchmark::State& state, std::vector<double>& micros) {
 
 void BM_StringIndexBuild(benchmark::State& state) {
     corpus();
-    for (auto _ : state) benchmark::DoNotOptimize(buildIndex());
+    BuildCost cost;
+    size_t indexBytes = 0, positionBytes = 0;
+    for (auto _ : state) {
+        auto index = buildIndex(&cost);
+        indexBytes = index->calcWriteSize();
+        positionBytes = index->trigramPositionBytes();
+        benchmark::DoNotOptimize(index);
+    }
     state.counters["articles"] = kArticles;
+    state.counters["fill_ms"] = cost.fillMs / double(state.iterations());
+    state.counters["positions_ms"] = cost.positionsMs / double(state.iterations());
+    state.counters["x_positions_time"] = cost.positionsMs / cost.fillMs;
+    state.counters["index_MB"] = double(indexBytes) / 1e6;
+    state.counters["positions_MB"] = double(positionBytes) / 1e6;
+    state.counters["x_positions_memory"] = double(positionBytes) / double(indexBytes);
 }
 BENCHMARK(BM_StringIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,5 +1,6 @@
 #include "engine/search/ZDRStringIndex.h"
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__)
@@ -7,11 +8,13 @@
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <mutex>
 #include <ostream>
 #include <string>
 #include "engine/search/ZDRQuery.h"
 #include "engine/search/ZDRSearchFilter.h"
 #include "engine/search/ZDRSearchIndexer.h"
+#include "engine/search/ZDRTrigramIndex.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
@@ -19,6 +22,10 @@
 
 // The text area and the entry table. entries[count].position is the end marker (the used text length);
 // entryCap > count always.
+//
+// Published areas are never changed again (a change copies them first), so the positions of their three-byte
+// sequences are worked out once, after publishing, and kept with them; until they are ready (or when the
+// memory for them cannot be had) a search scans the text.
 struct ZDRStringIndex::Areas {
     uint8_t* str = nullptr;
     uint32_t used = 0;
@@ -26,6 +33,17 @@ struct ZDRStringIndex::Areas {
     Entry* entries = nullptr;
     uint32_t count = 0;
     uint32_t entryCap = 0;
+    mutable std::once_flag gramsOnce;
+    mutable std::unique_ptr<const ZDRTrigramIndex> gramsHeld;
+    mutable std::atomic<const ZDRTrigramIndex*> grams{nullptr};
+
+    void buildGrams() const {
+        std::call_once(gramsOnce, [this] {
+            static_assert(sizeof(Entry) % sizeof(uint32_t) == 0);
+            gramsHeld = ZDRTrigramIndex::build(str, used, &entries[0].position, sizeof(Entry) / sizeof(uint32_t), count);
+            grams.store(gramsHeld.get(), std::memory_order_release);
+        });
+    }
 
     Areas() = default;
     Areas(const Areas&) = delete;
@@ -82,14 +100,26 @@ namespace {
 
 struct Hit {
     const uint8_t* text;
+    uint64_t head;  // the text's first eight bytes as a big-endian number, when it has eight (see withHeads)
     uint32_t objectId;
     uint16_t score;
     uint32_t length;  // ";" included
 };
 
-// Higher score first; then the smaller text over the common length; then the shorter record.
+constexpr uint32_t kHeadBytes = 8;
+
+uint64_t headOf(const uint8_t* text, uint32_t length) {
+    if (length < kHeadBytes) return 0;
+    uint64_t head = 0;
+    for (uint32_t i = 0; i < kHeadBytes; ++i) head = (head << 8) | text[i];
+    return head;
+}
+
+// Higher score first; then the smaller text over the common length; then the shorter record. Ranking compares
+// many pairs of texts lying far apart in memory: their first eight bytes, kept with the hit, mostly decide.
 bool better(const Hit& a, const Hit& b) {
     if (a.score != b.score) return a.score > b.score;
+    if (a.head != b.head && a.length >= kHeadBytes && b.length >= kHeadBytes) return a.head < b.head;
     int c = std::memcmp(a.text, b.text, std::min(a.length, b.length));
     if (c != 0) return c < 0;
     return a.length < b.length;
@@ -167,6 +197,12 @@ const uint8_t* findBytes(const uint8_t* text, size_t length, const uint8_t* need
     return findBytesTail(text, length, i, needle, k);
 }
 
+inline bool sameBytes(const uint8_t* at, const uint8_t* needle, size_t k) {
+    for (size_t j = 0; j < k; ++j)
+        if (at[j] != needle[j]) return false;
+    return true;
+}
+
 // The record holding position `at`: the last entry at or before it, searched forward from `from` in growing
 // steps (the next hit is usually a few records on), then by halving.
 uint32_t recordAt(const ZDRStringIndex::Entry* entries, uint32_t count, uint32_t from, uint32_t at) {
@@ -183,8 +219,21 @@ uint32_t recordAt(const ZDRStringIndex::Entry* entries, uint32_t count, uint32_t
     return static_cast<uint32_t>(after - entries) - 1;
 }
 
-// Puts the best k of the first n hits, in order, into the first k places.
-void selectBest(Hit* hits, size_t n, size_t k) {
+// Reads the heads of hits [from, n): their texts lie far apart, so each is asked for from memory well before
+// it is read. Done once before ranking rather than as hits come, when each read would wait for memory.
+void withHeads(Hit* hits, size_t from, size_t n) {
+    constexpr size_t kAhead = 16;
+    for (size_t i = from; i < std::min(n, from + kAhead); ++i) __builtin_prefetch(hits[i].text);
+    for (size_t i = from; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(hits[i + kAhead].text);
+        hits[i].head = headOf(hits[i].text, hits[i].length);
+    }
+}
+
+// Puts the best k of the first n hits, in order, into the first k places; hits from `headed` on get their
+// heads first.
+void selectBest(Hit* hits, size_t headed, size_t n, size_t k) {
+    withHeads(hits, headed, n);
     if (k == 0) return;
     if (k < n) std::nth_element(hits, hits + k, hits + n, better);
     std::sort(hits, hits + k, better);
@@ -257,6 +306,9 @@ void ZDRStringIndex::finishInitWithReader(ZDRReader& reader) {
     areas->entries[count] = {length, 0};
     domainId_ = domainId;
     initialised(std::move(areas));
+    std::shared_ptr<const Areas> loaded = published_;
+    lock.unlock();
+    loaded->buildGrams();
 }
 
 uint32_t ZDRStringIndex::calcWriteSize() const {
@@ -282,10 +334,16 @@ void ZDRStringIndex::writeToWriter(ZDRWriter* writer) {
 }
 
 bool ZDRStringIndex::publish() {
-    Lock lock(mutex_);
-    if (state_ == 0 || state_ == 2) return false;
-    published_ = working_;
-    workingShared_ = true;
+    std::shared_ptr<const Areas> now;
+    {
+        Lock lock(mutex_);
+        if (state_ == 0 || state_ == 2) return false;
+        published_ = working_;
+        workingShared_ = true;
+        now = published_;
+    }
+    // Outside the lock: searches go on (scanning) meanwhile, and updates of the next sync never wait for it.
+    now->buildGrams();
     return true;
 }
 
@@ -443,46 +501,117 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
     // Grown as hits come: a full-size buffer per query would be a fresh mapping of pages each time.
     std::vector<Hit> hits;
     hits.reserve(std::min<size_t>(kHitSlots, 2 * t + 64));
-    size_t used = 0, strong = 0;
-    uint32_t pos = 0, cursor = 0;
+    size_t used = 0, strong = 0, headed = 0;
+    uint32_t cursor = 0;
     const Entry* entries = a.entries;
     const auto* needle = reinterpret_cast<const uint8_t*>(token.data());
-    while (pos < a.used) {
-        const uint8_t* found = findBytes(a.str + pos, a.used - pos, needle, token.size());
-        if (!found) break;
-        auto occ = static_cast<uint32_t>(found - a.str);
-        // The record holding the occurrence: the last entry at or before it, from the moving cursor.
-        cursor = recordAt(entries, a.count, cursor, occ);
+    const size_t length = token.size();
+    // The shared filter that takes every id is not asked for each hit.
+    const bool acceptsAll = &filter == ZDRSearchFilterUtil::filterAcceptAll().get();
+    const ZDRTrigramIndex* grams = a.grams.load(std::memory_order_acquire);
+    // One occurrence of the token at `occ`, the first in its record; answers where that record ends, which
+    // is where the next occurrence worth looking at may start.
+    auto take = [&](uint32_t occ) -> uint32_t {
+        // The record holding the occurrence: the last entry at or before it, from the record its block
+        // starts in (a few records on at most, unless records are tiny), or else from the moving cursor.
+        if (grams) {
+            cursor = grams->recordNear(occ);
+            for (int step = 0; step < 4 && entries[cursor + 1].position <= occ; ++step) ++cursor;
+        }
+        if (entries[cursor + 1].position <= occ) cursor = recordAt(entries, a.count, cursor, occ);
         uint32_t start = entries[cursor].position;
         uint32_t end = entries[cursor + 1].position;
-        pos = end;
         // ";" ends a record but is also a letter of the folded text, so a token may run from one record into
         // the next: a hit lies within the record's text, its ";" left out. A later occurrence starting in
-        // the same record would run over as well, so the scan goes on at the next record.
-        if (uint64_t(occ) + token.size() > end - 1) continue;
+        // the same record would run over as well, so the search goes on at the next record.
+        if (uint64_t(occ) + length > end - 1) return end;
         uint32_t id = entries[cursor].objectId;
-        if (!filter.accept(id)) continue;
+        if (!acceptsAll && !filter.accept(id)) return end;
         uint8_t score;
         if (single) score = occ == start ? 3 : (a.str[occ - 1] == '|' ? 2 : 1);
         else score = query.match(a.str + start, end - start - 1, a.str + occ);
-        if (score == 0) continue;
+        if (score == 0) return end;
         bool isStrong = score >= 2;
         if (isStrong) ++strong;
         if (strong < t || (isStrong && t != 0)) {
-            hits.push_back({a.str + start, id, score, end - start});
+            hits.push_back({a.str + start, 0, id, score, end - start});
             ++used;
         } else {
             ++excess;
         }
         if (used == kHitSlots) {
-            selectBest(hits.data(), used, t);
+            selectBest(hits.data(), headed, used, t);
             excess += uint32_t(kHitSlots - t);
             used = t;
+            headed = t;
             hits.resize(t);
+        }
+        return end;
+    };
+    // The token's rarest three bytes; none of its bytes need be compared when some three of them stand nowhere
+    // in the text.
+    const bool indexed = grams && length >= 3;
+    bool possible = true;
+    size_t offset = 0, fewest = SIZE_MAX;
+    if (indexed) {
+        for (size_t j = 0; j + 3 <= length && possible; ++j) {
+            possible = grams->kind(needle + j) != ZDRTrigramIndex::Kind::absent;
+            if (size_t n = grams->bucketSize(needle + j); n < fewest) {
+                fewest = n;
+                offset = j;
+            }
+        }
+    }
+    if (indexed && !possible) {
+        // No record holds the token.
+    } else if (indexed) {
+        // The text is compared at the rarest sequence's positions; they come in text order, so the first
+        // that holds the whole token is the record's first occurrence, as the scan finds it. The positions
+        // lie far apart in a text and a record table bigger than the caches, so they are read in batches,
+        // three in flight: the text at the newest is asked for from memory, then the record entries of the
+        // one after, while the oldest is compared.
+        constexpr size_t kBatch = 32;
+        uint32_t batches[3][kBatch];
+        size_t sizes[3] = {0, 0, 0};
+        auto positions = grams->positions(needle + offset);
+        auto fill = [&](size_t which) {
+            size_t n = 0;
+            uint32_t at;
+            while (n < kBatch && positions.next(at)) {
+                if (at < offset) continue;
+                uint32_t occ = at - uint32_t(offset);
+                batches[which][n++] = occ;
+                __builtin_prefetch(a.str + occ);
+            }
+            sizes[which] = n;
+        };
+        auto askForEntries = [&](size_t which) {
+            for (size_t i = 0; i < sizes[which]; ++i) __builtin_prefetch(entries + grams->recordNear(batches[which][i]) + 1);
+        };
+        uint64_t next = 0;  // nothing before it can hold an occurrence worth taking
+        fill(0);
+        fill(1);
+        askForEntries(0);
+        for (size_t current = 0; sizes[current]; current = (current + 1) % 3) {
+            fill((current + 2) % 3);
+            askForEntries((current + 1) % 3);
+            for (size_t i = 0; i < sizes[current]; ++i) {
+                uint32_t occ = batches[current][i];
+                if (occ < next) continue;
+                if (uint64_t(occ) + length > a.used) break;
+                if (sameBytes(a.str + occ, needle, length)) next = take(occ);
+            }
+        }
+    } else {
+        uint32_t pos = 0;
+        while (pos < a.used) {
+            const uint8_t* found = findBytes(a.str + pos, a.used - pos, needle, length);
+            if (!found) break;
+            pos = take(static_cast<uint32_t>(found - a.str));
         }
     }
     size_t k = std::min(t, used);
-    selectBest(hits.data(), used, k);
+    selectBest(hits.data(), headed, used, k);
     excess += uint32_t(used - k);
     result.reserve(k);
     for (size_t i = 0; i < k; ++i) result.push_back(hits[i].objectId);
@@ -508,6 +637,12 @@ int ZDRStringIndex::state() const {
 uint32_t ZDRStringIndex::domainId() const {
     Lock lock(mutex_);
     return domainId_;
+}
+
+size_t ZDRStringIndex::trigramPositionBytes() const {
+    Lock lock(mutex_);
+    const ZDRTrigramIndex* grams = published_ ? published_->grams.load(std::memory_order_acquire) : nullptr;
+    return grams ? grams->memoryBytes() : 0;
 }
 
 uint32_t ZDRStringIndex::entryCount() const {

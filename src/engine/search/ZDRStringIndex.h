@@ -1,5 +1,6 @@
 #pragma once
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -40,6 +41,12 @@ public:
 // initialisation. So a search during a sync answers from the old contents at once instead of waiting for the
 // domain's end, and updates never wait for a search. The working contents are copied from the published ones
 // on the first change after a publish.
+//
+// A hit is the query's longest token anywhere in a record's text. Once published (or loaded) contents have the
+// positions of their three-byte sequences worked out (ZDRTrigramIndex, about twice the text's size, built
+// outside the lock), a token of three bytes or more is compared only where its rarest three bytes stand;
+// shorter tokens, and searches before the positions are ready, scan the whole text. Both find the same
+// records in the same order.
 class ZDRStringIndex {
 public:
     struct Entry {
@@ -94,6 +101,9 @@ public:
     bool isSearchReady() const { return isInitialized(); }
     int state() const;
     uint32_t domainId() const;
+    // The bytes held by the published contents' three-byte positions; 0 while they are not ready (searches
+    // then scan).
+    size_t trigramPositionBytes() const;
     // Records that count (entries of the working contents, deleted ones included until compaction).
     uint32_t entryCount() const;
 

@@ -67,6 +67,7 @@ void presentScanner(platform::URLNavigator& navigator) {
         ClassRegistry::shared().createOverridden("ZDRScanViewController"));
     auto top = navigator.topViewController();
     if (!scanner || !top) throw DriverError("no scan screen to present");
+    if (auto delegate = AppDelegate::shared()) scanner->setServices(delegate->screenServices());
     top->presentViewController(scanner, true);
 }
 

@@ -1,4 +1,5 @@
 #include "model/AggregateObject.h"
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include "model/AggregateUtil.h"
@@ -15,11 +16,13 @@
 
 namespace {
 
-// The resource access of the application, one request per load.
+// The resource access of the store services handed in, one request per load.
 class ResourceAccessLoads : public AggregateLoads {
 public:
+    explicit ResourceAccessLoads(std::weak_ptr<ModelServices> store) : store_(std::move(store)) {}
+
     bool load(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<Receiver>& receiver) override {
-        auto services = ModelServices::shared();
+        auto services = store_.lock();
         auto ra = services ? services->ra() : nullptr;
         if (!ra || !key) return false;
         switch (resourceId) {
@@ -52,7 +55,7 @@ public:
 
     bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids,
                   const std::shared_ptr<Receiver>& receiver) override {
-        auto services = ModelServices::shared();
+        auto services = store_.lock();
         auto ra = services ? services->ra() : nullptr;
         if (!ra) return false;
         if (resourceId == kResourceArticle)
@@ -65,6 +68,8 @@ public:
     }
 
 private:
+    std::weak_ptr<ModelServices> store_;
+
     static std::optional<uint32_t> id32Of(const ZDRIdent& key) {
         if (auto* plain = dynamic_cast<const ZDRIdent32*>(&key)) return plain->id32();
         if (auto* args = dynamic_cast<const ZDRIdent32WithArgs*>(&key)) return args->id32();
@@ -81,6 +86,21 @@ private:
         call(typed);
         return true;
     }
+};
+
+// What is in force while nothing is installed: no load is sent, and the first refusal is logged, so that an
+// aggregate made without the application's loads (a test that installed none) shows why it stays empty.
+class NoLoadsInstalled : public AggregateLoads {
+public:
+    bool load(uint32_t, const ZDRIdentPtr&, const std::shared_ptr<Receiver>&) override { return refuse(); }
+    bool loadBulk(uint32_t, const std::vector<uint32_t>&, const std::shared_ptr<Receiver>&) override { return refuse(); }
+
+private:
+    bool refuse() {
+        if (!told_.exchange(true)) SC_LOG_ERR("An aggregate asked for a load, but no loads are installed: nothing is loaded.");
+        return false;
+    }
+    std::atomic<bool> told_{false};
 };
 
 platform::Mutex aggregateLoadsMutex;
@@ -125,9 +145,13 @@ std::shared_ptr<SectionNameProtocol> sharedSectionStrategy() {
 
 }  // namespace
 
+std::shared_ptr<AggregateLoads> AggregateLoads::overStore(std::weak_ptr<ModelServices> store) {
+    return std::make_shared<ResourceAccessLoads>(std::move(store));
+}
+
 std::shared_ptr<AggregateLoads> AggregateLoads::shared() {
     platform::MutexLock lock(aggregateLoadsMutex);
-    if (!installedLoads) installedLoads = std::make_shared<ResourceAccessLoads>();
+    if (!installedLoads) installedLoads = std::make_shared<NoLoadsInstalled>();
     return installedLoads;
 }
 

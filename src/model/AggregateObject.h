@@ -18,9 +18,12 @@
 #include "platform/Object.h"
 
 class AggregateObject;
+class ModelServices;
 
-// Where the aggregates' loads go: by default the resource access of ModelServices, one request per call.
-// Tests and benchmarks install their own to count and answer loads. Calls come on the main thread.
+// Where the aggregates' loads go. The application installs, at launch, the loads over its store services
+// (overStore: their resource access, one request per call); tests and benchmarks install their own to count
+// and answer loads. With none installed every load is refused (false), and the first refusal says so in the
+// log. Calls come on the main thread.
 class AggregateLoads {
 public:
     virtual ~AggregateLoads() = default;
@@ -33,8 +36,11 @@ public:
     virtual bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids,
                           const std::shared_ptr<Receiver>& receiver) = 0;
 
+    // The loads of the store services' resource access, asked at each call (a reset replaces it); held weakly.
+    static std::shared_ptr<AggregateLoads> overStore(std::weak_ptr<ModelServices> store);
+
     static std::shared_ptr<AggregateLoads> shared();
-    // Null: back to the resource access.
+    // Null: none installed (every load refused).
     static void setShared(std::shared_ptr<AggregateLoads> loads);
 };
 

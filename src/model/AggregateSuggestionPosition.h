@@ -5,13 +5,17 @@
 #include "model/RUser.h"
 #include "platform/ui/UIColor.h"
 
+class ModelServices;
+
 // An article position aggregate made from a suggestion of the remote user: a new position of quantity 1 for
-// the suggested article. Its article is loaded synchronously when it is set up (reset), so its packaging is
-// keyed at once; the price and stock load as for any article position. Its name and colour are the
+// the suggested article. Its article is loaded synchronously, through the resource access of the store
+// services its maker hands in, when it is set up (reset), so its packaging is keyed at once (without services
+// or resource access it has no article); the price and stock load as for any article position. Its name and colour are the
 // suggestion's. Main thread (the synchronous load blocks the caller until the store answers).
 class AggregateSuggestionPosition : public AggregateArticlePosition {
 public:
-    static std::shared_ptr<AggregateSuggestionPosition> make(std::shared_ptr<const RSuggestion> suggestion);
+    static std::shared_ptr<AggregateSuggestionPosition> make(std::shared_ptr<const RSuggestion> suggestion,
+                                                             std::weak_ptr<ModelServices> store);
 
     const std::shared_ptr<const RSuggestion>& suggestion() const { return suggestion_; }
     // The article loaded at set-up; none when the store has none (the lazy article slot is not used).
@@ -29,5 +33,6 @@ protected:
 
 private:
     std::shared_ptr<const RSuggestion> suggestion_;
+    std::weak_ptr<ModelServices> store_;
     RecordPtr<RArticle> internalArticle_;
 };

@@ -2,8 +2,7 @@
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 
-std::optional<bool> shopUsesAttributedTextInTextCells() {
-    auto services = ModelServices::shared();
+std::optional<bool> shopUsesAttributedTextInTextCells(const std::shared_ptr<ModelServices>& services) {
     auto config = services ? services->config() : nullptr;
     if (!config) return std::nullopt;
     bool found = false;

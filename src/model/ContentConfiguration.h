@@ -1,9 +1,12 @@
 #pragma once
+#include <memory>
 #include <optional>
 
-// What the content records read of the shop's configuration, through the installed ModelServices. Kept apart
+class ModelServices;
+
+// What the content records read of the shop's configuration, through the store services handed in. Kept apart
 // from the record files, which must not see the resource table's record names (ModelServices.h does).
 
-// The shop boolean "useAttributedStringInTextCell" (scope 0); none when there are no services, no
-// configuration or no such key.
-std::optional<bool> shopUsesAttributedTextInTextCells();
+// The shop boolean "useAttributedStringInTextCell" (scope 0) of the services' shop configuration; none when
+// there are no services, no configuration or no such key.
+std::optional<bool> shopUsesAttributedTextInTextCells(const std::shared_ptr<ModelServices>& services);

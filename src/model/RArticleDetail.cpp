@@ -1,6 +1,5 @@
 #include "model/RArticleDetail.h"
 #include "foundation/ZDRWriter.h"
-#include "model/ModelServices.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "model/RecordContext.h"
@@ -26,16 +25,15 @@ RArticleDetail::RArticleDetail(std::vector<uint32_t> imageIds, std::vector<RCell
       rebatePoints_(rebatePoints),
       articleURL_(std::move(articleURL)) {}
 
-void RArticleDetail::loadImageWithArgs(const ZDRIdentArgs& args, const std::shared_ptr<ImageReceiver>& receiver,
+void RArticleDetail::loadImageWithArgs(const std::shared_ptr<ResourceAccess>& ra, const ZDRIdentArgs& args,
+                                       const std::shared_ptr<ImageReceiver>& receiver,
                                        std::optional<uint32_t> imageId) const {
-    if (!imageId) return;
-    auto services = ModelServices::shared();
-    auto ra = services ? services->ra() : nullptr;
-    if (ra) ra->loadImage(ZDRIdent32WithArgs::make(*imageId, args), receiver);
+    if (imageId && ra) ra->loadImage(ZDRIdent32WithArgs::make(*imageId, args), receiver);
 }
 
-void RArticleDetail::loadImagesWithArgs(const ZDRIdentArgs& args, const std::shared_ptr<ImageReceiver>& receiver) const {
-    for (uint32_t id : imageIds_) loadImageWithArgs(args, receiver, id);
+void RArticleDetail::loadImagesWithArgs(const std::shared_ptr<ResourceAccess>& ra, const ZDRIdentArgs& args,
+                                        const std::shared_ptr<ImageReceiver>& receiver) const {
+    for (uint32_t id : imageIds_) loadImageWithArgs(ra, args, receiver, id);
 }
 
 void RArticleDetail::writeToWriter(ZDRWriter& writer) const {

@@ -10,6 +10,7 @@
 #include "platform/Object.h"
 
 class ImageReceiver;
+class ResourceAccess;
 
 // The extra data of an article's detail screen (resource 5): its image ids, cell groups, the image tiling URLs,
 // rebate points and the article's web address. Read-only; writeToWriter writes the same layout back.
@@ -27,12 +28,13 @@ public:
     std::optional<uint32_t> rebatePoints() const { return rebatePoints_; }
     const std::optional<std::string>& articleURL() const { return articleURL_; }
 
-    // Loads the image of the id in the variant the arguments name through the installed services' resource
-    // access; nothing without an id or a resource access.
-    void loadImageWithArgs(const ZDRIdentArgs& args, const std::shared_ptr<ImageReceiver>& receiver,
-                           std::optional<uint32_t> imageId) const;
+    // Loads the image of the id in the variant the arguments name through the caller's resource access;
+    // nothing without an id or a resource access.
+    void loadImageWithArgs(const std::shared_ptr<ResourceAccess>& ra, const ZDRIdentArgs& args,
+                           const std::shared_ptr<ImageReceiver>& receiver, std::optional<uint32_t> imageId) const;
     // Every image, in imageIds order.
-    void loadImagesWithArgs(const ZDRIdentArgs& args, const std::shared_ptr<ImageReceiver>& receiver) const;
+    void loadImagesWithArgs(const std::shared_ptr<ResourceAccess>& ra, const ZDRIdentArgs& args,
+                            const std::shared_ptr<ImageReceiver>& receiver) const;
 
     void writeToWriter(ZDRWriter& writer) const override;
     platform::Value valueForKey(std::string_view key) const override;

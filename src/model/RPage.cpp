@@ -2,7 +2,6 @@
 #include "platform/Mutex.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
-#include "model/ContentConfiguration.h"
 #include "model/ContentReading.h"
 #include "model/RAction.h"
 #include "model/RArticle.h"
@@ -35,7 +34,7 @@ bool convertTextCells() {
         platform::MutexLock lock(textSourceMutex());
         source = textSource();
     }
-    return (source ? source() : shopUsesAttributedTextInTextCells()).value_or(false);
+    return source && source().value_or(false);
 }
 
 void readOptionalTagList(ZDRReader& reader, std::optional<std::vector<RTagPtr>>& tags) {

@@ -216,9 +216,9 @@ public:
     uint8_t cellType() const override { return kTextCell; }
     std::string description() const override;
 
-    // The shop's switch as the configuration answers it (none when the key is absent). Without a source of
-    // its own the installed ModelServices' shop configuration is asked; without either the texts stay as
-    // read. Called on the decoding thread.
+    // The shop's switch as the configuration answers it (none when the key is absent); the application
+    // installs it at launch (shopUsesAttributedTextInTextCells over its services). Without a source the texts
+    // stay as read. Called on the decoding thread.
     static void setUseAttributedTextSource(std::function<std::optional<bool>()> source);
     // HTML to its plain text, as the conversion does it.
     static std::string plainTextFromHTML(const std::string& html);

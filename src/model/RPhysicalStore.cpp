@@ -17,9 +17,8 @@ RPhysicalStore::PageReader& storePageReaderSlot() {
 }
 
 // The stores in the order of the stored keys.
-std::vector<std::shared_ptr<const RPhysicalStore>> allPhysicalStores() {
+std::vector<std::shared_ptr<const RPhysicalStore>> allPhysicalStores(const std::shared_ptr<ModelServices>& services) {
     std::vector<std::shared_ptr<const RPhysicalStore>> out;
-    auto services = ModelServices::shared();
     auto ra = services ? services->ra() : nullptr;
     if (!ra) return out;
     auto all = ra->loadAllPhysicalStoresSynchronously();
@@ -81,8 +80,9 @@ bool RPhysicalStore::hasLocation() const {
     return locationFlag_ && (location_.latitude != 0 || location_.longitude != 0);
 }
 
-std::shared_ptr<const RPhysicalStore> RPhysicalStore::physicalStoreForWarehouseId(const std::optional<ZDRData>& warehouseId) {
-    return physicalStoreForWarehouseId(allPhysicalStores(), warehouseId);
+std::shared_ptr<const RPhysicalStore> RPhysicalStore::physicalStoreForWarehouseId(
+    const std::shared_ptr<ModelServices>& services, const std::optional<ZDRData>& warehouseId) {
+    return physicalStoreForWarehouseId(allPhysicalStores(services), warehouseId);
 }
 
 std::shared_ptr<const RPhysicalStore> RPhysicalStore::physicalStoreForWarehouseId(const Stores& stores,
@@ -94,12 +94,12 @@ std::shared_ptr<const RPhysicalStore> RPhysicalStore::physicalStoreForWarehouseI
     return stores.front();
 }
 
-int32_t RPhysicalStore::shopModeForWarehouseId(const std::optional<ZDRData>& warehouseId) {
-    auto services = ModelServices::shared();
+int32_t RPhysicalStore::shopModeForWarehouseId(const std::shared_ptr<ModelServices>& services,
+                                               const std::optional<ZDRData>& warehouseId) {
     auto config = services ? services->config() : nullptr;
     if (!config || !config->getBoolean(config::kScopeShop, "driveEnabled")) return 0;
     if (!warehouseId) return 1;
-    for (const auto& store : allPhysicalStores())
+    for (const auto& store : allPhysicalStores(services))
         if (store->warehouseId() && *store->warehouseId() == *warehouseId) return 2;
     return 1;
 }

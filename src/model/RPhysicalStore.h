@@ -7,6 +7,8 @@
 #include "foundation/ZDRData.h"
 #include "model/ModelRecord.h"
 
+class ModelServices;
+
 // A physical store of the shop (resource 14): address, map position and region, name, an information page,
 // the warehouse that supplies it and whether it is active. The shop's resource table registers no store
 // resource, so in this system the list of stores is empty and every lookup answers none; the record is
@@ -43,15 +45,18 @@ public:
     const std::optional<ZDRData>& warehouseId() const { return warehouseId_; }
     bool isActive() const { return isActive_; }
 
-    // The store of the warehouse: the first whose warehouse id has the same bytes; for none, or when no store
-    // matches, the first store; none when the shop has no stores. Blocks while the stores are loaded.
-    static std::shared_ptr<const RPhysicalStore> physicalStoreForWarehouseId(const std::optional<ZDRData>& warehouseId);
+    // The store of the warehouse among the stores of the services' resource access: the first whose warehouse
+    // id has the same bytes; for none, or when no store matches, the first store; none when the shop has no
+    // stores, or without services or resource access. Blocks while the stores are loaded.
+    static std::shared_ptr<const RPhysicalStore> physicalStoreForWarehouseId(const std::shared_ptr<ModelServices>& services,
+                                                                             const std::optional<ZDRData>& warehouseId);
     using Stores = std::vector<std::shared_ptr<const RPhysicalStore>>;
     static std::shared_ptr<const RPhysicalStore> physicalStoreForWarehouseId(const Stores& stores,
                                                                              const std::optional<ZDRData>& warehouseId);
-    // The shop mode of a warehouse: 0 when the shop's "driveEnabled" switch is off, 2 for the warehouse of one
-    // of the shop's stores, else 1.
-    static int32_t shopModeForWarehouseId(const std::optional<ZDRData>& warehouseId);
+    // The shop mode of a warehouse: 0 when the shop's "driveEnabled" switch is off (or there are no services
+    // or no configuration), 2 for the warehouse of one of the shop's stores, else 1.
+    static int32_t shopModeForWarehouseId(const std::shared_ptr<ModelServices>& services,
+                                          const std::optional<ZDRData>& warehouseId);
 
     std::string description() const;
     // Store records are not written.

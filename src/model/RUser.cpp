@@ -63,15 +63,15 @@ std::string RSuggestion::description() const {
 RUser::RUser() = default;
 
 RUser::RUser(ZDRReader& reader) {
-    auto services = ModelServices::shared();
-    auto version = services ? services->serializationVersion() : std::pair<int64_t, int64_t>{-1, -1};
+    const auto format = RecordContext::userFormat();
+    const auto& version = format.serializationVersion;
     if (version.first == kFormatMajor && version.second == kFormatMinor) {
         platform::MutexLock lock(mutex_);  // uncontended: what readCurrent fills is guarded once the user is shared
         readCurrent(reader);
         return;
     }
-    auto local = services ? services->lUser() : nullptr;
-    if (local && local->migrationVersionMajor() == 2 && local->migrationVersionMinor() <= 79) {
+    const auto& local = format.localMigrationVersion;
+    if (local && local->first == 2 && local->second <= 79) {
         if (reader.readBOOL()) {
             migrationUsername_ = reader.copy1BString();
             migrationPassword_ = reader.copy1BString();
@@ -138,8 +138,18 @@ bool RUser::hasCustomUserFieldsClass() { return hasCustomRecordFieldsClass(kCust
 
 // ---- Storing and notifying
 
+void RUser::setStore(std::weak_ptr<ModelServices> store) {
+    platform::MutexLock lock(mutex_);
+    store_ = std::move(store);
+}
+
+std::shared_ptr<ModelServices> RUser::store() const {
+    platform::MutexLock lock(mutex_);
+    return store_.lock();
+}
+
 bool RUser::save() {
-    auto services = ModelServices::shared();
+    auto services = store();
     auto ra = services ? services->ra() : nullptr;
     if (!ra) {
         // No stores (yet): a user made before the resource access, or outside the application.
@@ -165,7 +175,7 @@ void RUser::didChange(const std::string& key) {
 }
 
 void RUser::notifyLocalUserListeners() {
-    auto services = ModelServices::shared();
+    auto services = store();
     if (auto local = services ? services->lUser() : nullptr) local->notifyUserListeners();
 }
 
@@ -392,7 +402,7 @@ bool RUser::didLoginWarehouseId(std::optional<ZDRData> warehouseId) {
 }
 
 bool RUser::didLogout() {
-    auto services = ModelServices::shared();
+    auto services = store();
     if (services && services->isBidiSynchronized()) {
         if (auto ra = services->ra()) ra->deleteUserSynchronously();
         RUser empty;
@@ -418,7 +428,7 @@ void RUser::notifyUserLoginStateChanged(bool loggedIn) {
 
 int32_t RUser::preferredWarehouseIndex() {
     // The shop is asked before the lock is taken: the application may need its own lock for that.
-    auto services = ModelServices::shared();
+    auto services = store();
     auto shop = services ? services->rshop() : nullptr;
     platform::MutexLock lock(mutex_);
     if (preferredWarehouseIndex_ >= 0) return preferredWarehouseIndex_;
@@ -438,7 +448,7 @@ void RUser::invalidatePreferredWarehouseIndex() {
 std::optional<ZDRData> RUser::preferredWarehouseId() {
     int32_t index = preferredWarehouseIndex();
     if (index < 0) return std::nullopt;
-    auto services = ModelServices::shared();
+    auto services = store();
     auto shop = services ? services->rshop() : nullptr;
     if (!shop || size_t(index) >= shop->warehouses().size()) return std::nullopt;
     return shop->warehouses()[size_t(index)].idBytes();
@@ -453,13 +463,13 @@ RecordContext::WarehouseChoice RUser::warehouseChoice() {
     return choice;
 }
 
-int32_t RUser::shopMode() const { return RPhysicalStore::shopModeForWarehouseId(defaultWarehouseId()); }
-int32_t RUser::tempShopMode() const { return RPhysicalStore::shopModeForWarehouseId(tempWarehouseId()); }
+int32_t RUser::shopMode() const { return RPhysicalStore::shopModeForWarehouseId(store(), defaultWarehouseId()); }
+int32_t RUser::tempShopMode() const { return RPhysicalStore::shopModeForWarehouseId(store(), tempWarehouseId()); }
 std::shared_ptr<const RPhysicalStore> RUser::defaultPhysicalStore() const {
-    return RPhysicalStore::physicalStoreForWarehouseId(defaultWarehouseId());
+    return RPhysicalStore::physicalStoreForWarehouseId(store(), defaultWarehouseId());
 }
 std::shared_ptr<const RPhysicalStore> RUser::tempPhysicalStore() const {
-    return RPhysicalStore::physicalStoreForWarehouseId(tempWarehouseId());
+    return RPhysicalStore::physicalStoreForWarehouseId(store(), tempWarehouseId());
 }
 
 std::string RUser::description() const {

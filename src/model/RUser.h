@@ -18,6 +18,7 @@ class RecordFields;
 class ArticlePosition;
 class AggregateArticlePosition;
 class RPhysicalStore;
+class ModelServices;
 
 // One article the shop suggests to the user: its id and department, a name and an optional colour.
 class RSuggestion : public ZDRSerializable {
@@ -144,7 +145,14 @@ public:
     std::optional<ZDRData> tempWarehouseId() const;
     void setTempWarehouseId(std::optional<ZDRData> id);
 
-    // Stores this user through the resource access; false when there is none, or (logged) when the store failed.
+    // The store services this user stores itself through and reads the shop, the configuration and the local
+    // user of; the holder of the application's remote user hands them in (held weakly). A user without them is
+    // kept in memory only: save() answers false, and it has no shop (no preferred warehouse) and no stores.
+    void setStore(std::weak_ptr<ModelServices> store);
+    std::shared_ptr<ModelServices> store() const;
+
+    // Stores this user through the resource access; false when there is none (or no store services), or
+    // (logged) when the store failed.
     virtual bool save();
     // Takes over the other user's stored fields with change notifications, without storing and without the
     // default-warehouse notification; migration credentials and the temporary warehouse stay.
@@ -206,9 +214,10 @@ private:
     void willChange(const std::string& key);
     void didChange(const std::string& key);
     void doSetDefaultInvoiceAddressId(std::optional<ZDRData> id);
-    static void notifyLocalUserListeners();
+    void notifyLocalUserListeners();
 
     mutable platform::RecursiveMutex mutex_;
+    std::weak_ptr<ModelServices> store_ SC_GUARDED_BY(mutex_);
     Fields f_ SC_GUARDED_BY(mutex_);
     std::optional<std::string> migrationUsername_ SC_GUARDED_BY(mutex_);
     std::optional<std::string> migrationPassword_ SC_GUARDED_BY(mutex_);

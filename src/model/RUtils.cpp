@@ -1,13 +1,11 @@
 #include "model/RUtils.h"
-#include "model/ModelServices.h"
-#include "model/ResourceAccess.h"
+#include "model/AggregateObject.h"
+#include "model/ResourceIds.h"
 
 void RUtils::loadIconWithIdentArg(const std::shared_ptr<const ZDRIdent32WithArgs>& ident,
                                   std::shared_ptr<IconReceiver> receiver) {
-    auto services = ModelServices::shared();
-    auto ra = services ? services->ra() : nullptr;
-    if (!ra || !ident || !receiver) return;
-    ra->loadIcon(ident, std::move(receiver));
+    if (!ident || !receiver) return;
+    AggregateLoads::shared()->load(kResourceIcon, ident, receiver);
 }
 
 void RUtils::loadIconWithId(uint32_t id, const ZDRIdentArgs& args, std::shared_ptr<IconReceiver> receiver) {

@@ -5,8 +5,9 @@
 
 class IconReceiver;
 
-// Loading an icon (resource 18) through the installed services' resource access, for the teasers. Without
-// services or a resource access nothing is asked and the receiver hears nothing.
+// Loading an icon (resource 18) through the aggregates' loads (AggregateLoads, which the application installs
+// over its resource access), for the teasers and the key-value cells. Without loads or a resource access
+// nothing is asked and the receiver hears nothing. Main thread.
 class RUtils {
 public:
     static void loadIconWithIdentArg(const std::shared_ptr<const ZDRIdent32WithArgs>& ident,

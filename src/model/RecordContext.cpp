@@ -8,6 +8,7 @@ struct ContextState {
     uint32_t version SC_GUARDED_BY(mutex) = 20;
     std::function<RecordContext::WarehouseChoice()> warehouses SC_GUARDED_BY(mutex);
     std::function<std::shared_ptr<const RShop>()> shop SC_GUARDED_BY(mutex);
+    std::function<RecordContext::UserFormat()> userFormat SC_GUARDED_BY(mutex);
 };
 ContextState& state() {
     static ContextState s;
@@ -53,11 +54,26 @@ void RecordContext::setShopSource(std::function<std::shared_ptr<const RShop>()> 
     state().shop = std::move(source);
 }
 
+RecordContext::UserFormat RecordContext::userFormat() {
+    std::function<UserFormat()> source;
+    {
+        platform::MutexLock lock(state().mutex);
+        source = state().userFormat;
+    }
+    return source ? source() : UserFormat{};
+}
+
+void RecordContext::setUserFormatSource(std::function<UserFormat()> source) {
+    platform::MutexLock lock(state().mutex);
+    state().userFormat = std::move(source);
+}
+
 void RecordContext::reset() {
     platform::MutexLock lock(state().mutex);
     state().version = 20;
     state().warehouses = nullptr;
     state().shop = nullptr;
+    state().userFormat = nullptr;
 }
 
 void throwBrokenRecord(const std::string& reason) { throw ZDRReaderException(reason); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRReader.h"
 #include "platform/Object.h"
@@ -13,7 +14,8 @@ class ZDRWriter;
 
 // What the catalogue records read of the running application: the sync protocol version that gates some
 // fields, the remote user's warehouse choice (articles follow the default warehouse, departments and
-// warehouse prices the preferred one) and the current shop record. The shell sets the hooks once at start;
+// warehouse prices the preferred one), the current shop record and the format a stored remote user is read
+// in (records are made by the engine's readers, which hand them nothing). The shell sets the hooks once at start;
 // without them a record answers as for a user without warehouse and a shop without delivery states.
 class RecordContext {
 public:
@@ -29,6 +31,15 @@ public:
     static void setWarehouseChoiceSource(std::function<WarehouseChoice()> source);
     static std::shared_ptr<const RShop> shop();
     static void setShopSource(std::function<std::shared_ptr<const RShop>()> source);
+    // How a stored remote user is read: the version of the stored formats (each -1 when absent) and the local
+    // user's migration version (none without a local user). Without a source: no version and no local user
+    // (the user starts empty).
+    struct UserFormat {
+        std::pair<int64_t, int64_t> serializationVersion{-1, -1};
+        std::optional<std::pair<uint32_t, uint32_t>> localMigrationVersion;
+    };
+    static UserFormat userFormat();
+    static void setUserFormatSource(std::function<UserFormat()> source);
     // Back to version 20 and no hooks (tests).
     static void reset();
 };

@@ -5,16 +5,17 @@
 #include "platform/Log.h"
 #include "platform/Mutex.h"
 
-RemoteUserHolder::Loader RemoteUserHolder::storedUserLoader() {
-    return []() -> std::shared_ptr<RUser> {
-        auto services = ModelServices::shared();
+RemoteUserHolder::Loader RemoteUserHolder::storedUserLoader(std::weak_ptr<ModelServices> store) {
+    return [store = std::move(store)]() -> std::shared_ptr<RUser> {
+        auto services = store.lock();
         auto ra = services ? services->ra() : nullptr;
         return ra ? ra->loadUserSynchronously() : nullptr;
     };
 }
 
-std::shared_ptr<RemoteUserHolder> RemoteUserHolder::make(Loader loader, std::function<void()> loaded) {
-    return std::shared_ptr<RemoteUserHolder>(new RemoteUserHolder(std::move(loader), std::move(loaded)));
+std::shared_ptr<RemoteUserHolder> RemoteUserHolder::make(Loader loader, std::function<void()> loaded,
+                                                         std::weak_ptr<ModelServices> store) {
+    return std::shared_ptr<RemoteUserHolder>(new RemoteUserHolder(std::move(loader), std::move(loaded), std::move(store)));
 }
 
 std::shared_ptr<RUser> RemoteUserHolder::rUser() {
@@ -44,6 +45,7 @@ std::shared_ptr<RUser> RemoteUserHolder::rUser() {
 std::shared_ptr<RUser> RemoteUserHolder::loadRUser() {
     std::shared_ptr<RUser> loaded = loader_ ? loader_() : nullptr;
     if (!loaded) loaded = std::make_shared<RUser>();
+    loaded->setStore(store_);
     std::shared_ptr<RUser> held;
     {
         platform::MutexLock lock(mutex_);
@@ -63,6 +65,7 @@ std::shared_ptr<RUser> RemoteUserHolder::heldRUser() {
 }
 
 void RemoteUserHolder::setRUser(std::shared_ptr<RUser> user) {
+    if (user) user->setStore(store_);
     platform::MutexLock lock(mutex_);
     user_ = std::move(user);
 }

@@ -6,6 +6,8 @@
 #include "model/RUser.h"
 #include "platform/Mutex.h"
 
+class ModelServices;
+
 // Holds the application's one remote user, as the application delegate hands it out: the first ask starts
 // loading the stored user on a background thread and answers none until that load has finished. At most one
 // background load runs at a time (asks while it runs start nothing), and a load stores its result under the
@@ -20,10 +22,13 @@ class RemoteUserHolder : public std::enable_shared_from_this<RemoteUserHolder> {
 public:
     // Loads the stored user; none when nothing is stored (a new user is then held).
     using Loader = std::function<std::shared_ptr<RUser>()>;
-    // The default loader: the resource access of ModelServices.
-    static Loader storedUserLoader();
+    // A loader over the store services' resource access (asked at each load; held weakly): none stored, or
+    // no services or resource access, loads none.
+    static Loader storedUserLoader(std::weak_ptr<ModelServices> store);
 
-    static std::shared_ptr<RemoteUserHolder> make(Loader loader, std::function<void()> loaded = {});
+    // store: the store services every user the holder holds gets handed (RUser::setStore).
+    static std::shared_ptr<RemoteUserHolder> make(Loader loader, std::function<void()> loaded = {},
+                                                  std::weak_ptr<ModelServices> store = {});
 
     // The held user, or none; with none held, starts the background load unless one runs.
     std::shared_ptr<RUser> rUser();
@@ -38,10 +43,12 @@ public:
     void waitForBackgroundLoad();
 
 private:
-    RemoteUserHolder(Loader loader, std::function<void()> loaded) : loader_(std::move(loader)), loaded_(std::move(loaded)) {}
+    RemoteUserHolder(Loader loader, std::function<void()> loaded, std::weak_ptr<ModelServices> store)
+        : loader_(std::move(loader)), loaded_(std::move(loaded)), store_(std::move(store)) {}
 
     const Loader loader_;
     const std::function<void()> loaded_;
+    const std::weak_ptr<ModelServices> store_;
     platform::Mutex mutex_;
     std::condition_variable_any idle_;
     std::shared_ptr<RUser> user_ SC_GUARDED_BY(mutex_);

@@ -14,7 +14,11 @@
 #include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRWriter.h"
+#include "model/AggregateObject.h"
 #include "model/Basket.h"
+#include "model/ContentConfiguration.h"
+#include "model/RPage.h"
+#include "model/BasketQuantities.h"
 #include "model/ContentActionHost.h"
 #include "model/FavoriteList.h"
 #include "model/MutablePositionList.h"
@@ -255,6 +259,18 @@ void AppDelegate::installHosts() {
         auto delegate = weakSelf.lock();
         return delegate ? delegate->rshop() : nullptr;
     });
+    // What the aggregates count as "in the basket" (the rows' basket buttons show it) is this basket; without a
+    // source every article would read as not in the basket.
+    BasketQuantities::setSource([weakSelf]() -> std::shared_ptr<const BasketQuantities> {
+        auto delegate = weakSelf.lock();
+        return delegate ? delegate->basket() : nullptr;
+    });
+    // The aggregates load through this resource access (asked at each load: a reset replaces it).
+    aggregateLoads_ = AggregateLoads::overStore(std::weak_ptr<ModelServices>(me));
+    AggregateLoads::setShared(aggregateLoads_);
+    // Text cells read from now on follow this shop's "useAttributedStringInTextCell".
+    RTextCell::setUseAttributedTextSource(
+        [weakSelf]() -> std::optional<bool> { return shopUsesAttributedTextInTextCells(weakSelf.lock()); });
     config::ZDRElementCondition::setApplicationObjectProvider(
         [weakSelf]() -> std::shared_ptr<platform::Object> { return weakSelf.lock(); });
     // The tablet navigation bar's fly-to end points are kept here, as the tab bars' are.
@@ -274,6 +290,11 @@ void AppDelegate::uninstallHosts() {
     if (viewHost_) {
         RecordContext::setWarehouseChoiceSource(nullptr);
         RecordContext::setShopSource(nullptr);
+        RecordContext::setUserFormatSource(nullptr);
+        BasketQuantities::setSource(nullptr);
+        if (AggregateLoads::shared() == aggregateLoads_) AggregateLoads::setShared(nullptr);
+        aggregateLoads_.reset();
+        RTextCell::setUseAttributedTextSource(nullptr);
         config::ZDRElementCondition::setApplicationObjectProvider(nullptr);
         ZDRNavigationBar::setAnimationEndPointSink(nullptr);
     }
@@ -578,7 +599,18 @@ std::shared_ptr<RemoteUserHolder> AppDelegate::remoteUserHolder() {
             if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
                 self->userLists()->notifyConsignmentsAndBuildingsDidChange();
         };
-        remoteUser_ = RemoteUserHolder::make(loader, loaded);
+        // A stored user is read in the format of this installation's defaults and local user.
+        RecordContext::setUserFormatSource([weakSelf] {
+            RecordContext::UserFormat format;
+            if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock())) {
+                format.serializationVersion = self->serializationVersion();
+                if (auto local = self->lUser())
+                    format.localMigrationVersion = {local->migrationVersionMajor(), local->migrationVersionMinor()};
+            }
+            return format;
+        });
+        std::weak_ptr<ModelServices> store = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
+        remoteUser_ = RemoteUserHolder::make(loader, loaded, store);
     }
     return remoteUser_;
 }

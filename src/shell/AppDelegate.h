@@ -49,6 +49,7 @@ class UserLists;
 class ResourceManagerBinding;
 class RemoteUserHolder;
 class RememberedLogin;
+class AggregateLoads;
 
 // The one object that lives as long as the process. It launches the interface (window, navigator, URL map,
 // start screen), creates the long-lived services on first use and hands them out (it is the model's
@@ -395,6 +396,7 @@ private:
     std::shared_ptr<TextTemplateEngine> templateEngine_;
     std::shared_ptr<AppViewHost> viewHost_;
     std::shared_ptr<AppContentActionHost> contentActionHost_;
+    std::shared_ptr<AggregateLoads> aggregateLoads_;  // installed by installHosts
     std::shared_ptr<CrashReportDelegate> crashReportDelegate_;
 
     std::shared_ptr<ShopNavigator> shopNavigator_;

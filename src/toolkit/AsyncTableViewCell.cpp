@@ -2,6 +2,12 @@
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/Mutex.h"
+#include "toolkit/services/ServicesOf.h"
+
+std::optional<ScreenServices> AsyncTableViewCellDelegate::cellServices() const {
+    if (auto* screen = dynamic_cast<const ScreenViewController*>(this)) return screen->services();
+    return std::nullopt;
+}
 
 AsyncTableViewCell::AsyncTableViewCell(platform::UITableViewCellStyle style, std::string reuseIdentifier)
     : FastDrawingTableViewCell(style, std::move(reuseIdentifier)) {}
@@ -12,6 +18,17 @@ void AsyncTableViewCell::setAggregateObject(const DatasourceElementPtr& element,
     object_ = element;
     rowIndex_ = rowIndex;
     setNeedsRefresh();
+}
+
+ScreenServices AsyncTableViewCell::services() const {
+    if (services_) return *services_;
+    if (auto owner = delegate())
+        if (auto theirs = owner->cellServices()) return *theirs;
+    return servicesNear(*this);
+}
+
+void AsyncTableViewCell::offerServices(const ScreenServices& offered) {
+    if (offered.store() && !services().store()) services_ = offered;
 }
 
 DatasourceElementPtr AsyncTableViewCell::object() const {

@@ -2,10 +2,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include "platform/ui/CGContext.h"
 #include "model/AsynchronousDatasourceElement.h"
 #include "toolkit/FastDrawingTableViewCell.h"
 #include "toolkit/ZDRTableViewAdditions.h"
+#include "toolkit/services/ScreenServices.h"
 #include "platform/Mutex.h"
 
 class AsyncTableViewCell;
@@ -18,6 +20,9 @@ public:
     virtual void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object* sender) = 0;
     // The cell must offer no changes.
     virtual bool isReadOnly() const { return false; }
+    // The application's services for the cells it is the delegate of: a screen's own; nothing to say otherwise
+    // (the cell then asks the screen it shows in).
+    virtual std::optional<ScreenServices> cellServices() const;
 };
 
 // The base of the list cells: a fast-drawing cell bound to one element and its row, which redraws itself on the
@@ -40,6 +45,16 @@ public:
     void setRowIndex(long row) override;
     std::shared_ptr<AsyncTableViewCellDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) { delegate_ = delegate; }
+
+    // The application's services for what the cell reads and the parts it makes (the basket its button shows,
+    // whether prices show): those handed in (setServices), else its delegate's (cellServices), else those of
+    // the screen it shows in. None for a cell outside all three, which then reads as with no basket and no
+    // user. Main thread.
+    ScreenServices services() const;
+    void setServices(ScreenServices services) { services_ = std::move(services); }
+    // Takes the offered services when the cell finds no store access of its own: what a list does for the cells
+    // it makes, before they are in its table (and so in a screen), with those of the screen its table shows in.
+    void offerServices(const ScreenServices& offered);
 
     // doRefreshBackground, then doUpdateContentView.
     void setNeedsRefresh();
@@ -65,4 +80,5 @@ private:
     DatasourceElementPtr object_ SC_GUARDED_BY(mutex_);
     uint32_t rowIndex_ SC_GUARDED_BY(mutex_) = 0;
     std::weak_ptr<AsyncTableViewCellDelegate> delegate_;
+    std::optional<ScreenServices> services_;
 };

@@ -1,4 +1,5 @@
 #include "toolkit/SearchDatasource.h"
+#include <atomic>
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
@@ -29,9 +30,11 @@ std::string localized(const std::string& key) {
     return ZDRLocalization::sharedLocalization().localizedStringForKey(key);
 }
 
-// The resource access of the installed ModelServices, asked at each call (it changes on a reset).
+// The resource access of the store services handed in, asked at each call (it changes on a reset). Without
+// them (a data source nobody handed the store) a search finds nothing and says so once in the log.
 class ResourceAccessBackend : public SearchDatasource::Backend {
 public:
+    explicit ResourceAccessBackend(std::weak_ptr<ModelServices> store) : store_(std::move(store)) {}
     void searchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<SearchDelegate> delegate,
                          const std::vector<uint32_t>& resourceIds, const std::vector<ZDRSearchFilterPtr>& filters) override {
         if (auto access = ra()) {
@@ -57,10 +60,14 @@ public:
     std::shared_ptr<BulkRecordSource> bulkRecordSource() override { return BulkRecordSource::over(ra()); }
 
 private:
-    static std::shared_ptr<ResourceAccess> ra() {
-        auto services = ModelServices::shared();
+    std::shared_ptr<ResourceAccess> ra() {
+        auto services = store_.lock();
+        if (!services && !toldNoStore_.exchange(true))
+            SC_LOG_ERR("A search data source has no store services handed in: its searches find nothing.");
         return services ? services->ra() : nullptr;
     }
+    std::weak_ptr<ModelServices> store_;
+    std::atomic<bool> toldNoStore_{false};
 };
 
 uint32_t resourceOf(uint64_t sectionKey) { return uint32_t(sectionKey & 0xFFFFFFFFu); }
@@ -125,8 +132,8 @@ private:
     std::weak_ptr<SearchDatasource> source_;
 };
 
-std::shared_ptr<SearchDatasource::Backend> SearchDatasource::resourceAccessBackend() {
-    return std::make_shared<ResourceAccessBackend>();
+std::shared_ptr<SearchDatasource::Backend> SearchDatasource::resourceAccessBackend(std::weak_ptr<ModelServices> store) {
+    return std::make_shared<ResourceAccessBackend>(std::move(store));
 }
 
 SearchDatasource::~SearchDatasource() {
@@ -134,7 +141,7 @@ SearchDatasource::~SearchDatasource() {
 }
 
 std::shared_ptr<SearchDatasource::Backend> SearchDatasource::backend() {
-    if (!backend_) backend_ = resourceAccessBackend();
+    if (!backend_) backend_ = resourceAccessBackend(store_);
     return backend_;
 }
 
@@ -460,6 +467,7 @@ std::shared_ptr<platform::UITableViewCell> SearchDatasource::cellForAsynchronous
     if (!cell) return catalogrows::placeholderCell(className, element);
     if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) {
         async->setDelegate(cellDelegate_);
+        async->offerServices(ScreenServices().withStore(store_));
         if (element) async->setAggregateObject(element, uint32_t(path.row));
     }
     return cell;

@@ -18,6 +18,8 @@
 #include "toolkit/TableData.h"
 #include "toolkit/ZDRTableViewDataSource.h"
 
+class ModelServices;
+
 // The screen that owns a search data source. The results table is the one thing it must answer; every other
 // message has a default that does nothing.
 class SearchDatasourceDelegate {
@@ -64,8 +66,8 @@ public:
     static constexpr uint32_t kResourceDepartments = 4;
     static constexpr const char* kOmittedIdentifier = "OmittedIdentifier";
 
-    // The engine as the search uses it: by default the installed ModelServices' resource access; tests and
-    // benchmarks give their own.
+    // The engine as the search uses it: by default the resource access of the store services handed in
+    // (setStore); tests and benchmarks give their own.
     class Backend {
     public:
         virtual ~Backend() = default;
@@ -80,7 +82,7 @@ public:
         // Where the remote hits' articles, prices and stocks come from.
         virtual std::shared_ptr<BulkRecordSource> bulkRecordSource() = 0;
     };
-    static std::shared_ptr<Backend> resourceAccessBackend();
+    static std::shared_ptr<Backend> resourceAccessBackend(std::weak_ptr<ModelServices> store);
 
     // A section key: the resource id in the low word, 0 (local hits) or 1 (remote hits) in the high word.
     static uint64_t sectionKey(uint32_t resourceId, bool remote) { return (uint64_t(remote ? 1 : 0) << 32) | resourceId; }
@@ -95,6 +97,9 @@ public:
     std::shared_ptr<SearchDatasourceDelegate> searchDatasourceDelegate() const { return owner_.lock(); }
     const std::vector<uint32_t>& resourceIds() const { return resourceIds_; }
     void setBackend(std::shared_ptr<Backend> backend) { backend_ = std::move(backend); }
+    // The store services whose resource access the default backend searches (the maker hands its own in
+    // before the first search; kept weakly).
+    void setStore(std::weak_ptr<ModelServices> store) { store_ = std::move(store); }
 
     // One filter per searched resource, in the order of resourceIds (none: every id).
     const std::vector<ZDRSearchFilterPtr>& searchFilters() const { return searchFilters_; }
@@ -213,6 +218,7 @@ private:
     bool openModal_ = false;
     bool remoteSearch_ = false;
     std::shared_ptr<Backend> backend_;
+    std::weak_ptr<ModelServices> store_;
     // The newest query started, and the newest keystroke scheduled.
     uint64_t generation_ = 0;
     uint64_t keystroke_ = 0;

@@ -67,6 +67,7 @@ const std::shared_ptr<SearchDatasource>& TableModelViewController::searchDatasou
         auto source = std::dynamic_pointer_cast<SearchDatasource>(
             platform::ClassRegistry::shared().createOverridden("SearchDatasource"));
         if (!source) source = std::make_shared<SearchDatasource>();
+        source->setStore(services().store());
         source->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(shared_from_this()));
         searchDatasource_ = source;
         auto& display = searchDisplayController();

@@ -3,6 +3,8 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
+#include "toolkit/AsyncTableViewCell.h"
+#include "toolkit/services/ServicesOf.h"
 
 namespace datasource {
 
@@ -60,7 +62,10 @@ std::shared_ptr<platform::UITableViewCell> ZDRTableViewDataSource::cellForAsynch
     std::shared_ptr<platform::UITableViewCell> cell = table.dequeueReusableCellWithIdentifier(
         cellIdentifierForAsynchronousDatasourceElement(element));
     if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) async->setDelegate(delegate);
-    if (!cell) cell = cellForConfig(className, delegate);
+    if (!cell) {
+        cell = cellForConfig(className, delegate);
+        if (auto async = std::dynamic_pointer_cast<AsyncTableViewCell>(cell)) async->offerServices(servicesNear(table));
+    }
     if (!cell) {
         cell = std::make_shared<platform::UITableViewCell>();
         std::string format = ZDRLocalization::sharedLocalization().localizedStringForKey("expected_other_class");

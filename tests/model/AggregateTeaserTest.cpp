@@ -207,7 +207,7 @@ TEST_F(AggregateTeaserTest, AListPositionLeavesItsMembersListenerListsWhenItGoes
 
 TEST_F(AggregateTeaserTest, ASuggestionPositionNamesItselfAfterTheSuggestion) {
     auto suggestion = std::make_shared<const RSuggestion>(77, "Winter tyres", 0x00FF8000u, 5);
-    auto aggregate = AggregateSuggestionPosition::make(suggestion);
+    auto aggregate = AggregateSuggestionPosition::make(suggestion, {});
     EXPECT_EQ(aggregate->name(), "Winter tyres");
     EXPECT_EQ(aggregate->valueForKey("name"), platform::Value("Winter tyres"));  // what a configured cell shows
     EXPECT_EQ(aggregate->position()->number(), 1u);

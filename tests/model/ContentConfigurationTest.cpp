@@ -21,12 +21,11 @@ public:
     std::shared_ptr<config::ZDRShopConfig> shopConfig;
 };
 
-// The text cells' switch comes from the shop configuration of the installed services.
+// The text cells' switch comes from the shop configuration of the services handed in.
 TEST(ContentConfigurationTest, TextCellSwitchFromTheShopConfiguration) {
-    EXPECT_EQ(shopUsesAttributedTextInTextCells(), std::nullopt);  // no services
+    EXPECT_EQ(shopUsesAttributedTextInTextCells(nullptr), std::nullopt);  // no services
     auto services = std::make_shared<ContentServices>();
-    ScopedModelServices scope(services);
-    EXPECT_EQ(shopUsesAttributedTextInTextCells(), std::nullopt);  // no configuration
+    EXPECT_EQ(shopUsesAttributedTextInTextCells(services), std::nullopt);  // no configuration
 
     testsupport::TempDir dir("content-config");
     auto host = std::make_shared<ContentHost>();
@@ -39,11 +38,11 @@ TEST(ContentConfigurationTest, TextCellSwitchFromTheShopConfiguration) {
             host, [&dir](const std::string& f) -> std::optional<std::string> { return dir / f; });
     };
     services->shopConfig = load("<string name=\"other\" value=\"x\"/>");
-    EXPECT_EQ(shopUsesAttributedTextInTextCells(), std::nullopt);  // no such key
+    EXPECT_EQ(shopUsesAttributedTextInTextCells(services), std::nullopt);  // no such key
     services->shopConfig = load("<boolean name=\"useAttributedStringInTextCell\" value=\"true\"/>");
-    EXPECT_EQ(shopUsesAttributedTextInTextCells(), true);
+    EXPECT_EQ(shopUsesAttributedTextInTextCells(services), true);
     services->shopConfig = load("<boolean name=\"useAttributedStringInTextCell\" value=\"false\"/>");
-    EXPECT_EQ(shopUsesAttributedTextInTextCells(), false);
+    EXPECT_EQ(shopUsesAttributedTextInTextCells(services), false);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ protected:
         services->access = access.ra;
         services->shop = access.ra->loadShop();
         ASSERT_NE(services->shop, nullptr);
-        AggregateLoads::setShared(nullptr);  // the resource access
+        AggregateLoads::setShared(AggregateLoads::overStore(services));  // the resource access
     }
 
     ModelEnvironment env;

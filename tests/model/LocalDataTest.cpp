@@ -365,7 +365,7 @@ TEST_F(LocalDataTest, ADocumentInfosAggregateLoadsItByItsNumberOnce) {
     auto services = std::make_shared<DocumentInfoServices>();
     services->access = a.ra;
     ScopedModelServices scoped(services);
-    AggregateLoads::setShared(nullptr);  // the resource access of the services
+    AggregateLoads::setShared(AggregateLoads::overStore(services));  // the resource access of the services
 
     auto aggregate = AggregateDocumentInfo::make(ZDRIdent32::make(5));
     auto told = std::make_shared<DocumentInfoTold>();

@@ -63,10 +63,23 @@ struct Listeners : UserLoginStateListener, InvoiceAddressListener, DefaultWareho
 
 std::shared_ptr<RUser> readUser(ZDRReader& r) { return std::make_shared<RUser>(r); }
 
+// Each user gets the services handed in (setStore), and stored users are read in the format the services
+// answer, as the application's holder and launch arrange it.
 class RemoteUserTest : public ::testing::Test {
 protected:
+    void SetUp() override {
+        RecordContext::setUserFormatSource([weak = std::weak_ptr<RemoteUserServices>(services)] {
+            RecordContext::UserFormat format;
+            if (auto set = weak.lock()) {
+                format.serializationVersion = set->version;
+                if (set->local)
+                    format.localMigrationVersion = {set->local->migrationVersionMajor(), set->local->migrationVersionMinor()};
+            }
+            return format;
+        });
+    }
+    void TearDown() override { RecordContext::setUserFormatSource(nullptr); }
     std::shared_ptr<RemoteUserServices> services = std::make_shared<RemoteUserServices>();
-    ScopedModelServices scope{services};
 };
 
 TEST_F(RemoteUserTest, RecordReadWrittenBackAndCut) {
@@ -136,6 +149,7 @@ TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
     for (const auto& c : cases) {
         services->setWarehouses(c.warehouses);
         RUser user;
+        user.setStore(services);
         user.didLoginWarehouseId(c.defaultId ? std::optional(remoteUserBytes(*c.defaultId)) : std::nullopt);
         EXPECT_EQ(user.preferredWarehouseIndex(), c.index) << c.defaultId.value_or("-");
         EXPECT_EQ(user.preferredWarehouseId(), c.id ? std::optional(remoteUserBytes(*c.id)) : std::nullopt);
@@ -143,6 +157,7 @@ TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
     // Cached until invalidated.
     services->setWarehouses({"A", "B", "C"});
     RUser user;
+    user.setStore(services);
     user.didLoginWarehouseId(remoteUserBytes("B"));
     EXPECT_EQ(user.preferredWarehouseIndex(), 1);
     services->setWarehouses({"B", "A"});
@@ -170,6 +185,7 @@ TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
 
 TEST_F(RemoteUserTest, SettersNotifyAsTheyShould) {
     RUser user;
+    user.setStore(services);
     auto l = Listeners::on(user);
     l->listening.push_back(services->local->addUserListener(l));
 
@@ -197,6 +213,30 @@ TEST_F(RemoteUserTest, SettersNotifyAsTheyShould) {
     user.setName(std::string("Kim"));
     user.setName(std::string("Kim"));
     EXPECT_EQ(l->did, std::vector<std::string>{"name"});
+}
+
+// A user nobody handed the store services (made in a test, or outside the holder) is kept in memory only: its
+// setters store nothing and say so, and it has no shop to find a warehouse in. The services in the fixture,
+// with a resource access and warehouses, are not reached behind its back.
+TEST_F(RemoteUserTest, AUserWithoutStoreServicesIsKeptInMemoryOnly) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop demo;
+    auto opened = demo.open();
+    services->access = opened.ra;
+    services->setWarehouses({"A", "B"});
+    RUser user;
+    EXPECT_FALSE(user.setName(std::string("Kim")));
+    EXPECT_EQ(user.name(), "Kim");  // kept in memory
+    EXPECT_FALSE(user.didLoginWarehouseId(remoteUserBytes("B")));
+    EXPECT_EQ(user.preferredWarehouseIndex(), -1);
+    EXPECT_EQ(user.shopMode(), 0);
+    EXPECT_EQ(opened.ra->loadUserSynchronously(), nullptr);  // nothing stored
+    // Handed in, the same user stores itself.
+    user.setStore(services);
+    EXPECT_TRUE(user.setName(std::string("Kim M.")));
+    ASSERT_NE(opened.ra->loadUserSynchronously(), nullptr);
+    EXPECT_EQ(opened.ra->loadUserSynchronously()->name(), "Kim M.");
+    opened.ra->shutDown();
 }
 
 TEST_F(RemoteUserTest, DescriptionLeavesSecretsOut) {
@@ -234,7 +274,7 @@ TEST_F(RemoteUserTest, StoredChangedReloadedAndClearedOnLogout) {
     services->setWarehouses({"W1", "W2"});
 
     std::atomic<int> loadedCalls{0};
-    auto holder = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(), [&] { ++loadedCalls; });
+    auto holder = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), [&] { ++loadedCalls; }, services);
     auto first = holder->loadRUser();
     ASSERT_TRUE(first);  // nothing stored: a new user
     EXPECT_EQ(first->name(), std::nullopt);
@@ -247,7 +287,7 @@ TEST_F(RemoteUserTest, StoredChangedReloadedAndClearedOnLogout) {
     EXPECT_EQ(first->preferredWarehouseIndex(), 1);
     EXPECT_EQ(l->login, std::vector<bool>{true});
 
-    auto again = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader())->loadRUser();
+    auto again = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services)->loadRUser();
     EXPECT_EQ(again->name(), "Kim");
     EXPECT_EQ(again->sessionId(), remoteUserBytes("s-1"));
     EXPECT_EQ(again->defaultWarehouseId(), remoteUserBytes("W2"));
@@ -260,7 +300,7 @@ TEST_F(RemoteUserTest, StoredChangedReloadedAndClearedOnLogout) {
 
     ASSERT_TRUE(first->didLogout());
     EXPECT_EQ(l->login, (std::vector<bool>{true, false}));
-    auto afterLogout = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader())->loadRUser();
+    auto afterLogout = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services)->loadRUser();
     EXPECT_EQ(afterLogout->sessionId(), std::nullopt);
     EXPECT_EQ(afterLogout->defaultWarehouseId(), std::nullopt);
     EXPECT_EQ(afterLogout->defaultPaymentMethodId(), std::nullopt);
@@ -276,6 +316,7 @@ TEST_F(RemoteUserTest, BidirectionalLogoutDeletesTheStoredUser) {
     services->access = opened.ra;
     services->bidi = true;
     RUser user;
+    user.setStore(services);
     ASSERT_TRUE(user.setName(std::string("Kim")));
     ASSERT_TRUE(user.didLogout());
     EXPECT_EQ(user.name(), std::nullopt);

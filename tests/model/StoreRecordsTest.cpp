@@ -108,11 +108,13 @@ TEST_F(PhysicalStoreTest, StoreOfAWarehouse) {
     EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(stores, ZDRData::copyOf(two, 4)), b);
     EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(stores, ZDRData::copyOf(std::string_view("none"))), a);
     EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(stores, std::nullopt), a);
-    EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId({}, ZDRData::copyOf(two, 4)), nullptr);
-    // Without an application (no resource access, no configuration): no stores, and the drive switch off.
-    ScopedModelServices none(std::make_shared<ModelServices>());
-    EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(std::nullopt), nullptr);
-    EXPECT_EQ(RPhysicalStore::shopModeForWarehouseId(ZDRData::copyOf(two, 4)), 0);
+    EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(RPhysicalStore::Stores{}, ZDRData::copyOf(two, 4)), nullptr);
+    // Without an application (no resource access, no configuration), or without services at all: no stores,
+    // and the drive switch off.
+    for (const auto& services : {std::make_shared<ModelServices>(), std::shared_ptr<ModelServices>()}) {
+        EXPECT_EQ(RPhysicalStore::physicalStoreForWarehouseId(services, std::nullopt), nullptr);
+        EXPECT_EQ(RPhysicalStore::shopModeForWarehouseId(services, ZDRData::copyOf(two, 4)), 0);
+    }
 }
 
 // The application's registration installs the content pages as the stores' page reader: a store whose page

@@ -46,7 +46,7 @@ ArticleAvailabilityOverviewCell::~ArticleAvailabilityOverviewCell() {
 
 void ArticleAvailabilityOverviewCell::observeLoginState() {
     if (loginListening_ || !threadcheck::isMainThread()) return;
-    auto services = ModelServices::shared();
+    auto services = store_.lock();
     auto user = services ? services->rUser() : nullptr;
     if (!user) return;
     loginListening_ = user->addUserLoginStateListener(

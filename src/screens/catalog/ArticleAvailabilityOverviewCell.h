@@ -10,6 +10,7 @@
 #include "screens/catalog/AsyncViewCell.h"
 
 class ArticleAvailabilityViewControllerIPad;
+class ModelServices;
 class RStock;
 
 // The tablet article detail's availability box: the label "availability" on the left and, on the right, the article's
@@ -27,6 +28,9 @@ public:
     explicit ArticleAvailabilityOverviewCell(const platform::CGRect& frame = platform::CGRectZero);
     ~ArticleAvailabilityOverviewCell() override;
 
+    // The store services whose remote user's login state the box follows, handed in by the screen that makes
+    // it before it binds an aggregate (held weakly; none: the box follows no login state).
+    void setStore(std::weak_ptr<ModelServices> store) { store_ = std::move(store); }
     // Moves the stock listening to the new aggregate and hands it to the popover's list.
     void setAggObject(std::shared_ptr<AggregateObject> object) override;
 
@@ -64,4 +68,5 @@ private:
     platform::Mutex listeningLock_;
     platform::Subscription stockListening_ SC_GUARDED_BY(listeningLock_);
     platform::Subscription loginListening_;  // main thread
+    std::weak_ptr<ModelServices> store_;
 };

@@ -91,7 +91,7 @@ uint32_t ArticleDetailViewCellBase::quantityStep() const {
 
 std::shared_ptr<ZDRPickerButton> ArticleDetailViewCellBase::pickerButton() {
     if (button_) return button_;
-    auto made = ZDRPickerButton::make(pickerButtonFrame());
+    auto made = ZDRPickerButton::make(pickerButtonFrame(), services().store());
     made->setAggregateObject(article());
     return installPickerButton(made);
 }

@@ -31,10 +31,6 @@ public:
                               std::string reuseIdentifier = {});
     ~ArticleDetailViewCellBase() override;
 
-    // The services of the detail screen that shows the cell (the basket, the sharing centre).
-    void setServices(ScreenServices services) { services_ = std::move(services); }
-    const ScreenServices& services() const { return services_; }
-
     // Geometry. The picture size is asked of the cell's own class; the others always of this one.
     virtual platform::CGSize iconSize() const { return {70, 70}; }
     static platform::CGSize buttonSize() { return {40, 40}; }
@@ -98,7 +94,6 @@ protected:
     double textRightEdge(const platform::CGRect& bounds, double margin) const;
 
 private:
-    ScreenServices services_;
     void subscribe(const std::shared_ptr<AggregateArticle>& article);
 
     std::shared_ptr<ZDRPickerButton> button_;

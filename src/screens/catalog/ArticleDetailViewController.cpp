@@ -225,6 +225,7 @@ void ArticleDetailViewController::installSearch() {
         searchDisplay_ = UISearchDisplayController::make(searchBar_, selfPtr());
         auto source = std::dynamic_pointer_cast<SearchDatasource>(ClassRegistry::shared().createOverridden("SearchDatasource"));
         if (!source) source = std::make_shared<SearchDatasource>();
+        source->setStore(services().store());
         source->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(selfPtr()));
         searchSource_ = source;
         searchBar_->setDelegate(source);

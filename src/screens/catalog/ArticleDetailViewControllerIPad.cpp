@@ -62,6 +62,7 @@ void ArticleDetailViewControllerIPad::loadView() {
         view()->addSubview(priceBox_);
         availabilityBox_ = std::make_shared<ArticleAvailabilityOverviewCell>();
         availabilityBox_->setBorders(kNoTop);
+        availabilityBox_->setStore(services().store());
         availabilityBox_->setAggObject(article());
         availabilityBox_->setAccessibilityLabel("availability");
         view()->addSubview(availabilityBox_);

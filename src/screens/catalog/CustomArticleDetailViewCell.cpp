@@ -53,7 +53,7 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
 
 std::shared_ptr<ZDRPickerButton> CustomArticleDetailViewCell::pickerButton() {
     if (button()) return button();
-    auto made = CustomPickerButton::make(pickerButtonFrame());
+    auto made = CustomPickerButton::make(pickerButtonFrame(), services().store());
     made->setPickerButtonMode(PickerButtonMode::CatalogueArticle, article());
     return installPickerButton(made);
 }

@@ -4,7 +4,7 @@
 
 std::shared_ptr<ZDRPickerButton> CustomArticleDetailViewCellIPad::pickerButton() {
     if (button()) return button();
-    auto made = CustomPickerButton::make(pickerButtonFrame());
+    auto made = CustomPickerButton::make(pickerButtonFrame(), services().store());
     made->setAggregateObject(article());
     made->setPickerButtonMode(PickerButtonMode::CatalogueArticle, article());
     return installPickerButton(made);

@@ -41,7 +41,7 @@ void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect&
     auto bound = aggregate();
     auto price = bound ? listcell::price(*bound) : nullptr;
     const RPrice* effective = price ? price->totalPrice() : nullptr;
-    if (!effective || !showPrice() || !cellprices::pricesVisible()) return;
+    if (!effective || !showPrice() || !cellprices::pricesVisible(services().store())) return;
     double D = (bounds.size.width - 113) / 2 - 10;
     if (effective->isScale()) {
         drawLine(context, cellprices::scaleStepsText(*bound, D), CGRectMake(D + 61, c + 38, D, 20), system10(), grey(),

@@ -7,8 +7,8 @@
 
 uint32_t CustomQtyChangeArticlePositionCell::basketQuantity() const {
     auto bound = aggregate();
-    auto services = ModelServices::shared();
-    auto basket = services ? services->basket() : nullptr;
+    auto store = services().store();
+    auto basket = store ? store->basket() : nullptr;
     if (!bound || !basket || !bound->ident()) return 0;
     return basket->quantityForIdent(*bound->ident()) / listcell::quantityStep(*bound);
 }

@@ -52,9 +52,7 @@ constexpr double kLayoutAnimation = 0.3;
 }  // namespace
 
 std::shared_ptr<ZDRScanOverlayController> ZDRScanOverlayController::make() {
-    std::shared_ptr<ZDRScanOverlayController> overlay(new ZDRScanOverlayController());
-    overlay->subscribe();
-    return overlay;
+    return std::shared_ptr<ZDRScanOverlayController>(new ZDRScanOverlayController());
 }
 
 ZDRScanOverlayController::ZDRScanOverlayController() {
@@ -68,9 +66,16 @@ ZDRScanOverlayController::~ZDRScanOverlayController() {
     }
 }
 
+void ZDRScanOverlayController::setServices(ScreenServices services) {
+    services_ = std::move(services);
+    if (searchDatasource_) searchDatasource_->setStore(services_.store());
+    subscribe();
+}
+
 void ZDRScanOverlayController::subscribe() {
-    if (auto services = ModelServices::shared())
-        if (auto basket = services->basket())
+    basketSubscription_ = {};
+    if (auto store = services_.store())
+        if (auto basket = store->basket())
             basketSubscription_ =
                 basket->addBasketPositionListener(std::dynamic_pointer_cast<BasketPositionListener>(shared_from_this()));
 }
@@ -84,6 +89,7 @@ const std::shared_ptr<SearchDatasource>& ZDRScanOverlayController::searchDatasou
         searchDatasource_ = std::dynamic_pointer_cast<SearchDatasource>(
             platform::ClassRegistry::shared().createOverridden("SearchDatasource"));
         if (!searchDatasource_) searchDatasource_ = std::make_shared<SearchDatasource>();
+        searchDatasource_->setStore(services_.store());
         searchDatasource_->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(shared_from_this()));
     }
     return searchDatasource_;
@@ -258,9 +264,10 @@ void ZDRScanOverlayController::actionOccurredForCell(AsyncTableViewCell& cell, p
     auto aggregate = AggregateArticlePosition::make(position, article->article());
     aggregate->setAmount(int32_t(step));
     std::shared_ptr<MutablePositionList> basket;
-    if (auto services = ModelServices::shared()) basket = services->basket();
+    if (auto store = services_.store()) basket = store->basket();
     picker->setSaveList(basket);
     // Every setting of this use is made here, so nothing of the picker's previous caller is left in force.
+    picker->setServices(services_);
     picker->setSaveSamePosition(false);
     picker->setPopupDelegate({});
     picker->setPresentingView(view());

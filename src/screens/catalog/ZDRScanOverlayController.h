@@ -8,6 +8,7 @@
 #include "platform/ui/UITableView.h"
 #include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/SearchDatasource.h"
+#include "toolkit/services/ScreenServices.h"
 
 class ZDRScanOverlayController;
 class AggregateArticle;
@@ -30,8 +31,8 @@ public:
 // button adds one quantity step to the basket (picker context 3) unless the article's stock is locked.
 //
 // The kit's delegate must be the scan screen (a ZDRScanOverlayDelegate as well); it is not owned. The overlay is
-// a basket position listener for its life, so visible hits show basket changes. Made through make(); main thread
-// only.
+// a basket position listener from the moment the scan screen hands it the application's services (setServices)
+// for its life, so visible hits show basket changes. Made through make(); main thread only.
 class ZDRScanOverlayController : public platform::BarcodePickerOverlayController,
                                  public SearchDatasourceDelegate,
                                  public AsyncTableViewCellDelegate,
@@ -39,6 +40,11 @@ class ZDRScanOverlayController : public platform::BarcodePickerOverlayController
 public:
     static std::shared_ptr<ZDRScanOverlayController> make();
     ~ZDRScanOverlayController() override;
+
+    // The application's services (the basket, the search's store access), handed in by the scan screen before
+    // it shows; the overlay listens to that basket from then on. Without them the hits find no basket.
+    void setServices(ScreenServices services);
+    const ScreenServices& services() const { return services_; }
 
     std::shared_ptr<ZDRScanOverlayDelegate> scanDelegate() const;
     const std::shared_ptr<SearchDatasource>& searchDatasource();
@@ -68,6 +74,8 @@ public:
     void searchResultsUpdated() override { updateAnimated(true); }
     // A hit's basket button.
     void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object* sender) override;
+    // The hits' cells read the basket through the services handed in here.
+    std::optional<ScreenServices> cellServices() const override { return services_; }
     void updatedBasketPosition(const PositionPtr&, Basket&) override { basketDidUpdate(); }
 
     void loadView() override;
@@ -80,9 +88,10 @@ protected:
     ZDRScanOverlayController();
 
 private:
-    // Every registration of the overlay, made once by make().
+    // Every registration of the overlay, made again when services are handed in.
     void subscribe();
 
+    ScreenServices services_;
     std::shared_ptr<SearchDatasource> searchDatasource_;
     std::string searchString_;
     float articleRowHeight_ = 0;

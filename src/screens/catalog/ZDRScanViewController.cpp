@@ -42,6 +42,10 @@ std::shared_ptr<ZDRScanOverlayController> ZDRScanViewController::scanOverlayCont
     return std::static_pointer_cast<ZDRScanOverlayController>(overlayController());
 }
 
+void ZDRScanViewController::setServices(ScreenServices services) {
+    scanOverlayController()->setServices(std::move(services));
+}
+
 bool ZDRScanViewController::isScanningAvailable() {
     int32_t kind = ZDRDeviceHardware::platformType();
     if (platform::DeviceProfile::current().isTablet()) return kind != 5 && kind != 9;

@@ -35,6 +35,9 @@ public:
     static bool holdsMoreThanDigits(const std::string& code);
 
     std::shared_ptr<ZDRScanOverlayController> scanOverlayController() const;
+    // The application's services, handed in by whoever presents the screen (it is made by the class registry,
+    // not by the router); the overlay's hits reach the basket through them.
+    void setServices(ScreenServices services);
     const std::string& currentCode() const { return currentCode_; }
     const std::string& externalURL() const { return externalURL_; }
 

@@ -87,9 +87,8 @@ void drawPositionPrice(CGContext& context, const RPrice& price, double x, double
     strokeLine(context, x + width - struck, x + width, top + kRebateTop + 21, black());
 }
 
-bool pricesVisible() {
-    auto services = ModelServices::shared();
-    auto user = services ? services->lUser() : nullptr;
+bool pricesVisible(const std::shared_ptr<ModelServices>& store) {
+    auto user = store ? store->lUser() : nullptr;
     return !user || user->isPriceVisible();
 }
 
@@ -132,7 +131,7 @@ void CustomArticleCell::followBinding() {
 
 void CustomArticleCell::makeButtonOnce() {
     if (button_) return;
-    button_ = CustomPickerButton::make(CGRectMake(0, 0, buttonSize().width, buttonSize().height));
+    button_ = CustomPickerButton::make(CGRectMake(0, 0, buttonSize().width, buttonSize().height), services().store());
     button_->setAggregateObject(aggregate());
     customizePickerButton(*button_);
     std::weak_ptr<CustomArticleCell> weak = std::static_pointer_cast<CustomArticleCell>(shared_from_this());
@@ -196,7 +195,7 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
     auto bound = aggregate();
     auto price = bound ? listcell::price(*bound) : nullptr;
     const RPrice* effective = price ? price->totalPrice() : nullptr;
-    if (!effective || !cellprices::pricesVisible()) return;
+    if (!effective || !cellprices::pricesVisible(services().store())) return;
     double D = (bounds.size.width - 113) / 2 - 10;
     double right = 2 * D + 61;
     if (effective->isRebate()) {

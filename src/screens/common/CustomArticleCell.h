@@ -8,6 +8,7 @@
 
 class AggregateObject;
 class CustomPickerButton;
+class ModelServices;
 
 // The customer's drawn article row (catalogue lists), and the base of the search, position and fulfilment
 // rows. Layout for a row W × H, content moved down by the highlight offset c, D = (W − 113) / 2 − 10:
@@ -92,7 +93,7 @@ std::string scaleBaseText(AggregateObject& aggregate);
 // "<currency> <new>" in red at top + 37 (14 points) with "<currency> <old>" struck through below it at top + 52
 // (10 points), any other price as "<currency> <amount>" at top + 44 (14 points); right-aligned.
 void drawPositionPrice(platform::CGContext& context, const RPrice& price, double x, double width, double top);
-// Whether rows show prices: not while the local user hides them, nor while logged out where the shop hides
-// prices then.
-bool pricesVisible();
+// Whether rows show prices: not while the local user of the store services hides them, nor while logged out
+// where the shop hides prices then. Without store services (a row outside every screen) they show.
+bool pricesVisible(const std::shared_ptr<ModelServices>& store);
 }  // namespace cellprices

@@ -12,9 +12,9 @@
 
 using namespace platform;
 
-std::shared_ptr<CustomPickerButton> CustomPickerButton::make(const CGRect& frame) {
+std::shared_ptr<CustomPickerButton> CustomPickerButton::make(const CGRect& frame, std::weak_ptr<ModelServices> store) {
     std::shared_ptr<CustomPickerButton> button(new CustomPickerButton(frame));
-    button->subscribe();
+    button->subscribe(std::move(store));
     return button;
 }
 
@@ -71,7 +71,7 @@ void CustomPickerButton::computeState() {
     SC_ASSERT_MAIN_THREAD();
     auto aggregate = aggregateObject();
     if (!aggregate) return;
-    auto services = ModelServices::shared();
+    auto services = store();
     auto basket = services ? services->basket() : nullptr;
     switch (mode_.load()) {
         case PickerButtonMode::PositionRows:
@@ -111,7 +111,7 @@ uint32_t CustomPickerButton::basketQuantity() {
 uint32_t CustomPickerButton::totalBasketQuantity() {
     if (mode_ != PickerButtonMode::PositionRows) return basketQuantity();
     auto aggregate = aggregateObject();
-    auto services = ModelServices::shared();
+    auto services = store();
     auto basket = services ? services->basket() : nullptr;
     return aggregate && basket ? basket->quantityForAggregateObject(*aggregate) : 0;
 }

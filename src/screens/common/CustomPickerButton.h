@@ -38,7 +38,7 @@ struct PickerButtonMode {
 
 class CustomPickerButton : public ZDRPickerButton {
 public:
-    static std::shared_ptr<CustomPickerButton> make(const platform::CGRect& frame);
+    static std::shared_ptr<CustomPickerButton> make(const platform::CGRect& frame, std::weak_ptr<ModelServices> store = {});
 
     // A different mode is kept and the button refreshed.
     void setPickerButtonMode(int32_t mode);

@@ -14,9 +14,9 @@ namespace {
 bool noStockValue(int32_t value) { return (value & 0xFFFF) == RStock::kNoValue; }
 }  // namespace
 
-std::shared_ptr<ZDRPickerButton> ZDRPickerButton::make(const CGRect& frame) {
+std::shared_ptr<ZDRPickerButton> ZDRPickerButton::make(const CGRect& frame, std::weak_ptr<ModelServices> store) {
     std::shared_ptr<ZDRPickerButton> button(new ZDRPickerButton(frame));
-    button->subscribe();
+    button->subscribe(std::move(store));
     return button;
 }
 
@@ -26,8 +26,9 @@ ZDRPickerButton::ZDRPickerButton(const CGRect& frame) : UIButton(frame) {
 
 ZDRPickerButton::~ZDRPickerButton() = default;
 
-void ZDRPickerButton::subscribe() {
-    auto services = ModelServices::shared();
+void ZDRPickerButton::subscribe(std::weak_ptr<ModelServices> store) {
+    store_ = std::move(store);
+    auto services = this->store();
     auto self = std::static_pointer_cast<ZDRPickerButton>(shared_from_this());
     if (auto basket = services ? services->basket() : nullptr) {
         subscriptions_.push_back(basket->addPositionListListener(self));
@@ -116,7 +117,7 @@ void ZDRPickerButton::refreshOnMain() {
 
 void ZDRPickerButton::drawBasketLabel() {
     SC_ASSERT_MAIN_THREAD();
-    auto services = ModelServices::shared();
+    auto services = store();
     auto user = services ? services->rUser() : nullptr;
     auto record = stock();
     uint32_t quantity = basketQuantity();

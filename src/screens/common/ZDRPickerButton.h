@@ -13,6 +13,8 @@
 #include "platform/ui/UIButton.h"
 #include "platform/Mutex.h"
 
+class ModelServices;
+
 class AggregateObject;
 class ZDRPickerButton;
 
@@ -45,7 +47,10 @@ class ZDRPickerButton : public platform::UIButton,
                         public UserLoginStateListener,
                         public StockListener {
 public:
-    static std::shared_ptr<ZDRPickerButton> make(const platform::CGRect& frame);
+    // store: the application's store services (the basket and the remote user it listens to and shows), handed
+    // in by the cell or screen that makes the button and held weakly; none shows the article as not in any
+    // basket.
+    static std::shared_ptr<ZDRPickerButton> make(const platform::CGRect& frame, std::weak_ptr<ModelServices> store = {});
     ~ZDRPickerButton() override;
 
     // A different aggregate moves the stock registration to it and refreshes (nothing for none).
@@ -80,8 +85,11 @@ public:
 
 protected:
     explicit ZDRPickerButton(const platform::CGRect& frame);
-    // Joins the basket's and the login state's listeners; called once by the make functions.
-    void subscribe();
+    // Keeps the store services and joins their basket's and login state's listeners; called once by the make
+    // functions.
+    void subscribe(std::weak_ptr<ModelServices> store);
+    // The store services handed in; none once they are gone.
+    std::shared_ptr<ModelServices> store() const { return store_.lock(); }
     // Brings the derived state up to date before the drawing; main thread. Nothing in the generic button.
     virtual void computeState() {}
     // Sets picture and title from the current state; main thread.
@@ -98,5 +106,6 @@ private:
     platform::Subscription stockSubscription_;            // to aggregate_
     std::vector<platform::Subscription> subscriptions_;  // the basket's and the user's lists
     std::weak_ptr<ZDRPickerButtonDelegate> delegate_;
+    std::weak_ptr<ModelServices> store_;
     std::optional<std::map<std::string, platform::UIImagePtr>> iconLookup_;  // main thread only
 };

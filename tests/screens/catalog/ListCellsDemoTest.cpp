@@ -49,9 +49,9 @@ protected:
         basket()->emptyList();
         RunLoop::main()->runPending();
     }
-    // A basket button of the mode over the element.
-    static std::shared_ptr<CustomPickerButton> buttonFor(int32_t mode, const std::shared_ptr<AggregateObject>& element) {
-        auto button = CustomPickerButton::make(CGRectMake(0, 0, 40, 40));
+    // A basket button of the mode over the element, handed the application's store services as a row hands its own.
+    std::shared_ptr<CustomPickerButton> buttonFor(int32_t mode, const std::shared_ptr<AggregateObject>& element) {
+        auto button = CustomPickerButton::make(CGRectMake(0, 0, 40, 40), delegate);
         button->setPickerButtonMode(mode, element);
         return button;
     }
@@ -186,7 +186,7 @@ TEST_F(ListCellsDemoTest, TheGenericButtonTakesTheDelegatesPictureByStockAndQuan
     for (const char* key : {"iconCartUnavailable", "iconCartAvailable", "iconCartOutOfStock", "iconCartBAvailable",
                             "iconCartBOutOfStock"})
         pictures->icons[key] = UIImage::imageNamed("shop.png");
-    auto button = ZDRPickerButton::make(CGRectMake(0, 0, 40, 40));
+    auto button = ZDRPickerButton::make(CGRectMake(0, 0, 40, 40), delegate);
     button->setDelegate(pictures);
     struct Row {
         std::optional<int16_t> stock;

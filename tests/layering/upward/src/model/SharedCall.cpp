@@ -1,0 +1,2 @@
+// Planted: a model source that looks the store services up instead of being handed them.
+void plantedModel() { auto services = ModelServices::shared(); }

@@ -45,6 +45,40 @@ void ZDRGridView::reloadCellAtIndex(long index) {
     setNeedsLayout();
 }
 
+void ZDRGridView::setMakesCellsNearViewOnly(bool on) {
+    if (on == nearViewOnly_) return;
+    nearViewOnly_ = on;
+    setNeedsReload();
+}
+
+void ZDRGridView::contentOffsetDidChange() {
+    if (nearViewOnly_) setNeedsLayout();
+}
+
+void ZDRGridView::makeCellsNearView() {
+    auto d = gridViewDelegate();
+    if (!d || columnCount_ <= 0 || cellSize_.height <= 0) return;
+    // The rows in view and a screenful above and below.
+    const CGRect shown = bounds();
+    const double top = shown.origin.y - shown.size.height - adjustedPadding_.top;
+    const long firstRow = std::max(0L, static_cast<long>(std::floor(top / cellSize_.height)));
+    const long endRow = static_cast<long>(std::ceil((top + 3 * shown.size.height) / cellSize_.height)) + 1;
+    const long first = std::min(cellCount_, firstRow * columnCount_);
+    const long end = std::min(cellCount_, std::max(first, endRow * columnCount_));
+    for (long i = 0; i < long(cellLookup_.size()); ++i) {
+        auto& cell = cellLookup_[size_t(i)];
+        const bool near = i >= first && i < end;
+        if (near && !cell) {
+            cell = d->viewForCellAtIndex(*this, i);
+            if (cell) addSubview(cell);
+        } else if (!near && cell) {
+            cell->removeFromSuperview();
+            cell.reset();
+            d->didDropCellAtIndex(*this, i);
+        }
+    }
+}
+
 void ZDRGridView::setScrollShadowColor(platform::UIColorPtr color) {
     if (color == scrollShadowColor_) return;
     scrollShadowColor_ = std::move(color);
@@ -78,6 +112,7 @@ void ZDRGridView::layoutSubviews() {
     UIScrollView::layoutSubviews();
     reloadCellsIfNeeded();
     recalculateGridIfNeeded();
+    if (nearViewOnly_) makeCellsNearView();
     const auto& pad = adjustedPadding_;
     long column = 0, row = 0;
     for (const auto& cell : cellLookup_) {
@@ -102,7 +137,8 @@ void ZDRGridView::reloadCellsIfNeeded() {
         auto d = gridViewDelegate();
         cellCount_ = d ? std::max(0L, d->numberOfCellsInGridView(*this)) : 0;
         cellLookup_.clear();
-        for (long i = 0; d && i < cellCount_; ++i) {
+        if (nearViewOnly_) cellLookup_.assign(size_t(cellCount_), nullptr);  // made in view by makeCellsNearView
+        for (long i = 0; d && !nearViewOnly_ && i < cellCount_; ++i) {
             auto cell = d->viewForCellAtIndex(*this, i);
             cellLookup_.push_back(cell);
             if (cell) addSubview(cell);

@@ -13,6 +13,8 @@ public:
     virtual long numberOfCellsInGridView(ZDRGridView&) = 0;
     // A view for every index asked.
     virtual std::shared_ptr<platform::UIView> viewForCellAtIndex(ZDRGridView&, long index) = 0;
+    // The grid let the cell of the index go (only with setMakesCellsNearViewOnly).
+    virtual void didDropCellAtIndex(ZDRGridView&, long) {}
 };
 
 // A vertically scrolling grid of fixed-size cells from a delegate, centred horizontally: as many columns as
@@ -20,7 +22,9 @@ public:
 // Optional shadow strips at the top and bottom edge fade in while there is content beyond that edge.
 //
 // Reloads and recalculations are requested and done at the next layout pass; the grid is recalculated only when
-// the bounds size changed by more than 0.1 point or a recalculation was asked for. Main thread only.
+// the bounds size changed by more than 0.1 point or a recalculation was asked for. A grid of very many cells
+// may make only those in view and a screenful above and below (setMakesCellsNearViewOnly): the others are asked
+// for as they scroll near and let go (didDropCellAtIndex) as they scroll away. Main thread only.
 class ZDRGridView : public platform::UIScrollView {
 public:
     explicit ZDRGridView(const platform::CGRect& frame = platform::CGRectZero);
@@ -54,6 +58,9 @@ public:
     void setNeedsGridRecalculation();
     // Asks the delegate for that one cell again.
     void reloadCellAtIndex(long index);
+    // Off (the default): every cell is made at a reload. On: only the cells near the view (see above).
+    void setMakesCellsNearViewOnly(bool on);
+    bool makesCellsNearViewOnly() const { return nearViewOnly_; }
 
     void layoutSubviews() override;
     std::string className() const override { return "ZDRGridView"; }
@@ -62,6 +69,9 @@ private:
     void reloadCellsIfNeeded();
     void recalculateGridIfNeeded();
     void adjustShadowLayers();
+    // With nearViewOnly_: makes the cells near the view that are missing and lets the others go.
+    void makeCellsNearView();
+    void contentOffsetDidChange() override;
 
     std::weak_ptr<ZDRGridViewDelegate> gridViewDelegate_;
     long cellCount_ = 0;
@@ -76,4 +86,5 @@ private:
     platform::UIColorPtr scrollShadowColor_;
     std::shared_ptr<platform::CAGradientLayer> topShadowLayer_, bottomShadowLayer_;
     bool needsReload_ = false;
+    bool nearViewOnly_ = false;
 };

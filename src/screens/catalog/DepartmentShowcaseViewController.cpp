@@ -1,5 +1,6 @@
 #include "screens/catalog/DepartmentShowcaseViewController.h"
 #include <cmath>
+#include <cstdlib>
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/RArticleDetail.h"
@@ -391,6 +392,8 @@ bool DepartmentShowcaseViewController::isSelectionShown() const {
 void DepartmentShowcaseViewController::showSelectionView() {
     if (isSelectionShown()) return;
     auto grid = selectionView();
+    // A department too large to hold whole gets tiles (and article aggregates) only for the rows near the view.
+    grid->setMakesCellsNearViewOnly(department_ && department_->isWindowed());
     grid->reloadCells();
     auto root = view();
     auto showcase = showcaseView();
@@ -419,6 +422,12 @@ void DepartmentShowcaseViewController::hideSelectionView() {
 }
 
 long DepartmentShowcaseViewController::numberOfCellsInGridView(ZDRGridView&) { return long(articleIds_.size()); }
+
+void DepartmentShowcaseViewController::didDropCellAtIndex(ZDRGridView&, long index) {
+    // The tile scrolled away; the pages beside the one shown keep theirs.
+    const long current = swipeView_ ? swipeView_->currentPageIndex() : ZDRPagedScrollView::kNoPage;
+    if (current == ZDRPagedScrollView::kNoPage || std::abs(index - current) > 1) unloadArticleForIndex(index);
+}
 
 std::shared_ptr<platform::UIView> DepartmentShowcaseViewController::viewForCellAtIndex(ZDRGridView&, long index) {
     auto tile = std::make_shared<ArticleIconControl>(CGRectMake(0, 0, 90, 100));

@@ -19,7 +19,8 @@ class ArticleIconControl;
 // of all the department's articles (flipped in place of the pages; a tile jumps to its article), the article's
 // zoomable picture, and its first and second detail pages. A double tap on a page opens the zoomable picture.
 //
-// The article ids are the department record's, taken once (when the view loads, or when the record arrives).
+// The article ids are the department record's, taken once (when the view loads, or when the record arrives). The
+// colour grid of a windowed department (AggregateDepartment::isWindowed) makes tiles only near its view.
 // A page's article aggregate is made when the pager asks for the page and dropped when it unloads the page.
 // The overlay buttons show what the current article's detail offers: the colour button with two articles or
 // more, zoom with a tiled picture, info with a first cell group, handle with two cells in it.
@@ -93,6 +94,7 @@ public:
     // The colour grid.
     long numberOfCellsInGridView(ZDRGridView&) override;
     std::shared_ptr<platform::UIView> viewForCellAtIndex(ZDRGridView&, long index) override;
+    void didDropCellAtIndex(ZDRGridView&, long index) override;
 
     void updatedDepartment(const RecordPtr<RDepartment>& department, AggregateObject& aggregate) override;
     void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;

@@ -129,6 +129,37 @@ TEST_F(ShowcaseScreenTest, TheColourGridFlipsInAndATileLandsOnItsPage) {
     EXPECT_EQ(screen->rightScrollIndicator()->alpha(), 1);
 }
 
+TEST_F(ShowcaseScreenTest, AWindowedDepartmentsColourGridMakesTilesOnlyNearItsView) {
+    AggregateDepartment::setWindowedArticleLimit(100);
+    struct ShowcaseLimitBack {
+        ~ShowcaseLimitBack() { AggregateDepartment::setWindowedArticleLimit(10000); }
+    } limitBack;
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 5000; ++id) ids.push_back(id);
+    auto screen = open(ids);
+    screen->colorButtonTapped();
+    settle();
+    ASSERT_TRUE(screen->isSelectionShown());
+    auto& grid = *screen->selectionView();
+    size_t tiles = 0, articles = 0;
+    for (const auto& cell : grid.cells()) tiles += cell != nullptr;
+    for (long index = 0; index < 5000; ++index) articles += screen->isArticleLoaded(index);
+    // A cell for every article; tiles and aggregates for a few screenfuls, not for 5,000.
+    EXPECT_EQ(grid.cells().size(), 5000u);
+    EXPECT_GT(tiles, 0u);
+    EXPECT_LE(tiles, 120u);
+    EXPECT_LE(articles, tiles + 3);
+    // The last tile, scrolled to, lands on its page.
+    grid.setContentOffset(CGPointMake(0, grid.contentSize().height - grid.bounds().size.height));
+    grid.layoutIfNeeded();
+    auto last = std::dynamic_pointer_cast<ArticleIconControl>(grid.cells().back());
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(grid.cells().front());
+    last->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    settle();
+    EXPECT_EQ(screen->swipeView()->currentPageIndex(), 4999);
+}
+
 TEST_F(ShowcaseScreenTest, UnloadedPagesReleaseTheirArticlesAndIdsAreTakenOnce) {
     auto screen = open({11, 12, 13});
     auto first = screen->loadArticleForIndex(0);

@@ -5,7 +5,7 @@
 
 // Sends a command to a multi-delegate actor and parks the calling thread until the command comes back
 // acknowledged. Named "BlockingSender"; it has no thread: its input queue is only where the answer arrives.
-// The storage facade makes one for every synchronous call.
+// The storage facade keeps one per calling thread and main store, for one synchronous call after another.
 //
 // A command that the runtime drops instead of answering (the actor quit with it queued, it was undeliverable,
 // the actor was gone or its queue closed) wakes the sender too: the command is then acknowledged not OK with
@@ -24,7 +24,7 @@ public:
     // the answer coming back (on the answering actor's thread) and wakes the waiting thread.
     void send(std::shared_ptr<ZDRMessage> message) override;
     // Its queue only ever holds the one answer it waits for: a few slots, not the thousands of an actor's,
-    // since a sender is made for every synchronous call.
+    // since every thread that calls synchronously has one.
     uint8_t queueSizeBits() const override { return 2; }
 
 private:

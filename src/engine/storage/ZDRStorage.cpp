@@ -138,8 +138,20 @@ void ZDRStorage::synchronousSend(const std::shared_ptr<ZDRCommand>& command) {
         auto* load = dynamic_cast<ZDRStorageCommandLoad*>(command.get());
         if (load && store_->loadOnCallingThread(*load)) return;
     }
-    auto sender = ZDRActor::create<ZDRBlockingSender>(std::weak_ptr<ZDRMultiDelegateActor>(store_));
-    sender->send(command);
+    // The calling thread's sender for this main store, kept from call to call: making one (queue, semaphores,
+    // destruction signal) cost about as much as the rest of a load after a pause. A thread makes one call at a
+    // time, and a sender tells the end of an earlier call's command from the one it waits for.
+    struct ThreadSender {
+        std::weak_ptr<ZDRStore> store;
+        std::shared_ptr<ZDRBlockingSender> sender;
+    };
+    thread_local ThreadSender tSender;
+    if (!tSender.sender || tSender.store.owner_before(store_) || store_.owner_before(tSender.store) ||
+        tSender.store.expired()) {
+        tSender.sender = ZDRActor::create<ZDRBlockingSender>(std::weak_ptr<ZDRMultiDelegateActor>(store_));
+        tSender.store = store_;
+    }
+    tSender.sender->send(command);
     if (!command->isAcked()) command->ackNOK(storageFailure("Command not answered"));
 }
 

@@ -155,7 +155,9 @@ int32_t AggregateArticle::detailStatus() const { return detailSlot_ ? detailSlot
 bool AggregateArticle::isObjectNull() const { return !articleSlot_ || !articleSlot_->peek(); }
 
 RecordPtr<RImage> AggregateArticle::icon() {
-    if (!icon_ && !iconLoading_) {
+    auto held = heldIcon();
+    // Not yet arrived, or no one holds it any more: asked for (again; from the disk store once stored).
+    if (!held && !iconLoading_) {
         if (auto record = articleSlot_ ? articleSlot_->peekAs<RArticle>() : nullptr) {
             iconLoading_ = true;
             if (auto iconId = record->iconId()) {
@@ -166,7 +168,7 @@ RecordPtr<RImage> AggregateArticle::icon() {
             }
         }
     }
-    return icon_;
+    return held;
 }
 
 RecordPtr<RImage> AggregateArticle::image() {
@@ -355,7 +357,7 @@ std::shared_ptr<const ModelRecord> AggregateArticle::heldRecord(uint32_t resourc
     case kResourcePrice: return priceSlot_ ? priceSlot_->peek() : nullptr;
     case kResourceStock: return stockSlot_ ? stockSlot_->peek() : nullptr;
     case kResourcePackaging: return packagingSlot_ ? packagingSlot_->peek() : nullptr;
-    case kResourceIcon: return icon_;
+    case kResourceIcon: return heldIcon();
     case kResourceImage: return image_;
     default: return AggregateObject::heldRecord(resourceId);
     }

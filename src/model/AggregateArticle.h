@@ -11,10 +11,10 @@
 #include "model/RStock.h"
 
 // The aggregate of one article: the article (resource 1), its detail (5), price (2), stock (3) and packaging
-// (13) in lazily loaded slots, plus its icon (18) and first detail image (7), and a parent department when
-// one is delivered to it. On top of the records it answers what the screens show of an article: its name and
-// delivery state, the quantity rules of the quantity picker, how many lie in the basket, the key of the cart
-// icon, and the price lines.
+// (13) in lazily loaded slots, plus its icon (18, held weakly: see AggregateArticleRecords) and first detail
+// image (7), and a parent department when one is delivered to it. On top of the records it answers what the
+// screens show of an article: its name and delivery state, the quantity rules of the quantity picker, how many
+// lie in the basket, the key of the cart icon, and the price lines.
 //
 // As a configured cell's data object it answers, besides the base's record keys: "articleId", "name",
 // "deliveryState", "quantityStep", "maximumPerOrder", "maxQuantity", "amount", "quantityInBasket" (and

@@ -101,14 +101,15 @@ int32_t AggregateArticlePosition::detailStatus() const { return detailSlot_ ? de
 bool AggregateArticlePosition::isObjectNull() const { return !heldArticle(); }
 
 RecordPtr<RImage> AggregateArticlePosition::icon() {
-    if (icon_ || iconRequested_) return icon_;
+    if (auto held = heldIcon()) return held;
+    if (iconRequested_) return nullptr;
     auto record = heldArticle();
     if (!record) return nullptr;
     iconRequested_ = true;
     if (auto iconId = record->iconId())
         AggregateLoads::shared()->load(kResourceIcon, ZDRIdent32WithArgs::make(*iconId, AggregateUtil::defaultIconArgs()),
                                        receiverAs<IconReceiver>());
-    return icon_;
+    return heldIcon();
 }
 
 RecordPtr<RImage> AggregateArticlePosition::image() {
@@ -224,7 +225,7 @@ int AggregateArticlePosition::typeForPropertyKey(const std::string& key) const {
 
 std::shared_ptr<const ModelRecord> AggregateArticlePosition::heldRecord(uint32_t resourceId) const {
     if (resourceId == kResourceArticle) return heldArticle();
-    if (resourceId == kResourceIcon) return icon_;
+    if (resourceId == kResourceIcon) return heldIcon();
     if (resourceId == kResourceImage) return image_;
     return AggregatePosition::heldRecord(resourceId);
 }

@@ -17,7 +17,8 @@
 // The aggregate's key is the position's key; its slots load by the article id (slotKey), except the
 // packaging, which is keyed with the article's packaging id once the article is there (before that nothing
 // asks for it). The icon is asked for once per period without an icon: repeated reads while it is on its way,
-// or after its load failed, send nothing more (reset() starts a new period).
+// or after its load failed, send nothing more (reset() starts a new period, and so does the icon's arrival:
+// held weakly, an icon no one holds any more is asked for again).
 //
 // As a configured cell's data object it answers, besides the base's record keys: "articleId", "name",
 // "number" (the position's quantity), "quantityStep", "maximumPerOrder", "maxQuantity", "amount",
@@ -106,8 +107,12 @@ protected:
 
 private:
     // The position's own rules on arrivals: a stock marks the cart icon key for a new look; the icon is asked
-    // for once per period (no hook: neither its arrival nor its failure asks again).
+    // for once per period: a failure asks no more, an arrival ends the period (the icon is read again only
+    // once no one holds it).
     void stockArrived() override { setNeedsCartIconRefresh(true); }
+    void iconLoadEnded(bool arrived) override {
+        if (arrived) iconRequested_ = false;
+    }
     void requestImage(const RArticleDetail& detail) override;
 
     bool iconRequested_ = false;

@@ -1,9 +1,13 @@
 #include "model/AggregateArticleRecords.h"
+#include <algorithm>
+#include <deque>
+#include "model/AggregateMainThread.h"
 #include "model/RArticle.h"
 #include "model/RArticleDetail.h"
+#include "model/RImage.h"
 #include "model/RPrice.h"
 #include "model/ResourceIds.h"
-#include "model/AggregateMainThread.h"
+#include "platform/ThreadChecker.h"
 
 template <class F>
 void AggregateArticleRecords::onMain(F&& apply) {
@@ -117,6 +121,7 @@ void AggregateArticleRecords::setIcon(const RecordPtr<RImage>& icon, uint32_t id
     onMain([this, icon, id, hasFollowUp] {
         if (!icon) return;
         icon_ = icon;
+        RecentIconRecords::keep(icon);
         owner_.iconListeners_.notifyListeners([&](IconListener& l) { l.updatedIcon(icon, owner_); });
         // The icon stands in for the image until the image arrives.
         if (!image_ && imageLoading_) setImage(icon, id, hasFollowUp);
@@ -137,7 +142,7 @@ void AggregateArticleRecords::setImage(const RecordPtr<RImage>& image, uint32_t,
         image_ = image;
         owner_.imageListeners_.notifyListeners([&](ImageListener& l) { l.updatedImage(image, owner_); });
         // The stand-in icon does not end the wait for the real image.
-        if (image != icon_) imageLoading_ = false;
+        if (image != heldIcon()) imageLoading_ = false;
     });
 }
 
@@ -146,4 +151,46 @@ void AggregateArticleRecords::loadImageError(const platform::ErrorPtr& error, ui
         imageLoading_ = false;
         owner_.imageListeners_.notifyListeners([&](ImageListener& l) { l.loadImageError(error, owner_); });
     });
+}
+
+// --- the icons that arrived last
+
+namespace {
+
+struct RecentIcons {
+    std::deque<RecordPtr<RImage>> newestFirst;
+    size_t bytes = 0;
+};
+
+RecentIcons& recentIcons() {
+    static RecentIcons held;
+    return held;
+}
+
+}  // namespace
+
+void RecentIconRecords::keep(const RecordPtr<RImage>& icon) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!icon) return;
+    auto& held = recentIcons();
+    auto known = std::find(held.newestFirst.begin(), held.newestFirst.end(), icon);
+    if (known != held.newestFirst.end()) {
+        held.newestFirst.erase(known);
+        held.bytes -= icon->bytes().size();
+    }
+    held.newestFirst.push_front(icon);
+    held.bytes += icon->bytes().size();
+    while (held.newestFirst.size() > kAlwaysKept && (held.newestFirst.size() > kCount || held.bytes > kBytes)) {
+        held.bytes -= held.newestFirst.back()->bytes().size();
+        held.newestFirst.pop_back();
+    }
+}
+
+size_t RecentIconRecords::count() { return recentIcons().newestFirst.size(); }
+size_t RecentIconRecords::bytes() { return recentIcons().bytes; }
+
+void RecentIconRecords::clear() {
+    auto& held = recentIcons();
+    held.newestFirst.clear();
+    held.bytes = 0;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include "model/AggregateObject.h"
@@ -14,6 +15,12 @@
 // (an article without packaging loads none); a detail that lists images starts the first image's load unless
 // one is on its way or held; a price is worked out afresh for this user (RPrice::refresh) before it is kept;
 // the icon stands in for the image while the image is on its way.
+//
+// The icon is held weakly: a list's results keep all their aggregates, and a thousand icon records (tens of KB
+// each, a 4096² PNG more) would stay for as long as the list does. Whoever shows an icon holds its record (a
+// row's picture slot while the row shows it); the icons that arrived last are held a while besides
+// (RecentIconRecords), so that the row they came for finds them when it draws. An icon no one holds any more
+// is read again, from the disk store, when a row asks for it.
 class AggregateArticleRecords : public ArticleReceiver,
                                 public ArticleDetailReceiver,
                                 public PriceReceiver,
@@ -54,8 +61,12 @@ protected:
     // Whether the detail lists an image.
     static bool listsImages(const RArticleDetail& detail);
 
+    // The icon while anyone holds it; none before it arrived and once no one holds it any more.
+    RecordPtr<RImage> heldIcon() const { return icon_.lock(); }
+
     std::shared_ptr<AggregateSlot> articleSlot_, detailSlot_, priceSlot_, stockSlot_, packagingSlot_;
-    RecordPtr<RImage> icon_, image_;
+    std::weak_ptr<const RImage> icon_;
+    RecordPtr<RImage> image_;
     // The image was asked for and has not come (the icon standing in does not end the wait).
     bool imageLoading_ = false;
     bool packagingKeyed_ = false;
@@ -66,4 +77,22 @@ private:
     void onMain(F&& apply);
 
     AggregateObject& owner_;
+};
+
+// The icon records that arrived last, held for a while after they arrived: the aggregates hold their icons
+// weakly, and without this an icon could be gone between its arrival and the draw of the row it came for (the
+// row would ask again, for ever). At most kCount records and kBytes of their bytes, though always the newest
+// kAlwaysKept (each answer is bounded by the engine's limit for its kind). Main thread only.
+class RecentIconRecords {
+public:
+    static constexpr size_t kCount = 48;
+    static constexpr size_t kBytes = size_t(4) << 20;
+    static constexpr size_t kAlwaysKept = 4;
+
+    // Held, as the newest; one already held becomes the newest.
+    static void keep(const RecordPtr<RImage>& icon);
+    static size_t count();
+    static size_t bytes();
+    // Holds none any more (tests).
+    static void clear();
 };

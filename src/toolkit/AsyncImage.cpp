@@ -1,5 +1,6 @@
 #include "toolkit/AsyncImage.h"
 #include <cmath>
+#include <span>
 #include "model/ModelServices.h"
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
@@ -62,26 +63,42 @@ void AsyncImage::setStatus(int32_t status) {
 }
 
 void AsyncImage::deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp) {
-    // Decoded here, off the main thread.
-    platform::UIImagePtr picture;
-    if (record && record->bytes().size() > 0) {
-        const auto* bytes = record->bytes().data();
-        picture = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()), scale_,
-                                                   bounds_);
-    }
     auto self = shared_from_this();
-    platform::MainLoop::post([self, picture, id, hasFollowUp] {
-        if (!picture) {
-            if (!hasFollowUp)
-                self->failOnMain(platform::makeError(kErrorDomain, kNoImage,
-                                                     "The record of image " + std::to_string(id) + " holds no image"),
-                                 id);
-            return;
-        }
-        self->image_ = picture;
-        if (auto d = self->delegate()) d->didLoadImage(picture, id, *self);
-        self->setStatus(hasFollowUp ? kFollowUp : kLoaded);
-    });
+    platform::MainLoop::post([self, record, id, hasFollowUp] { self->decodeOnMain(record, id, hasFollowUp); });
+}
+
+void AsyncImage::decodeOnMain(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp) {
+    // A newer delivery (the better picture that was announced) replaces a wait for an older one.
+    decodeTicket_.reset();
+    if (!record || record->bytes().size() == 0) {
+        showDecoded(nullptr, id, hasFollowUp);
+        return;
+    }
+    // Decoded on the picture workers, through the decoded-picture cache, like every picture a screen shows.
+    const auto& bytes = record->bytes();
+    auto answer = platform::UIImageDecodeQueue::decode(
+        std::span<const uint8_t>(bytes.data(), bytes.size()), scale_, bounds_,
+        // Runs only while decodeTicket_ lives, so `this` does.
+        [this, id, hasFollowUp](const platform::UIImagePtr& picture) {
+            decodeTicket_.reset();
+            showDecoded(picture, id, hasFollowUp);
+        });
+    if (answer.ticket) decodeTicket_ = std::move(answer.ticket);
+    else showDecoded(answer.image, id, hasFollowUp);
+}
+
+void AsyncImage::showDecoded(const platform::UIImagePtr& picture, uint32_t id, bool hasFollowUp) {
+    // Kept alive through the delegate's calls, which may drop the owner's last hold of it.
+    auto self = shared_from_this();
+    if (!picture) {
+        if (!hasFollowUp)
+            failOnMain(platform::makeError(kErrorDomain, kNoImage, "The record of image " + std::to_string(id) + " holds no image"),
+                       id);
+        return;
+    }
+    image_ = picture;
+    if (auto d = delegate()) d->didLoadImage(picture, id, *this);
+    setStatus(hasFollowUp ? kFollowUp : kLoaded);
 }
 
 void AsyncImage::fail(const platform::ErrorPtr& error, uint32_t id) {

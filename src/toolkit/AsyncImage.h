@@ -5,6 +5,7 @@
 #include "foundation/ZDRIdent.h"
 #include "model/ResourceAccess.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageDecodeQueue.h"
 
 class AsyncImage;
 
@@ -26,9 +27,12 @@ public:
 // but never stored. Any other resource id loads nothing. A record holding no readable picture fails (error
 // kErrorDomain, kNoImage) unless a better version is announced.
 //
-// Threads: the resource access delivers on an engine thread; the picture is decoded there and handed to the
-// main thread, where the loader alone changes its fields and calls its delegate. Made with make() on the main
-// thread; it stays alive while a request is out.
+// Threads: the resource access delivers on an engine thread; the record is handed to the main thread, its
+// picture decoded on the picture workers (platform::UIImageDecodeQueue, through the decoded-picture cache), and
+// the loader alone changes its fields and calls its delegate on the main thread. A delivery that follows
+// replaces the wait for the picture before it. Made with make() on the main thread; it stays alive while a
+// request is out, and while a picture is being decoded only as long as its owner holds it (a loader dropped
+// meanwhile drops its decode).
 class AsyncImage : public IconReceiver, public ImageReceiver, public std::enable_shared_from_this<AsyncImage> {
 public:
     enum Status : int32_t { kLoading = 0, kFollowUp = 1, kLoaded = 2, kFailed = 3 };
@@ -74,6 +78,9 @@ private:
     AsyncImage(const std::weak_ptr<AsyncImageDelegate>& delegate, uint32_t resourceId, uint32_t imageId,
                ZDRIdentArgs args, Requester requester);
     void deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp);
+    // Main thread: asks the picture workers for the record's picture, and shows it when it is decoded.
+    void decodeOnMain(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp);
+    void showDecoded(const platform::UIImagePtr& picture, uint32_t id, bool hasFollowUp);
     void fail(const platform::ErrorPtr& error, uint32_t id);
     void failOnMain(const platform::ErrorPtr& error, uint32_t id);
 
@@ -86,6 +93,7 @@ private:
     Requester requester_;
     double scale_ = 1;  // the main screen's, taken when loading starts; pictures are decoded for it
     platform::CGSize bounds_;  // decodeBounds(resourceId_), taken with the scale
+    platform::UIImageDecodeQueue::TicketPtr decodeTicket_;  // the picture being decoded, main thread
 };
 
 // The largest a picture of the resource is decoded: an icon (18) at most kLargestIconPoints square (no screen

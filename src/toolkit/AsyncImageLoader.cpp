@@ -1,4 +1,6 @@
 #include "toolkit/AsyncImageLoader.h"
+#include <span>
+#include "model/RImage.h"
 #include "model/ModelServices.h"
 #include "model/ResourceIds.h"
 #include "platform/MainLoop.h"
@@ -82,15 +84,29 @@ void AsyncImageLoader::loadImages() {
 }
 
 void AsyncImageLoader::deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp) {
-    // Decoding happens here, off the main thread; the arrays are written on the main thread only.
-    platform::UIImagePtr image;
-    if (record && record->bytes().size() > 0) {
-        const auto* bytes = record->bytes().data();
-        image = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()),
-                                                 scale_, bounds_);
-    }
     auto self = shared_from_this();
-    platform::MainLoop::post([self, image, id, hasFollowUp] { self->deliverOnMain(image, id, hasFollowUp); });
+    platform::MainLoop::post([self, record, id, hasFollowUp] { self->decodeOnMain(record, id, hasFollowUp); });
+}
+
+void AsyncImageLoader::decodeOnMain(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp) {
+    // A newer delivery of the id (the better picture that was announced) replaces a wait for an older one.
+    decodes_.erase(id);
+    if (!record || record->bytes().size() == 0) {
+        deliverOnMain(nullptr, id, hasFollowUp);
+        return;
+    }
+    // Decoded on the picture workers, through the decoded-picture cache, like every picture a screen shows.
+    const auto& bytes = record->bytes();
+    auto answer = platform::UIImageDecodeQueue::decode(
+        std::span<const uint8_t>(bytes.data(), bytes.size()), scale_, bounds_,
+        // Runs only while the ticket in decodes_ lives, so `this` does.
+        [this, id, hasFollowUp](const platform::UIImagePtr& image) {
+            auto self = shared_from_this();  // the delegate's calls may drop the owner's last hold
+            decodes_.erase(id);
+            deliverOnMain(image, id, hasFollowUp);
+        });
+    if (answer.ticket) decodes_[id] = std::move(answer.ticket);
+    else deliverOnMain(answer.image, id, hasFollowUp);
 }
 
 void AsyncImageLoader::fail(const platform::ErrorPtr& error, uint32_t id) {

@@ -30,9 +30,12 @@ public:
 // kErrorDomain) instead of leaving them waiting. A delivery announcing a follow-up stores its image and leaves
 // the index waiting for the final one.
 //
-// Threads: the resource access delivers on an engine thread; the loader decodes the image there and hands the
-// result to the main thread, where it alone writes its arrays and calls the delegate. Made and read on the
-// main thread. It stays alive while requests are out; its owner clears itself as delegate before it goes.
+// Threads: the resource access delivers on an engine thread; the record is handed to the main thread and its
+// image decoded on the picture workers (platform::UIImageDecodeQueue, through the decoded-picture cache); the
+// loader alone writes its arrays and calls the delegate, on the main thread. A delivery that follows replaces
+// the wait for the id's image before it. Made and read on the main thread. It stays alive while requests are
+// out (while images are being decoded, only while its owner holds it: dropped, it drops its decodes); its
+// owner clears itself as delegate before it goes.
 class AsyncImageLoader : public IconReceiver, public ImageReceiver, public std::enable_shared_from_this<AsyncImageLoader> {
 public:
     enum Status : int { kWaiting = 0, kFollowUp = 1, kLoaded = 2, kFailed = 3 };
@@ -79,6 +82,8 @@ private:
                      std::vector<uint32_t> imageIds, ZDRIdentArgs args, Requester requester);
     void loadImages();
     void deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp);
+    // Main thread: asks the picture workers for the record's image, delivered when it is decoded.
+    void decodeOnMain(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp);
     void fail(const platform::ErrorPtr& error, uint32_t id);
     void deliverOnMain(const platform::UIImagePtr& image, uint32_t id, bool hasFollowUp);
     void failOnMain(const platform::ErrorPtr& error, uint32_t id);
@@ -98,4 +103,6 @@ private:
     // The main screen's scale, taken on the main thread when loading starts; images are decoded for it.
     double scale_ = 1;
     platform::CGSize bounds_;  // decodeBounds(resourceId_) (AsyncImage.h), taken with the scale
+    // The images being decoded, by id; main thread only.
+    std::map<uint32_t, platform::UIImageDecodeQueue::TicketPtr> decodes_;
 };

@@ -1,5 +1,6 @@
 #include "toolkit/AsyncImageSlot.h"
 #include <cmath>
+#include <span>
 #include "model/RImage.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
@@ -14,8 +15,9 @@ platform::UIImagePtr AsyncImageSlot::picture(const RecordPtr<RImage>& record, pl
     if (!record || record->bytes().size() == 0) return nullptr;
     record_ = record;
     pixels_ = pixels;
+    // The record's bytes are copied only for a real decode: a picture decoded before comes from the cache.
     const auto& bytes = record->bytes();
-    auto answer = platform::UIImageDecodeQueue::decode(std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size()),
+    auto answer = platform::UIImageDecodeQueue::decode(std::span<const uint8_t>(bytes.data(), bytes.size()),
                                                        scale, pixels, [this, ready](const platform::UIImagePtr& image) {
                                                            // Runs only while ticket_ lives, so `this` does.
                                                            picture_ = image;

@@ -18,6 +18,9 @@ public:
     // while it is being decoded (then `ready` runs once it is, unless the slot has moved on to another record
     // or is gone), and none for no record or one that holds no picture the platform reads.
     platform::UIImagePtr picture(const RecordPtr<RImage>& record, platform::CGSize points, std::function<void()> ready);
+    // The picture the slot holds now (the one the view shows), without asking for anything; none while it is
+    // being decoded.
+    const platform::UIImagePtr& shown() const { return picture_; }
     // Forgets the record, its picture and any wait.
     void clear();
 

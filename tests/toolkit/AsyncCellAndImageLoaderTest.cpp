@@ -4,6 +4,7 @@
 #include "foundation/ZDRData.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/PictureDecodeWait.h"
 #include "platform/ui/UiTestSupport.h"
 #include "platform/ui/UIImage.h"
 #include "toolkit/AsyncImageLoader.h"
@@ -59,10 +60,11 @@ protected:
                                           requests.push_back(std::to_string(r) + ":" + key->identifier());
                                       });
     }
-    // Delivers from an engine thread, then lets the main loop take it.
+    // Delivers from an engine thread, then lets the main loop take it and the picture workers decode it.
     void onEngine(const std::function<void()>& delivery) {
         std::thread(delivery).join();
         turn();
+        ASSERT_TRUE(uitest::awaitPictureDecodes());
     }
     std::shared_ptr<LoaderLog> log = std::make_shared<LoaderLog>();
     std::vector<std::string> requests;

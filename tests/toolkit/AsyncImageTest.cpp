@@ -7,6 +7,8 @@
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/PictureDecodeWait.h"
+#include "platform/ui/UIImageDecodeQueue.h"
 #include "platform/ui/UiTestSupport.h"
 #include "platform/ui/UIImage.h"
 #include "toolkit/AsyncImage.h"
@@ -44,6 +46,7 @@ protected:
                                     requests.push_back(std::to_string(r) + ":" + key->identifier());
                                 });
     }
+    static void awaitDecodes() { ASSERT_TRUE(uitest::awaitPictureDecodes()); }
     std::shared_ptr<Log> log = std::make_shared<Log>();
     std::vector<std::string> requests;
 };
@@ -58,19 +61,21 @@ TEST_F(AsyncImageTest, AnIdOfZeroLoadsNothingAndAnUnknownResourceAsksNothing) {
 }
 
 TEST_F(AsyncImageTest, APictureWithAFollowUpIsReportedTwiceAndEndsLoaded) {
+    platform::UIImage::clearDecodedCache();
     auto image = make(kResourceIcon, 42);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind("18:", 0), 0u);
     EXPECT_EQ(log->take(), (Lines{"will", "did"}));
-    // Deliveries come on an engine thread and are reported on the main thread.
-    std::thread engine([&] {
-        image->setIcon(picture(), 42, true);
-        image->setIcon(picture(), 42, false);
-    });
-    engine.join();
+    // Deliveries come on an engine thread, are decoded on the picture workers and reported on the main thread.
+    std::thread([&] { image->setIcon(picture(), 42, true); }).join();
     EXPECT_TRUE(log->lines.empty());
     turn();
-    EXPECT_EQ(log->take(), (Lines{"loaded 42", "finished 0", "loaded 42", "finished 2"}));
+    awaitDecodes();
+    EXPECT_EQ(log->take(), (Lines{"loaded 42", "finished 0"}));
+    std::thread([&] { image->setIcon(picture(), 42, false); }).join();
+    turn();
+    awaitDecodes();
+    EXPECT_EQ(log->take(), (Lines{"loaded 42", "finished 2"}));
     EXPECT_EQ(image->status(), AsyncImage::kLoaded);
     ASSERT_TRUE(image->image());
     // Loading again reports the end at once: the status is final.
@@ -81,6 +86,33 @@ TEST_F(AsyncImageTest, APictureWithAFollowUpIsReportedTwiceAndEndsLoaded) {
     EXPECT_EQ(requests.size(), 2u);
 }
 
+TEST_F(AsyncImageTest, TheFinalPictureArrivingBeforeTheFirstIsDecodedReplacesIt) {
+    platform::UIImage::clearDecodedCache();
+    auto image = make(kResourceIcon, 42);
+    log->take();
+    const uint64_t decodesBefore = platform::UIImageDecodeQueue::decodesRun();
+    std::thread([&] {
+        image->setIcon(picture(), 42, true);
+        image->setIcon(picture(), 42, false);
+    }).join();
+    turn();
+    awaitDecodes();
+    EXPECT_EQ(log->take(), (Lines{"loaded 42", "finished 2"}));
+    EXPECT_EQ(platform::UIImageDecodeQueue::decodesRun() - decodesBefore, 1u) << "the same bytes, decoded once";
+    EXPECT_EQ(image->status(), AsyncImage::kLoaded);
+}
+
+TEST_F(AsyncImageTest, ALoaderDroppedWhileItsPictureIsDecodedTellsNoOne) {
+    platform::UIImage::clearDecodedCache();
+    auto image = make(kResourceImage, 5);
+    log->take();
+    std::thread([&] { image->setImage(picture(), 5, false); }).join();
+    turn();
+    image.reset();
+    awaitDecodes();
+    EXPECT_TRUE(log->take().empty());
+}
+
 TEST_F(AsyncImageTest, AfterAFailureALaterPictureIsStoredButTheStatusStaysFailed) {
     auto image = make(kResourceImage, 7);
     log->take();
@@ -89,6 +121,7 @@ TEST_F(AsyncImageTest, AfterAFailureALaterPictureIsStoredButTheStatusStaysFailed
     EXPECT_EQ(log->take(), (Lines{"finished 3", "failed 7 100000"}));
     image->setImage(picture(), 7, false);
     turn();
+    awaitDecodes();
     EXPECT_EQ(log->take(), (Lines{"loaded 7", "finished 3"}));
     EXPECT_TRUE(image->image());
     EXPECT_EQ(image->status(), AsyncImage::kFailed);
@@ -98,6 +131,7 @@ TEST_F(AsyncImageTest, AfterAFailureALaterPictureIsStoredButTheStatusStaysFailed
     log->take();
     broken->setImage(std::make_shared<const RImage>(ZDRData::copyOf(std::span<const uint8_t>())), 8, false);
     turn();
+    awaitDecodes();
     EXPECT_EQ(log->take(), (Lines{"finished 3", "failed 8 3"}));
     log.reset();
     broken->setId(9);

@@ -8,6 +8,7 @@
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
 #include "model/ModelTestSupport.h"
+#include "platform/ui/PictureDecodeWait.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
@@ -64,6 +65,7 @@ protected:
             receiver->setImage(std::make_shared<const RImage>(ZDRData::copyOf(std::span<const uint8_t>(bytes))), id, false);
         }).join();
         turn();
+        ASSERT_TRUE(uitest::awaitPictureDecodes());
     }
     static void advance(double seconds) { platform::RunLoop::main()->runFor(platform::Clock::fromSeconds(seconds)); }
     void show(const std::shared_ptr<platform::UIViewController>& controller) {

@@ -465,7 +465,7 @@ DecodedCache& decodedCache() {
 }
 
 // Identifies the bytes by two independent 64-bit hashes and their length, with what shapes the result.
-std::string cacheKey(const std::vector<uint8_t>& bytes, double scale, CGSize bounds) {
+std::string cacheKey(std::span<const uint8_t> bytes, double scale, CGSize bounds) {
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     uint64_t fnv = 1469598103934665603ull;
     for (unsigned char c : view) fnv = (fnv ^ c) * 1099511628211ull;
@@ -523,7 +523,7 @@ UIImagePtr UIImage::imageWithData(const std::vector<uint8_t>& bytes, double scal
     return imageWithData(decodedCacheKey(bytes, scale, maxPixels), bytes, scale, maxPixels);
 }
 
-std::string UIImage::decodedCacheKey(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels) {
+std::string UIImage::decodedCacheKey(std::span<const uint8_t> bytes, double scale, CGSize maxPixels) {
     return cacheKey(bytes, scale > 0 ? scale : 1, maxPixels);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 #include "platform/ui/Geometry.h"
@@ -48,8 +49,9 @@ public:
     // it is shown, maxPixels divided by the scale in points at most.
     static UIImagePtr imageWithData(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels);
     static constexpr uint64_t kMaxInterlacedPixels = 2048ull * 2048ull;
-    // The cache's key for the bytes decoded so (two hashes of the content, its length, scale and bounds).
-    static std::string decodedCacheKey(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels);
+    // The cache's key for the bytes decoded so (two hashes of the content, its length, scale and bounds). Takes
+    // the bytes where they lie: asking the cache needs no copy of them.
+    static std::string decodedCacheKey(std::span<const uint8_t> bytes, double scale, CGSize maxPixels);
     // What the cache knows of the key, without decoding: the picture; an empty pointer for a decode that failed
     // before; nothing when the key was never decoded or has been forgotten.
     static std::optional<UIImagePtr> lookUpDecoded(const std::string& key);

@@ -1,6 +1,7 @@
 #include "platform/ui/UIImageDecodeQueue.h"
 #include <atomic>
 #include <map>
+#include <span>
 #include <string>
 #include "platform/Mutex.h"
 #include "platform/MainLoop.h"
@@ -35,11 +36,14 @@ bool anyoneWaits(const DecodeJob& job) {
 
 class DecodeQueueState {
 public:
-    UIImageDecodeQueue::Answer decode(std::vector<uint8_t> bytes, double scale, CGSize maxPixels,
+    // `copy` gives the bytes to decode; it is called only when a decode is queued (not for a picture the cache
+    // knows or one already on its way).
+    template <class Copy>
+    UIImageDecodeQueue::Answer decode(std::span<const uint8_t> view, Copy&& copy, double scale, CGSize maxPixels,
                                       UIImageDecodeQueue::Done done) {
         SC_ASSERT_MAIN_THREAD();
         if (!(scale > 0)) scale = 1;
-        std::string key = UIImage::decodedCacheKey(bytes, scale, maxPixels);
+        std::string key = UIImage::decodedCacheKey(view, scale, maxPixels);
         if (auto known = UIImage::lookUpDecoded(key)) return {*known, true, nullptr};
         auto ticket = std::make_shared<UIImageDecodeQueue::Ticket>(std::move(done));
         {
@@ -53,7 +57,7 @@ public:
             }
             auto job = std::make_shared<DecodeJob>();
             job->key = key;
-            job->bytes = std::move(bytes);
+            job->bytes = copy();
             job->scale = scale;
             job->bounds = maxPixels;
             job->order = ++order_;
@@ -141,7 +145,15 @@ DecodeQueueState& decodeQueueState() {
 
 UIImageDecodeQueue::Answer UIImageDecodeQueue::decode(std::vector<uint8_t> bytes, double scale, CGSize maxPixels,
                                                       Done done) {
-    return decodeQueueState().decode(std::move(bytes), scale, maxPixels, std::move(done));
+    return decodeQueueState().decode(
+        std::span<const uint8_t>(bytes), [&bytes] { return std::move(bytes); }, scale, maxPixels, std::move(done));
+}
+
+UIImageDecodeQueue::Answer UIImageDecodeQueue::decode(std::span<const uint8_t> bytes, double scale, CGSize maxPixels,
+                                                      Done done) {
+    return decodeQueueState().decode(
+        bytes, [bytes] { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }, scale, maxPixels,
+        std::move(done));
 }
 
 size_t UIImageDecodeQueue::pending() { return decodeQueueState().pending(); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 #include "platform/ui/Geometry.h"
@@ -36,6 +37,9 @@ public:
 
     // The bytes decoded at most maxPixels large (see UIImage::imageWithData) at the scale.
     static Answer decode(std::vector<uint8_t> bytes, double scale, CGSize maxPixels, Done done);
+    // The same for bytes the caller keeps (a record's): the cache is asked first, and the bytes are copied only
+    // for a decode that is queued, never for a picture known or already on its way.
+    static Answer decode(std::span<const uint8_t> bytes, double scale, CGSize maxPixels, Done done);
     // Pictures asked for and not yet delivered or dropped (for a driver that waits until the screen is complete).
     static size_t pending();
     // Decodes that were run (not answered from the cache or dropped), since the process began (tests).

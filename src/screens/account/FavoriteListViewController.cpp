@@ -3,9 +3,9 @@
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
 #include "model/ModelServices.h"
-#include "model/RImage.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIImageView.h"
+#include "screens/common/CustomTableViewCell.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIBarItems.h"
 #include "screens/account/FavoriteListDataSource.h"
@@ -62,8 +62,8 @@ void FavoriteListViewController::actionOccurredForCell(AsyncTableViewCell& cell,
     picker->setSaveList(store->basket());
     picker->setSaveSamePosition(true);
     auto imageView = std::make_shared<UIImageView>(CGRectMake(0, 0, 60, 60));
-    if (auto icon = aggregate->icon())
-        if (auto image = icon->image()) imageView->setImage(image->resizedImage(CGSizeMake(60, 60), CGInterpolationQuality::High));
+    if (auto image = CustomTableViewCell::shownIconOf(cell))
+        imageView->setImage(image->resizedImage(CGSizeMake(60, 60), CGInterpolationQuality::High));
     auto origin = cell.convertPointToView(CGPointMake(0, 0), nullptr);
     imageView->setFrame(CGRectMake(origin.x, origin.y, 60, 60));
     picker->setAnimationView(imageView);

@@ -14,6 +14,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIImageView.h"
+#include "screens/common/CustomTableViewCell.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/common/ArticleDetailLook.h"
@@ -257,8 +258,7 @@ void SearchViewController::actionOccurredForCell(AsyncTableViewCell& cell, Objec
     picker->setSaveList(store ? store->basket() : nullptr);
     picker->setSaveSamePosition(ListShopConfig::getBoolean(config::kScopeShop, "pickerSaveSamePosition"));
     article->setAmount(int32_t(step));
-    auto icon = article->icon();
-    auto picture = icon ? icon->image() : nullptr;
+    auto picture = CustomTableViewCell::shownIconOf(cell);
     auto flying = std::make_shared<UIImageView>(
         picture ? picture->resizedImage(CGSizeMake(kFlyingIconSide, kFlyingIconSide), CGInterpolationQuality::High) : nullptr);
     CGPoint origin = cell.convertPointToView(CGPointMake(0, 0), nullptr);

@@ -8,7 +8,6 @@
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/ModelServices.h"
-#include "model/RImage.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Log.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "screens/common/CustomTableViewCell.h"
 #include "screens/common/ZDRSinglePicker.h"
 #include "screens/common/ZDRSinglePickerDatasourceObject.h"
 #include "toolkit/ListShopConfig.h"
@@ -253,13 +253,12 @@ void ZDRScanOverlayController::actionOccurredForCell(AsyncTableViewCell& cell, p
     auto position = std::make_shared<ArticlePosition>(article->articleId(), step);
 
     std::shared_ptr<platform::UIImageView> flying;
-    if (auto icon = article->icon())
-        if (auto image = icon->image()) {
-            flying = std::make_shared<platform::UIImageView>(
-                image->resizedImage({kIconSide, kIconSide}, platform::CGInterpolationQuality::High));
-            CGRect origin = cell.convertRectToView(cell.bounds(), nullptr);
-            flying->setFrame(CGRectMake(origin.origin.x, origin.origin.y, kIconSide, kIconSide));
-        }
+    if (auto image = CustomTableViewCell::shownIconOf(cell)) {
+        flying = std::make_shared<platform::UIImageView>(
+            image->resizedImage({kIconSide, kIconSide}, platform::CGInterpolationQuality::High));
+        CGRect origin = cell.convertRectToView(cell.bounds(), nullptr);
+        flying->setFrame(CGRectMake(origin.origin.x, origin.origin.y, kIconSide, kIconSide));
+    }
     picker->setAnimationView(flying);
     auto aggregate = AggregateArticlePosition::make(position, article->article());
     aggregate->setAmount(int32_t(step));

@@ -14,6 +14,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
+#include "screens/common/CustomTableViewCell.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -680,10 +681,9 @@ void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell
                                     ? true
                                     : ListShopConfig::getBoolean(config::kScopeShop, "pickerSaveSamePosition"));
     if (doBasketAnimation()) {
-        auto icon = aggregate->icon();
         auto imageView = std::make_shared<UIImageView>(CGRectMake(0, 0, 60, 60));
-        if (icon)
-            if (auto image = icon->image()) imageView->setImage(image->resizedImage(CGSizeMake(60, 60), CGInterpolationQuality::High));
+        if (auto image = CustomTableViewCell::shownIconOf(cell))
+            imageView->setImage(image->resizedImage(CGSizeMake(60, 60), CGInterpolationQuality::High));
         auto origin = cell.convertPointToView(CGPointMake(0, 0), nullptr);
         imageView->setFrame(CGRectMake(origin.x, origin.y, 60, 60));
         picker->setAnimationView(imageView);

@@ -232,8 +232,7 @@ void CustomArticleCell::buttonTapped(UIControl&) {
     picker->setSaveList(store ? store->basket() : nullptr);
     picker->setSaveSamePosition(ListShopConfig::getBoolean(config::kScopeShop, "pickerSaveSamePosition"));
     article->setAmount(int32_t(article->quantityStep()));
-    auto icon = article->icon();
-    auto picture = icon ? icon->image() : nullptr;
+    auto picture = shownIconOf(*this);
     CGRect frame = imageFrame();
     auto flying = std::make_shared<UIImageView>(
         picture ? picture->resizedImage(frame.size, CGInterpolationQuality::High) : nullptr);

@@ -91,6 +91,11 @@ void CustomTableViewCell::layoutSubviews() {
                                               row.size.width - control, row.size.height));
 }
 
+UIImagePtr CustomTableViewCell::shownIconOf(const UITableViewCell& cell) {
+    auto* drawn = dynamic_cast<const CustomTableViewCell*>(&cell);
+    return drawn ? drawn->iconSlot_.shown() : nullptr;
+}
+
 void CustomTableViewCell::drawIconPanel(CGContext& context, const RecordPtr<RImage>& icon, double top, double height) {
     const double side = celldrawing::kIconPanelPicturePoints;
     // The slot belongs to this row: its call comes only while the row lives.

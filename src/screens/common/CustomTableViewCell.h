@@ -44,6 +44,10 @@ public:
     platform::UIColorPtr borderColor() const { return look().borderColor; }
     // The icon's rectangle, where the fly-to-basket picture starts.
     static platform::CGRect imageFrame() { return platform::CGRectMake(10, 10, 60, 60); }
+    // The icon picture the row shows now (decoded at the size the row shows it), for the fly-to-basket
+    // picture: nothing is decoded on the main thread for it. None for a row that shows no icon yet, or a cell
+    // of another kind.
+    static platform::UIImagePtr shownIconOf(const platform::UITableViewCell& cell);
     // How far the content of a highlighted row moves down: 0.5 on a retina screen, else 1.
     static double highlightOffset(bool highlighted);
 

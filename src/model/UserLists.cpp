@@ -150,6 +150,8 @@ UserLists::UserLists(Environment environment) : env_(std::move(environment)) {}
 void UserLists::loadShoppingLists() {
     SC_ASSERT_MAIN_THREAD();
     auto ra = env_.ra ? env_.ra() : nullptr;
+    // The writes still queued land first: a read never returns lists older than those in memory.
+    if (ra) ra->calls().drain();
     auto lists = ra ? orEmpty(ra->loadAllShoppingListsSynchronously()) : List<ShoppingList>{};
     std::erase(lists, nullptr);
     sortByName(lists);

@@ -1,6 +1,9 @@
 #include "model/FavoriteList.h"
+#include <algorithm>
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "model/ResourceIds.h"
 #include "model/ResourceManagerBinding.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
@@ -14,9 +17,15 @@ FavoriteList::FavoriteList(std::shared_ptr<ResourceManagerBinding> binding, Acce
     auto ra = this->access();
     auto manager = binding_ ? binding_->manager() : nullptr;
     if (!ra || !manager) return;
-    auto stored = ra->loadAllFavoriteArticlesSynchronouslyWithResourceManager(manager);
-    if (!stored) return;
-    for (const auto& favourite : *stored) addArticlePosition(favourite, true);
+    loading_ = true;
+    ra->calls().run(
+        [manager](ResourceAccess& store) -> std::optional<std::vector<PositionPtr>> {
+            auto stored = store.loadAllFavoriteArticlesSynchronouslyWithResourceManager(manager);
+            if (!stored) return std::nullopt;
+            return std::vector<PositionPtr>(stored->begin(), stored->end());
+        },
+        std::weak_ptr<FavoriteList*>(self_),
+        [](FavoriteList*& list, std::optional<std::vector<PositionPtr>> stored) { list->storedFavoritesCame(stored); });
 }
 
 FavoriteList::FavoriteList(const std::vector<PositionPtr>& positions) : FavoriteList() {
@@ -30,6 +39,68 @@ std::shared_ptr<ResourceAccess> FavoriteList::access() const {
     return services ? services->ra() : nullptr;
 }
 
+// The stored ones were favourites before anything added while they were read: they go first, in the stores'
+// order. What the user changed meanwhile wins over what was stored.
+void FavoriteList::storedFavoritesCame(const std::optional<std::vector<PositionPtr>>& stored) {
+    SC_ASSERT_MAIN_THREAD();
+    loading_ = false;
+    auto removed = std::move(removedWhileLoading_);
+    removedWhileLoading_.clear();
+    if (!stored) {
+        SC_LOG_WNG("The stored favourites could not be read");
+        return;
+    }
+    uint32_t at = 0;
+    for (const auto& favourite : *stored) {
+        auto articleId = favourite ? favourite->positionArticleId() : std::nullopt;
+        if (!articleId) continue;
+        if (std::find(removed.begin(), removed.end(), *articleId) != removed.end()) {
+            deleteStored(favourite);  // removed by the user while it was being read
+            continue;
+        }
+        bool held = false;
+        for (uint32_t i = 0; i < count() && !held; ++i) {
+            const auto& present = objectInPositionsAtIndex(i);
+            if (present->positionArticleId() != articleId) continue;
+            held = true;
+            // Added again meanwhile under another key: one record per article, the one the list holds.
+            if (favourite->ident() && present->ident() && !(*favourite->ident() == *present->ident())) deleteStored(favourite);
+        }
+        if (held) continue;
+        insertObjectInPositionsAtIndex(favourite, at++);
+        listeners_.notifyListeners([&](FavoriteListListener& l) { l.changedFavorite(*articleId, true); });
+    }
+}
+
+void FavoriteList::store(const PositionPtr& favourite) {
+    auto ra = access();
+    auto manager = binding_ ? binding_->manager() : nullptr;
+    if (!ra || !manager || !favourite->ident()) {
+        SC_LOG_WNG("A favourite could not be stored; it is kept until the application ends");
+        return;
+    }
+    // Stored as it is now, while the position in the list may change before the write runs.
+    PositionPtr record = ResourceAccessCalls::copyOf(*ra, kResourceFavoriteArticle, *favourite);
+    if (!record) record = favourite;
+    ra->calls().run([key = favourite->ident(), record, manager](ResourceAccess& store) {
+        if (!store.storeFavoriteArticleSynchronouslyWithId(key, *record, manager))
+            SC_LOG_WNG("A favourite could not be stored; it is kept until the application ends");
+    });
+}
+
+void FavoriteList::deleteStored(const PositionPtr& favourite) {
+    auto ra = access();
+    auto manager = binding_ ? binding_->manager() : nullptr;
+    if (!ra || !manager || !favourite->ident()) {
+        SC_LOG_WNG("A removed favourite could not be deleted from its store");
+        return;
+    }
+    ra->calls().run([key = favourite->ident(), manager](ResourceAccess& store) {
+        if (!store.deleteFavoriteArticleSynchronouslyWithId(key, manager))
+            SC_LOG_WNG("A removed favourite could not be deleted from its store");
+    });
+}
+
 bool FavoriteList::hasArticlePositionWithId(uint32_t articleId) const {
     for (const auto& position : positions())
         if (position->positionArticleId() == articleId) return true;
@@ -40,21 +111,21 @@ bool FavoriteList::addArticlePosition(const PositionPtr& position, bool initiali
     SC_ASSERT_MAIN_THREAD();
     auto articleId = position ? position->positionArticleId() : std::nullopt;
     if (!articleId || hasArticlePositionWithId(*articleId)) return false;
+    std::erase(removedWhileLoading_, *articleId);
     insertObjectInPositionsAtIndex(position, count());
     if (initialising) return true;
     listeners_.notifyListeners([&](FavoriteListListener& l) { l.changedFavorite(*articleId, true); });
-    auto ra = access();
-    auto manager = binding_ ? binding_->manager() : nullptr;
-    bool stored = ra && manager && position->ident() &&
-                  ra->storeFavoriteArticleSynchronouslyWithId(position->ident(), *position, manager);
-    if (!stored) SC_LOG_WNG("A favourite could not be stored; it is kept until the application ends");
-    return stored;
+    store(position);
+    return true;
 }
 
 bool FavoriteList::removeArticlePosition(const PositionPtr& position) {
     SC_ASSERT_MAIN_THREAD();
     auto articleId = position ? position->positionArticleId() : std::nullopt;
     if (!articleId) return false;
+    // While the stored favourites are read, one of them may be this article's: it must not come back.
+    if (loading_ && std::find(removedWhileLoading_.begin(), removedWhileLoading_.end(), *articleId) == removedWhileLoading_.end())
+        removedWhileLoading_.push_back(*articleId);
     for (uint32_t i = 0; i < count(); ++i) {
         PositionPtr favourite = objectInPositionsAtIndex(i);
         if (favourite->positionArticleId() != articleId) continue;
@@ -62,12 +133,8 @@ bool FavoriteList::removeArticlePosition(const PositionPtr& position) {
         listeners_.notifyListeners([&](FavoriteListListener& l) { l.changedFavorite(*articleId, false); });
         // Deleted under the key the favourite was stored under (its own ident), so that it cannot come back
         // after a restart even when the position given carries another key.
-        auto ra = access();
-        auto manager = binding_ ? binding_->manager() : nullptr;
-        bool deleted = ra && manager && favourite->ident() &&
-                       ra->deleteFavoriteArticleSynchronouslyWithId(favourite->ident(), manager);
-        if (!deleted) SC_LOG_WNG("A removed favourite could not be deleted from its store");
-        return deleted;
+        deleteStored(favourite);
+        return true;
     }
     return false;
 }

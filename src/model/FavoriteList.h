@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 #include "foundation/ZDRListeners.h"
@@ -18,8 +19,13 @@ public:
 
 // The user's favourite articles: a position list named "favorites" with at most one position per article,
 // each kept in its own store (resource 35) under the position's key, so that the favourites survive a
-// restart. Every change is stored at once; the list in memory changes whether or not the store takes it (the
-// answer says whether it did).
+// restart. The main thread never waits for the stores: the stored favourites are read through the access's
+// calls and come in on a later turn (the listeners hear of each), and every change is written the same way,
+// in the order made; the list in memory changes at once, and a write the store does not take is logged.
+//
+// Changes made while the stored favourites are still being read are kept: the stored ones go before those
+// added meanwhile, a favourite removed meanwhile does not come back (its stored record is deleted), and an
+// article added meanwhile that was stored already keeps one record.
 //
 // The list keeps the resource manager binding, not the engine: after a reset of the stores it writes to the
 // new engine. Main thread.
@@ -29,8 +35,8 @@ public:
 
     // Empty, storing nothing.
     FavoriteList();
-    // Loads the stored favourites through the resource access (given by the provider at each use; by default
-    // the installed service locator's) and the binding's engine.
+    // Reads the stored favourites through the resource access (given by the provider at each use; by default
+    // the installed service locator's) and the binding's engine; they come in on a later turn.
     FavoriteList(std::shared_ptr<ResourceManagerBinding> binding, AccessProvider access = {});
     // The article positions among the given ones; nothing is stored.
     explicit FavoriteList(const std::vector<PositionPtr>& positions);
@@ -39,19 +45,28 @@ public:
     std::string name() const override { return "favorites"; }
 
     // Appends the position unless its article is a favourite already; unless initialising, tells the
-    // favourite listeners and stores it. False when the store did not take it (or nothing was added).
+    // favourite listeners and has it stored. False when nothing was added.
     bool addArticlePosition(const PositionPtr& position, bool initialising = false);
-    // Removes the favourite of the position's article, tells the listeners and deletes the stored one. False
-    // when there was none, or the store did not delete it.
+    // Removes the favourite of the position's article, tells the listeners and has the stored one deleted.
+    // False when there was none.
     bool removeArticlePosition(const PositionPtr& position);
     bool hasArticlePositionWithId(uint32_t articleId) const;
+    // False while the stored favourites are still being read.
+    bool isLoaded() const { return !loading_; }
 
     [[nodiscard]] platform::Subscription addFavoriteListListener(const std::shared_ptr<FavoriteListListener>& listener) { return listeners_.addListener(listener); }
 
 private:
     std::shared_ptr<ResourceAccess> access() const;
+    void storedFavoritesCame(const std::optional<std::vector<PositionPtr>>& stored);
+    void store(const PositionPtr& favourite);
+    void deleteStored(const PositionPtr& favourite);
 
     std::shared_ptr<ResourceManagerBinding> binding_;
+    bool loading_ = false;
+    std::vector<uint32_t> removedWhileLoading_;
+    // The stores' answers reach the list through this while it exists.
+    std::shared_ptr<FavoriteList*> self_ = std::make_shared<FavoriteList*>(this);
     AccessProvider accessProvider_;
     ZDRListeners<FavoriteListListener> listeners_;
 };

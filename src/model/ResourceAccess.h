@@ -18,6 +18,7 @@
 #include "platform/Error.h"
 
 class ZDRResourceManager;
+class ResourceAccessCalls;
 
 // The one door of the domain model and the screens to the resource engine. Each operation names a kind of
 // record in the caller's terms and becomes one engine request: the resource id of the kind, the domain
@@ -64,6 +65,9 @@ public:
     // thread has ended and the storage is gone, so that the stores' files may be deleted. Later operations
     // fail cleanly. A second call does nothing.
     virtual void shutDown() = 0;
+    // The road for the synchronous operations below from the main thread: they run there in order, off the
+    // main thread, and answer on the main loop (ResourceAccessCalls.h). shutDown() runs what is queued first.
+    virtual ResourceAccessCalls& calls() = 0;
 
     virtual uint32_t tenantId() const = 0;
     virtual uint32_t syncVersion() const = 0;

@@ -109,7 +109,22 @@ std::shared_ptr<ZDRResourceManager> ResourceAccessImpl::resourceManager() const 
     return engineDown() ? nullptr : rm_;
 }
 
+ResourceAccessCalls& ResourceAccessImpl::calls() {
+    platform::MutexLock lock(callsMutex_);
+    if (!calls_) calls_ = std::make_unique<ResourceAccessCalls>(std::weak_ptr<ResourceAccess>(weak_from_this()));
+    return *calls_;
+}
+
 void ResourceAccessImpl::shutDown() {
+    // The edits queued for the stores are written before they close.
+    {
+        ResourceAccessCalls* queued = nullptr;
+        {
+            platform::MutexLock lock(callsMutex_);
+            queued = calls_.get();
+        }
+        if (queued) queued->drain();
+    }
     if (shutDown_.exchange(true)) return;
     if (binding_) {
         // Only when it still names this engine: a new access may have taken it over already.

@@ -6,6 +6,7 @@
 #include "engine/search/ZDRSearch.h"
 #include "engine/storage/ZDRStorage.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/ResourceAccessConfigDelegate.h"
 #include "platform/Mutex.h"
 
@@ -33,6 +34,7 @@ public:
     std::shared_ptr<ZDRResourceManager> resourceManager() const override;
     std::shared_ptr<ResourceManagerBinding> resourceManagerBinding() const override { return binding_; }
     void shutDown() override;
+    ResourceAccessCalls& calls() override;
 
     uint32_t tenantId() const override { return tenantId_; }
     uint32_t syncVersion() const override { return version_; }
@@ -226,4 +228,6 @@ private:
     std::atomic<bool> shutDown_{false};
     mutable platform::Mutex partsMutex_;
     Parts parts_ SC_GUARDED_BY(partsMutex_);
+    platform::Mutex callsMutex_;
+    std::unique_ptr<ResourceAccessCalls> calls_ SC_GUARDED_BY(callsMutex_);  // made on first use
 };

@@ -4,6 +4,8 @@
 #include "model/ModelServices.h"
 #include "foundation/ZDRBase64Util.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "model/ResourceIds.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/UserDefaults.h"
@@ -86,6 +88,16 @@ std::shared_ptr<T> firstWithId(const std::vector<std::shared_ptr<T>>& records, c
     return nullptr;
 }
 
+// Queues a shopping list's write on the access's calls, with a copy of the list as it is now (the screen may go
+// on changing the list before the write runs).
+void storeListBehind(const std::shared_ptr<ResourceAccess>& ra, const ShoppingListPtr& list) {
+    auto record = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
+    if (!record) record = list;
+    ra->calls().run([id = *list->id_(), record](ResourceAccess& store) {
+        if (!store.storeShoppingListSynchronouslyWithId(id, *record)) SC_LOG_WNG("A shopping list could not be stored");
+    });
+}
+
 constexpr const char* kEditedListsKey = "shoppingListsEditedOnDevice";
 
 void sortByName(std::vector<ShoppingListPtr>& lists) {
@@ -138,6 +150,8 @@ UserLists::UserLists(Environment environment) : env_(std::move(environment)) {}
 void UserLists::loadShoppingLists() {
     SC_ASSERT_MAIN_THREAD();
     auto ra = env_.ra ? env_.ra() : nullptr;
+    // The writes still queued land first: a read never returns lists older than those in memory.
+    if (ra) ra->calls().drain();
     auto lists = ra ? orEmpty(ra->loadAllShoppingListsSynchronously()) : List<ShoppingList>{};
     std::erase(lists, nullptr);
     sortByName(lists);
@@ -177,19 +191,26 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
             keptOnDevice.push_back(list->name());
         }
     }
-    if (auto ra = env_.ra ? env_.ra() : nullptr) {
-        ra->deleteAllShoppingListsSynchronously();
-        for (const auto& list : serverLists) {
-            if (!list) continue;
-            if (!list->id_() || list->id_()->size() == 0) {
-                SC_LOG_WNG("A shopping list without id is not stored");
-                continue;
-            }
-            ra->storeShoppingListSynchronouslyWithId(*list->id_(), *list);
+    // The stores take the new set on the access's calls, in this order; the lists in memory are the set now.
+    std::vector<ShoppingListPtr> kept;
+    auto ra = env_.ra ? env_.ra() : nullptr;
+    if (ra) ra->calls().run([](ResourceAccess& store) { store.deleteAllShoppingListsSynchronously(); });
+    for (const auto& list : serverLists) {
+        if (!list) continue;
+        if (!list->id_() || list->id_()->size() == 0) {
+            SC_LOG_WNG("A shopping list without id is not stored");
+            continue;
         }
+        if (ra) storeListBehind(ra, list);
+        // One list per id, as the store keeps it: the last one written.
+        std::erase_if(kept, [&](const ShoppingListPtr& earlier) { return *earlier->id_() == *list->id_(); });
+        kept.push_back(list);
     }
+    if (!ra) kept.clear();  // nothing stored: the family reads empty, as without an access it always does
     setEditedListIds({});
-    loadShoppingLists();
+    sortByName(kept);
+    shoppingLists_ = std::move(kept);
+    shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
     if (keptOnDevice.empty()) return;
     platform::log::write(platform::LogLevel::Info, std::to_string(keptOnDevice.size()) +
                                                        " shop list(s) changed on the device were kept as device lists");
@@ -222,7 +243,7 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
         }
     }
     if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(*list->id_());
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storeShoppingListSynchronouslyWithId(*list->id_(), *list);
+    if (auto ra = env_.ra ? env_.ra() : nullptr) storeListBehind(ra, list);
 }
 
 std::vector<ZDRData>& UserLists::editedListIds() {
@@ -239,8 +260,11 @@ void UserLists::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) {
     SC_ASSERT_MAIN_THREAD();
     auto id = list ? recordId(*list) : std::nullopt;
     if (!id) return;
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deleteShoppingListSynchronouslyWithId(*id);
-    loadShoppingLists();
+    if (!shoppingLists_) loadShoppingLists();
+    std::erase_if(*shoppingLists_, [&](const ShoppingListPtr& held) { return recordId(*held) == id; });
+    if (auto ra = env_.ra ? env_.ra() : nullptr)
+        ra->calls().run([id = *id](ResourceAccess& store) { store.deleteShoppingListSynchronouslyWithId(id); });
+    shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
 }
 
 // ---- Orders

@@ -9,8 +9,10 @@
 class ResourceAccess;
 
 // The model's implementation of the user-side lists (see UserListServices for the contract): the families in
-// memory, each change written synchronously through the resource access and read back, and the six listener
-// lists. The application delegate holds one and forwards its UserListServices calls to it.
+// memory and the six listener lists. Shopping lists change in memory at once and are written on the resource
+// access's calls (ResourceAccessCalls), in the order changed, so a screen never waits for them; orders,
+// addresses and payment methods are still written synchronously and read back, and a family's first read
+// still waits on the stores. The application delegate holds one and forwards its UserListServices calls to it.
 //
 // What it reads of the application comes through its Environment; fromModelServices() takes each from the
 // installed service locator at the time of the call (the resource access changes with a reset of the stores).

@@ -1,6 +1,8 @@
 #include "platform/ThreadChecker.h"
 #include <atomic>
 #include <cstdlib>
+#include <execinfo.h>
+#include <unistd.h>
 #include <string>
 #include "platform/Mutex.h"
 #include "platform/Log.h"
@@ -12,6 +14,16 @@ namespace platform {
 namespace threadcheck {
 namespace {
 platform::Mutex gHandlerMutex;
+constexpr const char* kWaitRule = "main thread waits on an engine thread";
+// SHOPCLIENT_MAIN_THREAD_WAITS=log: each wait is reported with its stack and the program goes on, so one run
+// lists every waiting chain.
+bool waitsOnlyLogged() {
+    static const bool logged = [] {
+        const char* setting = std::getenv("SHOPCLIENT_MAIN_THREAD_WAITS");
+        return setting && std::string(setting) == "log";
+    }();
+    return logged;
+}
 FailureHandler& handlerSlot() {
     static FailureHandler handler;
     return handler;
@@ -37,6 +49,11 @@ void fail(const char* rule, const char* file, int line) {
     }
     log::write(LogLevel::Error, std::string("Thread check failed: ") + rule + " at " + file + ":" +
                                     std::to_string(line) + " on thread \"" + Thread::currentName() + "\"");
+    // The file and line name the check, not the caller that broke the rule: the stack names the chain (the
+    // offsets resolve with addr2line against the program).
+    void* frames[48];
+    backtrace_symbols_fd(frames, backtrace(frames, 48), STDERR_FILENO);
+    if (waitsOnlyLogged() && std::string(rule) == kWaitRule) return;
     std::abort();
 }
 
@@ -46,7 +63,7 @@ namespace {
 std::atomic<bool>& waitsFail() {
     static std::atomic<bool> fail{[] {
         const char* setting = std::getenv("SHOPCLIENT_MAIN_THREAD_WAITS");
-        return setting && std::string(setting) == "fail";
+        return setting && (std::string(setting) == "fail" || std::string(setting) == "log");
     }()};
     return fail;
 }

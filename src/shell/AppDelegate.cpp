@@ -942,8 +942,8 @@ std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
         if (!binding_) return nullptr;
         binding = binding_;
     }
-    // The stored favourites load synchronously, and the store's threads read the configuration under this lock
-    // while they decode: the load runs without it, or both would wait for each other.
+    // Made without this lock: the list asks for the resource access (which takes it) when it queues the read of
+    // the stored favourites; those come in on a later turn.
     auto made = std::make_shared<FavoriteList>(binding);
     platform::MutexLock lock(mutex_);
     if (!favoriteList_) favoriteList_ = std::move(made);

@@ -22,6 +22,7 @@
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
+#include "platform/RunLoop.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 #include "model/ShoppingList.h"
@@ -71,7 +72,11 @@ Facts currentFacts() {
         facts.catalogueLoads = access->loadDepartmentSynchronous(100) != nullptr;
     }
     if (auto basket = delegate->basket()) facts.basket = basket->positions().size();
-    if (auto favourites = delegate->favoriteList()) facts.favourites = favourites->positions().size();
+    if (auto favourites = delegate->favoriteList()) {
+        // The stored favourites come in on a later turn.
+        platform::RunLoop::runUntil([&] { return favourites->isLoaded(); });
+        facts.favourites = favourites->positions().size();
+    }
     if (auto lists = delegate->userLists()) facts.lists = lists->shoppingLists().size();
     facts.shop = delegate->shopId();
     facts.loggedIn = delegate->loggedIn();

@@ -317,6 +317,7 @@ struct FavouriteLog : FavoriteListListener {
 TEST_F(UserListsTest, AFavouriteIsKeptAcrossARestartUntilRemoved) {
     auto provider = [this] { return access.ra; };
     auto favourites = std::make_shared<FavoriteList>(binding, provider);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return favourites->isLoaded(); }));
     auto log = std::make_shared<FavouriteLog>();
     auto favoriteListListening = favourites->addFavoriteListListener(log);
     EXPECT_EQ(favourites->name(), "favorites");
@@ -329,6 +330,8 @@ TEST_F(UserListsTest, AFavouriteIsKeptAcrossARestartUntilRemoved) {
     open();
     favourites = std::make_shared<FavoriteList>(binding, provider);
     favoriteListListening = favourites->addFavoriteListListener(log);
+    EXPECT_EQ(favourites->count(), 0u);  // the stored ones come on a later turn, each told
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return favourites->isLoaded(); }));
     EXPECT_EQ(favourites->count(), 2u);
     EXPECT_TRUE(favourites->hasArticlePositionWithId(42));
     EXPECT_TRUE(favourites->hasArticlePositionWithId(43));
@@ -338,9 +341,10 @@ TEST_F(UserListsTest, AFavouriteIsKeptAcrossARestartUntilRemoved) {
     EXPECT_TRUE(favourites->removeArticlePosition(otherKey));
     EXPECT_FALSE(favourites->removeArticlePosition(article(7, 1)));  // not a favourite: nothing
     EXPECT_EQ(log->calls.back(), (std::pair<uint32_t, bool>{42, false}));
-    EXPECT_EQ(log->calls.size(), 3u);
+    EXPECT_EQ(log->calls.size(), 5u);
     open();
     favourites = std::make_shared<FavoriteList>(binding, provider);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return favourites->isLoaded(); }));
     EXPECT_EQ(favourites->count(), 1u);
     EXPECT_FALSE(favourites->hasArticlePositionWithId(42));
     EXPECT_TRUE(favourites->hasArticlePositionWithId(43));

@@ -318,7 +318,9 @@ TEST_F(StorePreparationTest, ResetWithALiveEngineLosesNothingWrittenAfterIt) {
     ASSERT_EQ(again->basket()->positions().size(), 1u);
     EXPECT_EQ(again->basket()->positions()[0]->positionArticleId(), 202u);
     EXPECT_EQ(again->basket()->quantityForArticleId(202), 3u);
-    EXPECT_TRUE(again->favoriteList()->hasArticlePositionWithId(303));
+    auto favouritesAgain = again->favoriteList();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return favouritesAgain->isLoaded(); }));
+    EXPECT_TRUE(favouritesAgain->hasArticlePositionWithId(303));
 }
 
 // Through the delegate: an old user record's login is carried over the rebuild into the remembered login, and

@@ -8,6 +8,7 @@
 #include "model/Order.h"
 #include "model/RStock.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/ShoppingList.h"
 #include "model/UserListServices.h"
 #include "platform/Locale.h"
@@ -524,7 +525,7 @@ void AccountListDetailController::dismissActionView() {
     updateButtons();
 }
 
-std::vector<AccountListDetailController::Chosen> AccountListDetailController::actionCandidates() const {
+std::vector<AccountListDetailController::Chosen> AccountListDetailController::actionSource() const {
     auto self = const_cast<AccountListDetailController*>(this);
     std::vector<Chosen> source;
     if (InteractionMode::isModify(interactionMode_)) {
@@ -534,15 +535,11 @@ std::vector<AccountListDetailController::Chosen> AccountListDetailController::ac
             if (auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(element); aggregate && aggregate->position())
                 source.push_back({aggregate, aggregate->position()->number()});
     }
-    std::vector<uint32_t> ids;
-    for (const auto& chosen : source)
-        if (auto article = std::dynamic_pointer_cast<AggregateArticlePosition>(chosen.aggregate))
-            ids.push_back(article->articlePosition()->articleId());
-    auto store = services().store();
-    auto ra = store ? store->ra() : nullptr;
-    std::map<uint32_t, std::shared_ptr<RStock>> stocks;
-    // One joint load; an article without a stock record is simply absent from its answer.
-    if (ra && !ids.empty()) stocks = ra->loadStocksSynchronous(ids);
+    return source;
+}
+
+std::vector<AccountListDetailController::Chosen> AccountListDetailController::inStock(
+    const std::vector<Chosen>& source, const std::map<uint32_t, std::shared_ptr<RStock>>& stocks) {
     std::vector<Chosen> candidates;
     for (const auto& chosen : source) {
         auto article = std::dynamic_pointer_cast<AggregateArticlePosition>(chosen.aggregate);
@@ -556,9 +553,33 @@ std::vector<AccountListDetailController::Chosen> AccountListDetailController::ac
 
 void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
     SC_ASSERT_MAIN_THREAD();
-    std::vector<Chosen> candidates;
-    if (type != kEmail) candidates = actionCandidates();
+    if (type == kEmail) {
+        dismissActionView();
+        runAction(type, {});
+        return;
+    }
+    // The rows as they are at the tap; their stock records in one joint load off the main thread (an article
+    // without a stock record is simply absent from its answer). A screen closed meanwhile does nothing.
+    auto source = actionSource();
+    std::vector<uint32_t> ids;
+    for (const auto& chosen : source)
+        if (auto article = std::dynamic_pointer_cast<AggregateArticlePosition>(chosen.aggregate))
+            ids.push_back(article->articlePosition()->articleId());
     dismissActionView();
+    auto store = services().store();
+    auto ra = store ? store->ra() : nullptr;
+    if (!ra || ids.empty()) {
+        runAction(type, {});
+        return;
+    }
+    ra->calls().run([ids](ResourceAccess& access) { return access.loadStocksSynchronous(ids); }, weakSelf(),
+                    [type, source](AccountListDetailController& screen, std::map<uint32_t, std::shared_ptr<RStock>> stocks) {
+                        screen.runAction(type, inStock(source, stocks));
+                    });
+}
+
+void AccountListDetailController::runAction(int32_t type, const std::vector<Chosen>& candidates) {
+    SC_ASSERT_MAIN_THREAD();
     switch (type) {
         case kAddToBasket: {
             auto basket = applicationBasket(services());

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -204,9 +205,12 @@ protected:
     bool deleteQuestionVisible_ = false;
     std::shared_ptr<platform::UITableViewCell> pickedCell_;
     void setOverlayState(int32_t state) { overlayState_ = state; }
-    // The candidates of an action: article rows with a stock record that is not locked, in row order, with the
-    // quantity their copies get.
-    std::vector<Chosen> actionCandidates() const;
+    // The rows an action takes: the chosen ones in the modify mode, else every row, with the quantity their copies
+    // get. Its candidates are those of them that are article rows with a stock record that is not locked, in row
+    // order; the stock records come through the store's calls, so the action runs on a later turn.
+    std::vector<Chosen> actionSource() const;
+    static std::vector<Chosen> inStock(const std::vector<Chosen>& source, const std::map<uint32_t, std::shared_ptr<RStock>>& stocks);
+    void runAction(int32_t type, const std::vector<Chosen>& candidates);
     std::weak_ptr<AccountListDetailController> weakSelf();
     // The modify mode's toolbar (toggle, trash on a writable list, export) with its enabled states, shown.
     void setModifyToolbar(bool animated);

@@ -167,6 +167,9 @@ TEST_F(ListDetailTest, ChosenRowsAreCopiedWithAStepAndTheListKeepsItsQuantities)
     ASSERT_EQ(chosen.size(), 3u);
     EXPECT_EQ(chosen[0].quantity, 10u);
     screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+    // The stock records come on a later turn; the screen does not wait for them.
+    EXPECT_EQ(basket->count(), 0u);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->count() == 2u; }));
     // The list's own quantities stay, and no batch change was made.
     EXPECT_EQ(list->quantityForIdent(list->positions()[0]->ident()), 3u);
     EXPECT_FALSE(screen->positionListChanged());

@@ -85,8 +85,7 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     picture("list-detail-modify");
     screen->cancel();
     screen->actionMenuButtonTapped(AccountListDetailController::kExtendList);
-    RunLoop::main()->runPending();
-    EXPECT_EQ(screen->overlayState(), 2);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return screen->overlayState() == 2; }));
     picture("list-wheel");
     screen->dismissSaveListPicker();
 

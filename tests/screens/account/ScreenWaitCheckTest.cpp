@@ -1,13 +1,18 @@
-// Where main-thread waits are checked, a real screen whose action waits on the stores fails the check: the
-// favourites screen's swipe deletes the favourite from its store synchronously on the main thread.
+// Where main-thread waits are checked, a real screen whose action waits on the stores fails the check (the basket
+// screen's swipe still deletes the line synchronously); the favourites screen's swipe, which once deleted the
+// favourite synchronously, passes it now and the deletion is still stored. The launch, which still waits, is the
+// tests' set-up and runs with waits allowed.
 #include <string>
 #include <vector>
 #include "model/ArticlePosition.h"
+#include "model/Basket.h"
 #include "model/FavoriteList.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/account/FavoriteListViewController.h"
+#include "screens/checkout/BasketViewController.h"
 
 namespace {
 
@@ -20,9 +25,13 @@ protected:
     }
 };
 
-TEST_F(ScreenWaitCheckTest, TheFavouritesScreensSwipeWaitsOnTheStoresAndFailsTheCheck) {
+TEST_F(ScreenWaitCheckTest, TheFavouritesScreensSwipeNoLongerWaitsAndTheDeletionIsStored) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
-    launchSynced();
+    {
+        platform::threadcheck::MainThreadWaitAllowance setUp("ScreenWaitCheckTest launch");
+        launchSynced();
+    }
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->favoriteList()->isLoaded(); }));
     ASSERT_TRUE(delegate->favoriteList()->addArticlePosition(std::make_shared<ArticlePosition>(1, 1)));
     auto screen = makeScreen<FavoriteListViewController>();
     screen->initWithNavigatorURL("shopclient://favorites", {});
@@ -36,9 +45,38 @@ TEST_F(ScreenWaitCheckTest, TheFavouritesScreensSwipeWaitsOnTheStoresAndFailsThe
     auto& table = *screen->tableView();
     table.dataSource()->commitEditingStyle(table, platform::UITableViewCellEditingStyle::Delete,
                                            platform::NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(broken.empty()) << broken.front();
+    EXPECT_FALSE(delegate->favoriteList()->hasArticlePositionWithId(1));
+
+    // Read again from the stores (as after a restart), the favourite stays away.
+    auto ra = delegate->ra();
+    auto reread = std::make_shared<FavoriteList>(ra->resourceManagerBinding(), [ra] { return ra; });
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return reread->isLoaded(); }));
+    EXPECT_FALSE(reread->hasArticlePositionWithId(1));
+    EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+TEST_F(ScreenWaitCheckTest, TheBasketScreensSwipeStillWaitsOnTheStoresAndFailsTheCheck) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    {
+        platform::threadcheck::MainThreadWaitAllowance setUp("ScreenWaitCheckTest launch");
+        launchSynced();
+        delegate->basket()->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
+    }
+    auto screen = makeScreen<BasketViewController>();
+    screen->initWithNavigatorURL("shopclient://basket/detail", {});
+    delegate->window()->setRootViewController(platform::UINavigationController::withRoot(screen));
+    platform::RunLoop::main()->runPending();
+
+    std::vector<std::string> broken;
+    platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) { broken.emplace_back(rule); });
+    platform::threadcheck::setMainThreadWaitsFail(true);
+    auto& table = *screen->tableView();
+    table.dataSource()->commitEditingStyle(table, platform::UITableViewCellEditingStyle::Delete,
+                                           platform::NSIndexPath::indexPathForRow(0, 0));
     ASSERT_FALSE(broken.empty());
     EXPECT_EQ(broken.front(), "main thread waits on an engine thread");
-    EXPECT_FALSE(delegate->favoriteList()->hasArticlePositionWithId(1));  // the reported wait still went through
+    EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 0u);  // the reported wait still went through
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The damage table: a logged-in, synced data directory with a filled basket, favourites and a shopping list is
-// made once; then every store file of one kind (a parameter) is damaged in each of five ways, one file and one
+// made once per run of the table (by whichever case comes first, for all of them); then every store file of one kind (a parameter) is damaged in each of five ways, one file and one
 // way per start, on a copy of it. The next start must end with the shop chosen and its whole catalogue, the
 // basket, the favourites, the list, the login and the installation id as they were, and a file that was
 // repaired (set aside) must be named in exactly one log line, which for the stores of the user's own data says
 // what was lost. The same over the preferences file and the key chain.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cctype>
@@ -11,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
 #include <set>
 #include <sstream>
 #include "DemoApplication.h"
@@ -83,6 +89,53 @@ Facts currentFacts() {
     facts.installationId = ZDRUserIdUtil::getUserIdForAppId(std::nullopt).value_or("(none)");
     return facts;
 }
+
+// The facts of the shared first start, kept beside its data directory: one field a line.
+void writeSeededFacts(const fs::path& file, const Facts& f) {
+    std::ofstream(file, std::ios::trunc) << f.articles << "\n" << f.departments << "\n" << f.basket << "\n" << f.favourites
+                                         << "\n" << f.lists << "\n" << f.shop << "\n" << f.loggedIn << "\n"
+                                         << f.catalogueLoads << "\n" << f.installationId << "\n";
+}
+
+std::optional<Facts> readSeededFacts(const fs::path& file) {
+    std::ifstream in(file);
+    Facts f;
+    if (!(in >> f.articles >> f.departments >> f.basket >> f.favourites >> f.lists >> f.shop >> f.loggedIn >>
+          f.catalogueLoads >> f.installationId))
+        return std::nullopt;
+    return f;
+}
+
+// What makes a shared first start this run's: the test program (its size and time: a rebuilt application never
+// checks against an older one's directory) and the process that runs the cases (CTest, by its id and start
+// time), so every run of the table makes its own.
+std::string damageSeedStamp() {
+    struct stat program {};
+    ::stat("/proc/self/exe", &program);
+    std::string parentStart;
+    std::ifstream parent("/proc/" + std::to_string(::getppid()) + "/stat");
+    std::string field;
+    for (int i = 1; parent >> field && i <= 22; ++i)
+        if (i == 22) parentStart = field;
+    return std::to_string(program.st_size) + " " + std::to_string(program.st_mtim.tv_sec) + "." +
+           std::to_string(program.st_mtim.tv_nsec) + " " + std::to_string(::getppid()) + " " + parentStart;
+}
+
+// Held while a case makes or reads the shared first start, so that the cases running side by side make it once.
+class DamageSeedLock {
+public:
+    explicit DamageSeedLock(const fs::path& file) : fd_(::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~DamageSeedLock() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+    }
+    DamageSeedLock(const DamageSeedLock&) = delete;
+    DamageSeedLock& operator=(const DamageSeedLock&) = delete;
+
+private:
+    int fd_;
+};
 
 struct Damage {
     const char* name;
@@ -233,32 +286,52 @@ facts
 TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
     const Kind& kind = std::get<0>(GetParam());
     const Damage& damage = std::get<1>(GetParam());
-    testsupport::TempDir seed("shopclient-damage-seed");
+    // The first start (shop, login, sync, the user's data) is the same for every case: the first case of the run
+    // makes it in the build folder, the others copy it (a first sync per case cost most of the table's time).
+    const fs::path shared = fs::path(SHOPCLIENT_BINARY_DIR) / "tests" / "damage-table-home";
+    const fs::path seed = shared / "data";
     Facts seeded;
-    std::vector<std::string> files;
     {
-        FreshInstallation data("shopclient-damage");
-        std::ostringstream out;
-        seeded = start(kSeedScript, out);
-        ASSERT_GT(seeded.articles, 0u) << out.str();
-        ASSERT_EQ(seeded.basket, 2u) << out.str();
-        ASSERT_EQ(seeded.favourites, 2u) << out.str();
-        ASSERT_EQ(seeded.lists, 1u) << out.str();
-        ASSERT_TRUE(seeded.loggedIn) << out.str();
-        copyTree(data.path(), seed.path());
+        fs::create_directories(shared);
+        DamageSeedLock lock(shared.string() + ".lock");
+        const std::string stamp = damageSeedStamp();
+        std::string madeFor;
+        std::getline(std::ifstream(shared / "stamp"), madeFor);
+        std::optional<Facts> kept = madeFor == stamp ? readSeededFacts(shared / "facts") : std::nullopt;
+        if (kept) {
+            seeded = *kept;
+        } else {
+            fs::remove_all(shared);
+            FreshInstallation data("shopclient-damage");
+            std::ostringstream out;
+            seeded = start(kSeedScript, out);
+            ASSERT_GT(seeded.articles, 0u) << out.str();
+            ASSERT_EQ(seeded.basket, 2u) << out.str();
+            ASSERT_EQ(seeded.favourites, 2u) << out.str();
+            ASSERT_EQ(seeded.lists, 1u) << out.str();
+            ASSERT_TRUE(seeded.loggedIn) << out.str();
+            fs::create_directories(seed);
+            copyTree(data.path(), seed);
+            writeSeededFacts(shared / "facts", seeded);
+            std::ofstream(shared / "stamp", std::ios::trunc) << stamp << "\n";  // last: the directory is whole
+        }
     }
-    for (const auto& entry : fs::recursive_directory_iterator(seed.path())) {
-        std::string relative = fs::relative(entry.path(), seed.path()).string();
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(seed)) {
+        std::string relative = fs::relative(entry.path(), seed).string();
         if (entry.is_regular_file() && kind.holds(relative)) files.push_back(relative);
     }
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty()) << "no file of this kind: nothing is checked";
 
+    // The used data directories are removed on threads of their own while the next start runs (FreshInstallation::
+    // moveAside); the test ends when all of them are gone.
+    std::vector<std::future<void>> removals;
     for (const auto& file : files) {
         {
             SCOPED_TRACE(file + ", " + damage.name);
             FreshInstallation data("shopclient-damage");
-            copyTree(seed.path(), data.path());
+            copyTree(seed, data.path());
             fs::path path = fs::path(data.path()) / file;
             damage.apply(path);
 
@@ -312,6 +385,11 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
                 EXPECT_NE(after.installationId, "(none)");
             }
             EXPECT_EQ(after, expected) << logged << out.str();
+            if (auto used = data.moveAside(); !used.empty())
+                removals.push_back(std::async(std::launch::async, [used] {
+                    std::error_code ignored;
+                    fs::remove_all(used, ignored);
+                }));
         }
     }
 }

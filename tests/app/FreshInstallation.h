@@ -1,6 +1,8 @@
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include "foundation/ZDRLocalization.h"
 #include "platform/KeyChain.h"
 #include "platform/UserDefaults.h"
@@ -20,6 +22,18 @@ public:
     FreshInstallation& operator=(const FreshInstallation&) = delete;
 
     const std::string& path() const { return data_.path(); }
+
+    // Ends the installation now and moves its directory aside, for the caller to remove: on a disk that discards
+    // freed blocks at once, removing a synced data directory costs a third of a second, more than a start on it,
+    // and can then run beside the next start. Empty when the directory could not be moved (it is then removed
+    // with the object, as usual).
+    std::string moveAside() {
+        forget();
+        std::string aside = data_.path() + "-used";
+        std::error_code failed;
+        std::filesystem::rename(data_.path(), aside, failed);
+        return failed ? std::string() : aside;
+    }
 
 private:
     static void forget() {

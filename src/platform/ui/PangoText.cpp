@@ -3,10 +3,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 #include "platform/LruCache.h"
 #include "platform/Mutex.h"
+#include "platform/Thread.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/TextWarmUp.h"
 
 namespace platform {
 
@@ -138,6 +141,33 @@ private:
 }  // namespace
 
 std::shared_ptr<TextMeasurer> makePangoTextMeasurer() { return std::make_shared<PangoTextMeasurer>(); }
+
+namespace {
+// The warming thread, joined when the process ends (it is short: a tenth of a second on a cold start).
+struct TextWarmer {
+    std::thread thread;
+    ~TextWarmer() {
+        if (thread.joinable()) thread.join();
+    }
+};
+}  // namespace
+
+void warmTextOffMainThread() {
+    static TextWarmer warmer;
+    if (warmer.thread.joinable()) return;
+    warmer.thread = std::thread([] {
+        Thread::setCurrentName("font warm-up");
+        // Fontconfig's configuration and caches are the process's, loaded once by whichever thread comes
+        // first; the font files read here are then in memory for the main thread's own font map as well.
+        ThreadText& thread = threadText();
+        for (bool bold : {false, true}) {
+            auto font = bold ? UIFont::boldSystemFontOfSize(15) : UIFont::systemFontOfSize(15);
+            LayoutRef layout(makeLayout(thread.context, "Katalog Suche Warenkorb", *font));
+            PangoRectangle logical;
+            pango_layout_get_extents(layout.get(), nullptr, &logical);
+        }
+    });
+}
 
 void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender) {
     if (text.empty()) return;

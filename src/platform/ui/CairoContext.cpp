@@ -1,11 +1,11 @@
 #include "platform/ui/CairoContext.h"
 #include <cairo.h>
-#include <poppler.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "platform/Mutex.h"
 #include "platform/ui/CGPDFDocument.h"
+#include "platform/ui/LazyLibraries.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/UIImage.h"
 
@@ -463,7 +463,8 @@ void CairoContext::drawPDFPage(const std::shared_ptr<const CGPDFPage>& page) {
     // Poppler draws the crop box y-down from its top left; the page's own space is y-up.
     cairo_translate(cr_, crop.origin.x, crop.origin.y + crop.size.height);
     cairo_scale(cr_, 1, -1);
-    poppler_page_render(static_cast<PopplerPage*>(page->popplerPage()), cr_);
+    // A page exists only once poppler is loaded.
+    lazy::popplerCalls()->pageRender(static_cast<PopplerPage*>(page->popplerPage()), cr_);
     cairo_restore(cr_);
 }
 

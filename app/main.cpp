@@ -21,6 +21,8 @@
 #include "platform/DeviceProfile.h"
 #include "platform/Directories.h"
 #include "platform/Locale.h"
+#include "platform/ui/TextWarmUp.h"
+#include "toolkit/ZDRImageAdditions.h"
 #include "DrivenRun.h"
 
 namespace {
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // When the application comes up, its fonts load while the data directory, the bundle and the stores open.
+    if (sync || !script.empty()) platform::warmTextOffMainThread();
     std::printf("shopclient %s\n", SHOPCLIENT_VERSION);
     // The data directory is taken first: the lock makes it, and a directory that cannot be made or is in use
     // is named once, before anything else asks for it.
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shopclient: %s\n", lockError.c_str());
         return 1;
     }
+    // Backgrounds and tab icons rendered from the bundle's PDFs are read back at the next start.
+    ZDRAdditions::setRenderedPDFCacheDirectory(Directories::cachesDirectory() + "/RenderedPDF");
     registerApplicationClasses();
     auto applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
     auto host = std::make_shared<ApplicationHost>(applicationConfig);

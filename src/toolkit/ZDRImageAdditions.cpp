@@ -1,6 +1,16 @@
 #include "toolkit/ZDRImageAdditions.h"
+#include <sys/stat.h>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
 #include "foundation/ZDRDevice.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
+#include "platform/Directories.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
 
@@ -25,19 +35,140 @@ namespace ZDRAdditions {
 
 void UIGraphicsBeginImageContext(CGSize size) { UIGraphicsBeginImageContextWithOptions(size, false, 0); }
 
-UIImagePtr imageForPDF(const std::string& name, CGSize size) {
-    // An empty size can make no drawing context.
-    if (!(size.width > 0) || !(size.height > 0)) return nullptr;
+namespace {
+
+// Rendered pages kept on disk: a file per page, size and scale, named by a hash of its key and holding the whole
+// key, so that a collision or a file of another version is only a miss. A file that is short, of another key or
+// whose pixels do not match their checksum is ignored and written anew.
+constexpr char kRenderedMagic[8] = {'S', 'C', 'P', 'D', 'F', 'P', 'X', '1'};
+constexpr size_t kRenderedHeaderBytes = sizeof kRenderedMagic + 4 + 4 + 4 + 8;
+std::uintmax_t gRenderedCacheLimit = kDefaultRenderedPDFCacheBytes;
+std::string gRenderedCacheDirectory;
+
+uint64_t fnv1a(const void* data, size_t size, uint64_t hash = 1469598103934665603ull) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    return hash;
+}
+
+// The pixels' checksum: FNV-1a over 64-bit words (the bitmap is a whole number of 32-bit pixels; an odd one is
+// folded in alone), fast enough for a background of half a megabyte at every start.
+uint64_t pixelChecksum(const std::vector<uint32_t>& pixels) {
+    uint64_t hash = 1469598103934665603ull;
+    size_t pairs = pixels.size() / 2;
+    for (size_t i = 0; i < pairs; ++i) {
+        uint64_t word = uint64_t(pixels[2 * i]) | (uint64_t(pixels[2 * i + 1]) << 32);
+        hash = (hash ^ word) * 1099511628211ull;
+    }
+    if (pixels.size() % 2) hash = (hash ^ pixels.back()) * 1099511628211ull;
+    return hash ^ pixels.size();
+}
+
+// Everything the picture depends on: the file (path, length, modification time), the size and the scale.
+std::string renderedKey(const std::string& path, const struct stat& info, CGSize size, double scale) {
+    std::string key = path;
+    key += '\0';
+    const int64_t file[] = {int64_t(info.st_size), int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
+    key.append(reinterpret_cast<const char*>(file), sizeof file);
+    const double shape[] = {size.width, size.height, scale};
+    key.append(reinterpret_cast<const char*>(shape), sizeof shape);
+    return key;
+}
+
+std::string renderedPath(const std::string& key) {
+    static const char* const kHex = "0123456789abcdef";
+    uint64_t hash = fnv1a(key.data(), key.size());
+    std::string name = "pdf-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 15];
+    return renderedPDFCacheDirectory() + "/" + name + ".px";
+}
+
+template <typename T>
+void put(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+T take(const char*& at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+}
+
+UIImagePtr readRendered(const std::string& file, const std::string& key, double scale) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    char head[kRenderedHeaderBytes];
+    if (!in.read(head, sizeof head) || std::memcmp(head, kRenderedMagic, sizeof kRenderedMagic) != 0) return nullptr;
+    const char* at = head + sizeof kRenderedMagic;
+    auto keyBytes = take<uint32_t>(at);
+    auto width = take<int32_t>(at);
+    auto height = take<int32_t>(at);
+    auto checksum = take<uint64_t>(at);
+    // A page never renders larger than the pictures the screens show; anything else is not ours.
+    if (keyBytes != key.size() || width <= 0 || height <= 0 || width > 8192 || height > 8192) return nullptr;
+    std::string storedKey(keyBytes, '\0');
+    if (!in.read(storedKey.data(), keyBytes) || storedKey != key) return nullptr;
+    platform::Bitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.pixels.resize(size_t(width) * size_t(height));
+    auto pixelBytes = std::streamsize(bitmap.pixels.size() * sizeof(uint32_t));
+    if (!in.read(reinterpret_cast<char*>(bitmap.pixels.data()), pixelBytes)) return nullptr;
+    if (in.peek() != std::char_traits<char>::eof()) return nullptr;  // longer than written
+    if (pixelChecksum(bitmap.pixels) != checksum) return nullptr;
+    return UIImage::imageWithBitmap(std::move(bitmap), scale);
+}
+
+// Oldest first, files go until the directory holds at most the limit.
+void trimRendered(const std::string& keep) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    struct Entry {
+        fs::file_time_type when;
+        std::uintmax_t bytes;
+        fs::path path;
+    };
+    std::vector<Entry> entries;
+    std::uintmax_t total = 0;
+    for (const auto& item : fs::directory_iterator(renderedPDFCacheDirectory(), ec)) {
+        std::error_code itemError;
+        if (!item.is_regular_file(itemError)) continue;
+        Entry entry{item.last_write_time(itemError), item.file_size(itemError), item.path()};
+        if (itemError) continue;
+        total += entry.bytes;
+        entries.push_back(std::move(entry));
+    }
+    if (total <= gRenderedCacheLimit) return;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.when < b.when; });
+    for (const auto& entry : entries) {
+        if (total <= gRenderedCacheLimit) break;
+        if (entry.path == keep) continue;
+        if (fs::remove(entry.path, ec)) total -= entry.bytes;
+    }
+}
+
+void writeRendered(const std::string& file, const std::string& key, const UIImage& image) {
+    const platform::Bitmap& bitmap = image.bitmap();
+    size_t pixelBytes = bitmap.pixels.size() * sizeof(uint32_t);
+    if (kRenderedHeaderBytes + key.size() + pixelBytes > gRenderedCacheLimit) return;
+    if (!platform::Directories::ensureDirectory(renderedPDFCacheDirectory())) return;
+    std::string out(kRenderedMagic, sizeof kRenderedMagic);
+    put(out, uint32_t(key.size()));
+    put(out, int32_t(bitmap.width));
+    put(out, int32_t(bitmap.height));
+    put(out, pixelChecksum(bitmap.pixels));
+    out += key;
+    out.append(reinterpret_cast<const char*>(bitmap.pixels.data()), pixelBytes);
+    // Replaced whole: a reader never sees half a file, and a crash leaves the old one or none.
+    if (platform::AtomicFile::writeFile(file, out.data(), out.size())) trimRendered(file);
+}
+
+UIImagePtr renderPDF(const std::shared_ptr<const platform::CGPDFPage>& page, CGSize size) {
     ZDRAdditions::UIGraphicsBeginImageContext(size);
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context) return nullptr;
-    auto path = Bundle::main()->pathForResource(name, "");
-    auto document = path ? CGPDFDocument::createWithPath(*path) : nullptr;
-    auto page = document ? document->page(1) : nullptr;
-    if (!page) {
-        UIGraphicsEndImageContext();
-        return nullptr;
-    }
     // The page's space is y-up: flip the context, then map the crop box into the size.
     context->translateCTM(0, size.height);
     context->scaleCTM(1, -1);
@@ -47,6 +178,34 @@ UIImagePtr imageForPDF(const std::string& name, CGSize size) {
     context->restoreGState();
     auto image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
+    return image;
+}
+
+}  // namespace
+
+std::string renderedPDFCacheDirectory() { return gRenderedCacheDirectory; }
+
+void setRenderedPDFCacheDirectory(std::string directory) { gRenderedCacheDirectory = std::move(directory); }
+
+void setRenderedPDFCacheLimit(std::uintmax_t bytes) { gRenderedCacheLimit = bytes; }
+
+UIImagePtr imageForPDF(const std::string& name, CGSize size) {
+    // An empty size can make no drawing context.
+    if (!(size.width > 0) || !(size.height > 0)) return nullptr;
+    auto path = Bundle::main()->pathForResource(name, "");
+    struct stat info {};
+    if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    double scale = UIScreen::mainScreen()->scale();
+    const bool keep = !gRenderedCacheDirectory.empty();
+    std::string key = keep ? renderedKey(*path, info, size, scale) : std::string();
+    std::string file = keep ? renderedPath(key) : std::string();
+    if (keep)
+        if (auto kept = readRendered(file, key, scale)) return kept;
+    auto document = CGPDFDocument::createWithPath(*path);
+    auto page = document ? document->page(1) : nullptr;
+    if (!page) return nullptr;
+    auto image = renderPDF(page, size);
+    if (keep && image && image->scale() == scale) writeRendered(file, key, *image);
     return image;
 }
 

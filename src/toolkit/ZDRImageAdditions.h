@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UIImage.h"
@@ -6,9 +7,11 @@
 
 // Image additions (UIImage(ZDRAdditions)): the screen-scale image context, PDF icons of the application bundle
 // rendered into images, and the device and orientation variants of launch and background images. Every icon
-// of the system is a PDF of the bundle and reaches the screen through imageForPDF. Nothing is cached: each call
-// opens and renders the document anew, so callers keep the images they need. Main thread (the image context is
-// the calling thread's).
+// of the system is a PDF of the bundle and reaches the screen through imageForPDF. Once the application names a
+// directory for them (setRenderedPDFCacheDirectory), rendered pages are kept on disk, so that a start reads its
+// backgrounds and tab icons instead of rendering them; each call still answers an image of its own, so callers
+// keep the images they need. Main thread (the image
+// context is the calling thread's).
 namespace ZDRAdditions {
 
 // Begins a transparent image context of the size at the main screen's scale; end it with
@@ -18,7 +21,18 @@ void UIGraphicsBeginImageContext(platform::CGSize size);
 // Page 1 of the bundle's PDF `name` (with its extension, "icon_color.pdf") fitted into the size, keeping its
 // aspect ratio and centred, at the screen's scale; none when the size is empty or the file is missing or no
 // PDF. The image context it begins is ended on every path.
+// With a cache directory set, the picture is first looked for there, keyed by the file (path, length, modification time), the
+// size and the screen's scale; a changed file, size or scale is a miss. What is rendered is written there whole
+// (a damaged or foreign cache file is ignored and replaced); the oldest files go once the directory holds more
+// than the limit.
 platform::UIImagePtr imageForPDF(const std::string& name, platform::CGSize size);
+// Where rendered pages are kept; empty (the default, and what tests have unless they set one): nowhere. The
+// application keeps them in "RenderedPDF" of its caches directory. Set before the first picture.
+std::string renderedPDFCacheDirectory();
+void setRenderedPDFCacheDirectory(std::string directory);
+// The most bytes the directory holds; a picture larger than the limit is not kept. Tests lower it.
+constexpr std::uintmax_t kDefaultRenderedPDFCacheBytes = std::uintmax_t(16) << 20;
+void setRenderedPDFCacheLimit(std::uintmax_t bytes);
 
 // The device variant of a bundle image: on a tall phone "<base>-568h", on a tablet "<base>-Landscape" or
 // "<base>-Portrait" by the orientation, where base is the name up to its first "."; the named image itself

@@ -42,7 +42,7 @@ TEST_F(PdfIconTest, MissingOrEmptyGivesNoneAndLeavesNoContextOpen) {
     EXPECT_FALSE(ZDRAdditions::imageForPDF("icon_basket.pdf", CGSizeMake(0, 10)));
     EXPECT_FALSE(ZDRAdditions::imageForPDF("../demo/icon_basket.pdf", CGSizeMake(10, 10)));
     EXPECT_EQ(UIGraphicsGetCurrentContext(), before);
-    // Nothing is cached: each call renders anew.
+    // Each call answers an image of its own.
     auto a = ZDRAdditions::imageForPDF("icon_basket.pdf", CGSizeMake(20, 20));
     auto b = ZDRAdditions::imageForPDF("icon_basket.pdf", CGSizeMake(20, 20));
     ASSERT_TRUE(a && b);

@@ -1,7 +1,7 @@
 #include "platform/ui/BarcodeReader.h"
 #include <algorithm>
-#include <zbar.h>
 #include <memory>
+#include "platform/ui/LazyLibraries.h"
 
 namespace platform {
 
@@ -17,20 +17,21 @@ std::vector<BarcodeSymbol> BarcodeReader::decodeImage(const UIImage& image) {
             double level = (0.299 * p.r + 0.587 * p.g + 0.114 * p.b) * p.a / 255.0 + 255.0 * (255 - p.a) / 255.0;
             grey[size_t(y) * size_t(bitmap.width) + size_t(x)] = static_cast<unsigned char>(level + 0.5);
         }
-    std::unique_ptr<zbar_image_scanner_t, decltype(&zbar_image_scanner_destroy)> scanner(zbar_image_scanner_create(),
-                                                                                         zbar_image_scanner_destroy);
-    std::unique_ptr<zbar_image_t, decltype(&zbar_image_destroy)> zimage(zbar_image_create(), zbar_image_destroy);
+    const lazy::ZbarCalls* z = lazy::zbarCalls();
+    if (!z) return {};
+    std::unique_ptr<zbar_image_scanner_t, decltype(z->scannerDestroy)> scanner(z->scannerCreate(), z->scannerDestroy);
+    std::unique_ptr<zbar_image_t, decltype(z->imageDestroy)> zimage(z->imageCreate(), z->imageDestroy);
     if (!scanner || !zimage) return {};
-    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
-    zbar_image_set_format(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(zimage.get(), unsigned(bitmap.width), unsigned(bitmap.height));
+    z->scannerSetConfig(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
+    z->imageSetFormat(zimage.get(), zbar_fourcc('Y', '8', '0', '0'));
+    z->imageSetSize(zimage.get(), unsigned(bitmap.width), unsigned(bitmap.height));
     // The buffer stays ours (no clean-up handler); it outlives the image.
-    zbar_image_set_data(zimage.get(), grey.data(), grey.size(), nullptr);
+    z->imageSetData(zimage.get(), grey.data(), grey.size(), nullptr);
     std::vector<BarcodeSymbol> symbols;
-    if (zbar_scan_image(scanner.get(), zimage.get()) <= 0) return symbols;
-    for (const zbar_symbol_t* s = zbar_image_first_symbol(zimage.get()); s; s = zbar_symbol_next(s))
-        symbols.push_back({zbar_get_symbol_name(zbar_symbol_get_type(s)),
-                           std::string(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s))});
+    if (z->scanImage(scanner.get(), zimage.get()) <= 0) return symbols;
+    for (const zbar_symbol_t* s = z->imageFirstSymbol(zimage.get()); s; s = z->symbolNext(s))
+        symbols.push_back({z->symbolName(z->symbolGetType(s)),
+                           std::string(z->symbolGetData(s), z->symbolGetDataLength(s))});
     return symbols;
 }
 

@@ -91,6 +91,63 @@ void addRoundedRectToPath(CGContext& c, const CGRect& rect, double radius) {
     c.closePath();
 }
 
+namespace {
+
+// Whether the rectangles together cover the target: in each band between the rectangles' top and bottom edges,
+// the ones spanning the band must leave no gap across the target's width.
+bool rectanglesCover(const CGRect& target, const std::vector<CGRect>& rects) {
+    const double left = CGRectGetMinX(target), right = CGRectGetMaxX(target);
+    const double top = CGRectGetMinY(target), bottom = CGRectGetMaxY(target);
+    if (!(right > left) || !(bottom > top)) return true;
+    std::vector<double> edges{top, bottom};
+    for (const auto& r : rects) {
+        if (CGRectGetMinY(r) > top && CGRectGetMinY(r) < bottom) edges.push_back(CGRectGetMinY(r));
+        if (CGRectGetMaxY(r) > top && CGRectGetMaxY(r) < bottom) edges.push_back(CGRectGetMaxY(r));
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<std::pair<double, double>> spans;
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+        double y0 = edges[i], y1 = edges[i + 1];
+        spans.clear();
+        for (const auto& r : rects)
+            if (CGRectGetMinY(r) <= y0 && CGRectGetMaxY(r) >= y1) spans.emplace_back(CGRectGetMinX(r), CGRectGetMaxX(r));
+        std::sort(spans.begin(), spans.end());
+        double reached = left;
+        for (const auto& [from, to] : spans) {
+            if (from > reached) break;
+            reached = std::max(reached, to);
+        }
+        if (reached < right) return false;
+    }
+    return true;
+}
+
+// Whether the layer's ground would be painted over entirely by sublayers that fill their whole bounds with an
+// opaque colour on whole pixels (a table's rows over the table, the table over the window): then painting the
+// ground first changes no pixel, and scrolling a list would otherwise fill the screen three times a frame.
+bool groundHiddenBySublayers(const CALayer& layer, CGContext& c) {
+    auto* cairo = dynamic_cast<CairoContext*>(&c);
+    if (!cairo || layer.sublayers().empty()) return false;
+    CGRect target = CGRectIntersection(layer.bounds(), cairo->clipBoundingBox());
+    if (CGRectIsEmpty(target)) return false;
+    std::vector<CGRect> opaque;
+    for (const auto& sub : layer.sublayers()) {
+        const UIColorPtr& ground = sub->backgroundColor();
+        if (sub->isHidden() || sub->opacity() < 1 || sub->cornerRadius() > 0 || !ground || ground->alpha() < 1 ||
+            ground->colorSpaceModel() == CGColorSpaceModel::Pattern)
+            continue;
+        CGAffineTransform t = CALayerAnimations::presentationTransformToSuperlayer(*sub);
+        if (t.a != 1 || t.b != 0 || t.c != 0 || t.d != 1) continue;  // only moved, never scaled or turned
+        CGRect frame = CGRectApplyAffineTransform(sub->bounds(), t);
+        if (!CGRectIntersectsRect(frame, target) || !cairo->fillsWholePixels(frame)) continue;
+        opaque.push_back(frame);
+    }
+    return !opaque.empty() && rectanglesCover(target, opaque);
+}
+
+}  // namespace
+
 void CALayer::renderContentsInContext(CGContext& c) {
     displayIfNeeded();
     bool group = opacity_ < 1;
@@ -110,7 +167,7 @@ void CALayer::renderContentsInContext(CGContext& c) {
         addRoundedRectToPath(c, bounds_, cornerRadius_);
         c.clip();
     }
-    if (backgroundColor_ && backgroundColor_->alpha() > 0) {
+    if (backgroundColor_ && backgroundColor_->alpha() > 0 && !groundHiddenBySublayers(*this, c)) {
         c.setFillColor(backgroundColor_);
         c.beginPath();
         addRoundedRectToPath(c, bounds_, cornerRadius_);

@@ -1,11 +1,11 @@
 #include "platform/ui/CGPDFDocument.h"
-#include <poppler.h>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include "platform/Log.h"
+#include "platform/ui/LazyLibraries.h"
 
 namespace platform {
 
@@ -63,10 +63,12 @@ std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithData(std::vector<uint8_t
     if (!withinDocumentLimit(bytes.size(), "a document")) return nullptr;
     std::shared_ptr<CGPDFDocument> doc(new CGPDFDocument);
     doc->bytes_ = std::move(bytes);
+    const lazy::PopplerCalls* poppler = lazy::popplerCalls();
+    if (!poppler) return nullptr;
     GBytes* gb = g_bytes_new_static(doc->bytes_.data(), doc->bytes_.size());
     doc->gbytes_ = gb;
     GError* error = nullptr;
-    doc->doc_ = poppler_document_new_from_bytes(gb, nullptr, &error);
+    doc->doc_ = poppler->documentNewFromBytes(gb, nullptr, &error);
     if (!doc->doc_) {
         log::write(LogLevel::Warning, std::string("PDF: not a readable document: ") + (error ? error->message : "?"));
         if (error) g_error_free(error);
@@ -76,19 +78,21 @@ std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithData(std::vector<uint8_t
 }
 
 size_t CGPDFDocument::numberOfPages() const {
-    return static_cast<size_t>(poppler_document_get_n_pages(static_cast<PopplerDocument*>(doc_)));
+    // A document exists only once poppler is loaded.
+    return static_cast<size_t>(lazy::popplerCalls()->documentGetNPages(static_cast<PopplerDocument*>(doc_)));
 }
 
 std::shared_ptr<const CGPDFPage> CGPDFDocument::page(size_t number) const {
     if (number < 1 || number > numberOfPages()) return nullptr;
-    PopplerPage* p = poppler_document_get_page(static_cast<PopplerDocument*>(doc_), static_cast<int>(number - 1));
+    const lazy::PopplerCalls* poppler = lazy::popplerCalls();
+    PopplerPage* p = poppler->documentGetPage(static_cast<PopplerDocument*>(doc_), static_cast<int>(number - 1));
     if (!p) return nullptr;
     std::shared_ptr<CGPDFPage> page(new CGPDFPage);
     page->document_ = shared_from_this();
     page->page_ = p;
     page->number_ = number;
     PopplerRectangle crop;
-    poppler_page_get_crop_box(p, &crop);
+    poppler->pageGetCropBox(p, &crop);
     page->crop_ = CGRectStandardize(CGRectMake(crop.x1, crop.y1, crop.x2 - crop.x1, crop.y2 - crop.y1));
     page->media_ = page->crop_;
     return page;

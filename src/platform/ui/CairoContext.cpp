@@ -1,11 +1,11 @@
 #include "platform/ui/CairoContext.h"
 #include <cairo.h>
-#include <poppler.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "platform/Mutex.h"
 #include "platform/ui/CGPDFDocument.h"
+#include "platform/ui/LazyLibraries.h"
 #include "platform/ui/PangoText.h"
 #include "platform/ui/UIImage.h"
 
@@ -288,6 +288,34 @@ CGAffineTransform CairoContext::getCTM() const {
     return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
+CGRect CairoContext::clipBoundingBox() const {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
+    return CGRectMake(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool CairoContext::fillsWholePixels(const CGRect& rect) const {
+    if (state_.alpha < 1 || state_.blend != CGBlendMode::Normal) return false;
+    if (state_.shadowColor && state_.shadowColor->alpha() > 0) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx == 0 || m.yy == 0) return false;  // turned or skewed
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    auto onPixels = [&](double x0, double y0, double x1, double y1) {
+        return whole(m.xx * x0 + m.x0) && whole(m.xx * x1 + m.x0) && whole(m.yy * y0 + m.y0) && whole(m.yy * y1 + m.y0);
+    };
+    if (!onPixels(rect.origin.x, rect.origin.y, rect.origin.x + rect.size.width, rect.origin.y + rect.size.height))
+        return false;
+    cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
+    bool clipOnPixels = clips->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; clipOnPixels && i < clips->num_rectangles; ++i) {
+        const cairo_rectangle_t& r = clips->rectangles[i];
+        clipOnPixels = onPixels(r.x, r.y, r.x + r.width, r.y + r.height);
+    }
+    cairo_rectangle_list_destroy(clips);
+    return clipOnPixels;
+}
+
 void CairoContext::beginPath() { cairo_new_path(cr_); }
 void CairoContext::moveToPoint(double x, double y) { cairo_move_to(cr_, x, y); }
 void CairoContext::addLineToPoint(double x, double y) { cairo_line_to(cr_, x, y); }
@@ -435,7 +463,8 @@ void CairoContext::drawPDFPage(const std::shared_ptr<const CGPDFPage>& page) {
     // Poppler draws the crop box y-down from its top left; the page's own space is y-up.
     cairo_translate(cr_, crop.origin.x, crop.origin.y + crop.size.height);
     cairo_scale(cr_, 1, -1);
-    poppler_page_render(static_cast<PopplerPage*>(page->popplerPage()), cr_);
+    // A page exists only once poppler is loaded.
+    lazy::popplerCalls()->pageRender(static_cast<PopplerPage*>(page->popplerPage()), cr_);
     cairo_restore(cr_);
 }
 

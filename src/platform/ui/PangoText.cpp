@@ -3,10 +3,13 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 #include "platform/LruCache.h"
 #include "platform/Mutex.h"
+#include "platform/Thread.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/TextWarmUp.h"
 
 namespace platform {
 
@@ -52,12 +55,16 @@ struct DrawnLine {
 // Lines drawn recently, by text and font: screens draw the same texts frame after frame, and laying a line out
 // is most of what drawing it costs. Bounded, so that a long scroll through new texts does not grow it.
 constexpr size_t kDrawnLinesKept = 2048;
+constexpr size_t kMeasuringFontsKept = 32;
 
 // Pango's font maps belong to one thread each: every thread measures and draws with a context of its own, and
 // keeps the lines it drew (laid out in that context) beside it.
 struct ThreadText {
     PangoContext* context;
     LruCache<DrawnLine> drawn{kDrawnLinesKept};
+    // One layout per font for measuring, given each text in turn: a new layout and font description for every
+    // width asked cost as much as shaping the text (truncating a line asks several).
+    std::map<std::string, LayoutRef> measuring;
     ThreadText() {
         context = pango_font_map_create_context(pango_cairo_font_map_get_default());
         pango_cairo_context_set_font_options(context, fontOptions());
@@ -65,6 +72,7 @@ struct ThreadText {
     }
     ~ThreadText() {
         drawn.clear();  // the layouts refer to the context
+        measuring.clear();
         g_object_unref(context);
     }
     ThreadText(const ThreadText&) = delete;
@@ -114,10 +122,18 @@ public:
 
     double lineWidth(std::string_view text, const UIFont& font) override {
         if (text.empty()) return 0;
-        PangoLayout* layout = makeLayout(threadContext(), text, font);
+        ThreadText& thread = threadText();
+        std::string fontKey = textFontKey(font);
+        auto found = thread.measuring.find(fontKey);
+        if (found == thread.measuring.end()) {
+            // A handful of fonts are measured; a screen that used many more starts the set again.
+            if (thread.measuring.size() >= kMeasuringFontsKept) thread.measuring.clear();
+            found = thread.measuring.emplace(std::move(fontKey), LayoutRef(makeLayout(thread.context, text, font))).first;
+        } else {
+            pango_layout_set_text(found->second.get(), text.data(), static_cast<int>(text.size()));
+        }
         PangoRectangle logical;
-        pango_layout_get_extents(layout, nullptr, &logical);
-        g_object_unref(layout);
+        pango_layout_get_extents(found->second.get(), nullptr, &logical);
         return logical.width / double(PANGO_SCALE);
     }
 
@@ -138,6 +154,33 @@ private:
 }  // namespace
 
 std::shared_ptr<TextMeasurer> makePangoTextMeasurer() { return std::make_shared<PangoTextMeasurer>(); }
+
+namespace {
+// The warming thread, joined when the process ends (it is short: a tenth of a second on a cold start).
+struct TextWarmer {
+    std::thread thread;
+    ~TextWarmer() {
+        if (thread.joinable()) thread.join();
+    }
+};
+}  // namespace
+
+void warmTextOffMainThread() {
+    static TextWarmer warmer;
+    if (warmer.thread.joinable()) return;
+    warmer.thread = std::thread([] {
+        Thread::setCurrentName("font warm-up");
+        // Fontconfig's configuration and caches are the process's, loaded once by whichever thread comes
+        // first; the font files read here are then in memory for the main thread's own font map as well.
+        ThreadText& thread = threadText();
+        for (bool bold : {false, true}) {
+            auto font = bold ? UIFont::boldSystemFontOfSize(15) : UIFont::systemFontOfSize(15);
+            LayoutRef layout(makeLayout(thread.context, "Katalog Suche Warenkorb", *font));
+            PangoRectangle logical;
+            pango_layout_get_extents(layout.get(), nullptr, &logical);
+        }
+    });
+}
 
 void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender) {
     if (text.empty()) return;

@@ -29,6 +29,19 @@ std::string joinChars(const std::vector<std::string_view>& chars, size_t from, s
 
 bool isSpace(std::string_view c) { return c == " " || c == "\t"; }
 
+// The largest count in [low, high] for which `fits` holds, `low` taken as fitting without asking. Widths grow
+// with every character added, so the counts that fit are the ones below a bound: a binary search finds it in a
+// few measurements where trying each count in turn took one per character.
+template <typename Fits>
+size_t largestFitting(size_t low, size_t high, const Fits& fits) {
+    while (low < high) {
+        size_t middle = low + (high - low + 1) / 2;
+        if (fits(middle)) low = middle;
+        else high = middle - 1;
+    }
+    return low;
+}
+
 struct Breaker {
     TextMeasurer& m;
     const UIFont& font;
@@ -36,21 +49,21 @@ struct Breaker {
 
     // Longest prefix (in characters) of chars[from..] that fits the width; at least one character.
     size_t fitChars(const std::vector<std::string_view>& chars, size_t from, double maxWidth) const {
-        size_t end = from + 1;
-        while (end < chars.size() && width(joinChars(chars, from, end + 1)) <= maxWidth) ++end;
-        return end;
+        if (from + 1 >= chars.size()) return from + 1;
+        return largestFitting(from + 1, chars.size(),
+                              [&](size_t end) { return width(joinChars(chars, from, end)) <= maxWidth; });
     }
 
-    // Breaks one paragraph into lines; returns them as character ranges.
+    // Breaks one paragraph into lines, at most `limit` of them; returns them as character ranges.
     std::vector<std::pair<size_t, size_t>> wrap(const std::vector<std::string_view>& chars, double maxWidth,
-                                                bool byWords) const {
+                                                bool byWords, size_t limit = SIZE_MAX) const {
         std::vector<std::pair<size_t, size_t>> out;
         size_t start = 0;
         if (chars.empty()) {
             out.emplace_back(0, 0);
             return out;
         }
-        while (start < chars.size()) {
+        while (start < chars.size() && out.size() < limit) {
             if (width(joinChars(chars, start, chars.size())) <= maxWidth) {
                 out.emplace_back(start, chars.size());
                 break;
@@ -74,32 +87,33 @@ struct Breaker {
     std::string truncate(const std::string& text, double maxWidth, NSLineBreakMode mode) const {
         if (width(text) <= maxWidth) return text;
         auto chars = utf8Characters(text);
+        const size_t n = chars.size();
         if (mode == NSLineBreakMode::TruncateHead) {
-            size_t from = chars.size();
-            while (from > 0 && width(kEllipsis + joinChars(chars, from - 1, chars.size())) <= maxWidth) --from;
-            return kEllipsis + joinChars(chars, from, chars.size());
+            // Characters kept at the end.
+            size_t kept = largestFitting(0, n, [&](size_t k) {
+                return width(kEllipsis + joinChars(chars, n - k, n)) <= maxWidth;
+            });
+            return kEllipsis + joinChars(chars, n - kept, n);
         }
         if (mode == NSLineBreakMode::TruncateMiddle) {
             size_t head = 0, tail = 0;  // characters kept at each end
             for (bool front = true;; front = !front) {
                 size_t h = head + (front ? 1 : 0), t = tail + (front ? 0 : 1);
-                if (h + t > chars.size()) break;
-                std::string candidate = joinChars(chars, 0, h) + kEllipsis + joinChars(chars, chars.size() - t, chars.size());
+                if (h + t > n) break;
+                std::string candidate = joinChars(chars, 0, h) + kEllipsis + joinChars(chars, n - t, n);
                 if (width(candidate) > maxWidth) break;
                 head = h;
                 tail = t;
             }
-            return joinChars(chars, 0, head) + kEllipsis + joinChars(chars, chars.size() - tail, chars.size());
+            return joinChars(chars, 0, head) + kEllipsis + joinChars(chars, n - tail, n);
         }
         if (mode == NSLineBreakMode::TruncateTail) {
-            size_t to = 0;
-            while (to < chars.size() && width(joinChars(chars, 0, to + 1) + kEllipsis) <= maxWidth) ++to;
+            size_t to = largestFitting(0, n, [&](size_t k) { return width(joinChars(chars, 0, k) + kEllipsis) <= maxWidth; });
             while (to > 0 && isSpace(chars[to - 1])) --to;
             return joinChars(chars, 0, to) + kEllipsis;
         }
         // Cut without a mark: the characters that fit.
-        size_t to = 0;
-        while (to < chars.size() && width(joinChars(chars, 0, to + 1)) <= maxWidth) ++to;
+        size_t to = largestFitting(0, n, [&](size_t k) { return width(joinChars(chars, 0, k)) <= maxWidth; });
         return joinChars(chars, 0, to);
     }
 };
@@ -232,13 +246,15 @@ TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, 
         std::string_view para = text.substr(paraStart, nl == std::string_view::npos ? std::string_view::npos : nl - paraStart);
         auto chars = utf8Characters(para);
         bool byWords = mode != NSLineBreakMode::CharWrap;
-        for (auto [from, to] : breaker.wrap(chars, maxWidth, byWords)) {
+        // Only the lines kept are used, and whether one more follows: the rest of the text is not broken.
+        size_t wanted = maxLines == SIZE_MAX ? SIZE_MAX : maxLines + 1 - std::min(all.size(), maxLines);
+        for (auto [from, to] : breaker.wrap(chars, maxWidth, byWords, wanted)) {
             all.push_back(joinChars(chars, from, to));
             std::string rest = joinChars(chars, from, chars.size());
             if (nl != std::string_view::npos) rest += std::string(text.substr(nl));
             rests.push_back(std::move(rest));
         }
-        if (nl == std::string_view::npos) break;
+        if (nl == std::string_view::npos || all.size() > maxLines) break;
         paraStart = nl + 1;
     }
 

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "ToolkitTestSupport.h"
+#include "support/TempDir.h"
+#include "toolkit/ZDRImageAdditions.h"
+
+namespace {
+
+// The rendered pages of a bundle of the test's own (a copy of the demo bundle's icon), kept in a directory of the
+// test's own; the cache is switched off again afterwards, as tests have it.
+class RenderedPdfCacheTest : public toolkittest::ToolkitTest {
+protected:
+    void SetUp() override {
+        toolkittest::ToolkitTest::SetUp();
+        std::filesystem::copy_file(toolkittest::demoBundleDir() + "/icon_basket.pdf", bundleDir.path() + "/icon.pdf");
+        platform::Bundle::setMainBundlePath(bundleDir.path());
+        ZDRAdditions::setRenderedPDFCacheDirectory(keptDir.path() + "/RenderedPDF");
+    }
+    void TearDown() override {
+        ZDRAdditions::setRenderedPDFCacheDirectory("");
+        ZDRAdditions::setRenderedPDFCacheLimit(ZDRAdditions::kDefaultRenderedPDFCacheBytes);
+        toolkittest::ToolkitTest::TearDown();
+    }
+    std::vector<std::filesystem::path> keptFiles() const {
+        std::vector<std::filesystem::path> files;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(keptDir.path() + "/RenderedPDF", ec))
+            files.push_back(entry.path());
+        return files;
+    }
+    static std::string contentOf(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    testsupport::TempDir bundleDir{"shopclient-pdf-bundle"};
+    testsupport::TempDir keptDir{"shopclient-pdf-kept"};
+};
+
+TEST_F(RenderedPdfCacheTest, APageIsKeptAndReadBackAsTheSamePicture) {
+    auto rendered = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(keptFiles().size(), 1u);
+    auto kept = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept, rendered);  // an image of its own for each caller
+    EXPECT_EQ(kept->scale(), rendered->scale());
+    EXPECT_EQ(kept->size(), rendered->size());
+    EXPECT_EQ(kept->bitmap().pixels, rendered->bitmap().pixels);
+    EXPECT_EQ(keptFiles().size(), 1u);
+    // Another size, another scale: pictures of their own.
+    ASSERT_TRUE(ZDRAdditions::imageForPDF("icon.pdf", {20, 20}));
+    auto profile = platform::phoneProfile(false);
+    profile.scale = 1;
+    platform::DeviceProfile::setCurrent(profile);
+    platform::UIScreen::mainScreen()->reset();
+    auto single = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->scale(), 1);
+    EXPECT_EQ(single->bitmap().width, 30);
+    EXPECT_EQ(keptFiles().size(), 3u);
+    // Missing and foreign files are refused as before, and nothing is kept for them.
+    EXPECT_FALSE(ZDRAdditions::imageForPDF("missing.pdf", {10, 10}));
+    EXPECT_FALSE(ZDRAdditions::imageForPDF("../icon.pdf", {10, 10}));
+    EXPECT_EQ(keptFiles().size(), 3u);
+}
+
+TEST_F(RenderedPdfCacheTest, ADamagedFileIsIgnoredAndWrittenAnew) {
+    auto rendered = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(keptFiles().size(), 1u);
+    const auto file = keptFiles()[0];
+    const std::string good = contentOf(file);
+    // Cut short, a flipped pixel byte, bytes added, nothing at all: each is drawn anew and the file mended.
+    std::vector<std::string> damaged = {good.substr(0, good.size() / 2), good, good + "x", ""};
+    damaged[1][good.size() - 5] ^= 0x40;
+    for (const auto& bad : damaged) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bad;
+        auto again = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->bitmap().pixels, rendered->bitmap().pixels);
+        EXPECT_EQ(contentOf(file), good);
+    }
+}
+
+TEST_F(RenderedPdfCacheTest, AChangedFileIsRenderedAgain) {
+    ASSERT_TRUE(ZDRAdditions::imageForPDF("icon.pdf", {30, 20}));
+    // The bundle's file replaced by another page: its length and modification time differ, so the kept
+    // picture of the old page is not shown for it.
+    const auto pdf = std::filesystem::path(bundleDir.path()) / "icon.pdf";
+    std::filesystem::copy_file(toolkittest::demoBundleDir() + "/icon_close.pdf", pdf,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::last_write_time(pdf, std::filesystem::last_write_time(pdf) + std::chrono::seconds(5));
+    auto changed = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ZDRAdditions::setRenderedPDFCacheDirectory("");
+    auto expected = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(changed && expected);
+    EXPECT_EQ(changed->bitmap().pixels, expected->bitmap().pixels);
+    EXPECT_EQ(keptFiles().size(), 2u);
+}
+
+TEST_F(RenderedPdfCacheTest, TheDirectoryStaysWithinItsLimitAndNothingIsKeptWithoutOne) {
+    ASSERT_TRUE(ZDRAdditions::imageForPDF("icon.pdf", {40, 40}));
+    const auto oneFile = std::filesystem::file_size(keptFiles()[0]);
+    ZDRAdditions::setRenderedPDFCacheLimit(3 * oneFile);
+    for (double side : {41.0, 42.0, 43.0, 44.0, 45.0}) ASSERT_TRUE(ZDRAdditions::imageForPDF("icon.pdf", {side, side}));
+    std::uintmax_t total = 0;
+    for (const auto& file : keptFiles()) total += std::filesystem::file_size(file);
+    EXPECT_LE(total, 3 * oneFile);
+    EXPECT_GE(keptFiles().size(), 2u);
+    // A picture larger than the whole limit is drawn but not kept.
+    ZDRAdditions::setRenderedPDFCacheLimit(oneFile / 2);
+    auto before = keptFiles();
+    ASSERT_TRUE(ZDRAdditions::imageForPDF("icon.pdf", {50, 50}));
+    EXPECT_EQ(keptFiles().size(), before.size());
+    // Without a directory (tests, and any program that does not name one) nothing is written.
+    ZDRAdditions::setRenderedPDFCacheDirectory("");
+    std::filesystem::remove_all(keptDir.path() + "/RenderedPDF");
+    ASSERT_TRUE(ZDRAdditions::imageForPDF("icon.pdf", {30, 20}));
+    EXPECT_FALSE(std::filesystem::exists(keptDir.path() + "/RenderedPDF"));
+}
+
+}  // namespace

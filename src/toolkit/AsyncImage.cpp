@@ -1,12 +1,12 @@
 #include "toolkit/AsyncImage.h"
 #include <cmath>
-#include <span>
 #include "model/ModelServices.h"
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
 #include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
+#include "toolkit/AsyncImageSlot.h"
 
 platform::CGSize decodeBounds(uint32_t resourceId) {
     if (resourceId == kResourceImage) return platform::UIImage::screenDecodeBounds(2);
@@ -70,14 +70,9 @@ void AsyncImage::deliver(const RecordPtr<RImage>& record, uint32_t id, bool hasF
 void AsyncImage::decodeOnMain(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp) {
     // A newer delivery (the better picture that was announced) replaces a wait for an older one.
     decodeTicket_.reset();
-    if (!record || record->bytes().size() == 0) {
-        showDecoded(nullptr, id, hasFollowUp);
-        return;
-    }
     // Decoded on the picture workers, through the decoded-picture cache, like every picture a screen shows.
-    const auto& bytes = record->bytes();
-    auto answer = platform::UIImageDecodeQueue::decode(
-        std::span<const uint8_t>(bytes.data(), bytes.size()), scale_, bounds_,
+    auto answer = decodeRecordPicture(
+        record, scale_, bounds_,
         // Runs only while decodeTicket_ lives, so `this` does.
         [this, id, hasFollowUp](const platform::UIImagePtr& picture) {
             decodeTicket_.reset();

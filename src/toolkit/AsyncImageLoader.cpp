@@ -1,11 +1,10 @@
 #include "toolkit/AsyncImageLoader.h"
-#include <span>
-#include "model/RImage.h"
 #include "model/ModelServices.h"
 #include "model/ResourceIds.h"
 #include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
+#include "toolkit/AsyncImageSlot.h"
 
 AsyncImageLoader::AsyncImageLoader(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate, uint32_t resourceId,
                                    std::vector<uint32_t> imageIds, ZDRIdentArgs args,
@@ -91,14 +90,9 @@ void AsyncImageLoader::deliver(const RecordPtr<RImage>& record, uint32_t id, boo
 void AsyncImageLoader::decodeOnMain(const RecordPtr<RImage>& record, uint32_t id, bool hasFollowUp) {
     // A newer delivery of the id (the better picture that was announced) replaces a wait for an older one.
     decodes_.erase(id);
-    if (!record || record->bytes().size() == 0) {
-        deliverOnMain(nullptr, id, hasFollowUp);
-        return;
-    }
     // Decoded on the picture workers, through the decoded-picture cache, like every picture a screen shows.
-    const auto& bytes = record->bytes();
-    auto answer = platform::UIImageDecodeQueue::decode(
-        std::span<const uint8_t>(bytes.data(), bytes.size()), scale_, bounds_,
+    auto answer = decodeRecordPicture(
+        record, scale_, bounds_,
         // Runs only while the ticket in decodes_ lives, so `this` does.
         [this, id, hasFollowUp](const platform::UIImagePtr& image) {
             auto self = shared_from_this();  // the delegate's calls may drop the owner's last hold

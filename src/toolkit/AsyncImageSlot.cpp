@@ -15,10 +15,7 @@ platform::UIImagePtr AsyncImageSlot::picture(const RecordPtr<RImage>& record, pl
     if (!record || record->bytes().size() == 0) return nullptr;
     record_ = record;
     pixels_ = pixels;
-    // The record's bytes are copied only for a real decode: a picture decoded before comes from the cache.
-    const auto& bytes = record->bytes();
-    auto answer = platform::UIImageDecodeQueue::decode(std::span<const uint8_t>(bytes.data(), bytes.size()),
-                                                       scale, pixels, [this, ready](const platform::UIImagePtr& image) {
+    auto answer = decodeRecordPicture(record, scale, pixels, [this, ready](const platform::UIImagePtr& image) {
                                                            // Runs only while ticket_ lives, so `this` does.
                                                            picture_ = image;
                                                            ticket_.reset();
@@ -27,6 +24,16 @@ platform::UIImagePtr AsyncImageSlot::picture(const RecordPtr<RImage>& record, pl
     picture_ = answer.image;
     ticket_ = answer.ticket;
     return picture_;
+}
+
+platform::UIImageDecodeQueue::Answer decodeRecordPicture(const RecordPtr<RImage>& record, double scale,
+                                                         platform::CGSize maxPixels,
+                                                         platform::UIImageDecodeQueue::Done done) {
+    if (!record || record->bytes().size() == 0) return {nullptr, true, nullptr};
+    // The record's bytes are copied only for a real decode: a picture decoded before comes from the cache.
+    const auto& bytes = record->bytes();
+    return platform::UIImageDecodeQueue::decode(std::span<const uint8_t>(bytes.data(), bytes.size()), scale,
+                                                maxPixels, std::move(done));
 }
 
 void AsyncImageSlot::clear() {

@@ -7,6 +7,14 @@
 
 class RImage;
 
+// The picture of an image record through the picture workers (UIImageDecodeQueue::decode of the record's bytes
+// where they lie, so they are copied only for a real decode): known at once (no ticket), or a ticket whose
+// `done` comes on the main thread. A missing record or one without bytes is known at once to have no picture.
+// Main thread.
+platform::UIImageDecodeQueue::Answer decodeRecordPicture(const RecordPtr<RImage>& record, double scale,
+                                                         platform::CGSize maxPixels,
+                                                         platform::UIImageDecodeQueue::Done done);
+
 // The picture of one image record as a view shows it: decoded at the size it is shown (never the screen's size
 // for a 50-point icon) and on the picture workers, never on the main thread while a list is drawn. A cell keeps
 // one slot and asks it for its record's picture each time it draws; the slot asks for a decode once per record

@@ -72,32 +72,28 @@ void FavoriteList::storedFavoritesCame(const std::optional<std::vector<PositionP
     }
 }
 
-void FavoriteList::store(const PositionPtr& favourite) {
+// A store or a deletion of the favourite's record, queued on the access's calls (the caller's order is kept);
+// what the store refuses is logged.
+void FavoriteList::store(const PositionPtr& favourite) { write(favourite, true); }
+void FavoriteList::deleteStored(const PositionPtr& favourite) { write(favourite, false); }
+
+void FavoriteList::write(const PositionPtr& favourite, bool storing) {
+    const char* refused = storing ? "A favourite could not be stored; it is kept until the application ends"
+                                  : "A removed favourite could not be deleted from its store";
     auto ra = access();
     auto manager = binding_ ? binding_->manager() : nullptr;
     if (!ra || !manager || !favourite->ident()) {
-        SC_LOG_WNG("A favourite could not be stored; it is kept until the application ends");
+        SC_LOG_WNG(refused);
         return;
     }
     // Stored as it is now, while the position in the list may change before the write runs.
-    PositionPtr record = ResourceAccessCalls::copyOf(*ra, kResourceFavoriteArticle, *favourite);
-    if (!record) record = favourite;
-    ra->calls().run([key = favourite->ident(), record, manager](ResourceAccess& store) {
-        if (!store.storeFavoriteArticleSynchronouslyWithId(key, *record, manager))
-            SC_LOG_WNG("A favourite could not be stored; it is kept until the application ends");
-    });
-}
-
-void FavoriteList::deleteStored(const PositionPtr& favourite) {
-    auto ra = access();
-    auto manager = binding_ ? binding_->manager() : nullptr;
-    if (!ra || !manager || !favourite->ident()) {
-        SC_LOG_WNG("A removed favourite could not be deleted from its store");
-        return;
-    }
-    ra->calls().run([key = favourite->ident(), manager](ResourceAccess& store) {
-        if (!store.deleteFavoriteArticleSynchronouslyWithId(key, manager))
-            SC_LOG_WNG("A removed favourite could not be deleted from its store");
+    PositionPtr record;
+    if (storing) record = ResourceAccessCalls::copyOf(*ra, kResourceFavoriteArticle, *favourite);
+    if (storing && !record) record = favourite;
+    ra->calls().run([key = favourite->ident(), record, manager, refused](ResourceAccess& stores) {
+        bool done = record ? stores.storeFavoriteArticleSynchronouslyWithId(key, *record, manager)
+                           : stores.deleteFavoriteArticleSynchronouslyWithId(key, manager);
+        if (!done) SC_LOG_WNG(refused);
     });
 }
 

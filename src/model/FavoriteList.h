@@ -61,6 +61,7 @@ private:
     void storedFavoritesCame(const std::optional<std::vector<PositionPtr>>& stored);
     void store(const PositionPtr& favourite);
     void deleteStored(const PositionPtr& favourite);
+    void write(const PositionPtr& favourite, bool storing);
 
     std::shared_ptr<ResourceManagerBinding> binding_;
     bool loading_ = false;

@@ -70,12 +70,16 @@ TEST_F(FavoriteListTest, FavouritesComeBackAfterARestartAndASwipedOneStaysAway) 
     terminate();
     launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
     auto again = open();
+    // They come in on a later turn (the screen does not wait for the store), and the screen shows them then.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return delegate->favoriteList()->isLoaded(); }));
+    RunLoop::main()->runPending();
     EXPECT_EQ(shownArticles(*again), (std::vector<uint32_t>{6, 2}));
     swipeAway(*again, 0);
     swipeAway(*again, 0);
     EXPECT_FALSE(again->emptyListLabel()->isHidden());
     terminate();
     launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return delegate->favoriteList()->isLoaded(); }));
     EXPECT_EQ(delegate->favoriteList()->count(), 0u);
 }
 

@@ -18,6 +18,17 @@ namespace {
 
 class ScreenWaitCheckTest : public screenstest::DemoCatalogueFixture {
 protected:
+    // Swipes the table's first row away with waits checked; answers the rules broken meanwhile (the check then
+    // stays on, so that what follows is checked too).
+    std::vector<std::string> swipeFirstRowWithWaitsChecked(platform::UITableView& table) {
+        platform::threadcheck::setFailureHandler([this](const char* rule, const char*, int) { brokenRules->emplace_back(rule); });
+        platform::threadcheck::setMainThreadWaitsFail(true);
+        table.dataSource()->commitEditingStyle(table, platform::UITableViewCellEditingStyle::Delete,
+                                               platform::NSIndexPath::indexPathForRow(0, 0));
+        return *brokenRules;
+    }
+    std::shared_ptr<std::vector<std::string>> brokenRules = std::make_shared<std::vector<std::string>>();
+
     void TearDown() override {
         platform::threadcheck::setMainThreadWaitsFail(false);
         platform::threadcheck::setFailureHandler({});
@@ -39,12 +50,7 @@ TEST_F(ScreenWaitCheckTest, TheFavouritesScreensSwipeNoLongerWaitsAndTheDeletion
     delegate->window()->setRootViewController(navigation);
     platform::RunLoop::main()->runPending();
 
-    std::vector<std::string> broken;
-    platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) { broken.emplace_back(rule); });
-    platform::threadcheck::setMainThreadWaitsFail(true);
-    auto& table = *screen->tableView();
-    table.dataSource()->commitEditingStyle(table, platform::UITableViewCellEditingStyle::Delete,
-                                           platform::NSIndexPath::indexPathForRow(0, 0));
+    auto broken = swipeFirstRowWithWaitsChecked(*screen->tableView());
     EXPECT_TRUE(broken.empty()) << broken.front();
     EXPECT_FALSE(delegate->favoriteList()->hasArticlePositionWithId(1));
 
@@ -53,7 +59,7 @@ TEST_F(ScreenWaitCheckTest, TheFavouritesScreensSwipeNoLongerWaitsAndTheDeletion
     auto reread = std::make_shared<FavoriteList>(ra->resourceManagerBinding(), [ra] { return ra; });
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return reread->isLoaded(); }));
     EXPECT_FALSE(reread->hasArticlePositionWithId(1));
-    EXPECT_TRUE(broken.empty()) << broken.front();
+    EXPECT_TRUE(brokenRules->empty()) << brokenRules->front();
 }
 
 TEST_F(ScreenWaitCheckTest, TheBasketScreensSwipeStillWaitsOnTheStoresAndFailsTheCheck) {
@@ -68,12 +74,7 @@ TEST_F(ScreenWaitCheckTest, TheBasketScreensSwipeStillWaitsOnTheStoresAndFailsTh
     delegate->window()->setRootViewController(platform::UINavigationController::withRoot(screen));
     platform::RunLoop::main()->runPending();
 
-    std::vector<std::string> broken;
-    platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) { broken.emplace_back(rule); });
-    platform::threadcheck::setMainThreadWaitsFail(true);
-    auto& table = *screen->tableView();
-    table.dataSource()->commitEditingStyle(table, platform::UITableViewCellEditingStyle::Delete,
-                                           platform::NSIndexPath::indexPathForRow(0, 0));
+    auto broken = swipeFirstRowWithWaitsChecked(*screen->tableView());
     ASSERT_FALSE(broken.empty());
     EXPECT_EQ(broken.front(), "main thread waits on an engine thread");
     EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 0u);  // the reported wait still went through

@@ -85,16 +85,18 @@ protected:
         environment->save = [](const User&) { return true; };
         environment->storedFormatVersion = [] { return std::pair<int64_t, int64_t>{User::kFormatMajor, User::kFormatMinor}; };
         User::setEnvironment(environment);
+        // The remote user is read in the current format, as the stored format version says.
+        RecordContext::setUserFormatSource([] {
+            RecordContext::UserFormat format;
+            format.serializationVersion = {RUser::kFormatMajor, RUser::kFormatMinor};
+            return format;
+        });
     }
     void TearDown() override {
+        RecordContext::setUserFormatSource(nullptr);
         User::setEnvironment(nullptr);
         Position::unregisterKind(Position::kArticlePositionKind);
     }
-    // The remote user is read in the current format, as the stored format version says.
-    struct CurrentFormat : ModelServices {
-        std::pair<int64_t, int64_t> serializationVersion() override { return {RUser::kFormatMajor, RUser::kFormatMinor}; }
-    };
-    ScopedModelServices services{std::make_shared<CurrentFormat>()};
     ModelEnvironment env;
     DemoShop shop;
 };

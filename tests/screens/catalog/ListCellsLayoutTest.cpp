@@ -64,6 +64,8 @@ protected:
     std::shared_ptr<CustomTableViewCell> cellFor(const std::string& name, const std::shared_ptr<AggregateObject>& element) {
         auto cell = std::dynamic_pointer_cast<CustomTableViewCell>(listcells::makeListCell(name, element, 0));
         EXPECT_NE(cell, nullptr) << name;
+        // The application's services, as the screen a row shows in hands them (whether prices show).
+        if (cell) cell->setServices(delegate->screenServices());
         return cell;
     }
     std::shared_ptr<AggregateArticlePosition> position(uint32_t articleId, uint32_t number) {

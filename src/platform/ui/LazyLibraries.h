@@ -26,6 +26,18 @@ bool bind(void* handle, F& function, const char* name) {
     return function != nullptr;
 }
 
+// Opens the library and binds its calls (bindAll(handle, calls) answers whether every one was found); none,
+// with the reason logged, when it cannot be loaded or lacks a call. Called once for each set of calls.
+template <typename Calls, typename BindAll>
+const Calls* loadCalls(std::initializer_list<const char*> names, const char* what, BindAll bindAll) {
+    static Calls loaded;
+    void* handle = openLibrary(names);
+    if (handle && bindAll(handle, loaded)) return &loaded;
+    const char* reason = ::dlerror();
+    log::write(LogLevel::Error, std::string(what) + " could not be loaded: " + (reason ? reason : "?"));
+    return nullptr;
+}
+
 struct PopplerCalls {
     decltype(&poppler_document_new_from_bytes) documentNewFromBytes = nullptr;
     decltype(&poppler_document_get_n_pages) documentGetNPages = nullptr;
@@ -36,19 +48,14 @@ struct PopplerCalls {
 
 // Loaded once, from any thread; none when poppler cannot be loaded (logged once).
 inline const PopplerCalls* popplerCalls() {
-    static const PopplerCalls* calls = []() -> const PopplerCalls* {
-        static PopplerCalls loaded;
-        void* handle = openLibrary({"libpoppler-glib.so.8", "libpoppler-glib.so"});
-        bool complete = handle && bind(handle, loaded.documentNewFromBytes, "poppler_document_new_from_bytes") &&
-                        bind(handle, loaded.documentGetNPages, "poppler_document_get_n_pages") &&
-                        bind(handle, loaded.documentGetPage, "poppler_document_get_page") &&
-                        bind(handle, loaded.pageGetCropBox, "poppler_page_get_crop_box") &&
-                        bind(handle, loaded.pageRender, "poppler_page_render");
-        if (complete) return &loaded;
-        const char* reason = ::dlerror();
-        log::write(LogLevel::Error, std::string("PDF: poppler could not be loaded: ") + (reason ? reason : "?"));
-        return nullptr;
-    }();
+    static const PopplerCalls* calls = loadCalls<PopplerCalls>(
+        {"libpoppler-glib.so.8", "libpoppler-glib.so"}, "PDF: poppler", [](void* handle, PopplerCalls& c) {
+            return bind(handle, c.documentNewFromBytes, "poppler_document_new_from_bytes") &&
+                   bind(handle, c.documentGetNPages, "poppler_document_get_n_pages") &&
+                   bind(handle, c.documentGetPage, "poppler_document_get_page") &&
+                   bind(handle, c.pageGetCropBox, "poppler_page_get_crop_box") &&
+                   bind(handle, c.pageRender, "poppler_page_render");
+        });
     return calls;
 }
 
@@ -72,29 +79,24 @@ struct ZbarCalls {
 
 // Loaded once, from any thread; none when zbar cannot be loaded (logged once).
 inline const ZbarCalls* zbarCalls() {
-    static const ZbarCalls* calls = []() -> const ZbarCalls* {
-        static ZbarCalls loaded;
-        void* handle = openLibrary({"libzbar.so.0", "libzbar.so"});
-        bool complete = handle && bind(handle, loaded.scannerCreate, "zbar_image_scanner_create") &&
-                        bind(handle, loaded.scannerDestroy, "zbar_image_scanner_destroy") &&
-                        bind(handle, loaded.scannerSetConfig, "zbar_image_scanner_set_config") &&
-                        bind(handle, loaded.imageCreate, "zbar_image_create") &&
-                        bind(handle, loaded.imageDestroy, "zbar_image_destroy") &&
-                        bind(handle, loaded.imageSetFormat, "zbar_image_set_format") &&
-                        bind(handle, loaded.imageSetSize, "zbar_image_set_size") &&
-                        bind(handle, loaded.imageSetData, "zbar_image_set_data") &&
-                        bind(handle, loaded.scanImage, "zbar_scan_image") &&
-                        bind(handle, loaded.imageFirstSymbol, "zbar_image_first_symbol") &&
-                        bind(handle, loaded.symbolNext, "zbar_symbol_next") &&
-                        bind(handle, loaded.symbolName, "zbar_get_symbol_name") &&
-                        bind(handle, loaded.symbolGetType, "zbar_symbol_get_type") &&
-                        bind(handle, loaded.symbolGetData, "zbar_symbol_get_data") &&
-                        bind(handle, loaded.symbolGetDataLength, "zbar_symbol_get_data_length");
-        if (complete) return &loaded;
-        const char* reason = ::dlerror();
-        log::write(LogLevel::Error, std::string("Codes: zbar could not be loaded: ") + (reason ? reason : "?"));
-        return nullptr;
-    }();
+    static const ZbarCalls* calls = loadCalls<ZbarCalls>(
+        {"libzbar.so.0", "libzbar.so"}, "Codes: zbar", [](void* handle, ZbarCalls& c) {
+            return bind(handle, c.scannerCreate, "zbar_image_scanner_create") &&
+                   bind(handle, c.scannerDestroy, "zbar_image_scanner_destroy") &&
+                   bind(handle, c.scannerSetConfig, "zbar_image_scanner_set_config") &&
+                   bind(handle, c.imageCreate, "zbar_image_create") &&
+                   bind(handle, c.imageDestroy, "zbar_image_destroy") &&
+                   bind(handle, c.imageSetFormat, "zbar_image_set_format") &&
+                   bind(handle, c.imageSetSize, "zbar_image_set_size") &&
+                   bind(handle, c.imageSetData, "zbar_image_set_data") &&
+                   bind(handle, c.scanImage, "zbar_scan_image") &&
+                   bind(handle, c.imageFirstSymbol, "zbar_image_first_symbol") &&
+                   bind(handle, c.symbolNext, "zbar_symbol_next") &&
+                   bind(handle, c.symbolName, "zbar_get_symbol_name") &&
+                   bind(handle, c.symbolGetType, "zbar_symbol_get_type") &&
+                   bind(handle, c.symbolGetData, "zbar_symbol_get_data") &&
+                   bind(handle, c.symbolGetDataLength, "zbar_symbol_get_data_length");
+        });
     return calls;
 }
 

@@ -812,7 +812,8 @@ void UITableView::handleSwipe() {
     hideDeleteConfirmation();
     auto it = visible_.find(*path);
     if (it == visible_.end() || it->second->editingStyle() != UITableViewCellEditingStyle::Delete) return;
-    if (auto source = dataSource(); !source || !source->canEditRowAtIndexPath(*this, *path)) return;
+    auto source = dataSource();
+    if (!source || !source->commitsEditing() || !source->canEditRowAtIndexPath(*this, *path)) return;
     if (auto d = tableDelegate()) d->willBeginEditingRowAtIndexPath(*this, *path);
     showDeleteConfirmation(*path, true);
 }

@@ -43,6 +43,9 @@ public:
     virtual bool canEditRowAtIndexPath(UITableView&, const NSIndexPath&) { return true; }
     virtual bool canMoveRowAtIndexPath(UITableView&, const NSIndexPath&) { return false; }
     virtual void commitEditingStyle(UITableView&, UITableViewCellEditingStyle, const NSIndexPath&) {}
+    // Whether commitEditingStyle deletes: only a source that does is offered a row's delete button by a swipe,
+    // so a list whose rows nobody deletes never shows a button that does nothing.
+    virtual bool commitsEditing() const { return false; }
     virtual void moveRowAtIndexPath(UITableView&, const NSIndexPath& /*from*/, const NSIndexPath& /*to*/) {}
     virtual std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) { return {}; }
     virtual long sectionForSectionIndexTitle(UITableView&, const std::string& /*title*/, long index) { return index; }

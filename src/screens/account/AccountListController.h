@@ -49,6 +49,7 @@ public:
     bool canEditRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
     std::optional<platform::UITableViewCellEditingStyle> editingStyleForRowAtIndexPath(platform::UITableView& table,
                                                                                        const platform::NSIndexPath& path) override;
+    bool commitsEditing() const override { return true; }
     void commitEditingStyle(platform::UITableView& table, platform::UITableViewCellEditingStyle style,
                             const platform::NSIndexPath& path) override;
     void didSelectRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;

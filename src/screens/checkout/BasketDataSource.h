@@ -18,6 +18,7 @@ public:
     std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
                                                                      const NSIndexPath& path) override;
     bool canEditRowAtIndexPath(platform::UITableView&, const NSIndexPath&) override { return true; }
+    bool commitsEditing() const override { return true; }
     void commitEditingStyle(platform::UITableView& table, platform::UITableViewCellEditingStyle style,
                             const NSIndexPath& path) override;
 

@@ -167,6 +167,7 @@ public:
     std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,
                                                                      const platform::NSIndexPath& path) override;
     bool canEditRowAtIndexPath(platform::UITableView&, const platform::NSIndexPath& path) override;
+    bool commitsEditing() const override { return true; }
     void commitEditingStyle(platform::UITableView&, platform::UITableViewCellEditingStyle style,
                             const platform::NSIndexPath& path) override;
     std::optional<double> heightForRowAtIndexPath(platform::UITableView&, const platform::NSIndexPath& path) override;

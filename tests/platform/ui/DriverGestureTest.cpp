@@ -42,6 +42,7 @@ struct GestureLetters : UITableViewDataSource {
     }
     std::optional<std::string> titleForHeaderInSection(UITableView&, long s) override { return keys[size_t(s)]; }
     std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) override { return keys; }
+    bool commitsEditing() const override { return true; }
     void commitEditingStyle(UITableView& table, UITableViewCellEditingStyle, const NSIndexPath& p) override {
         rows[size_t(p.section)].erase(rows[size_t(p.section)].begin() + p.row);
         table.deleteRowsAtIndexPaths({p}, UITableViewRowAnimation::Left);

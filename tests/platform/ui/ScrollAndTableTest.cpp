@@ -249,6 +249,7 @@ public:
     void accessoryButtonTappedForRowWithIndexPath(UITableView&, const NSIndexPath& path) override {
         events.push_back("accessory " + title(path));
     }
+    bool commitsEditing() const override { return true; }
     void commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& path) override {
         events.push_back(std::string(style == UITableViewCellEditingStyle::Delete ? "delete " : "insert ") + title(path));
         sections[size_t(path.section)].erase(sections[size_t(path.section)].begin() + path.row);

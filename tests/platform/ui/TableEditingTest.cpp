@@ -31,6 +31,7 @@ public:
     }
     std::vector<std::string> sectionIndexTitlesForTableView(UITableView&) override { return keys; }
     bool canEditRowAtIndexPath(UITableView&, const NSIndexPath& path) override { return title(path) != "locked"; }
+    bool commitsEditing() const override { return true; }
     void commitEditingStyle(UITableView& table, UITableViewCellEditingStyle, const NSIndexPath& path) override {
         events.push_back("delete " + title(path));
         sections[size_t(path.section)].erase(sections[size_t(path.section)].begin() + path.row);
@@ -125,6 +126,21 @@ TEST_F(TableEditingTest, SwipeShowsTheConfirmationWhichDeletesOrGoesAway) {
     EXPECT_EQ(rows->events, (std::vector<std::string>{"willBeginEditing pears", "didEndEditing 0.2", "delete pears"}));
     EXPECT_EQ(titles(), (std::vector<std::string>{"apples", "locked", "plums"}));
     EXPECT_FALSE(table->cellForRowAtIndexPath({0, 2})->showingDeleteConfirmation());
+}
+
+// Rows of a list whose source deletes nothing are editable by default, yet a swipe must not offer a delete
+// button that would do nothing.
+TEST_F(TableEditingTest, ASwipeOffersNoDeleteWhereTheSourceDeletesNothing) {
+    struct LettersNobodyDeletes : EditingLetters {
+        bool commitsEditing() const override { return false; }
+    };
+    rows = std::make_shared<LettersNobodyDeletes>();
+    rows->sections = {{"apples", "pears"}};
+    attach();
+    swipe({0, 0}, -120);
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0})->showingDeleteConfirmation());
+    EXPECT_TRUE(rows->events.empty());
 }
 
 TEST_F(TableEditingTest, EditingControlAsksForConfirmationBeforeDeleting) {

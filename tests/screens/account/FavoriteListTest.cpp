@@ -1,6 +1,7 @@
 // The favourites tab over the synced demo catalogue: rows follow the favourites list, a swiped favourite leaves
 // the store and the others come back after a restart; the edit item; a row's quantity button adds to the basket
 // within the per-order limit, counting what the basket already holds of the article.
+#include <optional>
 #include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
@@ -19,14 +20,17 @@ namespace {
 
 class FavoriteListTest : public screenstest::DemoCatalogueFixture {
 protected:
-    std::shared_ptr<FavoriteListViewController> open() {
+    // Opens the tab and waits until every row has its stock, or, with `rows`, until that many rows are shown.
+    std::shared_ptr<FavoriteListViewController> open(std::optional<size_t> rows = std::nullopt) {
         auto screen = makeScreen<FavoriteListViewController>();
         screen->initWithNavigatorURL("shopclient://favorites", {});
         navigation = UINavigationController::withRoot(screen);
         delegate->window()->setRootViewController(navigation);
         RunLoop::main()->runPending();
         RunLoop::runUntil([&] {
-            for (const auto& element : screen->fetchedResultsController()->objects())
+            const auto& objects = screen->fetchedResultsController()->objects();
+            if (rows) return objects.size() >= *rows;
+            for (const auto& element : objects)
                 if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && !row->stock()) return false;
             return true;
         }, std::chrono::seconds(30));
@@ -68,8 +72,10 @@ TEST_F(FavoriteListTest, FavouritesComeBackAfterARestartAndASwipedOneStaysAway) 
 
     // A restart on the same data: the favourites load from their store, without the swiped one.
     terminate();
+    // The rows are what is checked here: their stock does not come on this fixture's second start (no sync), and
+    // waiting for it cost the full 30 seconds.
     launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
-    auto again = open();
+    auto again = open(2);
     // They come in on a later turn (the screen does not wait for the store), and the screen shows them then.
     EXPECT_TRUE(RunLoop::runUntil([&] { return delegate->favoriteList()->isLoaded(); }));
     RunLoop::main()->runPending();

@@ -21,8 +21,10 @@ struct ScanRanked {
     uint32_t omitted = 0;
 };
 
-// The reference: single-token queries over the folded texts (ids 1, 2, ...).
-ScanRanked scanRankedReference(const std::vector<std::string>& folded, const std::string& token, size_t topN) {
+// The reference over the folded texts (ids 1, 2, ...): a record is a hit when it holds every token; its
+// score is the best any token's first occurrence earns.
+ScanRanked scanRankedReferenceOfTokens(const std::vector<std::string>& folded, const std::vector<std::string>& tokens,
+                                       size_t topN) {
     struct Candidate {
         int score;
         std::string record;  // the text and its ending ";", as the index compares them
@@ -30,10 +32,17 @@ ScanRanked scanRankedReference(const std::vector<std::string>& folded, const std
     };
     std::vector<Candidate> found;
     for (size_t i = 0; i < folded.size(); ++i) {
-        size_t at = folded[i].find(token);
-        if (at == std::string::npos) continue;
-        int score = at == 0 ? 3 : (folded[i][at - 1] == '|' ? 2 : 1);
-        found.push_back({score, folded[i] + ";", uint32_t(i + 1)});
+        int score = 1;
+        bool all = true;
+        for (const auto& token : tokens) {
+            size_t at = folded[i].find(token);
+            if (at == std::string::npos) {
+                all = false;
+                break;
+            }
+            score = std::max(score, at == 0 ? 3 : (folded[i][at - 1] == '|' ? 2 : 1));
+        }
+        if (all) found.push_back({score, folded[i] + ";", uint32_t(i + 1)});
     }
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) return a.score > b.score;
@@ -114,7 +123,7 @@ TEST(StringIndexScanTest, RankedHitsAndOmittedCountMatchAPlainSearchOfEveryRecor
         ZDRQuery query(needle);
         if (query.tokenCount() != 1) continue;  // several tokens: the next test
         for (uint16_t topN : {uint16_t(1), uint16_t(100), uint16_t(5000)}) {
-            ScanRanked expected = scanRankedReference(folded, query.longestToken(), topN);
+            ScanRanked expected = scanRankedReferenceOfTokens(folded, {query.longestToken()}, topN);
             for (ZDRStringIndex* index : {published.get(), loaded.get()}) {
                 uint32_t omitted = 99999;
                 auto ids = index->searchWithQuery(query, all, topN, &omitted);
@@ -123,39 +132,6 @@ TEST(StringIndexScanTest, RankedHitsAndOmittedCountMatchAPlainSearchOfEveryRecor
             }
         }
     }
-}
-
-// Several tokens: a record is a hit when it holds every token; its score is the best any token's first
-// occurrence earns.
-ScanRanked scanRankedReferenceOfTokens(const std::vector<std::string>& folded, const std::vector<std::string>& tokens,
-                                       size_t topN) {
-    struct Candidate {
-        int score;
-        std::string record;
-        uint32_t id;
-    };
-    std::vector<Candidate> found;
-    for (size_t i = 0; i < folded.size(); ++i) {
-        int score = 1;
-        bool all = true;
-        for (const auto& token : tokens) {
-            size_t at = folded[i].find(token);
-            if (at == std::string::npos) {
-                all = false;
-                break;
-            }
-            score = std::max(score, at == 0 ? 3 : (folded[i][at - 1] == '|' ? 2 : 1));
-        }
-        if (all) found.push_back({score, folded[i] + ";", uint32_t(i + 1)});
-    }
-    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.score != b.score) return a.score > b.score;
-        return a.record < b.record;
-    });
-    ScanRanked result;
-    for (size_t i = 0; i < std::min(topN, found.size()); ++i) result.ids.push_back(found[i].id);
-    result.omitted = uint32_t(found.size() - result.ids.size());
-    return result;
 }
 
 TEST(StringIndexScanTest, QueriesOfSeveralTokensMatchAPlainSearchOfEveryRecord) {

@@ -165,7 +165,11 @@ TEST(SyncLoadOrderTest, LateAnswersOfFetchesAfterStaleLoadsAreNotTakenForLaterAn
         for (uint32_t id = 0; id < kStale; ++id)
             EXPECT_EQ(facadetest::textOf(storage.loadInstanceSynchronously(7, facadetest::kDomain, orderKey(id))),
                       orderText(int(id)));
-        EXPECT_TRUE(server.waitForRequests(size_t(pass + 1) * kStale));
+        // The first pass's fetches are asked for (their failures follow), so the second pass's calls meet
+        // their late answers. (A second-pass load may join a fetch still under way: no count there.)
+        if (pass == 0) {
+            EXPECT_TRUE(server.waitForRequests(kStale));
+        }
     }
     // "StoreMain" still answers, and a write and a load of another resource go their way.
     auto results = std::make_shared<facadetest::Recorder>();

@@ -27,7 +27,13 @@ void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
     if (!command)
         throw platform::Exception(platform::kInvalidArgumentException, "BlockingSender sends commands only");
     if (command->isAcked()) {
-        // The answer, on the answering actor's thread.
+        // The answer, on the answering actor's thread. Only the command waited for: a copy made to fetch a
+        // fresher object returns along the same route, after the call it belongs to may have ended; queued,
+        // it would be taken for a later call's answer, and such answers could fill the queue.
+        {
+            platform::MutexLock lock(mutex_);
+            if (command.get() != awaited_) return;
+        }
         queue_->send(std::move(message));
         return;
     }
@@ -58,6 +64,8 @@ void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
     bool answered = false, dropped = false;
     while (!answered && !dropped) {
         auto answer = queue_->receive();  // none after breakReader: look at the drop flag
+        // A second answer of an earlier call's command, queued before that call took its first.
+        if (answer && answer.get() != static_cast<ZDRMessage*>(command.get())) continue;
         platform::MutexLock lock(mutex_);
         if (answer) {
             answered = true;

@@ -12,6 +12,8 @@
 // the storage error 100100, so no caller waits for ever. The runtime is considered to have dropped a command
 // when it holds no reference to it any more and has not handed it back.
 //
+// Answers other than the command waited for (a copy's, or one that comes after its call) are dropped.
+//
 // A blocking send must not be made on a thread of the actor that has to answer it (that thread would wait for
 // itself): it raises an Exception (NSInternalInconsistencyException) instead.
 class ZDRBlockingSender : public ZDRActor {

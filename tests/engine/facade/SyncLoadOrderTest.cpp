@@ -141,4 +141,41 @@ TEST(SyncLoadOrderTest, ReadersNeverSeeAnOlderValueThanTheyHaveSeen) {
               orderText(kWrites));
 }
 
+// A load of a stale object is answered with the stored copy at once; the fetch of a fresher one (failing
+// here) answers along the same route later, after the call has ended. Many such loads on one thread, then
+// more: each call gets its own object, and the late answers neither pass for a later call's answer nor fill
+// the thread's answer queue and stall "StoreMain".
+TEST(SyncLoadOrderTest, LateAnswersOfFetchesAfterStaleLoadsAreNotTakenForLaterAnswers) {
+    facadetest::ResourceServer server;  // knows no object: every fetch fails
+    facadetest::Engine engine;
+    auto remote = facadetest::makeResource(7);
+    remote->setURL(server.base() + "/res/%@/%u/%u/%@");
+    remote->setRefreshAge(60);
+    engine.config->registerResource(remote);
+    engine.config->registerResource(facadetest::makeResource(1));
+    engine.start();
+    auto& storage = *engine.storage;
+    constexpr uint32_t kStale = 12;
+    for (uint32_t id = 0; id < kStale; ++id)
+        ASSERT_TRUE(storage.storeInstanceSynchronously(7, facadetest::kDomain, orderKey(id),
+                                                       facadetest::TextRecord(orderText(int(id)))));
+    engine.clock->advanceSeconds(3600);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        for (uint32_t id = 0; id < kStale; ++id)
+            EXPECT_EQ(facadetest::textOf(storage.loadInstanceSynchronously(7, facadetest::kDomain, orderKey(id))),
+                      orderText(int(id)));
+        // The first pass's fetches are asked for (their failures follow), so the second pass's calls meet
+        // their late answers. (A second-pass load may join a fetch still under way: no count there.)
+        if (pass == 0) {
+            EXPECT_TRUE(server.waitForRequests(kStale));
+        }
+    }
+    // "StoreMain" still answers, and a write and a load of another resource go their way.
+    auto results = std::make_shared<facadetest::Recorder>();
+    storage.storeInstance(1, facadetest::kDomain, orderKey(1), facadetest::TextRecord("after"), results, nullptr);
+    EXPECT_TRUE(results->waitFor(1));
+    EXPECT_EQ(facadetest::textOf(storage.loadInstanceSynchronously(1, facadetest::kDomain, orderKey(1))), "after");
+}
+
 }  // namespace

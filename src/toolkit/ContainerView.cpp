@@ -124,7 +124,10 @@ void ContainerView::layoutSubviews() {
         subViewSize_ = {};
         CGSize pitch = subviewSize();
         double width = bounds().size.width;
-        auto [columns, gap] = columnsAndGap();
+        // Plain variables, not a structured binding: the lambdas below capture them.
+        const auto columnsGap = columnsAndGap();
+        const long columns = columnsGap.first;
+        const double gap = columnsGap.second;
         columns_ = columns;
         gap_ = gap;
 

@@ -1,94 +1,58 @@
 #include "model/ResourceAccessCalls.h"
-#include <thread>
+#include <atomic>
 #include "engine/ZDRResourceManager.h"
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"
 
-// Shared with the thread, which may outlive the object when the last owner of the access lets it go on the
-// thread itself (a call held the access).
+// The calls run on a platform thread's loop, in the order posted. Each call holds the access it runs against, so
+// the access (and with it this object) can only end when no call is queued: when the running call held it last,
+// it ends on that thread, whose destruction then detaches it.
 struct ResourceAccessCalls::State {
-    explicit State(std::weak_ptr<ResourceAccess> a) : access(std::move(a)) {}
+    explicit State(std::weak_ptr<ResourceAccess> a) : access(std::move(a)), thread("StoreCalls") {}
     const std::weak_ptr<ResourceAccess> access;
-    mutable platform::Mutex mutex;
-    std::condition_variable_any changed;
-    // Each call holds the access it runs against: an access let go with calls queued still runs them.
-    std::deque<std::pair<std::shared_ptr<ResourceAccess>, Work>> queue SC_GUARDED_BY(mutex);
-    uint64_t queued SC_GUARDED_BY(mutex) = 0;
-    uint64_t finished SC_GUARDED_BY(mutex) = 0;
-    bool ending SC_GUARDED_BY(mutex) = false;
-    std::thread::id id SC_GUARDED_BY(mutex);
-    std::thread thread;
-
-    static void body(const std::shared_ptr<State>& state) {
-        platform::Thread::setCurrentName("StoreCalls");
-        for (;;) {
-            std::pair<std::shared_ptr<ResourceAccess>, Work> call;
-            {
-                platform::MutexLock lock(state->mutex);
-                state->changed.wait(lock, [&]() SC_REQUIRES(state->mutex) { return state->ending || !state->queue.empty(); });
-                if (state->queue.empty()) return;  // ending, and nothing left
-                call = std::move(state->queue.front());
-                state->queue.pop_front();
-            }
-            try {
-                call.second(*call.first);
-            } catch (const std::exception& e) {
-                SC_LOG_ERR(std::string("A store call failed: ") + e.what());
-            }
-            // What the call held is let go here, before it counts as done; the access too, when the call held it
-            // last (its calls then end with it, and this thread with them).
-            call = {};
-            platform::MutexLock lock(state->mutex);
-            ++state->finished;
-            state->changed.notify_all();
-        }
-    }
+    platform::Thread thread;
+    // Shared with the queued calls: the last one may end the access, and this with it, while it runs.
+    const std::shared_ptr<std::atomic<uint64_t>> pending = std::make_shared<std::atomic<uint64_t>>(0);
 };
 
 ResourceAccessCalls::ResourceAccessCalls(std::weak_ptr<ResourceAccess> access)
-    : state_(std::make_shared<State>(std::move(access))) {
-    state_->thread = std::thread([state = state_] { State::body(state); });
-    platform::MutexLock lock(state_->mutex);
-    state_->id = state_->thread.get_id();
+    : state_(std::make_unique<State>(std::move(access))) {
+    state_->thread.start();
 }
 
 ResourceAccessCalls::~ResourceAccessCalls() {
-    {
-        platform::MutexLock lock(state_->mutex);
-        state_->ending = true;
-        state_->changed.notify_all();
-    }
-    if (isCallThread()) state_->thread.detach();
-    else state_->thread.join();
+    drain();
+    state_->thread.stop();
 }
 
 void ResourceAccessCalls::run(Work work) {
     auto access = state_->access.lock();
     if (!access) return;
-    platform::MutexLock lock(state_->mutex);
-    if (state_->ending) return;
-    state_->queue.emplace_back(std::move(access), std::move(work));
-    ++state_->queued;
-    state_->changed.notify_all();
+    auto pending = state_->pending;
+    ++*pending;
+    bool posted = state_->thread.runLoop()->post([access = std::move(access), work = std::move(work), pending]() mutable {
+        try {
+            work(*access);
+        } catch (const std::exception& e) {
+            SC_LOG_ERR(std::string("A store call failed: ") + e.what());
+        }
+        // What the call held is let go before it counts as done; the access too, when the call held it last.
+        work = nullptr;
+        access.reset();
+        --*pending;
+    });
+    if (!posted) --*state_->pending;
 }
 
 void ResourceAccessCalls::drain() {
     if (isCallThread()) return;  // what is queued behind the running call cannot run while it waits
-    platform::MutexLock lock(state_->mutex);
-    const uint64_t target = state_->queued;
-    state_->changed.wait(lock, [&]() SC_REQUIRES(state_->mutex) { return state_->finished >= target; });
+    state_->thread.runLoop()->postAndWait([] {});
 }
 
-uint64_t ResourceAccessCalls::pending() const {
-    platform::MutexLock lock(state_->mutex);
-    return state_->queued - state_->finished;
-}
+uint64_t ResourceAccessCalls::pending() const { return state_->pending->load(); }
 
-bool ResourceAccessCalls::isCallThread() const {
-    platform::MutexLock lock(state_->mutex);
-    return state_->id == std::this_thread::get_id();
-}
+bool ResourceAccessCalls::isCallThread() const { return state_->thread.isCurrent(); }
 
 std::shared_ptr<ZDRSerializable> ResourceAccessCalls::copyRecord(ResourceAccess& access, uint32_t resourceId,
                                                                 const ZDRSerializable& record) {

@@ -1,7 +1,5 @@
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -82,5 +80,5 @@ private:
     static std::shared_ptr<ZDRSerializable> copyRecord(ResourceAccess& access, uint32_t resourceId,
                                                        const ZDRSerializable& record);
     struct State;
-    std::shared_ptr<State> state_;
+    std::unique_ptr<State> state_;
 };

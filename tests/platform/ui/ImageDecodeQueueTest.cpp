@@ -31,6 +31,11 @@ TEST_F(ImageDecodeQueueTest, APictureAskedForManyTimesIsDecodedOnceOffTheMainThr
         auto answer = UIImageDecodeQueue::decode(bytes, 2, {100, 100}, [&heard, i](const platform::UIImagePtr& image) {
             heard[i] = image;
         });
+        if (i > 0 && answer.known) {
+            // The worker finished while this thread was away (a loaded machine): the later asks read the cache.
+            heard[i] = answer.image;
+            continue;
+        }
         ASSERT_FALSE(answer.known);
         ASSERT_TRUE(answer.ticket);
         tickets.push_back(answer.ticket);

@@ -21,17 +21,24 @@ public:
     long made = 0, dropped = 0;
 };
 
-class GridNearViewTest : public uitest::UiTest {};
+class GridNearViewTest : public uitest::UiTest {
+protected:
+    // A 320 by 400 grid of 100-point cells from `cells`, laid out once.
+    static std::shared_ptr<ZDRGridView> laidOutGrid(const std::shared_ptr<NearViewCells>& cells, bool nearViewOnly) {
+        auto grid = std::make_shared<ZDRGridView>(platform::CGRectMake(0, 0, 320, 400));
+        grid->setGridViewDelegate(cells);
+        grid->setCellSize({100, 100});
+        grid->setMakesCellsNearViewOnly(nearViewOnly);
+        grid->layoutIfNeeded();
+        return grid;
+    }
+};
 
 }  // namespace
 
 TEST_F(GridNearViewTest, OnlyTheCellsNearTheViewAreMadeAndTheyFollowTheScroll) {
     auto cells = std::make_shared<NearViewCells>();
-    auto grid = std::make_shared<ZDRGridView>(platform::CGRectMake(0, 0, 320, 400));
-    grid->setGridViewDelegate(cells);
-    grid->setCellSize({100, 100});
-    grid->setMakesCellsNearViewOnly(true);
-    grid->layoutIfNeeded();
+    auto grid = laidOutGrid(cells, true);
 
     // Three columns; the content as tall as every row; cells for the rows in view and a screenful below.
     EXPECT_EQ(grid->columnCount(), 3);
@@ -59,11 +66,7 @@ TEST_F(GridNearViewTest, OnlyTheCellsNearTheViewAreMadeAndTheyFollowTheScroll) {
 
 TEST_F(GridNearViewTest, AScrollLooksAtTheCellsNearTheViewOnlyHoweverManyTheGridHas) {
     auto cells = std::make_shared<NearViewCells>();
-    auto grid = std::make_shared<ZDRGridView>(platform::CGRectMake(0, 0, 320, 400));
-    grid->setGridViewDelegate(cells);
-    grid->setCellSize({100, 100});
-    grid->setMakesCellsNearViewOnly(true);
-    grid->layoutIfNeeded();
+    auto grid = laidOutGrid(cells, true);
     // Three columns of fourteen rows near the view: each pass looks at the cells near before, those near now,
     // and places those: three windows at most, never the 100,000 slots.
     const long nearWindow = 3 * 14;
@@ -97,10 +100,7 @@ TEST_F(GridNearViewTest, SwitchingToCellsNearTheViewLetsTheOthersGo) {
         long numberOfCellsInGridView(ZDRGridView&) override { return 300; }
     };
     auto cells = std::make_shared<FewCells>();
-    auto grid = std::make_shared<ZDRGridView>(platform::CGRectMake(0, 0, 320, 400));
-    grid->setGridViewDelegate(cells);
-    grid->setCellSize({100, 100});
-    grid->layoutIfNeeded();
+    auto grid = laidOutGrid(cells, false);
     EXPECT_EQ(cells->made, 300);
     EXPECT_GE(grid->subviews().size(), 300u);
     grid->setMakesCellsNearViewOnly(true);

@@ -1,12 +1,13 @@
 #include "model/AggregateArticleRecords.h"
-#include <algorithm>
-#include <deque>
+#include <cstdint>
+#include <string>
 #include "model/AggregateMainThread.h"
 #include "model/RArticle.h"
 #include "model/RArticleDetail.h"
 #include "model/RImage.h"
 #include "model/RPrice.h"
 #include "model/ResourceIds.h"
+#include "platform/LruCache.h"
 #include "platform/ThreadChecker.h"
 
 template <class F>
@@ -157,9 +158,14 @@ void AggregateArticleRecords::loadImageError(const platform::ErrorPtr& error, ui
 
 namespace {
 
+// Keyed by the record's address: a held record keeps its address to itself.
 struct RecentIcons {
-    std::deque<RecordPtr<RImage>> newestFirst;
+    platform::LruCache<RecordPtr<RImage>> newestFirst{RecentIconRecords::kCount};
     size_t bytes = 0;
+
+    void dropOldest() {
+        if (auto oldest = newestFirst.popOldest()) bytes -= (*oldest)->bytes().size();
+    }
 };
 
 RecentIcons& recentIcons() {
@@ -173,17 +179,13 @@ void RecentIconRecords::keep(const RecordPtr<RImage>& icon) {
     SC_ASSERT_MAIN_THREAD();
     if (!icon) return;
     auto& held = recentIcons();
-    auto known = std::find(held.newestFirst.begin(), held.newestFirst.end(), icon);
-    if (known != held.newestFirst.end()) {
-        held.newestFirst.erase(known);
-        held.bytes -= icon->bytes().size();
-    }
-    held.newestFirst.push_front(icon);
+    const std::string key = std::to_string(reinterpret_cast<uintptr_t>(icon.get()));
+    if (held.newestFirst.find(key)) return;  // made the newest
+    // The count bound is the cache's own; the oldest goes here so that its bytes are counted off.
+    if (held.newestFirst.size() >= kCount) held.dropOldest();
+    held.newestFirst.insert(key, icon);
     held.bytes += icon->bytes().size();
-    while (held.newestFirst.size() > kAlwaysKept && (held.newestFirst.size() > kCount || held.bytes > kBytes)) {
-        held.bytes -= held.newestFirst.back()->bytes().size();
-        held.newestFirst.pop_back();
-    }
+    while (held.newestFirst.size() > kAlwaysKept && held.bytes > kBytes) held.dropOldest();
 }
 
 size_t RecentIconRecords::count() { return recentIcons().newestFirst.size(); }

@@ -36,6 +36,8 @@ void ZDRGridView::setNeedsGridRecalculation() {
 
 void ZDRGridView::reloadCellAtIndex(long index) {
     if (index < 0 || size_t(index) >= cellLookup_.size()) return;
+    // Far from the view a cell is not made: it is asked for when it scrolls near.
+    if (index < madeFirst_ || index >= madeEnd_) return;
     auto d = gridViewDelegate();
     if (!d) return;
     auto& slot = cellLookup_[size_t(index)];
@@ -65,18 +67,25 @@ void ZDRGridView::makeCellsNearView() {
     const long endRow = static_cast<long>(std::ceil((top + 3 * shown.size.height) / cellSize_.height)) + 1;
     const long first = std::min(cellCount_, firstRow * columnCount_);
     const long end = std::min(cellCount_, std::max(first, endRow * columnCount_));
-    for (long i = 0; i < long(cellLookup_.size()); ++i) {
+    // Only the cells made before and those near now are looked at, however many cells the grid has.
+    for (long i = madeFirst_; i < madeEnd_; ++i) {
+        ++slotsVisited_;
+        if (i >= first && i < end) continue;
         auto& cell = cellLookup_[size_t(i)];
-        const bool near = i >= first && i < end;
-        if (near && !cell) {
-            cell = d->viewForCellAtIndex(*this, i);
-            if (cell) addSubview(cell);
-        } else if (!near && cell) {
-            cell->removeFromSuperview();
-            cell.reset();
-            d->didDropCellAtIndex(*this, i);
-        }
+        if (!cell) continue;
+        cell->removeFromSuperview();
+        cell.reset();
+        d->didDropCellAtIndex(*this, i);
     }
+    for (long i = first; i < end; ++i) {
+        ++slotsVisited_;
+        auto& cell = cellLookup_[size_t(i)];
+        if (cell) continue;
+        cell = d->viewForCellAtIndex(*this, i);
+        if (cell) addSubview(cell);
+    }
+    madeFirst_ = first;
+    madeEnd_ = end;
 }
 
 void ZDRGridView::setScrollShadowColor(platform::UIColorPtr color) {
@@ -110,30 +119,28 @@ void ZDRGridView::setScrollShadowColor(platform::UIColorPtr color) {
 
 void ZDRGridView::layoutSubviews() {
     UIScrollView::layoutSubviews();
+    slotsVisited_ = 0;
     reloadCellsIfNeeded();
     recalculateGridIfNeeded();
     if (nearViewOnly_) makeCellsNearView();
     const auto& pad = adjustedPadding_;
-    long column = 0, row = 0;
-    for (const auto& cell : cellLookup_) {
-        if (cell) {
-            double cx = pad.left + (double(column) + 0.5) * cellSize_.width;
-            double cy = pad.top + (double(row) + 0.5) * cellSize_.height;
-            CGSize size = cell->frame().size;
-            cell->setFrame(CGRectIntegral(CGRectMake(cx - size.width / 2, cy - size.height / 2, size.width, size.height)));
-        }
-        if (++column >= std::max(1L, columnCount_)) {
-            column = 0;
-            ++row;
-        }
+    const long columns = std::max(1L, columnCount_);
+    for (long i = madeFirst_; i < madeEnd_; ++i) {
+        ++slotsVisited_;
+        const auto& cell = cellLookup_[size_t(i)];
+        if (!cell) continue;
+        double cx = pad.left + (double(i % columns) + 0.5) * cellSize_.width;
+        double cy = pad.top + (double(i / columns) + 0.5) * cellSize_.height;
+        CGSize size = cell->frame().size;
+        cell->setFrame(CGRectIntegral(CGRectMake(cx - size.width / 2, cy - size.height / 2, size.width, size.height)));
     }
     adjustShadowLayers();
 }
 
 void ZDRGridView::reloadCellsIfNeeded() {
     if (needsReload_) {
-        for (const auto& cell : cellLookup_)
-            if (cell) cell->removeFromSuperview();
+        for (long i = madeFirst_; i < madeEnd_; ++i)
+            if (const auto& cell = cellLookup_[size_t(i)]) cell->removeFromSuperview();
         auto d = gridViewDelegate();
         cellCount_ = d ? std::max(0L, d->numberOfCellsInGridView(*this)) : 0;
         cellLookup_.clear();
@@ -143,6 +150,9 @@ void ZDRGridView::reloadCellsIfNeeded() {
             cellLookup_.push_back(cell);
             if (cell) addSubview(cell);
         }
+        // Every slot may hold a cell; near the view only, none does until makeCellsNearView.
+        madeFirst_ = 0;
+        madeEnd_ = nearViewOnly_ ? 0 : long(cellLookup_.size());
     }
     needsReload_ = false;
 }

@@ -58,9 +58,13 @@ public:
     void setNeedsGridRecalculation();
     // Asks the delegate for that one cell again.
     void reloadCellAtIndex(long index);
-    // Off (the default): every cell is made at a reload. On: only the cells near the view (see above).
+    // Off (the default): every cell is made at a reload. On: only the cells near the view (see above); asking
+    // again for a cell far from the view (reloadCellAtIndex) does nothing then.
     void setMakesCellsNearViewOnly(bool on);
     bool makesCellsNearViewOnly() const { return nearViewOnly_; }
+    // How many cell slots the last layout pass looked at: near the view only, those near it before and now,
+    // however many cells the grid has (tests).
+    long slotsVisitedByLastLayout() const { return slotsVisited_; }
 
     void layoutSubviews() override;
     std::string className() const override { return "ZDRGridView"; }
@@ -87,4 +91,7 @@ private:
     std::shared_ptr<platform::CAGradientLayer> topShadowLayer_, bottomShadowLayer_;
     bool needsReload_ = false;
     bool nearViewOnly_ = false;
+    // The slots that may hold a cell: all of them, or near the view only those made by makeCellsNearView.
+    long madeFirst_ = 0, madeEnd_ = 0;
+    long slotsVisited_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Directories.h"
+#include "platform/Fnv1a.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
 
@@ -45,22 +46,14 @@ constexpr size_t kRenderedHeaderBytes = sizeof kRenderedMagic + 4 + 4 + 4 + 8;
 std::uintmax_t gRenderedCacheLimit = kDefaultRenderedPDFCacheBytes;
 std::string gRenderedCacheDirectory;
 
-uint64_t fnv1a(const void* data, size_t size, uint64_t hash = 1469598103934665603ull) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
-    return hash;
-}
-
 // The pixels' checksum: FNV-1a over 64-bit words (the bitmap is a whole number of 32-bit pixels; an odd one is
 // folded in alone), fast enough for a background of half a megabyte at every start.
 uint64_t pixelChecksum(const std::vector<uint32_t>& pixels) {
-    uint64_t hash = 1469598103934665603ull;
+    uint64_t hash = platform::kFnv1aSeed;
     size_t pairs = pixels.size() / 2;
-    for (size_t i = 0; i < pairs; ++i) {
-        uint64_t word = uint64_t(pixels[2 * i]) | (uint64_t(pixels[2 * i + 1]) << 32);
-        hash = (hash ^ word) * 1099511628211ull;
-    }
-    if (pixels.size() % 2) hash = (hash ^ pixels.back()) * 1099511628211ull;
+    for (size_t i = 0; i < pairs; ++i)
+        hash = platform::fnv1aStep(hash, uint64_t(pixels[2 * i]) | (uint64_t(pixels[2 * i + 1]) << 32));
+    if (pixels.size() % 2) hash = platform::fnv1aStep(hash, pixels.back());
     return hash ^ pixels.size();
 }
 
@@ -77,7 +70,7 @@ std::string renderedKey(const std::string& path, const struct stat& info, CGSize
 
 std::string renderedPath(const std::string& key) {
     static const char* const kHex = "0123456789abcdef";
-    uint64_t hash = fnv1a(key.data(), key.size());
+    uint64_t hash = platform::fnv1a(key.data(), key.size());
     std::string name = "pdf-";
     for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 15];
     return renderedPDFCacheDirectory() + "/" + name + ".px";

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "ToolkitTestSupport.h"
+#include "platform/Bundle.h"
+#include "platform/ui/UIScreen.h"
 #include "support/TempDir.h"
 #include "toolkit/ZDRImageAdditions.h"
 
@@ -122,6 +128,56 @@ TEST_F(RenderedPdfCacheTest, TheDirectoryStaysWithinItsLimitAndNothingIsKeptWith
     std::filesystem::remove_all(keptDir.path() + "/RenderedPDF");
     ASSERT_TRUE(ZDRAdditions::imageForPDF("icon.pdf", {30, 20}));
     EXPECT_FALSE(std::filesystem::exists(keptDir.path() + "/RenderedPDF"));
+}
+
+// A kept page written out byte by byte as earlier builds wrote it (their hash written out here, not the one the
+// cache uses now), in a colour no drawing of the page gives: it must be found under its name and shown as kept.
+uint64_t earlierPdfCacheHash(const void* data, size_t size, uint64_t hash = 1469598103934665603ull) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    return hash;
+}
+
+TEST_F(RenderedPdfCacheTest, APageKeptByAnEarlierBuildIsStillRead) {
+    const auto path = platform::Bundle::main()->pathForResource("icon.pdf", "");
+    ASSERT_TRUE(path);
+    struct stat info {};
+    ASSERT_EQ(::stat(path->c_str(), &info), 0);
+    const double scale = platform::UIScreen::mainScreen()->scale();
+    const int32_t width = int32_t(30 * scale), height = int32_t(20 * scale);
+
+    std::string key = *path;
+    key += '\0';
+    const int64_t file[] = {int64_t(info.st_size), int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
+    key.append(reinterpret_cast<const char*>(file), sizeof file);
+    const double shape[] = {30, 20, scale};
+    key.append(reinterpret_cast<const char*>(shape), sizeof shape);
+    const std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0xff12ab34u);
+    uint64_t checksum = 1469598103934665603ull;
+    for (size_t i = 0; i + 1 < pixels.size(); i += 2)
+        checksum = (checksum ^ (uint64_t(pixels[i]) | (uint64_t(pixels[i + 1]) << 32))) * 1099511628211ull;
+    if (pixels.size() % 2) checksum = (checksum ^ pixels.back()) * 1099511628211ull;
+    checksum ^= pixels.size();
+
+    std::string written("SCPDFPX1", 8);
+    auto append = [&written](const auto& value) { written.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    append(uint32_t(key.size()));
+    append(width);
+    append(height);
+    append(checksum);
+    written += key;
+    written.append(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof(uint32_t));
+    char name[40];
+    std::snprintf(name, sizeof name, "pdf-%016llx.px",
+                  static_cast<unsigned long long>(earlierPdfCacheHash(key.data(), key.size())));
+    std::filesystem::create_directories(keptDir.path() + "/RenderedPDF");
+    std::ofstream(keptDir.path() + "/RenderedPDF/" + name, std::ios::binary) << written;
+
+    auto kept = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->bitmap().pixels, pixels);
+    ASSERT_EQ(keptFiles().size(), 1u);
+    EXPECT_EQ(keptFiles()[0].filename(), name);
 }
 
 }  // namespace

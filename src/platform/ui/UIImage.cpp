@@ -16,6 +16,7 @@
 #include <string_view>
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
+#include "platform/Fnv1a.h"
 #include "platform/LruCache.h"
 #include "platform/Log.h"
 #include "platform/ui/CGContext.h"
@@ -467,8 +468,7 @@ DecodedCache& decodedCache() {
 // Identifies the bytes by two independent 64-bit hashes and their length, with what shapes the result.
 std::string cacheKey(std::span<const uint8_t> bytes, double scale, CGSize bounds) {
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    uint64_t fnv = 1469598103934665603ull;
-    for (unsigned char c : view) fnv = (fnv ^ c) * 1099511628211ull;
+    const uint64_t fnv = fnv1a(bytes.data(), bytes.size());
     char key[160];
     std::snprintf(key, sizeof key, "%016llx%016zx:%zu:%g:%g:%g:%llu", static_cast<unsigned long long>(fnv),
                   std::hash<std::string_view>{}(view), bytes.size(), scale, std::max(0.0, bounds.width),

@@ -25,16 +25,20 @@ protected:
         auto screen = makeScreen<FavoriteListViewController>();
         screen->initWithNavigatorURL("shopclient://favorites", {});
         navigation = UINavigationController::withRoot(screen);
-        delegate->window()->setRootViewController(navigation);
+        // As the router sets a root: the application's background stays behind it.
+        delegate->navigatorSetRootViewController(*navigators.back(), navigation);
         RunLoop::main()->runPending();
         RunLoop::runUntil([&] {
             const auto& objects = screen->fetchedResultsController()->objects();
             if (rows) return objects.size() >= *rows;
-            for (const auto& element : objects)
-                if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && !row->stock()) return false;
-            return true;
+            return everyRowHasItsStock(*screen);
         }, std::chrono::seconds(30));
         return screen;
+    }
+    static bool everyRowHasItsStock(FavoriteListViewController& screen) {
+        for (const auto& element : screen.fetchedResultsController()->objects())
+            if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && !row->stock()) return false;
+        return true;
     }
     static std::vector<uint32_t> shownArticles(FavoriteListViewController& screen) {
         std::vector<uint32_t> ids;
@@ -70,16 +74,24 @@ TEST_F(FavoriteListTest, FavouritesComeBackAfterARestartAndASwipedOneStaysAway) 
     EXPECT_EQ(shownArticles(*screen), (std::vector<uint32_t>{6, 2}));
     EXPECT_FALSE(favourites->hasArticlePositionWithId(1));
 
-    // A restart on the same data: the favourites load from their store, without the swiped one.
+    // A restart on the same data, without a sync: the favourites load from their store, without the swiped one.
+    // The tab is opened once the start-up flow has the shop list and has opened the shop's stores, as in the
+    // application (a row made before that finds no records, and asks no more); then the shop's server goes away,
+    // so what the rows show is what was stored.
     terminate();
-    // The rows are what is checked here: their stock does not come on this fixture's second start (no sync), and
-    // waiting for it cost the full 30 seconds.
     launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
+    ASSERT_TRUE(RunLoop::runUntil(
+        [&] { return delegate->shopConfigurationModel()->selectableShopForId(demo::kDemoShopId).has_value(); },
+        std::chrono::seconds(20)));
+    server.stop();
     auto again = open(2);
     // They come in on a later turn (the screen does not wait for the store), and the screen shows them then.
     EXPECT_TRUE(RunLoop::runUntil([&] { return delegate->favoriteList()->isLoaded(); }));
     RunLoop::main()->runPending();
     EXPECT_EQ(shownArticles(*again), (std::vector<uint32_t>{6, 2}));
+    // Each row has the stock the sync stored, read without the server.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return everyRowHasItsStock(*again); }, std::chrono::seconds(10)));
+    savePicture("favourites-after-a-restart-offline.png");
     swipeAway(*again, 0);
     swipeAway(*again, 0);
     EXPECT_FALSE(again->emptyListLabel()->isHidden());

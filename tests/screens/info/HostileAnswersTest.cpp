@@ -4,15 +4,20 @@
 // high-water mark (VmHWM) tells how much memory the input cost; the table states the bound, what the user is left
 // with, and the test checks that each ends.
 #include <png.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cairo.h>
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include "engine/ZDRResourceManager.h"
@@ -79,6 +84,27 @@ std::vector<uint8_t> emptyPng(uint32_t width, uint32_t height, const std::string
     return out;
 }
 
+// The PNG with its text chunk's words replaced by others of the same length (and the chunk's check sum made
+// again): a picture of its own without encoding its pixels again.
+std::vector<uint8_t> pngWithTextReplaced(std::vector<uint8_t> png, const std::string& words) {
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], "tEXt", 4) == 0 && length >= words.size()) {
+            std::memcpy(&png[at + 8 + length - words.size()], words.data(), words.size());
+            uint32_t crc = 0xFFFFFFFFu;
+            for (size_t i = at + 4; i < at + 8 + length; ++i) {
+                crc ^= png[i];
+                for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+            }
+            crc ^= 0xFFFFFFFFu;
+            for (int i = 0; i < 4; ++i) png[at + 8 + length + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+            return png;
+        }
+        at += 12 + length;
+    }
+    return {};
+}
+
 // The JPEG's frame header says width × height; its data stays that of 16 × 16.
 std::vector<uint8_t> jpegClaiming(uint16_t width, uint16_t height) {
     auto bytes = testsupport::jpegOf(16, 16, [](int, int, unsigned char* out) { out[0] = out[1] = out[2] = 128; });
@@ -127,8 +153,10 @@ class HostileAnswersChild : public infotest::InfoTest {
 protected:
     // What the user sees at the end, as one line.
     std::string run(const std::string& name);
-    std::string gallery(testsupport::RawHttpServer& server);
-    std::string geocoding(testsupport::RawHttpServer& server);
+    // Only the trickling servers get a short deadline: the others end by their size, and a deadline of a
+    // second or two would end them early on a busy machine (a list of 3 MB read and parsed under load).
+    std::string gallery(testsupport::RawHttpServer& server, platform::Clock::Duration deadline);
+    std::string geocoding(testsupport::RawHttpServer& server, platform::Clock::Duration deadline);
     std::string webView(const std::string& path);
     std::string oversizedIcon(bool announced);
 };
@@ -140,8 +168,9 @@ std::string HostileAnswersChild::run(const std::string& name) {
         // them), each shown and then scrolled away.
         std::vector<std::shared_ptr<RImage>> records;
         size_t shown = 0;
+        const auto first = emptyPng(4096, 4096, "00");  // encoded once: the others differ in their text
         for (int i = 0; i < 40; ++i) {
-            records.push_back(hostileRecord(emptyPng(4096, 4096, std::to_string(i))));
+            records.push_back(hostileRecord(pngWithTextReplaced(first, {char('0' + i / 10), char('0' + i % 10)})));
             if (auto image = records.back()->image()) shown += image->bitmap().width > 0 ? 1 : 0;
         }
         return std::to_string(shown) + " icons shown, " + std::to_string(UIImage::decodedBytesInUse() >> 20) +
@@ -183,7 +212,7 @@ std::string HostileAnswersChild::run(const std::string& name) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-        return gallery(server);
+        return gallery(server, name == "gallery-drip" ? std::chrono::seconds(2) : JsonPhotoViewController::kListDeadline);
     }
     if (name == "geocoding-157MB" || name == "geocoding-drip") {
         testsupport::RawHttpServer server([name](int fd, const testsupport::RawHttpServer::Request&) {
@@ -197,11 +226,11 @@ std::string HostileAnswersChild::run(const std::string& name) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-        return geocoding(server);
+        return geocoding(server, name == "geocoding-drip" ? std::chrono::seconds(2)
+                                                          : ZDRGeocodingConnection::kDefaultDeadline);
     }
     if (name == "icon-250MB" || name == "icon-250MB-unannounced") return oversizedIcon(name == "icon-250MB");
     if (name == "pdf-200000-pages" || name == "pdf-250MB") {
-        // Of this process alone: another run of the table (another checkout's build) may share the directory.
         const std::string path = Directories::temporaryDirectory() + "/hostile-" + std::to_string(getpid()) + ".pdf";
         if (name == "pdf-250MB") {
             std::ofstream(path, std::ios::binary) << "%PDF-1.4\n";
@@ -216,8 +245,8 @@ std::string HostileAnswersChild::run(const std::string& name) {
     return "unknown input";
 }
 
-std::string HostileAnswersChild::gallery(testsupport::RawHttpServer& server) {
-    JsonPhotoViewController::setListDeadline(std::chrono::seconds(2));
+std::string HostileAnswersChild::gallery(testsupport::RawHttpServer& server, platform::Clock::Duration deadline) {
+    JsonPhotoViewController::setListDeadline(deadline);
     makeWindow();
     auto screen = std::make_shared<JsonPhotoViewController>();
     auto navigation = std::make_shared<UINavigationController>();
@@ -225,8 +254,10 @@ std::string HostileAnswersChild::gallery(testsupport::RawHttpServer& server) {
     window->setRootViewController(navigation);
     screen->view();
     screen->setUrl(server.url("/list"));
+    // The waits here reach past the deadlines (ended by a deadline still counts as ended) and return as soon as
+    // the answer is in.
     const bool ended = RunLoop::runUntil([&] { return !screen->message().empty() || screen->photoSource(); },
-                                         std::chrono::seconds(30));
+                                         std::chrono::seconds(90));
     std::string seen = !ended ? "still waiting"
                        : screen->photoSource()
                            ? std::to_string(screen->photoSource()->numberOfPhotos()) + " pictures, " +
@@ -238,7 +269,7 @@ std::string HostileAnswersChild::gallery(testsupport::RawHttpServer& server) {
     return seen;
 }
 
-std::string HostileAnswersChild::geocoding(testsupport::RawHttpServer& server) {
+std::string HostileAnswersChild::geocoding(testsupport::RawHttpServer& server, platform::Clock::Duration deadline) {
     struct Outcome : ZDRGeocodingDelegate {
         int calls = 0;
         ErrorPtr error;
@@ -252,13 +283,13 @@ std::string HostileAnswersChild::geocoding(testsupport::RawHttpServer& server) {
             error = e;
         }
     };
-    ZDRGeocodingConnection::setDeadline(std::chrono::seconds(2));
+    ZDRGeocodingConnection::setDeadline(deadline);
     auto outcome = std::make_shared<Outcome>();
     auto request = ZDRGeocodingConnection::makeWithAddress("Esslingen");
     request->setServiceURL(server.url(""));
     request->setDelegate(outcome);
     request->start();
-    const bool ended = RunLoop::runUntil([&] { return outcome->calls > 0; }, std::chrono::seconds(30));
+    const bool ended = RunLoop::runUntil([&] { return outcome->calls > 0; }, std::chrono::seconds(60));
     request->cancel();
     server.stop();
     if (!ended) return "still waiting";
@@ -322,7 +353,7 @@ std::string HostileAnswersChild::oversizedIcon(bool announced) {
     testsupport::LogCapture log;
     auto outcome = std::make_shared<Outcome>();
     storage->loadInstance(kResourceIcon, 1, key, outcome, nullptr);
-    const bool ended = RunLoop::runUntil([&] { return outcome->count() >= 2; }, std::chrono::seconds(60));
+    const bool ended = RunLoop::runUntil([&] { return outcome->count() >= 2; }, std::chrono::seconds(120));
     const uint64_t diskAfter = bytesOnDisk(caches);
     auto kept = std::dynamic_pointer_cast<RImage>(storage->loadInstanceSynchronously(kResourceIcon, 1, key));
     const bool intact = kept && std::vector<uint8_t>(kept->bytes().begin(), kept->bytes().end()) == old;
@@ -357,7 +388,7 @@ std::string HostileAnswersChild::webView(const std::string& path) {
     auto outcome = std::make_shared<Outcome>();
     web->setDelegate(outcome);
     web->loadRequest("file://" + path);
-    RunLoop::runUntil([&] { return outcome->calls > 0; }, std::chrono::seconds(60));
+    RunLoop::runUntil([&] { return outcome->calls > 0; }, std::chrono::seconds(120));
     if (outcome->error) return "error \"" + outcome->error->message().substr(0, 60) + "\"";
     auto pdf = web->pdfView();
     if (!pdf) return "no document";
@@ -371,6 +402,9 @@ std::string HostileAnswersChild::webView(const std::string& path) {
 TEST_F(HostileAnswersChild, Run) {
     const char* name = std::getenv("SHOPCLIENT_HOSTILE_CASE");
     if (!name) GTEST_SKIP() << "runs as the child of HostileAnswers.EachEndsWithinItsMemoryAndLeavesTheUserAnAnswer";
+    // A data directory of this child alone: the children run side by side (and other runs of the table with
+    // them), and the engine's stores and the documents go below it.
+    testsupport::TempDataDirectory hostileHome("shopclient-hostile");
     useDemoConfig();
     const long before = highWaterKilobytes();
     const std::string seen = run(name);
@@ -381,15 +415,18 @@ TEST_F(HostileAnswersChild, Run) {
 
 // ---- The table, in the parent
 
-struct Result {
+struct HostileResult {
     bool ended = false;
     long before = 0, after = 0;
     std::string seen;
+    double seconds = 0;  // the child's run, start to end
 };
 
-Result runChild(const std::string& name) {
+HostileResult runHostileChild(const std::string& name) {
+    const auto started = std::chrono::steady_clock::now();
     int out[2];
-    if (pipe(out) != 0) return {};
+    // Close-on-exec: children spawned at the same time by the other runners must not hold this pipe open.
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -412,7 +449,8 @@ Result runChild(const std::string& name) {
     close(out[0]);
     int status = 0;
     if (spawned == 0) waitpid(pid, &status, 0);
-    Result result;
+    HostileResult result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     auto at = text.find("HOSTILE|");
     if (at == std::string::npos) return result;
     std::istringstream line(text.substr(at + 8, text.find('\n', at) - at - 8));
@@ -453,16 +491,29 @@ TEST(HostileAnswers, EachEndsWithinItsMemoryAndLeavesTheUserAnAnswer) {
         {"pdf-200000-pages", 256, "200000 pages, "},
         {"pdf-250MB", 32, "error \"the file is larger than 64 MB, more than can be shown"},
     };
-    for (const auto& c : cases) {
+    // The inputs are independent processes, so a few run at once: most of each is waiting (servers that trickle,
+    // deadlines) or one busy thread. Each child's high-water mark is its own, whatever runs beside it.
+    constexpr size_t count = std::size(cases);
+    std::array<HostileResult, count> results;
+    std::atomic<size_t> next{0};
+    const size_t side = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 2, 4);
+    std::vector<std::thread> runners;
+    for (size_t i = 0; i < side; ++i)
+        runners.emplace_back([&] {
+            for (size_t at; (at = next++) < count;) results[at] = runHostileChild(cases[at].name);
+        });
+    for (auto& runner : runners) runner.join();
+    for (size_t i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        const HostileResult& r = results[i];
         SCOPED_TRACE(c.name);
-        Result r = runChild(c.name);
         EXPECT_TRUE(r.ended);
         EXPECT_EQ(r.seen.substr(0, std::string(c.seen).size()), c.seen) << r.seen;
         EXPECT_LE(r.after - r.before, c.boundMegabytes * 1024) << "peak " << r.after / 1024 << " MB, "
                                                                << (r.after - r.before) / 1024 << " MB over the "
                                                                << r.before / 1024 << " MB before it";
-        std::printf("  %-18s peak %5ld MB (+%4ld MB)  %s\n", c.name, r.after / 1024, (r.after - r.before) / 1024,
-                    r.seen.c_str());
+        std::printf("  %-22s %5.1f s  peak %5ld MB (+%4ld MB of %3ld)  %s\n", c.name, r.seconds, r.after / 1024,
+                    (r.after - r.before) / 1024, c.boundMegabytes, r.seen.c_str());
     }
 }
 

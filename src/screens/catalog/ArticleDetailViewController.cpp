@@ -603,6 +603,7 @@ void ArticleDetailViewController::actionMenuTypeTapped(int type) {
 const std::shared_ptr<SaveListPickerRollController>& ArticleDetailViewController::listPickerController() {
     if (!listPicker_) {
         listPicker_ = std::make_shared<SaveListPickerRollController>();
+        listPicker_->setServices(services());
         listPicker_->setPopupDelegate(std::dynamic_pointer_cast<SaveListPickerPopupDelegate>(selfPtr()));
         listPicker_->setPresentingView(isTablet() ? view() : nullptr);
     }

@@ -944,7 +944,11 @@ std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
     }
     // Made without this lock: the list asks for the resource access (which takes it) when it queues the read of
     // the stored favourites; those come in on a later turn.
-    auto made = std::make_shared<FavoriteList>(binding);
+    std::weak_ptr<AppDelegate> weak = self();
+    auto made = std::make_shared<FavoriteList>(binding, [weak]() -> std::shared_ptr<ResourceAccess> {
+        auto delegate = weak.lock();
+        return delegate ? delegate->ra() : nullptr;
+    });
     platform::MutexLock lock(mutex_);
     if (!favoriteList_) favoriteList_ = std::move(made);
     return favoriteList_;

@@ -15,6 +15,7 @@
 #include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRWriter.h"
 #include "model/AggregateObject.h"
+#include "model/AggregateServices.h"
 #include "model/Basket.h"
 #include "model/ContentConfiguration.h"
 #include "model/RPage.h"
@@ -268,6 +269,10 @@ void AppDelegate::installHosts() {
     // The aggregates load through this resource access (asked at each load: a reset replaces it).
     aggregateLoads_ = AggregateLoads::overStore(std::weak_ptr<ModelServices>(me));
     AggregateLoads::setShared(aggregateLoads_);
+    // The aggregates, positions and price rules read the shop configuration, the local user, the shop and the
+    // locale from these services.
+    aggregateContext_ = AggregateContext::overStore(std::weak_ptr<ModelServices>(me));
+    AggregateContext::setShared(aggregateContext_);
     // Text cells read from now on follow this shop's "useAttributedStringInTextCell".
     RTextCell::setUseAttributedTextSource(
         [weakSelf]() -> std::optional<bool> { return shopUsesAttributedTextInTextCells(weakSelf.lock()); });
@@ -294,6 +299,8 @@ void AppDelegate::uninstallHosts() {
         BasketQuantities::setSource(nullptr);
         if (AggregateLoads::shared() == aggregateLoads_) AggregateLoads::setShared(nullptr);
         aggregateLoads_.reset();
+        if (AggregateContext::shared() == aggregateContext_) AggregateContext::setShared(nullptr);
+        aggregateContext_.reset();
         RTextCell::setUseAttributedTextSource(nullptr);
         config::ZDRElementCondition::setApplicationObjectProvider(nullptr);
         ZDRNavigationBar::setAnimationEndPointSink(nullptr);

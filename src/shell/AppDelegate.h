@@ -49,6 +49,7 @@ class UserLists;
 class ResourceManagerBinding;
 class RemoteUserHolder;
 class RememberedLogin;
+class AggregateContext;
 class AggregateLoads;
 
 // The one object that lives as long as the process. It launches the interface (window, navigator, URL map,
@@ -397,6 +398,7 @@ private:
     std::shared_ptr<AppViewHost> viewHost_;
     std::shared_ptr<AppContentActionHost> contentActionHost_;
     std::shared_ptr<AggregateLoads> aggregateLoads_;  // installed by installHosts
+    std::shared_ptr<AggregateContext> aggregateContext_;  // installed by installHosts
     std::shared_ptr<CrashReportDelegate> crashReportDelegate_;
 
     std::shared_ptr<ShopNavigator> shopNavigator_;

@@ -126,11 +126,11 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
     updateItems(favorite_);
     if (favorites) keep(favorites->addFavoriteListListener(self));
     updateShowPriceItemCell();
-    if (auto user = aggregates::localUser()) keep(user->addUserListener(self));
+    if (auto user = detaillook::localUser(services())) keep(user->addUserListener(self));
 }
 
 void ArticleDetailViewController::updateShowPriceItemCell() {
-    auto user = aggregates::localUser();
+    auto user = detaillook::localUser(services());
     showPriceItemCell_ = detaillook::flag(detaillook::kCatalog, "showPriceItemInArticleDetail") && (!user || user->isPriceVisible());
 }
 

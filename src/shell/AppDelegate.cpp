@@ -61,6 +61,7 @@
 #include "shell/TextTemplateEngine.h"
 #include "shell/ZDRNavigationBar.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/ListShopConfig.h"
 #include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRTableViewDelegate.h"
 #include "toolkit/ZDRViewAdditions.h"
@@ -273,6 +274,11 @@ void AppDelegate::installHosts() {
     // locale from these services.
     aggregateContext_ = AggregateContext::overStore(std::weak_ptr<ModelServices>(me));
     AggregateContext::setShared(aggregateContext_);
+    // The lists and table screens draw with this shop's configuration (asked at each read).
+    ListShopConfig::setApplicationSource([weakSelf]() -> std::shared_ptr<const config::ZDRShopConfig> {
+        auto delegate = weakSelf.lock();
+        return delegate ? delegate->config() : nullptr;
+    });
     // Text cells read from now on follow this shop's "useAttributedStringInTextCell".
     RTextCell::setUseAttributedTextSource(
         [weakSelf]() -> std::optional<bool> { return shopUsesAttributedTextInTextCells(weakSelf.lock()); });
@@ -301,6 +307,7 @@ void AppDelegate::uninstallHosts() {
         aggregateLoads_.reset();
         if (AggregateContext::shared() == aggregateContext_) AggregateContext::setShared(nullptr);
         aggregateContext_.reset();
+        ListShopConfig::setApplicationSource(nullptr);
         RTextCell::setUseAttributedTextSource(nullptr);
         config::ZDRElementCondition::setApplicationObjectProvider(nullptr);
         ZDRNavigationBar::setAnimationEndPointSink(nullptr);

@@ -247,7 +247,7 @@ public:
     std::shared_ptr<Basket> basket() override;
     std::shared_ptr<FavoriteList> favoriteList() override;
     // The shopping lists, orders, addresses and payment methods, with the six listener lists (made at launch,
-    // or on first use before). Screens and the checkout reach them through UserListServices::shared().
+    // or on first use before). Screens and the checkout reach them through their services (ScreenServices::userLists).
     std::shared_ptr<UserLists> userLists();
     std::shared_ptr<UserListServices> userListServices() override;
 

@@ -12,9 +12,10 @@
 #    below them (or the router).
 # Only quoted includes whose first path element names a library are looked at; system and third-party headers
 # are not ours to order.
-# It also fails on a call of the application's service locators, AppDelegate::shared() or ModelServices::shared(),
-# in a source of the model, the toolkit or the screens: they get the services handed in (the screens through
-# ScreenViewController::setServices, see toolkit/services/ScreenServices.h). The files that still call them are
+# It also fails on a call of the application's service locators, AppDelegate::shared(), ModelServices::shared() or
+# UserListServices::shared() (gone from the tree; it must not come back), in a source of the model, the toolkit or
+# the screens: they get the services handed in (the screens through ScreenViewController::setServices, see
+# toolkit/services/ScreenServices.h). The files that still call them are
 # listed, one path below src/ a line, in cmake/SharedCallsToMove.txt of the tree; the list only shrinks: a listed
 # file that no longer calls them fails too, so that it leaves the list.
 
@@ -140,11 +141,11 @@ function(check_tree dir lib check_folders)
     endif()
     if(check_folders AND lib IN_LIST SERVICE_LOCATOR_FREE)
       file(RELATIVE_PATH below_src "${SOURCE_DIR}/src" "${file}")
-      file(STRINGS "${file}" calls REGEX "(AppDelegate|ModelServices)::shared\\(\\)")
+      file(STRINGS "${file}" calls REGEX "(AppDelegate|ModelServices|UserListServices)::shared\\(\\)")
       set(calling FALSE)
       foreach(call IN LISTS calls)
         string(REGEX REPLACE "//.*" "" code "${call}")
-        if(code MATCHES "(AppDelegate|ModelServices)::shared\\(\\)")
+        if(code MATCHES "(AppDelegate|ModelServices|UserListServices)::shared\\(\\)")
           set(calling TRUE)
           if(NOT below_src IN_LIST SHARED_CALLS_TO_MOVE)
             file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")

@@ -3,7 +3,6 @@
 #include "model/AggregateServices.h"
 #include "model/AggregateUtil.h"
 #include "model/BasketQuantities.h"
-#include "model/ModelServices.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "model/RShop.h"
@@ -70,11 +69,10 @@ RecordPtr<RImage> AggregateListPosition::iconWithArgs(const std::optional<ZDRIde
     iconArgs_ = args ? *args : AggregateUtil::dictionaryForWidth(width, height);
     auto shop = aggregates::currentShop();
     if (!shop || shop->departments().size() < 2) return icon_;
-    auto services = ModelServices::shared();
-    auto ra = services ? services->ra() : nullptr;
-    auto department = ra ? ra->loadDepartmentSynchronous(shop->departments()[1]) : nullptr;
+    auto loads = AggregateLoads::shared();
+    auto department = loads->departmentNow(shop->departments()[1]);
     if (!department || !department->iconId()) return icon_;
-    AggregateLoads::shared()->load(kResourceIcon, ZDRIdent32WithArgs::make(*department->iconId(), *iconArgs_),
+    loads->load(kResourceIcon, ZDRIdent32WithArgs::make(*department->iconId(), *iconArgs_),
                                    receiverAs<IconReceiver>());
     return icon_;
 }

@@ -66,6 +66,11 @@ public:
             return send(receiver, [&](auto r) { ra->loadBulkPrices(ids, r); }, (BulkPriceReceiver*)nullptr);
         return false;
     }
+    std::shared_ptr<const RDepartment> departmentNow(uint32_t id) override {
+        auto services = store_.lock();
+        auto ra = services ? services->ra() : nullptr;
+        return ra ? ra->loadDepartmentSynchronous(id) : nullptr;
+    }
 
 private:
     std::weak_ptr<ModelServices> store_;

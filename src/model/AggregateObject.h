@@ -35,6 +35,9 @@ public:
     // The bulk loads of articles (1), prices (2) and stocks (3).
     virtual bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids,
                           const std::shared_ptr<Receiver>& receiver) = 0;
+    // The department with the id as the stores hold it, waiting for them (a list position's icon is its shop's
+    // first department's); none by default, or when there is none.
+    virtual std::shared_ptr<const RDepartment> departmentNow(uint32_t id) { (void)id; return nullptr; }
 
     // The loads of the store services' resource access, asked at each call (a reset replaces it); held weakly.
     static std::shared_ptr<AggregateLoads> overStore(std::weak_ptr<ModelServices> store);

@@ -7,7 +7,6 @@
 #include "model/AggregateArticle.h"
 #include "model/AggregateObject.h"
 #include "model/AggregateServices.h"
-#include "model/ModelServices.h"
 #include "model/RPrice.h"
 #include "model/RShop.h"
 #include "model/RecordContext.h"
@@ -149,8 +148,7 @@ DecimalFraction AggregateUtil::exchangedPrice(const DecimalFraction& price) {
 }
 
 std::string AggregateUtil::formattedAmount(const Decimal& amount) {
-    auto services = ModelServices::shared();
-    platform::Locale locale = services ? services->locale() : platform::Locale::current();
+    platform::Locale locale = aggregates::locale();
     auto& shared = sharedFormatter();
     platform::MutexLock lock(shared.mutex);
     if (!shared.formatter || shared.locale != locale.identifier()) {

@@ -1,6 +1,5 @@
 #include "model/FavoriteList.h"
 #include <algorithm>
-#include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/ResourceIds.h"
@@ -33,11 +32,7 @@ FavoriteList::FavoriteList(const std::vector<PositionPtr>& positions) : Favorite
         if (position && position->positionArticleId()) addArticlePosition(position, true);
 }
 
-std::shared_ptr<ResourceAccess> FavoriteList::access() const {
-    if (accessProvider_) return accessProvider_();
-    auto services = ModelServices::shared();
-    return services ? services->ra() : nullptr;
-}
+std::shared_ptr<ResourceAccess> FavoriteList::access() const { return accessProvider_ ? accessProvider_() : nullptr; }
 
 // The stored ones were favourites before anything added while they were read: they go first, in the stores'
 // order. What the user changed meanwhile wins over what was stored.

@@ -35,8 +35,9 @@ public:
 
     // Empty, storing nothing.
     FavoriteList();
-    // Reads the stored favourites through the resource access (given by the provider at each use; by default
-    // the installed service locator's) and the binding's engine; they come in on a later turn.
+    // Reads the stored favourites through the resource access (given by the provider at each use: the
+    // application's, which a reset replaces) and the binding's engine; they come in on a later turn. Without a
+    // provider nothing is read or stored, and each refused write is logged.
     FavoriteList(std::shared_ptr<ResourceManagerBinding> binding, AccessProvider access = {});
     // The article positions among the given ones; nothing is stored.
     explicit FavoriteList(const std::vector<PositionPtr>& positions);

@@ -5,7 +5,7 @@
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
-#include "model/ModelServices.h"
+#include "model/AggregateServices.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
@@ -104,8 +104,7 @@ void Position::setNumber(uint32_t number) {
 }
 
 std::optional<uint32_t> Position::maxNumberPerArticle() {
-    auto services = ModelServices::shared();
-    auto config = services ? services->config() : nullptr;
+    auto config = aggregates::shopConfig();
     if (!config) return std::nullopt;
     bool present = false;
     int32_t value = config->getInteger(config::kScopeShop, "maxNumberPerArticle", &present);

@@ -63,9 +63,9 @@ void ShoppingList::emptyList() {
 }
 
 bool ShoppingList::storeSelf() {
-    auto lists = UserListServices::shared();
+    auto lists = userLists_.lock();
     if (!lists) {
-        SC_LOG_WNG("A shopping list cannot be stored: no user-side lists are installed");
+        SC_LOG_WNG("A shopping list cannot be stored: it was handed no user-side lists");
         return false;
     }
     lists->storeShoppingList(shared_from_this());

@@ -2,9 +2,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include "foundation/ZDRData.h"
 #include "model/MutablePositionList.h"
 
+class UserListServices;
 namespace webservice {
 class types_Shoppinglist;
 }
@@ -21,7 +23,7 @@ class types_Shoppinglist;
 // string, the timestamp block (flag 1, then the milliseconds since 1970), the read-only flag.
 //
 // Main thread. Ending a batch or emptying the list stores the whole list (storeSelf) through the user-side
-// lists of the service locator.
+// lists handed to it (setUserLists): the screen that edits the list hands in its own.
 class ShoppingList : public MutablePositionList, public std::enable_shared_from_this<ShoppingList> {
 public:
     ShoppingList();
@@ -47,8 +49,11 @@ public:
     // The base's, then storeSelf.
     void endMutating() override;
     void emptyList() override;
-    // Hands the list to the user-side lists (storeShoppingList). False when there are none to take it.
+    // Hands the list to the user-side lists it was given (storeShoppingList). False, and a warning in the log,
+    // when there are none to take it.
     bool storeSelf();
+    // The user-side lists that storeSelf hands the list to; held weakly (they outlive the lists they keep).
+    void setUserLists(std::weak_ptr<UserListServices> lists) { userLists_ = std::move(lists); }
 
     // The names compared ignoring case: negative, 0 or positive. The order of the user's lists.
     int caseInsensitiveNameCompare(const ShoppingList& other) const;
@@ -62,6 +67,7 @@ public:
 private:
     std::optional<ZDRData> listId_;
     bool readOnly_ = false;
+    std::weak_ptr<UserListServices> userLists_;
 };
 
 using ShoppingListPtr = std::shared_ptr<ShoppingList>;

@@ -9,9 +9,10 @@
 
 // The user-side lists that the application delegate keeps for the screens and the checkout: shopping lists,
 // orders (with the pending order), addresses and payment methods, and the listener lists that tell screens
-// about changes. This is the lists part of the model's service locator: the application delegate implements
-// it (usually by holding a UserLists, the model's implementation, and forwarding to it), so that the model and
-// the screens reach the lists without depending on the shell.
+// about changes. The application delegate implements it (usually by holding a UserLists, the model's
+// implementation, and forwarding to it) and hands it out as the store services' userListServices(): the
+// screens reach it through the services handed to them (ScreenServices::userLists), a shopping list through
+// the lists handed to it, so neither depends on the shell.
 //
 // Every operation runs on the main thread and blocks it while the stores answer. Records are shared; a change
 // goes through the operations here (store, delete, replace all), never by changing a record in place.
@@ -133,8 +134,4 @@ public:
     virtual void notifyDidLogin() = 0;
     virtual void notifyDidLogout() = 0;
     virtual void notifyConsignmentsAndBuildingsDidChange() = 0;
-
-    // The user-side lists of the installed service locator (ModelServices::shared()), when it offers them;
-    // none otherwise. Any thread; the lists themselves are used on the main thread.
-    static std::shared_ptr<UserListServices> shared();
 };

@@ -15,6 +15,7 @@
 #include "foundation/ZDRStringAdditions.h"
 #include "foundation/ZDRWriter.h"
 #include "model/AggregateObject.h"
+#include "model/AggregateServices.h"
 #include "model/Basket.h"
 #include "model/ContentConfiguration.h"
 #include "model/RPage.h"
@@ -60,6 +61,7 @@
 #include "shell/TextTemplateEngine.h"
 #include "shell/ZDRNavigationBar.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/ListShopConfig.h"
 #include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRTableViewDelegate.h"
 #include "toolkit/ZDRViewAdditions.h"
@@ -268,6 +270,15 @@ void AppDelegate::installHosts() {
     // The aggregates load through this resource access (asked at each load: a reset replaces it).
     aggregateLoads_ = AggregateLoads::overStore(std::weak_ptr<ModelServices>(me));
     AggregateLoads::setShared(aggregateLoads_);
+    // The aggregates, positions and price rules read the shop configuration, the local user, the shop and the
+    // locale from these services.
+    aggregateContext_ = AggregateContext::overStore(std::weak_ptr<ModelServices>(me));
+    AggregateContext::setShared(aggregateContext_);
+    // The lists and table screens draw with this shop's configuration (asked at each read).
+    ListShopConfig::setApplicationSource([weakSelf]() -> std::shared_ptr<const config::ZDRShopConfig> {
+        auto delegate = weakSelf.lock();
+        return delegate ? delegate->config() : nullptr;
+    });
     // Text cells read from now on follow this shop's "useAttributedStringInTextCell".
     RTextCell::setUseAttributedTextSource(
         [weakSelf]() -> std::optional<bool> { return shopUsesAttributedTextInTextCells(weakSelf.lock()); });
@@ -294,6 +305,9 @@ void AppDelegate::uninstallHosts() {
         BasketQuantities::setSource(nullptr);
         if (AggregateLoads::shared() == aggregateLoads_) AggregateLoads::setShared(nullptr);
         aggregateLoads_.reset();
+        if (AggregateContext::shared() == aggregateContext_) AggregateContext::setShared(nullptr);
+        aggregateContext_.reset();
+        ListShopConfig::setApplicationSource(nullptr);
         RTextCell::setUseAttributedTextSource(nullptr);
         config::ZDRElementCondition::setApplicationObjectProvider(nullptr);
         ZDRNavigationBar::setAnimationEndPointSink(nullptr);
@@ -944,7 +958,11 @@ std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
     }
     // Made without this lock: the list asks for the resource access (which takes it) when it queues the read of
     // the stored favourites; those come in on a later turn.
-    auto made = std::make_shared<FavoriteList>(binding);
+    std::weak_ptr<AppDelegate> weak = self();
+    auto made = std::make_shared<FavoriteList>(binding, [weak]() -> std::shared_ptr<ResourceAccess> {
+        auto delegate = weak.lock();
+        return delegate ? delegate->ra() : nullptr;
+    });
     platform::MutexLock lock(mutex_);
     if (!favoriteList_) favoriteList_ = std::move(made);
     return favoriteList_;

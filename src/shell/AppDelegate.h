@@ -49,6 +49,7 @@ class UserLists;
 class ResourceManagerBinding;
 class RemoteUserHolder;
 class RememberedLogin;
+class AggregateContext;
 class AggregateLoads;
 
 // The one object that lives as long as the process. It launches the interface (window, navigator, URL map,
@@ -246,7 +247,7 @@ public:
     std::shared_ptr<Basket> basket() override;
     std::shared_ptr<FavoriteList> favoriteList() override;
     // The shopping lists, orders, addresses and payment methods, with the six listener lists (made at launch,
-    // or on first use before). Screens and the checkout reach them through UserListServices::shared().
+    // or on first use before). Screens and the checkout reach them through their services (ScreenServices::userLists).
     std::shared_ptr<UserLists> userLists();
     std::shared_ptr<UserListServices> userListServices() override;
 
@@ -397,6 +398,7 @@ private:
     std::shared_ptr<AppViewHost> viewHost_;
     std::shared_ptr<AppContentActionHost> contentActionHost_;
     std::shared_ptr<AggregateLoads> aggregateLoads_;  // installed by installHosts
+    std::shared_ptr<AggregateContext> aggregateContext_;  // installed by installHosts
     std::shared_ptr<CrashReportDelegate> crashReportDelegate_;
 
     std::shared_ptr<ShopNavigator> shopNavigator_;

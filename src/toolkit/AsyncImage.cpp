@@ -1,6 +1,6 @@
 #include "toolkit/AsyncImage.h"
 #include <cmath>
-#include "model/ModelServices.h"
+#include "model/AggregateObject.h"
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
 #include "platform/MainLoop.h"
@@ -22,12 +22,15 @@ std::shared_ptr<AsyncImage> AsyncImage::make(const std::weak_ptr<AsyncImageDeleg
                                              uint32_t imageId, ZDRIdentArgs args,
                                              std::shared_ptr<ResourceAccess> resourceAccess) {
     Requester requester = [resourceAccess](uint32_t resource, const ZDRIdentPtr& key, const std::shared_ptr<AsyncImage>& receiver) {
-        auto ra = resourceAccess;
-        if (!ra)
-            if (auto services = ModelServices::shared()) ra = services->ra();
-        if (!ra) return;
-        if (resource == kResourceIcon) ra->loadIcon(key, receiver);
-        else ra->loadImage(key, receiver);
+        if (!resourceAccess) {
+            // Nothing sent (no store to ask): the image fails now rather than wait for ever.
+            if (!AggregateLoads::shared()->load(resource, key, receiver))
+                receiver->loadImageError(platform::makeError(kErrorDomain, kNoImage, "No store to load the image from"),
+                                         receiver->imageId());
+            return;
+        }
+        if (resource == kResourceIcon) resourceAccess->loadIcon(key, receiver);
+        else resourceAccess->loadImage(key, receiver);
     };
     return make(delegate, resourceId, imageId, std::move(args), std::move(requester));
 }

@@ -42,8 +42,8 @@ public:
     using Requester = std::function<void(uint32_t resourceId, const ZDRIdentPtr& key,
                                          const std::shared_ptr<AsyncImage>& receiver)>;
 
-    // Starts loading at once unless the id is 0; through the resource access given, or the application's
-    // (ModelServices::ra) when none.
+    // Starts loading at once unless the id is 0; through the resource access given, or, when none, where the
+    // aggregates' loads go (AggregateLoads: the application's resource access, asked at each load).
     static std::shared_ptr<AsyncImage> make(const std::weak_ptr<AsyncImageDelegate>& delegate, uint32_t resourceId,
                                             uint32_t imageId, ZDRIdentArgs args,
                                             std::shared_ptr<ResourceAccess> resourceAccess = nullptr);

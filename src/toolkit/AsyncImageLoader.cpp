@@ -1,5 +1,5 @@
 #include "toolkit/AsyncImageLoader.h"
-#include "model/ModelServices.h"
+#include "model/AggregateObject.h"
 #include "model/ResourceIds.h"
 #include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
@@ -20,15 +20,19 @@ AsyncImageLoader::AsyncImageLoader(const std::weak_ptr<AsyncImageLoaderDelegate>
 std::shared_ptr<AsyncImageLoader> AsyncImageLoader::make(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate,
                                                          uint32_t resourceId, std::vector<uint32_t> imageIds,
                                                          ZDRIdentArgs args, std::shared_ptr<ResourceAccess> resourceAccess) {
-    Requester requester;
-    if (!resourceAccess)
-        if (auto services = ModelServices::shared()) resourceAccess = services->ra();
-    if (resourceAccess) {
-        requester = [resourceAccess](uint32_t resource, const ZDRIdentPtr& key, const std::shared_ptr<AsyncImageLoader>& receiver) {
-            if (resource == kResourceIcon) resourceAccess->loadIcon(key, receiver);
-            else resourceAccess->loadImage(key, receiver);
-        };
-    }
+    Requester requester = [resourceAccess](uint32_t resource, const ZDRIdentPtr& key,
+                                           const std::shared_ptr<AsyncImageLoader>& receiver) {
+        if (!resourceAccess) {
+            // Nothing sent (no store to ask): the image fails now rather than wait for ever.
+            auto* plain = dynamic_cast<const ZDRIdent32WithArgs*>(key.get());
+            if (!AggregateLoads::shared()->load(resource, key, receiver) && plain)
+                receiver->loadImageError(platform::makeError(kErrorDomain, kNoImage, "No store to load the image from"),
+                                         plain->id32());
+            return;
+        }
+        if (resource == kResourceIcon) resourceAccess->loadIcon(key, receiver);
+        else resourceAccess->loadImage(key, receiver);
+    };
     return make(delegate, resourceId, std::move(imageIds), std::move(args), std::move(requester));
 }
 

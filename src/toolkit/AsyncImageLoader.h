@@ -46,8 +46,8 @@ public:
     using Requester = std::function<void(uint32_t resourceId, const ZDRIdentPtr& key,
                                          const std::shared_ptr<AsyncImageLoader>& receiver)>;
 
-    // Starts loading at once, through the resource access (loadIcon, loadImage); none: the application's
-    // (ModelServices::ra).
+    // Starts loading at once, through the resource access (loadIcon, loadImage); none: where the aggregates'
+    // loads go (AggregateLoads: the application's resource access, asked at each load).
     static std::shared_ptr<AsyncImageLoader> make(const std::weak_ptr<AsyncImageLoaderDelegate>& delegate,
                                                   uint32_t resourceId, std::vector<uint32_t> imageIds, ZDRIdentArgs args,
                                                   std::shared_ptr<ResourceAccess> resourceAccess);

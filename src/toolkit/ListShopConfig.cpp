@@ -1,6 +1,5 @@
 #include "toolkit/ListShopConfig.h"
 #include "platform/Mutex.h"
-#include "model/ModelServices.h"
 
 namespace {
 platform::Mutex& listConfigMutex() {
@@ -11,6 +10,11 @@ std::shared_ptr<const config::ZDRShopConfig>& listConfigInForce() {
     static std::shared_ptr<const config::ZDRShopConfig> c;
     return c;
 }
+// Held by a shared pointer, so that a read copies a pointer, not the function, under the lock.
+std::shared_ptr<const ListShopConfig::Source>& applicationConfigSource() {
+    static std::shared_ptr<const ListShopConfig::Source> source;
+    return source;
+}
 }  // namespace
 
 void ListShopConfig::set(std::shared_ptr<const config::ZDRShopConfig> config) {
@@ -18,13 +22,21 @@ void ListShopConfig::set(std::shared_ptr<const config::ZDRShopConfig> config) {
     listConfigInForce() = std::move(config);
 }
 
+void ListShopConfig::setApplicationSource(Source source) {
+    auto held = source ? std::make_shared<const Source>(std::move(source)) : nullptr;
+    platform::MutexLock lock(listConfigMutex());
+    applicationConfigSource().swap(held);
+}
+
 std::shared_ptr<const config::ZDRShopConfig> ListShopConfig::get() {
+    std::shared_ptr<const Source> source;
     {
         platform::MutexLock lock(listConfigMutex());
         if (listConfigInForce()) return listConfigInForce();
+        source = applicationConfigSource();
     }
-    auto services = ModelServices::shared();
-    return services ? services->config() : nullptr;
+    // Asked outside the lock: the application's configuration may be built on this first read.
+    return source ? (*source)() : nullptr;
 }
 
 bool ListShopConfig::getBoolean(int scope, std::string_view name, bool* successful) {

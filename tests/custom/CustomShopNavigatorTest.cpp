@@ -39,7 +39,7 @@ protected:
     void TearDown() override { DeviceProfile::resetCurrent(); }
 
     std::shared_ptr<shelltest::ConfiguredShop> shop = std::make_shared<shelltest::ConfiguredShop>();
-    ScopedModelServices services{shop};
+    shelltest::ScopedShop services{shop};
     URLNavigator navigator;
     std::shared_ptr<CustomShopNavigator> router = std::make_shared<CustomShopNavigator>(&navigator);
 };

@@ -49,7 +49,8 @@ TEST_F(AggregatePositionTest, AmountsGoToTheNearestMultipleOfTheStepAndStayWithi
         EXPECT_EQ(a->amount(), c.expected) << "step " << c.step << " amount " << c.amount;
         EXPECT_TRUE(a->needsCartIconRefresh());
     }
-    ScopedModelServices services(std::make_shared<TestServices>(maxNumberPerArticle(20)));
+    auto shopServices = std::make_shared<TestServices>(maxNumberPerArticle(20));  // held: the context holds it weakly
+    ScopedAggregateContext context(AggregateContext::overStore(shopServices));
     auto a = AggregatePosition::make(article(1, 1));
     EXPECT_EQ(a->maxQuantity(), 20);
     a->setAmount(300);
@@ -80,6 +81,7 @@ protected:
     void SetUp() override { TestArticlePosition::registerKind(); }
     void TearDown() override {
         basket.reset();
+        context.reset();
         scope.reset();
         if (access.ra) access.ra->shutDown();
         Position::unregisterKind(Position::kArticlePositionKind);
@@ -87,6 +89,7 @@ protected:
     void start(const std::string& shopEntries = {}) {
         auto services = std::make_shared<TestServices>(shopEntries);
         scope = std::make_unique<ScopedModelServices>(services);
+        context = std::make_unique<ScopedAggregateContext>(AggregateContext::overStore(services));
         access = shop.open();
         services->setRa(access.ra);
         basket = Basket::make(access.ra->resourceManagerBinding());
@@ -102,6 +105,7 @@ protected:
     DemoShop shop;
     DemoShop::Access access;
     std::unique_ptr<ScopedModelServices> scope;
+    std::unique_ptr<ScopedAggregateContext> context;
     std::shared_ptr<Basket> basket;
 };
 

@@ -16,6 +16,7 @@
 #include "model/AggregateObject.h"
 #include "model/AggregateUtil.h"
 #include "model/BasketQuantities.h"
+#include "model/AggregateServices.h"
 #include "model/ModelServices.h"
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
@@ -166,6 +167,7 @@ protected:
     std::shared_ptr<QuantitiesByArticle> basket = std::make_shared<QuantitiesByArticle>();
     std::shared_ptr<AggregateTestServices> services = std::make_shared<AggregateTestServices>();
     ScopedModelServices scoped{services};
+    ScopedAggregateContext scopedContext{AggregateContext::overStore(services)};
 };
 
 // A stock record with the figures a test gives.

@@ -69,6 +69,7 @@ protected:
     void start(const std::string& shopEntries = {}) {
         services = std::make_shared<TestServices>(shopEntries);
         scope = std::make_unique<ScopedModelServices>(services);
+        context = std::make_unique<ScopedAggregateContext>(AggregateContext::overStore(services));
         access = shop.open(binding);
         binding = access.ra->resourceManagerBinding();
         services->setRa(access.ra);
@@ -83,6 +84,7 @@ protected:
     }
     void restart(const std::string& shopEntries = {}) {
         basket.reset();
+        context.reset();
         scope.reset();
         access.ra->shutDown();
         access = {};
@@ -100,6 +102,7 @@ protected:
     DemoShop::Access access;
     std::shared_ptr<TestServices> services;
     std::unique_ptr<ScopedModelServices> scope;
+    std::unique_ptr<ScopedAggregateContext> context;
     std::shared_ptr<Basket> basket;
     std::shared_ptr<CountingSource> calculator;
     std::shared_ptr<BasketRecorder> recorder;

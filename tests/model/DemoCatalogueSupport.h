@@ -36,6 +36,7 @@ protected:
     DemoShop::Access access;
     std::shared_ptr<Services> services = std::make_shared<Services>();
     ScopedModelServices scoped{services};
+    ScopedAggregateContext scopedContext{AggregateContext::overStore(services)};
 };
 
 }  // namespace modeltest

@@ -83,7 +83,8 @@ TEST_F(MutablePositionListTest, QuantityOperations) {
 }
 
 TEST_F(MutablePositionListTest, QuantitiesAreLimitedByTheShopSetting) {
-    ScopedModelServices services(std::make_shared<TestServices>(maxNumberPerArticle(10)));
+    auto shopServices = std::make_shared<TestServices>(maxNumberPerArticle(10));  // held: the context holds it weakly
+    ScopedAggregateContext context(AggregateContext::overStore(shopServices));
     list->updatePositionQuantityWithPosition(article(1, 8));
     list->increasePositionQuantityWithPosition(article(1, 5));
     list->increasePositionQuantityWithPosition(article(2, 12));

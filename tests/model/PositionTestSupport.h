@@ -9,6 +9,7 @@
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
+#include "model/AggregateServices.h"
 #include "model/ModelServices.h"
 #include "model/MutablePositionList.h"
 #include "ModelFixtureFiles.h"

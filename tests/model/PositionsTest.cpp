@@ -133,7 +133,8 @@ TEST_F(PositionsTest, TimestampsAreStoredAsRoundedMilliseconds) {
 
 TEST_F(PositionsTest, ClampedNumberFollowsTheShopSetting) {
     {
-        ScopedModelServices services(std::make_shared<TestServices>(maxNumberPerArticle(10)));
+        auto shopServices = std::make_shared<TestServices>(maxNumberPerArticle(10));  // held: the context holds it weakly
+        ScopedAggregateContext context(AggregateContext::overStore(shopServices));
         EXPECT_EQ(Position::clampedNumber(12), 10u);
         EXPECT_EQ(Position::clampedNumber(9), 9u);
         auto p = article(1, 12);
@@ -141,10 +142,11 @@ TEST_F(PositionsTest, ClampedNumberFollowsTheShopSetting) {
         EXPECT_EQ(p->number(), 10u);
     }
     {
-        ScopedModelServices services(std::make_shared<TestServices>());
+        auto shopServices = std::make_shared<TestServices>();  // held: the context holds it weakly
+        ScopedAggregateContext context(AggregateContext::overStore(shopServices));
         EXPECT_EQ(Position::clampedNumber(12), 12u);
     }
-    EXPECT_EQ(Position::clampedNumber(12), 12u);  // no services at all
+    EXPECT_EQ(Position::clampedNumber(12), 12u);  // no context at all
 }
 
 TEST_F(PositionsTest, KeysLongerThan255BytesAreRefusedNeverCut) {

@@ -179,16 +179,11 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
 }
 
 TEST_F(UserListsTest, EndingABatchStoresTheList) {
-    struct Services : ModelServices {
-        std::shared_ptr<UserLists> lists;
-        std::shared_ptr<UserListServices> userListServices() override { return lists; }
-    };
     UserLists::Environment e;
     e.ra = [this] { return access.ra; };
-    auto services = std::make_shared<Services>();
-    services->lists = std::make_shared<UserLists>(e);
-    ScopedModelServices scope(services);
+    auto handedLists = std::make_shared<UserLists>(e);
     auto list = std::make_shared<ShoppingList>(std::string("Batch"));
+    list->setUserLists(handedLists);
     list->beginMutatingWithNotificationsStrategy(1);
     list->updatePositionQuantityWithPosition(article(3, 4));
     list->endMutating();
@@ -198,6 +193,15 @@ TEST_F(UserListsTest, EndingABatchStoresTheList) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->name(), "Batch");
     EXPECT_EQ(stored[0]->count(), 1u);
+}
+
+TEST_F(UserListsTest, AListHandedNoListsRefusesToStoreItself) {
+    auto list = std::make_shared<ShoppingList>(std::string("Nowhere"));
+    list->updatePositionQuantityWithPosition(article(3, 4));
+    EXPECT_FALSE(list->storeSelf());
+    EXPECT_FALSE(list->id_());
+    open();
+    EXPECT_TRUE(lists->shoppingLists().empty());
 }
 
 // A generator whose ids follow the list count alone (as a customer's may): after a deletion the count of a new

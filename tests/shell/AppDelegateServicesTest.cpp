@@ -69,8 +69,8 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
     auto recorder = std::make_shared<Recorder>();
     auto loginListening = app->userLists()->addLoginListener(recorder);
     auto consignmentsAndBuildingsListening = app->userLists()->addConsignmentsAndBuildingsListener(recorder);
-    // The listener lists are the model's user-side lists of the installed services.
-    EXPECT_EQ(UserListServices::shared(), std::static_pointer_cast<UserListServices>(app->userLists()));
+    // The listener lists are the user-side lists the screens are handed.
+    EXPECT_EQ(app->screenServices().userLists(), std::static_pointer_cast<UserListServices>(app->userLists()));
     app->loadRUser();
     EXPECT_EQ(recorder->events, std::vector<std::string>{"consignments"});
     auto remote = app->rUser();
@@ -475,7 +475,7 @@ TEST_F(AppDelegateServicesTest, TheHooksTheScreensPlugInto) {
     auto list = std::make_shared<ShoppingList>();
     auto lists = app->userLists();
     lists->setShoppingLists({list});
-    EXPECT_EQ(UserListServices::shared()->shoppingLists(), std::vector<std::shared_ptr<ShoppingList>>{list});
+    EXPECT_EQ(app->screenServices().userLists()->shoppingLists(), std::vector<std::shared_ptr<ShoppingList>>{list});
     lists->setAddresses({});
     EXPECT_TRUE(lists->addresses().empty());
     lists->setPaymentMethods({});

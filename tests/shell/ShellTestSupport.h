@@ -6,10 +6,12 @@
 #include "config/ConfigHost.h"
 #include "config/ZDRApplicationConfig.h"
 #include "config/ZDRShopConfig.h"
+#include "model/AggregateServices.h"
 #include "model/ModelServices.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UIViewController.h"
 #include "support/TempDir.h"
+#include "toolkit/ListShopConfig.h"
 
 namespace shelltest {
 
@@ -42,6 +44,27 @@ public:
     testsupport::TempDir dir{"shopclient-shell"};
     std::string name;
     std::shared_ptr<config::ZDRShopConfig> shopConfig;
+};
+
+// The shop installed where the launch installs the application's services: as the model's services, the
+// lists' configuration and the aggregates' context, for the scope's lifetime.
+class ScopedShop {
+public:
+    explicit ScopedShop(const std::shared_ptr<ConfiguredShop>& shop)
+        : services_(shop), context_(AggregateContext::overStore(shop)) {
+        ListShopConfig::setApplicationSource(
+            [weak = std::weak_ptr<ConfiguredShop>(shop)]() -> std::shared_ptr<const config::ZDRShopConfig> {
+                auto installed = weak.lock();
+                return installed ? installed->shopConfig : nullptr;
+            });
+    }
+    ~ScopedShop() { ListShopConfig::setApplicationSource(nullptr); }
+    ScopedShop(const ScopedShop&) = delete;
+    ScopedShop& operator=(const ScopedShop&) = delete;
+
+private:
+    ScopedModelServices services_;
+    ScopedAggregateContext context_;
 };
 
 // A screen that notes how it was made.

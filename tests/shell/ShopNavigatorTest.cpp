@@ -129,7 +129,7 @@ protected:
     std::shared_ptr<RecordingScreen> top() { return std::dynamic_pointer_cast<RecordingScreen>(navigator.topViewController()); }
 
     std::shared_ptr<shelltest::ConfiguredShop> shop = std::make_shared<shelltest::ConfiguredShop>();
-    ScopedModelServices services{shop};
+    shelltest::ScopedShop services{shop};
     std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
     URLNavigator navigator;
     std::shared_ptr<ShopNavigator> router = std::make_shared<ShopNavigator>(&navigator);
@@ -147,7 +147,7 @@ const char* kindName(URLMapKind kind) {
 
 TEST(ZDRURLTest, SchemeComesFromTheConfigurationOnEveryCall) {
     auto shop = std::make_shared<shelltest::ConfiguredShop>();
-    ScopedModelServices services(shop);
+    shelltest::ScopedShop services(shop);
     shop->write("one", "<info><string name=\"URLscheme\" value=\"shop\"/></info>");
     EXPECT_EQ(ZDRURL::URL("catalog/department/12"), "shop://catalog/department/12");
     shop->write("two", "<info><string name=\"URLscheme\" value=\"other\"/></info>");

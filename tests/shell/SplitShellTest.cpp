@@ -72,7 +72,7 @@ protected:
     }
 
     std::shared_ptr<shelltest::ConfiguredShop> shop = std::make_shared<shelltest::ConfiguredShop>();
-    ScopedModelServices services{shop};
+    shelltest::ScopedShop services{shop};
     ScopedScreens screens{{"DepartmentTableController", "BasketViewController", "SearchViewController"}};
     std::shared_ptr<UIWindow> window;
     std::shared_ptr<ShopNavigator> router = std::make_shared<ShopNavigator>(&URLNavigator::shared());

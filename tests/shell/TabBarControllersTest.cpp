@@ -91,7 +91,7 @@ protected:
 
     ScopedFixedTextMetric metric;
     std::shared_ptr<shelltest::ConfiguredShop> shop = std::make_shared<shelltest::ConfiguredShop>();
-    ScopedModelServices services{shop};
+    shelltest::ScopedShop services{shop};
     ScopedScreens screenClasses{[] {
         std::vector<std::string> names;
         for (const auto& entry : kTabScreens) names.push_back(entry.second);

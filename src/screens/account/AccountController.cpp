@@ -94,7 +94,7 @@ AccountController::~AccountController() = default;
 
 void AccountController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
     SC_ASSERT_MAIN_THREAD();
-    if (auto lists = UserListServices::shared())
+    if (auto lists = services().userLists())
         keep(lists->addLoginListener(std::dynamic_pointer_cast<LoginListener>(shared_from_this())));
     checkoutProcessor_ = CommonProcessor::instanceNamed("CheckoutProcessor");
     hasUserAccount_ = flag("hasUserAccount", config::kScopeAccount);
@@ -349,7 +349,7 @@ void AccountController::loginRequest(const NSIndexPath& path) {
 
 void AccountController::refreshOrderStates() {
     if (!loginIndexPath_) return;  // Back gave up meanwhile
-    if (auto lists = UserListServices::shared()) lists->loadOrders();
+    if (auto lists = services().userLists()) lists->loadOrders();
     setNormalMode();
     loginIndexPath_.reset();
     openUrlAction(ZDRURL::URL("account/list/order"));

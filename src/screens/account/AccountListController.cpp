@@ -65,9 +65,9 @@ std::pair<std::string, std::string> AccountListController::textsForOrder(const O
 const AccountListController::Shown& AccountListController::shown() {
     if (!shown_) {
         shown_.emplace();
-        if (auto services = UserListServices::shared()) {
-            if (mode_ == kModeOrders) shown_->orders = services->orders();
-            else shown_->lists = services->shoppingLists();
+        if (auto userLists = services().userLists()) {
+            if (mode_ == kModeOrders) shown_->orders = userLists->orders();
+            else shown_->lists = userLists->shoppingLists();
         }
     }
     return *shown_;
@@ -161,7 +161,7 @@ std::optional<UITableViewCellEditingStyle> AccountListController::editingStyleFo
 void AccountListController::commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     if (style != UITableViewCellEditingStyle::Delete || !canEditRowAtIndexPath(table, path)) return;
-    if (auto services = UserListServices::shared()) services->deleteShoppingList(overviewItemAt(shown().lists, path.row));
+    if (auto userLists = services().userLists()) userLists->deleteShoppingList(overviewItemAt(shown().lists, path.row));
     shown_.reset();  // the table takes the row away asking for the counts without it
     table.deleteRowsAtIndexPaths({path}, UITableViewRowAnimation::Fade);
     if (shown().lists.empty()) {

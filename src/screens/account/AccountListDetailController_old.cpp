@@ -352,7 +352,7 @@ void AccountListDetailController_old::viewDidLoad() {
 
 void AccountListDetailController_old::viewWillAppear(bool animated) {
     MutableListViewController::viewWillAppear(animated);
-    if (auto reloaded = AccountListDetailController::reloadedShoppingList(positionList())) setPositionList(reloaded);
+    if (auto reloaded = AccountListDetailController::reloadedShoppingList(services(), positionList())) setPositionList(reloaded);
     setInteractionMode(interactionMode_, animated);
     updateTitle();
     tableView()->reloadData();

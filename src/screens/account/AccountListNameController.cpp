@@ -42,8 +42,8 @@ std::string AccountListNameController::titleForTextField() const {
     return newList_ ? localized("as_new_list") : localized("rename");
 }
 
-long AccountListNameController::indexForName(const std::string& name) {
-    return listnaming::indexForName(SaveListPickerRollController::writeableShoppingLists(), name);
+long AccountListNameController::indexForName(const std::string& name) const {
+    return listnaming::indexForName(SaveListPickerRollController::writeableShoppingLists(services()), name);
 }
 
 void AccountListNameController::save() {
@@ -67,7 +67,7 @@ void AccountListNameController::save() {
     }
     if (shoppingList_) shoppingList_->setName(name);
     else shoppingList_ = std::make_shared<ShoppingList>(name);
-    if (auto services = UserListServices::shared()) services->storeShoppingList(shoppingList_);
+    if (auto userLists = services().userLists()) userLists->storeShoppingList(shoppingList_);
     close();
 }
 

@@ -40,7 +40,7 @@ public:
     std::string titleForNavigationBar() const;
     std::string titleForTextField() const;
     // The index of the first list of that exact name among the user's writable lists, -1 when none.
-    static long indexForName(const std::string& name);
+    long indexForName(const std::string& name) const;
     void save();
     void cancel();
     void close();

@@ -75,13 +75,13 @@ void BasketSaveListViewController::save() {
 
 void BasketSaveListViewController::save(long index) {
     SC_ASSERT_MAIN_THREAD();
-    auto services = UserListServices::shared();
+    auto userLists = services().userLists();
     if (index < 0) {
-        if (services) services->storeShoppingList(shoppingList_);
+        if (userLists) userLists->storeShoppingList(shoppingList_);
     } else if (index < long(writeableLists_.size())) {
         auto& target = writeableLists_[size_t(index)];
         target->updateWithPositionList(*shoppingList_);
-        if (services) services->storeShoppingList(target);
+        if (userLists) userLists->storeShoppingList(target);
     } else {
         return;  // the lists shrank under the screen: nothing to add to, the screen stays
     }
@@ -211,7 +211,7 @@ void BasketSaveListViewController::viewDidLoad() {
                                                  });
     navigationItem()->setRightBarButtonItem(saveButton_);
     tableView_->setSeparatorColor(color("tableViewSeparator"));
-    writeableLists_ = SaveListPickerRollController::writeableShoppingLists();
+    writeableLists_ = SaveListPickerRollController::writeableShoppingLists(services());
 }
 
 void BasketSaveListViewController::viewWillAppear(bool animated) {

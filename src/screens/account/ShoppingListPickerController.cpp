@@ -22,8 +22,8 @@ void ShoppingListPickerController::initWithNavigatorURL(const std::string&, cons
 
 // ---- The lists
 
-std::vector<std::shared_ptr<ShoppingList>> ShoppingListPickerController::writeableShoppingListsNotCached() {
-    return SaveListPickerRollController::writeableShoppingLists();
+std::vector<std::shared_ptr<ShoppingList>> ShoppingListPickerController::writeableShoppingListsNotCached() const {
+    return SaveListPickerRollController::writeableShoppingLists(services());
 }
 
 const std::vector<std::shared_ptr<ShoppingList>>& ShoppingListPickerController::writeableShoppingLists() {
@@ -31,7 +31,7 @@ const std::vector<std::shared_ptr<ShoppingList>>& ShoppingListPickerController::
     return *cachedLists_;
 }
 
-long ShoppingListPickerController::indexForName(const std::string& name) {
+long ShoppingListPickerController::indexForName(const std::string& name) const {
     return listnaming::indexForName(writeableShoppingListsNotCached(), name);
 }
 
@@ -68,7 +68,7 @@ void ShoppingListPickerController::save(long index) {
     for (const auto& position : positions_)
         if (position && !objectIsElementOf(*position, *list))
             list->insertObjectInPositionsAtIndex(position->positionWithNumber(position->number()), 0);
-    if (auto services = UserListServices::shared()) services->storeShoppingList(list);
+    if (auto userLists = services().userLists()) userLists->storeShoppingList(list);
 }
 
 // ---- A new list
@@ -114,7 +114,7 @@ void ShoppingListPickerController::saveNew(const std::string& typed) {
         auto list = std::make_shared<ShoppingList>(name);
         for (const auto& position : positions_)
             if (position) list->updatePositionQuantityWithPosition(position->positionWithNumber(position->number()));
-        if (auto services = UserListServices::shared()) services->storeShoppingList(list);
+        if (auto userLists = services().userLists()) userLists->storeShoppingList(list);
         return;
     }
     pendingName_ = name;

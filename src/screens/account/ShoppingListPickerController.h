@@ -63,8 +63,8 @@ public:
     void dismissAndLoadNew();
     void showNewListAlert(const std::string& message);
     void dismissShoppingListPicker();
-    static long indexForName(const std::string& name);
-    static std::vector<std::shared_ptr<ShoppingList>> writeableShoppingListsNotCached();
+    long indexForName(const std::string& name) const;
+    std::vector<std::shared_ptr<ShoppingList>> writeableShoppingListsNotCached() const;
     // The lists on the wheel: read at the first request after an appearance.
     const std::vector<std::shared_ptr<ShoppingList>>& writeableShoppingLists();
     // The list holds a position of the same article (the same key) already.

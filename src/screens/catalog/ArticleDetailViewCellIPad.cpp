@@ -189,6 +189,7 @@ void ArticleDetailViewCellIPad::dismissPopover() {
 const std::shared_ptr<SaveListPickerRollController>& ArticleDetailViewCellIPad::listPickerController() {
     if (!listPicker_) {
         listPicker_ = std::make_shared<SaveListPickerRollController>();
+        listPicker_->setServices(services());
         listPicker_->setPopupDelegate(std::dynamic_pointer_cast<SaveListPickerPopupDelegate>(shared_from_this()));
         listPicker_->setPresentingView(actionMenuController()->view());
     }

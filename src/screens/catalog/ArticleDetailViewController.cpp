@@ -126,11 +126,11 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
     updateItems(favorite_);
     if (favorites) keep(favorites->addFavoriteListListener(self));
     updateShowPriceItemCell();
-    if (auto user = aggregates::localUser()) keep(user->addUserListener(self));
+    if (auto user = detaillook::localUser(services())) keep(user->addUserListener(self));
 }
 
 void ArticleDetailViewController::updateShowPriceItemCell() {
-    auto user = aggregates::localUser();
+    auto user = detaillook::localUser(services());
     showPriceItemCell_ = detaillook::flag(detaillook::kCatalog, "showPriceItemInArticleDetail") && (!user || user->isPriceVisible());
 }
 
@@ -603,6 +603,7 @@ void ArticleDetailViewController::actionMenuTypeTapped(int type) {
 const std::shared_ptr<SaveListPickerRollController>& ArticleDetailViewController::listPickerController() {
     if (!listPicker_) {
         listPicker_ = std::make_shared<SaveListPickerRollController>();
+        listPicker_->setServices(services());
         listPicker_->setPopupDelegate(std::dynamic_pointer_cast<SaveListPickerPopupDelegate>(selfPtr()));
         listPicker_->setPresentingView(isTablet() ? view() : nullptr);
     }

@@ -96,7 +96,7 @@ void ArticleDetailViewControllerIPad::updatedPriceVisibility(bool visible) {
 }
 
 void ArticleDetailViewControllerIPad::updateCells() {
-    auto user = aggregates::localUser();
+    auto user = detaillook::localUser(services());
     updateCellsWithPrice(!user || user->isPriceVisible());
 }
 

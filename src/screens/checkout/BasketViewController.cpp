@@ -289,8 +289,8 @@ void BasketViewController::updatedBasketValue(const std::optional<Decimal>&, Bas
 }
 
 void BasketViewController::updatedTimestamp(double, PositionList&) {
-    auto services = UserListServices::shared();
-    const bool pending = services && services->pendingOrder();
+    auto userLists = services().userLists();
+    const bool pending = userLists && userLists->pendingOrder();
     if (emptyListLabel()) emptyListLabel()->setHidden(!(positionList() && positionList()->count() == 0 && !pending));
 }
 

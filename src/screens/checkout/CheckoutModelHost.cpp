@@ -72,10 +72,10 @@ public:
         if (auto basket = store ? store->basket() : nullptr) basket->emptyList();
     }
     void storeOrder(const webservice::types_Order& order) override {
-        if (auto lists = UserListServices::shared()) lists->storeOrder(std::make_shared<Order>(order));
+        if (auto lists = services_.userLists()) lists->storeOrder(std::make_shared<Order>(order));
     }
     void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
-        auto lists = UserListServices::shared();
+        auto lists = services_.userLists();
         if (!lists) return;
         UserListServices::List<RAddress> records;
         for (const auto& address : addresses)
@@ -84,17 +84,17 @@ public:
         lists->updateAddresses(std::move(records));
     }
     std::vector<std::shared_ptr<RAddress>> addresses() override {
-        auto lists = UserListServices::shared();
+        auto lists = services_.userLists();
         return lists ? lists->addresses() : std::vector<std::shared_ptr<RAddress>>{};
     }
     void storeAddress(const std::shared_ptr<RAddress>& address) override {
-        if (auto lists = UserListServices::shared()) lists->storeAddress(address);
+        if (auto lists = services_.userLists()) lists->storeAddress(address);
     }
     void deleteAddress(const std::shared_ptr<RAddress>& address) override {
-        if (auto lists = UserListServices::shared()) lists->deleteAddress(address);
+        if (auto lists = services_.userLists()) lists->deleteAddress(address);
     }
     platform::Subscription observeAddresses(std::function<void()> callback) override {
-        auto lists = UserListServices::shared();
+        auto lists = services_.userLists();
         if (!lists) return {};
         auto listener = std::make_shared<AddressesCallback>(std::move(callback));
         auto registration = std::make_shared<platform::Subscription>(lists->addAddressesListener(listener));
@@ -180,7 +180,7 @@ public:
     std::string username() override { return webservice::LoaderHost::shared()->username().value_or(""); }
 
     platform::Subscription observeLogout(std::function<void()> callback) override {
-        auto lists = UserListServices::shared();
+        auto lists = services_.userLists();
         if (!lists) return {};
         auto listener = std::make_shared<LogoutListener>(std::move(callback));
         // The list holds its listeners weakly: the handle keeps this one alive until it ends the registration.
@@ -199,20 +199,20 @@ public:
         return remote ? remote->buildings() : std::vector<std::shared_ptr<const RBuilding>>{};
     }
     std::vector<std::shared_ptr<RPaymentMethod>> paymentMethods() override {
-        auto lists = UserListServices::shared();
+        auto lists = services_.userLists();
         return lists ? lists->paymentMethods() : std::vector<std::shared_ptr<RPaymentMethod>>{};
     }
     void deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) override {
-        if (auto lists = UserListServices::shared(); lists && method) lists->deletePaymentMethod(method);
+        if (auto lists = services_.userLists(); lists && method) lists->deletePaymentMethod(method);
     }
     void updateShoppingLists(std::vector<std::shared_ptr<ShoppingList>> lists) override {
-        if (auto services = UserListServices::shared()) services->updateShoppingLists(std::move(lists));
+        if (auto services = services_.userLists()) services->updateShoppingLists(std::move(lists));
     }
     void updateOrders(std::vector<std::shared_ptr<Order>> orders) override {
-        if (auto lists = UserListServices::shared()) lists->updateOrders(std::move(orders));
+        if (auto lists = services_.userLists()) lists->updateOrders(std::move(orders));
     }
     void updatePaymentMethods(std::vector<std::shared_ptr<RPaymentMethod>> methods) override {
-        if (auto lists = UserListServices::shared()) lists->updatePaymentMethods(std::move(methods));
+        if (auto lists = services_.userLists()) lists->updatePaymentMethods(std::move(methods));
     }
     void setDefaultWarehouseId(const SoapData& warehouseId) override {
         auto store = services_.store();

@@ -59,12 +59,13 @@ std::string AccountListDetailController::listTitle(int32_t listMode, const std::
     }
 }
 
-std::shared_ptr<ShoppingList> AccountListDetailController::reloadedShoppingList(const std::shared_ptr<PositionList>& list) {
+std::shared_ptr<ShoppingList> AccountListDetailController::reloadedShoppingList(const ScreenServices& services,
+                                                                                const std::shared_ptr<PositionList>& list) {
     auto shown = std::dynamic_pointer_cast<ShoppingList>(list);
     if (!shown || !shown->id_()) return nullptr;
-    auto services = UserListServices::shared();
-    if (!services) return nullptr;
-    for (const auto& candidate : services->shoppingLists())
+    auto userLists = services.userLists();
+    if (!userLists) return nullptr;
+    for (const auto& candidate : userLists->shoppingLists())
         if (candidate && candidate != shown && candidate->id_() && *candidate->id_() == *shown->id_()) return candidate;
     return nullptr;
 }
@@ -480,7 +481,7 @@ std::vector<int32_t> AccountListDetailController::actionMenuEntries() const {
     if (addToBasketButton()) entries.push_back(kAddToBasket);
     entries.push_back(kNewList);
     // Extending a list needs a writable list to extend.
-    if (!SaveListPickerRollController::writeableShoppingLists().empty()) entries.push_back(kExtendList);
+    if (!SaveListPickerRollController::writeableShoppingLists(services()).empty()) entries.push_back(kExtendList);
     if (shareViaEmailButton() && ListShopConfig::getBoolean(config::kScopeShop, "shareBasketViaEmail"))
         entries.push_back(kEmail);
     return entries;
@@ -629,6 +630,7 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
 const std::shared_ptr<SaveListPickerRollController>& AccountListDetailController::listPickerController() {
     if (!listPicker_) {
         listPicker_ = std::make_shared<SaveListPickerRollController>();
+        listPicker_->setServices(services());
         listPicker_->setPopupDelegate(std::dynamic_pointer_cast<AccountListDetailController>(shared_from_this()));
         listPicker_->setPresentingView(isTablet() ? view() : nullptr);
     }
@@ -794,7 +796,7 @@ void AccountListDetailController::viewDidLoad() {
 void AccountListDetailController::viewWillAppear(bool animated) {
     MutableListViewController::viewWillAppear(animated);
     // A list the application reloaded since (the same id) is shown as the new object.
-    if (auto reloaded = reloadedShoppingList(positionList())) setPositionList(reloaded);
+    if (auto reloaded = reloadedShoppingList(services(), positionList())) setPositionList(reloaded);
     updateTitle();
     tableView()->reloadData();
     updateEmptyListLabelVisibility();

@@ -162,7 +162,8 @@ public:
                                  const platform::Locale& dateLocale);
     // Another object of the user's shopping lists with the same identifier as the list (the application
     // reloaded it); none when there is none or the list is no stored shopping list.
-    static std::shared_ptr<ShoppingList> reloadedShoppingList(const std::shared_ptr<PositionList>& list);
+    static std::shared_ptr<ShoppingList> reloadedShoppingList(const ScreenServices& services,
+                                                              const std::shared_ptr<PositionList>& list);
     // The screen's size in a popover: the configured fixed size (its height less the popover's bar), else 320
     // points wide by the orientation's height.
     static platform::CGSize popoverContentSize();

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include "model/AggregateServices.h"
+#include "model/ModelServices.h"
 #include "screens/common/ArticleDetailLook.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
 #include "model/RecordContext.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/services/ScreenServices.h"
 
 namespace detaillook {
 
@@ -51,6 +53,11 @@ std::shared_ptr<ZDRGroupedTableViewHeaderFactory> sectionHeaderFactory() {
 }
 
 std::shared_ptr<const RShop> shop() { return aggregates::currentShop(); }
+
+std::shared_ptr<User> localUser(const ScreenServices& services) {
+    auto store = services.store();
+    return store ? store->lUser() : nullptr;
+}
 
 uint32_t preferredWarehouseIndex() { return RecordContext::warehouseChoice().preferredWarehouseIndex; }
 

@@ -8,6 +8,8 @@
 #include "platform/ui/UIFont.h"
 
 class RShop;
+class ScreenServices;
+class User;
 class ZDRGroupedTableViewHeaderFactory;
 
 // What the article detail's building blocks (availability and stock rows, the price cell, the page cells) and
@@ -36,6 +38,8 @@ platform::UIFontPtr previewFont();
 std::shared_ptr<ZDRGroupedTableViewHeaderFactory> sectionHeaderFactory();
 
 std::shared_ptr<const RShop> shop();
+// The local user of the screen's store services; none without them.
+std::shared_ptr<User> localUser(const ScreenServices& services);
 // The user's preferred warehouse: its index among the shop's warehouses (the records' warehouse choice, the
 // one warehouse prices follow): 0 while the remote user is not loaded, with one warehouse, or when the user's
 // default is not found.

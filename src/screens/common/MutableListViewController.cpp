@@ -1,5 +1,6 @@
 #include "screens/common/MutableListViewController.h"
 #include "model/AggregatePosition.h"
+#include "model/ShoppingList.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -24,6 +25,8 @@ void MutableListViewController::unsubscribe() { listening_.reset(); }
 void MutableListViewController::setPositionList(std::shared_ptr<PositionList> list) {
     SC_ASSERT_MAIN_THREAD();
     if (list == positionList_) return;
+    // A shopping list edited here is stored through this screen's user-side lists.
+    if (auto shoppingList = std::dynamic_pointer_cast<ShoppingList>(list)) shoppingList->setUserLists(services().userLists());
     unsubscribe();
     positionList_ = std::move(list);
     subscribe();

@@ -17,18 +17,18 @@ SaveListPickerRollController::SaveListPickerRollController() {
     if (popoverWidth_ <= 0) popoverWidth_ = 320;
 }
 
-std::vector<std::shared_ptr<ShoppingList>> SaveListPickerRollController::writeableShoppingLists() {
+std::vector<std::shared_ptr<ShoppingList>> SaveListPickerRollController::writeableShoppingLists(const ScreenServices& services) {
     std::vector<std::shared_ptr<ShoppingList>> lists;
-    auto services = UserListServices::shared();
-    if (!services) return lists;
-    for (const auto& list : services->shoppingLists())
+    auto userLists = services.userLists();
+    if (!userLists) return lists;
+    for (const auto& list : userLists->shoppingLists())
         if (list && !list->isReadOnly()) lists.push_back(list);
     return lists;
 }
 
 void SaveListPickerRollController::updateShoppingLists() {
     SC_ASSERT_MAIN_THREAD();
-    shown_ = writeableShoppingLists();
+    shown_ = writeableShoppingLists(services());
     view();
     pickerView_->reloadComponent(0);
     if (shown_.empty()) selectedRow_ = 0;
@@ -59,7 +59,7 @@ void SaveListPickerRollController::updateList() {
     if (selectedRow_ >= 0 && selectedRow_ < int32_t(shown_.size())) target = shown_[size_t(selectedRow_)];
     if (target && !target->isReadOnly()) {
         target->updateWithPositions(positions_);
-        if (auto services = UserListServices::shared()) services->storeShoppingList(target);
+        if (auto userLists = services().userLists()) userLists->storeShoppingList(target);
     } else {
         log::write(LogLevel::Info, "nothing saved: no writable list under the wheel");
     }

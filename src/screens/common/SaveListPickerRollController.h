@@ -49,8 +49,8 @@ public:
     void updateList();
     void cancel();
     platform::CGSize popupSize() const { return platform::CGSizeMake(popoverWidth_, 271); }
-    // The user's lists that are not read-only, in the application's order.
-    static std::vector<std::shared_ptr<ShoppingList>> writeableShoppingLists();
+    // The user's lists that are not read-only, in the application's order, from the services' user-side lists.
+    static std::vector<std::shared_ptr<ShoppingList>> writeableShoppingLists(const ScreenServices& services);
     // The lists on the wheel now.
     const std::vector<std::shared_ptr<ShoppingList>>& shownLists() const { return shown_; }
     int32_t selectedRow() const { return selectedRow_; }

@@ -9,6 +9,7 @@ class ModelServices;
 class NavigationServices;
 class ScreenPartServices;
 class SettingsServices;
+class UserListServices;
 
 // The application's services as a screen gets them: made at start-up and handed to each screen when the router
 // makes it (ScreenViewController::setServices), and by a screen to the parts and screens it makes itself. A
@@ -25,6 +26,9 @@ public:
     // The store access: the resource access, the configurations, the users, the shop record, the basket, the
     // user-side lists and the language.
     std::shared_ptr<ModelServices> store() const { return store_.lock(); }
+    // The user-side lists (shopping lists, orders, addresses, payment methods) of the store access; none
+    // without a store access or when it offers none.
+    std::shared_ptr<UserListServices> userLists() const;
     std::shared_ptr<AccountServices> account() const { return account_.lock(); }
     std::shared_ptr<NavigationServices> navigation() const { return navigation_.lock(); }
     std::shared_ptr<ListServices> lists() const { return lists_.lock(); }

@@ -202,7 +202,7 @@ TEST_F(ListDetailTest, TheWheelSavesIntoTheListItShows) {
     auto first = storedList("A list", {{1, 3}});
     auto second = storedList("B list", {{6, 1}});
     storedList("C shop list", {}, true);
-    auto picker = std::make_shared<SaveListPickerRollController>();
+    auto picker = makeScreen<SaveListPickerRollController>();
     picker->setPresentingView(delegate->window());
 
     // Read-only lists are not on the wheel; the user turns it to the second list.

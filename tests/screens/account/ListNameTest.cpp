@@ -15,7 +15,7 @@ namespace {
 class ListNameTest : public screenstest::AccountScreensFixture {
 protected:
     std::shared_ptr<AccountListNameController> open(const NavigatorQuery& query, bool rename = false) {
-        auto screen = std::make_shared<AccountListNameController>();
+        auto screen = makeScreen<AccountListNameController>();
         if (rename) EXPECT_TRUE(screen->initWithNavigatorSelector("initWithShoppingList:query:", {"x"}, query));
         else screen->initWithNavigatorURL("shopclient://account/newList", query);
         auto navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());

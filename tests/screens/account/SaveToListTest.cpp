@@ -161,7 +161,7 @@ class ListPickerTest : public SaveToListTest {
 protected:
     std::shared_ptr<ShoppingListPickerController> show(const std::shared_ptr<RecordingPresenter>& presenter,
                                                       std::vector<uint32_t> articles) {
-        auto picker = std::make_shared<ShoppingListPickerController>();
+        auto picker = makeScreen<ShoppingListPickerController>();
         picker->initWithNavigatorURL("shopclient://list/picker", {});
         std::vector<PositionPtr> positions;
         for (auto id : articles) positions.push_back(std::make_shared<ArticlePosition>(id, 1));

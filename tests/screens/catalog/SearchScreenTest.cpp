@@ -12,6 +12,7 @@
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/SearchViewController.h"
 #include "screens/catalog/SearchViewControllerIPad.h"
+#include "toolkit/ListShopConfig.h"
 #include "toolkit/AsyncTableViewCell.h"
 
 namespace {
@@ -72,11 +73,13 @@ protected:
         ScreensTest::SetUp();
         registerCatalogScreens();
         ModelServices::setShared(services);
+        ListShopConfig::setApplicationSource([this]() -> std::shared_ptr<const config::ZDRShopConfig> { return services->shopConfig; });
         ZDRSinglePicker::setMaker([this] { return picker; });
         ZDRSinglePicker::resetShared();
     }
     void TearDown() override {
         registerCheckoutScreens();  // the application's picker again
+        ListShopConfig::setApplicationSource(nullptr);
         ModelServices::setShared(nullptr);
         ScreensTest::TearDown();
     }

@@ -171,7 +171,7 @@ TEST_F(CheckoutAccountValuesAppTest, TheApplicationKeepsWhatAnAccountBrings) {
     account.setWarehouse(SoapData{7, 7});
     model.updateAccount(account);
 
-    auto lists = UserListServices::shared();
+    auto lists = delegate->screenServices().userLists();
     ASSERT_TRUE(lists);
     auto named = [](const auto& records, const std::string& name) {
         return std::any_of(records.begin(), records.end(), [&](const auto& record) { return record->name() == name; });

@@ -11,6 +11,7 @@
 #include "model/RPhysicalStore.h"
 #include "screens/info/InfoScreens.h"
 #include "screens/ScreensTestSupport.h"
+#include "toolkit/ListShopConfig.h"
 
 namespace infotest {
 
@@ -62,8 +63,11 @@ protected:
         registerInfoScreens();
         ModelServices::setShared(std::make_shared<ConfigServices>(
             [this]() -> std::shared_ptr<config::ZDRShopConfig> { return std::const_pointer_cast<config::ZDRShopConfig>(host->config); }));
+        // The lists read the same configuration, as the application hands it to them.
+        ListShopConfig::setApplicationSource([this]() -> std::shared_ptr<const config::ZDRShopConfig> { return host->config; });
     }
     void TearDown() override {
+        ListShopConfig::setApplicationSource(nullptr);
         ModelServices::setShared(nullptr);
         ScreensTest::TearDown();
     }

@@ -483,14 +483,9 @@ CGSize CairoContext::drawText(std::string_view text, const CGRect& rect, const U
             double room = rect.size.width > 0 ? rect.size.width : layout.size.width;
             if (alignment == NSTextAlignment::Center) x += (room - line.width) / 2;
             else if (alignment == NSTextAlignment::Right) x += room - line.width;
-            cairo_save(cr);
-            if (rect.size.width > 0) {
-                cairo_new_path(cr);
-                cairo_rectangle(cr, rect.origin.x, y, rect.size.width, layout.lineHeight);
-                cairo_clip(cr);
-            }
-            pangoDrawLine(cr, line.text, *font, {x, y}, ascender);
-            cairo_restore(cr);
+            // A line is kept to its line box across the width given.
+            CGRect box = CGRectMake(rect.origin.x, y, rect.size.width, layout.lineHeight);
+            pangoDrawLine(cr, line.text, *font, {x, y}, ascender, rect.size.width > 0 ? &box : nullptr);
             y += layout.lineHeight;
         }
     });

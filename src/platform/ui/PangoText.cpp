@@ -1,5 +1,7 @@
 #include "platform/ui/PangoText.h"
 #include <pango/pangocairo.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -46,10 +48,12 @@ struct LayoutUnref {
 };
 using LayoutRef = std::unique_ptr<PangoLayout, LayoutUnref>;
 
-// A line laid out for drawing, and its baseline below the top of its line box.
+// A line laid out for drawing, its baseline below the top of its line box, and the box its glyphs' ink takes
+// from the layout's top left (points).
 struct DrawnLine {
     LayoutRef layout;
     double baseline = 0;
+    CGRect ink = CGRectZero;
 };
 
 // Lines drawn recently, by text and font: screens draw the same texts frame after frame, and laying a line out
@@ -182,7 +186,34 @@ void warmTextOffMainThread() {
     });
 }
 
-void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender) {
+namespace {
+
+// Whether every pixel the ink can touch lies inside the clip, for a drawing only moved and scaled: glyphs are
+// placed to within half a device pixel and cover only pixels their outlines reach, so one pixel around the ink,
+// rounded out, holds them all. Then the clip changes nothing, and drawing through it costs a mask per line.
+bool inkInsideClip(cairo_t* cr, const CGRect& ink, const CGRect& clip) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    auto deviceBox = [&m](const CGRect& r, double (&box)[4]) {
+        double x0 = m.xx * CGRectGetMinX(r) + m.x0, x1 = m.xx * CGRectGetMaxX(r) + m.x0;
+        double y0 = m.yy * CGRectGetMinY(r) + m.y0, y1 = m.yy * CGRectGetMaxY(r) + m.y0;
+        box[0] = std::min(x0, x1);
+        box[1] = std::min(y0, y1);
+        box[2] = std::max(x0, x1);
+        box[3] = std::max(y0, y1);
+    };
+    double in[4], out[4];
+    deviceBox(ink, in);
+    deviceBox(clip, out);
+    return out[0] <= std::floor(in[0] - 1) && out[1] <= std::floor(in[1] - 1) && out[2] >= std::ceil(in[2] + 1) &&
+           out[3] >= std::ceil(in[3] + 1);
+}
+
+}  // namespace
+
+void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender,
+                   const CGRect* clip) {
     if (text.empty()) return;
     ThreadText& thread = threadText();
     std::string key = textFontKey(font);
@@ -194,10 +225,23 @@ void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoi
         // every scale, and cairo renders the glyphs for the transformation in force when they are shown.
         DrawnLine made{LayoutRef(makeLayout(thread.context, text, font)), 0};
         made.baseline = pango_layout_get_baseline(made.layout.get()) / double(PANGO_SCALE);
+        PangoRectangle ink;
+        pango_layout_get_extents(made.layout.get(), &ink, nullptr);
+        made.ink = CGRectMake(ink.x / double(PANGO_SCALE), ink.y / double(PANGO_SCALE),
+                              ink.width / double(PANGO_SCALE), ink.height / double(PANGO_SCALE));
         line = &thread.drawn.insert(key, std::move(made));
     }
-    cairo_move_to(cr, topLeft.x, topLeft.y + ascender - line->baseline);
+    CGPoint origin{topLeft.x, topLeft.y + ascender - line->baseline};
+    if (clip) cairo_new_path(cr);
+    bool clipped = clip && !inkInsideClip(cr, CGRectOffset(line->ink, origin.x, origin.y), *clip);
+    if (clipped) {
+        cairo_save(cr);
+        cairo_rectangle(cr, clip->origin.x, clip->origin.y, clip->size.width, clip->size.height);
+        cairo_clip(cr);
+    }
+    cairo_move_to(cr, origin.x, origin.y);
     pango_cairo_show_layout(cr, line->layout.get());
+    if (clipped) cairo_restore(cr);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include "platform/Mutex.h"
 #include "platform/LruCache.h"
 
@@ -45,7 +46,16 @@ size_t largestFitting(size_t low, size_t high, const Fits& fits) {
 struct Breaker {
     TextMeasurer& m;
     const UIFont& font;
-    double width(std::string_view s) const { return m.lineWidth(s, font); }
+    // Widths measured for this text: breaking a line and then cutting it ask for several strings more than once
+    // (the whole line, the kept part), and each measurement shapes the string anew.
+    mutable std::unordered_map<std::string, double> measured{};
+    double width(const std::string& s) const {
+        auto found = measured.find(s);
+        if (found != measured.end()) return found->second;
+        double w = m.lineWidth(s, font);
+        measured.emplace(s, w);
+        return w;
+    }
 
     // Longest prefix (in characters) of chars[from..] that fits the width; at least one character.
     size_t fitChars(const std::vector<std::string_view>& chars, size_t from, double maxWidth) const {
@@ -54,9 +64,11 @@ struct Breaker {
                               [&](size_t end) { return width(joinChars(chars, from, end)) <= maxWidth; });
     }
 
-    // Breaks one paragraph into lines, at most `limit` of them; returns them as character ranges.
+    // Breaks one paragraph into lines, at most `limit` of them; returns them as character ranges. With
+    // `lastOnlyCounts`, the line at the limit only tells that text is left over: it takes the rest unmeasured.
     std::vector<std::pair<size_t, size_t>> wrap(const std::vector<std::string_view>& chars, double maxWidth,
-                                                bool byWords, size_t limit = SIZE_MAX) const {
+                                                bool byWords, size_t limit = SIZE_MAX,
+                                                bool lastOnlyCounts = false) const {
         std::vector<std::pair<size_t, size_t>> out;
         size_t start = 0;
         if (chars.empty()) {
@@ -64,6 +76,10 @@ struct Breaker {
             return out;
         }
         while (start < chars.size() && out.size() < limit) {
+            if (lastOnlyCounts && out.size() + 1 == limit) {
+                out.emplace_back(start, chars.size());
+                break;
+            }
             if (width(joinChars(chars, start, chars.size())) <= maxWidth) {
                 out.emplace_back(start, chars.size());
                 break;
@@ -226,17 +242,10 @@ TextLayout TextLayout::make(std::string_view text, const UIFont& font, CGSize co
 }
 
 namespace {
-TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
-                  int numberOfLines, TextMeasurer* measurer) {
-    TextLayout layout;
-    layout.lineHeight = measurer->metrics(font).lineHeight();
-    if (text.empty()) return layout;
-    Breaker breaker{*measurer, font};
-    double maxWidth = constraint.width > 0 ? constraint.width : INFINITY;
-    size_t maxLines = numberOfLines > 0 ? static_cast<size_t>(numberOfLines) : SIZE_MAX;
-    if (constraint.height > 0 && layout.lineHeight > 0)
-        maxLines = std::min(maxLines, std::max<size_t>(1, static_cast<size_t>(constraint.height / layout.lineHeight + 1e-9)));
-
+// The lines of the text within the width, at most `maxLines`; when text is left over, the last line kept takes
+// the rest and is cut with an ellipsis in the truncating modes.
+std::vector<std::string> brokenLines(const Breaker& breaker, std::string_view text, double maxWidth, size_t maxLines,
+                                     NSLineBreakMode mode) {
     // All lines, each remembering where the rest of the text starts.
     std::vector<std::string> all;
     std::vector<std::string> rests;
@@ -248,7 +257,7 @@ TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, 
         bool byWords = mode != NSLineBreakMode::CharWrap;
         // Only the lines kept are used, and whether one more follows: the rest of the text is not broken.
         size_t wanted = maxLines == SIZE_MAX ? SIZE_MAX : maxLines + 1 - std::min(all.size(), maxLines);
-        for (auto [from, to] : breaker.wrap(chars, maxWidth, byWords, wanted)) {
+        for (auto [from, to] : breaker.wrap(chars, maxWidth, byWords, wanted, maxLines != SIZE_MAX)) {
             all.push_back(joinChars(chars, from, to));
             std::string rest = joinChars(chars, from, chars.size());
             if (nl != std::string_view::npos) rest += std::string(text.substr(nl));
@@ -264,10 +273,46 @@ TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, 
         std::replace(last.begin(), last.end(), '\n', ' ');
         bool truncating = mode == NSLineBreakMode::TruncateHead || mode == NSLineBreakMode::TruncateTail ||
                           mode == NSLineBreakMode::TruncateMiddle;
-        all.back() = truncating ? breaker.truncate(last, maxWidth, mode) : all.back();
+        if (truncating) all.back() = breaker.truncate(last, maxWidth, mode);
     } else if (maxLines == 1 && !all.empty() && breaker.width(all.front()) > maxWidth) {
         all.front() = breaker.truncate(all.front(), maxWidth, mode);
     }
+    return all;
+}
+
+// What breaking the text into one line and cutting what is left over gives, without breaking it: a line that
+// fits stands; one that fits once the blanks at its end hang is kept without them; a single character that does
+// not fit is cut alone; otherwise the whole text, breaks as spaces, is cut. Breaking first measured every prefix
+// a binary search asked for, only to throw the line away.
+std::string oneCutLine(const Breaker& breaker, std::string_view text, double maxWidth, NSLineBreakMode mode) {
+    std::string whole(text);
+    if (whole.find('\n') == std::string::npos) {
+        if (breaker.width(whole) <= maxWidth) return whole;
+        size_t last = whole.find_last_not_of(" \t");
+        std::string trimmed = last == std::string::npos ? std::string() : whole.substr(0, last + 1);
+        if (trimmed.size() < whole.size() && breaker.width(trimmed) <= maxWidth) return trimmed;
+        if (utf8Characters(trimmed).size() == 1) return breaker.truncate(trimmed, maxWidth, mode);
+    }
+    std::replace(whole.begin(), whole.end(), '\n', ' ');
+    return breaker.truncate(whole, maxWidth, mode);
+}
+
+TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
+                  int numberOfLines, TextMeasurer* measurer) {
+    TextLayout layout;
+    layout.lineHeight = measurer->metrics(font).lineHeight();
+    if (text.empty()) return layout;
+    Breaker breaker{*measurer, font};
+    double maxWidth = constraint.width > 0 ? constraint.width : INFINITY;
+    size_t maxLines = numberOfLines > 0 ? static_cast<size_t>(numberOfLines) : SIZE_MAX;
+    if (constraint.height > 0 && layout.lineHeight > 0)
+        maxLines = std::min(maxLines, std::max<size_t>(1, static_cast<size_t>(constraint.height / layout.lineHeight + 1e-9)));
+
+    bool truncating = mode == NSLineBreakMode::TruncateHead || mode == NSLineBreakMode::TruncateTail ||
+                      mode == NSLineBreakMode::TruncateMiddle;
+    std::vector<std::string> all =
+        maxLines == 1 && truncating ? std::vector<std::string>{oneCutLine(breaker, text, maxWidth, mode)}
+                                    : brokenLines(breaker, text, maxWidth, maxLines, mode);
     double widest = 0;
     for (auto& line : all) {
         double w = std::min(breaker.width(line), maxWidth);

@@ -242,6 +242,14 @@ void CairoContext::saveGState() {
 
 void CairoContext::restoreGState() {
     if (saved_.empty()) return;
+    if (!cairo_has_current_point(cr_)) {
+        // No path to keep (every path this context builds leaves a current point): a layer tree restores
+        // hundreds of times a frame, and copying an empty path each time cost more than the restore.
+        cairo_restore(cr_);
+        state_ = saved_.back();
+        saved_.pop_back();
+        return;
+    }
     // The path is not part of the state: keep it across the restore.
     cairo_path_t* path = cairo_copy_path(cr_);
     cairo_matrix_t before;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 #include <tuple>
+#include <vector>
 #include "platform/LruCache.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
@@ -126,6 +127,46 @@ public:
 
     double lineWidth(std::string_view text, const UIFont& font) override {
         if (text.empty()) return 0;
+        PangoRectangle logical;
+        pango_layout_get_extents(measuringLayout(text, font), nullptr, &logical);
+        return logical.width / double(PANGO_SCALE);
+    }
+
+    // Where each character starts on one line of the text, measured from the line's start, and the line's width
+    // last; empty for text Pango would read otherwise (not UTF-8).
+    std::vector<double> characterOffsets(const std::string& text, const std::vector<size_t>& starts,
+                                         const UIFont& font) {
+        if (text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
+        PangoLayout* layout = measuringLayout(text, font);
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (!line || pango_layout_get_line_count(layout) != 1) return {};
+        // The characters' advances run by run (one shaping for the whole line); left to right only.
+        std::vector<int> advances(starts.size(), 0);
+        const long characters = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+        if (characters != static_cast<long>(starts.size())) return {};
+        for (GSList* runs = line->runs; runs; runs = runs->next) {
+            auto* run = static_cast<PangoGlyphItem*>(runs->data);
+            if (run->item->analysis.level % 2) return {};
+            long first = g_utf8_pointer_to_offset(text.data(), text.data() + run->item->offset);
+            std::vector<int> widths(static_cast<size_t>(run->item->num_chars));
+            pango_glyph_item_get_logical_widths(run, text.data(), widths.data());
+            for (int i = 0; i < run->item->num_chars; ++i)
+                if (size_t(first + i) < advances.size()) advances[size_t(first + i)] += widths[size_t(i)];
+        }
+        std::vector<double> offsets;
+        offsets.reserve(starts.size() + 1);
+        long at = 0;
+        for (int advance : advances) {
+            offsets.push_back(at / double(PANGO_SCALE));
+            at += advance;
+        }
+        offsets.push_back(at / double(PANGO_SCALE));
+        return offsets;
+    }
+
+private:
+    // The thread's measuring layout of the font, given the text.
+    static PangoLayout* measuringLayout(std::string_view text, const UIFont& font) {
         ThreadText& thread = threadText();
         std::string fontKey = textFontKey(font);
         auto found = thread.measuring.find(fontKey);
@@ -136,12 +177,9 @@ public:
         } else {
             pango_layout_set_text(found->second.get(), text.data(), static_cast<int>(text.size()));
         }
-        PangoRectangle logical;
-        pango_layout_get_extents(found->second.get(), nullptr, &logical);
-        return logical.width / double(PANGO_SCALE);
+        return found->second.get();
     }
 
-private:
     static double inkHeight(PangoContext* context, const char* glyph, const UIFont& font) {
         PangoLayout* layout = makeLayout(context, glyph, font);
         PangoRectangle ink;
@@ -158,6 +196,12 @@ private:
 }  // namespace
 
 std::shared_ptr<TextMeasurer> makePangoTextMeasurer() { return std::make_shared<PangoTextMeasurer>(); }
+
+std::vector<double> pangoCharacterOffsets(TextMeasurer& measurer, const std::string& text,
+                                          const std::vector<size_t>& starts, const UIFont& font) {
+    auto* pango = dynamic_cast<PangoTextMeasurer*>(&measurer);
+    return pango ? pango->characterOffsets(text, starts, font) : std::vector<double>{};
+}
 
 namespace {
 // The warming thread, joined when the process ends (it is short: a tenth of a second on a cold start).

@@ -8,6 +8,10 @@
 namespace platform {
 
 std::shared_ptr<TextMeasurer> makePangoTextMeasurer();  // PangoText.cpp
+// Where each character (by its byte start) begins on one line of the text, and the line's width last; empty
+// unless the measurer is Pango's and can tell.
+std::vector<double> pangoCharacterOffsets(TextMeasurer& measurer, const std::string& text,
+                                          const std::vector<size_t>& starts, const UIFont& font);  // PangoText.cpp
 
 namespace {
 platform::Mutex& measurerMutex() { static platform::Mutex m; return m; }
@@ -43,6 +47,29 @@ size_t largestFitting(size_t low, size_t high, const Fits& fits) {
     return low;
 }
 
+// The same search started from a guess: a good guess is settled in one or two measurements, a bad one leaves the
+// binary search the side it points to. Cutting a line guessed from where its characters stand in the whole line
+// measured once, where the search alone measured about log2(characters) strings.
+template <typename Fits>
+size_t largestFittingNear(size_t low, size_t high, size_t guess, const Fits& fits) {
+    guess = std::clamp(guess, low, high);
+    if (guess == low || fits(guess)) {
+        if (guess == high || !fits(guess + 1)) return guess;
+        return largestFitting(guess + 1, high, fits);
+    }
+    if (guess - 1 == low || fits(guess - 1)) return guess - 1;
+    return largestFitting(low, guess - 2, fits);
+}
+
+// The largest count in [low, high] whose estimate is at most the width (low when none is).
+template <typename Estimate>
+size_t guessFitting(size_t low, size_t high, double maxWidth, const Estimate& estimate) {
+    size_t guess = low;
+    for (size_t k = low + 1; k <= high; ++k)
+        if (estimate(k) <= maxWidth) guess = k;
+    return guess;
+}
+
 struct Breaker {
     TextMeasurer& m;
     const UIFont& font;
@@ -57,11 +84,36 @@ struct Breaker {
         return w;
     }
 
+    // Where each character starts when the characters are measured as one line, and their width last (one more
+    // than characters); empty when the measurer cannot tell. Estimates: a part measured alone differs by
+    // kerning at its ends.
+    std::vector<double> offsets(const std::vector<std::string_view>& chars) const {
+        std::string text;
+        std::vector<size_t> starts;
+        starts.reserve(chars.size());
+        for (auto c : chars) {
+            starts.push_back(text.size());
+            text += c;
+        }
+        if (auto* fixed = dynamic_cast<FixedTextMeasurer*>(&m)) {
+            std::vector<double> out;
+            double advance = fixed->lineWidth("x", font);
+            for (size_t i = 0; i <= chars.size(); ++i) out.push_back(double(i) * advance);
+            return out;
+        }
+        std::vector<double> out = pangoCharacterOffsets(m, text, starts, font);
+        if (out.size() != chars.size() + 1) out.clear();
+        return out;
+    }
+
     // Longest prefix (in characters) of chars[from..] that fits the width; at least one character.
-    size_t fitChars(const std::vector<std::string_view>& chars, size_t from, double maxWidth) const {
+    size_t fitChars(const std::vector<std::string_view>& chars, size_t from, double maxWidth,
+                    const std::vector<double>& at) const {
         if (from + 1 >= chars.size()) return from + 1;
-        return largestFitting(from + 1, chars.size(),
-                              [&](size_t end) { return width(joinChars(chars, from, end)) <= maxWidth; });
+        auto fits = [&](size_t end) { return width(joinChars(chars, from, end)) <= maxWidth; };
+        if (at.empty()) return largestFitting(from + 1, chars.size(), fits);
+        size_t guess = guessFitting(from + 1, chars.size(), maxWidth, [&](size_t end) { return at[end] - at[from]; });
+        return largestFittingNear(from + 1, chars.size(), guess, fits);
     }
 
     // Breaks one paragraph into lines, at most `limit` of them; returns them as character ranges. With
@@ -71,6 +123,8 @@ struct Breaker {
                                                 bool lastOnlyCounts = false) const {
         std::vector<std::pair<size_t, size_t>> out;
         size_t start = 0;
+        std::vector<double> at;
+        bool measuredAt = false;
         if (chars.empty()) {
             out.emplace_back(0, 0);
             return out;
@@ -84,7 +138,11 @@ struct Breaker {
                 out.emplace_back(start, chars.size());
                 break;
             }
-            size_t end = fitChars(chars, start, maxWidth);
+            if (!measuredAt) {
+                at = offsets(chars);
+                measuredAt = true;
+            }
+            size_t end = fitChars(chars, start, maxWidth, at);
             if (byWords && end < chars.size() && !isSpace(chars[end])) {
                 // Go back to the last space inside the line, when there is one.
                 size_t back = end;
@@ -104,11 +162,18 @@ struct Breaker {
         if (width(text) <= maxWidth) return text;
         auto chars = utf8Characters(text);
         const size_t n = chars.size();
+        // The searches below start from where the characters stand in the whole line.
+        std::vector<double> at = mode == NSLineBreakMode::TruncateMiddle ? std::vector<double>{} : offsets(chars);
+        auto search = [&](double markWidth, const auto& partWidth, const auto& fits) {
+            if (at.empty()) return largestFitting(0, n, fits);
+            size_t guess = guessFitting(0, n, maxWidth, [&](size_t k) { return partWidth(k) + markWidth; });
+            return largestFittingNear(0, n, guess, fits);
+        };
         if (mode == NSLineBreakMode::TruncateHead) {
             // Characters kept at the end.
-            size_t kept = largestFitting(0, n, [&](size_t k) {
-                return width(kEllipsis + joinChars(chars, n - k, n)) <= maxWidth;
-            });
+            size_t kept = search(
+                width(kEllipsis), [&](size_t k) { return at[n] - at[n - k]; },
+                [&](size_t k) { return width(kEllipsis + joinChars(chars, n - k, n)) <= maxWidth; });
             return kEllipsis + joinChars(chars, n - kept, n);
         }
         if (mode == NSLineBreakMode::TruncateMiddle) {
@@ -124,12 +189,15 @@ struct Breaker {
             return joinChars(chars, 0, head) + kEllipsis + joinChars(chars, n - tail, n);
         }
         if (mode == NSLineBreakMode::TruncateTail) {
-            size_t to = largestFitting(0, n, [&](size_t k) { return width(joinChars(chars, 0, k) + kEllipsis) <= maxWidth; });
+            size_t to = search(
+                width(kEllipsis), [&](size_t k) { return at[k]; },
+                [&](size_t k) { return width(joinChars(chars, 0, k) + kEllipsis) <= maxWidth; });
             while (to > 0 && isSpace(chars[to - 1])) --to;
             return joinChars(chars, 0, to) + kEllipsis;
         }
         // Cut without a mark: the characters that fit.
-        size_t to = largestFitting(0, n, [&](size_t k) { return width(joinChars(chars, 0, k)) <= maxWidth; });
+        size_t to = search(
+            0, [&](size_t k) { return at[k]; }, [&](size_t k) { return width(joinChars(chars, 0, k)) <= maxWidth; });
         return joinChars(chars, 0, to);
     }
 };

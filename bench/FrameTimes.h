@@ -1,6 +1,8 @@
 #pragma once
 // What the drawing benchmarks share: the times of their frames by name, the median of a list of times, the
-// clock of one frame, and the picture a run may be asked to write (--picture=FILE.png).
+// clock of one frame (wall and the drawing thread's CPU), and the picture a run may be asked to write
+// (--picture=FILE.png).
+#include <time.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -12,6 +14,14 @@ namespace benchframes {
 
 inline double millisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// CPU time the calling thread has used, in milliseconds: other processes on a shared machine take the wall
+// clock's time but not this one.
+inline double threadCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 inline std::map<std::string, std::vector<double>>& frameTimes() {

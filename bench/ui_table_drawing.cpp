@@ -1,17 +1,20 @@
 // Drawing a scrolling list: a table of 10,000 article cells fills the phone window and is scrolled 23 points a
-// frame for 600 frames; each frame is laid out and drawn into a picture of the window, as a screen is shown.
-// The anchor is cairo alone on the same window: the background filled and the same visible texts drawn at the
-// same places with Pango layouts made once beforehand, into one surface kept for the whole run. Each benchmark
-// times every frame; the median frame of each, the frames over the 16.7 ms budget and the ratio of the medians
-// are printed at the end.
+// frame; each frame is laid out and drawn into a picture of the window, as a screen is shown. The anchor is cairo
+// alone on the same window: the background filled and the same visible texts drawn at the same places with Pango
+// layouts made once beforehand, into one surface kept for the whole run.
+// The two take turns in rounds (table first in odd rounds, anchor first in even ones), each round scrolling on
+// to rows neither has drawn; every frame is timed by the wall clock and by the CPU time of the drawing thread.
+// The CPU ratio of each round (table / anchor) does not count the time other processes on a shared machine took;
+// the median and range of the rounds' ratios are printed for both clocks, with the median frames.
 //
-//     ui_table_drawing [--picture=<file.png>]   also writes the window as it is after the last frame
-#include <benchmark/benchmark.h>
+//     ui_table_drawing [--rounds=N] [--frames=N] [--picture=<file.png>]
+//         8 rounds of 75 frames each unless asked; the picture is the window after the table's last frame
 #include "FrameTimes.h"
 #include <pango/pangocairo.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -28,12 +31,9 @@
 
 namespace {
 
-using namespace benchframes;
-
 using namespace platform;
 
 constexpr long kRows = 10000;
-constexpr int kFrames = 600;
 constexpr double kStep = 23;  // points a frame: rows enter at every offset within a cell
 constexpr double kRowHeight = 56;
 constexpr double kBudgetMs = 1000.0 / 60;
@@ -109,127 +109,218 @@ public:
     }
 };
 
-void BM_ScrollTableOfArticleCells(benchmark::State& state) {
-    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    window->setBackgroundColor(UIColor::whiteColor());  // as the application's window
-    window->makeKeyAndVisible();
-    auto table = std::make_shared<UITableView>(window->bounds());
-    auto source = std::make_shared<Articles>();
-    table->setRowHeight(kRowHeight);
-    table->setDataSource(source);
-    window->addSubview(table);
-    RunLoop::main()->runPending();
-    std::shared_ptr<const UIImage> picture = window->snapshotImage();
-    auto& times = frameTimes()["table"];
-    int frame = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        table->setContentOffset({0, ++frame * kStep});
+// The table in the application's window, scrolled to an offset and pictured each frame.
+class TableScene {
+public:
+    TableScene() {
+        window_->setBackgroundColor(UIColor::whiteColor());  // as the application's window
+        window_->makeKeyAndVisible();
+        table_->setRowHeight(kRowHeight);
+        table_->setDataSource(source_);
+        window_->addSubview(table_);
         RunLoop::main()->runPending();
-        picture = window->snapshotImage();
-        benchmark::DoNotOptimize(picture->bitmap().pixels.data());
-        times.push_back(millisSince(start));
+        picture_ = window_->snapshotImage();
     }
-    if (!picturePath().empty() && !picture->writePNG(picturePath())) state.SkipWithError("picture not written");
-    window->setHidden(true);
-}
-BENCHMARK(BM_ScrollTableOfArticleCells)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+    ~TableScene() { window_->setHidden(true); }
+    TableScene(const TableScene&) = delete;
+    TableScene& operator=(const TableScene&) = delete;
+
+    void frame(double offset) {
+        table_->setContentOffset({0, offset});
+        RunLoop::main()->runPending();
+        picture_ = window_->snapshotImage();
+        if (picture_->bitmap().pixels.empty()) std::abort();  // the picture must be made
+    }
+    const UIImage& picture() const { return *picture_; }
+
+private:
+    std::shared_ptr<UIWindow> window_ = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    std::shared_ptr<UITableView> table_ = std::make_shared<UITableView>(window_->bounds());
+    std::shared_ptr<Articles> source_ = std::make_shared<Articles>();
+    std::shared_ptr<const UIImage> picture_;
+};
 
 // Anchor: the same texts at the same places, drawn by cairo and Pango alone.
-void BM_CairoAndPangoAlone(benchmark::State& state) {
-    CGRect screen = UIScreen::mainScreen()->bounds();
-    double scale = UIScreen::mainScreen()->scale();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(screen.size.width * scale),
-                                                          int(screen.size.height * scale));
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    PangoContext* context = pango_cairo_create_context(cr);
-    pango_cairo_context_set_font_options(context, options);
-    const Look& l = look();
-    auto description = [](const UIFont& font) {
-        PangoFontDescription* d = pango_font_description_new();
-        pango_font_description_set_family(d, font.drawingFamily().c_str());
-        pango_font_description_set_weight(d, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
-        return d;
-    };
-    PangoFontDescription* bold = description(*l.nameFont);
-    PangoFontDescription* small = description(*l.smallFont);
+class AnchorScene {
+public:
+    // Lays out every row shown up to `lastOffset` before any frame is timed.
+    explicit AnchorScene(double lastOffset) {
+        CGRect screen = UIScreen::mainScreen()->bounds();
+        double scale = UIScreen::mainScreen()->scale();
+        height_ = screen.size.height;
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(screen.size.width * scale),
+                                              int(screen.size.height * scale));
+        cr_ = cairo_create(surface_);
+        cairo_scale(cr_, scale, scale);
+        options_ = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options_, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options_, CAIRO_HINT_STYLE_NONE);
+        context_ = pango_cairo_create_context(cr_);
+        pango_cairo_context_set_font_options(context_, options_);
+        const Look& l = look();
+        auto description = [](const UIFont& font) {
+            PangoFontDescription* d = pango_font_description_new();
+            pango_font_description_set_family(d, font.drawingFamily().c_str());
+            pango_font_description_set_weight(d, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+            pango_font_description_set_absolute_size(d, font.pointSize() * PANGO_SCALE);
+            return d;
+        };
+        bold_ = description(*l.nameFont);
+        small_ = description(*l.smallFont);
+        long lastRow = long((lastOffset + height_) / kRowHeight) + 1;
+        for (long row = 0; row <= lastRow; ++row) {
+            ArticleTexts t = articleTexts(row);
+            rows_.push_back({place(t.name, bold_, l.name, l.text), place(t.price, bold_, l.price, l.text, true),
+                             place(t.detail, small_, l.detail, l.gray),
+                             place(t.stock, small_, l.stock, row % 7 == 0 ? l.soldOut : l.gray, true)});
+        }
+        frame(0);  // the first screen drawn before timing, as the table's
+    }
+    ~AnchorScene() {
+        for (auto& row : rows_)
+            for (auto& p : row) g_object_unref(p.layout);
+        pango_font_description_free(bold_);
+        pango_font_description_free(small_);
+        g_object_unref(context_);
+        cairo_font_options_destroy(options_);
+        cairo_destroy(cr_);
+        cairo_surface_destroy(surface_);
+    }
+    AnchorScene(const AnchorScene&) = delete;
+    AnchorScene& operator=(const AnchorScene&) = delete;
+
+    void frame(double offset) {
+        cairo_set_source_rgb(cr_, 1, 1, 1);
+        cairo_paint(cr_);
+        long first = long(offset / kRowHeight), last = long((offset + height_) / kRowHeight);
+        for (long row = first; row <= last && row < long(rows_.size()); ++row)
+            for (const Placed& p : rows_[size_t(row)]) {
+                cairo_set_source_rgb(cr_, p.r, p.g, p.b);
+                cairo_move_to(cr_, p.rect.origin.x, double(row) * kRowHeight - offset + p.rect.origin.y);
+                pango_cairo_show_layout(cr_, p.layout);
+            }
+        cairo_surface_flush(surface_);
+        if (!cairo_image_surface_get_data(surface_)) std::abort();
+    }
+
+private:
     struct Placed {
         PangoLayout* layout;
         CGRect rect;
-        bool right;
         double r, g, b;
     };
-    auto place = [&](const std::string& text, PangoFontDescription* font, const CGRect& rect, bool right,
-                     const UIColorPtr& color) {
-        PangoLayout* layout = pango_layout_new(context);
+    Placed place(const std::string& text, PangoFontDescription* font, const CGRect& rect, const UIColorPtr& color,
+                 bool right = false) {
+        PangoLayout* layout = pango_layout_new(context_);
         pango_layout_set_font_description(layout, font);
         pango_layout_set_text(layout, text.c_str(), int(text.size()));
         pango_layout_set_width(layout, int(rect.size.width * PANGO_SCALE));
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
         pango_layout_set_alignment(layout, right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
         auto c = color->rgba();
-        return Placed{layout, rect, right, c[0], c[1], c[2]};
-    };
-    // Every row the run shows, laid out before the clock starts.
-    long lastRow = long((kFrames * kStep + screen.size.height) / kRowHeight) + 1;
-    std::vector<std::vector<Placed>> rows;
-    for (long row = 0; row <= lastRow; ++row) {
-        ArticleTexts t = articleTexts(row);
-        rows.push_back({place(t.name, bold, l.name, false, l.text), place(t.price, bold, l.price, true, l.text),
-                        place(t.detail, small, l.detail, false, l.gray),
-                        place(t.stock, small, l.stock, true, row % 7 == 0 ? l.soldOut : l.gray)});
+        return Placed{layout, rect, c[0], c[1], c[2]};
     }
-    auto& times = frameTimes()["anchor"];
-    int frame = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        double offset = ++frame * kStep;
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        long first = long(offset / kRowHeight), last = long((offset + screen.size.height) / kRowHeight);
-        for (long row = first; row <= last && row < long(rows.size()); ++row)
-            for (const Placed& p : rows[size_t(row)]) {
-                cairo_set_source_rgb(cr, p.r, p.g, p.b);
-                cairo_move_to(cr, p.rect.origin.x, row * kRowHeight - offset + p.rect.origin.y);
-                pango_cairo_show_layout(cr, p.layout);
-            }
-        cairo_surface_flush(surface);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-        times.push_back(millisSince(start));
+
+    double height_ = 0;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    cairo_font_options_t* options_ = nullptr;
+    PangoContext* context_ = nullptr;
+    PangoFontDescription* bold_ = nullptr;
+    PangoFontDescription* small_ = nullptr;
+    std::vector<std::vector<Placed>> rows_;
+};
+
+// The frames of one side: each frame's wall and CPU milliseconds, and each round's sums.
+struct Clocks {
+    std::vector<double> wallFrames, cpuFrames, wallRounds, cpuRounds;
+};
+
+template <typename Scene>
+void runRound(Scene& scene, Clocks& clocks, long firstFrame, int frames) {
+    double wallSum = 0, cpuSum = 0;
+    for (long frame = firstFrame; frame < firstFrame + frames; ++frame) {
+        auto wallStart = std::chrono::steady_clock::now();
+        double cpuStart = benchframes::threadCpuMillis();
+        scene.frame(double(frame) * kStep);
+        double cpu = benchframes::threadCpuMillis() - cpuStart;
+        double wall = benchframes::millisSince(wallStart);
+        clocks.wallFrames.push_back(wall);
+        clocks.cpuFrames.push_back(cpu);
+        wallSum += wall;
+        cpuSum += cpu;
     }
-    for (auto& row : rows)
-        for (auto& p : row) g_object_unref(p.layout);
-    pango_font_description_free(bold);
-    pango_font_description_free(small);
-    g_object_unref(context);
-    cairo_font_options_destroy(options);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    clocks.wallRounds.push_back(wallSum);
+    clocks.cpuRounds.push_back(cpuSum);
 }
-BENCHMARK(BM_CairoAndPangoAlone)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+struct Spread {
+    double median, low, high;
+};
+Spread spreadOf(const std::vector<double>& values) {
+    return {benchframes::median(values), *std::min_element(values.begin(), values.end()),
+            *std::max_element(values.begin(), values.end())};
+}
+
+long numberArgument(int argc, char** argv, const char* prefix, long fallback) {
+    size_t n = std::strlen(prefix);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix, n) == 0) return std::max(1L, std::atol(argv[i] + n));
+    return fallback;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     benchframes::readPictureArgument(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    double table = 0, anchor = 0;
-    for (const auto& [name, times] : benchframes::frameTimes()) {
-        double m = benchframes::median(times);
-        long over = std::count_if(times.begin(), times.end(), [](double t) { return t > kBudgetMs; });
-        std::printf("%s: median frame %.2f ms, %ld of %zu frames over %.1f ms\n", name.c_str(), m, over,
-                    times.size(), kBudgetMs);
-        (name == "table" ? table : anchor) = m;
+    const long rounds = numberArgument(argc, argv, "--rounds=", 8);
+    const long frames = numberArgument(argc, argv, "--frames=", 75);
+    const double lastOffset = double(rounds * frames) * kStep;
+    if (lastOffset + UIScreen::mainScreen()->bounds().size.height > double(kRows) * kRowHeight) {
+        std::fprintf(stderr, "%ld rounds of %ld frames scroll past the table's %ld rows\n", rounds, frames, kRows);
+        return 2;
     }
-    if (table > 0 && anchor > 0)
-        std::printf("median frame: table %.2f ms, anchor %.2f ms, ratio %.2f (thread checks %s)\n", table, anchor,
-                    table / anchor, threadcheck::kEnabled ? "compiled in" : "left out");
-    benchmark::Shutdown();
+    Clocks table, anchor;
+    {
+        TableScene tableScene;
+        AnchorScene anchorScene(lastOffset);
+        for (long round = 0; round < rounds; ++round) {
+            long first = round * frames + 1;
+            if (round % 2 == 0) {
+                runRound(tableScene, table, first, int(frames));
+                runRound(anchorScene, anchor, first, int(frames));
+            } else {
+                runRound(anchorScene, anchor, first, int(frames));
+                runRound(tableScene, table, first, int(frames));
+            }
+            std::printf("round %ld: table %.1f ms CPU (%.1f wall), anchor %.1f ms CPU (%.1f wall), ratio CPU %.2f, "
+                        "wall %.2f\n",
+                        round + 1, table.cpuRounds.back(), table.wallRounds.back(), anchor.cpuRounds.back(),
+                        anchor.wallRounds.back(), table.cpuRounds.back() / anchor.cpuRounds.back(),
+                        table.wallRounds.back() / anchor.wallRounds.back());
+        }
+        if (!benchframes::picturePath().empty() && !tableScene.picture().writePNG(benchframes::picturePath())) {
+            std::fprintf(stderr, "picture not written to %s\n", benchframes::picturePath().c_str());
+            return 1;
+        }
+    }
+    for (auto [name, clocks] : {std::pair<const char*, const Clocks*>{"table", &table}, {"anchor", &anchor}}) {
+        long over = std::count_if(clocks->wallFrames.begin(), clocks->wallFrames.end(),
+                                  [](double t) { return t > kBudgetMs; });
+        std::printf("%s: median frame %.3f ms CPU, %.3f ms wall; %ld of %zu frames over %.1f ms\n", name,
+                    benchframes::median(clocks->cpuFrames), benchframes::median(clocks->wallFrames), over,
+                    clocks->wallFrames.size(), kBudgetMs);
+    }
+    std::vector<double> cpuRatios, wallRatios;
+    for (size_t i = 0; i < table.cpuRounds.size(); ++i) {
+        cpuRatios.push_back(table.cpuRounds[i] / anchor.cpuRounds[i]);
+        wallRatios.push_back(table.wallRounds[i] / anchor.wallRounds[i]);
+    }
+    Spread cpu = spreadOf(cpuRatios), wall = spreadOf(wallRatios);
+    std::printf("ratio table/anchor over %ld rounds of %ld frames: CPU %.2f (%.2f-%.2f), wall %.2f (%.2f-%.2f); "
+                "of the median CPU frames %.2f (thread checks %s)\n",
+                rounds, frames, cpu.median, cpu.low, cpu.high, wall.median, wall.low, wall.high,
+                benchframes::median(table.cpuFrames) / benchframes::median(anchor.cpuFrames),
+                threadcheck::kEnabled ? "compiled in" : "left out");
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "platform/ui/CALayer.h"
+#include <typeinfo>
 #include <algorithm>
 #include <cmath>
 #include "platform/ui/CAAnimation.h"
@@ -148,6 +149,17 @@ bool groundHiddenBySublayers(const CALayer& layer, CGContext& c) {
 
 }  // namespace
 
+namespace {
+// A plain layer, empty, clear and without sublayers (its display done): picturing it would change no pixel.
+bool drawsNothing(const CALayer& layer) {
+    auto clear = [](const UIColorPtr& color) { return !color || color->alpha() <= 0; };
+    return typeid(layer) == typeid(CALayer) && layer.sublayers().empty() &&
+           (!layer.drawnContent() || layer.drawnContent()->empty()) && !layer.contents() &&
+           clear(layer.backgroundColor()) && (layer.borderWidth() <= 0 || clear(layer.borderColor())) &&
+           (layer.shadowOpacity() <= 0 || clear(layer.shadowColor()));
+}
+}  // namespace
+
 void CALayer::renderContentsInContext(CGContext& c) {
     displayIfNeeded();
     bool group = opacity_ < 1;
@@ -201,6 +213,8 @@ void CALayer::renderContentsInContext(CGContext& c) {
 
 void CALayer::renderInContext(CGContext& c) {
     if (hidden_ || opacity_ <= 0) return;
+    displayIfNeeded();
+    if (drawsNothing(*this)) return;
     c.saveGState();
     c.concatCTM(CALayerAnimations::presentationTransformToSuperlayer(*this));
     renderContentsInContext(c);

@@ -242,6 +242,14 @@ void CairoContext::saveGState() {
 
 void CairoContext::restoreGState() {
     if (saved_.empty()) return;
+    if (!cairo_has_current_point(cr_)) {
+        // No path to keep (every path this context builds leaves a current point): a layer tree restores
+        // hundreds of times a frame, and copying an empty path each time cost more than the restore.
+        cairo_restore(cr_);
+        state_ = saved_.back();
+        saved_.pop_back();
+        return;
+    }
     // The path is not part of the state: keep it across the restore.
     cairo_path_t* path = cairo_copy_path(cr_);
     cairo_matrix_t before;
@@ -483,14 +491,9 @@ CGSize CairoContext::drawText(std::string_view text, const CGRect& rect, const U
             double room = rect.size.width > 0 ? rect.size.width : layout.size.width;
             if (alignment == NSTextAlignment::Center) x += (room - line.width) / 2;
             else if (alignment == NSTextAlignment::Right) x += room - line.width;
-            cairo_save(cr);
-            if (rect.size.width > 0) {
-                cairo_new_path(cr);
-                cairo_rectangle(cr, rect.origin.x, y, rect.size.width, layout.lineHeight);
-                cairo_clip(cr);
-            }
-            pangoDrawLine(cr, line.text, *font, {x, y}, ascender);
-            cairo_restore(cr);
+            // A line is kept to its line box across the width given.
+            CGRect box = CGRectMake(rect.origin.x, y, rect.size.width, layout.lineHeight);
+            pangoDrawLine(cr, line.text, *font, {x, y}, ascender, rect.size.width > 0 ? &box : nullptr);
             y += layout.lineHeight;
         }
     });

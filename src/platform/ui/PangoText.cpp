@@ -1,10 +1,13 @@
 #include "platform/ui/PangoText.h"
 #include <pango/pangocairo.h>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
 #include <tuple>
+#include <vector>
 #include "platform/LruCache.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
@@ -46,10 +49,12 @@ struct LayoutUnref {
 };
 using LayoutRef = std::unique_ptr<PangoLayout, LayoutUnref>;
 
-// A line laid out for drawing, and its baseline below the top of its line box.
+// A line laid out for drawing, its baseline below the top of its line box, and the box its glyphs' ink takes
+// from the layout's top left (points).
 struct DrawnLine {
     LayoutRef layout;
     double baseline = 0;
+    CGRect ink = CGRectZero;
 };
 
 // Lines drawn recently, by text and font: screens draw the same texts frame after frame, and laying a line out
@@ -122,6 +127,46 @@ public:
 
     double lineWidth(std::string_view text, const UIFont& font) override {
         if (text.empty()) return 0;
+        PangoRectangle logical;
+        pango_layout_get_extents(measuringLayout(text, font), nullptr, &logical);
+        return logical.width / double(PANGO_SCALE);
+    }
+
+    // Where each character starts on one line of the text, measured from the line's start, and the line's width
+    // last; empty for text Pango would read otherwise (not UTF-8).
+    std::vector<double> characterOffsets(const std::string& text, const std::vector<size_t>& starts,
+                                         const UIFont& font) {
+        if (text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
+        PangoLayout* layout = measuringLayout(text, font);
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        if (!line || pango_layout_get_line_count(layout) != 1) return {};
+        // The characters' advances run by run (one shaping for the whole line); left to right only.
+        std::vector<int> advances(starts.size(), 0);
+        const long characters = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+        if (characters != static_cast<long>(starts.size())) return {};
+        for (GSList* runs = line->runs; runs; runs = runs->next) {
+            auto* run = static_cast<PangoGlyphItem*>(runs->data);
+            if (run->item->analysis.level % 2) return {};
+            long first = g_utf8_pointer_to_offset(text.data(), text.data() + run->item->offset);
+            std::vector<int> widths(static_cast<size_t>(run->item->num_chars));
+            pango_glyph_item_get_logical_widths(run, text.data(), widths.data());
+            for (int i = 0; i < run->item->num_chars; ++i)
+                if (size_t(first + i) < advances.size()) advances[size_t(first + i)] += widths[size_t(i)];
+        }
+        std::vector<double> offsets;
+        offsets.reserve(starts.size() + 1);
+        long at = 0;
+        for (int advance : advances) {
+            offsets.push_back(at / double(PANGO_SCALE));
+            at += advance;
+        }
+        offsets.push_back(at / double(PANGO_SCALE));
+        return offsets;
+    }
+
+private:
+    // The thread's measuring layout of the font, given the text.
+    static PangoLayout* measuringLayout(std::string_view text, const UIFont& font) {
         ThreadText& thread = threadText();
         std::string fontKey = textFontKey(font);
         auto found = thread.measuring.find(fontKey);
@@ -132,12 +177,9 @@ public:
         } else {
             pango_layout_set_text(found->second.get(), text.data(), static_cast<int>(text.size()));
         }
-        PangoRectangle logical;
-        pango_layout_get_extents(found->second.get(), nullptr, &logical);
-        return logical.width / double(PANGO_SCALE);
+        return found->second.get();
     }
 
-private:
     static double inkHeight(PangoContext* context, const char* glyph, const UIFont& font) {
         PangoLayout* layout = makeLayout(context, glyph, font);
         PangoRectangle ink;
@@ -154,6 +196,12 @@ private:
 }  // namespace
 
 std::shared_ptr<TextMeasurer> makePangoTextMeasurer() { return std::make_shared<PangoTextMeasurer>(); }
+
+std::vector<double> pangoCharacterOffsets(TextMeasurer& measurer, const std::string& text,
+                                          const std::vector<size_t>& starts, const UIFont& font) {
+    auto* pango = dynamic_cast<PangoTextMeasurer*>(&measurer);
+    return pango ? pango->characterOffsets(text, starts, font) : std::vector<double>{};
+}
 
 namespace {
 // The warming thread, joined when the process ends (it is short: a tenth of a second on a cold start).
@@ -182,7 +230,34 @@ void warmTextOffMainThread() {
     });
 }
 
-void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender) {
+namespace {
+
+// Whether every pixel the ink can touch lies inside the clip, for a drawing only moved and scaled: glyphs are
+// placed to within half a device pixel and cover only pixels their outlines reach, so one pixel around the ink,
+// rounded out, holds them all. Then the clip changes nothing, and drawing through it costs a mask per line.
+bool inkInsideClip(cairo_t* cr, const CGRect& ink, const CGRect& clip) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    auto deviceBox = [&m](const CGRect& r, double (&box)[4]) {
+        double x0 = m.xx * CGRectGetMinX(r) + m.x0, x1 = m.xx * CGRectGetMaxX(r) + m.x0;
+        double y0 = m.yy * CGRectGetMinY(r) + m.y0, y1 = m.yy * CGRectGetMaxY(r) + m.y0;
+        box[0] = std::min(x0, x1);
+        box[1] = std::min(y0, y1);
+        box[2] = std::max(x0, x1);
+        box[3] = std::max(y0, y1);
+    };
+    double in[4], out[4];
+    deviceBox(ink, in);
+    deviceBox(clip, out);
+    return out[0] <= std::floor(in[0] - 1) && out[1] <= std::floor(in[1] - 1) && out[2] >= std::ceil(in[2] + 1) &&
+           out[3] >= std::ceil(in[3] + 1);
+}
+
+}  // namespace
+
+void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender,
+                   const CGRect* clip) {
     if (text.empty()) return;
     ThreadText& thread = threadText();
     std::string key = textFontKey(font);
@@ -194,10 +269,23 @@ void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoi
         // every scale, and cairo renders the glyphs for the transformation in force when they are shown.
         DrawnLine made{LayoutRef(makeLayout(thread.context, text, font)), 0};
         made.baseline = pango_layout_get_baseline(made.layout.get()) / double(PANGO_SCALE);
+        PangoRectangle ink;
+        pango_layout_get_extents(made.layout.get(), &ink, nullptr);
+        made.ink = CGRectMake(ink.x / double(PANGO_SCALE), ink.y / double(PANGO_SCALE),
+                              ink.width / double(PANGO_SCALE), ink.height / double(PANGO_SCALE));
         line = &thread.drawn.insert(key, std::move(made));
     }
-    cairo_move_to(cr, topLeft.x, topLeft.y + ascender - line->baseline);
+    CGPoint origin{topLeft.x, topLeft.y + ascender - line->baseline};
+    if (clip) cairo_new_path(cr);
+    bool clipped = clip && !inkInsideClip(cr, CGRectOffset(line->ink, origin.x, origin.y), *clip);
+    if (clipped) {
+        cairo_save(cr);
+        cairo_rectangle(cr, clip->origin.x, clip->origin.y, clip->size.width, clip->size.height);
+        cairo_clip(cr);
+    }
+    cairo_move_to(cr, origin.x, origin.y);
     pango_cairo_show_layout(cr, line->layout.get());
+    if (clipped) cairo_restore(cr);
 }
 
 }  // namespace platform

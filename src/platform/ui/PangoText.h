@@ -10,6 +10,8 @@ namespace platform {
 
 // Draws one line of text with the cairo context's current source, the top of its line box at `topLeft` and its
 // baseline at top + the font's ascender (of the measurer in force, so a picture follows the measured layout).
-void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender);
+// With a clip, nothing is drawn outside it; the clip is set only where the line's ink could reach past it.
+void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender,
+                   const CGRect* clip = nullptr);
 
 }  // namespace platform

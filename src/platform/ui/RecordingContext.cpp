@@ -139,9 +139,12 @@ void RecordingContext::replay(CGContext& t) const {
         const auto& v = op.numbers;
         const std::string& n = op.name;
         auto r = [&](size_t i) { return CGRectMake(v[i], v[i + 1], v[i + 2], v[i + 3]); };
+        // The operations a drawn row repeats every frame come first: each test below measures the name.
         if (n == "saveGState") t.saveGState();
         else if (n == "restoreGState") t.restoreGState();
         else if (n == "setFillColor") t.setFillColor(op.color);
+        else if (n == "drawText")
+            t.drawText(op.text, r(0), op.font, NSLineBreakMode(int(v[4])), NSTextAlignment(int(v[5])));
         else if (n == "setStrokeColor") t.setStrokeColor(op.color);
         else if (n == "setLineWidth") t.setLineWidth(v[0]);
         else if (n == "setLineCap") t.setLineCap(CGLineCap(int(v[0])));
@@ -172,8 +175,6 @@ void RecordingContext::replay(CGContext& t) const {
             t.drawImage(r(0), op.image, op.hasSource ? &source : nullptr);
         } else if (n == "drawLinearGradient") t.drawLinearGradient(op.gradient, {v[0], v[1]}, {v[2], v[3]});
         else if (n == "drawPDFPage") t.drawPDFPage(op.page);
-        else if (n == "drawText")
-            t.drawText(op.text, r(0), op.font, NSLineBreakMode(int(v[4])), NSTextAlignment(int(v[5])));
         else if (n == "beginTransparencyLayer") t.beginTransparencyLayer(v[0]);
         else if (n == "endTransparencyLayer") t.endTransparencyLayer();
     }

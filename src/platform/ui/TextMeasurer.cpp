@@ -1,12 +1,17 @@
 #include "platform/ui/TextMeasurer.h"
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include "platform/Mutex.h"
 #include "platform/LruCache.h"
 
 namespace platform {
 
 std::shared_ptr<TextMeasurer> makePangoTextMeasurer();  // PangoText.cpp
+// Where each character (by its byte start) begins on one line of the text, and the line's width last; empty
+// unless the measurer is Pango's and can tell.
+std::vector<double> pangoCharacterOffsets(TextMeasurer& measurer, const std::string& text,
+                                          const std::vector<size_t>& starts, const UIFont& font);  // PangoText.cpp
 
 namespace {
 platform::Mutex& measurerMutex() { static platform::Mutex m; return m; }
@@ -42,33 +47,102 @@ size_t largestFitting(size_t low, size_t high, const Fits& fits) {
     return low;
 }
 
+// The same search started from a guess: a good guess is settled in one or two measurements, a bad one leaves the
+// binary search the side it points to. Cutting a line guessed from where its characters stand in the whole line
+// measured once, where the search alone measured about log2(characters) strings.
+template <typename Fits>
+size_t largestFittingNear(size_t low, size_t high, size_t guess, const Fits& fits) {
+    guess = std::clamp(guess, low, high);
+    if (guess == low || fits(guess)) {
+        if (guess == high || !fits(guess + 1)) return guess;
+        return largestFitting(guess + 1, high, fits);
+    }
+    if (guess - 1 == low || fits(guess - 1)) return guess - 1;
+    return largestFitting(low, guess - 2, fits);
+}
+
+// The largest count in [low, high] whose estimate is at most the width (low when none is).
+template <typename Estimate>
+size_t guessFitting(size_t low, size_t high, double maxWidth, const Estimate& estimate) {
+    size_t guess = low;
+    for (size_t k = low + 1; k <= high; ++k)
+        if (estimate(k) <= maxWidth) guess = k;
+    return guess;
+}
+
 struct Breaker {
     TextMeasurer& m;
     const UIFont& font;
-    double width(std::string_view s) const { return m.lineWidth(s, font); }
-
-    // Longest prefix (in characters) of chars[from..] that fits the width; at least one character.
-    size_t fitChars(const std::vector<std::string_view>& chars, size_t from, double maxWidth) const {
-        if (from + 1 >= chars.size()) return from + 1;
-        return largestFitting(from + 1, chars.size(),
-                              [&](size_t end) { return width(joinChars(chars, from, end)) <= maxWidth; });
+    // Widths measured for this text: breaking a line and then cutting it ask for several strings more than once
+    // (the whole line, the kept part), and each measurement shapes the string anew.
+    mutable std::unordered_map<std::string, double> measured{};
+    double width(const std::string& s) const {
+        auto found = measured.find(s);
+        if (found != measured.end()) return found->second;
+        double w = m.lineWidth(s, font);
+        measured.emplace(s, w);
+        return w;
     }
 
-    // Breaks one paragraph into lines, at most `limit` of them; returns them as character ranges.
+    // Where each character starts when the characters are measured as one line, and their width last (one more
+    // than characters); empty when the measurer cannot tell. Estimates: a part measured alone differs by
+    // kerning at its ends.
+    std::vector<double> offsets(const std::vector<std::string_view>& chars) const {
+        std::string text;
+        std::vector<size_t> starts;
+        starts.reserve(chars.size());
+        for (auto c : chars) {
+            starts.push_back(text.size());
+            text += c;
+        }
+        if (auto* fixed = dynamic_cast<FixedTextMeasurer*>(&m)) {
+            std::vector<double> out;
+            double advance = fixed->lineWidth("x", font);
+            for (size_t i = 0; i <= chars.size(); ++i) out.push_back(double(i) * advance);
+            return out;
+        }
+        std::vector<double> out = pangoCharacterOffsets(m, text, starts, font);
+        if (out.size() != chars.size() + 1) out.clear();
+        return out;
+    }
+
+    // Longest prefix (in characters) of chars[from..] that fits the width; at least one character.
+    size_t fitChars(const std::vector<std::string_view>& chars, size_t from, double maxWidth,
+                    const std::vector<double>& at) const {
+        if (from + 1 >= chars.size()) return from + 1;
+        auto fits = [&](size_t end) { return width(joinChars(chars, from, end)) <= maxWidth; };
+        if (at.empty()) return largestFitting(from + 1, chars.size(), fits);
+        size_t guess = guessFitting(from + 1, chars.size(), maxWidth, [&](size_t end) { return at[end] - at[from]; });
+        return largestFittingNear(from + 1, chars.size(), guess, fits);
+    }
+
+    // Breaks one paragraph into lines, at most `limit` of them; returns them as character ranges. With
+    // `lastOnlyCounts`, the line at the limit only tells that text is left over: it takes the rest unmeasured.
     std::vector<std::pair<size_t, size_t>> wrap(const std::vector<std::string_view>& chars, double maxWidth,
-                                                bool byWords, size_t limit = SIZE_MAX) const {
+                                                bool byWords, size_t limit = SIZE_MAX,
+                                                bool lastOnlyCounts = false) const {
         std::vector<std::pair<size_t, size_t>> out;
         size_t start = 0;
+        std::vector<double> at;
+        bool measuredAt = false;
         if (chars.empty()) {
             out.emplace_back(0, 0);
             return out;
         }
         while (start < chars.size() && out.size() < limit) {
+            if (lastOnlyCounts && out.size() + 1 == limit) {
+                out.emplace_back(start, chars.size());
+                break;
+            }
             if (width(joinChars(chars, start, chars.size())) <= maxWidth) {
                 out.emplace_back(start, chars.size());
                 break;
             }
-            size_t end = fitChars(chars, start, maxWidth);
+            if (!measuredAt) {
+                at = offsets(chars);
+                measuredAt = true;
+            }
+            size_t end = fitChars(chars, start, maxWidth, at);
             if (byWords && end < chars.size() && !isSpace(chars[end])) {
                 // Go back to the last space inside the line, when there is one.
                 size_t back = end;
@@ -88,11 +162,18 @@ struct Breaker {
         if (width(text) <= maxWidth) return text;
         auto chars = utf8Characters(text);
         const size_t n = chars.size();
+        // The searches below start from where the characters stand in the whole line.
+        std::vector<double> at = mode == NSLineBreakMode::TruncateMiddle ? std::vector<double>{} : offsets(chars);
+        auto search = [&](double markWidth, const auto& partWidth, const auto& fits) {
+            if (at.empty()) return largestFitting(0, n, fits);
+            size_t guess = guessFitting(0, n, maxWidth, [&](size_t k) { return partWidth(k) + markWidth; });
+            return largestFittingNear(0, n, guess, fits);
+        };
         if (mode == NSLineBreakMode::TruncateHead) {
             // Characters kept at the end.
-            size_t kept = largestFitting(0, n, [&](size_t k) {
-                return width(kEllipsis + joinChars(chars, n - k, n)) <= maxWidth;
-            });
+            size_t kept = search(
+                width(kEllipsis), [&](size_t k) { return at[n] - at[n - k]; },
+                [&](size_t k) { return width(kEllipsis + joinChars(chars, n - k, n)) <= maxWidth; });
             return kEllipsis + joinChars(chars, n - kept, n);
         }
         if (mode == NSLineBreakMode::TruncateMiddle) {
@@ -108,12 +189,15 @@ struct Breaker {
             return joinChars(chars, 0, head) + kEllipsis + joinChars(chars, n - tail, n);
         }
         if (mode == NSLineBreakMode::TruncateTail) {
-            size_t to = largestFitting(0, n, [&](size_t k) { return width(joinChars(chars, 0, k) + kEllipsis) <= maxWidth; });
+            size_t to = search(
+                width(kEllipsis), [&](size_t k) { return at[k]; },
+                [&](size_t k) { return width(joinChars(chars, 0, k) + kEllipsis) <= maxWidth; });
             while (to > 0 && isSpace(chars[to - 1])) --to;
             return joinChars(chars, 0, to) + kEllipsis;
         }
         // Cut without a mark: the characters that fit.
-        size_t to = largestFitting(0, n, [&](size_t k) { return width(joinChars(chars, 0, k)) <= maxWidth; });
+        size_t to = search(
+            0, [&](size_t k) { return at[k]; }, [&](size_t k) { return width(joinChars(chars, 0, k)) <= maxWidth; });
         return joinChars(chars, 0, to);
     }
 };
@@ -226,17 +310,10 @@ TextLayout TextLayout::make(std::string_view text, const UIFont& font, CGSize co
 }
 
 namespace {
-TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
-                  int numberOfLines, TextMeasurer* measurer) {
-    TextLayout layout;
-    layout.lineHeight = measurer->metrics(font).lineHeight();
-    if (text.empty()) return layout;
-    Breaker breaker{*measurer, font};
-    double maxWidth = constraint.width > 0 ? constraint.width : INFINITY;
-    size_t maxLines = numberOfLines > 0 ? static_cast<size_t>(numberOfLines) : SIZE_MAX;
-    if (constraint.height > 0 && layout.lineHeight > 0)
-        maxLines = std::min(maxLines, std::max<size_t>(1, static_cast<size_t>(constraint.height / layout.lineHeight + 1e-9)));
-
+// The lines of the text within the width, at most `maxLines`; when text is left over, the last line kept takes
+// the rest and is cut with an ellipsis in the truncating modes.
+std::vector<std::string> brokenLines(const Breaker& breaker, std::string_view text, double maxWidth, size_t maxLines,
+                                     NSLineBreakMode mode) {
     // All lines, each remembering where the rest of the text starts.
     std::vector<std::string> all;
     std::vector<std::string> rests;
@@ -248,7 +325,7 @@ TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, 
         bool byWords = mode != NSLineBreakMode::CharWrap;
         // Only the lines kept are used, and whether one more follows: the rest of the text is not broken.
         size_t wanted = maxLines == SIZE_MAX ? SIZE_MAX : maxLines + 1 - std::min(all.size(), maxLines);
-        for (auto [from, to] : breaker.wrap(chars, maxWidth, byWords, wanted)) {
+        for (auto [from, to] : breaker.wrap(chars, maxWidth, byWords, wanted, maxLines != SIZE_MAX)) {
             all.push_back(joinChars(chars, from, to));
             std::string rest = joinChars(chars, from, chars.size());
             if (nl != std::string_view::npos) rest += std::string(text.substr(nl));
@@ -264,10 +341,46 @@ TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, 
         std::replace(last.begin(), last.end(), '\n', ' ');
         bool truncating = mode == NSLineBreakMode::TruncateHead || mode == NSLineBreakMode::TruncateTail ||
                           mode == NSLineBreakMode::TruncateMiddle;
-        all.back() = truncating ? breaker.truncate(last, maxWidth, mode) : all.back();
+        if (truncating) all.back() = breaker.truncate(last, maxWidth, mode);
     } else if (maxLines == 1 && !all.empty() && breaker.width(all.front()) > maxWidth) {
         all.front() = breaker.truncate(all.front(), maxWidth, mode);
     }
+    return all;
+}
+
+// What breaking the text into one line and cutting what is left over gives, without breaking it: a line that
+// fits stands; one that fits once the blanks at its end hang is kept without them; a single character that does
+// not fit is cut alone; otherwise the whole text, breaks as spaces, is cut. Breaking first measured every prefix
+// a binary search asked for, only to throw the line away.
+std::string oneCutLine(const Breaker& breaker, std::string_view text, double maxWidth, NSLineBreakMode mode) {
+    std::string whole(text);
+    if (whole.find('\n') == std::string::npos) {
+        if (breaker.width(whole) <= maxWidth) return whole;
+        size_t last = whole.find_last_not_of(" \t");
+        std::string trimmed = last == std::string::npos ? std::string() : whole.substr(0, last + 1);
+        if (trimmed.size() < whole.size() && breaker.width(trimmed) <= maxWidth) return trimmed;
+        if (utf8Characters(trimmed).size() == 1) return breaker.truncate(trimmed, maxWidth, mode);
+    }
+    std::replace(whole.begin(), whole.end(), '\n', ' ');
+    return breaker.truncate(whole, maxWidth, mode);
+}
+
+TextLayout layOut(std::string_view text, const UIFont& font, CGSize constraint, NSLineBreakMode mode,
+                  int numberOfLines, TextMeasurer* measurer) {
+    TextLayout layout;
+    layout.lineHeight = measurer->metrics(font).lineHeight();
+    if (text.empty()) return layout;
+    Breaker breaker{*measurer, font};
+    double maxWidth = constraint.width > 0 ? constraint.width : INFINITY;
+    size_t maxLines = numberOfLines > 0 ? static_cast<size_t>(numberOfLines) : SIZE_MAX;
+    if (constraint.height > 0 && layout.lineHeight > 0)
+        maxLines = std::min(maxLines, std::max<size_t>(1, static_cast<size_t>(constraint.height / layout.lineHeight + 1e-9)));
+
+    bool truncating = mode == NSLineBreakMode::TruncateHead || mode == NSLineBreakMode::TruncateTail ||
+                      mode == NSLineBreakMode::TruncateMiddle;
+    std::vector<std::string> all =
+        maxLines == 1 && truncating ? std::vector<std::string>{oneCutLine(breaker, text, maxWidth, mode)}
+                                    : brokenLines(breaker, text, maxWidth, maxLines, mode);
     double widest = 0;
     for (auto& line : all) {
         double w = std::min(breaker.width(line), maxWidth);

@@ -32,11 +32,7 @@ std::ostream& operator<<(std::ostream& out, const NSIndexPath& path) {
     return out << "[" << path.section << ", " << path.row << "]";
 }
 
-double UITableView::SectionGeometry::height() const {
-    double rows = 0;
-    for (double h : rowHeights) rows += h;
-    return header + rows + footer;
-}
+double UITableView::SectionGeometry::height() const { return header + rowsHeight + footer; }
 
 UITableView::UITableView(const CGRect& frame, UITableViewStyle style)
     : UIScrollView(frame),
@@ -314,6 +310,7 @@ void UITableView::rebuildGeometry() {
             std::optional<double> h = d ? d->heightForRowAtIndexPath(*this, {section, r}) : std::nullopt;
             g.rowTops[size_t(r)] = y;
             g.rowHeights[size_t(r)] = std::max(0.0, h.value_or(rowHeight_));
+            g.rowsHeight += g.rowHeights[size_t(r)];
             y += g.rowHeights[size_t(r)];
         }
         std::optional<double> footer = d ? d->heightForFooterInSection(*this, section) : std::nullopt;

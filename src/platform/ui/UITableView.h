@@ -214,6 +214,7 @@ private:
         double header = 0, footer = 0;
         std::vector<double> rowTops;
         std::vector<double> rowHeights;
+        double rowsHeight = 0;  // the rows' heights summed as they are set: asked several times a frame
         double bottom() const { return top + height(); }
         double height() const;
     };

@@ -132,6 +132,8 @@ std::vector<E> buildTable() {
         else if (clazz == "RDocument") row.maxFetchBytes = 64ull << 20;
         else row.maxFetchBytes = 8ull << 20;
     }
+    // Pictures weigh tens of kilobytes and more; every other key-value record a few hundred bytes.
+    for (auto& row : t) row.largeRecords = std::string_view(row.recordClass) == "RImage";
     return t;
 }
 
@@ -184,7 +186,9 @@ void ResourceAccessConfigImpl::configureResourceManager(ZDRResourceManager& mana
         if (e.stored) {
             std::optional<std::vector<ZDRStorageSizeLimit>> limits;
             if (e.maxElements) limits = std::vector{ZDRStorageSizeLimit::withMaxElements(e.maxElements)};
-            descriptor = std::make_shared<ZDRStorageDescriptor>(e.storeType, e.storeId, std::move(limits));
+            descriptor = std::make_shared<ZDRStorageDescriptor>(
+                e.storeType, e.storeId, std::move(limits),
+                e.largeRecords ? ZDRStorageDescriptor::RecordSize::Large : ZDRStorageDescriptor::RecordSize::Small);
         }
         auto resource = std::make_shared<ZDRResource>(e.id, e.name, *e.keyClass, descriptor,
                                                       RecordClasses::valueClass(e.recordClass));

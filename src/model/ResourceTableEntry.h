@@ -20,6 +20,8 @@ struct ResourceTableEntry {
     int32_t storeType = 1;
     uint32_t storeId = 0;
     uint32_t maxElements = 0;  // 0: no size limit
+    // Objects of tens of kilobytes and more (pictures): their key-value store maps little of its file.
+    bool largeRecords = false;
     const char* recordClass = "";
     // EngineDefault on both: no strategies are set (the engine's NoSync stays).
     Strategy initStrategy = Strategy::EngineDefault;

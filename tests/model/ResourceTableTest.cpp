@@ -148,6 +148,11 @@ TEST(ResourceTableTest, EveryRowIsRegisteredAsTheTableSays) {
     EXPECT_TRUE(rm.resourceForId(15)->isExternal());
     EXPECT_TRUE(rm.resourceForId(16)->isExternal());
     EXPECT_FALSE(rm.resourceForId(25)->storageDescriptor());  // fetched, never stored
+    // Only the pictures' key-value stores map little of their files (icons and images).
+    for (const auto& row : rows) {
+        bool large = rm.resourceForId(row.id)->storageDescriptor()->recordSize() == ZDRStorageDescriptor::RecordSize::Large;
+        EXPECT_EQ(large, row.id == 18 || row.id == 7) << row.name;
+    }
     rm.shutdown();
 }
 

@@ -19,8 +19,14 @@ struct ZDRHashDatabaseTuning {
     int64_t extraMappedMemory = 1 << 20;
 
     // 64 MiB mapped (address space; pages come in as the file grows): a bulk put of 100,000 records then
-    // reads and writes its buckets and records in memory instead of through pread/pwrite.
+    // reads and writes its buckets and records in memory instead of through pread/pwrite. Every page written
+    // or read through the mapping stays in the process's resident memory while the database is open.
     static ZDRHashDatabaseTuning keyValueStore() { return {65535, 2, 8, 0, int64_t(64) << 20}; }
+    // A key-value store of large records (pictures): 1 MiB mapped, the bucket array and the first records.
+    // Records further on are read and written with pread/pwrite, through the page cache, which the kernel
+    // reclaims; through the large mapping a thousand pictures of 72 KB kept 64 MB resident. Only the mapping
+    // differs: the file is laid out as by keyValueStore(), and either tuning opens it.
+    static ZDRHashDatabaseTuning largeRecordStore() { return {65535, 2, 8, 0, int64_t(1) << 20}; }
     // Per-domain meta files ("access.dat", ...) and the installation's "meta.dat" (one bucket).
     static ZDRHashDatabaseTuning metaStore(int64_t buckets) { return {buckets, 2, 8, 0, 8 * buckets}; }
 };

@@ -121,18 +121,25 @@ void ZDRTCKVStore::doProcessCommand(ZDRStorageCommand& command) {
     }
 }
 
-ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName) {
+ZDRHashDatabaseTuning ZDRTCKVStore::tuningFor(ZDRStorageDescriptor::RecordSize recordSize) {
+    return recordSize == ZDRStorageDescriptor::RecordSize::Large ? ZDRHashDatabaseTuning::largeRecordStore()
+                                                                 : ZDRHashDatabaseTuning::keyValueStore();
+}
+
+ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName,
+                                      ZDRStorageDescriptor::RecordSize recordSize) {
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
     if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
     std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
                                                                      std::to_string(int32_t(storeId)) + ".dat");
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
+    const ZDRHashDatabaseTuning tuning = tuningFor(recordSize);
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) repairDamaged(path, domainId, resourceName, *damage);
-    auto opened = ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error);
+    auto opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
     if (opened == ZDRHashDatabase::OpenResult::Failed && openFailedOnDamage(error)) {
         repairDamaged(path, domainId, resourceName, error);
-        opened = ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error);
+        opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
     }
     switch (opened) {
         case ZDRHashDatabase::OpenResult::Opened: break;
@@ -154,7 +161,8 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId, const
 ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
     const auto& resource = command.resource();
     if (!resource || !resource->storageDescriptor()) return nullptr;
-    ZDRKVDatabase* db = createDB(command.domainId(), resource->storageDescriptor()->storeId(), resource->name());
+    const auto& descriptor = *resource->storageDescriptor();
+    ZDRKVDatabase* db = createDB(command.domainId(), descriptor.storeId(), resource->name(), descriptor.recordSize());
     if (!db) return nullptr;
     if (!db->ownerResource) {
         db->ownerResource = resource->id();

@@ -8,6 +8,7 @@
 
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
+#include "engine/core/ZDRStorageDescriptor.h"
 #include "engine/storage/ZDRKVDatabase.h"
 #include "platform/Clock.h"
 #include "platform/Mutex.h"
@@ -41,6 +42,9 @@ class ZDRResource;
 // all, all keys, delete all) fail with 100100 on a database that several resources have used.
 class ZDRTCKVStore : public ZDRSingleDelegateActor {
 public:
+    // How a store's database is tuned: by the size of the records its resource declares (ZDRStorageDescriptor).
+    static ZDRHashDatabaseTuning tuningFor(ZDRStorageDescriptor::RecordSize recordSize);
+
     // clock: the write times and refresh ages (seconds since 1970); none takes the default clock.
     ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate, std::shared_ptr<const ZDRCorePathConfig> pathConfig,
                  std::shared_ptr<platform::Clock> clock = nullptr);
@@ -69,7 +73,9 @@ private:
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                        const std::string& reason);
     void checkDamage(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
-    ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName) SC_REQUIRES(workMutex_);
+    // Opens the database of a store on its first use; the first resource to use it decides its tuning.
+    ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName,
+                            ZDRStorageDescriptor::RecordSize recordSize) SC_REQUIRES(workMutex_);
     ZDRKVDatabase* databaseFor(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     bool refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db);
 

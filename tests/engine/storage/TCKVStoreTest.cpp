@@ -219,10 +219,21 @@ TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullS
     // Mended faults: a zeroed header made the library ask for an absurd allocation, a cut-off file failed every
     // write, random bytes gave garbage or errors for ever; the sync state still said "committed". Now the
     // damage is found on opening or by the first read that meets it; the file is moved aside, a new empty one
-    // takes its place, the domain is marked for a full sync, and no garbage is answered.
+    // takes its place, the domain is marked for a full sync, and no garbage is answered. The same for a store
+    // of large records, whose records past its small mapping are read from the file.
     namespace fs = std::filesystem;
-    const std::string path = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
-    const std::string dir = fs::path(path).parent_path().string();
+    auto largeRecords = std::make_shared<ZDRResource>(
+        9, "r9", ZDRIdent32::keyClass(),
+        std::make_shared<const ZDRStorageDescriptor>(1, 9, std::nullopt, ZDRStorageDescriptor::RecordSize::Large),
+        ZDRValueClass::data());
+    struct DamagedStoreKind {
+        const char* name;
+        ZDRResourcePtr resource;
+        size_t recordBytes;
+    };
+    // 50 records of 40 KB reach well past the large-record store's 1 MiB mapping.
+    const DamagedStoreKind kinds[] = {{"small records", numeric, 0}, {"large records", largeRecords, 40000}};
+    std::string path, dir;
     auto overwrite = [&](uint64_t at, const std::string& bytes) {
         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(std::streamoff(at));
@@ -250,36 +261,47 @@ TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullS
              fs::create_directories(fs::path(path) / "inside");
          }},
     };
-    for (const auto& damage : damages) {
-        SCOPED_TRACE(damage.name);
-        stop();
-        fs::remove_all(dir);
-        ZDRFileUtil::deleteFileAtPath(paths->syncStatePathForDomain(kDomain) + ".full");
-        start();
-        for (uint32_t id = 1; id <= 50; ++id) ASSERT_TRUE(put(numeric, id32(id), "value " + std::to_string(id))->isAckedOK());
-        stop();
-        damage.apply();
-        testsupport::LogCapture log;
-        start();
-        for (uint32_t id = 1; id <= 50; ++id) {
-            auto value = get(numeric, id32(id));
-            if (value) {
-                EXPECT_EQ(*value, "value " + std::to_string(id));  // sound or nothing, never garbage
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const uint32_t storeId = kind.resource->storageDescriptor()->storeId();
+        const std::string fileName = std::to_string(storeId) + ".dat";
+        path = paths->storeFilePathForDomain(kDomain, storeId, fileName);
+        dir = fs::path(path).parent_path().string();
+        auto valueOf = [&](uint32_t id) {
+            std::string value = "value " + std::to_string(id);
+            return value + std::string(kind.recordBytes, char('a' + id % 26));
+        };
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(damage.name);
+            stop();
+            fs::remove_all(dir);
+            ZDRFileUtil::deleteFileAtPath(paths->syncStatePathForDomain(kDomain) + ".full");
+            start();
+            for (uint32_t id = 1; id <= 50; ++id) ASSERT_TRUE(put(kind.resource, id32(id), valueOf(id))->isAckedOK());
+            stop();
+            damage.apply();
+            testsupport::LogCapture log;
+            start();
+            for (uint32_t id = 1; id <= 50; ++id) {
+                auto value = get(kind.resource, id32(id));
+                if (value) {
+                    EXPECT_EQ(*value, valueOf(id));  // sound or nothing, never garbage
+                }
             }
+            // One line for the repair, naming the file and what was lost.
+            auto lines = log.lines();
+            ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0] + " / " + lines.back());
+            EXPECT_NE(lines[0].find("Damaged file " + path), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("lost: every"), std::string::npos) << lines[0];
+            int aside = 0;
+            for (auto& entry : fs::directory_iterator(dir))
+                aside += entry.path().filename().string().rfind(fileName + ".damaged-", 0) == 0;
+            EXPECT_EQ(aside, 1);
+            EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
+            // The new database works.
+            EXPECT_TRUE(put(kind.resource, id32(1), "again")->isAckedOK());
+            EXPECT_EQ(get(kind.resource, id32(1)), "again");
         }
-        // One line for the repair, naming the file and what was lost.
-        auto lines = log.lines();
-        ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0] + " / " + lines.back());
-        EXPECT_NE(lines[0].find("Damaged file " + path), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find("lost: every"), std::string::npos) << lines[0];
-        int aside = 0;
-        for (auto& entry : fs::directory_iterator(dir))
-            aside += entry.path().filename().string().rfind("1.dat.damaged-", 0) == 0;
-        EXPECT_EQ(aside, 1);
-        EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
-        // The new database works.
-        EXPECT_TRUE(put(numeric, id32(1), "again")->isAckedOK());
-        EXPECT_EQ(get(numeric, id32(1)), "again");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
@@ -152,7 +153,11 @@ namespace {
 // What a checkout starts from: the quantities just edited (written yet or not); asked for while the stored
 // lines are still read, it waits for them (the button busy, asked twice it starts once) and holds both.
 TEST_F(BasketScreenTest, ACheckoutHoldsTheEditsAndWaitsForTheStoredLines) {
-    launchSynced();
+    {
+        // The launch still waits on the stores (another chain); the basket and its screen must not.
+        platform::threadcheck::MainThreadWaitAllowance setUp("BasketScreenTest launch");
+        launchSynced();
+    }
     fillBasket();
     auto screen = open();
     std::vector<std::string> orders;
@@ -190,6 +195,28 @@ TEST_F(BasketScreenTest, ACheckoutHoldsTheEditsAndWaitsForTheStoredLines) {
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"1:5", "6:3"}));
     EXPECT_FALSE(screen->checkoutButton()->isBusy());
+}
+
+// Another currency renews the basket's total without a wait: the total comes on a later turn, announced in
+// the new currency even when the amount is the same.
+TEST_F(BasketScreenTest, AnotherCurrencyRenewsTheTotalWithoutAWait) {
+    {
+        platform::threadcheck::MainThreadWaitAllowance setUp("BasketScreenTest launch");
+        launchSynced();
+    }
+    fillBasket();
+    auto basket = delegate->basket();
+    ASSERT_EQ(basket->valueCurrencyIndex(), 0u);
+    {
+        // The user's own save still waits (another chain); the basket hears of the change through it.
+        platform::threadcheck::MainThreadWaitAllowance userSave("BasketScreenTest user save");
+        delegate->lUser()->setCurrencyIndex(1);
+    }
+    basket->currencyDidChange();  // as the user's listener calls it, checked
+    basket->updateTimestamp();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return basket->valueCurrencyIndex() == 1u; }));
+    EXPECT_TRUE(basket->value().has_value());
+    EXPECT_EQ(basket->quantityForArticleId(1), 2u);
 }
 
 TEST_F(BasketScreenTest, AShakeAsksOnceAndOkEmptiesTheStoredBasket) {

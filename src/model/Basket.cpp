@@ -98,14 +98,7 @@ void Basket::reloadWithNotification(bool notify) {
     SC_ASSERT_MAIN_THREAD();
     (void)notify;  // both forms do the same
     // Every change so far is queued before the load, so the load reads it: the lines can go.
-    articleQuantities_.clear();
-    auto former = std::exchange(positions_, {});
-    setRebuildIndexForIdLookup();
-    for (const auto& line : former) {
-        line->setNumber(0);
-        notifyUpdated(line);
-    }
-    clearChangedPositions();
+    letLinesGo();
     loading_ = true;
     const uint64_t load = ++load_;
     storedQuantities_ = std::make_shared<StoredQuantities>();
@@ -131,6 +124,18 @@ void Basket::reloadWithNotification(bool notify) {
         weak_from_this(), [load](Basket& basket, std::optional<std::vector<PositionPtr>> stored) {
             basket.storedLinesCame(load, std::move(stored));
         });
+}
+
+// Every line is announced with quantity 0 and let go, with the article quantities and a batch's records.
+void Basket::letLinesGo() {
+    articleQuantities_.clear();
+    auto former = std::exchange(positions_, {});
+    setRebuildIndexForIdLookup();
+    for (const auto& line : former) {
+        line->setNumber(0);
+        notifyUpdated(line);
+    }
+    clearChangedPositions();
 }
 
 void Basket::whenLoaded(std::function<void()> then) {
@@ -199,14 +204,7 @@ void Basket::mergeStoredLines(std::vector<PositionPtr> stored) {
 
 void Basket::emptyList() {
     SC_ASSERT_MAIN_THREAD();
-    articleQuantities_.clear();
-    auto former = std::exchange(positions_, {});
-    setRebuildIndexForIdLookup();
-    for (const auto& line : former) {
-        line->setNumber(0);
-        notifyUpdated(line);
-    }
-    clearChangedPositions();
+    letLinesGo();
     if (loading_) {
         emptiedWhileLoading_ = true;
         removedWhileLoading_.clear();

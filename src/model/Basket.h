@@ -196,6 +196,7 @@ private:
     void queueWrites(std::vector<LineWrite> writes);
     LineWrite writeOf(const PositionPtr& line) const;
     LineWrite deletionOf(const ZDRIdentPtr& ident);
+    void letLinesGo();
     void storedLinesCame(uint64_t load, std::optional<std::vector<PositionPtr>> stored);
     void mergeStoredLines(std::vector<PositionPtr> stored);
     void adjustArticleQuantity(const PositionPtr& line, uint32_t before, uint32_t after);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckedStoresFixture.h"
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
 #include "model/Basket.h"
@@ -48,26 +49,8 @@ std::string basketWhileLoadingOrder(const webservice::types_Order& order) {
     return text;
 }
 
-class BasketWhileLoadingTest : public ::testing::Test {
+class BasketWhileLoadingTest : public modeltest::CheckedStoresFixture {
 protected:
-    void SetUp() override {
-        positiontest::TestArticlePosition::registerKind();
-        reopen();
-        platform::threadcheck::setFailureHandler([this](const char* rule, const char*, int) { broken.emplace_back(rule); });
-        platform::threadcheck::setMainThreadWaitsFail(true);
-    }
-    void TearDown() override {
-        platform::threadcheck::setMainThreadWaitsFail(false);
-        platform::threadcheck::setFailureHandler({});
-        if (access.ra) access.ra->shutDown();
-        Position::unregisterKind(Position::kArticlePositionKind);
-    }
-    // A new resource access over the same stores, as after a restart; what was queued is written first.
-    void reopen() {
-        platform::threadcheck::MainThreadWaitAllowance restarting("BasketWhileLoadingTest restart");
-        if (access.ra) access.ra->shutDown();
-        access = shop.open(binding);
-    }
     std::shared_ptr<Basket> makeBasket() {
         return Basket::make(binding, [this] { return access.ra; });
     }
@@ -95,12 +78,6 @@ protected:
         EXPECT_EQ(basket->count(), 0u);
         return basket;
     }
-
-    modeltest::ModelEnvironment env;
-    modeltest::DemoShop shop;
-    std::shared_ptr<ResourceManagerBinding> binding = std::make_shared<ResourceManagerBinding>();
-    modeltest::DemoShop::Access access;
-    std::vector<std::string> broken;
 };
 
 TEST_F(BasketWhileLoadingTest, ChangesMadeWhileTheStoredLinesAreReadWinAlsoWhenTheBasketGoesAtOnce) {

@@ -13,6 +13,7 @@
 #include "engine/ZDRResourceManager.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
+#include "platform/RunLoop.h"
 #include "model/Basket.h"
 #include "model/BulkRecordSource.h"
 #include "model/DefaultShopDomainModel.h"
@@ -76,6 +77,7 @@ struct Fixture {
         ra->initializeDomains();
         auto access = ra;
         basket = Basket::make(ra->resourceManagerBinding(), [access] { return access; });
+        platform::RunLoop::runUntil([this] { return basket->isLoaded(); });
         basket->setValueCalculator(BasketValueCalculator::make(basket, std::make_shared<SilentSource>(), {}));
         basket->beginMutatingWithNotificationsStrategy(1);
         for (uint32_t i = 0; i < kLines; ++i)
@@ -118,7 +120,8 @@ BENCHMARK(BM_BasketRecompute500)->Unit(benchmark::kMicrosecond);
 void BM_BasketReload500(benchmark::State& state) {
     auto& basket = *fixture().basket;
     for (auto _ : state) {
-        basket.reload();
+        basket.reload();  // the stored lines read off the main thread, merged on its loop
+        platform::RunLoop::runUntil([&] { return basket.isLoaded(); });
         benchmark::DoNotOptimize(basket.count());
     }
     if (basket.count() != kLines) state.SkipWithError("the reload lost lines");

@@ -1,10 +1,15 @@
 #include "model/Basket.h"
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include "model/AggregateUtil.h"
 #include "model/AggregateServices.h"
-#include "model/ModelServices.h"
 #include "model/User.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "model/ResourceIds.h"
+#include "platform/MainLoop.h"
+#include "platform/ThreadChecker.h"
 #include "model/BulkRecordSource.h"
 #include "platform/Exception.h"
 #include "platform/Locale.h"
@@ -18,6 +23,12 @@ constexpr const char* kBasketName = "Basket";
 platform::ErrorPtr noResourceAccess() {
     return platform::makeError("ZDRStorageError", 100100, "The basket has no resource access to store through.");
 }
+platform::ErrorPtr refusedWithoutReason() {
+    return platform::makeError("ZDRStorageError", 100101, "The store did not take the basket's change.");
+}
+platform::ErrorPtr unreadable() {
+    return platform::makeError("ZDRStorageError", 100102, "The stored basket could not be read.");
+}
 
 platform::Mutex& factoryMutex() {
     static platform::Mutex m;
@@ -27,7 +38,34 @@ Basket::ValueCalculatorFactory& factorySlot() {
     static Basket::ValueCalculatorFactory f;
     return f;
 }
+
+// A stored quantity and one added to it, within the article limit and without wrapping.
+uint32_t addedWithinLimit(uint32_t stored, uint32_t added, std::optional<uint32_t> limit) {
+    uint64_t sum = uint64_t(stored) + added;
+    if (limit && *limit < sum) sum = *limit;
+    return sum > UINT32_MAX ? UINT32_MAX : uint32_t(sum);
+}
 }  // namespace
+
+// What the last load found stored, per ident: read on the calls' thread by the load and, for a line added
+// while it was out, by that line's writes, which run after it.
+struct Basket::StoredQuantities {
+    bool read = false;
+    std::unordered_map<ZDRIdentPtr, uint32_t, ZDRIdentHash, ZDRIdentEqual> byIdent;
+
+    void take(const std::vector<std::shared_ptr<Position>>& lines) {
+        read = true;
+        for (const auto& line : lines)
+            if (line && line->ident()) byIdent[line->ident()] = line->number();
+    }
+    // The quantity stored under the ident; read now when the load could not read it.
+    uint32_t of(ResourceAccess& ra, const ResourceAccess::ManagerPtr& manager, const ZDRIdentPtr& ident) {
+        if (!read)
+            if (auto lines = ra.loadAllBasketPositionsSynchronouslyWithResourceManager(manager)) take(*lines);
+        auto it = byIdent.find(ident);
+        return it == byIdent.end() ? 0 : it->second;
+    }
+};
 
 std::shared_ptr<Basket> Basket::make(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access) {
     std::shared_ptr<Basket> basket(new Basket(std::move(binding), std::move(access)));
@@ -52,59 +90,212 @@ void Basket::writeToWriter(ZDRWriter&) const {
                               "-[Basket writeToWriter:]: unrecognized selector sent to instance");
 }
 
-std::shared_ptr<ResourceAccess> Basket::access() const {
-    if (access_) return access_();
-    auto services = ModelServices::shared();
-    return services ? services->ra() : nullptr;
-}
+std::shared_ptr<ResourceAccess> Basket::access() const { return access_ ? access_() : nullptr; }
 
 // ---- Loading
 
 void Basket::reloadWithNotification(bool notify) {
+    SC_ASSERT_MAIN_THREAD();
     (void)notify;  // both forms do the same
+    // Every change so far is queued before the load, so the load reads it: the lines can go.
+    letLinesGo();
+    loading_ = true;
+    const uint64_t load = ++load_;
+    storedQuantities_ = std::make_shared<StoredQuantities>();
+    emptiedWhileLoading_ = false;
+    removedWhileLoading_.clear();
+    heldStoredLines_.reset();
+    auto ra = access();
+    auto manager = binding_ ? binding_->manager() : nullptr;
+    if (!ra || !manager) {
+        platform::MainLoop::post(weak_from_this(), [load](Basket& basket) { basket.storedLinesCame(load, std::nullopt); });
+        return;
+    }
+    ra->calls().run(
+        [manager, stored = storedQuantities_](ResourceAccess& store) -> std::optional<std::vector<PositionPtr>> {
+            auto lines = store.loadAllBasketPositionsSynchronouslyWithResourceManager(manager);
+            if (!lines) return std::nullopt;
+            stored->take(*lines);
+            std::vector<PositionPtr> kept;
+            for (auto& line : *lines)
+                if (line && line->ident()) kept.push_back(std::move(line));
+            return kept;
+        },
+        weak_from_this(), [load](Basket& basket, std::optional<std::vector<PositionPtr>> stored) {
+            basket.storedLinesCame(load, std::move(stored));
+        });
+}
+
+// Every line is announced with quantity 0 and let go, with the article quantities and a batch's records.
+void Basket::letLinesGo() {
     articleQuantities_.clear();
-    for (const auto& line : positions_) {
+    auto former = std::exchange(positions_, {});
+    setRebuildIndexForIdLookup();
+    for (const auto& line : former) {
         line->setNumber(0);
         notifyUpdated(line);
     }
-    std::vector<PositionPtr> loaded;
-    if (auto ra = access()) {
-        if (auto stored = ra->loadAllBasketPositionsSynchronouslyWithResourceManager(binding_ ? binding_->manager() : nullptr))
-            for (auto& line : *stored)
-                if (line && line->ident()) loaded.push_back(std::move(line));
+    clearChangedPositions();
+}
+
+void Basket::whenLoaded(std::function<void()> then) {
+    if (!then) return;
+    if (loading_) afterLoad_.push_back(std::move(then));
+    else platform::MainLoop::post(std::move(then));
+}
+
+void Basket::storedLinesCame(uint64_t load, std::optional<std::vector<PositionPtr>> stored) {
+    SC_ASSERT_MAIN_THREAD();
+    if (load != load_ || !loading_) return;  // a later reload's answer counts
+    if (!stored) {
+        // Only the lines changed since are known; they stay, and their writes read what is stored themselves.
+        loading_ = false;
+        storedQuantities_.reset();
+        storeFailed(unreadable());
+        mergeStoredLines({});
+        return;
     }
-    positions_ = std::move(loaded);
+    if (isMutating()) {
+        heldStoredLines_ = std::move(stored);
+        return;
+    }
+    loading_ = false;
+    mergeStoredLines(std::move(*stored));
+}
+
+// The stored lines in the store's order, then those added meanwhile. A line of both becomes one, its quantity
+// the sum (as its queued write stores it); lines removed meanwhile, or all when the basket was emptied, stay
+// away (their deletion is queued after the load).
+void Basket::mergeStoredLines(std::vector<PositionPtr> stored) {
+    loading_ = false;
+    storedQuantities_.reset();
+    heldStoredLines_.reset();
+    const auto limit = Position::maxNumberPerArticle();
+    auto removed = std::exchange(removedWhileLoading_, {});
+    const bool emptied = std::exchange(emptiedWhileLoading_, false);
+    auto isRemoved = [&](const ZDRIdentPtr& ident) {
+        return std::any_of(removed.begin(), removed.end(), [&](const ZDRIdentPtr& r) { return ZDRIdentEqual()(r, ident); });
+    };
+    auto meanwhile = std::exchange(positions_, {});
+    std::vector<bool> taken(meanwhile.size(), false);
+    std::vector<PositionPtr> merged;
+    for (auto& line : stored) {
+        if (emptied || isRemoved(line->ident())) continue;
+        bool joined = false;
+        for (size_t i = 0; i < meanwhile.size() && !joined; ++i) {
+            if (taken[i] || !ZDRIdentEqual()(meanwhile[i]->ident(), line->ident())) continue;
+            taken[i] = joined = true;
+            meanwhile[i]->setNumber(addedWithinLimit(line->number(), meanwhile[i]->number(), limit));
+            merged.push_back(meanwhile[i]);
+        }
+        if (!joined) merged.push_back(std::move(line));
+    }
+    for (size_t i = 0; i < meanwhile.size(); ++i)
+        if (!taken[i]) merged.push_back(meanwhile[i]);
+    positions_ = std::move(merged);
     initArticleQuantities();
     setRebuildIndexForIdLookup();
     for (const auto& line : positions_) notifyUpdated(line);
     notifyPositionListenersChanged();
-    clearChangedPositions();
     computeTotal();
+    auto waiting = std::exchange(afterLoad_, {});
+    for (auto& then : waiting) platform::MainLoop::post(std::move(then));
 }
 
 void Basket::emptyList() {
-    platform::ErrorPtr error;
-    auto ra = access();
-    bool deleted = ra && ra->deleteAllBasketPositionsSynchronouslyWithResourceManager(
-                             binding_ ? binding_->manager() : nullptr, &error);
-    reloadWithNotification(false);
-    if (!deleted) {
-        storeFailed(error ? error : noResourceAccess());
-        return;
+    SC_ASSERT_MAIN_THREAD();
+    letLinesGo();
+    if (loading_) {
+        emptiedWhileLoading_ = true;
+        removedWhileLoading_.clear();
     }
+    auto ra = access();
+    auto manager = binding_ ? binding_->manager() : nullptr;
+    if (!ra || !manager) {
+        platform::MainLoop::post(weak_from_this(), [](Basket& basket) { basket.storeFailed(noResourceAccess()); });
+    } else {
+        ra->calls().run(
+            [manager](ResourceAccess& store) {
+                platform::ErrorPtr error;
+                if (store.deleteAllBasketPositionsSynchronouslyWithResourceManager(manager, &error)) return platform::ErrorPtr();
+                return error ? error : refusedWithoutReason();
+            },
+            weak_from_this(), [](Basket& basket, platform::ErrorPtr error) {
+                if (error) basket.storeFailed(error);
+            });
+    }
+    notifyPositionListenersChanged();
     notifyListListeners(true);
+    computeTotal();
 }
 
 void Basket::storeFailed(const platform::ErrorPtr& error) {
     lastStoreError_ = error;
-    SC_LOG_WNG("The basket could not store a change; it shows what is stored: " +
+    SC_LOG_WNG("The basket could not store a change; the basket in memory keeps it: " +
                (error ? error->description() : std::string("no error")));
-    if (!reloadingAfterFailure_) {
-        reloadingAfterFailure_ = true;
-        reloadWithNotification(true);
-        reloadingAfterFailure_ = false;
-    }
     basketPositionListeners_->notifyListeners([&](BasketPositionListener& l) { l.basketStoreFailed(error, *this); });
+}
+
+// ---- Writing
+
+Basket::LineWrite Basket::writeOf(const PositionPtr& line) const {
+    LineWrite write;
+    write.ident = line->ident();
+    // Written as it is now, while the line in memory may change before the write runs.
+    if (auto ra = access()) write.record = ResourceAccessCalls::copyOf(*ra, kResourceBasketPosition, *line);
+    if (!write.record) write.record = line->positionWithNumber(line->number());
+    write.addStored = loading_ && !emptiedWhileLoading_ &&
+                      std::none_of(removedWhileLoading_.begin(), removedWhileLoading_.end(),
+                                   [&](const ZDRIdentPtr& r) { return ZDRIdentEqual()(r, write.ident); });
+    return write;
+}
+
+Basket::LineWrite Basket::deletionOf(const ZDRIdentPtr& ident) {
+    // A line removed while the stored ones are read must not come back with them, nor take their quantity
+    // when it is added again.
+    if (loading_ && std::none_of(removedWhileLoading_.begin(), removedWhileLoading_.end(),
+                                 [&](const ZDRIdentPtr& r) { return ZDRIdentEqual()(r, ident); }))
+        removedWhileLoading_.push_back(ident);
+    return LineWrite{ident, nullptr, false};
+}
+
+// Deletions one by one, then the stores in one command; the first refusal stops the rest and is reported.
+void Basket::queueWrites(std::vector<LineWrite> writes) {
+    if (writes.empty()) return;
+    auto ra = access();
+    auto manager = binding_ ? binding_->manager() : nullptr;
+    if (!ra || !manager) {
+        platform::MainLoop::post(weak_from_this(), [](Basket& basket) { basket.storeFailed(noResourceAccess()); });
+        return;
+    }
+    const auto limit = Position::maxNumberPerArticle();
+    std::shared_ptr<StoredQuantities> stored;
+    for (const auto& write : writes)
+        if (write.addStored) stored = storedQuantities_;
+    ra->calls().run(
+        [writes = std::move(writes), manager, limit, stored](ResourceAccess& store) {
+            platform::ErrorPtr error;
+            std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>> records;
+            for (const auto& write : writes) {
+                if (!write.record) {
+                    if (!store.deleteBasketPositionSynchronouslyWithId(write.ident, manager, &error))
+                        return error ? error : refusedWithoutReason();
+                    continue;
+                }
+                if (write.addStored && stored)
+                    write.record->setNumber(addedWithinLimit(stored->of(store, manager, write.ident), write.record->number(), limit));
+                records.emplace_back(write.ident, write.record);
+            }
+            bool done = records.empty() ||
+                        (records.size() == 1
+                             ? store.storeBasketPositionSynchronouslyWithId(records[0].first, *records[0].second, manager, &error)
+                             : store.storeBasketPositionsSynchronously(records, manager, &error));
+            if (done) return platform::ErrorPtr();
+            return error ? error : refusedWithoutReason();
+        },
+        weak_from_this(), [](Basket& basket, platform::ErrorPtr error) {
+            if (error) basket.storeFailed(error);
+        });
 }
 
 // ---- Changes
@@ -156,9 +347,9 @@ bool Basket::savePosition(const PositionPtr& position) {
     }
     auto line = positionForIdent(position->ident());
     if (!line) return false;
-    bool stored = storeLines({line});
-    if (stored) computeTotal();
-    return stored;
+    queueWrites({writeOf(line)});
+    computeTotal();
+    return true;
 }
 
 bool Basket::deletePosition(const PositionPtr& position) {
@@ -167,55 +358,26 @@ bool Basket::deletePosition(const PositionPtr& position) {
         changedPositions_.setObject(0, position->ident());
         return true;
     }
-    platform::ErrorPtr error;
-    auto ra = access();
-    if (!ra || !ra->deleteBasketPositionSynchronouslyWithId(position->ident(), binding_ ? binding_->manager() : nullptr,
-                                                            &error)) {
-        storeFailed(error ? error : noResourceAccess());
-        return false;
-    }
+    queueWrites({deletionOf(position->ident())});
     computeTotal();
     return true;
 }
 
-bool Basket::storeLines(const std::vector<PositionPtr>& lines) {
-    if (lines.empty()) return true;
-    platform::ErrorPtr error;
-    auto ra = access();
-    auto manager = binding_ ? binding_->manager() : nullptr;
-    bool stored = false;
-    if (ra && lines.size() == 1) {
-        stored = ra->storeBasketPositionSynchronouslyWithId(lines[0]->ident(), *lines[0], manager, &error);
-    } else if (ra) {
-        std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>> bulk;
-        bulk.reserve(lines.size());
-        for (const auto& line : lines) bulk.emplace_back(line->ident(), line);
-        stored = ra->storeBasketPositionsSynchronously(bulk, manager, &error);
-    }
-    if (!stored) storeFailed(error ? error : noResourceAccess());
-    return stored;
-}
-
 void Basket::endMutating() {
     MutablePositionList::endMutating();
-    std::vector<PositionPtr> toStore;
-    bool ok = true;
+    std::vector<LineWrite> deletions, stores;
     auto changed = std::exchange(changedPositions_, ChangedPositions());
     changed.forEach([&](const ZDRIdentPtr& ident, uint32_t quantity) {
-        if (!ok) return;
-        if (quantity != 0) {
-            if (auto line = positionForIdent(ident)) toStore.push_back(line);
-            return;
-        }
-        platform::ErrorPtr error;
-        auto ra = access();
-        if (!ra || !ra->deleteBasketPositionSynchronouslyWithId(ident, binding_ ? binding_->manager() : nullptr, &error)) {
-            ok = false;
-            storeFailed(error ? error : noResourceAccess());
+        if (quantity == 0) {
+            deletions.push_back(deletionOf(ident));
+        } else if (auto line = positionForIdent(ident)) {
+            stores.push_back(writeOf(line));
         }
     });
-    if (ok) ok = storeLines(toStore);
-    if (ok) computeTotal();
+    deletions.insert(deletions.end(), std::make_move_iterator(stores.begin()), std::make_move_iterator(stores.end()));
+    queueWrites(std::move(deletions));
+    if (heldStoredLines_) mergeStoredLines(std::move(*heldStoredLines_));
+    else computeTotal();
 }
 
 void Basket::cancelMutating() {
@@ -225,11 +387,13 @@ void Basket::cancelMutating() {
     MutablePositionList::cancelMutating();
     refreshArticleQuantitiess();
     auto changed = std::exchange(changedPositions_, ChangedPositions());
-    std::vector<PositionPtr> toStore;
+    std::vector<LineWrite> stores;
     changed.forEach([&](const ZDRIdentPtr& ident, uint32_t) {
-        if (auto line = positionForIdent(ident)) toStore.push_back(line);
+        if (auto line = positionForIdent(ident)) stores.push_back(writeOf(line));
     });
-    if (storeLines(toStore)) computeTotal();
+    queueWrites(std::move(stores));
+    if (heldStoredLines_) mergeStoredLines(std::move(*heldStoredLines_));
+    else computeTotal();
 }
 
 // ---- Quantities per article
@@ -363,6 +527,8 @@ std::vector<BasketLine> Basket::valueLines() const {
 }
 
 void Basket::computeTotal() {
+    // While stored lines are read the lines in memory are not the basket: its total waits for them.
+    if (loading_) return;
     followUser();
     calculatingCurrency_ = currentCurrencyIndex();
     if (auto calculator = valueCalculator()) calculator->valueForLines(valueLines());

@@ -26,7 +26,7 @@ class types_Order;
 }
 
 // Told when a line was added, removed or changed, or the basket was reloaded; and when a write or deletion
-// did not reach the store (the basket has then been reloaded from what the store holds).
+// did not reach the store (the lines in memory stay as the user left them).
 class BasketPositionListener {
 public:
     virtual ~BasketPositionListener() = default;
@@ -50,26 +50,41 @@ public:
 // computed by the value calculator, tells its two kinds of listeners about changes, and becomes the SOAP order
 // that starts a checkout.
 //
-// Storage: every change outside a batch is written at once; inside a batch (an edit mode) the writes and
-// deletions are recorded and done at its end. The basket reaches the engine through the binding the resource
-// access keeps (so a reset of the stores moves it to the new engine) and the resource access through its
-// access source (the model services' by default). A write or deletion the store does not take is reported
-// (lastStoreError, listeners' basketStoreFailed) and the basket reloads what the store holds, so the lines in
-// memory are always the stored ones.
+// The main thread never waits for the stores: they are used through the resource access's calls (in the order
+// asked, on their own thread). A change is made in memory at once (lines, article quantities, listeners) and
+// its write is queued with a copy of the line as it is then; inside a batch (an edit mode) the writes and
+// deletions are recorded and queued at its end. The lines in memory are therefore what the user sees and
+// what an order is made of, written or not.
+//
+// Loading (at make, and on every reload): the lines in memory are announced with quantity 0 and let go, and
+// the stored ones arrive on a later turn; until then isLoaded() is false and whenLoaded() queues what must
+// see the whole basket (a checkout). A reload is queued behind the writes asked before it, so it reads them.
+// What the user does while a load is out wins over what the load brings:
+//   - a line added meanwhile whose ident is stored too becomes one line of the stored quantity plus the added
+//     one (within the article limit), and its write stores that sum even when the basket is gone by then;
+//   - a line removed meanwhile stays away, and its stored record is deleted;
+//   - a basket emptied meanwhile stays empty but for what was added after the emptying.
+//
+// A write or deletion the store refuses is logged, kept as lastStoreError() and told to the listeners
+// (basketStoreFailed); the lines in memory stay as they are, so nothing the user put in is dropped.
+//
+// The basket reaches the engine through the binding the resource access keeps (so a reset of the stores moves
+// it to the new engine) and the resource access through the access source it is made with; without one it
+// stores nothing and says so.
 //
 // Limits (mended): adding from an aggregate when the basket already holds as much as the limit or more adds
 // nothing (room 0, never a wrapped huge room); a quantity step of 0 counts as 1; the article quantities grow
 // by what was really added to a line after its limit, not by what was asked.
 //
-// Main thread only; every store operation blocks it until the engine's store thread has finished.
+// Main thread only.
 class Basket : public MutablePositionList,
                public BasketValueDelegate,
                public BasketQuantities,
                public std::enable_shared_from_this<Basket> {
 public:
     using AccessSource = std::function<std::shared_ptr<ResourceAccess>()>;
-    // A basket over the engine the binding holds, reloaded from the store. Without an access source the
-    // model services' resource access is used.
+    // A basket over the engine the binding holds and the resource access the source gives at each use; the
+    // stored lines arrive on a later turn.
     static std::shared_ptr<Basket> make(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access = {});
     ~Basket() override;
 
@@ -78,10 +93,15 @@ public:
 
     // ---- Loading
     void reload() { reloadWithNotification(true); }
-    // Replaces the lines by the stored ones (the flag changes nothing).
+    // Announces the lines with quantity 0, lets them go and reads the stored ones, which arrive on a later
+    // turn (the flag changes nothing).
     void reloadWithNotification(bool notify);
-    // Deletes every stored line and reloads; the list listeners hear clearedPositionList when the store
-    // took the deletion.
+    // False while stored lines are being read: the basket in memory holds only what was changed since.
+    bool isLoaded() const { return !loading_; }
+    // `then` runs on a later turn once the stored lines are in (on the next turn when they are in already).
+    void whenLoaded(std::function<void()> then);
+    // Announces every line with quantity 0, lets them go, queues the deletion of every stored line and tells
+    // the list listeners clearedPositionList.
     void emptyList() override;
     // Has the total computed again; nothing is written.
     void save() { computeTotal(); }
@@ -94,7 +114,8 @@ public:
     // and "maxNumberPerArticle" when smaller) and step, counting what the basket holds of its article; its
     // quantity is changed to the largest multiple of the step that fits (0 when nothing fits), then added.
     void increasePositionQuantityWithAggregatePosition(AggregatePosition& aggregate);
-    // Inside a batch: recorded; outside: the line with that ident stored (true when the store took it).
+    // Inside a batch: recorded; outside: the write of the line with that ident (or the deletion of its record)
+    // queued. True when something was recorded or queued; whether the store took it is heard later.
     bool savePosition(const PositionPtr& position);
     bool deletePosition(const PositionPtr& position);
     void endMutating() override;
@@ -159,11 +180,25 @@ private:
     Basket(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access);
 
     using ChangedPositions = ZDROrderedDictionary<ZDRIdentPtr, uint32_t, ZDRIdentHash, ZDRIdentEqual>;
+    struct StoredQuantities;
+    // One queued store change: the line's record as it was when asked for (none: delete the stored record).
+    // With `addStored` the quantity the load found stored under the ident is added before writing (a line
+    // added while the stored ones were read).
+    struct LineWrite {
+        ZDRIdentPtr ident;
+        std::shared_ptr<Position> record;
+        bool addStored = false;
+    };
     std::shared_ptr<ResourceAccess> access() const;
     void computeTotal();
-    // Notes the failure, reloads what the store holds and tells the listeners.
+    // Notes the failure, logs it and tells the listeners; the lines in memory stay.
     void storeFailed(const platform::ErrorPtr& error);
-    bool storeLines(const std::vector<PositionPtr>& lines);
+    void queueWrites(std::vector<LineWrite> writes);
+    LineWrite writeOf(const PositionPtr& line) const;
+    LineWrite deletionOf(const ZDRIdentPtr& ident);
+    void letLinesGo();
+    void storedLinesCame(uint64_t load, std::optional<std::vector<PositionPtr>> stored);
+    void mergeStoredLines(std::vector<PositionPtr> stored);
     void adjustArticleQuantity(const PositionPtr& line, uint32_t before, uint32_t after);
 
     std::shared_ptr<ResourceManagerBinding> binding_;
@@ -174,7 +209,15 @@ private:
     std::shared_ptr<BasketValueCalculator> valueCalculator_;
     bool valueIsComplete_ = true;
     platform::ErrorPtr lastStoreError_;
-    bool reloadingAfterFailure_ = false;
+    // The load out (numbered, so that only the latest one's answer counts) and what changed while it is out.
+    bool loading_ = false;
+    uint64_t load_ = 0;
+    std::shared_ptr<StoredQuantities> storedQuantities_;
+    bool emptiedWhileLoading_ = false;
+    std::vector<ZDRIdentPtr> removedWhileLoading_;
+    // An answer that came during a batch waits for its end, so that a cancelled batch restores what it saw.
+    std::optional<std::vector<PositionPtr>> heldStoredLines_;
+    std::vector<std::function<void()>> afterLoad_;
     std::unique_ptr<ZDRListeners<BasketPositionListener>> basketPositionListeners_;
     std::unique_ptr<ZDRListeners<BasketValueListener>> valueListeners_;
     // The local user is listened to for its currency; the subscription follows the user the services give.

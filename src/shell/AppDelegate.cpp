@@ -942,7 +942,12 @@ std::shared_ptr<Basket> AppDelegate::basket() {
     if (!basket_) {
         ra();
         if (!binding_) return nullptr;
-        basket_ = Basket::make(binding_);
+        // The basket asks for the facade at each use: after a reset of the stores it is the new one.
+        std::weak_ptr<AppDelegate> weakSelf = std::dynamic_pointer_cast<AppDelegate>(shared_from_this());
+        basket_ = Basket::make(binding_, [weakSelf]() -> std::shared_ptr<ResourceAccess> {
+            auto self = weakSelf.lock();
+            return self ? self->ra() : nullptr;
+        });
     }
     return basket_;
 }

@@ -77,7 +77,11 @@ Facts currentFacts() {
         facts.departments = storedCount(*access, kResourceDepartment);
         facts.catalogueLoads = access->loadDepartmentSynchronous(100) != nullptr;
     }
-    if (auto basket = delegate->basket()) facts.basket = basket->positions().size();
+    if (auto basket = delegate->basket()) {
+        // The stored lines come in on a later turn, as the favourites do.
+        platform::RunLoop::runUntil([&] { return basket->isLoaded(); });
+        facts.basket = basket->positions().size();
+    }
     if (auto favourites = delegate->favoriteList()) {
         // The stored favourites come in on a later turn.
         platform::RunLoop::runUntil([&] { return favourites->isLoaded(); });

@@ -7,6 +7,7 @@
 #include "PositionTestSupport.h"
 #include "model/AggregatePosition.h"
 #include "model/Basket.h"
+#include "platform/RunLoop.h"
 
 using namespace modeltest;
 using namespace positiontest;
@@ -92,7 +93,12 @@ protected:
         context = std::make_unique<ScopedAggregateContext>(AggregateContext::overStore(services));
         access = shop.open();
         services->setRa(access.ra);
-        basket = Basket::make(access.ra->resourceManagerBinding());
+        basket = loadedBasket();
+    }
+    std::shared_ptr<Basket> loadedBasket() {
+        auto made = Basket::make(access.ra->resourceManagerBinding(), [ra = access.ra] { return ra; });
+        EXPECT_TRUE(platform::RunLoop::runUntil([&] { return made->isLoaded(); }));
+        return made;
     }
     // Adds through an aggregate and answers how much the aggregate's position was let in.
     uint32_t add(uint32_t articleId, uint32_t quantity, int32_t step, uint32_t perOrder) {
@@ -135,7 +141,7 @@ TEST_F(BasketLimitsTest, ABasketAboveTheLimitHasNoRoom) {
     // The article's limit is now 10 (the shop lowered it): the room is 0, not a wrapped huge number.
     EXPECT_EQ(add(1, 5, 1, 10), 0u);
     EXPECT_EQ(basket->quantityForArticleId(1), 12u);
-    auto stored = Basket::make(access.ra->resourceManagerBinding());
+    auto stored = loadedBasket();
     EXPECT_EQ(stored->quantityForArticleId(1), 12u);
 }
 

@@ -6,6 +6,8 @@
 #include "PositionTestSupport.h"
 #include "model/Basket.h"
 #include "model/BulkRecordSource.h"
+#include "model/ResourceAccessCalls.h"
+#include "platform/RunLoop.h"
 #include "support/LogCapture.h"
 
 using namespace modeltest;
@@ -73,7 +75,7 @@ protected:
         access = shop.open(binding);
         binding = access.ra->resourceManagerBinding();
         services->setRa(access.ra);
-        basket = Basket::make(binding);
+        basket = loadedBasket();
         calculator = std::make_shared<CountingSource>();
         basket->setValueCalculator(BasketValueCalculator::make(basket, calculator, {}));
         recorder = std::make_shared<BasketRecorder>();
@@ -90,10 +92,18 @@ protected:
         access = {};
         start(shopEntries);
     }
-    // What a fresh basket over the same store finds.
-    std::string stored() {
-        auto fresh = Basket::make(binding);
-        return basketContents(*fresh);
+    // A basket over the test's access whose stored lines are in.
+    std::shared_ptr<Basket> loadedBasket() {
+        auto made = Basket::make(binding, [this] { return access.ra; });
+        EXPECT_TRUE(platform::RunLoop::runUntil([&] { return made->isLoaded(); }));
+        return made;
+    }
+    // What a fresh basket over the same store finds (after the writes queued so far).
+    std::string stored() { return basketContents(*loadedBasket()); }
+    // The answers of the writes queued so far (a refusal among them) have come in.
+    void writesAnswered() {
+        EXPECT_TRUE(platform::RunLoop::runUntil([&] { return access.ra->calls().pending() == 0; }));
+        platform::RunLoop::main()->runPending();
     }
 
     ModelEnvironment env;
@@ -214,22 +224,23 @@ TEST_F(BasketTest, EmptyListAnnouncesEveryLineWithZeroThenCleared) {
     EXPECT_EQ(stored(), "");
 }
 
-TEST_F(BasketTest, AFailedWriteIsReportedAndTheBasketShowsWhatIsStored) {
+TEST_F(BasketTest, ARefusedWriteIsReportedAndTheBasketKeepsWhatTheUserPutIn) {
     basket->updatePositionQuantityWithPosition(article(1, 1));
     recorder->take();
     testsupport::LogCapture log;
     // The engine goes (as in a reset): nothing can be written any more.
     access.ra->shutDown();
     basket->increasePositionQuantityWithPosition(article(2, 2));
+    EXPECT_EQ(recorder->take(), (Lines{"2:2"}));
+    writesAnswered();
     ASSERT_TRUE(basket->lastStoreError());
-    auto lines = recorder->take();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "failed");
-    // Nothing is reachable, so nothing is shown; no line that the store does not hold.
-    EXPECT_EQ(basketContents(*basket), "");
+    EXPECT_EQ(recorder->take(), (Lines{"failed"}));
+    // Nothing the user put in is dropped: the order would still hold both lines.
+    EXPECT_EQ(basketContents(*basket), "1:1 2:2");
+    EXPECT_EQ(basket->soapOrder()->position().size(), 2u);
     EXPECT_TRUE(log.contains("could not store"));
 
-    // A new engine over the same files: the stored line is back.
+    // A new engine over the same files: the line written before is back, the refused one is not.
     restart();
     EXPECT_EQ(basketContents(*basket), "1:1");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckedStoresFixture.h"
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
 #include "model/FavoriteList.h"
@@ -21,27 +22,8 @@ std::vector<uint32_t> storeCallsArticleIds(const FavoriteList& favourites) {
     return ids;
 }
 
-class StoreCallsTest : public ::testing::Test {
+class StoreCallsTest : public modeltest::CheckedStoresFixture {
 protected:
-    void SetUp() override {
-        positiontest::TestArticlePosition::registerKind();
-        reopen();
-        // Nothing here may wait on the stores from the main thread.
-        platform::threadcheck::setFailureHandler([this](const char* rule, const char*, int) { broken.emplace_back(rule); });
-        platform::threadcheck::setMainThreadWaitsFail(true);
-    }
-    void TearDown() override {
-        platform::threadcheck::setMainThreadWaitsFail(false);
-        platform::threadcheck::setFailureHandler({});
-        if (access.ra) access.ra->shutDown();
-        Position::unregisterKind(Position::kArticlePositionKind);
-    }
-    // A new resource access over the same stores, as after a restart; what was queued is written first.
-    void reopen() {
-        platform::threadcheck::MainThreadWaitAllowance restarting("StoreCallsTest restart");
-        if (access.ra) access.ra->shutDown();
-        access = shop.open(binding);
-    }
     std::shared_ptr<FavoriteList> loadedFavourites() {
         auto favourites = makeFavourites();
         EXPECT_TRUE(platform::RunLoop::runUntil([&] { return favourites->isLoaded(); }));
@@ -50,12 +32,6 @@ protected:
     std::shared_ptr<FavoriteList> makeFavourites() {
         return std::make_shared<FavoriteList>(binding, [this] { return access.ra; });
     }
-
-    modeltest::ModelEnvironment env;
-    modeltest::DemoShop shop;
-    std::shared_ptr<ResourceManagerBinding> binding = std::make_shared<ResourceManagerBinding>();
-    modeltest::DemoShop::Access access;
-    std::vector<std::string> broken;
 };
 
 TEST_F(StoreCallsTest, CallsRunInTheirOrderAndAnswerOnALaterTurnOnlyReceiversThatStillExist) {

@@ -108,6 +108,7 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
 // What the user put into the basket outlives a logout (and so a re-login the shop refused, which logs out).
 TEST_F(AppDelegateServicesTest, ALogoutKeepsTheBasket) {
     auto app = launch();
+    app->prepareResourceAccess();  // the stores as launch leaves them, before anything goes into the basket
     app->didLoginUsername("kim", "kim-pass");
     auto basket = app->basket();
     ASSERT_TRUE(basket);
@@ -116,6 +117,7 @@ TEST_F(AppDelegateServicesTest, ALogoutKeepsTheBasket) {
     app->didLogout();
     EXPECT_EQ(app->basket()->quantityForArticleId(7), 3u);
     app->basket()->reload();  // as stored, too
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return app->basket()->isLoaded(); }));
     EXPECT_EQ(app->basket()->quantityForArticleId(7), 3u);
 }
 

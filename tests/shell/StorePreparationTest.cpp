@@ -308,6 +308,7 @@ TEST_F(StorePreparationTest, ResetWithALiveEngineLosesNothingWrittenAfterIt) {
 
     app->resetResourceAccess(true);
     EXPECT_NE(app->ra()->resourceManager(), engineBefore);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
     EXPECT_EQ(basket->positions().size(), 0u);  // reloaded from the wiped stores
     basket->increasePositionQuantityWithPosition(std::make_shared<ArticlePosition>(202, 3));
     EXPECT_FALSE(basket->lastStoreError());
@@ -315,6 +316,7 @@ TEST_F(StorePreparationTest, ResetWithALiveEngineLosesNothingWrittenAfterIt) {
 
     terminate();
     auto again = launch();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return again->basket()->isLoaded(); }));
     ASSERT_EQ(again->basket()->positions().size(), 1u);
     EXPECT_EQ(again->basket()->positions()[0]->positionArticleId(), 202u);
     EXPECT_EQ(again->basket()->quantityForArticleId(202), 3u);

@@ -196,6 +196,22 @@ void BasketViewController::checkoutRequest() {
     SC_ASSERT_MAIN_THREAD();
     auto shown = basket();
     if (!shown) return;
+    // An order is made of the whole basket: while its stored lines are still being read, the request waits for
+    // them (the button spins) and goes on once they are in. Nothing blocks meanwhile.
+    if (!shown->isLoaded()) {
+        if (checkoutAwaitsBasket_) return;
+        checkoutAwaitsBasket_ = true;
+        checkoutButton()->start();
+        std::weak_ptr<BasketViewController> weak = std::dynamic_pointer_cast<BasketViewController>(shared_from_this());
+        shown->whenLoaded([weak] {
+            auto self = weak.lock();
+            if (!self || !self->checkoutAwaitsBasket_) return;
+            self->checkoutAwaitsBasket_ = false;
+            self->checkoutButton()->stop();
+            self->checkoutRequest();
+        });
+        return;
+    }
     auto settings = services().settings();
     auto project = settings ? settings->projectManager() : nullptr;
     unsigned removed = 0;

@@ -54,6 +54,8 @@ public:
     static void setCheckoutHooks(BasketCheckoutHooks hooks);
 
     const std::shared_ptr<ZDRActivityBarButtonItem>& checkoutButton();
+    // Checks the basket and starts the checkout; asked for while the basket's stored lines are still being
+    // read, it goes on once they are in (once, however often it was asked meanwhile).
     void checkoutRequest();
     // The basket's total where it may be shown (showsBasketTotal), else the localised "basket".
     std::string basketTabText() const;
@@ -113,6 +115,7 @@ private:
     void buildTabItems();
 
     std::shared_ptr<ZDRActivityBarButtonItem> checkoutButton_;
+    bool checkoutAwaitsBasket_ = false;  // a checkout asked for while the basket's stored lines are read
     std::shared_ptr<ZDRShakeView> shakeView_;
     std::shared_ptr<ZDRTab> zdrTab_;
     platform::Subscription basketListening_;  // to the basket's value and timestamp and the user, while shown

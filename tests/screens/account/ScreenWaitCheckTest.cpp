@@ -1,7 +1,6 @@
-// Where main-thread waits are checked, a real screen whose action waits on the stores fails the check (the basket
-// screen's swipe still deletes the line synchronously); the favourites screen's swipe, which once deleted the
-// favourite synchronously, passes it now and the deletion is still stored. The launch, which still waits, is the
-// tests' set-up and runs with waits allowed.
+// Where main-thread waits are checked, a real screen whose action waits on the stores fails the check. The
+// favourites screen's and the basket screen's swipes, which once deleted synchronously, pass it now and the
+// deletion is still stored. The launch, which still waits, is the tests' set-up and runs with waits allowed.
 #include <string>
 #include <vector>
 #include "model/ArticlePosition.h"
@@ -62,22 +61,32 @@ TEST_F(ScreenWaitCheckTest, TheFavouritesScreensSwipeNoLongerWaitsAndTheDeletion
     EXPECT_TRUE(brokenRules->empty()) << brokenRules->front();
 }
 
-TEST_F(ScreenWaitCheckTest, TheBasketScreensSwipeStillWaitsOnTheStoresAndFailsTheCheck) {
+TEST_F(ScreenWaitCheckTest, TheBasketScreensSwipePassesTheCheckAndTheDeletionIsStored) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
     {
         platform::threadcheck::MainThreadWaitAllowance setUp("ScreenWaitCheckTest launch");
         launchSynced();
-        delegate->basket()->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
     }
+    auto basket = delegate->basket();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
     auto screen = makeScreen<BasketViewController>();
     screen->initWithNavigatorURL("shopclient://basket/detail", {});
     delegate->window()->setRootViewController(platform::UINavigationController::withRoot(screen));
     platform::RunLoop::main()->runPending();
 
     auto broken = swipeFirstRowWithWaitsChecked(*screen->tableView());
-    ASSERT_FALSE(broken.empty());
-    EXPECT_EQ(broken.front(), "main thread waits on an engine thread");
-    EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 0u);  // the reported wait still went through
+    EXPECT_TRUE(broken.empty()) << broken.front();
+    EXPECT_EQ(basket->quantityForArticleId(1), 0u);
+
+    // Read again from the stores (as after a restart), the swiped line stays away and the other is there.
+    auto ra = delegate->ra();
+    auto reread = Basket::make(ra->resourceManagerBinding(), [ra] { return ra; });
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return reread->isLoaded(); }));
+    EXPECT_EQ(reread->quantityForArticleId(1), 0u);
+    EXPECT_EQ(reread->quantityForArticleId(6), 1u);
+    EXPECT_TRUE(brokenRules->empty()) << brokenRules->front();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The basket screen over the synced demo catalogue: the tab's title by login, pulling the table to sync, the
 // tablet's total for a user whose prices are hidden, a swipe deletion, and the checkout request's three answers.
+#include <algorithm>
+#include <sstream>
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
@@ -9,6 +12,7 @@
 #include "screens/checkout/BasketViewControllerIPad.h"
 #include "screens/checkout/PullDownTableView.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
+#include "webservice/TypesSchema.h"
 
 using namespace platform;
 
@@ -121,6 +125,7 @@ TEST_F(BasketScreenTest, ASwipedRowLeavesTheStoredBasket) {
     table.dataSource()->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, NSIndexPath::indexPathForRow(0, 0));
     EXPECT_EQ(screen->fetchedResultsController()->numberOfRowsInSection(0), 1);
     delegate->basket()->reload();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return delegate->basket()->isLoaded(); }));
     EXPECT_EQ(delegate->basket()->count(), 1u);
     EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 0u);
 }
@@ -145,6 +150,75 @@ TEST_F(BasketScreenTest, TheCheckoutRequestStartsOnlyWithPositions) {
 
 namespace {
 
+// What a checkout starts from: the quantities just edited (written yet or not); asked for while the stored
+// lines are still read, it waits for them (the button busy, asked twice it starts once) and holds both.
+TEST_F(BasketScreenTest, ACheckoutHoldsTheEditsAndWaitsForTheStoredLines) {
+    {
+        // The launch still waits on the stores (another chain); the basket and its screen must not.
+        platform::threadcheck::MainThreadWaitAllowance setUp("BasketScreenTest launch");
+        launchSynced();
+    }
+    fillBasket();
+    auto screen = open();
+    std::vector<std::string> orders;
+    auto orderText = [](const webservice::types_Order& order) {
+        std::string text;
+        for (const auto& position : order.position()) {
+            auto article = std::dynamic_pointer_cast<webservice::types_ArticlePosition>(position);
+            text += (text.empty() ? "" : " ") + std::to_string(article && article->articleId() ? (*article->articleId())[0] : 0) +
+                    ":" + std::to_string(position->quantity().value_or(-1));
+        }
+        return text;
+    };
+    BasketViewController::setCheckoutHooks({[&] { orders.push_back("removed"); }, [&] { orders.push_back("empty"); },
+                                            [&](std::shared_ptr<UINavigationController>) {
+                                                orders.push_back(orderText(*delegate->basket()->soapOrder()));
+                                            }});
+    auto basket = delegate->basket();
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 5));
+    screen->checkoutRequest();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0], "1:5 6:1");
+
+    basket->reload();  // as after a sync: the stored lines are read again
+    basket->increasePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 2));
+    screen->checkoutRequest();
+    screen->checkoutRequest();
+    EXPECT_EQ(orders.size(), 1u);
+    EXPECT_TRUE(screen->checkoutButton()->isBusy());
+    ASSERT_TRUE(RunLoop::runUntil([&] { return orders.size() > 1; }));
+    RunLoop::main()->runPending();
+    ASSERT_EQ(orders.size(), 2u);
+    std::vector<std::string> lines;
+    std::istringstream words(orders[1]);
+    for (std::string word; words >> word;) lines.push_back(word);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"1:5", "6:3"}));
+    EXPECT_FALSE(screen->checkoutButton()->isBusy());
+}
+
+// Another currency renews the basket's total without a wait: the total comes on a later turn, announced in
+// the new currency even when the amount is the same.
+TEST_F(BasketScreenTest, AnotherCurrencyRenewsTheTotalWithoutAWait) {
+    {
+        platform::threadcheck::MainThreadWaitAllowance setUp("BasketScreenTest launch");
+        launchSynced();
+    }
+    fillBasket();
+    auto basket = delegate->basket();
+    ASSERT_EQ(basket->valueCurrencyIndex(), 0u);
+    {
+        // The user's own save still waits (another chain); the basket hears of the change through it.
+        platform::threadcheck::MainThreadWaitAllowance userSave("BasketScreenTest user save");
+        delegate->lUser()->setCurrencyIndex(1);
+    }
+    basket->currencyDidChange();  // as the user's listener calls it, checked
+    basket->updateTimestamp();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return basket->valueCurrencyIndex() == 1u; }));
+    EXPECT_TRUE(basket->value().has_value());
+    EXPECT_EQ(basket->quantityForArticleId(1), 2u);
+}
+
 TEST_F(BasketScreenTest, AShakeAsksOnceAndOkEmptiesTheStoredBasket) {
     launchSynced();
     fillBasket();
@@ -160,6 +234,7 @@ TEST_F(BasketScreenTest, AShakeAsksOnceAndOkEmptiesTheStoredBasket) {
     RunLoop::main()->runPending();
     EXPECT_EQ(delegate->basket()->count(), 0u);
     delegate->basket()->reload();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return delegate->basket()->isLoaded(); }));
     EXPECT_EQ(delegate->basket()->count(), 0u);
     EXPECT_FALSE(screen->deleteQuestionVisible());
 }

@@ -1,0 +1,45 @@
+#pragma once
+// A test of the store calls' users with main-thread waits checked: a demo shop's resource access over one binding,
+// opened again as after a restart (what was queued is written first), and the rules broken meanwhile.
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ModelTestSupport.h"
+#include "PositionTestSupport.h"
+#include "model/ResourceManagerBinding.h"
+#include "platform/ThreadChecker.h"
+
+namespace modeltest {
+
+class CheckedStoresFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        positiontest::TestArticlePosition::registerKind();
+        reopen();
+        // Nothing here may wait on the stores from the main thread.
+        platform::threadcheck::setFailureHandler([this](const char* rule, const char*, int) { broken.emplace_back(rule); });
+        platform::threadcheck::setMainThreadWaitsFail(true);
+    }
+    void TearDown() override {
+        platform::threadcheck::setMainThreadWaitsFail(false);
+        platform::threadcheck::setFailureHandler({});
+        if (access.ra) access.ra->shutDown();
+        Position::unregisterKind(Position::kArticlePositionKind);
+    }
+    // A new resource access over the same stores, as after a restart; what was queued is written first.
+    void reopen() {
+        platform::threadcheck::MainThreadWaitAllowance restarting("CheckedStoresFixture restart");
+        if (access.ra) access.ra->shutDown();
+        access = shop.open(binding);
+    }
+
+    ModelEnvironment env;
+    DemoShop shop;
+    std::shared_ptr<ResourceManagerBinding> binding = std::make_shared<ResourceManagerBinding>();
+    DemoShop::Access access;
+    std::vector<std::string> broken;
+};
+
+}  // namespace modeltest

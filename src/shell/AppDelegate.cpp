@@ -877,11 +877,16 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
     updateSyncExpirationDate();
 }
 
+// Read on the store calls after the sync's records are in; the shop held until then stays (records asking
+// on the engine's threads get the held one as before).
 void AppDelegate::updateRShop() {
     auto access = ra();
-    auto loaded = access ? access->loadShop() : nullptr;
-    platform::MutexLock lock(valuesMutex_);
-    if (loaded) rshop_ = loaded;
+    if (!access) return;
+    access->calls().run([](ResourceAccess& store) { return std::shared_ptr<const RShop>(store.loadShop()); },
+                        std::weak_ptr<AppDelegate>(self()), [](AppDelegate& app, std::shared_ptr<const RShop> loaded) {
+                            platform::MutexLock lock(app.valuesMutex_);
+                            if (loaded) app.rshop_ = std::move(loaded);
+                        });
 }
 
 void AppDelegate::didLogout() {

@@ -6,6 +6,8 @@
 #include "model/RShop.h"
 #include "model/RecordContext.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "model/ResourceIds.h"
 #include "model/User.h"
 #include "model/UserRecordCoding.h"
 #include "platform/ClassRegistry.h"
@@ -156,14 +158,23 @@ bool RUser::save() {
         platform::log::write(platform::LogLevel::Debug, "No resource access: the remote user is kept in memory only");
         return false;
     }
-    bool ok = false;
-    try {
-        ok = ra->storeUserSynchronously(*this);
-    } catch (const std::exception& e) {
-        SC_LOG_ERR(std::string("Storing the remote user failed: ") + e.what());
+    // Written on the access's store calls, after every write asked for before, as the user is now: the caller
+    // (the main thread, mostly) does not wait for the stores.
+    auto record = ResourceAccessCalls::copyOf(*ra, kResourceUser, *this);
+    if (!record) {
+        SC_LOG_ERR("The remote user could not be copied for its write; the change is kept in memory only");
+        return false;
     }
-    if (!ok) SC_LOG_ERR("The remote user could not be stored; the change is kept in memory only");
-    return ok;
+    ra->calls().run([record](ResourceAccess& stores) {
+        bool ok = false;
+        try {
+            ok = stores.storeUserSynchronously(*record);
+        } catch (const std::exception& e) {
+            SC_LOG_ERR(std::string("Storing the remote user failed: ") + e.what());
+        }
+        if (!ok) SC_LOG_ERR("The remote user could not be stored; the change is kept in memory only");
+    });
+    return true;
 }
 
 void RUser::willChange(const std::string& key) {
@@ -404,7 +415,8 @@ bool RUser::didLoginWarehouseId(std::optional<ZDRData> warehouseId) {
 bool RUser::didLogout() {
     auto services = store();
     if (services && services->isBidiSynchronized()) {
-        if (auto ra = services->ra()) ra->deleteUserSynchronously();
+        // Deleted before the emptied user's write below, in that order.
+        if (auto ra = services->ra()) ra->calls().run([](ResourceAccess& stores) { stores.deleteUserSynchronously(); });
         RUser empty;
         updateWithRUser(empty);
     } else {

@@ -77,8 +77,9 @@ public:
 // articles, suggestions, consignments and buildings. One instance lives for the whole run (the application
 // delegate holds it; RemoteUserHolder loads it); logins and logouts are copied into it.
 //
-// Every storing setter writes the whole record at once through the resource access, so the stored user
-// always matches memory; a failed store is logged and answered false. The preferred warehouse index is
+// Every storing setter has the whole record written through the resource access's store calls (a copy as it
+// is then, in the order changed), so the stored user follows memory without the caller waiting; a user that
+// cannot be written is answered false, a write the store refuses later is logged. The preferred warehouse index is
 // computed on demand against the current shop's warehouse list and cached.
 //
 // Threads: changed on the main thread; read there and on the engine's threads (aggregates ask for the
@@ -151,8 +152,8 @@ public:
     void setStore(std::weak_ptr<ModelServices> store);
     std::shared_ptr<ModelServices> store() const;
 
-    // Stores this user through the resource access; false when there is none (or no store services), or
-    // (logged) when the store failed.
+    // Queues this user's write on the resource access's store calls; false when there is none (or no store
+    // services) or the user cannot be copied (logged). A write the store refuses is logged.
     virtual bool save();
     // Takes over the other user's stored fields with change notifications, without storing and without the
     // default-warehouse notification; migration credentials and the temporary warehouse stay.

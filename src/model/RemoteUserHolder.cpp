@@ -1,7 +1,10 @@
 #include "model/RemoteUserHolder.h"
+#include <future>
 #include <thread>
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "platform/ThreadChecker.h"
 #include "platform/Log.h"
 #include "platform/Mutex.h"
 
@@ -9,8 +12,23 @@ RemoteUserHolder::Loader RemoteUserHolder::storedUserLoader(std::weak_ptr<ModelS
     return [store = std::move(store)]() -> std::shared_ptr<RUser> {
         auto services = store.lock();
         auto ra = services ? services->ra() : nullptr;
-        return ra ? ra->loadUserSynchronously() : nullptr;
+        return ra ? loadBehindWrites(*ra) : nullptr;
     };
+}
+
+std::shared_ptr<RUser> RemoteUserHolder::loadBehindWrites(ResourceAccess& access) {
+    auto& calls = access.calls();
+    if (calls.isCallThread()) return access.loadUserSynchronously();
+    SC_ASSERT_MAY_WAIT();
+    // Only the queued call holds the promise: a call the access drops (it is going) breaks it.
+    auto promise = std::make_shared<std::promise<std::shared_ptr<RUser>>>();
+    auto answer = promise->get_future();
+    calls.run([promise = std::move(promise)](ResourceAccess& store) { promise->set_value(store.loadUserSynchronously()); });
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return nullptr;
+    }
 }
 
 std::shared_ptr<RemoteUserHolder> RemoteUserHolder::make(Loader loader, std::function<void()> loaded,
@@ -42,8 +60,9 @@ std::shared_ptr<RUser> RemoteUserHolder::rUser() {
     return user_;
 }
 
-std::shared_ptr<RUser> RemoteUserHolder::loadRUser() {
-    std::shared_ptr<RUser> loaded = loader_ ? loader_() : nullptr;
+std::shared_ptr<RUser> RemoteUserHolder::loadRUser() { return takeLoaded(loader_ ? loader_() : nullptr); }
+
+std::shared_ptr<RUser> RemoteUserHolder::takeLoaded(std::shared_ptr<RUser> loaded) {
     if (!loaded) loaded = std::make_shared<RUser>();
     loaded->setStore(store_);
     std::shared_ptr<RUser> held;

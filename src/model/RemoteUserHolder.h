@@ -7,6 +7,7 @@
 #include "platform/Mutex.h"
 
 class ModelServices;
+class ResourceAccess;
 
 // Holds the application's one remote user, as the application delegate hands it out: the first ask starts
 // loading the stored user on a background thread and answers none until that load has finished. At most one
@@ -25,6 +26,9 @@ public:
     // A loader over the store services' resource access (asked at each load; held weakly): none stored, or
     // no services or resource access, loads none.
     static Loader storedUserLoader(std::weak_ptr<ModelServices> store);
+    // The stored user, read on the access's store calls behind every write queued before (a user saved just
+    // now is the one read); a caller other than the store calls waits for the answer there.
+    static std::shared_ptr<RUser> loadBehindWrites(ResourceAccess& access);
 
     // store: the store services every user the holder holds gets handed (RUser::setStore).
     static std::shared_ptr<RemoteUserHolder> make(Loader loader, std::function<void()> loaded = {},
@@ -36,6 +40,9 @@ public:
     std::shared_ptr<RUser> heldRUser();
     // Loads on the calling thread and stores the result (see above); answers the held user.
     std::shared_ptr<RUser> loadRUser();
+    // Stores a user loaded elsewhere (none: nothing stored) as loadRUser stores its own, on the calling thread
+    // (the main thread for a load that answered there); answers the held user.
+    std::shared_ptr<RUser> takeLoaded(std::shared_ptr<RUser> loaded);
     // Replaces the held user.
     void setRUser(std::shared_ptr<RUser> user);
     // Blocks until no background load runs (tests; shutting the application down). On the loading thread

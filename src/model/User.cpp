@@ -118,11 +118,30 @@ bool User::save() {
         lastSaveError_.reset();
         return true;
     }
+    saveWasRefused();
+    return false;
+}
+
+void User::saveWasRefused() {
     lastSaveError_ = platform::makeError(kErrorDomain, 1, "The user profile could not be saved.");
     SC_LOG_ERR("The user profile could not be saved; the change is kept in memory only");
     auto error = lastSaveError_;
     listeners_->notifyListeners([&error](UserListener& l) { l.userSaveFailed(error); });
-    return false;
+}
+
+std::shared_ptr<User> User::storedCopy() const {
+    auto copy = std::make_shared<User>();
+    copy->language_ = language_;
+    copy->shopConfig_ = shopConfig_;
+    copy->selectedShopId_ = selectedShopId_;
+    copy->accountType_ = accountType_;
+    copy->invoiceAddressId_ = invoiceAddressId_;
+    copy->deliveryAddressId_ = deliveryAddressId_;
+    copy->deliveryMethodId_ = deliveryMethodId_;
+    copy->paymentMethodId_ = paymentMethodId_;
+    copy->shopKeys_ = shopKeys_;
+    copy->currencyIndex_ = currencyIndex_;
+    return copy;
 }
 
 bool User::changed(const std::string& key) {

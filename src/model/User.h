@@ -38,8 +38,10 @@ struct UserEnvironment {
 
 // The local user profile, kept in the engine's file "user" in the 2.170 format; profiles of versions before
 // the format version was kept are read for their remembered login. Every change of a stored field is saved
-// at once; a failed save is reported (the setter answers false, listeners hear userSaveFailed). Used on the
-// main thread.
+// at once; a failed save is reported (the setter answers false, listeners hear userSaveFailed). The
+// application's save only queues the write (a copy of the stored fields, written in the order saved) and
+// answers whether it was queued: a write the store then refuses is reported on a later turn through
+// saveWasRefused(). Used on the main thread.
 class User : public ModelRecord {
 public:
     static constexpr uint32_t kFormatMajor = 2;
@@ -82,6 +84,10 @@ public:
     bool setCurrencyIndex(uint32_t value);
     bool save();
     const platform::ErrorPtr& lastSaveError() const { return lastSaveError_; }
+    // A save the store refused after it was queued: reported as a failed save (lastSaveError, userSaveFailed).
+    void saveWasRefused();
+    // A new profile with this one's stored fields, to be written while this one goes on changing.
+    std::shared_ptr<User> storedCopy() const;
 
     // Prices.
     void setPriceHidden(bool hidden);

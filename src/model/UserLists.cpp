@@ -98,6 +98,120 @@ void storeListBehind(const std::shared_ptr<ResourceAccess>& ra, const ShoppingLi
     });
 }
 
+// Queues a record's write (a copy as it is now) or, without a record, the deletion of the id, on the access's
+// calls; what the store refuses is logged.
+template <class T, class Store, class Delete>
+void writeBehind(const std::shared_ptr<ResourceAccess>& ra, uint32_t resourceId, const ZDRData& id,
+                 const std::shared_ptr<T>& record, Store store, Delete erase, const char* refused) {
+    std::shared_ptr<T> copy;
+    if (record) copy = ResourceAccessCalls::copyOf(*ra, resourceId, *record);
+    if (record && !copy) copy = record;
+    ra->calls().run([id, copy, store, erase, refused](ResourceAccess& stores) {
+        bool done = copy ? store(stores, id, *copy) : erase(stores, id);
+        if (!done) SC_LOG_WNG(refused);
+    });
+}
+
+// A family read on the access's calls: its answer reaches `came` on a later turn of the main loop.
+template <class T, class Read, class Came>
+void readBehindWrites(const std::shared_ptr<ResourceAccess>& ra, UserListsFamilyRead& read,
+                      const std::shared_ptr<UserLists*>& self, Read load, Came came) {
+    const uint64_t asked = ++read.asked;
+    read.loading = true;
+    read.replaced = false;
+    read.edits.clear();
+    ra->calls().run([load](ResourceAccess& stores) -> std::optional<std::vector<std::shared_ptr<T>>> { return load(stores); },
+                    std::weak_ptr<UserLists*>(self),
+                    [asked, came](UserLists*& lists, std::optional<std::vector<std::shared_ptr<T>>> loaded) {
+                        came(*lists, asked, std::move(loaded));
+                    });
+}
+
+// Lays what changed since the read was asked over what it brought; false when the answer is not taken (a later
+// read is on its way, or the family was replaced meanwhile).
+template <class T>
+bool takeRead(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFamilyRead& read, uint64_t asked,
+              std::optional<std::vector<std::shared_ptr<T>>> loaded, const char* unreadable) {
+    if (asked != read.asked) return false;
+    read.loading = false;
+    auto edits = std::move(read.edits);
+    read.edits.clear();
+    if (read.replaced) {
+        read.replaced = false;
+        return false;
+    }
+    if (!loaded) SC_LOG_WNG(unreadable);
+    auto list = orEmpty(std::move(loaded));
+    std::erase(list, nullptr);
+    const std::vector<std::shared_ptr<T>> current = held ? *held : std::vector<std::shared_ptr<T>>{};
+    for (const auto& [id, stored] : edits) {
+        std::erase_if(list, [&](const std::shared_ptr<T>& record) { return recordId(*record) == id; });
+        if (stored)
+            if (auto record = firstWithId(current, std::optional<ZDRData>(id))) list.push_back(record);
+    }
+    held = std::move(list);
+    return true;
+}
+
+// A change of one record in memory: replaced where its id is held, appended otherwise (none: removed).
+template <class T>
+void changeHeld(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFamilyRead& read, const ZDRData& id,
+                const std::shared_ptr<T>& record) {
+    if (!held) held.emplace();
+    auto at = std::find_if(held->begin(), held->end(), [&](const std::shared_ptr<T>& r) { return recordId(*r) == id; });
+    if (record && at != held->end()) *at = record;
+    else if (record) held->push_back(record);
+    else if (at != held->end()) held->erase(at);
+    if (read.loading) read.edits.emplace_back(id, bool(record));
+}
+
+// Newest first, orders without a date last (as the stores answer them).
+void sortNewestFirst(std::vector<std::shared_ptr<Order>>& orders) {
+    std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) {
+        auto da = a->sortDate(), db = b->sortDate();
+        if (!db) return bool(da);
+        return da && da->seconds > db->seconds;
+    });
+}
+
+// A family read now, on the calling thread, behind the writes queued before it: for the changes that must know
+// the whole stored family (a new list's free id, an update that keeps what the device made) while its read has
+// not arrived. A read on its way is not taken any more.
+template <class T, class Load>
+void readNow(const std::shared_ptr<ResourceAccess>& ra, std::optional<std::vector<std::shared_ptr<T>>>& held,
+             UserListsFamilyRead& read, Load load) {
+    ra->calls().drain();
+    auto list = orEmpty(load(*ra));
+    std::erase(list, nullptr);
+    held = std::move(list);
+    ++read.asked;
+    read.loading = false;
+    read.replaced = false;
+    read.edits.clear();
+}
+
+void storeOrderBehind(const std::shared_ptr<ResourceAccess>& ra, const ZDRData& id, const std::shared_ptr<Order>& order) {
+    writeBehind(ra, kResourceOrder, id, order,
+                [](ResourceAccess& s, const ZDRData& key, const Order& o) { return s.storeOrderSynchronouslyWithId(key, o); },
+                [](ResourceAccess& s, const ZDRData& key) { return s.deleteOrderSynchronouslyWithId(key); },
+                "An order could not be written to its store");
+}
+
+void storeAddressBehind(const std::shared_ptr<ResourceAccess>& ra, const ZDRData& id, const std::shared_ptr<RAddress>& address) {
+    writeBehind(ra, kResourceAddress, id, address,
+                [](ResourceAccess& s, const ZDRData& key, const RAddress& a) { return s.storeAddressSynchronouslyWithId(key, a); },
+                [](ResourceAccess& s, const ZDRData& key) { return s.deleteAddressSynchronouslyWithId(key); },
+                "An address could not be written to its store");
+}
+
+void storePaymentMethodBehind(const std::shared_ptr<ResourceAccess>& ra, const ZDRData& id,
+                              const std::shared_ptr<RPaymentMethod>& method) {
+    writeBehind(ra, kResourcePaymentMethod, id, method,
+                [](ResourceAccess& s, const ZDRData& key, const RPaymentMethod& m) { return s.storePaymentMethodSynchronouslyWithId(key, m); },
+                [](ResourceAccess& s, const ZDRData& key) { return s.deletePaymentMethodSynchronouslyWithId(key); },
+                "A payment method could not be written to its store");
+}
+
 constexpr const char* kEditedListsKey = "shoppingListsEditedOnDevice";
 
 void sortByName(std::vector<ShoppingListPtr>& lists) {
@@ -149,19 +263,27 @@ UserLists::UserLists(Environment environment) : env_(std::move(environment)) {}
 
 void UserLists::loadShoppingLists() {
     SC_ASSERT_MAIN_THREAD();
-    auto ra = env_.ra ? env_.ra() : nullptr;
-    // The writes still queued land first: a read never returns lists older than those in memory.
-    if (ra) ra->calls().drain();
-    auto lists = ra ? orEmpty(ra->loadAllShoppingListsSynchronously()) : List<ShoppingList>{};
-    std::erase(lists, nullptr);
-    sortByName(lists);
-    shoppingLists_ = std::move(lists);
+    auto ra = access();
+    if (!ra) {
+        shoppingLists_ = List<ShoppingList>{};
+        shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
+        return;
+    }
+    readBehindWrites<ShoppingList>(
+        ra, shoppingListsRead_, self_, [](ResourceAccess& stores) { return stores.loadAllShoppingListsSynchronously(); },
+        [](UserLists& lists, uint64_t asked, auto loaded) { lists.shoppingListsCame(asked, std::move(loaded)); });
+}
+
+void UserLists::shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded) {
+    if (!takeRead(shoppingLists_, shoppingListsRead_, asked, std::move(loaded), "The stored shopping lists could not be read"))
+        return;
+    sortByName(*shoppingLists_);
     shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
 }
 
 UserLists::List<ShoppingList> UserLists::shoppingLists() {
-    if (!shoppingLists_) loadShoppingLists();
-    return *shoppingLists_;
+    if (!shoppingLists_ && !shoppingListsRead_.loading) loadShoppingLists();
+    return shoppingLists_.value_or(List<ShoppingList>{});
 }
 
 void UserLists::clearShoppingLists() { updateShoppingLists({}); }
@@ -177,7 +299,11 @@ void UserLists::clearShoppingLists() { updateShoppingLists({}); }
 // | the shop's, changed on the device  | kept as a device list (new local id, not read-only), and the account's version beside it |
 void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     SC_ASSERT_MAIN_THREAD();
-    const auto held = shoppingLists();
+    auto ra = access();
+    // The device's lists are kept: they must all be known, also those whose read has not arrived yet.
+    if (ra && (!shoppingLists_ || shoppingListsRead_.loading))
+        readNow(ra, shoppingLists_, shoppingListsRead_, [](ResourceAccess& stores) { return stores.loadAllShoppingListsSynchronously(); });
+    const auto held = shoppingLists_.value_or(List<ShoppingList>{});
     const auto& edited = editedListIds();
     std::vector<std::string> keptOnDevice;
     uint32_t count = uint32_t(held.size() + serverLists.size());
@@ -193,7 +319,6 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     }
     // The stores take the new set on the access's calls, in this order; the lists in memory are the set now.
     std::vector<ShoppingListPtr> kept;
-    auto ra = env_.ra ? env_.ra() : nullptr;
     if (ra) ra->calls().run([](ResourceAccess& store) { store.deleteAllShoppingListsSynchronously(); });
     for (const auto& list : serverLists) {
         if (!list) continue;
@@ -220,19 +345,22 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
 void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
     SC_ASSERT_MAIN_THREAD();
     if (!list) return;
-    auto& held = shoppingLists_;
-    if (!held) loadShoppingLists();
+    auto ra = access();
     if (!list->id_() || list->id_()->size() == 0) {
-        auto id = freeLocalListId(*held);
+        // A new list's id must be free among the stored lists, also those whose read has not arrived yet.
+        if (ra && (!shoppingLists_ || shoppingListsRead_.loading))
+            readNow(ra, shoppingLists_, shoppingListsRead_, [](ResourceAccess& stores) { return stores.loadAllShoppingListsSynchronously(); });
+        if (!shoppingLists_) shoppingLists_.emplace();
+        auto id = freeLocalListId(*shoppingLists_);
         if (!id) {
             platform::log::write(platform::LogLevel::Error,
                                  "shopping list not stored: the id generator gives only ids of stored lists");
             return;
         }
         list->setId_(std::move(id));
-        held->push_back(list);
-        sortByName(*held);
     }
+    changeHeld(shoppingLists_, shoppingListsRead_, *list->id_(), list);
+    sortByName(*shoppingLists_);
     // A shop's list stored from the device is the user's change: remembered, so that the next account
     // update keeps it.
     if (!list->isLocal()) {
@@ -243,7 +371,7 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
         }
     }
     if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(*list->id_());
-    if (auto ra = env_.ra ? env_.ra() : nullptr) storeListBehind(ra, list);
+    if (ra) storeListBehind(ra, list);
 }
 
 std::vector<ZDRData>& UserLists::editedListIds() {
@@ -260,9 +388,8 @@ void UserLists::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) {
     SC_ASSERT_MAIN_THREAD();
     auto id = list ? recordId(*list) : std::nullopt;
     if (!id) return;
-    if (!shoppingLists_) loadShoppingLists();
-    std::erase_if(*shoppingLists_, [&](const ShoppingListPtr& held) { return recordId(*held) == id; });
-    if (auto ra = env_.ra ? env_.ra() : nullptr)
+    changeHeld(shoppingLists_, shoppingListsRead_, *id, ShoppingListPtr());
+    if (auto ra = access())
         ra->calls().run([id = *id](ResourceAccess& store) { store.deleteShoppingListSynchronouslyWithId(id); });
     shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
 }
@@ -271,13 +398,25 @@ void UserLists::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) {
 
 void UserLists::loadOrders() {
     SC_ASSERT_MAIN_THREAD();
-    auto ra = env_.ra ? env_.ra() : nullptr;
-    setOrders(ra ? orEmpty(ra->loadAllOrdersSynchronously()) : List<Order>{});
+    auto ra = access();
+    if (!ra) {
+        setOrders(List<Order>{});
+        return;
+    }
+    readBehindWrites<Order>(ra, ordersRead_, self_, [](ResourceAccess& stores) { return stores.loadAllOrdersSynchronously(); },
+                            [](UserLists& lists, uint64_t asked, auto loaded) { lists.ordersCame(asked, std::move(loaded)); });
+}
+
+void UserLists::ordersCame(uint64_t asked, std::optional<List<Order>> loaded) {
+    auto held = orders_;
+    if (!takeRead(held, ordersRead_, asked, std::move(loaded), "The stored orders could not be read")) return;
+    sortNewestFirst(*held);
+    setOrders(std::move(*held));
 }
 
 UserLists::List<Order> UserLists::orders() {
-    if (!orders_) loadOrders();
-    return *orders_;
+    if (!orders_ && !ordersRead_.loading) loadOrders();
+    return orders_.value_or(List<Order>{});
 }
 
 void UserLists::clearOrders() { updateOrders({}); }
@@ -286,14 +425,15 @@ void UserLists::updateOrders(List<Order> orders) {
     SC_ASSERT_MAIN_THREAD();
     std::erase(orders, nullptr);
     // The server's set replaces the stored one: orders it no longer names must not come back on the next load.
-    if (auto ra = env_.ra ? env_.ra() : nullptr) {
-        ra->deleteAllOrdersSynchronously();
+    if (auto ra = access()) {
+        ra->calls().run([](ResourceAccess& stores) { stores.deleteAllOrdersSynchronously(); });
         for (const auto& order : orders) {
             auto id = recordId(*order);
-            if (id) ra->storeOrderSynchronouslyWithId(*id, *order);
+            if (id) storeOrderBehind(ra, *id, order);
             else SC_LOG_WNG("An order without id is not stored");
         }
     }
+    if (ordersRead_.loading) ordersRead_.replaced = true;
     setOrders(std::move(orders));
 }
 
@@ -301,16 +441,21 @@ void UserLists::storeOrder(const std::shared_ptr<Order>& order) {
     SC_ASSERT_MAIN_THREAD();
     auto id = order ? recordId(*order) : std::nullopt;
     if (!id) return;
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storeOrderSynchronouslyWithId(*id, *order);
-    loadOrders();
+    if (auto ra = access()) storeOrderBehind(ra, *id, order);
+    auto held = orders_;
+    changeHeld(held, ordersRead_, *id, order);
+    sortNewestFirst(*held);
+    setOrders(std::move(*held));
 }
 
 void UserLists::deleteOrder(const std::shared_ptr<Order>& order) {
     SC_ASSERT_MAIN_THREAD();
     auto id = order ? recordId(*order) : std::nullopt;
     if (!id) return;
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deleteOrderSynchronouslyWithId(*id);
-    loadOrders();
+    if (auto ra = access()) storeOrderBehind(ra, *id, nullptr);
+    auto held = orders_;
+    changeHeld(held, ordersRead_, *id, std::shared_ptr<Order>());
+    setOrders(std::move(*held));
 }
 
 std::shared_ptr<Order> UserLists::findPendingOrder() {
@@ -338,100 +483,141 @@ void UserLists::setPendingOrder(std::shared_ptr<Order> order) {
 
 void UserLists::loadAddresses() {
     SC_ASSERT_MAIN_THREAD();
-    auto ra = env_.ra ? env_.ra() : nullptr;
-    auto addresses = ra ? orEmpty(ra->loadAllAddressesSynchronously()) : List<RAddress>{};
-    std::erase(addresses, nullptr);
-    addresses_ = std::move(addresses);
+    auto ra = access();
+    if (!ra) {
+        addresses_ = List<RAddress>{};
+        addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
+        return;
+    }
+    readBehindWrites<RAddress>(ra, addressesRead_, self_, [](ResourceAccess& stores) { return stores.loadAllAddressesSynchronously(); },
+                               [](UserLists& lists, uint64_t asked, auto loaded) { lists.addressesCame(asked, std::move(loaded)); });
+}
+
+void UserLists::addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded) {
+    if (!takeRead(addresses_, addressesRead_, asked, std::move(loaded), "The stored addresses could not be read")) return;
     addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
 }
 
 UserLists::List<RAddress> UserLists::addresses() {
-    if (!addresses_) loadAddresses();
-    return *addresses_;
+    if (!addresses_ && !addressesRead_.loading) loadAddresses();
+    return addresses_.value_or(List<RAddress>{});
 }
 
-void UserLists::clearAddresses() {
-    SC_ASSERT_MAIN_THREAD();
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deleteAllAddressesSynchronously();
-    loadAddresses();
-}
+void UserLists::clearAddresses() { updateAddresses({}); }
 
 void UserLists::updateAddresses(List<RAddress> addresses) {
     SC_ASSERT_MAIN_THREAD();
-    if (auto ra = env_.ra ? env_.ra() : nullptr) {
-        ra->deleteAllAddressesSynchronously();
-        for (const auto& address : addresses) {
-            auto id = address ? recordId(*address) : std::nullopt;
-            if (id) ra->storeAddressSynchronouslyWithId(*id, *address);
-        }
+    std::erase(addresses, nullptr);
+    List<RAddress> kept;
+    auto ra = access();
+    if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllAddressesSynchronously(); });
+    for (const auto& address : addresses) {
+        auto id = recordId(*address);
+        if (!id) continue;  // an address without id cannot be stored
+        if (ra) storeAddressBehind(ra, *id, address);
+        std::erase_if(kept, [&](const std::shared_ptr<RAddress>& earlier) { return recordId(*earlier) == id; });
+        kept.push_back(address);
     }
-    loadAddresses();
+    if (!ra) kept.clear();  // nothing stored: the family reads empty, as without an access it always does
+    if (addressesRead_.loading) addressesRead_.replaced = true;
+    addresses_ = std::move(kept);
+    addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
 }
 
 void UserLists::storeAddress(const std::shared_ptr<RAddress>& address) {
     SC_ASSERT_MAIN_THREAD();
     auto id = address ? recordId(*address) : std::nullopt;
     if (!id) return;
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storeAddressSynchronouslyWithId(*id, *address);
-    loadAddresses();
+    auto ra = access();
+    if (!ra) return;  // nothing stored: the family reads empty
+    storeAddressBehind(ra, *id, address);
+    changeHeld(addresses_, addressesRead_, *id, address);
+    addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
 }
 
 void UserLists::deleteAddress(const std::shared_ptr<RAddress>& address) {
     SC_ASSERT_MAIN_THREAD();
     auto id = address ? recordId(*address) : std::nullopt;
     if (!id) return;
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deleteAddressSynchronouslyWithId(*id);
-    loadAddresses();
+    if (auto ra = access()) storeAddressBehind(ra, *id, nullptr);
+    changeHeld(addresses_, addressesRead_, *id, std::shared_ptr<RAddress>());
+    addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
 }
 
 // ---- Payment methods
 
 void UserLists::loadPaymentMethods() {
     SC_ASSERT_MAIN_THREAD();
-    auto ra = env_.ra ? env_.ra() : nullptr;
-    auto methods = ra ? orEmpty(ra->loadAllPaymentMethodsSynchronously()) : List<RPaymentMethod>{};
-    std::erase(methods, nullptr);
-    paymentMethods_ = std::move(methods);
+    auto ra = access();
+    if (!ra) {
+        paymentMethods_ = List<RPaymentMethod>{};
+        paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
+        return;
+    }
+    readBehindWrites<RPaymentMethod>(
+        ra, paymentMethodsRead_, self_, [](ResourceAccess& stores) { return stores.loadAllPaymentMethodsSynchronously(); },
+        [](UserLists& lists, uint64_t asked, auto loaded) { lists.paymentMethodsCame(asked, std::move(loaded)); });
+}
+
+void UserLists::paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded) {
+    if (!takeRead(paymentMethods_, paymentMethodsRead_, asked, std::move(loaded), "The stored payment methods could not be read"))
+        return;
     paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
 }
 
 UserLists::List<RPaymentMethod> UserLists::paymentMethods() {
-    if (!paymentMethods_) loadPaymentMethods();
-    return *paymentMethods_;
+    if (!paymentMethods_ && !paymentMethodsRead_.loading) loadPaymentMethods();
+    return paymentMethods_.value_or(List<RPaymentMethod>{});
 }
 
 void UserLists::clearPaymentMethods() { updatePaymentMethods({}); }
 
 void UserLists::updatePaymentMethods(List<RPaymentMethod> methods) {
     SC_ASSERT_MAIN_THREAD();
-    // Without user accounts the cards entered on the device exist nowhere else.
-    if (!(env_.hasUserAccount && env_.hasUserAccount()))
-        for (const auto& held : paymentMethods())
+    std::erase(methods, nullptr);
+    auto ra = access();
+    // Without user accounts the cards entered on the device exist nowhere else: they must all be known, also
+    // those whose read has not arrived yet.
+    if (!(env_.hasUserAccount && env_.hasUserAccount())) {
+        if (ra && (!paymentMethods_ || paymentMethodsRead_.loading))
+            readNow(ra, paymentMethods_, paymentMethodsRead_,
+                    [](ResourceAccess& stores) { return stores.loadAllPaymentMethodsSynchronously(); });
+        for (const auto& held : paymentMethods_.value_or(List<RPaymentMethod>{}))
             if (isCreditCard(*held)) methods.push_back(held);
-    if (auto ra = env_.ra ? env_.ra() : nullptr) {
-        ra->deleteAllPaymentMethodsSynchronously();
-        for (const auto& method : methods) {
-            auto id = method ? recordId(*method) : std::nullopt;
-            if (id) ra->storePaymentMethodSynchronouslyWithId(*id, *method);
-        }
     }
-    loadPaymentMethods();
+    List<RPaymentMethod> kept;
+    if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllPaymentMethodsSynchronously(); });
+    for (const auto& method : methods) {
+        auto id = recordId(*method);
+        if (!id) continue;  // a method without id cannot be stored
+        if (ra) storePaymentMethodBehind(ra, *id, method);
+        std::erase_if(kept, [&](const std::shared_ptr<RPaymentMethod>& earlier) { return recordId(*earlier) == id; });
+        kept.push_back(method);
+    }
+    if (!ra) kept.clear();  // nothing stored: the family reads empty, as without an access it always does
+    if (paymentMethodsRead_.loading) paymentMethodsRead_.replaced = true;
+    paymentMethods_ = std::move(kept);
+    paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
 }
 
 void UserLists::storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) {
     SC_ASSERT_MAIN_THREAD();
     auto id = method ? recordId(*method) : std::nullopt;
     if (!id) return;
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->storePaymentMethodSynchronouslyWithId(*id, *method);
-    loadPaymentMethods();
+    auto ra = access();
+    if (!ra) return;  // nothing stored: the family reads empty
+    storePaymentMethodBehind(ra, *id, method);
+    changeHeld(paymentMethods_, paymentMethodsRead_, *id, method);
+    paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
 }
 
 void UserLists::deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) {
     SC_ASSERT_MAIN_THREAD();
     auto id = method ? recordId(*method) : std::nullopt;
     if (!id) return;
-    if (auto ra = env_.ra ? env_.ra() : nullptr) ra->deletePaymentMethodSynchronouslyWithId(*id);
-    loadPaymentMethods();
+    if (auto ra = access()) storePaymentMethodBehind(ra, *id, nullptr);
+    changeHeld(paymentMethods_, paymentMethodsRead_, *id, std::shared_ptr<RPaymentMethod>());
+    paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
 }
 
 // ---- Look-ups

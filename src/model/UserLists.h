@@ -1,18 +1,33 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 #include "foundation/ZDRListeners.h"
 #include "model/UserListServices.h"
 
 class ResourceAccess;
 
+// What a family's reads in flight have to know: only the answer of the read asked last is taken, and what
+// changed in memory since it was asked is laid over it.
+struct UserListsFamilyRead {
+    uint64_t asked = 0;
+    bool loading = false;
+    // The whole family was replaced meanwhile (an update, a logout): memory holds the set, the read is dropped.
+    bool replaced = false;
+    // Ids stored (true) or deleted (false) meanwhile, in the order changed.
+    std::vector<std::pair<ZDRData, bool>> edits;
+};
+
 // The model's implementation of the user-side lists (see UserListServices for the contract): the families in
-// memory and the six listener lists. Shopping lists change in memory at once and are written on the resource
-// access's calls (ResourceAccessCalls), in the order changed, so a screen never waits for them; orders,
-// addresses and payment methods are still written synchronously and read back, and a family's first read
-// still waits on the stores. The application delegate holds one and forwards its UserListServices calls to it.
+// memory and the six listener lists. The main thread never waits for the stores: every family changes in
+// memory at once and is written on the resource access's calls (ResourceAccessCalls), in the order changed,
+// from copies; a family is read on the same calls (behind the writes asked for before) and arrives on a later
+// turn, when its listeners hear of it. Until a family's first read has arrived it reads empty; changes made
+// while a read is on its way win over what it brings. The application delegate holds one and forwards its
+// UserListServices calls to it.
 //
 // What it reads of the application comes through its Environment; fromModelServices() takes each from the
 // installed service locator at the time of the call (the resource access changes with a reset of the stores).
@@ -96,7 +111,18 @@ public:
     void notifyDidLogout() override;
     void notifyConsignmentsAndBuildingsDidChange() override;
 
+    // True while a read of the family is on its way.
+    bool isLoadingShoppingLists() const { return shoppingListsRead_.loading; }
+    bool isLoadingOrders() const { return ordersRead_.loading; }
+    bool isLoadingAddresses() const { return addressesRead_.loading; }
+    bool isLoadingPaymentMethods() const { return paymentMethodsRead_.loading; }
+
 private:
+    std::shared_ptr<ResourceAccess> access() const { return env_.ra ? env_.ra() : nullptr; }
+    void shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded);
+    void ordersCame(uint64_t asked, std::optional<List<Order>> loaded);
+    void addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded);
+    void paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded);
     std::vector<ZDRData>& editedListIds();
     void setEditedListIds(std::vector<ZDRData> ids);
     void setOrders(List<Order> orders);
@@ -109,6 +135,9 @@ private:
     std::shared_ptr<Order> pendingOrder_;
     std::optional<List<RAddress>> addresses_;
     std::optional<List<RPaymentMethod>> paymentMethods_;
+    UserListsFamilyRead shoppingListsRead_, ordersRead_, addressesRead_, paymentMethodsRead_;
+    // The stores' answers reach the lists through this while they exist.
+    std::shared_ptr<UserLists*> self_ = std::make_shared<UserLists*>(this);
 
     // Created in this order, as the application delegate creates them at launch.
     ZDRListeners<LoginListener> loginListeners_;

@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 #include "platform/MainLoop.h"
+#include "model/ResourceAccessCalls.h"
 #include "platform/ui/UIWords.h"
 #include <cctype>
 #include <filesystem>
@@ -539,11 +540,26 @@ void AppDelegate::loadLUser() {
     auto access = ra();
     auto environment = std::make_shared<UserEnvironment>();
     std::weak_ptr<platform::Object> weakSelf = weak_from_this();
-    // Saved through the facade of the moment (a reset replaces it).
+    // Saved through the facade of the moment (a reset replaces it), on its store calls: the profile as it is
+    // now is written after every save asked for before, and the main thread does not wait for it. A write the
+    // store refuses is reported to the profile held then.
     environment->save = [weakSelf](const User& user) {
         auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
         auto a = self ? self->ra() : nullptr;
-        return a && a->saveUser(user);
+        if (!a) return false;
+        a->calls().run([copy = user.storedCopy(), weakSelf](ResourceAccess& store) {
+            if (store.saveUser(*copy)) return;
+            platform::MainLoop::post([weakSelf] {
+                auto owner = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
+                std::shared_ptr<User> held;
+                if (owner) {
+                    platform::MutexLock lock(owner->mutex_);
+                    held = owner->lUser_;
+                }
+                if (held) held->saveWasRefused();
+            });
+        });
+        return true;
     };
     environment->catalogBoolean = [weakSelf](const std::string& name) {
         auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
@@ -606,7 +622,7 @@ std::shared_ptr<RemoteUserHolder> AppDelegate::remoteUserHolder() {
                 platform::MutexLock lock(self->mutex_);
                 access = self->ra_;
             }
-            return access ? access->loadUserSynchronously() : nullptr;
+            return access ? RemoteUserHolder::loadBehindWrites(*access) : nullptr;
         };
         // Called on the loading thread; the listener lists may be told from any thread.
         auto loaded = [weakSelf] {
@@ -643,6 +659,16 @@ std::shared_ptr<RUser> AppDelegate::loadedRUser() {
 
 // A held remote user stays the same object, so references to it stay valid.
 void AppDelegate::loadRUser() { remoteUserHolder()->loadRUser(); }
+
+// Read on the store calls (behind the writes queued before); the held user takes it over on a later turn of the
+// main loop, so its listeners hear of it there.
+void AppDelegate::reloadRUserLater() {
+    auto access = ra();
+    if (!access) return;
+    access->calls().run([](ResourceAccess& store) { return store.loadUserSynchronously(); },
+                        std::weak_ptr<RemoteUserHolder>(remoteUserHolder()),
+                        [](RemoteUserHolder& holder, std::shared_ptr<RUser> loaded) { holder.takeLoaded(std::move(loaded)); });
+}
 
 void AppDelegate::resetRUser() {
     SC_ASSERT_MAIN_THREAD();
@@ -849,7 +875,7 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
     } else if (isBidiSynchronized()) {
         auto lists = userLists();
         lists->loadAddresses();
-        loadRUser();
+        reloadRUserLater();
         lists->loadShoppingLists();
         lists->loadOrders();
         lists->loadPaymentMethods();
@@ -865,11 +891,16 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
     updateSyncExpirationDate();
 }
 
+// Read on the store calls after the sync's records are in; the shop held until then stays (records asking
+// on the engine's threads get the held one as before).
 void AppDelegate::updateRShop() {
     auto access = ra();
-    auto loaded = access ? access->loadShop() : nullptr;
-    platform::MutexLock lock(valuesMutex_);
-    if (loaded) rshop_ = loaded;
+    if (!access) return;
+    access->calls().run([](ResourceAccess& store) { return std::shared_ptr<const RShop>(store.loadShop()); },
+                        std::weak_ptr<AppDelegate>(self()), [](AppDelegate& app, std::shared_ptr<const RShop> loaded) {
+                            platform::MutexLock lock(app.valuesMutex_);
+                            if (loaded) app.rshop_ = std::move(loaded);
+                        });
 }
 
 void AppDelegate::didLogout() {
@@ -1073,7 +1104,7 @@ void AppDelegate::reloadAfterReset() {
     if (access && model->privateSyncDomainId() != kNoDomainId) access->updateDomainsWithShopId(model->privateSyncDomainId());
 
     loadLUser();
-    loadRUser();
+    reloadRUserLater();
     std::shared_ptr<UserLists> lists;
     std::shared_ptr<Basket> currentBasket;
     {

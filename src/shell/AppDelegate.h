@@ -208,6 +208,8 @@ public:
     // Loads the remote user on the calling thread and keeps it (a new one when none is stored; a held one is
     // updated in place), then tells the consignments-and-buildings listeners, on the calling thread.
     void loadRUser();
+    // Reads the stored remote user again without waiting; the held user takes it over on a later turn.
+    void reloadRUserLater();
     // The remote user for those who cannot do with none (a login or logout, a listener registering): a load in
     // flight is waited for, and with none held it is loaded here, so that nothing is lost on a user that was
     // still loading. Main thread.

@@ -207,14 +207,14 @@ TEST_F(AggregateTeaserTest, AListPositionLeavesItsMembersListenerListsWhenItGoes
 
 TEST_F(AggregateTeaserTest, ASuggestionPositionNamesItselfAfterTheSuggestion) {
     auto suggestion = std::make_shared<const RSuggestion>(77, "Winter tyres", 0x00FF8000u, 5);
-    auto aggregate = AggregateSuggestionPosition::make(suggestion, {});
+    auto aggregate = AggregateSuggestionPosition::make(suggestion);
     EXPECT_EQ(aggregate->name(), "Winter tyres");
     EXPECT_EQ(aggregate->valueForKey("name"), platform::Value("Winter tyres"));  // what a configured cell shows
     EXPECT_EQ(aggregate->position()->number(), 1u);
     EXPECT_EQ(aggregate->articleId(), 77u);
-    // No resource access here: no article; price and stock load as usual, the article slot is not used.
+    // The article, price and stock load as for any article position; nothing is read in the calling turn.
     EXPECT_EQ(aggregate->article(), nullptr);
-    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"2 77", "3 77"}));
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"1 77", "2 77", "3 77"}));
     auto color = aggregate->color();
     ASSERT_NE(color, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "model/RShop.h"
 #include "model/RUser.h"
 #include "model/RemoteUserHolder.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/User.h"
 #include "UsersideFixtures.h"
 
@@ -234,6 +235,7 @@ TEST_F(RemoteUserTest, AUserWithoutStoreServicesIsKeptInMemoryOnly) {
     // Handed in, the same user stores itself.
     user.setStore(services);
     EXPECT_TRUE(user.setName(std::string("Kim M.")));
+    opened.ra->calls().drain();  // the write is queued
     ASSERT_NE(opened.ra->loadUserSynchronously(), nullptr);
     EXPECT_EQ(opened.ra->loadUserSynchronously()->name(), "Kim M.");
     opened.ra->shutDown();
@@ -320,6 +322,7 @@ TEST_F(RemoteUserTest, BidirectionalLogoutDeletesTheStoredUser) {
     ASSERT_TRUE(user.setName(std::string("Kim")));
     ASSERT_TRUE(user.didLogout());
     EXPECT_EQ(user.name(), std::nullopt);
+    opened.ra->calls().drain();  // the deletion and the write are queued, in that order
     auto stored = opened.ra->loadUserSynchronously();
     ASSERT_TRUE(stored);  // stored again, empty, by the logout's save
     EXPECT_EQ(stored->name(), std::nullopt);

@@ -68,6 +68,18 @@ protected:
         e.saveEditedListIds = [this](const std::vector<ZDRData>& ids) { editedIds = ids; };
         lists = std::make_shared<UserLists>(e);
     }
+    // Reads every family and lets the main loop run until their reads have arrived (they never answer in the
+    // calling turn).
+    void userListsArrived() {
+        lists->shoppingLists();
+        lists->orders();
+        lists->addresses();
+        lists->paymentMethods();
+        ASSERT_TRUE(platform::RunLoop::runUntil([this] {
+            return !lists->isLoadingShoppingLists() && !lists->isLoadingOrders() && !lists->isLoadingAddresses() &&
+                   !lists->isLoadingPaymentMethods();
+        }));
+    }
 
     ModelEnvironment env;
     DemoShop shop;
@@ -83,6 +95,8 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
     auto listener = std::make_shared<CountingListener>();
     auto shoppingListsListening = lists->addShoppingListsListener(listener);
     EXPECT_TRUE(lists->shoppingLists().empty());
+    EXPECT_EQ(listener->lists, 0);  // the read answers on a later turn
+    userListsArrived();
     EXPECT_EQ(listener->lists, 1);
 
     // A list made on the device gets a local id, joins the lists in name order and becomes the last selected.
@@ -133,6 +147,7 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
     lists->deleteShoppingList(again);
     EXPECT_TRUE(lists->shoppingLists().empty());
     open();
+    userListsArrived();
     EXPECT_TRUE(lists->shoppingLists().empty());
 }
 
@@ -189,6 +204,7 @@ TEST_F(UserListsTest, EndingABatchStoresTheList) {
     list->endMutating();
     ASSERT_TRUE(list->id_());
     open();
+    userListsArrived();
     auto stored = lists->shoppingLists();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->name(), "Batch");
@@ -222,6 +238,7 @@ TEST_F(UserListsTest, ANewListNeverTakesTheIdOfAStoredListAfterADeletion) {
     auto fresh = std::make_shared<ShoppingList>(std::string("D"));
     lists->storeShoppingList(fresh);
     open();
+    userListsArrived();
     auto stored = lists->shoppingLists();
     registry.unregisterClass("CustomIdGenerator");
     ZDRIdGenerator::resetInstance();
@@ -249,6 +266,7 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
     // Read back after a restart: the order the server dropped does not come back.
     open();
     pendingOrderListening = lists->addPendingOrderListener(listener);
+    userListsArrived();
     std::vector<std::string> userListsNames;
     for (const auto& o : lists->orders()) userListsNames.push_back(o->name().value_or("-"));
     EXPECT_EQ(userListsNames, (std::vector<std::string>{"third", "second"}));  // newest first
@@ -258,6 +276,7 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
     EXPECT_EQ(lists->findPendingOrder(), lists->pendingOrder());
     lists->clearOrders();
     open();
+    userListsArrived();
     EXPECT_TRUE(lists->orders().empty());
     EXPECT_FALSE(lists->pendingOrder());
 }
@@ -276,8 +295,10 @@ TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     auto town = [](const std::shared_ptr<RAddress>& a) { return a ? a->postalAddress()->town : std::string("-"); };
     auto id = [&](const char* t) { return std::optional<ZDRData>(bytesOf(t)); };
     EXPECT_FALSE(lists->hasExtraDeliveryAddress());  // no addresses
+    userListsArrived();
+    EXPECT_EQ(listener->addresses, 1);  // the first read
     lists->updateAddresses({address("a1", "Home"), address("a2", "Work")});
-    EXPECT_EQ(listener->addresses, 2);  // the first load, then the reload
+    EXPECT_EQ(listener->addresses, 2);  // the new set, at once
     EXPECT_EQ(town(lists->addressForId(id("a2"))), "Work");
     EXPECT_FALSE(lists->addressForId(id("a9")));
     EXPECT_FALSE(lists->addressForId(std::nullopt));
@@ -298,7 +319,7 @@ TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     auto card = std::make_shared<RCreditCard>();
     card->setId_(bytesOf("c1"));
     lists->storePaymentMethod(card);
-    EXPECT_EQ(listener->methods, 1);  // read back once after the store
+    EXPECT_EQ(listener->methods, 2);  // the first read, then the store
     lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), bytesOf("p1"))});
     defaults.paymentMethodId = id("p1");
     ASSERT_TRUE(lists->defaultPaymentMethod());
@@ -307,6 +328,7 @@ TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     EXPECT_EQ(lists->paymentMethods().size(), 2u);
     lists->clearPaymentMethods();
     open();
+    userListsArrived();
     auto kept = lists->paymentMethods();
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0]->isCreditCard());

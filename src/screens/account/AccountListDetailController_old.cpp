@@ -83,7 +83,7 @@ void AccountListDetailController_old::makeSuggestionRows() {
         if (user)
             for (const auto& suggestion : user->suggestions()) {
                 if (!suggestion) continue;
-                auto row = AggregateSuggestionPosition::make(suggestion, store);
+                auto row = AggregateSuggestionPosition::make(suggestion);
                 row->setSectionDelegate(fetchedResultsController());
                 suggestionRows_.push_back(row);
             }

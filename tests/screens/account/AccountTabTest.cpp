@@ -189,6 +189,8 @@ TEST_F(AccountTabTest, OrdersWithStatesAreReadAgainThenOpenAndBackGivesUp) {
     auto orders = std::dynamic_pointer_cast<AccountListController>(navigation->topViewController());
     ASSERT_NE(orders, nullptr);
     EXPECT_EQ(orders->accountListMode(), AccountListController::kModeOrders);
+    // The orders read again arrive on a later turn.
+    RunLoop::runUntil([&] { return delegate->userLists()->orders().size() == 1u; }, std::chrono::seconds(5));
     ASSERT_EQ(delegate->userLists()->orders().size(), 1u);
     EXPECT_EQ(*delegate->userLists()->orders().front()->name(), "Bestellung 100001");
 }

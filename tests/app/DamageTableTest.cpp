@@ -87,7 +87,12 @@ Facts currentFacts() {
         platform::RunLoop::runUntil([&] { return favourites->isLoaded(); });
         facts.favourites = favourites->positions().size();
     }
-    if (auto lists = delegate->userLists()) facts.lists = lists->shoppingLists().size();
+    if (auto lists = delegate->userLists()) {
+        // The stored lists come in on a later turn too: the first question asks for them.
+        (void)lists->shoppingLists();
+        platform::RunLoop::runUntil([&] { return !lists->isLoadingShoppingLists(); });
+        facts.lists = lists->shoppingLists().size();
+    }
     facts.shop = delegate->shopId();
     facts.loggedIn = delegate->loggedIn();
     facts.installationId = ZDRUserIdUtil::getUserIdForAppId(std::nullopt).value_or("(none)");

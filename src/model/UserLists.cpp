@@ -144,9 +144,10 @@ bool takeRead(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFam
     auto list = orEmpty(std::move(loaded));
     std::erase(list, nullptr);
     const std::vector<std::shared_ptr<T>> current = held ? *held : std::vector<std::shared_ptr<T>>{};
-    for (const auto& [id, stored] : edits) {
+    for (const auto& edit : edits) {
+        const ZDRData& id = edit.first;  // named, not bound: a lambda may not capture a structured binding
         std::erase_if(list, [&](const std::shared_ptr<T>& record) { return recordId(*record) == id; });
-        if (stored)
+        if (edit.second)
             if (auto record = firstWithId(current, std::optional<ZDRData>(id))) list.push_back(record);
     }
     held = std::move(list);

@@ -3,6 +3,7 @@
 // opened again as after a restart (what was queued is written first), and the rules broken meanwhile.
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,18 +14,31 @@
 
 namespace modeltest {
 
+// While it lives, a wait of the main thread on the stores fails, and each broken rule is kept in `broken`.
+class MainThreadWaitsFailing {
+public:
+    explicit MainThreadWaitsFailing(std::vector<std::string>& broken) {
+        platform::threadcheck::setFailureHandler([&broken](const char* rule, const char*, int) { broken.emplace_back(rule); });
+        platform::threadcheck::setMainThreadWaitsFail(true);
+    }
+    ~MainThreadWaitsFailing() {
+        platform::threadcheck::setMainThreadWaitsFail(false);
+        platform::threadcheck::setFailureHandler({});
+    }
+    MainThreadWaitsFailing(const MainThreadWaitsFailing&) = delete;
+    MainThreadWaitsFailing& operator=(const MainThreadWaitsFailing&) = delete;
+};
+
 class CheckedStoresFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         positiontest::TestArticlePosition::registerKind();
         reopen();
         // Nothing here may wait on the stores from the main thread.
-        platform::threadcheck::setFailureHandler([this](const char* rule, const char*, int) { broken.emplace_back(rule); });
-        platform::threadcheck::setMainThreadWaitsFail(true);
+        waitsChecked.emplace(broken);
     }
     void TearDown() override {
-        platform::threadcheck::setMainThreadWaitsFail(false);
-        platform::threadcheck::setFailureHandler({});
+        waitsChecked.reset();
         if (access.ra) access.ra->shutDown();
         Position::unregisterKind(Position::kArticlePositionKind);
     }
@@ -40,6 +54,7 @@ protected:
     std::shared_ptr<ResourceManagerBinding> binding = std::make_shared<ResourceManagerBinding>();
     DemoShop::Access access;
     std::vector<std::string> broken;
+    std::optional<MainThreadWaitsFailing> waitsChecked;
 };
 
 }  // namespace modeltest

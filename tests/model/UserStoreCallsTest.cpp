@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CheckedStoresFixture.h"
 #include "ModelTestSupport.h"
 #include "model/ModelServices.h"
 #include "model/RUser.h"
@@ -53,12 +55,10 @@ protected:
             return format;
         });
         reopen();
-        platform::threadcheck::setFailureHandler([this](const char* rule, const char*, int) { broken.emplace_back(rule); });
-        platform::threadcheck::setMainThreadWaitsFail(true);
+        waitsChecked.emplace(broken);
     }
     void TearDown() override {
-        platform::threadcheck::setMainThreadWaitsFail(false);
-        platform::threadcheck::setFailureHandler({});
+        waitsChecked.reset();
         EXPECT_TRUE(broken.empty()) << broken.size() << " waits on the main thread";
         lists.reset();
         if (access.ra) access.ra->shutDown();
@@ -89,6 +89,7 @@ protected:
     std::shared_ptr<UserStoreCallsServices> services = std::make_shared<UserStoreCallsServices>();
     std::shared_ptr<UserLists> lists;
     std::vector<std::string> broken;
+    std::optional<modeltest::MainThreadWaitsFailing> waitsChecked;
 };
 
 TEST_F(UserStoreCallsTest, AddressesArriveOnALaterTurnAndTheirEditsSurviveARestart) {

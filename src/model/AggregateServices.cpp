@@ -1,6 +1,6 @@
 #include "model/AggregateServices.h"
 #include "model/ModelServices.h"
-#include "platform/Mutex.h"
+#include "platform/SharedSlot.h"
 
 namespace {
 
@@ -29,13 +29,8 @@ private:
     std::weak_ptr<ModelServices> store_;
 };
 
-// The installed context with its lock, in one object so the compiler checks that it is used under the lock.
-struct InstalledAggregateContext {
-    platform::Mutex mutex;
-    std::shared_ptr<AggregateContext> context SC_GUARDED_BY(mutex);
-};
-InstalledAggregateContext& installedAggregateContext() {
-    static InstalledAggregateContext installed;
+platform::SharedSlot<AggregateContext>& installedAggregateContext() {
+    static platform::SharedSlot<AggregateContext> installed;
     return installed;
 }
 
@@ -45,18 +40,8 @@ std::shared_ptr<AggregateContext> AggregateContext::overStore(std::weak_ptr<Mode
     return std::make_shared<StoreAggregateContext>(std::move(store));
 }
 
-std::shared_ptr<AggregateContext> AggregateContext::shared() {
-    auto& installed = installedAggregateContext();
-    platform::MutexLock lock(installed.mutex);
-    return installed.context;
-}
+std::shared_ptr<AggregateContext> AggregateContext::shared() { return installedAggregateContext().get(); }
 
 void AggregateContext::setShared(std::shared_ptr<AggregateContext> context) {
-    std::shared_ptr<AggregateContext> old;
-    {
-        auto& installed = installedAggregateContext();
-        platform::MutexLock lock(installed.mutex);
-        old = std::exchange(installed.context, std::move(context));
-    }
-    // The old context (if this was its last holder) goes outside the lock.
+    installedAggregateContext().set(std::move(context));
 }

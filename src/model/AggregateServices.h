@@ -4,6 +4,7 @@
 #include "model/RecordContext.h"
 #include "model/RecordTypes.h"
 #include "platform/Locale.h"
+#include "platform/SharedSlot.h"
 
 class ModelServices;
 namespace config {
@@ -36,19 +37,7 @@ public:
 };
 
 // Installs an AggregateContext for the lifetime of a scope and restores the one before (tests).
-class ScopedAggregateContext {
-public:
-    explicit ScopedAggregateContext(std::shared_ptr<AggregateContext> context)
-        : previous_(AggregateContext::shared()) {
-        AggregateContext::setShared(std::move(context));
-    }
-    ~ScopedAggregateContext() { AggregateContext::setShared(std::move(previous_)); }
-    ScopedAggregateContext(const ScopedAggregateContext&) = delete;
-    ScopedAggregateContext& operator=(const ScopedAggregateContext&) = delete;
-
-private:
-    std::shared_ptr<AggregateContext> previous_;
-};
+using ScopedAggregateContext = platform::ScopedShared<AggregateContext>;
 
 // The installed context's values, each none while no context is installed.
 namespace aggregates {

@@ -5,6 +5,7 @@
 #include <utility>
 #include "model/RecordTypes.h"
 #include "platform/Locale.h"
+#include "platform/SharedSlot.h"
 
 class Basket;
 class ResourceAccess;
@@ -69,15 +70,4 @@ public:
 };
 
 // Installs a ModelServices for the lifetime of a scope and restores the one before (tests).
-class ScopedModelServices {
-public:
-    explicit ScopedModelServices(std::shared_ptr<ModelServices> services) : previous_(ModelServices::shared()) {
-        ModelServices::setShared(std::move(services));
-    }
-    ~ScopedModelServices() { ModelServices::setShared(std::move(previous_)); }
-    ScopedModelServices(const ScopedModelServices&) = delete;
-    ScopedModelServices& operator=(const ScopedModelServices&) = delete;
-
-private:
-    std::shared_ptr<ModelServices> previous_;
-};
+using ScopedModelServices = platform::ScopedShared<ModelServices>;

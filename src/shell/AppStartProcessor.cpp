@@ -2,7 +2,11 @@
 #include "config/ProjectManager.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
+#include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRIdent.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceIds.h"
 #include "model/UserLists.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
@@ -123,7 +127,22 @@ void AppStartProcessor::onRequestCompleted(const std::shared_ptr<platform::Objec
     nextWithTransitionType(kStoresUsable);
 }
 
-void AppStartProcessor::onRequestFailed(const platform::ErrorPtr&) { displayNetworkError(); }
+void AppStartProcessor::onRequestFailed(const platform::ErrorPtr& error) {
+    SC_LOG_WNG("the shop list could not be loaded: " + (error ? error->description() : std::string("no error given")));
+    if (ShopConfigurationsRequestLoader::isUnreadableListError(error)) setUnreadableListAside();
+    displayNetworkError();
+}
+
+void AppStartProcessor::setUnreadableListAside() {
+    // The server's answer was kept as it came; read again, it would fail the retry the same way.
+    auto delegate = AppDelegate::shared();
+    auto access = delegate ? delegate->ra() : nullptr;
+    auto manager = access ? access->resourceManager() : nullptr;
+    auto storage = manager ? manager->storageFacade() : nullptr;
+    if (!storage) return;
+    storage->deleteInstance(kResourceShopConfigurations, delegate->shopConfigurationModel()->configurationDomainId(),
+                            ZDRIdent32::make(0), nullptr, nullptr);
+}
 
 void AppStartProcessor::displayNetworkError() {
     auto& localization = ZDRLocalization::sharedLocalization();

@@ -15,7 +15,9 @@ class ShopConfigurationsRequestLoader;
 // found by name, with this processor as the previous one so that undoing the sync flow undoes this one too):
 // type 7 to sync the selected shop, type 9 for a first start (shop choice, login, sync).
 //
-// A failed load of the shops shows the network alert; its button loads again, without limit. A completed load
+// A failed load of the shops shows the network alert (its cause is logged); its button loads again, without
+// limit. A stored list that cannot be read is set aside by the engine's stores and fetched anew before anything
+// is shown; a list the server sent that cannot be read is deleted before the alert, so the retry fetches again. A completed load
 // that is not a shop configurations record counts as a failure (the same alert), so the start never stays in the
 // waiting state.
 //
@@ -61,6 +63,8 @@ protected:
     virtual bool startSyncFlow(uint32_t type);
 
 private:
+    // Deletes the stored copy of the shop list (the retry then fetches it).
+    void setUnreadableListAside();
     std::shared_ptr<AppStartModel> model_;
     uint32_t appStartPreparationTransitionType_ = 0;
     std::shared_ptr<ShopConfigurationsRequestLoader> loader_;

@@ -47,6 +47,7 @@ void registerShellClasses() {
     registry.add<SyncProcessor>();
     SyncFlow::setSource([]() -> std::shared_ptr<SyncFlow> { return SyncProcessor::instance(); });
     registry.add<ShopConfigurationModel>();
+    ShopConfigurationModel::registerStoredListCheck();
     registry.add<AppStartProcessor>();
     registry.add<AppStartModel>();
     registry.add<DummyRootViewController>();

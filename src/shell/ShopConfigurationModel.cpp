@@ -1,6 +1,13 @@
 #include "shell/ShopConfigurationModel.h"
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include "config/ZDRShopConfig.h"
+#include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRDomainRepair.h"
+#include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRIdent.h"
+#include "foundation/ZDRInMemoryBuffer.h"
 #include "model/ModelServices.h"
 #include "model/ResourceIds.h"
 #include "model/ResourceAccess.h"
@@ -175,13 +182,79 @@ void ShopConfigurationModel::resourceMangerPrepareSyncWithShopId(ZDRResourceMana
 
 void ShopConfigurationModel::resourceMangerSyncFinishedSuccessfullyWithShopId(ZDRResourceManager& manager,
                                                                               uint32_t shopId) {
-    platform::MutexLock lock(domainsMutex_);
-    DefaultShopDomainModel::resourceMangerSyncFinishedSuccessfullyWithShopId(manager, shopId);
+    {
+        platform::MutexLock lock(domainsMutex_);
+        DefaultShopDomainModel::resourceMangerSyncFinishedSuccessfullyWithShopId(manager, shopId);
+    }
+    // Before the end of the sync is announced: the check after the sync reads the new list.
+    keepSyncedShopList(manager);
 }
 
 void ShopConfigurationModel::resourceMangerSyncFailedWithShopId(ZDRResourceManager& manager, uint32_t shopId) {
     platform::MutexLock lock(domainsMutex_);
     DefaultShopDomainModel::resourceMangerSyncFailedWithShopId(manager, shopId);
+}
+
+// ---- The stored list
+
+std::optional<std::string> ShopConfigurationModel::storedListDamage(const ZDRData& record) {
+    try {
+        ZDRInMemoryBuffer reader(record);
+        RShopConfigurationList list(reader);
+        for (const auto& entry : list.shopConfigurations())
+            if (entry->type() == RShopConfiguration::kShop) return std::nullopt;
+        return std::string("the shop list names no shop (") + std::to_string(list.shopConfigurations().size()) +
+               " entries)";
+    } catch (const std::exception& e) {
+        return std::string("the shop list cannot be read: ") + e.what();
+    }
+}
+
+void ShopConfigurationModel::registerStoredListCheck() {
+    ZDRDomainRepair::setStoredRecordCheck("RShopConfigurations", storedListDamage);
+}
+
+namespace {
+
+// What the stores hold of the record in the domain, without fetching it; none when nothing usable is stored.
+// Waits on the calling thread (never the store's own) for the store's answer.
+std::shared_ptr<RShopConfigurations> storedShopList(ZDRStorage& storage, uint32_t domainId) {
+    auto answer = std::make_shared<std::promise<std::shared_ptr<RShopConfigurations>>>();
+    auto future = answer->get_future();
+    storage.loadStoredInstance(kResourceShopConfigurations, domainId, ZDRIdent32::make(0),
+                               [answer](std::shared_ptr<ZDRSerializable> object, platform::ErrorPtr) {
+                                   answer->set_value(std::dynamic_pointer_cast<RShopConfigurations>(object));
+                               });
+    answer.reset();  // a command the store drops without answering breaks the promise instead of hanging here
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return nullptr;
+    try {
+        return future.get();
+    } catch (const std::future_error&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+void ShopConfigurationModel::keepSyncedShopList(ZDRResourceManager& manager) {
+    const uint32_t shared = sharedSyncDomainId();
+    const uint32_t configuration = configurationDomainId();
+    if (shared == kNoDomainId || configuration == kNoDomainId || shared == configuration) return;
+    auto storage = manager.storageFacade();
+    if (!storage) return;
+    auto synced = storedShopList(*storage, shared);
+    if (!synced) return;  // this sync brought no list: the one in the configuration domain stays
+    platform::ErrorPtr error;
+    if (!storage->storeInstanceSynchronously(kResourceShopConfigurations, configuration, ZDRIdent32::make(0), *synced,
+                                             std::nullopt, &error)) {
+        // The synced copy stays where it is and is moved after the next sync.
+        SC_LOG_ERR("the synced shop list could not be kept for the next start: " +
+                   (error ? error->description() : std::string("no error given")));
+        return;
+    }
+    if (!storage->deleteInstanceSynchronously(kResourceShopConfigurations, shared, ZDRIdent32::make(0), &error))
+        SC_LOG_WNG("the synced shop list was kept for the next start, but its copy in domain " +
+                   std::to_string(int32_t(shared)) + " stays: " + (error ? error->description() : std::string("no error given")));
 }
 
 std::string ShopConfigurationModel::description() const {

@@ -14,6 +14,7 @@
 namespace webservice {
 class types_RequestContext;
 }
+class ZDRData;
 
 // The shops the user may choose and the data domains of the engine. One installation serves several shops of
 // one distributor; the shop configurations record (resource 34) lists them, and names the domain shared by all
@@ -25,6 +26,11 @@ class types_RequestContext;
 // A shop's configuration file name comes from the server: it is taken only when it is a plain base name (letters,
 // digits, "_" and "-") whose file "<name>.xml" is in the application bundle; any other name is dropped (logged)
 // and the shop runs on the fallback configuration.
+//
+// The list is read from the configuration domain (its number is known before any list is), where the first start
+// fetches it from the resource address. A sync brings the list into the shared domain, where nothing reads it:
+// after each successful sync the synced copy is moved into the configuration domain (keepSyncedShopList), so that
+// the next start and the check after the sync read the server's newest list, and no second copy is left behind.
 //
 // Threads: the shop list is kept under a lock; the domain registrations (main thread, and the end of a sync on
 // the engine's sync thread) are serialised by another, so a sync ending while a shop is made current cannot
@@ -69,6 +75,16 @@ public:
     void resourceMangerSyncFailedWithShopId(ZDRResourceManager& manager, uint32_t shopId) override;
 
     std::string description() const;
+
+    // Why stored bytes of the shop configurations record are no usable list: cut off, or no shop in it. None for
+    // a list with a shop. The engine's stores set such a copy aside and fetch the record anew
+    // (registerStoredListCheck, once at class registration).
+    static std::optional<std::string> storedListDamage(const ZDRData& record);
+    static void registerStoredListCheck();
+    // Moves the list a sync brought into the shared domain into the configuration domain (the copy every start
+    // reads); nothing when the sync brought none. A copy that cannot be read is not moved (the engine's check
+    // removes it). Called on the sync's thread after a successful sync, and by tests.
+    void keepSyncedShopList(ZDRResourceManager& manager);
 
 private:
     std::shared_ptr<ResourceAccessConfigDelegate> resourceConfig_;

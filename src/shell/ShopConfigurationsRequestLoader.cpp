@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr const char* kLoaderErrorDomain = "ShopConfigurations";
+constexpr long kUnreadableList = 2;
+
 void onMain(std::function<void()> task) {
     if (platform::RunLoop::isMainThread())
         task();
@@ -21,6 +24,10 @@ std::shared_ptr<ShopConfigurationsRequestLoader> ShopConfigurationsRequestLoader
     return std::make_shared<ShopConfigurationsRequestLoader>(handler);
 }
 
+bool ShopConfigurationsRequestLoader::isUnreadableListError(const platform::ErrorPtr& error) {
+    return error && error->domain() == kLoaderErrorDomain && error->code() == kUnreadableList;
+}
+
 void ShopConfigurationsRequestLoader::onPreExecute() {
     auto services = ModelServices::shared();
     auto access = services ? services->ra() : nullptr;
@@ -29,7 +36,7 @@ void ShopConfigurationsRequestLoader::onPreExecute() {
         access->loadShopConfigurations(self);
     } else {
         platform::MainLoop::post([self] {
-            self->onError(platform::makeError("ShopConfigurations", 1, "no resource access"));
+            self->onError(platform::makeError(kLoaderErrorDomain, 1, "no resource access"));
         });
     }
     AsyncLoader::onPreExecute();
@@ -42,7 +49,7 @@ void ShopConfigurationsRequestLoader::setShopConfigurations(const RecordPtr<RSho
         if (record)
             self->onPostExecute(record);
         else
-            self->onError(platform::makeError("ShopConfigurations", 2, "the shop configurations record is not readable"));
+            self->onError(platform::makeError(kLoaderErrorDomain, kUnreadableList, "the shop configurations record is not readable"));
     });
 }
 

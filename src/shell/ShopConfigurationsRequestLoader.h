@@ -16,6 +16,9 @@ public:
     static std::shared_ptr<ShopConfigurationsRequestLoader> wrappedLoaderWithResponseHandler(
         const std::shared_ptr<webservice::ResponseHandler>& handler);
 
+    // Whether the error is this loader's "the record cannot be read" (the record came, but is no list).
+    static bool isUnreadableListError(const platform::ErrorPtr& error);
+
     void onPreExecute() override;
     void setShopConfigurations(const RecordPtr<RShopConfigurations>& configurations) override;
     void loadShopConfigurationsError(const platform::ErrorPtr& error) override;

@@ -51,8 +51,9 @@ public:
     bool isDictionary() const { return type() == Type::Dictionary; }
     bool isObject() const { return type() == Type::Object; }
 
-    // Loose conversions as the original's number and string values answer them: numbers convert between
-    // each other, strings are parsed ("YES"/"true"/non-zero are true), anything else gives the fallback.
+    // Loose conversions, because property lists, configuration XML and server answers write the same setting
+    // as a number, a boolean or a string ("YES", "1", "true"): numbers convert between each other, strings
+    // are parsed ("YES"/"true"/non-zero are true), anything else gives the fallback.
     bool toBool(bool fallback = false) const;
     int64_t toInt(int64_t fallback = 0) const;
     double toDouble(double fallback = 0) const;

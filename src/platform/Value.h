@@ -51,9 +51,8 @@ public:
     bool isDictionary() const { return type() == Type::Dictionary; }
     bool isObject() const { return type() == Type::Object; }
 
-    // Loose conversions, because property lists, configuration XML and server answers write the same setting
-    // as a number, a boolean or a string ("YES", "1", "true"): numbers convert between each other, strings
-    // are parsed ("YES"/"true"/non-zero are true), anything else gives the fallback.
+    // Loose, because property lists, XML and servers write one setting as number, boolean or string: numbers
+    // convert between each other, strings are parsed ("YES"/"true"/non-zero are true), else the fallback.
     bool toBool(bool fallback = false) const;
     int64_t toInt(int64_t fallback = 0) const;
     double toDouble(double fallback = 0) const;

@@ -8,6 +8,7 @@
 #include "engine/storage/ZDRStorage.h"
 #include "engine/storage/ZDRStore.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessImpl.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
@@ -111,6 +112,16 @@ std::string fetchesUnderWay() {
            std::to_string(decoding) + " picture(s) decoding";
 }
 
+// The pictures still on their way to the screens, empty when none: icons and images read from the stores (and
+// fetched by them) until the screen that asked has them, then decoded on the picture workers. A row drawn
+// before its icon came shows a blank icon place; a picture taken once this is empty shows the icons.
+std::string picturesUnderWay() {
+    const size_t reading = ResourceAccessImpl::picturesBeingRead();
+    const size_t decoding = platform::UIImageDecodeQueue::pending();
+    if (reading == 0 && decoding == 0) return {};
+    return std::to_string(reading) + " picture(s) being read, " + std::to_string(decoding) + " decoding";
+}
+
 }  // namespace
 
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
@@ -179,6 +190,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                    throw DriverError("peak memory " + std::to_string(peak) + " MB, not below " + a[1] + " MB");
                            });
     driver.registerCondition("fetched", std::function<std::string()>([] { return fetchesUnderWay(); }));
+    driver.registerCondition("pictures", std::function<std::string()>([] { return picturesUnderWay(); }));
     driver.registerCondition("idle", std::function<std::string()>([] { return applicationIsBusyWith(URLNavigator::shared()); }));
     driver.setReadiness([] { return applicationIsBusyWith(URLNavigator::shared()); });
     if (run.extend) run.extend(driver);

@@ -10,7 +10,7 @@
 // Base64 (RFC 4648 alphabet, "=" padding, no line breaks). Stateless; any thread.
 class ZDRBase64Util {
 public:
-    // The Base64 text of the bytes; the empty text (the original's missing text) for 0 bytes.
+    // The Base64 text of the bytes; for 0 bytes the empty text, which stored records and keys read as no bytes.
     static std::string encodeBase64WithBytes(const void* bytes, size_t length);
     // Of the text's UTF-8 bytes.
     static std::string encodeBase64WithString(std::string_view text) {

@@ -16,7 +16,7 @@
 //
 // Threads: every method is called on the engine's main store thread ("StoreMain"), search results on the
 // search thread, at once, inside the engine's callback. The record objects are shared and constant. A
-// receiver whose data the main thread reads hands it over (RunLoop::main()->post, or a lock); it never
+// receiver whose data the main thread reads hands it over (platform::MainLoop::post, or a lock); it never
 // blocks and never calls a synchronous operation of the resource access (that thread would wait for
 // itself). The engine keeps the receiver alive until its last delivery.
 //

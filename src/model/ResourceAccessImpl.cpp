@@ -1,4 +1,5 @@
 #include "model/ResourceAccessImpl.h"
+#include <atomic>
 #include "engine/actors/ZDRBgRelease.h"
 #include "engine/http/ZDRHTTP.h"
 #include "engine/core/ZDRStorageError.h"
@@ -41,7 +42,41 @@ std::vector<ZDRIdentPtr> keysFor(const std::vector<uint32_t>& ids) {
     return keys;
 }
 
+std::atomic<size_t> picturesOut{0};
+
+// Stands between the engine and the receiver of an icon or image load, counting the load in picturesOut
+// while the engine holds it. The count goes down on the main loop behind whatever the last delivery posted
+// there (tasks run in the order they were posted), so the aggregate has taken the record, and the screen
+// asked for its picture, by the time the count says the read is over.
+class CountedPictureRead final : public IconReceiver, public ImageReceiver {
+public:
+    explicit CountedPictureRead(std::shared_ptr<Receiver> receiver) : receiver_(std::move(receiver)) { ++picturesOut; }
+    ~CountedPictureRead() override {
+        if (!platform::MainLoop::post([] { --picturesOut; })) --picturesOut;  // no main loop any more
+    }
+    CountedPictureRead(const CountedPictureRead&) = delete;
+    CountedPictureRead& operator=(const CountedPictureRead&) = delete;
+
+    void setIcon(const RecordPtr<RImage>& icon, uint32_t id, bool hasFollowUp) override {
+        if (auto* r = dynamic_cast<IconReceiver*>(receiver_.get())) r->setIcon(icon, id, hasFollowUp);
+    }
+    void loadIconError(const platform::ErrorPtr& error, uint32_t id) override {
+        if (auto* r = dynamic_cast<IconReceiver*>(receiver_.get())) r->loadIconError(error, id);
+    }
+    void setImage(const RecordPtr<RImage>& image, uint32_t id, bool hasFollowUp) override {
+        if (auto* r = dynamic_cast<ImageReceiver*>(receiver_.get())) r->setImage(image, id, hasFollowUp);
+    }
+    void loadImageError(const platform::ErrorPtr& error, uint32_t id) override {
+        if (auto* r = dynamic_cast<ImageReceiver*>(receiver_.get())) r->loadImageError(error, id);
+    }
+
+private:
+    std::shared_ptr<Receiver> receiver_;
+};
+
 }  // namespace
+
+size_t ResourceAccessImpl::picturesBeingRead() { return picturesOut.load(); }
 
 // ---- Creation and ownership
 
@@ -167,6 +202,8 @@ void ResourceAccessImpl::loadSingle(uint32_t resourceId, uint32_t domainId, cons
                                     std::shared_ptr<Receiver> receiver) {
     auto s = storage();
     if (!s || !key || !receiver) return;
+    if (resourceId == kResourceIcon || resourceId == kResourceImage)
+        receiver = std::make_shared<CountedPictureRead>(std::move(receiver));
     s->loadInstance(resourceId, domainId, key, ReceiverRouter::shared(), ReceiverRouter::wrap(std::move(receiver)));
 }
 

@@ -172,6 +172,12 @@ public:
     // The most results a local search delivers.
     static constexpr uint32_t kMaxSearchResults = 100;
 
+    // Icons and images (resources 18 and 7) asked of any resource access and not yet handed over: a request
+    // counts until its last delivery (or the engine's drop of it) and the main loop has run what that delivery
+    // posted, so a screen that asks for the picture on the record's arrival asks before the count reaches
+    // zero. A driver waits for none before it takes a picture of a screen. Any thread.
+    static size_t picturesBeingRead();
+
 private:
     struct Parts {
         std::shared_ptr<ZDRStorage> storage;

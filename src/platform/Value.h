@@ -51,8 +51,8 @@ public:
     bool isDictionary() const { return type() == Type::Dictionary; }
     bool isObject() const { return type() == Type::Object; }
 
-    // Loose conversions as the original's number and string values answer them: numbers convert between
-    // each other, strings are parsed ("YES"/"true"/non-zero are true), anything else gives the fallback.
+    // Loose, because property lists, XML and servers write one setting as number, boolean or string: numbers
+    // convert between each other, strings are parsed ("YES"/"true"/non-zero are true), else the fallback.
     bool toBool(bool fallback = false) const;
     int64_t toInt(int64_t fallback = 0) const;
     double toDouble(double fallback = 0) const;

@@ -12,6 +12,7 @@
 #include "model/UserLists.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/ClassRegistry.h"
+#include "platform/RunLoop.h"
 
 using namespace modeltest;
 using namespace positiontest;

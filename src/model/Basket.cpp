@@ -109,7 +109,9 @@ void Basket::reloadWithNotification(bool notify) {
     std::vector<ZDRIdentPtr> kept, removed;
     for (const auto& line : unsaved_) {
         if (line.deletion) removed.push_back(line.ident);
-        else if (positionForIdent(line.ident)) kept.push_back(line.ident);
+        // (A line added during a load still out holds only what was added: its retry adds the stored quantity,
+        // and the next load brings the sum.)
+        else if (positionForIdent(line.ident) && isWholeInMemory(line.ident)) kept.push_back(line.ident);
     }
     if (unsavedEmptying_)
         for (const auto& line : positions_) kept.push_back(line->ident());
@@ -313,7 +315,11 @@ void Basket::forgetUnsaved(const ZDRIdentPtr& ident) {
     std::erase_if(unsaved_, [&](const UnsavedLine& line) { return ZDRIdentEqual()(line.ident, ident); });
 }
 
-bool Basket::isKeptWhileLoading(const ZDRIdentPtr& ident) const { return containsIdent(keptWhileLoading_, ident); }
+// False for a line added while a load is out: it holds what was added, the load brings the rest.
+bool Basket::isWholeInMemory(const ZDRIdentPtr& ident) const {
+    return !loading_ || emptiedWhileLoading_ || containsIdent(removedWhileLoading_, ident) ||
+           containsIdent(keptWhileLoading_, ident);
+}
 
 void Basket::writeUnsavedAgain() {
     SC_ASSERT_MAIN_THREAD();
@@ -347,8 +353,7 @@ Basket::LineWrite Basket::writeOf(const PositionPtr& line) const {
     // Written as it is now, while the line in memory may change before the write runs.
     if (auto ra = access()) write.record = ResourceAccessCalls::copyOf(*ra, kResourceBasketPosition, *line);
     if (!write.record) write.record = line->positionWithNumber(line->number());
-    write.addStored = loading_ && !emptiedWhileLoading_ && !containsIdent(removedWhileLoading_, write.ident) &&
-                      !isKeptWhileLoading(write.ident);
+    write.addStored = !isWholeInMemory(write.ident);
     write.articleId = line->positionArticleId().value_or(0);
     return write;
 }

@@ -223,7 +223,7 @@ private:
     void emptyingAnswered(uint64_t call, const platform::ErrorPtr& error, bool retry);
     void storeTook(bool retry);
     void forgetUnsaved(const ZDRIdentPtr& ident);
-    bool isKeptWhileLoading(const ZDRIdentPtr& ident) const;
+    bool isWholeInMemory(const ZDRIdentPtr& ident) const;
     platform::ErrorPtr unsavedError(const platform::ErrorPtr& reason) const;
     LineWrite writeOf(const PositionPtr& line) const;
     LineWrite deletionOf(const ZDRIdentPtr& ident, uint32_t articleId = 0);

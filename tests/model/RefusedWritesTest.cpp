@@ -281,6 +281,32 @@ TEST_F(RefusedWritesTest, ANewerBasketChangeWinsOverTheRefusedOne) {
     EXPECT_TRUE(broken.empty()) << broken.front();
 }
 
+// An add of a stored article while the stored lines are read, refused: the load's answer makes the line whole
+// (stored plus added), and that whole line is what is written again, not the stored quantity added once more.
+TEST_F(RefusedWritesTest, AnAddRefusedWhileTheStoredLinesAreReadIsWrittenWhole) {
+    using positiontest::article;
+    {
+        auto first = loadedBasket();
+        first->updatePositionQuantityWithPosition(article(1, 3));
+        answered();
+    }
+    restart();
+    auto basket = Basket::make(binding, [this] { return access.ra; });
+    ASSERT_FALSE(basket->isLoaded());
+    refusing->refuseNext(1);
+    basket->increasePositionQuantityWithPosition(article(1, 2));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+    answered();
+    EXPECT_EQ(refusedWritesLines(*basket), "1:5");
+    EXPECT_TRUE(basket->hasUnsavedChanges());
+    basket->writeUnsavedAgain();
+    answered();
+    EXPECT_FALSE(basket->hasUnsavedChanges());
+    basket.reset();
+    EXPECT_EQ(basketAfterRestart(), "1:5");
+    EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
 TEST_F(RefusedWritesTest, AStoreThatKeepsRefusingIsAskedOncePerOccasionAndTheBasketKeepsEverything) {
     using positiontest::article;
     auto basket = loadedBasket();

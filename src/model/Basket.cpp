@@ -29,6 +29,11 @@ platform::ErrorPtr refusedWithoutReason() {
 platform::ErrorPtr unreadable() {
     return platform::makeError("ZDRStorageError", 100102, "The stored basket could not be read.");
 }
+constexpr long kUnsavedCode = 100103;
+
+bool containsIdent(const std::vector<ZDRIdentPtr>& idents, const ZDRIdentPtr& ident) {
+    return std::any_of(idents.begin(), idents.end(), [&](const ZDRIdentPtr& i) { return ZDRIdentEqual()(i, ident); });
+}
 
 platform::Mutex& factoryMutex() {
     static platform::Mutex m;
@@ -97,13 +102,27 @@ std::shared_ptr<ResourceAccess> Basket::access() const { return access_ ? access
 void Basket::reloadWithNotification(bool notify) {
     SC_ASSERT_MAIN_THREAD();
     (void)notify;  // both forms do the same
-    // Every change so far is queued before the load, so the load reads it: the lines can go.
-    letLinesGo();
+    // What the store refused is written again before the load. Should it be refused once more, the load would
+    // not bring it: those lines stay in memory and win over what the load brings (a refused removal keeps the
+    // stored line away, a refused emptying every stored line).
+    writeUnsavedAgain();
+    std::vector<ZDRIdentPtr> kept, removed;
+    for (const auto& line : unsaved_) {
+        if (line.deletion) removed.push_back(line.ident);
+        // (A line added during a load still out holds only what was added: its retry adds the stored quantity,
+        // and the next load brings the sum.)
+        else if (positionForIdent(line.ident) && isWholeInMemory(line.ident)) kept.push_back(line.ident);
+    }
+    if (unsavedEmptying_)
+        for (const auto& line : positions_) kept.push_back(line->ident());
+    // Every other change so far is queued before the load, so the load reads it: those lines can go.
+    letLinesGo(kept);
     loading_ = true;
     const uint64_t load = ++load_;
     storedQuantities_ = std::make_shared<StoredQuantities>();
-    emptiedWhileLoading_ = false;
-    removedWhileLoading_.clear();
+    emptiedWhileLoading_ = unsavedEmptying_;
+    removedWhileLoading_ = std::move(removed);
+    keptWhileLoading_ = std::move(kept);
     heldStoredLines_.reset();
     auto ra = access();
     auto manager = binding_ ? binding_->manager() : nullptr;
@@ -126,12 +145,18 @@ void Basket::reloadWithNotification(bool notify) {
         });
 }
 
-// Every line is announced with quantity 0 and let go, with the article quantities and a batch's records.
-void Basket::letLinesGo() {
-    articleQuantities_.clear();
+// Every line but the kept ones is announced with quantity 0 and let go, with its article quantity and a
+// batch's records.
+void Basket::letLinesGo(const std::vector<ZDRIdentPtr>& kept) {
     auto former = std::exchange(positions_, {});
+    std::vector<PositionPtr> gone;
+    for (auto& line : former) {
+        if (containsIdent(kept, line->ident())) positions_.push_back(std::move(line));
+        else gone.push_back(std::move(line));
+    }
+    initArticleQuantities();
     setRebuildIndexForIdLookup();
-    for (const auto& line : former) {
+    for (const auto& line : gone) {
         line->setNumber(0);
         notifyUpdated(line);
     }
@@ -172,6 +197,7 @@ void Basket::mergeStoredLines(std::vector<PositionPtr> stored) {
     heldStoredLines_.reset();
     const auto limit = Position::maxNumberPerArticle();
     auto removed = std::exchange(removedWhileLoading_, {});
+    auto kept = std::exchange(keptWhileLoading_, {});
     const bool emptied = std::exchange(emptiedWhileLoading_, false);
     auto isRemoved = [&](const ZDRIdentPtr& ident) {
         return std::any_of(removed.begin(), removed.end(), [&](const ZDRIdentPtr& r) { return ZDRIdentEqual()(r, ident); });
@@ -185,7 +211,9 @@ void Basket::mergeStoredLines(std::vector<PositionPtr> stored) {
         for (size_t i = 0; i < meanwhile.size() && !joined; ++i) {
             if (taken[i] || !ZDRIdentEqual()(meanwhile[i]->ident(), line->ident())) continue;
             taken[i] = joined = true;
-            meanwhile[i]->setNumber(addedWithinLimit(line->number(), meanwhile[i]->number(), limit));
+            // A line kept through the load is the whole line already (the store did not take it).
+            if (!containsIdent(kept, line->ident()))
+                meanwhile[i]->setNumber(addedWithinLimit(line->number(), meanwhile[i]->number(), limit));
             merged.push_back(meanwhile[i]);
         }
         if (!joined) merged.push_back(std::move(line));
@@ -208,32 +236,113 @@ void Basket::emptyList() {
     if (loading_) {
         emptiedWhileLoading_ = true;
         removedWhileLoading_.clear();
+        keptWhileLoading_.clear();
     }
-    auto ra = access();
-    auto manager = binding_ ? binding_->manager() : nullptr;
-    if (!ra || !manager) {
-        platform::MainLoop::post(weak_from_this(), [](Basket& basket) { basket.storeFailed(noResourceAccess()); });
-    } else {
-        ra->calls().run(
-            [manager](ResourceAccess& store) {
-                platform::ErrorPtr error;
-                if (store.deleteAllBasketPositionsSynchronouslyWithResourceManager(manager, &error)) return platform::ErrorPtr();
-                return error ? error : refusedWithoutReason();
-            },
-            weak_from_this(), [](Basket& basket, platform::ErrorPtr error) {
-                if (error) basket.storeFailed(error);
-            });
-    }
+    queueEmptying(false);
     notifyPositionListenersChanged();
     notifyListListeners(true);
     computeTotal();
 }
 
+// The deletion of every stored line. It stands for every change asked before it: their answers no longer
+// count, and what was marked is covered by it.
+void Basket::queueEmptying(bool retry) {
+    const uint64_t call = emptyingOut_ = ++storeCalls_;
+    lineCallOut_.clear();
+    unsaved_.clear();
+    auto ra = access();
+    auto manager = binding_ ? binding_->manager() : nullptr;
+    if (!ra || !manager) {
+        platform::MainLoop::post(weak_from_this(), [call, retry](Basket& basket) {
+            basket.emptyingAnswered(call, noResourceAccess(), retry);
+        });
+        return;
+    }
+    ra->calls().run(
+        [manager](ResourceAccess& store) {
+            platform::ErrorPtr error;
+            if (store.deleteAllBasketPositionsSynchronouslyWithResourceManager(manager, &error)) return platform::ErrorPtr();
+            return error ? error : refusedWithoutReason();
+        },
+        weak_from_this(), [call, retry](Basket& basket, platform::ErrorPtr error) { basket.emptyingAnswered(call, error, retry); });
+}
+
+void Basket::emptyingAnswered(uint64_t call, const platform::ErrorPtr& error, bool retry) {
+    if (call == emptyingOut_) {
+        emptyingOut_ = 0;
+        unsavedEmptying_ = bool(error);
+    }
+    if (error) {
+        storeFailed(error);
+        return;
+    }
+    storeTook(retry);
+}
+
 void Basket::storeFailed(const platform::ErrorPtr& error) {
-    lastStoreError_ = error;
+    lastStoreError_ = hasUnsavedChanges() ? unsavedError(error) : error;
     SC_LOG_WNG("The basket could not store a change; the basket in memory keeps it: " +
-               (error ? error->description() : std::string("no error")));
-    basketPositionListeners_->notifyListeners([&](BasketPositionListener& l) { l.basketStoreFailed(error, *this); });
+               (lastStoreError_ ? lastStoreError_->description() : std::string("no error")));
+    basketPositionListeners_->notifyListeners([&](BasketPositionListener& l) { l.basketStoreFailed(lastStoreError_, *this); });
+}
+
+// "Not stored yet: the line of article 3, the removal of a line, the emptying of the basket. They stay in
+// the basket and are written again later. <the store's reason>"
+platform::ErrorPtr Basket::unsavedError(const platform::ErrorPtr& reason) const {
+    std::string named;
+    auto add = [&](const std::string& what) { named += (named.empty() ? "" : ", ") + what; };
+    if (unsavedEmptying_) add("the emptying of the basket");
+    for (const auto& line : unsaved_) {
+        std::string which = line.articleId ? "the line of article " + std::to_string(line.articleId) : "a line";
+        add(line.deletion ? "the removal of " + which : which);
+    }
+    std::string message = "Not stored yet: " + named + ". They stay in the basket and are written again later.";
+    if (reason && !reason->description().empty()) message += " " + reason->description();
+    return platform::makeError("ZDRStorageError", kUnsavedCode, message);
+}
+
+// A call the store took: an occasion to write the marked changes again (unless it was such a retry), and
+// when nothing is left unsaved the error clears and the listeners hear it.
+void Basket::storeTook(bool retry) {
+    if (!retry) writeUnsavedAgain();
+    if (!hasUnsavedChanges() && lastStoreError_) {
+        lastStoreError_.reset();
+        basketPositionListeners_->notifyListeners([&](BasketPositionListener& l) { l.basketChangesStored(*this); });
+    }
+}
+
+void Basket::forgetUnsaved(const ZDRIdentPtr& ident) {
+    std::erase_if(unsaved_, [&](const UnsavedLine& line) { return ZDRIdentEqual()(line.ident, ident); });
+}
+
+// False for a line added while a load is out: it holds what was added, the load brings the rest.
+bool Basket::isWholeInMemory(const ZDRIdentPtr& ident) const {
+    return !loading_ || emptiedWhileLoading_ || containsIdent(removedWhileLoading_, ident) ||
+           containsIdent(keptWhileLoading_, ident);
+}
+
+void Basket::writeUnsavedAgain() {
+    SC_ASSERT_MAIN_THREAD();
+    // A batch's changes are written at its end, which is such an occasion too.
+    if (isMutating() || !hasUnsavedChanges()) return;
+    if (unsavedEmptying_) {
+        if (emptyingOut_) return;  // its answer decides
+        // Everything again: no stored line, then every line in memory.
+        queueEmptying(true);
+        std::vector<LineWrite> writes;
+        for (const auto& line : positions_) writes.push_back(writeOf(line));
+        queueWrites(std::move(writes), true);
+        return;
+    }
+    std::vector<LineWrite> writes;
+    for (const auto& line : unsaved_) {
+        if (lineCallOut_.count(line.ident)) continue;  // a later call of the line is out: its answer decides
+        if (line.deletion) writes.push_back(LineWrite{line.ident, nullptr, false, line.articleId});
+        else if (auto present = positionForIdent(line.ident)) writes.push_back(writeOf(present));
+    }
+    // Deletions first, as a batch's end does; the marks stay until the answer.
+    std::stable_partition(writes.begin(), writes.end(), [](const LineWrite& w) { return !w.record; });
+    queueWrites(std::move(writes), true);
 }
 
 // ---- Writing
@@ -244,28 +353,34 @@ Basket::LineWrite Basket::writeOf(const PositionPtr& line) const {
     // Written as it is now, while the line in memory may change before the write runs.
     if (auto ra = access()) write.record = ResourceAccessCalls::copyOf(*ra, kResourceBasketPosition, *line);
     if (!write.record) write.record = line->positionWithNumber(line->number());
-    write.addStored = loading_ && !emptiedWhileLoading_ &&
-                      std::none_of(removedWhileLoading_.begin(), removedWhileLoading_.end(),
-                                   [&](const ZDRIdentPtr& r) { return ZDRIdentEqual()(r, write.ident); });
+    write.addStored = !isWholeInMemory(write.ident);
+    write.articleId = line->positionArticleId().value_or(0);
     return write;
 }
 
-Basket::LineWrite Basket::deletionOf(const ZDRIdentPtr& ident) {
+Basket::LineWrite Basket::deletionOf(const ZDRIdentPtr& ident, uint32_t articleId) {
     // A line removed while the stored ones are read must not come back with them, nor take their quantity
     // when it is added again.
-    if (loading_ && std::none_of(removedWhileLoading_.begin(), removedWhileLoading_.end(),
-                                 [&](const ZDRIdentPtr& r) { return ZDRIdentEqual()(r, ident); }))
-        removedWhileLoading_.push_back(ident);
-    return LineWrite{ident, nullptr, false};
+    if (loading_ && !containsIdent(removedWhileLoading_, ident)) removedWhileLoading_.push_back(ident);
+    std::erase_if(keptWhileLoading_, [&](const ZDRIdentPtr& k) { return ZDRIdentEqual()(k, ident); });
+    return LineWrite{ident, nullptr, false, articleId};
 }
 
 // Deletions one by one, then the stores in one command; the first refusal stops the rest and is reported.
-void Basket::queueWrites(std::vector<LineWrite> writes) {
+void Basket::queueWrites(std::vector<LineWrite> writes, bool retry) {
     if (writes.empty()) return;
+    const uint64_t call = ++storeCalls_;
+    std::vector<UnsavedLine> sent;
+    for (const auto& write : writes) {
+        lineCallOut_[write.ident] = call;
+        sent.push_back(UnsavedLine{write.ident, !write.record, write.articleId});
+    }
     auto ra = access();
     auto manager = binding_ ? binding_->manager() : nullptr;
     if (!ra || !manager) {
-        platform::MainLoop::post(weak_from_this(), [](Basket& basket) { basket.storeFailed(noResourceAccess()); });
+        platform::MainLoop::post(weak_from_this(), [call, sent = std::move(sent), retry](Basket& basket) {
+            basket.writesAnswered(call, sent, noResourceAccess(), retry);
+        });
         return;
     }
     const auto limit = Position::maxNumberPerArticle();
@@ -293,9 +408,36 @@ void Basket::queueWrites(std::vector<LineWrite> writes) {
             if (done) return platform::ErrorPtr();
             return error ? error : refusedWithoutReason();
         },
-        weak_from_this(), [](Basket& basket, platform::ErrorPtr error) {
-            if (error) basket.storeFailed(error);
+        weak_from_this(), [call, sent = std::move(sent), retry](Basket& basket, platform::ErrorPtr error) {
+            basket.writesAnswered(call, sent, error, retry);
         });
+}
+
+// A refusal marks each line of the call (the first refusal stops the rest, so none is known written) unless a
+// later call of the line is out, whose answer decides. A success unmarks them, and is an occasion to write
+// the marked ones again (unless it was such a retry itself).
+void Basket::writesAnswered(uint64_t call, const std::vector<UnsavedLine>& sent, const platform::ErrorPtr& error,
+                            bool retry) {
+    SC_ASSERT_MAIN_THREAD();
+    for (const auto& line : sent) {
+        auto out = lineCallOut_.find(line.ident);
+        if (out == lineCallOut_.end() || out->second != call) continue;
+        lineCallOut_.erase(out);
+        forgetUnsaved(line.ident);
+        if (!error) continue;
+        // A write whose line is gone from memory without a later call (a reload let it go before the
+        // answer) has nothing left to write again.
+        if (!line.deletion && !positionForIdent(line.ident)) {
+            SC_LOG_WNG("A refused basket line was let go by a reload before its answer came");
+            continue;
+        }
+        unsaved_.push_back(line);
+    }
+    if (error) {
+        storeFailed(error);
+        return;
+    }
+    storeTook(retry);
 }
 
 // ---- Changes
@@ -358,7 +500,7 @@ bool Basket::deletePosition(const PositionPtr& position) {
         changedPositions_.setObject(0, position->ident());
         return true;
     }
-    queueWrites({deletionOf(position->ident())});
+    queueWrites({deletionOf(position->ident(), position->positionArticleId().value_or(0))});
     computeTotal();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "foundation/Decimal.h"
 #include "foundation/ZDROrderedDictionary.h"
@@ -25,8 +26,9 @@ namespace webservice {
 class types_Order;
 }
 
-// Told when a line was added, removed or changed, or the basket was reloaded; and when a write or deletion
-// did not reach the store (the lines in memory stay as the user left them).
+// Told when a line was added, removed or changed, or the basket was reloaded; when a write or deletion
+// did not reach the store (the lines in memory stay as the user left them); and when everything the store had
+// refused has been written after all.
 class BasketPositionListener {
 public:
     virtual ~BasketPositionListener() = default;
@@ -35,6 +37,7 @@ public:
         (void)error;
         (void)basket;
     }
+    virtual void basketChangesStored(Basket& basket) { (void)basket; }
 };
 
 // Told when the basket's total changed.
@@ -56,7 +59,8 @@ public:
 // deletions are recorded and queued at its end. The lines in memory are therefore what the user sees and
 // what an order is made of, written or not.
 //
-// Loading (at make, and on every reload): the lines in memory are announced with quantity 0 and let go, and
+// Loading (at make, and on every reload): the lines in memory (but the unsaved ones, below) are announced with
+// quantity 0 and let go, and
 // the stored ones arrive on a later turn; until then isLoaded() is false and whenLoaded() queues what must
 // see the whole basket (a checkout). A reload is queued behind the writes asked before it, so it reads them.
 // What the user does while a load is out wins over what the load brings:
@@ -66,7 +70,13 @@ public:
 //   - a basket emptied meanwhile stays empty but for what was added after the emptying.
 //
 // A write or deletion the store refuses is logged, kept as lastStoreError() and told to the listeners
-// (basketStoreFailed); the lines in memory stay as they are, so nothing the user put in is dropped.
+// (basketStoreFailed); the lines in memory stay as they are, so nothing the user put in is dropped. The line
+// (or the emptying) stays marked as not stored and is written again, as memory holds it then (a line removed
+// meanwhile is deleted), on three occasions only, each once: after the next write that the store takes, at the
+// next load (queued before it; a marked line stays in memory through the load and wins over what it brings),
+// and when the application resigns or ends (writeUnsavedAgain). A store that keeps refusing is therefore not
+// asked in a loop. While something is marked, lastStoreError() names it; once all is written it clears and the
+// listeners hear basketChangesStored.
 //
 // The basket reaches the engine through the binding the resource access keeps (so a reset of the stores moves
 // it to the new engine) and the resource access through the access source it is made with; without one it
@@ -121,7 +131,13 @@ public:
     void endMutating() override;
     void cancelMutating() override;
     void clearChangedPositions() { changedPositions_ = ChangedPositions(); }
+    // Names what the store has not taken yet (and why); none once everything is written.
     const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
+    // Whether some line, removal or emptying is still not stored.
+    bool hasUnsavedChanges() const { return !unsaved_.empty() || unsavedEmptying_; }
+    // Queues the write of every marked change again, as memory holds it now, behind the writes asked before
+    // (not inside a batch: its end writes). For the application's resign and end; a load does it too.
+    void writeUnsavedAgain();
 
     // ---- Quantities per article
     void increaseArticleQuantity(uint32_t articleId, uint32_t quantity);
@@ -188,15 +204,31 @@ private:
         ZDRIdentPtr ident;
         std::shared_ptr<Position> record;
         bool addStored = false;
+        uint32_t articleId = 0;  // for naming it when it stays unsaved; 0 unknown
+    };
+    // A line whose last write (or deletion) the store refused.
+    struct UnsavedLine {
+        ZDRIdentPtr ident;
+        bool deletion = false;
+        uint32_t articleId = 0;
     };
     std::shared_ptr<ResourceAccess> access() const;
     void computeTotal();
     // Notes the failure, logs it and tells the listeners; the lines in memory stay.
     void storeFailed(const platform::ErrorPtr& error);
-    void queueWrites(std::vector<LineWrite> writes);
+    // `retry`: the writes of marked changes, whose success does not start another retry.
+    void queueWrites(std::vector<LineWrite> writes, bool retry = false);
+    void queueEmptying(bool retry);
+    void writesAnswered(uint64_t call, const std::vector<UnsavedLine>& sent, const platform::ErrorPtr& error, bool retry);
+    void emptyingAnswered(uint64_t call, const platform::ErrorPtr& error, bool retry);
+    void storeTook(bool retry);
+    void forgetUnsaved(const ZDRIdentPtr& ident);
+    bool isWholeInMemory(const ZDRIdentPtr& ident) const;
+    platform::ErrorPtr unsavedError(const platform::ErrorPtr& reason) const;
     LineWrite writeOf(const PositionPtr& line) const;
-    LineWrite deletionOf(const ZDRIdentPtr& ident);
-    void letLinesGo();
+    LineWrite deletionOf(const ZDRIdentPtr& ident, uint32_t articleId = 0);
+    // Announces every line but the kept ones with quantity 0 and lets it go.
+    void letLinesGo(const std::vector<ZDRIdentPtr>& kept = {});
     void storedLinesCame(uint64_t load, std::optional<std::vector<PositionPtr>> stored);
     void mergeStoredLines(std::vector<PositionPtr> stored);
     void adjustArticleQuantity(const PositionPtr& line, uint32_t before, uint32_t after);
@@ -215,6 +247,15 @@ private:
     std::shared_ptr<StoredQuantities> storedQuantities_;
     bool emptiedWhileLoading_ = false;
     std::vector<ZDRIdentPtr> removedWhileLoading_;
+    // Marked lines that stayed in memory through the load: what memory holds wins, nothing is added to it.
+    std::vector<ZDRIdentPtr> keptWhileLoading_;
+    // What the store refused (in the order refused) and the latest store call out per line and for an emptying
+    // (numbered: an answer counts only while no later call of the same line is out).
+    std::vector<UnsavedLine> unsaved_;
+    bool unsavedEmptying_ = false;
+    uint64_t storeCalls_ = 0;
+    std::unordered_map<ZDRIdentPtr, uint64_t, ZDRIdentHash, ZDRIdentEqual> lineCallOut_;
+    uint64_t emptyingOut_ = 0;
     // An answer that came during a batch waits for its end, so that a cancelled batch restores what it saw.
     std::optional<std::vector<PositionPtr>> heldStoredLines_;
     std::vector<std::function<void()>> afterLoad_;

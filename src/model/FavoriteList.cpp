@@ -68,28 +68,90 @@ void FavoriteList::storedFavoritesCame(const std::optional<std::vector<PositionP
 }
 
 // A store or a deletion of the favourite's record, queued on the access's calls (the caller's order is kept);
-// what the store refuses is logged.
+// what the store refuses is logged and marked.
 void FavoriteList::store(const PositionPtr& favourite) { write(favourite, true); }
 void FavoriteList::deleteStored(const PositionPtr& favourite) { write(favourite, false); }
 
-void FavoriteList::write(const PositionPtr& favourite, bool storing) {
-    const char* refused = storing ? "A favourite could not be stored; it is kept until the application ends"
-                                  : "A removed favourite could not be deleted from its store";
+void FavoriteList::write(const PositionPtr& favourite, bool storing, bool retry) {
+    // A list made to store nothing has nothing to mark.
+    if (!accessProvider_ || !favourite->ident()) {
+        SC_LOG_WNG(storing ? "A favourite could not be stored: the list has no store"
+                           : "A removed favourite could not be deleted: the list has no store");
+        return;
+    }
+    const uint64_t call = ++storeCalls_;
+    UnsavedFavorite sent{favourite->ident(), favourite->positionArticleId().value_or(0), !storing, favourite};
+    callOut_[sent.key] = call;
     auto ra = access();
     auto manager = binding_ ? binding_->manager() : nullptr;
-    if (!ra || !manager || !favourite->ident()) {
-        SC_LOG_WNG(refused);
+    if (!ra || !manager) {
+        writeAnswered(call, sent, false, retry);
         return;
     }
     // Stored as it is now, while the position in the list may change before the write runs.
     PositionPtr record;
     if (storing) record = ResourceAccessCalls::copyOf(*ra, kResourceFavoriteArticle, *favourite);
     if (storing && !record) record = favourite;
-    ra->calls().run([key = favourite->ident(), record, manager, refused](ResourceAccess& stores) {
-        bool done = record ? stores.storeFavoriteArticleSynchronouslyWithId(key, *record, manager)
-                           : stores.deleteFavoriteArticleSynchronouslyWithId(key, manager);
-        if (!done) SC_LOG_WNG(refused);
-    });
+    ra->calls().run(
+        [key = sent.key, record, manager](ResourceAccess& stores) {
+            return record ? stores.storeFavoriteArticleSynchronouslyWithId(key, *record, manager)
+                          : stores.deleteFavoriteArticleSynchronouslyWithId(key, manager);
+        },
+        std::weak_ptr<FavoriteList*>(self_),
+        [call, sent, retry](FavoriteList*& list, bool done) { list->writeAnswered(call, sent, done, retry); });
+}
+
+void FavoriteList::writeAnswered(uint64_t call, const UnsavedFavorite& sent, bool done, bool retry) {
+    SC_ASSERT_MAIN_THREAD();
+    auto out = callOut_.find(sent.key);
+    const bool latest = out != callOut_.end() && out->second == call;
+    if (latest) {
+        callOut_.erase(out);
+        std::erase_if(unsaved_, [&](const UnsavedFavorite& u) { return ZDRIdentEqual()(u.key, sent.key); });
+        if (!done) unsaved_.push_back(sent);
+    }
+    if (!done) {
+        SC_LOG_WNG(sent.deletion ? "A removed favourite could not be deleted from its store; it is deleted again later"
+                                 : "A favourite could not be stored; it is kept and stored again later");
+        unsavedChanged();
+        return;
+    }
+    if (!retry) writeUnsavedAgain();
+    if (latest) unsavedChanged();
+}
+
+// Only the latest state of each marked favourite is written: the list's own favourite under the key when it
+// holds it, a deletion when the mark was one; a store whose favourite the list no longer holds under that key
+// has been followed by its deletion, whose answer decides.
+void FavoriteList::writeUnsavedAgain() {
+    SC_ASSERT_MAIN_THREAD();
+    auto marked = unsaved_;
+    for (const auto& u : marked) {
+        if (callOut_.count(u.key)) continue;
+        if (u.deletion) {
+            write(u.favourite, false, true);
+            continue;
+        }
+        for (const auto& favourite : positions())
+            if (favourite->ident() && ZDRIdentEqual()(favourite->ident(), u.key)) write(favourite, true, true);
+    }
+}
+
+void FavoriteList::unsavedChanged() {
+    platform::ErrorPtr now;
+    if (!unsaved_.empty()) {
+        std::string named;
+        for (const auto& u : unsaved_)
+            named += (named.empty() ? "" : ", ") + std::string(u.deletion ? "the removal of article " : "article ") +
+                     std::to_string(u.articleId);
+        now = platform::makeError("ZDRStorageError", 100110,
+                                  "Favourites not stored yet: " + named + ". They are written again later.");
+    }
+    // Told when what stays unsaved changed, not on every answer.
+    if (!now && !lastStoreError_) return;
+    if (now && lastStoreError_ && now->description() == lastStoreError_->description()) return;
+    lastStoreError_ = now;
+    listeners_.notifyListeners([&](FavoriteListListener& l) { l.favoritesStoreChanged(lastStoreError_); });
 }
 
 bool FavoriteList::hasArticlePositionWithId(uint32_t articleId) const {

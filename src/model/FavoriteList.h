@@ -3,18 +3,23 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
+#include "foundation/ZDRIdent.h"
 #include "foundation/ZDRListeners.h"
 #include "model/MutablePositionList.h"
+#include "platform/Error.h"
 
 class ResourceAccess;
 class ResourceManagerBinding;
 
-// Told when an article becomes a favourite or stops being one.
+// Told when an article becomes a favourite or stops being one; and when what the store has not taken changes
+// (`unsaved` names it; none once everything is written).
 class FavoriteListListener {
 public:
     virtual ~FavoriteListListener() = default;
     virtual void changedFavorite(uint32_t articleId, bool isInFavorites) = 0;
+    virtual void favoritesStoreChanged(const platform::ErrorPtr& unsaved) { (void)unsaved; }
 };
 
 // The user's favourite articles: a position list named "favorites" with at most one position per article,
@@ -22,6 +27,11 @@ public:
 // restart. The main thread never waits for the stores: the stored favourites are read through the access's
 // calls and come in on a later turn (the listeners hear of each), and every change is written the same way,
 // in the order made; the list in memory changes at once, and a write the store does not take is logged.
+//
+// A refused store or deletion stays marked and is written again, as the list holds the favourite then (one
+// removed meanwhile is deleted), after the next write the store takes and when the application resigns or
+// ends (writeUnsavedAgain), each occasion once: a store that keeps refusing is not asked in a loop. While
+// something is marked, lastStoreError() names it; once all is written it clears, and the listeners hear both.
 //
 // Changes made while the stored favourites are still being read are kept: the stored ones go before those
 // added meanwhile, a favourite removed meanwhile does not come back (its stored record is deleted), and an
@@ -54,6 +64,12 @@ public:
     bool hasArticlePositionWithId(uint32_t articleId) const;
     // False while the stored favourites are still being read.
     bool isLoaded() const { return !loading_; }
+    // Names the favourites the store has not taken yet (and why); none once everything is written.
+    const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
+    bool hasUnsavedChanges() const { return !unsaved_.empty(); }
+    // Queues the marked stores and deletions again, behind the writes asked before. For the application's
+    // resign and end.
+    void writeUnsavedAgain();
 
     [[nodiscard]] platform::Subscription addFavoriteListListener(const std::shared_ptr<FavoriteListListener>& listener) { return listeners_.addListener(listener); }
 
@@ -62,11 +78,27 @@ private:
     void storedFavoritesCame(const std::optional<std::vector<PositionPtr>>& stored);
     void store(const PositionPtr& favourite);
     void deleteStored(const PositionPtr& favourite);
-    void write(const PositionPtr& favourite, bool storing);
+    // `retry`: the write of a marked change, whose success does not start another retry.
+    void write(const PositionPtr& favourite, bool storing, bool retry = false);
+    // A store or deletion under `key` whose store refused it; per key, since a favourite removed and added
+    // again may have another.
+    struct UnsavedFavorite {
+        ZDRIdentPtr key;
+        uint32_t articleId = 0;
+        bool deletion = false;
+        PositionPtr favourite;
+    };
+    void writeAnswered(uint64_t call, const UnsavedFavorite& sent, bool done, bool retry);
+    void unsavedChanged();
 
     std::shared_ptr<ResourceManagerBinding> binding_;
     bool loading_ = false;
     std::vector<uint32_t> removedWhileLoading_;
+    std::vector<UnsavedFavorite> unsaved_;
+    // The latest store call out per key (numbered: an answer counts only while no later call of its key is out).
+    uint64_t storeCalls_ = 0;
+    std::unordered_map<ZDRIdentPtr, uint64_t, ZDRIdentHash, ZDRIdentEqual> callOut_;
+    platform::ErrorPtr lastStoreError_;
     // The stores' answers reach the list through this while it exists.
     std::shared_ptr<FavoriteList*> self_ = std::make_shared<FavoriteList*>(this);
     AccessProvider accessProvider_;

@@ -325,6 +325,7 @@ void AppDelegate::uninstallHosts() {
 
 void AppDelegate::applicationWillTerminate() {
     waitForRUserLoad();
+    writeRefusedChangesAgain();  // queued before the access below is shut down, which writes what is queued
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
     ZDRTableViewDelegate::setNavigator(nullptr);
     navigator_->setControllerPreparer(nullptr);
@@ -347,6 +348,7 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::applicationWillResignActive() {
+    writeRefusedChangesAgain();
     platform::NotificationCenter::defaultCenter().post("applicationWillResignActive", this);
 }
 
@@ -981,6 +983,18 @@ std::shared_ptr<Basket> AppDelegate::basket() {
         });
     }
     return basket_;
+}
+
+void AppDelegate::writeRefusedChangesAgain() {
+    std::shared_ptr<Basket> kept;
+    std::shared_ptr<FavoriteList> favourites;
+    {
+        platform::MutexLock lock(mutex_);
+        kept = basket_;
+        favourites = favoriteList_;
+    }
+    if (kept) kept->writeUnsavedAgain();
+    if (favourites) favourites->writeUnsavedAgain();
 }
 
 std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {

@@ -334,6 +334,8 @@ private:
     // The remote user held now, without starting a load (any thread).
     std::shared_ptr<RUser> heldRUser();
     void waitForRUserLoad();
+    // The basket's and the favourites' changes the store refused, queued once more (at resign and end).
+    void writeRefusedChangesAgain();
     std::shared_ptr<RemoteUserHolder> remoteUserHolder();
     // Launch step 3: the bar, tab bar and segmented-control appearance, only with the shop's colour.
     void applyAppearance(const config::Color& tint);

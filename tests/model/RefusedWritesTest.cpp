@@ -1,0 +1,415 @@
+// Changes of the basket and the favourites that the store refused are not lost: they stay marked, are written
+// again on the next occasion (a write the store takes, a load, the application's resign or end) and survive a
+// restart once written; a newer change is never overwritten by an older one, and a store that keeps refusing is
+// asked once per occasion, never in a loop. The main thread never waits for the stores here.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CheckedStoresFixture.h"
+#include "ModelTestSupport.h"
+#include "PositionTestSupport.h"
+#include "model/Basket.h"
+#include "model/FavoriteList.h"
+#include "model/ResourceAccessCalls.h"
+#include "model/ResourceAccessConfigDelegate.h"
+#include "model/ResourceAccessImpl.h"
+#include "platform/RunLoop.h"
+
+namespace {
+
+// The application's resource access, whose basket and favourite writes can be refused: the next `n` of them
+// (deletions and emptyings too), or all. Every such call is counted, taken or not.
+class RefusingWritesAccess : public ResourceAccessImpl {
+public:
+    using ResourceAccessImpl::ResourceAccessImpl;
+
+    void refuseNext(int n) { refusalsLeft = n; }
+    void refuseAll() { refusalsLeft = INT_MAX; }
+
+    std::atomic<int> refusalsLeft{0};
+    std::atomic<int> basketCalls{0}, favouriteCalls{0};
+
+    bool storeBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const Position& position, const ManagerPtr& manager,
+                                                platform::ErrorPtr* error = nullptr) override {
+        return !refused(basketCalls, error) &&
+               ResourceAccessImpl::storeBasketPositionSynchronouslyWithId(key, position, manager, error);
+    }
+    bool storeBasketPositionsSynchronously(const std::vector<std::pair<ZDRIdentPtr, std::shared_ptr<Position>>>& positions,
+                                           const ManagerPtr& manager, platform::ErrorPtr* error = nullptr) override {
+        return !refused(basketCalls, error) && ResourceAccessImpl::storeBasketPositionsSynchronously(positions, manager, error);
+    }
+    bool deleteBasketPositionSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager,
+                                                 platform::ErrorPtr* error = nullptr) override {
+        return !refused(basketCalls, error) && ResourceAccessImpl::deleteBasketPositionSynchronouslyWithId(key, manager, error);
+    }
+    bool deleteAllBasketPositionsSynchronouslyWithResourceManager(const ManagerPtr& manager,
+                                                                  platform::ErrorPtr* error = nullptr) override {
+        return !refused(basketCalls, error) &&
+               ResourceAccessImpl::deleteAllBasketPositionsSynchronouslyWithResourceManager(manager, error);
+    }
+    bool storeFavoriteArticleSynchronouslyWithId(const ZDRIdentPtr& key, const RFavoriteArticle& favourite,
+                                                 const ManagerPtr& manager) override {
+        return !refused(favouriteCalls, nullptr) &&
+               ResourceAccessImpl::storeFavoriteArticleSynchronouslyWithId(key, favourite, manager);
+    }
+    bool deleteFavoriteArticleSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager) override {
+        return !refused(favouriteCalls, nullptr) && ResourceAccessImpl::deleteFavoriteArticleSynchronouslyWithId(key, manager);
+    }
+
+private:
+    bool refused(std::atomic<int>& calls, platform::ErrorPtr* error) {
+        ++calls;
+        int left = refusalsLeft.load();
+        while (left > 0 && !refusalsLeft.compare_exchange_weak(left, left == INT_MAX ? left : left - 1)) {
+        }
+        if (left <= 0) return false;
+        if (error) *error = platform::makeError("ZDRStorageError", 1, "The disk is full.");
+        return true;
+    }
+};
+
+// What the basket's and the favourites' listeners heard about the store.
+class RefusedWritesHeard : public BasketPositionListener, public FavoriteListListener {
+public:
+    void updatedBasketPosition(const PositionPtr&, Basket&) override {}
+    void basketStoreFailed(const platform::ErrorPtr&, Basket&) override { heard.push_back("failed"); }
+    void basketChangesStored(Basket&) override { heard.push_back("stored"); }
+    void changedFavorite(uint32_t, bool) override {}
+    void favoritesStoreChanged(const platform::ErrorPtr& unsaved) override { heard.push_back(unsaved ? "unsaved" : "stored"); }
+    std::vector<std::string> take() { return std::exchange(heard, {}); }
+    std::vector<std::string> heard;
+};
+
+std::string refusedWritesLines(const Basket& basket) {
+    std::vector<std::string> words;
+    for (const auto& line : basket.positions())
+        words.push_back(std::to_string(line->positionArticleId().value_or(0)) + ":" + std::to_string(line->number()));
+    std::sort(words.begin(), words.end());
+    std::string text;
+    for (const auto& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+std::string refusedWritesFavourites(const FavoriteList& favourites) {
+    std::vector<uint32_t> ids;
+    for (const auto& position : favourites.positions()) ids.push_back(position->positionArticleId().value_or(0));
+    std::sort(ids.begin(), ids.end());
+    std::string text;
+    for (auto id : ids) text += (text.empty() ? "" : " ") + std::to_string(id);
+    return text;
+}
+
+class RefusedWritesTest : public modeltest::CheckedStoresFixture {
+protected:
+    void SetUp() override {
+        CheckedStoresFixture::SetUp();
+        restart();
+    }
+    // A refusing access over the same stores, as after a restart (what was queued is written first).
+    void restart() {
+        platform::threadcheck::MainThreadWaitAllowance restarting("RefusedWritesTest restart");
+        if (access.ra) access.ra->shutDown();
+        access = {};
+        access.domains = std::make_shared<DefaultShopDomainModel>(makeResourceAccessConfig());
+        auto [single, bulk] = ResourceAccess::resourceURLTemplates(shop.base() + "/local/resource?");
+        ResourceAccess::Options options;
+        options.binding = binding;
+        refusing = std::make_shared<RefusingWritesAccess>(access.domains, makeResourceAccessConfig(), 20);
+        refusing->start(shop.base() + "/sync?", single, bulk, options);
+        refusing->initializeDomains();
+        access.ra = refusing;
+    }
+    std::shared_ptr<Basket> loadedBasket() {
+        auto basket = Basket::make(binding, [this] { return access.ra; });
+        EXPECT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+        listening.push_back(basket->addBasketPositionListener(heard));
+        return basket;
+    }
+    std::shared_ptr<FavoriteList> loadedFavourites() {
+        auto favourites = std::make_shared<FavoriteList>(binding, [this] { return access.ra; });
+        EXPECT_TRUE(platform::RunLoop::runUntil([&] { return favourites->isLoaded(); }));
+        listening.push_back(favourites->addFavoriteListListener(heard));
+        return favourites;
+    }
+    // Every store call queued so far has run and its answer (and any call that answer queued) has come in.
+    void answered() {
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return access.ra->calls().pending() == 0; }));
+            platform::RunLoop::main()->runPending();
+            if (access.ra->calls().pending() == 0) return;
+        }
+        FAIL() << "store calls kept coming";
+    }
+    std::string basketAfterRestart() {
+        restart();
+        return refusedWritesLines(*loadedBasket());
+    }
+    std::string favouritesAfterRestart() {
+        restart();
+        return refusedWritesFavourites(*loadedFavourites());
+    }
+
+    std::shared_ptr<RefusingWritesAccess> refusing;
+    std::shared_ptr<RefusedWritesHeard> heard = std::make_shared<RefusedWritesHeard>();
+    std::vector<platform::Subscription> listening;
+};
+
+TEST_F(RefusedWritesTest, ABasketChangeTheStoreRefusedOnceIsWrittenAtTheNextOccasionAndSurvivesARestart) {
+    using positiontest::article;
+    struct Refused {
+        const char* name;
+        std::function<void(Basket&)> change;
+        const char* named;  // in lastStoreError()
+        const char* after;  // after the restart
+    };
+    const std::vector<Refused> rows = {
+        {"an added line", [](Basket& b) { b.increasePositionQuantityWithPosition(article(3, 2)); }, "the line of article 3",
+         "1:1 2:4 3:2"},
+        {"a changed quantity", [](Basket& b) { b.updatePositionQuantityWithPosition(article(2, 7)); },
+         "the line of article 2", "1:1 2:7"},
+        {"a removed line", [](Basket& b) { b.deletePositionWithArticleId(1); }, "the removal of the line of article 1",
+         "2:4"},
+        {"an emptied basket", [](Basket& b) { b.emptyList(); }, "the emptying of the basket", ""},
+    };
+    // The occasion that writes it again; each is followed by a restart.
+    struct Occasion {
+        const char* name;
+        std::function<void(Basket&)> act;
+        const char* extra;  // what the occasion itself added
+    };
+    const std::vector<Occasion> occasions = {
+        {"a later write the store takes", [](Basket& b) { b.increasePositionQuantityWithPosition(article(9, 1)); }, "9:1"},
+        {"a load", [](Basket& b) { b.reload(); }, ""},
+        {"the application resigning", [](Basket& b) { b.writeUnsavedAgain(); }, ""},
+    };
+    for (const auto& occasion : occasions) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + ", written at " + occasion.name);
+            {
+                auto basket = loadedBasket();
+                basket->emptyList();
+                basket->updatePositionQuantityWithPosition(article(1, 1));
+                basket->updatePositionQuantityWithPosition(article(2, 4));
+                answered();
+                heard->take();
+
+                refusing->refuseNext(1);
+                row.change(*basket);
+                const std::string shown = refusedWritesLines(*basket);
+                answered();
+                EXPECT_EQ(heard->take(), (std::vector<std::string>{"failed"}));
+                ASSERT_TRUE(basket->lastStoreError());
+                EXPECT_NE(basket->lastStoreError()->description().find(row.named), std::string::npos)
+                    << basket->lastStoreError()->description();
+                EXPECT_NE(basket->lastStoreError()->description().find("The disk is full."), std::string::npos);
+                EXPECT_EQ(refusedWritesLines(*basket), shown);  // memory keeps what the user did
+
+                occasion.act(*basket);
+                answered();
+                ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+                answered();
+                EXPECT_FALSE(basket->hasUnsavedChanges());
+                EXPECT_FALSE(basket->lastStoreError());
+                EXPECT_EQ(heard->take(), (std::vector<std::string>{"stored"}));
+                // A load after the retry brings the lines once, not added to what memory kept.
+                std::string expected = row.after;
+                if (*occasion.extra) expected += std::string(expected.empty() ? "" : " ") + occasion.extra;
+                EXPECT_EQ(refusedWritesLines(*basket), expected);
+            }
+            std::string expected = row.after;
+            if (*occasion.extra) expected += std::string(expected.empty() ? "" : " ") + occasion.extra;
+            EXPECT_EQ(basketAfterRestart(), expected);
+        }
+    }
+    EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+TEST_F(RefusedWritesTest, ANewerBasketChangeWinsOverTheRefusedOne) {
+    using positiontest::article;
+    struct Newer {
+        const char* name;
+        std::function<void(Basket&)> refusedChange;
+        bool waitForRefusal;  // the refusal's answer is in before the newer change
+        std::function<void(Basket&)> newerChange;
+        const char* after;
+    };
+    const std::vector<Newer> rows = {
+        {"a quantity changed again before the refusal came",
+         [](Basket& b) { b.updatePositionQuantityWithPosition(article(1, 3)); }, false,
+         [](Basket& b) { b.updatePositionQuantityWithPosition(article(1, 5)); }, "1:5"},
+        {"a quantity changed again after the refusal came",
+         [](Basket& b) { b.updatePositionQuantityWithPosition(article(1, 3)); }, true,
+         [](Basket& b) { b.updatePositionQuantityWithPosition(article(1, 5)); }, "1:5"},
+        {"a refused removal, the line added again",
+         [](Basket& b) { b.deletePositionWithArticleId(1); }, true,
+         [](Basket& b) { b.increasePositionQuantityWithPosition(article(1, 2)); }, "1:2"},
+        {"a refused add, the line removed", [](Basket& b) { b.increasePositionQuantityWithPosition(article(4, 1)); }, true,
+         [](Basket& b) { b.deletePositionWithArticleId(4); }, "1:1"},
+        {"a refused emptying, a line added after it", [](Basket& b) { b.emptyList(); }, true,
+         [](Basket& b) { b.increasePositionQuantityWithPosition(article(2, 2)); }, "2:2"},
+        // The application resigns while the newer change is still queued: the retry leaves that line to it.
+        {"a retry asked while the newer change is queued",
+         [](Basket& b) { b.updatePositionQuantityWithPosition(article(1, 3)); }, true,
+         [](Basket& b) {
+             b.updatePositionQuantityWithPosition(article(1, 6));
+             b.writeUnsavedAgain();
+         },
+         "1:6"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            auto basket = loadedBasket();
+            basket->emptyList();
+            basket->updatePositionQuantityWithPosition(article(1, 1));
+            answered();
+            refusing->refuseNext(1);
+            row.refusedChange(*basket);
+            if (row.waitForRefusal) answered();
+            row.newerChange(*basket);
+            answered();
+            EXPECT_FALSE(basket->hasUnsavedChanges());
+            EXPECT_FALSE(basket->lastStoreError());
+            EXPECT_EQ(refusedWritesLines(*basket), row.after);
+        }
+        EXPECT_EQ(basketAfterRestart(), row.after);
+    }
+    EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+// An add of a stored article while the stored lines are read, refused: the load's answer makes the line whole
+// (stored plus added), and that whole line is what is written again, not the stored quantity added once more.
+TEST_F(RefusedWritesTest, AnAddRefusedWhileTheStoredLinesAreReadIsWrittenWhole) {
+    using positiontest::article;
+    {
+        auto first = loadedBasket();
+        first->updatePositionQuantityWithPosition(article(1, 3));
+        answered();
+    }
+    restart();
+    auto basket = Basket::make(binding, [this] { return access.ra; });
+    ASSERT_FALSE(basket->isLoaded());
+    refusing->refuseNext(1);
+    basket->increasePositionQuantityWithPosition(article(1, 2));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+    answered();
+    EXPECT_EQ(refusedWritesLines(*basket), "1:5");
+    EXPECT_TRUE(basket->hasUnsavedChanges());
+    basket->writeUnsavedAgain();
+    answered();
+    EXPECT_FALSE(basket->hasUnsavedChanges());
+    basket.reset();
+    EXPECT_EQ(basketAfterRestart(), "1:5");
+    EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+TEST_F(RefusedWritesTest, AStoreThatKeepsRefusingIsAskedOncePerOccasionAndTheBasketKeepsEverything) {
+    using positiontest::article;
+    auto basket = loadedBasket();
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    answered();
+    refusing->refuseAll();
+    const int before = refusing->basketCalls;
+    basket->increasePositionQuantityWithPosition(article(2, 2));
+    basket->updatePositionQuantityWithPosition(article(1, 5));
+    answered();
+    EXPECT_EQ(refusing->basketCalls - before, 2);  // the two changes, nothing more
+    ASSERT_TRUE(basket->lastStoreError());
+    const std::string named = basket->lastStoreError()->description();
+    EXPECT_NE(named.find("article 1"), std::string::npos) << named;
+    EXPECT_NE(named.find("article 2"), std::string::npos) << named;
+
+    // Each occasion asks once for both lines.
+    basket->writeUnsavedAgain();
+    answered();
+    EXPECT_EQ(refusing->basketCalls - before, 3);
+    basket->writeUnsavedAgain();
+    answered();
+    EXPECT_EQ(refusing->basketCalls - before, 4);
+    // A load asks once too, and the lines it could not write stay in memory, not doubled.
+    basket->reload();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+    answered();
+    EXPECT_EQ(refusing->basketCalls - before, 5);
+    EXPECT_EQ(refusedWritesLines(*basket), "1:5 2:2");
+    EXPECT_EQ(basket->quantityForArticleId(1), 5u);
+    EXPECT_TRUE(basket->hasUnsavedChanges());
+
+    // An emptying refused too: the next occasion empties and writes what memory holds.
+    basket->emptyList();
+    basket->increasePositionQuantityWithPosition(article(3, 1));
+    answered();
+    EXPECT_NE(basket->lastStoreError()->description().find("the emptying of the basket"), std::string::npos);
+    const int beforeEnd = refusing->basketCalls;
+    refusing->refuseNext(0);
+    basket->writeUnsavedAgain();  // as when the application ends
+    answered();
+    EXPECT_EQ(refusing->basketCalls - beforeEnd, 2);  // the emptying and the lines in one call
+    EXPECT_FALSE(basket->hasUnsavedChanges());
+    basket.reset();
+    EXPECT_EQ(basketAfterRestart(), "3:1");
+    EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+TEST_F(RefusedWritesTest, AFavouriteTheStoreRefusedIsWrittenAgainAndAStoreThatKeepsRefusingIsNotHammered) {
+    using positiontest::article;
+    {
+        auto favourites = loadedFavourites();
+        favourites->addArticlePosition(article(6, 1));
+        answered();
+        heard->take();
+
+        // Refused: an add and a removal; the next write the store takes writes both again.
+        refusing->refuseNext(2);
+        favourites->addArticlePosition(article(4, 1));
+        favourites->removeArticlePosition(article(6, 1));
+        answered();
+        ASSERT_TRUE(favourites->lastStoreError());
+        const std::string named = favourites->lastStoreError()->description();
+        EXPECT_NE(named.find("article 4"), std::string::npos) << named;
+        EXPECT_NE(named.find("the removal of article 6"), std::string::npos) << named;
+        EXPECT_EQ(heard->take(), (std::vector<std::string>{"unsaved", "unsaved"}));
+        favourites->addArticlePosition(article(5, 1));
+        answered();
+        EXPECT_FALSE(favourites->lastStoreError());
+        // The store is written in order: the add first (the removal left unsaved alone), then the removal.
+        EXPECT_EQ(heard->take(), (std::vector<std::string>{"unsaved", "stored"}));
+    }
+    EXPECT_EQ(favouritesAfterRestart(), "4 5");
+
+    // Always refused: each change once, each occasion once per marked favourite; the resign's retry writes it
+    // once the store takes it again.
+    {
+        auto favourites = loadedFavourites();
+        refusing->refuseAll();
+        const int before = refusing->favouriteCalls;
+        favourites->addArticlePosition(article(7, 1));
+        favourites->removeArticlePosition(article(4, 1));
+        answered();
+        EXPECT_EQ(refusing->favouriteCalls - before, 2);
+        favourites->writeUnsavedAgain();
+        answered();
+        EXPECT_EQ(refusing->favouriteCalls - before, 4);
+        EXPECT_TRUE(favourites->hasUnsavedChanges());
+        refusing->refuseNext(0);
+        favourites->writeUnsavedAgain();
+        answered();
+        EXPECT_EQ(refusing->favouriteCalls - before, 6);
+        EXPECT_FALSE(favourites->hasUnsavedChanges());
+        // A removal refused, the favourite added again meanwhile: it stays.
+        refusing->refuseNext(1);
+        favourites->removeArticlePosition(article(5, 1));
+        answered();
+        favourites->addArticlePosition(article(5, 1));
+        answered();
+        EXPECT_FALSE(favourites->hasUnsavedChanges());
+    }
+    EXPECT_EQ(favouritesAfterRestart(), "5 7");
+    EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+}  // namespace

@@ -354,7 +354,7 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
     auto ra = access();
     if (auto slot = awaitingIdSlot(list)) {
         // Stored again before its id came: written under the id the calls chose, behind the first write.
-        sortByName(*shoppingLists_);
+        if (shoppingLists_) sortByName(*shoppingLists_);
         if (ra) {
             auto record = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
             if (!record) record = list;

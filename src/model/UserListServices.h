@@ -14,8 +14,9 @@
 // screens reach it through the services handed to them (ScreenServices::userLists), a shopping list through
 // the lists handed to it, so neither depends on the shell.
 //
-// Every operation runs on the main thread and blocks it while the stores answer. Records are shared; a change
-// goes through the operations here (store, delete, replace all), never by changing a record in place.
+// Every operation runs on the main thread; the model's implementation queues its writes and its reads arrive on
+// a later turn (see UserLists for the one case that still reads at once). Records are shared; a change goes
+// through the operations here (store, delete, replace all), never by changing a record in place.
 //
 // Each family follows one pattern: the accessor loads the family on first use (an empty list when the stores
 // give nothing); "store one" and "delete one" write one record synchronously and read the family back, so that
@@ -27,7 +28,9 @@
 //   - updateOrders replaces the stored orders by the given ones (orders the server dropped do not come back)
 //     and sets them without reading back;
 //   - storeShoppingList gives a list without id a local id, adds it to the lists in name order, remembers it
-//     as the last selected list, and stores it; nothing is read back and no listener is told.
+//     as the last selected list, and stores it; nothing is read back and no listener is told. While the
+//     stored lists are not all known, the list is held at once and its id, free among the stored lists,
+//     comes on a later turn.
 
 class ShoppingListsListener {
 public:

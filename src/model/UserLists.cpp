@@ -223,24 +223,24 @@ void sortByName(std::vector<ShoppingListPtr>& lists) {
 
 }  // namespace
 
-UserLists::Environment UserLists::Environment::fromModelServices() {
+UserLists::Environment UserLists::Environment::of(std::weak_ptr<ModelServices> services) {
     Environment env;
-    env.ra = [] {
-        auto services = ModelServices::shared();
-        return services ? services->ra() : nullptr;
+    env.ra = [services]() -> std::shared_ptr<ResourceAccess> {
+        auto held = services.lock();
+        return held ? held->ra() : nullptr;
     };
-    env.rememberLastSelectedShoppingList = [](const ZDRData& id) {
-        auto services = ModelServices::shared();
-        if (auto user = services ? services->lUser() : nullptr) rememberSelected(*user, id);
+    env.rememberLastSelectedShoppingList = [services](const ZDRData& id) {
+        auto held = services.lock();
+        if (auto user = held ? held->lUser() : nullptr) rememberSelected(*user, id);
     };
-    env.hasUserAccount = [] {
-        auto services = ModelServices::shared();
-        auto config = services ? services->config() : nullptr;
+    env.hasUserAccount = [services] {
+        auto held = services.lock();
+        auto config = held ? held->config() : nullptr;
         return config && config->getBoolean(1, "hasUserAccount");
     };
-    env.remoteUserDefaults = [] {
-        auto services = ModelServices::shared();
-        auto user = services ? services->rUser() : nullptr;
+    env.remoteUserDefaults = [services] {
+        auto held = services.lock();
+        auto user = held ? held->rUser() : nullptr;
         return user ? remoteDefaults(*user) : RemoteUserDefaults{};
     };
     env.loadEditedListIds = [] {
@@ -278,6 +278,7 @@ void UserLists::loadShoppingLists() {
 void UserLists::shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded) {
     if (!takeRead(shoppingLists_, shoppingListsRead_, asked, std::move(loaded), "The stored shopping lists could not be read"))
         return;
+    keepListsAwaitingIds();
     sortByName(*shoppingLists_);
     shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
 }
@@ -302,8 +303,10 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     SC_ASSERT_MAIN_THREAD();
     auto ra = access();
     // The device's lists are kept: they must all be known, also those whose read has not arrived yet.
-    if (ra && (!shoppingLists_ || shoppingListsRead_.loading))
+    if (ra && (!shoppingLists_ || shoppingListsRead_.loading)) {
         readNow(ra, shoppingLists_, shoppingListsRead_, [](ResourceAccess& stores) { return stores.loadAllShoppingListsSynchronously(); });
+        settleAwaitingIds();
+    }
     const auto held = shoppingLists_.value_or(List<ShoppingList>{});
     const auto& edited = editedListIds();
     std::vector<std::string> keptOnDevice;
@@ -324,7 +327,8 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     for (const auto& list : serverLists) {
         if (!list) continue;
         if (!list->id_() || list->id_()->size() == 0) {
-            SC_LOG_WNG("A shopping list without id is not stored");
+            // A new list whose id is being chosen is written by its own call and kept below.
+            if (!awaitingIdSlot(list)) SC_LOG_WNG("A shopping list without id is not stored");
             continue;
         }
         if (ra) storeListBehind(ra, list);
@@ -336,6 +340,7 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     setEditedListIds({});
     sortByName(kept);
     shoppingLists_ = std::move(kept);
+    keepListsAwaitingIds();
     shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
     if (keptOnDevice.empty()) return;
     platform::log::write(platform::LogLevel::Info, std::to_string(keptOnDevice.size()) +
@@ -347,10 +352,50 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
     SC_ASSERT_MAIN_THREAD();
     if (!list) return;
     auto ra = access();
+    if (auto slot = awaitingIdSlot(list)) {
+        // Stored again before its id came: written under the id the calls chose, behind the first write.
+        if (shoppingLists_) sortByName(*shoppingLists_);
+        if (ra) {
+            auto record = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
+            if (!record) record = list;
+            ra->calls().run([slot, record](ResourceAccess& store) {
+                if (*slot && !store.storeShoppingListSynchronouslyWithId(**slot, *record))
+                    SC_LOG_WNG("A shopping list could not be stored");
+            });
+        }
+        return;
+    }
+    if ((!list->id_() || list->id_()->size() == 0) && ra &&
+        (!shoppingLists_ || shoppingListsRead_.loading || !awaitingIds_.empty())) {
+        // A new list's id must be free among the stored lists, also those whose read has not arrived yet (and
+        // those of other new lists whose ids are being chosen). The calls choose it behind the read, among the
+        // lists stored then, and write the list under it; the list is held and shown meanwhile, and its id
+        // comes on a later turn. Nothing waits, and a restart right after finds the list stored.
+        if (!shoppingLists_ && !shoppingListsRead_.loading) loadShoppingLists();
+        if (!shoppingLists_) shoppingLists_.emplace();
+        shoppingLists_->push_back(list);
+        sortByName(*shoppingLists_);
+        auto slot = std::make_shared<std::optional<ZDRData>>();
+        awaitingIds_.push_back({list, slot});
+        auto copy = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
+        ra->calls().run(
+            [slot, copy, record = copy ? ShoppingListPtr(copy) : list](ResourceAccess& store) -> std::optional<ZDRData> {
+                auto stored = orEmpty(store.loadAllShoppingListsSynchronously());
+                std::erase(stored, nullptr);
+                auto id = freeLocalListId(stored);
+                if (!id) return std::nullopt;
+                *slot = id;
+                if (copy) copy->setId_(id);  // the list itself gets it on the main thread
+                if (!store.storeShoppingListSynchronouslyWithId(*id, *record)) SC_LOG_WNG("A shopping list could not be stored");
+                return id;
+            },
+            std::weak_ptr<UserLists*>(self_),
+            [weakList = std::weak_ptr<ShoppingList>(list)](UserLists*& lists, std::optional<ZDRData> id) {
+                if (auto list = weakList.lock()) lists->newListIdCame(list, std::move(id));
+            });
+        return;
+    }
     if (!list->id_() || list->id_()->size() == 0) {
-        // A new list's id must be free among the stored lists, also those whose read has not arrived yet.
-        if (ra && (!shoppingLists_ || shoppingListsRead_.loading))
-            readNow(ra, shoppingLists_, shoppingListsRead_, [](ResourceAccess& stores) { return stores.loadAllShoppingListsSynchronously(); });
         if (!shoppingLists_) shoppingLists_.emplace();
         auto id = freeLocalListId(*shoppingLists_);
         if (!id) {
@@ -375,6 +420,56 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
     if (ra) storeListBehind(ra, list);
 }
 
+void UserLists::newListIdCame(const std::shared_ptr<ShoppingList>& list, std::optional<ZDRData> id) {
+    auto at = std::find_if(awaitingIds_.begin(), awaitingIds_.end(), [&](const AwaitingId& a) { return a.list == list; });
+    if (at == awaitingIds_.end()) return;  // deleted meanwhile (its record too), or settled by an update
+    awaitingIds_.erase(at);
+    if (shoppingLists_) std::erase(*shoppingLists_, list);
+    if (!id) {
+        platform::log::write(platform::LogLevel::Error,
+                             "shopping list not stored: the id generator gives only ids of stored lists");
+        shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
+        return;
+    }
+    list->setId_(id);
+    // A read asked after the write brings the stored copy; the list itself, which the screen holds, wins.
+    changeHeld(shoppingLists_, shoppingListsRead_, *id, list);
+    sortByName(*shoppingLists_);
+    if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(*id);
+}
+
+std::shared_ptr<std::optional<ZDRData>> UserLists::awaitingIdSlot(const std::shared_ptr<ShoppingList>& list) const {
+    for (const auto& awaiting : awaitingIds_)
+        if (awaiting.list == list) return awaiting.slot;
+    return nullptr;
+}
+
+void UserLists::settleAwaitingIds() {
+    // Only after the calls were drained: what they wrote into the slots is seen here.
+    auto awaiting = std::move(awaitingIds_);
+    awaitingIds_.clear();
+    for (const auto& entry : awaiting) {
+        if (shoppingLists_) std::erase(*shoppingLists_, entry.list);
+        if (!*entry.slot) {
+            platform::log::write(platform::LogLevel::Error,
+                                 "shopping list not stored: the id generator gives only ids of stored lists");
+            continue;
+        }
+        entry.list->setId_(*entry.slot);
+        changeHeld(shoppingLists_, shoppingListsRead_, **entry.slot, entry.list);
+        if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(**entry.slot);
+    }
+}
+
+void UserLists::keepListsAwaitingIds() {
+    if (awaitingIds_.empty()) return;
+    if (!shoppingLists_) shoppingLists_.emplace();
+    for (const auto& awaiting : awaitingIds_)
+        if (std::find(shoppingLists_->begin(), shoppingLists_->end(), awaiting.list) == shoppingLists_->end())
+            shoppingLists_->push_back(awaiting.list);
+    sortByName(*shoppingLists_);
+}
+
 std::vector<ZDRData>& UserLists::editedListIds() {
     if (!editedListIds_) editedListIds_ = env_.loadEditedListIds ? env_.loadEditedListIds() : std::vector<ZDRData>{};
     return *editedListIds_;
@@ -387,6 +482,17 @@ void UserLists::setEditedListIds(std::vector<ZDRData> ids) {
 
 void UserLists::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) {
     SC_ASSERT_MAIN_THREAD();
+    if (auto slot = awaitingIdSlot(list)) {
+        // Deleted before its id came: the record the calls wrote goes, under the id they chose.
+        std::erase_if(awaitingIds_, [&](const AwaitingId& a) { return a.list == list; });
+        if (shoppingLists_) std::erase(*shoppingLists_, list);
+        if (auto ra = access())
+            ra->calls().run([slot](ResourceAccess& store) {
+                if (*slot) store.deleteShoppingListSynchronouslyWithId(**slot);
+            });
+        shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
+        return;
+    }
     auto id = list ? recordId(*list) : std::nullopt;
     if (!id) return;
     changeHeld(shoppingLists_, shoppingListsRead_, *id, ShoppingListPtr());

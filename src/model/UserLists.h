@@ -8,6 +8,7 @@
 #include "foundation/ZDRListeners.h"
 #include "model/UserListServices.h"
 
+class ModelServices;
 class ResourceAccess;
 
 // What a family's reads in flight have to know: only the answer of the read asked last is taken, and what
@@ -26,12 +27,15 @@ struct UserListsFamilyRead {
 // memory at once and is written on the resource access's calls (ResourceAccessCalls), in the order changed,
 // from copies; a family is read on the same calls (behind the writes asked for before) and arrives on a later
 // turn, when its listeners hear of it. Until a family's first read has arrived it reads empty; changes made
-// while a read is on its way win over what it brings. The application delegate holds one and forwards its
-// UserListServices calls to it.
+// while a read is on its way win over what it brings. A new shopping list stored while the stored lists are not
+// all known is held at once; its id, free among them, is chosen behind the read and comes on a later turn. The
+// one wait left: an account update of the shopping lists, or of the payment methods without user accounts,
+// reads the family at once when its read is still out (it keeps what the device made). The application
+// delegate holds one and forwards its UserListServices calls to it.
 //
-// What it reads of the application comes through its Environment; fromModelServices() takes each from the
-// installed service locator at the time of the call (the resource access changes with a reset of the stores).
-// Main thread only.
+// What it reads of the application comes through its Environment, handed in by its maker; of() reads each from
+// the given services at the time of the call (the resource access changes with a reset of the stores), and
+// nothing once they have gone. Main thread only.
 class UserLists : public UserListServices {
 public:
     struct RemoteUserDefaults {
@@ -53,10 +57,11 @@ public:
         std::function<std::vector<ZDRData>()> loadEditedListIds;
         std::function<void(const std::vector<ZDRData>&)> saveEditedListIds;
 
-        static Environment fromModelServices();
+        // Each read from `services` when asked (the shell hands in its own), the edited ids in the user defaults.
+        static Environment of(std::weak_ptr<ModelServices> services);
     };
 
-    explicit UserLists(Environment environment = Environment::fromModelServices());
+    explicit UserLists(Environment environment);
 
     // Plain replacements of a family held in memory: nothing is stored, nobody is told.
     void setShoppingLists(List<ShoppingList> lists) { shoppingLists_ = std::move(lists); }
@@ -116,6 +121,8 @@ public:
     bool isLoadingOrders() const { return ordersRead_.loading; }
     bool isLoadingAddresses() const { return addressesRead_.loading; }
     bool isLoadingPaymentMethods() const { return paymentMethodsRead_.loading; }
+    // True while a new list's id is being chosen (the list is held and shown, its id comes on a later turn).
+    bool isChoosingListIds() const { return !awaitingIds_.empty(); }
 
 private:
     std::shared_ptr<ResourceAccess> access() const { return env_.ra ? env_.ra() : nullptr; }
@@ -123,6 +130,15 @@ private:
     void ordersCame(uint64_t asked, std::optional<List<Order>> loaded);
     void addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded);
     void paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded);
+    // A new list stored while its family is not all known: its id is chosen on the store calls (see
+    // storeShoppingList) and reaches it here.
+    void newListIdCame(const std::shared_ptr<ShoppingList>& list, std::optional<ZDRData> id);
+    // The slot of a new list still waiting for its id; none for any other list.
+    std::shared_ptr<std::optional<ZDRData>> awaitingIdSlot(const std::shared_ptr<ShoppingList>& list) const;
+    // Gives the lists waiting for their ids the ids their calls chose, once the calls have been drained.
+    void settleAwaitingIds();
+    // Puts the lists waiting for their ids back among the held lists (after a read or an update replaced them).
+    void keepListsAwaitingIds();
     std::vector<ZDRData>& editedListIds();
     void setEditedListIds(std::vector<ZDRData> ids);
     void setOrders(List<Order> orders);
@@ -136,6 +152,14 @@ private:
     std::optional<List<RAddress>> addresses_;
     std::optional<List<RPaymentMethod>> paymentMethods_;
     UserListsFamilyRead shoppingListsRead_, ordersRead_, addressesRead_, paymentMethodsRead_;
+    // New lists shown at once whose ids are being chosen on the store calls. Each slot holds the id once the
+    // calls have chosen it; only the calls read or write it (a later write or deletion of the list finds its
+    // id there), so the main thread takes the id from the answer.
+    struct AwaitingId {
+        std::shared_ptr<ShoppingList> list;
+        std::shared_ptr<std::optional<ZDRData>> slot;
+    };
+    std::vector<AwaitingId> awaitingIds_;
     // The stores' answers reach the lists through this while they exist.
     std::shared_ptr<UserLists*> self_ = std::make_shared<UserLists*>(this);
 

@@ -1020,7 +1020,7 @@ std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
 
 std::shared_ptr<UserLists> AppDelegate::userLists() {
     platform::MutexLock lock(mutex_);
-    if (!userLists_) userLists_ = std::make_shared<UserLists>();
+    if (!userLists_) userLists_ = std::make_shared<UserLists>(UserLists::Environment::of(self()));
     return userLists_;
 }
 

@@ -203,7 +203,8 @@ TEST_F(UserListsTest, EndingABatchStoresTheList) {
     list->beginMutatingWithNotificationsStrategy(1);
     list->updatePositionQuantityWithPosition(article(3, 4));
     list->endMutating();
-    ASSERT_TRUE(list->id_());
+    // The stored lists were never read: the list's id, free among them, comes on a later turn.
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return list->id_().has_value(); }));
     open();
     userListsArrived();
     auto stored = lists->shoppingLists();

@@ -618,7 +618,7 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
         case kEmail: {
             auto parts = services().parts();
             auto center = parts ? std::dynamic_pointer_cast<SocialSharingCenter>(parts->socialSharingCenter()) : nullptr;
-            if (center && positionList()) center->sendEmailRecommendationForPositionList(*positionList());
+            if (center && positionList()) center->sendEmailRecommendationForPositionList(positionList());
             break;
         }
         default: break;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include "platform/Object.h"
@@ -7,23 +8,21 @@
 #include "screens/common/TextMessage.h"
 
 class AggregateArticle;
-class ModelServices;
 class PositionList;
+class RArticle;
 
 // Turns shop objects into messages for the sharing centre. Made by name (the shop string
 // "socialMessageComposerClassName", else SocialMessageComposerDefault), so a customer's composer replaces the
-// default. Main thread only; the list and PDF messages load articles synchronously.
+// default. It reads only what it is handed: the sharing centre loads the articles a list or a data sheet needs
+// on the store calls and composes on a later turn, so the main thread never waits for them. Main thread only.
 class SocialMessageComposer : public platform::Object {
 public:
+    // The articles of a list's positions by article id; an article the stores do not have is absent.
+    using Articles = std::map<uint32_t, std::shared_ptr<RArticle>>;
+
     virtual EmailMessage composeEmailRecommendationForArticle(AggregateArticle& article) = 0;
     virtual TextMessage composeSMSRecommendationForArticle(AggregateArticle& article) = 0;
-    virtual EmailMessage composeEmailRecommendationForPositionList(const PositionList& list) = 0;
-    virtual EmailMessage composeEmailWithPdf(const std::string& path, uint32_t articleId) = 0;
-
-    // The store access the articles load through; the sharing centre hands its own.
-    void setStore(std::weak_ptr<ModelServices> store) { store_ = std::move(store); }
-    std::shared_ptr<ModelServices> store() const { return store_.lock(); }
-
-private:
-    std::weak_ptr<ModelServices> store_;
+    virtual EmailMessage composeEmailRecommendationForPositionList(const PositionList& list, const Articles& articles) = 0;
+    // The data sheet's article: none when the stores do not have it.
+    virtual EmailMessage composeEmailWithPdf(const std::string& path, const std::shared_ptr<RArticle>& article) = 0;
 };

@@ -3,11 +3,9 @@
 #include <iterator>
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
-#include "model/ModelServices.h"
 #include "model/PositionList.h"
 #include "model/RArticle.h"
 #include "model/RArticleDetail.h"
-#include "model/ResourceAccess.h"
 #include "platform/Log.h"
 
 std::string SocialMessageComposerDefault::fillTemplate(const std::string& text,
@@ -54,19 +52,8 @@ TextMessage SocialMessageComposerDefault::composeSMSRecommendationForArticle(Agg
     return message;
 }
 
-EmailMessage SocialMessageComposerDefault::composeEmailRecommendationForPositionList(const PositionList& list) {
-    std::vector<uint32_t> ids;
-    for (const auto& position : list.positions())
-        if (auto id = position ? position->positionArticleId() : std::nullopt) ids.push_back(*id);
-    std::map<uint32_t, std::shared_ptr<RArticle>> articles;
-    auto store = this->store();
-    if (auto ra = store ? store->ra() : nullptr; ra && !ids.empty()) {
-        articles = ra->loadArticlesSynchronous(ids);
-        // The store answers a joint load with nothing when one article is missing: the others one by one then.
-        for (auto id : ids)
-            if (!articles.count(id))
-                if (auto article = ra->loadArticleSynchronous(id)) articles[id] = article;
-    }
+EmailMessage SocialMessageComposerDefault::composeEmailRecommendationForPositionList(const PositionList& list,
+                                                                                  const Articles& articles) {
     const std::string description = descriptionForPositionList(list, articles, false);
     const std::string brief = descriptionForPositionList(list, articles, true);
     EmailMessage message;
@@ -92,11 +79,8 @@ std::string SocialMessageComposerDefault::descriptionForPositionList(
     return out;
 }
 
-EmailMessage SocialMessageComposerDefault::composeEmailWithPdf(const std::string& path, uint32_t articleId) {
+EmailMessage SocialMessageComposerDefault::composeEmailWithPdf(const std::string& path, const std::shared_ptr<RArticle>& article) {
     EmailMessage message;
-    auto store = this->store();
-    auto ra = store ? store->ra() : nullptr;
-    auto article = ra ? ra->loadArticleSynchronous(articleId) : nullptr;
     if (article) {
         message.setBody(article->asText());
         message.setSubject(article->name());

@@ -20,8 +20,8 @@ class SocialMessageComposerDefault : public SocialMessageComposer {
 public:
     EmailMessage composeEmailRecommendationForArticle(AggregateArticle& article) override;
     TextMessage composeSMSRecommendationForArticle(AggregateArticle& article) override;
-    EmailMessage composeEmailRecommendationForPositionList(const PositionList& list) override;
-    EmailMessage composeEmailWithPdf(const std::string& path, uint32_t articleId) override;
+    EmailMessage composeEmailRecommendationForPositionList(const PositionList& list, const Articles& articles) override;
+    EmailMessage composeEmailWithPdf(const std::string& path, const std::shared_ptr<RArticle>& article) override;
 
     // "%d x %@": the quantity and the article's name; brief changes nothing here (a customer's may).
     virtual std::string descriptionForPosition(const Position& position, const RArticle& article, bool brief);

@@ -1,5 +1,11 @@
 #include "screens/common/SocialSharingCenter.h"
+#include <algorithm>
 #include "foundation/ZDRLocalization.h"
+#include "model/ModelServices.h"
+#include "model/PositionList.h"
+#include "model/RArticle.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "platform/ClassRegistry.h"
 #include "platform/NetworkReachability.h"
 #include "platform/ThreadChecker.h"
@@ -21,7 +27,6 @@ std::shared_ptr<SocialSharingCenter> SocialSharingCenter::make(std::weak_ptr<Nav
 
 void SocialSharingCenter::setMessageComposer(std::shared_ptr<platform::Object> composer) {
     composer_ = std::dynamic_pointer_cast<SocialMessageComposer>(composer);
-    if (composer_) composer_->setStore(store_);
 }
 
 void SocialSharingCenter::showAlert(const std::string& titleKey, const std::string& messageKey) {
@@ -52,18 +57,68 @@ void SocialSharingCenter::sendSMSRecommendationForArticle(AggregateArticle& arti
     sendTextMessage(&message);
 }
 
-void SocialSharingCenter::sendEmailRecommendationForPositionList(const PositionList& list) {
+namespace {
+
+// The articles of the ids, on the store's calls. The stores answer a joint load with nothing when one article is
+// missing: the others are then loaded one by one.
+SocialMessageComposer::Articles sharedArticles(ResourceAccess& access, const std::vector<uint32_t>& ids) {
+    auto articles = access.loadArticlesSynchronous(ids);
+    for (auto id : ids)
+        if (!articles.count(id))
+            if (auto article = access.loadArticleSynchronous(id)) articles[id] = article;
+    return articles;
+}
+
+}  // namespace
+
+std::shared_ptr<ResourceAccess> SocialSharingCenter::access() const {
+    auto store = store_.lock();
+    return store ? store->ra() : nullptr;
+}
+
+void SocialSharingCenter::sendEmailRecommendationForPositionList(std::shared_ptr<const PositionList> list) {
     SC_ASSERT_MAIN_THREAD();
-    if (!checkReachability() || !composer_) return;
-    auto message = composer_->composeEmailRecommendationForPositionList(list);
-    sendEmailMessage(&message);
+    if (!list || !checkReachability() || !composer_) return;
+    std::vector<uint32_t> ids;
+    for (const auto& position : list->positions())
+        if (auto id = position ? position->positionArticleId() : std::nullopt) ids.push_back(*id);
+    auto ra = access();
+    if (!ra || ids.empty()) {
+        auto message = composer_->composeEmailRecommendationForPositionList(*list, {});
+        sendEmailMessage(&message);
+        return;
+    }
+    composing_.push_back(list);
+    std::weak_ptr<const PositionList> weakList = list;
+    ra->calls().run([ids](ResourceAccess& access) { return sharedArticles(access, ids); },
+                    std::weak_ptr<SocialSharingCenter>(std::dynamic_pointer_cast<SocialSharingCenter>(shared_from_this())),
+                    [weakList](SocialSharingCenter& centre, SocialMessageComposer::Articles articles) {
+                        auto list = weakList.lock();
+                        if (!list) return;
+                        auto held = std::find(centre.composing_.begin(), centre.composing_.end(), list);
+                        if (held != centre.composing_.end()) centre.composing_.erase(held);
+                        if (!centre.composer_) return;
+                        auto message = centre.composer_->composeEmailRecommendationForPositionList(*list, articles);
+                        centre.sendEmailMessage(&message);
+                    });
 }
 
 void SocialSharingCenter::sendPdfWithEmail(const std::string& path, uint32_t articleId) {
     SC_ASSERT_MAIN_THREAD();
     if (!checkReachability() || !composer_) return;
-    auto message = composer_->composeEmailWithPdf(path, articleId);
-    sendEmailMessage(&message);
+    auto ra = access();
+    if (!ra) {
+        auto message = composer_->composeEmailWithPdf(path, nullptr);
+        sendEmailMessage(&message);
+        return;
+    }
+    ra->calls().run([articleId](ResourceAccess& access) { return access.loadArticleSynchronous(articleId); },
+                    std::weak_ptr<SocialSharingCenter>(std::dynamic_pointer_cast<SocialSharingCenter>(shared_from_this())),
+                    [path](SocialSharingCenter& centre, std::shared_ptr<RArticle> article) {
+                        if (!centre.composer_) return;
+                        auto message = centre.composer_->composeEmailWithPdf(path, article);
+                        centre.sendEmailMessage(&message);
+                    });
 }
 
 void SocialSharingCenter::sendEmailToAddress(const std::string& address) {

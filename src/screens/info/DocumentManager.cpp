@@ -33,6 +33,25 @@ void DocumentManager::loadDocument(std::optional<uint32_t> documentId, const std
     // Article id 0 is no article (screens hold 0 for none, and a caller may pass it on). Recorded as an article,
     // the document would wait in the account's list for an article that never comes.
     uint32_t article = articleId.value_or(0);
+    RecordPtr<RDocument> kept;
+    {
+        MutexLock<RecursiveMutex> table(tableMutex_);
+        auto found = documents_.find(id);
+        if (found != documents_.end()) kept = found->second;
+    }
+    auto self = std::static_pointer_cast<DocumentManager>(shared_from_this());
+    // The reference is recorded, and a load started, where the storage may wait (off the main thread), in the
+    // order asked: a deletion asked before is done first.
+    auto work = [self, id, name, article, startLoad = !kept](DocumentStorage* stores) {
+        self->recordReference(id, name, article);
+        if (startLoad && stores) stores->loadDocument(id, self);
+    };
+    if (storage_) storage_->run([work](DocumentStorage& stores) { work(&stores); });
+    else work(nullptr);
+    if (kept && receiver) receiver->setDocument(kept, id, false);
+}
+
+void DocumentManager::recordReference(uint32_t id, const std::string& name, uint32_t article) {
     MutexLock<RecursiveMutex> lock(mutex_);
     auto info = knownInfo(id);
     bool isNew = !info;
@@ -45,18 +64,6 @@ void DocumentManager::loadDocument(std::optional<uint32_t> documentId, const std
     // downloaded documents shows it.
     bool changed = article != 0 ? info->addArticleId(article) : isNew;
     if (changed && storage_) storage_->storeDocumentInfoSynchronously(*info, id);
-
-    RecordPtr<RDocument> kept;
-    {
-        MutexLock<RecursiveMutex> table(tableMutex_);
-        auto found = documents_.find(id);
-        if (found != documents_.end()) kept = found->second;
-    }
-    if (kept) {
-        if (receiver) receiver->setDocument(kept, id, false);
-        return;
-    }
-    if (storage_) storage_->loadDocument(id, std::static_pointer_cast<DocumentManager>(shared_from_this()));
 }
 
 void DocumentManager::subscribe(uint32_t documentId, const std::shared_ptr<DocumentReceiver>& receiver) {
@@ -84,6 +91,16 @@ void DocumentManager::unsubscribe(const DocumentReceiver& receiver) {
 }
 
 void DocumentManager::deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId) {
+    auto self = std::static_pointer_cast<DocumentManager>(shared_from_this());
+    auto work = [self, documentId, articleId] {
+        self->deleteStored(documentId, articleId);
+        self->tellDeletedOnMain(documentId);
+    };
+    if (storage_) storage_->run([work](DocumentStorage&) { work(); });
+    else work();
+}
+
+void DocumentManager::deleteStored(uint32_t documentId, std::optional<uint32_t> articleId) {
     MutexLock<RecursiveMutex> lock(mutex_);
     bool whole = true;
     if (articleId) {
@@ -104,28 +121,44 @@ void DocumentManager::deleteDocument(uint32_t documentId, std::optional<uint32_t
         MutexLock<RecursiveMutex> table(tableMutex_);
         documents_.erase(documentId);
     }
-    tellDeleted(documentId);
 }
 
 void DocumentManager::deleteAllDocuments() {
-    MutexLock<RecursiveMutex> lock(mutex_);
-    if (storage_) {
-        storage_->deleteAllDocumentInfosSynchronously();
-        storage_->deleteAllDocumentsSynchronously();
-    }
-    documentInfos_.clear();
-    std::vector<uint32_t> ids;
-    {
-        MutexLock<RecursiveMutex> table(tableMutex_);
-        documents_.clear();
-        for (const auto& [id, list] : subscribers_) ids.push_back(id);
-    }
-    for (uint32_t id : ids) tellDeleted(id);
+    auto self = std::static_pointer_cast<DocumentManager>(shared_from_this());
+    auto work = [self] {
+        std::vector<uint32_t> ids;
+        {
+            MutexLock<RecursiveMutex> lock(self->mutex_);
+            if (self->storage_) {
+                self->storage_->deleteAllDocumentInfosSynchronously();
+                self->storage_->deleteAllDocumentsSynchronously();
+            }
+            self->documentInfos_.clear();
+            MutexLock<RecursiveMutex> table(self->tableMutex_);
+            self->documents_.clear();
+            for (const auto& [id, list] : self->subscribers_) ids.push_back(id);
+        }
+        for (uint32_t id : ids) self->tellDeletedOnMain(id);
+    };
+    if (storage_) storage_->run([work](DocumentStorage&) { work(); });
+    else work();
 }
 
 void DocumentManager::cancelLoad(uint32_t documentId) {
-    MutexLock<RecursiveMutex> lock(mutex_);
-    if (storage_) storage_->cancelLoadDocument(documentId, std::static_pointer_cast<DocumentManager>(shared_from_this()));
+    // Behind the load it cancels, which may still be queued.
+    auto self = std::static_pointer_cast<DocumentManager>(shared_from_this());
+    if (storage_) storage_->run([self, documentId](DocumentStorage& stores) { stores.cancelLoadDocument(documentId, self); });
+}
+
+void DocumentManager::tellDeletedOnMain(uint32_t documentId) {
+    if (platform::RunLoop::isMainThread()) {
+        tellDeleted(documentId);
+        return;
+    }
+    std::weak_ptr<DocumentManager> weak = std::static_pointer_cast<DocumentManager>(shared_from_this());
+    platform::MainLoop::post([weak, documentId] {
+        if (auto self = weak.lock()) self->tellDeleted(documentId);
+    });
 }
 
 template <class F>

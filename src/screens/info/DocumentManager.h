@@ -13,7 +13,7 @@
 #include "screens/info/DocumentStorage.h"
 
 // What a subscriber of the document manager may also answer: a document (or one article's reference to it) was
-// deleted. Sent on the thread that deleted, the main thread.
+// deleted. Sent on the main thread, once the stores have deleted it.
 class DocumentManagerProtocol {
 public:
     virtual ~DocumentManagerProtocol() = default;
@@ -29,9 +29,11 @@ public:
 // Subscriptions: a subscriber list holds its members (shared) until they unsubscribe; receivers are told apart by
 // identity, and one subscribed twice hears each message once. Whoever subscribes unsubscribes when it goes.
 //
-// Threads. Screens call load, subscribe, unsubscribe, delete, delete-all and cancel on the main thread. The
-// storage reports loads on an engine thread, and the manager passes them on there; subscribers move to the main
-// thread themselves. Two recursive locks: the manager lock (load, delete, delete-all, cancel,
+// Threads. Screens call load, subscribe, unsubscribe, delete, delete-all and cancel on the main thread; what they
+// ask of the stores (reading and storing the infos, deleting, starting and cancelling a load) runs through the
+// storage's run(), off the main thread and in the order asked, so the main thread never waits for the stores.
+// The storage reports loads on an engine thread, and the manager passes them on there; subscribers move to the
+// main thread themselves. Two recursive locks: the manager lock (load, delete, delete-all, cancel,
 // unsubscribe(id, receiver); it may be held across the storage's synchronous calls) and the table lock (the
 // subscribers and the kept bytes; held through each hand-out, so that once unsubscribe returns the receiver hears
 // nothing more). The manager lock is always taken first; engine reports take the table lock only, so an engine
@@ -45,8 +47,8 @@ public:
 
     const std::shared_ptr<DocumentStorage>& storage() const { return storage_; }
 
-    // Records the article's reference (stored at once when it is new), then makes the bytes available: kept
-    // bytes go to `receiver` at once, on the calling thread, with hasFollowUp false; otherwise a load starts,
+    // Records the article's reference (stored when it is new), then makes the bytes available: kept bytes go to
+    // `receiver` at once, on the calling thread, with hasFollowUp false; otherwise a load starts,
     // whose results reach the document's subscribers (not `receiver`): callers subscribe first. No document id
     // does nothing; without an article id (0 counts as none) the document's info is stored when it is new (no
     // article named).
@@ -87,6 +89,11 @@ public:
 
 private:
     using Subscribers = std::vector<std::shared_ptr<DocumentReceiver>>;
+    // Where the storage may wait (run): records the article's reference (stored when new), and deletes.
+    void recordReference(uint32_t id, const std::string& name, uint32_t article);
+    void deleteStored(uint32_t documentId, std::optional<uint32_t> articleId);
+    // The subscribers hear of a deletion on the main thread.
+    void tellDeletedOnMain(uint32_t documentId);
     // The info of the document: in memory, else stored, else none. A stored one is kept in memory.
     std::shared_ptr<RDocumentInfo> knownInfo(uint32_t documentId) SC_REQUIRES(mutex_);
     // Calls `send` for every subscriber of the document, under the table lock.

@@ -1,13 +1,24 @@
 #include "screens/info/DocumentStorage.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 
 namespace {
 
 // The resource access of the moment, as the documents see it.
-class ResourceAccessDocumentStorage final : public DocumentStorage {
+class ResourceAccessDocumentStorage final : public DocumentStorage,
+                                            public std::enable_shared_from_this<ResourceAccessDocumentStorage> {
 public:
     explicit ResourceAccessDocumentStorage(std::function<std::shared_ptr<ResourceAccess>()> access)
         : access_(std::move(access)) {}
+
+    void run(std::function<void(DocumentStorage&)> work) override {
+        auto a = access_();
+        if (!a) {
+            work(*this);  // no access: every call answers nothing, at once
+            return;
+        }
+        a->calls().run([self = shared_from_this(), work = std::move(work)](ResourceAccess&) { work(*self); });
+    }
 
     std::shared_ptr<RDocumentInfo> loadDocumentInfoSynchronously(uint32_t id) override {
         auto a = access_();

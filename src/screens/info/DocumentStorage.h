@@ -17,13 +17,19 @@ class ResourceAccess;
 // of the moment (overResourceAccess, asked at each call, so that a reset engine is followed); tests give one of their own, so that loads, progress and cancellations happen when a
 // test says so.
 //
-// Threads as the resource access's: the synchronous calls block the calling thread (never an engine thread), and
-// an asynchronous load reports to its receiver on an engine thread.
+// Threads as the resource access's: the synchronous calls block the calling thread (never an engine thread, and
+// not the main thread: callers go through run()), and an asynchronous load reports to its receiver on an engine
+// thread.
 class DocumentStorage {
 public:
     virtual ~DocumentStorage() = default;
     // Calls on no access do nothing and answer nothing.
     static std::shared_ptr<DocumentStorage> overResourceAccess(std::function<std::shared_ptr<ResourceAccess>()> access);
+
+    // Runs `work` where the synchronous calls may wait, in the order asked: over a resource access on its store
+    // calls (off the main thread; see ResourceAccessCalls), so the screens and the manager never wait for the
+    // stores. By default at once on the calling thread, for a storage that never waits (the tests' own).
+    virtual void run(std::function<void(DocumentStorage&)> work) { work(*this); }
 
     virtual std::shared_ptr<RDocumentInfo> loadDocumentInfoSynchronously(uint32_t id) = 0;
     virtual std::optional<std::vector<std::shared_ptr<RDocumentInfo>>> loadAllDocumentInfosSynchronously() = 0;

@@ -46,49 +46,82 @@ DocumentsSource::DocumentsSource(bool accountMode, std::shared_ptr<DocumentManag
 void DocumentsSource::reloadData(const std::vector<RDocumentsActionItemPtr>& items, std::optional<uint32_t> articleId) {
     SC_ASSERT_MAIN_THREAD();
     if (accountMode_ || !manager_) return;
-    auto storage = manager_->storage();
-    rows_.clear();
     look_ = DocumentCell::Look::current();
+    std::vector<Row> rows;
     for (const auto& item : items) {
         if (!item) continue;
         auto info = std::make_shared<RDocumentInfo>(item->documentId(), item->name());
         info->setIdentifier(item->documentId());
-        ZDRResourceState state{1, 0};
-        if (storage) state = storage->loadDocumentStateSynchronously(item->documentId());
-        rows_.push_back(Row{articleId, info, std::string(), state});
+        rows.push_back(Row{articleId, info, std::string(), ZDRResourceState{1, 0}});
     }
-    subscribeRows();
+    if (!manager_->storage()) {
+        rows_ = std::move(rows);  // no stores: none of them is on the device
+        subscribeRows();
+        return;
+    }
+    readRows([rows](DocumentStorage& stores) mutable {
+        for (auto& row : rows) row.state = stores.loadDocumentStateSynchronously(row.info->identifier());
+        return rows;
+    });
 }
 
 void DocumentsSource::reloadData() {
     SC_ASSERT_MAIN_THREAD();
     if (!accountMode_ || !manager_) return;
-    auto storage = manager_->storage();
-    rows_.clear();
     look_ = DocumentCell::Look::current();
-    auto infos = storage ? storage->loadAllDocumentInfosSynchronously() : std::nullopt;
-    for (const auto& info : infos.value_or(std::vector<std::shared_ptr<RDocumentInfo>>{})) {
-        if (!info) continue;
-        auto articles = storage->loadArticlesSynchronous(info->articleIds());
-        auto state = storage->loadDocumentStateSynchronously(info->identifier());
-        if (state.availability == 1) continue;
-        info->setTimestamp(state.modificationTime);
-        bool listed = false;
-        for (uint32_t articleId : info->articleIds()) {
-            auto found = articles.find(articleId);
-            if (found == articles.end() || !found->second) continue;
-            rows_.push_back(Row{articleId, info, found->second->asText(), state});
-            listed = true;
+    readRows([](DocumentStorage& stores) {
+        std::vector<Row> rows;
+        auto infos = stores.loadAllDocumentInfosSynchronously();
+        for (const auto& info : infos.value_or(std::vector<std::shared_ptr<RDocumentInfo>>{})) {
+            if (!info) continue;
+            auto articles = stores.loadArticlesSynchronous(info->articleIds());
+            auto state = stores.loadDocumentStateSynchronously(info->identifier());
+            if (state.availability == 1) continue;
+            info->setTimestamp(state.modificationTime);
+            bool listed = false;
+            for (uint32_t articleId : info->articleIds()) {
+                auto found = articles.find(articleId);
+                if (found == articles.end() || !found->second) continue;
+                rows.push_back(Row{articleId, info, found->second->asText(), state});
+                listed = true;
+            }
+            // A document on the device that no article of the catalogue refers to (opened from an information
+            // page, or its articles have left the catalogue) is listed once, under its name alone, so that it can
+            // still be opened and deleted.
+            if (!listed) rows.push_back(Row{std::nullopt, info, std::string(), state});
         }
-        // A document on the device that no article of the catalogue refers to (opened from an information page,
-        // or its articles have left the catalogue) is listed once, under its name alone, so that it can still be
-        // opened and deleted.
-        if (!listed) rows_.push_back(Row{std::nullopt, info, std::string(), state});
-    }
-    std::stable_sort(rows_.begin(), rows_.end(),
-                     [](const Row& a, const Row& b) { return a.info->timestamp() > b.info->timestamp(); });
-    subscribeRows();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row& a, const Row& b) { return a.info->timestamp() > b.info->timestamp(); });
+        return rows;
+    });
 }
+
+void DocumentsSource::readRows(std::function<std::vector<Row>(DocumentStorage&)> read) {
+    auto storage = manager_->storage();
+    const uint64_t asked = ++rowReads_;
+    if (!storage) {
+        rowsShown_ = asked;
+        rows_.clear();
+        subscribeRows();
+        return;
+    }
+    std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
+    storage->run([read = std::move(read), weak, asked](DocumentStorage& stores) {
+        auto rows = read(stores);
+        // On the main thread (a storage that answers at once) the rows are there when the reload returns, as
+        // the screen that asked expects; from elsewhere they come on a later turn and the screen hears of them.
+        const bool later = !RunLoop::isMainThread();
+        onMainOf(weak, [rows = std::move(rows), asked, later](DocumentsSource& self) mutable {
+            if (asked != self.rowReads_) return;  // a later reload is on its way
+            self.rowsShown_ = asked;
+            self.rows_ = std::move(rows);
+            self.subscribeRows();
+            if (later) self.notify();
+        });
+    });
+}
+
+bool DocumentsSource::isReadingRows() const { return rowReads_ != rowsShown_; }
 
 void DocumentsSource::subscribeRows() {
     if (!manager_) return;
@@ -211,14 +244,38 @@ void DocumentsSource::commitEditingStyle(UITableView& table, UITableViewCellEdit
         table.reloadData();
         return;
     }
-    // Another article may still keep the bytes: each row of the document shows what the device now holds.
+    // Another article may still keep the bytes: each row of the document shows what the device now holds, read
+    // behind the deletion.
     auto storage = manager_->storage();
-    for (auto& r : rows_)
-        if (r.info->identifier() == id) r.state = storage ? storage->loadDocumentStateSynchronously(id) : ZDRResourceState{1, 0};
-    notify();
+    if (!storage) {
+        for (auto& r : rows_)
+            if (r.info->identifier() == id) r.state = ZDRResourceState{1, 0};
+        notify();
+        return;
+    }
+    std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
+    storage->run([id, weak](DocumentStorage& stores) {
+        auto state = stores.loadDocumentStateSynchronously(id);
+        onMainOf(weak, [id, state](DocumentsSource& self) {
+            for (auto& r : self.rows_)
+                if (r.info->identifier() == id) r.state = state;
+            self.notify();
+        });
+    });
 }
 
 // ---- The manager's reports
+
+void DocumentsSource::onMainOf(const std::weak_ptr<DocumentsSource>& weak, std::function<void(DocumentsSource&)> task) {
+    if (RunLoop::isMainThread()) {
+        if (auto self = weak.lock()) task(*self);
+        return;
+    }
+    // Not locked here: the source is let go on the main thread only.
+    MainLoop::post([weak, task = std::move(task)] {
+        if (auto self = weak.lock()) task(*self);
+    });
+}
 
 void DocumentsSource::onMain(std::function<void(DocumentsSource&)> task) {
     if (RunLoop::isMainThread()) {

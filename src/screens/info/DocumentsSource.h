@@ -62,7 +62,9 @@ public:
     DocumentsSource(bool accountMode, std::shared_ptr<DocumentManager> manager);  // use the makers
 
     bool isAccountController() const { return accountMode_; }
-    // Rebuild the rows from the stores (the second in account mode only), and read the rows' look again.
+    // Rebuild the rows from the stores (the second in account mode only), and read the rows' look again. The
+    // stores are read off the main thread (the storage's run()); the rows shown until the new ones come stay,
+    // and the screen hears of the new ones (reloadData, sourceBecameEmpty). Only the latest reload's rows count.
     void reloadData(const std::vector<RDocumentsActionItemPtr>& items, std::optional<uint32_t> articleId);
     void reloadData();
     // The screen; subscribes the source for every row's document. removeDelegate lets go of the screen and of
@@ -72,6 +74,8 @@ public:
     void finish() { removeDelegate(); }
 
     size_t rowCount() const { return rows_.size(); }
+    // True while the rows of a reload are on their way.
+    bool isReadingRows() const;
     const std::vector<Row>& rows() const { return rows_; }
     int32_t selectedRow() const { return selectedRow_; }
     uint32_t selectedIdentifier() const { return selectedIdentifier_; }
@@ -118,6 +122,8 @@ private:
     ScreenServices services_;
     // Runs now on the main thread, else queued to the main loop while the source exists.
     void onMain(std::function<void(DocumentsSource&)> task);
+    static void onMainOf(const std::weak_ptr<DocumentsSource>& weak, std::function<void(DocumentsSource&)> task);
+    void readRows(std::function<std::vector<Row>(DocumentStorage&)> read);
     void documentArrived(const RecordPtr<RDocument>& document, uint32_t id);
     void downloadCancelled(uint32_t id);
     void clearPendingOpening(uint32_t id);
@@ -135,6 +141,7 @@ private:
     std::shared_ptr<const DocumentCell::Look> look_;
     std::weak_ptr<DocumentsViewControllerProtocol> delegate_;
     std::map<std::string, std::weak_ptr<platform::UITableViewCell>> startPoints_;
+    uint64_t rowReads_ = 0, rowsShown_ = 0;
     int32_t selectedRow_ = -1;
     uint32_t selectedIdentifier_ = 0;
 };

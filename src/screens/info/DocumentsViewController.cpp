@@ -99,7 +99,7 @@ void DocumentsViewController::viewWillAppear(bool animated) {
     }
     rowsJustRead_ = false;
     if (!articleMode_ && trash_) trash_->setEnabled(source->rowCount() > 0);
-    if (emptyLabel_) emptyLabel_->setHidden(source->rowCount() > 0);
+    if (emptyLabel_) emptyLabel_->setHidden(source->rowCount() > 0 || source->isReadingRows());
     if (table_) table_->reloadData();
 }
 
@@ -120,9 +120,9 @@ void DocumentsViewController::deleteAllDocuments() {
 void DocumentsViewController::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
     if (index != 1 || articleMode_) return;
     if (auto m = manager()) m->deleteAllDocuments();
-    docSource()->reloadData();
+    docSource()->reloadData();  // read behind the deletion
     if (trash_) trash_->setEnabled(docSource()->rowCount() > 0);
-    if (emptyLabel_) emptyLabel_->setHidden(docSource()->rowCount() > 0);
+    if (emptyLabel_) emptyLabel_->setHidden(docSource()->rowCount() > 0 || docSource()->isReadingRows());
     if (table_) table_->reloadData();
 }
 
@@ -132,5 +132,8 @@ void DocumentsViewController::sourceBecameEmpty() {
 }
 
 void DocumentsViewController::reloadData() {
+    // The rows may have come after the screen appeared.
+    if (source_ && !articleMode_ && trash_) trash_->setEnabled(source_->rowCount() > 0);
+    if (source_ && emptyLabel_) emptyLabel_->setHidden(source_->rowCount() > 0 || source_->isReadingRows());
     if (table_) table_->reloadData();
 }

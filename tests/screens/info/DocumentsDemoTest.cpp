@@ -5,6 +5,7 @@
 #include "model/RAction.h"
 #include "model/RPage.h"
 #include "model/RSupplier.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/PDFView.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UILabel.h"
@@ -33,6 +34,8 @@ protected:
     }
     // The items of the documents action on the demo shop's service page.
     std::vector<RDocumentsActionItemPtr> serviceDocuments() {
+        // The test's own read of the page it takes the documents from.
+        platform::threadcheck::MainThreadWaitAllowance pageRead("DocumentsDemoTest service page");
         auto informations = delegate->ra()->loadAllInformationsSynchronous();
         if (!informations) return {};
         for (const auto& [key, object] : *informations) {
@@ -108,7 +111,10 @@ TEST_F(DocumentsDemoTest, ADataSheetIsDownloadedWithProgressOpenedAsPdfAndDelete
     RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(account->docSource()->rowCount(), 0u);
     EXPECT_FALSE(account->emptyLabel()->isHidden());
-    EXPECT_EQ(delegate->ra()->loadDocumentStateSynchronously(items[0]->documentId()).availability, 1);
+    {
+        platform::threadcheck::MainThreadWaitAllowance stateRead("DocumentsDemoTest stored state");
+        EXPECT_EQ(delegate->ra()->loadDocumentStateSynchronously(items[0]->documentId()).availability, 1);
+    }
     savePicture("documents-deleted-phone.png");
 }
 

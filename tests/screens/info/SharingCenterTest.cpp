@@ -5,6 +5,7 @@
 #include "model/RArticle.h"
 #include "model/ShoppingList.h"
 #include "platform/NetworkReachability.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
@@ -85,14 +86,20 @@ TEST_F(SharingCenterTest, AListOfOneAndOfSeveralArticlesIsSentAsItsLines) {
     auto sharing = center();
     ASSERT_NE(sharing, nullptr);
     EXPECT_EQ(sharing->messageComposer()->className(), "SocialMessageComposerDefault");
-    auto first = firstArticle();
-    ASSERT_NE(first, nullptr);
-    auto record = delegate->ra()->loadArticleSynchronous(first->articleId());
+    std::shared_ptr<AggregateArticle> first;
+    std::shared_ptr<RArticle> record, second;
+    {
+        // The test's own reads of the records it expects.
+        platform::threadcheck::MainThreadWaitAllowance expected("SharingCenterTest records");
+        first = firstArticle();
+        ASSERT_NE(first, nullptr);
+        record = delegate->ra()->loadArticleSynchronous(first->articleId());
+        // A second article of the catalogue.
+        second = delegate->ra()->loadArticleSynchronous(first->articleId() + 1);
+    }
     ASSERT_NE(record, nullptr);
-    // A second article of the catalogue.
-    auto secondId = first->articleId() + 1;
-    auto second = delegate->ra()->loadArticleSynchronous(secondId);
     ASSERT_NE(second, nullptr);
+    const auto secondId = first->articleId() + 1;
 
     struct Case {
         const char* name;
@@ -111,16 +118,19 @@ TEST_F(SharingCenterTest, AListOfOneAndOfSeveralArticlesIsSentAsItsLines) {
     };
     const std::string head = "Hallo,\n\ndiese Artikel habe ich ausgewählt:\n\n";
     for (const auto& c : cases) {
-        auto message = sharing->messageComposer()->composeEmailRecommendationForPositionList(*listOf(c));
+        const SocialMessageComposer::Articles articles{{first->articleId(), record}, {secondId, second}};
+        auto message = sharing->messageComposer()->composeEmailRecommendationForPositionList(*listOf(c), articles);
         EXPECT_EQ(message.subject(), "Meine Einkaufsliste") << c.name;
         EXPECT_EQ(message.body(), head + c.lines + "\nViele Grüße") << c.name;
         EXPECT_FALSE(message.isHTMLBody()) << c.name;
         EXPECT_TRUE(message.recipients().empty()) << c.name;
     }
-    // Sent through the centre: the composer shows it, the user sends it, and the stand-in records it.
-    sharing->sendEmailRecommendationForPositionList(*listOf(cases[1]));
+    // Sent through the centre: the articles load off the main thread, the composer shows the message on a later
+    // turn, the user sends it, and the stand-in records it.
+    sharing->sendEmailRecommendationForPositionList(listOf(cases[1]));
+    EXPECT_EQ(presentedMail(), nullptr);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return presentedMail() != nullptr; }, std::chrono::seconds(5)));
     auto mail = presentedMail();
-    ASSERT_NE(mail, nullptr);
     mail->finishWithResult(ComposeResult::Sent);
     EXPECT_TRUE(RunLoop::runUntil([&] { return !presenter->presentedViewController(); }, std::chrono::seconds(5)));
     ASSERT_EQ(MFMailComposeViewController::sentMail().size(), 1u);
@@ -133,7 +143,7 @@ TEST_F(SharingCenterTest, WithoutNetworkMailOrSuccessTheUserIsTold) {
     launchSynced();
     auto sharing = center();
     ASSERT_NE(sharing, nullptr);
-    ShoppingList list(std::string("Empty"));
+    auto list = std::make_shared<ShoppingList>(std::string("Empty"));
 
     // No network: an alert, nothing composed; a message of its own is sent all the same (no check there).
     NetworkReachability::setNetworkUp(false);

@@ -35,6 +35,7 @@ std::shared_ptr<UIWebView> ZDRBufferedWebView::bufferFor(const UIWebView& webVie
 }
 
 void ZDRBufferedWebView::loadRequest(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
     if (!RunLoop::isMainThread()) {
         // The view lives on the main thread: the load is asked for there, without waiting for it.
         MainLoop::post(weak_from_this(),
@@ -65,16 +66,19 @@ void ZDRBufferedWebView::loadRequest(const std::string& url) {
 }
 
 void ZDRBufferedWebView::reload() {
+    SC_ASSERT_MAIN_THREAD();
     if (lastRequest_) loadRequest(*lastRequest_);
 }
 
 void ZDRBufferedWebView::stopLoading() {
+    SC_ASSERT_MAIN_THREAD();
     auto buffers = subviews();
     for (const auto& sub : buffers)
         if (auto* web = dynamic_cast<UIWebView*>(sub.get())) web->stopLoading();
 }
 
 std::shared_ptr<UIWebView> ZDRBufferedWebView::webView() const {
+    SC_ASSERT_MAIN_THREAD();
     if (webViewToDisplay_) return webViewToDisplay_;
     if (subviews().size() >= 2) return std::dynamic_pointer_cast<UIWebView>(subviews()[0]);
     return nullptr;
@@ -153,6 +157,7 @@ void ZDRBufferedWebView::didFailLoadWithError(UIWebView& webView, const ErrorPtr
 }
 
 void ZDRBufferedWebView::displayWebViewDelayed(const std::shared_ptr<UIWebView>& webView) {
+    SC_ASSERT_MAIN_THREAD();
     if (!RunLoop::isMainThread()) {
         MainLoop::post(weak_from_this(),
                [webView](Object& me) { static_cast<ZDRBufferedWebView&>(me).displayWebViewDelayed(webView); });

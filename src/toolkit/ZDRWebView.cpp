@@ -67,6 +67,7 @@ ZDRWebView::~ZDRWebView() {
 }
 
 void ZDRWebView::loadRequest(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
     if (!RunLoop::isMainThread()) {
         // The view lives on the main thread: the load is asked for there, without waiting for it.
         MainLoop::post(weak_from_this(), [url](Object& self) { static_cast<ZDRWebView&>(self).loadRequest(url); });
@@ -95,10 +96,12 @@ void ZDRWebView::loadRequest(const std::string& url) {
 }
 
 void ZDRWebView::reload() {
+    SC_ASSERT_MAIN_THREAD();
     if (webView_) webView_->reload();
 }
 
 void ZDRWebView::stopLoading() {
+    SC_ASSERT_MAIN_THREAD();
     withdrawTimeout();
     if (webView_) webView_->stopLoading();
 }

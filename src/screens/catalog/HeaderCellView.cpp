@@ -5,6 +5,7 @@
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -80,6 +81,7 @@ void HeaderCellView::updateLabelPositionWithScrollRatio(double ratio) {
 }
 
 void HeaderCellView::startSlideDownAnimation() {
+    SC_ASSERT_MAIN_THREAD();
     if (RunLoop::isMainThread()) {
         startSlideDownAnimationOnMainThread();
         return;
@@ -91,6 +93,7 @@ void HeaderCellView::startSlideDownAnimation() {
 }
 
 void HeaderCellView::startSlideDownAnimationOnMainThread() {
+    SC_ASSERT_MAIN_THREAD();
     std::weak_ptr<HeaderCellView> weak = std::static_pointer_cast<HeaderCellView>(shared_from_this());
     auto title = titleLabel_;
     UIView::animateWithDuration(

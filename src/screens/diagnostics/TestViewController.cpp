@@ -27,6 +27,7 @@ TestViewController::~TestViewController() {
 }
 
 std::vector<std::shared_ptr<ZDRTestGroup>> TestViewController::testGroups() {
+    SC_ASSERT_MAIN_THREAD();
     throw Exception(kInvalidArgumentException, className() + " offers no test groups");
 }
 
@@ -235,6 +236,7 @@ void TestViewController::testsAborted(ZDRTestRunner&) {
 }
 
 TestViewController::RunState TestViewController::runState() const {
+    SC_ASSERT_MAIN_THREAD();
     platform::MutexLock lock(mutex_);
     return {paused_, go_, done_, dotCount_, finished_};
 }
@@ -282,6 +284,7 @@ void TestViewController::dismiss() {
 }
 
 void TestViewController::setButtonEnabled(const std::shared_ptr<ZDRButton>& button) {
+    SC_ASSERT_MAIN_THREAD();
     if (!button) return;
     onMain([button](TestViewController&) {
         button->setEnabled(true);
@@ -290,6 +293,7 @@ void TestViewController::setButtonEnabled(const std::shared_ptr<ZDRButton>& butt
 }
 
 void TestViewController::setButtonDisabled(const std::shared_ptr<ZDRButton>& button) {
+    SC_ASSERT_MAIN_THREAD();
     if (!button) return;
     onMain([button](TestViewController&) {
         button->setEnabled(false);
@@ -298,6 +302,7 @@ void TestViewController::setButtonDisabled(const std::shared_ptr<ZDRButton>& but
 }
 
 void TestViewController::showPaused() {
+    SC_ASSERT_MAIN_THREAD();
     onMain([](TestViewController& self) {
         if (self.pausedLabel_) self.pausedLabel_->setHidden(false);
     });

@@ -250,7 +250,6 @@ void SearchDatasource::updateTableViewSection(uint64_t sectionKey, std::vector<Z
 }
 
 void SearchDatasource::resetSearchList() {
-    SC_ASSERT_MAIN_THREAD();
     if (!platform::RunLoop::isMainThread()) {
         auto weak = std::weak_ptr<SearchDatasource>(std::static_pointer_cast<SearchDatasource>(shared_from_this()));
         platform::MainLoop::post([weak] {

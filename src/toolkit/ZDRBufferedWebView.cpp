@@ -35,7 +35,6 @@ std::shared_ptr<UIWebView> ZDRBufferedWebView::bufferFor(const UIWebView& webVie
 }
 
 void ZDRBufferedWebView::loadRequest(const std::string& url) {
-    SC_ASSERT_MAIN_THREAD();
     if (!RunLoop::isMainThread()) {
         // The view lives on the main thread: the load is asked for there, without waiting for it.
         MainLoop::post(weak_from_this(),
@@ -157,7 +156,6 @@ void ZDRBufferedWebView::didFailLoadWithError(UIWebView& webView, const ErrorPtr
 }
 
 void ZDRBufferedWebView::displayWebViewDelayed(const std::shared_ptr<UIWebView>& webView) {
-    SC_ASSERT_MAIN_THREAD();
     if (!RunLoop::isMainThread()) {
         MainLoop::post(weak_from_this(),
                [webView](Object& me) { static_cast<ZDRBufferedWebView&>(me).displayWebViewDelayed(webView); });

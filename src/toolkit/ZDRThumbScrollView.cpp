@@ -284,7 +284,6 @@ void ZDRThumbScrollView::thumbSelectionEnded(ZDRThumbImageView& thumb) {
 }
 
 void ZDRThumbScrollView::fadeIn() {
-    SC_ASSERT_MAIN_THREAD();
     if (RunLoop::isMainThread()) {
         fadeInOnMainThread();
         return;
@@ -330,7 +329,6 @@ void ZDRThumbScrollView::fadeOut() {
 }
 
 void ZDRThumbScrollView::reloadImageWithIndex(int32_t index) {
-    SC_ASSERT_MAIN_THREAD();
     if (RunLoop::isMainThread()) {
         reloadImageOnMainThreadWithIndex(index);
         return;

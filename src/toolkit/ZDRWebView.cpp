@@ -67,7 +67,6 @@ ZDRWebView::~ZDRWebView() {
 }
 
 void ZDRWebView::loadRequest(const std::string& url) {
-    SC_ASSERT_MAIN_THREAD();
     if (!RunLoop::isMainThread()) {
         // The view lives on the main thread: the load is asked for there, without waiting for it.
         MainLoop::post(weak_from_this(), [url](Object& self) { static_cast<ZDRWebView&>(self).loadRequest(url); });

@@ -147,7 +147,6 @@ void AsyncGridView::requestIcon(const std::shared_ptr<AggregateObject>& aggregat
 }
 
 void AsyncGridView::showIcon(const RecordPtr<RImage>& icon) {
-    SC_ASSERT_MAIN_THREAD();
     if (!platform::threadcheck::isMainThread()) {
         platform::MainLoop::post(weak_from_this(), [icon](platform::Object& self) {
             static_cast<AsyncGridView&>(self).showIcon(icon);
@@ -168,7 +167,6 @@ void AsyncGridView::showIcon(const RecordPtr<RImage>& icon) {
 }
 
 void AsyncGridView::setImage(const platform::UIImagePtr& image) {
-    SC_ASSERT_MAIN_THREAD();
     if (!platform::threadcheck::isMainThread()) {
         platform::MainLoop::post(weak_from_this(), [image](platform::Object& self) {
             static_cast<AsyncGridView&>(self).setImage(image);

@@ -81,7 +81,6 @@ void HeaderCellView::updateLabelPositionWithScrollRatio(double ratio) {
 }
 
 void HeaderCellView::startSlideDownAnimation() {
-    SC_ASSERT_MAIN_THREAD();
     if (RunLoop::isMainThread()) {
         startSlideDownAnimationOnMainThread();
         return;

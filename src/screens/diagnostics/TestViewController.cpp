@@ -27,7 +27,6 @@ TestViewController::~TestViewController() {
 }
 
 std::vector<std::shared_ptr<ZDRTestGroup>> TestViewController::testGroups() {
-    SC_ASSERT_MAIN_THREAD();
     throw Exception(kInvalidArgumentException, className() + " offers no test groups");
 }
 
@@ -236,7 +235,6 @@ void TestViewController::testsAborted(ZDRTestRunner&) {
 }
 
 TestViewController::RunState TestViewController::runState() const {
-    SC_ASSERT_MAIN_THREAD();
     platform::MutexLock lock(mutex_);
     return {paused_, go_, done_, dotCount_, finished_};
 }
@@ -284,7 +282,6 @@ void TestViewController::dismiss() {
 }
 
 void TestViewController::setButtonEnabled(const std::shared_ptr<ZDRButton>& button) {
-    SC_ASSERT_MAIN_THREAD();
     if (!button) return;
     onMain([button](TestViewController&) {
         button->setEnabled(true);
@@ -293,7 +290,6 @@ void TestViewController::setButtonEnabled(const std::shared_ptr<ZDRButton>& butt
 }
 
 void TestViewController::setButtonDisabled(const std::shared_ptr<ZDRButton>& button) {
-    SC_ASSERT_MAIN_THREAD();
     if (!button) return;
     onMain([button](TestViewController&) {
         button->setEnabled(false);
@@ -302,7 +298,6 @@ void TestViewController::setButtonDisabled(const std::shared_ptr<ZDRButton>& but
 }
 
 void TestViewController::showPaused() {
-    SC_ASSERT_MAIN_THREAD();
     onMain([](TestViewController& self) {
         if (self.pausedLabel_) self.pausedLabel_->setHidden(false);
     });

@@ -342,7 +342,6 @@ void StoreLocatorViewController::mapOverlayTouched() {
 }
 
 void StoreLocatorViewController::showGeocodingResult(const ZDRGeocodingResultPtr& result) {
-    SC_ASSERT_MAIN_THREAD();
     platform::MainLoop::post(weak_from_this(), [this, result] { delayedShowGeocodingResult(result); });
 }
 

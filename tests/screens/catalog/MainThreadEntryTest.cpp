@@ -1,8 +1,10 @@
 // The main-thread check at the entries of main-thread-only classes: a screen's own public method and the
 // platform's dispatch into application code (a control's target-actions, a touch, a table asking its data source,
-// a controller's appearance calls) pass on the main thread and fail the check when called from another thread.
+// a controller's appearance calls) pass on the main thread and, called from another thread, fail the check at
+// that entry first.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,7 +16,6 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/catalog/ActionMenuController.h"
-#include "support/RecordedThreadChecks.h"
 
 namespace {
 
@@ -35,7 +36,29 @@ public:
 
 struct MainEntryCall {
     const char* name;
+    const char* checkedIn;  // the source whose entry must fail first
     std::function<void()> call;
+};
+
+// The checks broken while it lives, as "rule at file", in order.
+class MainEntryFailures {
+public:
+    MainEntryFailures() {
+        previous_ = platform::threadcheck::setFailureHandler([this](const char* rule, const char* file, int) {
+            std::lock_guard lock(mutex_);
+            seen_.push_back(std::string(rule) + " at " + file);
+        });
+    }
+    ~MainEntryFailures() { platform::threadcheck::setFailureHandler(std::move(previous_)); }
+    std::vector<std::string> seen() {
+        std::lock_guard lock(mutex_);
+        return seen_;
+    }
+
+private:
+    platform::threadcheck::FailureHandler previous_;
+    std::mutex mutex_;
+    std::vector<std::string> seen_;
 };
 
 class MainThreadEntryTest : public screenstest::ScreensTest {
@@ -45,15 +68,15 @@ protected:
         const std::function<void()>& call) {
         std::vector<std::string> onMain, elsewhere;
         {
-            testsupport::RecordedThreadChecks recorded;
+            MainEntryFailures recorded;
             call();
-            onMain = recorded.rules();
+            onMain = recorded.seen();
         }
         {
-            testsupport::RecordedThreadChecks recorded;
+            MainEntryFailures recorded;
             std::thread other(call);
             other.join();
-            elsewhere = recorded.rules();
+            elsewhere = recorded.seen();
         }
         return {onMain, elsewhere};
     }
@@ -80,11 +103,11 @@ TEST_F(MainThreadEntryTest, ScreenMethodsAndPlatformDispatchFailTheCheckOffTheMa
     auto controller = std::make_shared<platform::UIViewController>();
 
     const MainEntryCall calls[] = {
-        {"a screen's public method", [&] { menu->setButtonTypes({1, 4}); }},
-        {"a control's target-actions", [&] { button->sendActionsForControlEvents(platform::UIControlEventTouchUpInside); }},
-        {"a touch on the window", [&] { window->tap(platform::CGPointMake(20, 20)); }},
-        {"a table asking its data source", [&] { table->reloadData(); }},
-        {"a controller's appearance", [&] {
+        {"a screen's public method", "src/screens/catalog/ActionMenuController.cpp", [&] { menu->setButtonTypes({1, 4}); }},
+        {"a control's target-actions", "src/platform/ui/UIControl.cpp", [&] { button->sendActionsForControlEvents(platform::UIControlEventTouchUpInside); }},
+        {"a touch on the window", "src/platform/ui/UIWindow.cpp", [&] { window->tap(platform::CGPointMake(20, 20)); }},
+        {"a table asking its data source", "src/platform/ui/UITableView.cpp", [&] { table->reloadData(); }},
+        {"a controller's appearance", "src/platform/ui/UIViewController.cpp", [&] {
              controller->beginAppearanceTransition(true, false);
              controller->endAppearanceTransition();
              controller->beginAppearanceTransition(false, false);
@@ -95,7 +118,8 @@ TEST_F(MainThreadEntryTest, ScreenMethodsAndPlatformDispatchFailTheCheckOffTheMa
         auto [onMain, elsewhere] = brokenOnMainAndElsewhere(c.call);
         EXPECT_TRUE(onMain.empty()) << c.name << ": " << onMain.front();
         ASSERT_FALSE(elsewhere.empty()) << c.name << " passed the check on another thread";
-        for (const auto& rule : elsewhere) EXPECT_EQ(rule, "main thread") << c.name;
+        EXPECT_EQ(elsewhere.front(), std::string("main thread at ") + c.checkedIn) << c.name;
+        for (const auto& failure : elsewhere) EXPECT_EQ(failure.rfind("main thread at ", 0), 0u) << c.name;
     }
     // The calls did run (the check reports; the handler decides what happens): on the main thread and elsewhere.
     EXPECT_EQ(buttonTapped, 4) << "two sends and two taps";

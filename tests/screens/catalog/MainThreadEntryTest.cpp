@@ -4,7 +4,6 @@
 // that entry first.
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/catalog/ActionMenuController.h"
+#include "support/RecordedThreadChecks.h"
 
 namespace {
 
@@ -40,46 +40,28 @@ struct MainEntryCall {
     std::function<void()> call;
 };
 
-// The checks broken while it lives, as "rule at file", in order.
-class MainEntryFailures {
-public:
-    MainEntryFailures() {
-        previous_ = platform::threadcheck::setFailureHandler([this](const char* rule, const char* file, int) {
-            std::lock_guard lock(mutex_);
-            seen_.push_back(std::string(rule) + " at " + file);
-        });
-    }
-    ~MainEntryFailures() { platform::threadcheck::setFailureHandler(std::move(previous_)); }
-    std::vector<std::string> seen() {
-        std::lock_guard lock(mutex_);
-        return seen_;
-    }
-
-private:
-    platform::threadcheck::FailureHandler previous_;
-    std::mutex mutex_;
-    std::vector<std::string> seen_;
-};
-
 class MainThreadEntryTest : public screenstest::ScreensTest {
 protected:
-    // The rules broken while `call` runs on the calling thread, and while it runs on a thread of its own.
+    // The rules broken while `call` runs on the calling thread, and while it runs on a thread of its own (their
+    // checks' files in elsewhereFiles).
     std::pair<std::vector<std::string>, std::vector<std::string>> brokenOnMainAndElsewhere(
         const std::function<void()>& call) {
         std::vector<std::string> onMain, elsewhere;
         {
-            MainEntryFailures recorded;
+            testsupport::RecordedThreadChecks recorded;
             call();
-            onMain = recorded.seen();
+            onMain = recorded.rules();
         }
         {
-            MainEntryFailures recorded;
+            testsupport::RecordedThreadChecks recorded;
             std::thread other(call);
             other.join();
-            elsewhere = recorded.seen();
+            elsewhere = recorded.rules();
+            elsewhereFiles = recorded.files();
         }
         return {onMain, elsewhere};
     }
+    std::vector<std::string> elsewhereFiles;
 };
 
 TEST_F(MainThreadEntryTest, ScreenMethodsAndPlatformDispatchFailTheCheckOffTheMainThread) {
@@ -118,8 +100,8 @@ TEST_F(MainThreadEntryTest, ScreenMethodsAndPlatformDispatchFailTheCheckOffTheMa
         auto [onMain, elsewhere] = brokenOnMainAndElsewhere(c.call);
         EXPECT_TRUE(onMain.empty()) << c.name << ": " << onMain.front();
         ASSERT_FALSE(elsewhere.empty()) << c.name << " passed the check on another thread";
-        EXPECT_EQ(elsewhere.front(), std::string("main thread at ") + c.checkedIn) << c.name;
-        for (const auto& failure : elsewhere) EXPECT_EQ(failure.rfind("main thread at ", 0), 0u) << c.name;
+        EXPECT_EQ(elsewhereFiles.front(), c.checkedIn) << c.name;
+        for (const auto& rule : elsewhere) EXPECT_EQ(rule, "main thread") << c.name;
     }
     // The calls did run (the check reports; the handler decides what happens): on the main thread and elsewhere.
     EXPECT_EQ(buttonTapped, 4) << "two sends and two taps";

@@ -1,4 +1,5 @@
 #include "platform/NotificationCenter.h"
+#include "platform/ThreadChecker.h"
 #include <algorithm>
 #include <condition_variable>
 #include "platform/Mutex.h"
@@ -72,6 +73,7 @@ void NotificationCenter::Core::removeById(uint64_t id) {
 }
 
 void NotificationCenter::Core::call(Entry& entry, const Notification& notification) {
+    SC_ASSERT_THREAD(!entry.loop || entry.loop->isCurrent());
     {
         platform::MutexLock lock(mutex);
         if (entry.removed) return;

@@ -1,4 +1,5 @@
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -251,6 +252,7 @@ void RunLoop::finish() {
 }
 
 bool RunLoop::runOne(uint64_t seqLimit, Clock::TimePoint due) {
+    SC_ASSERT_THREAD(isCurrent());
     platform::MutexLock lock(mutex_);
     if (stopped_) return false;
     if (!queue_.empty() && queue_.front().seq < seqLimit) {

@@ -89,6 +89,7 @@ void CommonProcessor::nextState(uint32_t state) {
 }
 
 void CommonProcessor::nextState(uint32_t state, bool modal) {
+    SC_ASSERT_MAIN_THREAD();
     if (!modal) {
         nextState(state);
         return;
@@ -155,6 +156,7 @@ void CommonProcessor::abortAndStartWithState(uint32_t state, bool modal,
 
 void CommonProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<UINavigationController> navigationController,
                                               const std::shared_ptr<CommonProcessor>& processor) {
+    SC_ASSERT_MAIN_THREAD();
     previousProcessor_ = processor;
     startWithTransitionType(type, std::move(navigationController));
 }
@@ -166,16 +168,19 @@ void CommonProcessor::abortWithTransitionType(uint32_t) { abort(); }
 // ---- Hooks and primitives
 
 std::shared_ptr<UINavigationController> CommonProcessor::navigationControllerForState(uint32_t) {
+    SC_ASSERT_MAIN_THREAD();
     return std::make_shared<UINavigationController>();
 }
 
 void CommonProcessor::pushViewController(const std::shared_ptr<UIViewController>& controller,
                                          const std::shared_ptr<UINavigationController>& navigation, uint32_t state) {
+    SC_ASSERT_MAIN_THREAD();
     if (navigation && controller) navigation->pushViewController(controller, pushViewControllerAnimatedForState(state));
 }
 
 void CommonProcessor::popToViewController(const std::shared_ptr<UIViewController>& controller,
                                           const std::shared_ptr<UINavigationController>& navigation, uint32_t fromState) {
+    SC_ASSERT_MAIN_THREAD();
     if (navigation && controller) navigation->popToViewController(controller, popToViewControllerAnimatedForState(fromState));
 }
 
@@ -183,6 +188,7 @@ void CommonProcessor::presentModalViewController(const std::shared_ptr<UIViewCon
                                                  const std::shared_ptr<UIViewController>& presenting,
                                                  const std::shared_ptr<UINavigationController>& navigation,
                                                  uint32_t state) {
+    SC_ASSERT_MAIN_THREAD();
     if (!controller || !presenting || !navigation) return;
     navigation->pushViewController(controller, false);
     presenting->presentViewController(navigation, presentModalViewControllerAnimatedForState(state));
@@ -190,6 +196,7 @@ void CommonProcessor::presentModalViewController(const std::shared_ptr<UIViewCon
 
 void CommonProcessor::dismissNavigationController(const std::shared_ptr<UINavigationController>& navigation,
                                                   uint32_t fromState) {
+    SC_ASSERT_MAIN_THREAD();
     if (navigation) navigation->dismissViewController(dismissNavigationControllerAnimatedForState(fromState));
 }
 
@@ -212,6 +219,7 @@ void CommonProcessor::applicationReloadUI() {
 // ---- Undo
 
 ProcessorControllers CommonProcessor::popAllWithProcessorControllers(ProcessorControllers* list) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto previous = previousProcessor_.lock()) {
         ProcessorControllers collected = list ? *list : ProcessorControllers{};
         stack_.popAllWithProcessorControllers(collected);
@@ -227,6 +235,7 @@ ProcessorControllers CommonProcessor::popAllWithProcessorControllers(ProcessorCo
 }
 
 void CommonProcessor::handleProcessorControllers(const ProcessorControllers& list, uint32_t fromState) {
+    SC_ASSERT_MAIN_THREAD();
     if (list.empty()) return;
     if (list.size() == 1) {
         removeSingleProcessorController(*list.front(), fromState);

@@ -50,6 +50,7 @@ void CustomizableTabBarController::initWithNavigatorURL(const std::string& url, 
 }
 
 std::vector<std::string> CustomizableTabBarController::tabURLsWithTabs(const std::vector<std::string>& names) {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<std::string> urls;
     uint32_t position = 0;
     for (const auto& name : names) {
@@ -99,6 +100,7 @@ void CustomizableTabBarController::didRotateFromInterfaceOrientation(platform::U
 }
 
 std::pair<CGPoint, CGPoint> CustomizableTabBarController::animationEndPoints() {
+    SC_ASSERT_MAIN_THREAD();
     auto bar = tabBar();
     size_t visible = bar ? std::min<size_t>(bar->visibleTabCount(), 5) : 0;
     // No visible tab to fly to: the end points rest at the origin.

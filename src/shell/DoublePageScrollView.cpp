@@ -9,6 +9,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 #include "shell/SwipeNavigationIPad.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -86,6 +87,7 @@ void DoublePageScrollView::layoutSubviews() {
 }
 
 void DoublePageScrollView::layoutView() {
+    SC_ASSERT_MAIN_THREAD();
     if (animationInProgress_) {
         needsLayoutAfterAnimation_ = true;
         return;
@@ -111,6 +113,7 @@ void DoublePageScrollView::layoutView() {
 }
 
 void DoublePageScrollView::updateContentSize() {
+    SC_ASSERT_MAIN_THREAD();
     const size_t n = pages_->size();
     double width = n == 1 || pagesPerFrame_ == 1 ? pageWidth_ : double(int64_t(n) - 1) * pageWidth_;
     const double height = scrollView_->frame().size.height;
@@ -124,6 +127,7 @@ void DoublePageScrollView::updateContentSize() {
 CGPoint DoublePageScrollView::originForPage(uint32_t page) const { return {double(page) * pageWidth_, 0}; }
 
 CGRect DoublePageScrollView::frameForPage(uint32_t page) const {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint origin = originForPage(page);
     return CGRectMake(origin.x, origin.y, pageWidth_, scrollView_->frame().size.height);
 }
@@ -161,6 +165,7 @@ std::shared_ptr<UIView> DoublePageScrollView::backgroundForFrame(const CGRect& f
 // The system is for version 7 and later: the scroll view forwards appearance itself, so pages get no
 // appearance calls of their own here.
 void DoublePageScrollView::addToScrollView(const std::shared_ptr<UIViewController>& controller, uint32_t page) {
+    SC_ASSERT_MAIN_THREAD();
     if (!controller) return;
     auto view = controller->view();
     view->setFrame(frameForPage(page));
@@ -169,10 +174,12 @@ void DoublePageScrollView::addToScrollView(const std::shared_ptr<UIViewControlle
 }
 
 void DoublePageScrollView::removeFromScrollView(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (controller && controller->isViewLoaded()) controller->view()->removeFromSuperview();
 }
 
 void DoublePageScrollView::updateControllerAtPage(int32_t page) {
+    SC_ASSERT_MAIN_THREAD();
     if (page < 0 || size_t(page) >= pages_->size()) return;
     auto controller = (*pages_)[size_t(page)];
     removeFromScrollView(controller);
@@ -181,19 +188,23 @@ void DoublePageScrollView::updateControllerAtPage(int32_t page) {
 }
 
 void DoublePageScrollView::finishLayoutAfterRotation() {
+    SC_ASSERT_MAIN_THREAD();
     for (size_t page = 0; page < pages_->size(); ++page) updateControllerAtPage(static_cast<int32_t>(page));
     pageWhileRotating_ = -1;
 }
 
 void DoublePageScrollView::showOnLeftSide(uint32_t page, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     scrollView_->setContentOffset(originForPage(page), animated);
 }
 
 void DoublePageScrollView::showOnRightSide(uint32_t page, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     showOnLeftSide(page == 0 ? 0 : page - 1, animated);
 }
 
 void DoublePageScrollView::showLastPageAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (pages_->empty()) return;
     const auto last = static_cast<uint32_t>(pages_->size() - 1);
     if (pagesPerFrame_ == 1) showOnLeftSide(last, animated);
@@ -201,12 +212,14 @@ void DoublePageScrollView::showLastPageAnimated(bool animated) {
 }
 
 uint32_t DoublePageScrollView::currentPage() const {
+    SC_ASSERT_MAIN_THREAD();
     const double x = scrollView_->contentOffset().x;
     if (pageWidth_ <= 0 || x < pageWidth_ / 2.0) return 0;
     return static_cast<uint32_t>(std::floor((x - pageWidth_ / 2.0) / pageWidth_)) + 1;
 }
 
 void DoublePageScrollView::updateScrollPercentage(platform::UIScrollView& scrollView) {
+    SC_ASSERT_MAIN_THREAD();
     if (!pageControl_) return;
     const auto offset = static_cast<int64_t>(scrollView.contentOffset().x);
     const auto whole = static_cast<uint64_t>(std::max(0.0, scrollView.contentSize().width + pageWidth_));
@@ -214,6 +227,7 @@ void DoublePageScrollView::updateScrollPercentage(platform::UIScrollView& scroll
 }
 
 void DoublePageScrollView::scrollToController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     updateContentSize();
     auto it = std::find(pages_->begin(), pages_->end(), controller);
     if (it == pages_->end()) return;
@@ -221,6 +235,7 @@ void DoublePageScrollView::scrollToController(const std::shared_ptr<UIViewContro
 }
 
 void DoublePageScrollView::popToController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find(pages_->begin(), pages_->end(), controller);
     if (it == pages_->end()) return;
     const size_t keep = size_t(it - pages_->begin()) + 1;
@@ -231,11 +246,13 @@ void DoublePageScrollView::popToController(const std::shared_ptr<UIViewControlle
 }
 
 void DoublePageScrollView::removeAllSubController() {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& controller : *pages_) removeFromScrollView(controller);
     pages_->clear();
 }
 
 void DoublePageScrollView::rebuildFinishedWithAction(int32_t action) {
+    SC_ASSERT_MAIN_THREAD();
     const size_t n = pages_->size();
     if ((action == 0 || action == 1) && n > 0) {
         addToScrollView(pages_->back(), static_cast<uint32_t>(n - 1));
@@ -262,6 +279,7 @@ void DoublePageScrollView::pagesChangeRequest(int32_t change, PageControlView&) 
 }
 
 std::shared_ptr<platform::UIPanGestureRecognizer> DoublePageScrollView::panGestureRecognizer() {
+    SC_ASSERT_MAIN_THREAD();
     if (!pan_) pan_ = scrollView_->panGestureRecognizer();
     if (!pan_) {
         for (const auto& recognizer : scrollView_->gestureRecognizers())
@@ -271,6 +289,7 @@ std::shared_ptr<platform::UIPanGestureRecognizer> DoublePageScrollView::panGestu
 }
 
 void DoublePageScrollView::stopDeceleration() {
+    SC_ASSERT_MAIN_THREAD();
     if (scrollView_->isDecelerating()) showOnLeftSide(currentPage(), true);
     currentTimer_ = 0;
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/UIWindow.h"
 #include "shell/AppStartProcessor.h"
 #include "toolkit/ZDRImageAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using platform::UIInterfaceOrientation;
 
@@ -27,6 +28,7 @@ void DummyRootViewController::viewDidAppear(bool animated) {
 }
 
 void DummyRootViewController::viewDidAppearTheFirstTime() {
+    SC_ASSERT_MAIN_THREAD();
     // The start belongs to the interface in use. A start screen whose window is no longer the key window belongs
     // to an interface that has gone (a launch that never turned the main loop and has ended, whose appearance
     // comes due only now): starting the flow from it would run a second start-up beside the current one.
@@ -41,6 +43,7 @@ void DummyRootViewController::willRotateToInterfaceOrientation(UIInterfaceOrient
 }
 
 void DummyRootViewController::setImageToInterfaceOrientation(UIInterfaceOrientation orientation) {
+    SC_ASSERT_MAIN_THREAD();
     auto bundle = platform::Bundle::main();
     if (!bundle) return;
     const auto& name = bundle->objectForInfoDictionaryKey("UILaunchImageFile");

@@ -87,6 +87,7 @@ bool HierarchyRebuilder::isContentPage(const std::shared_ptr<UIViewController>& 
 }
 
 bool HierarchyRebuilder::isParentOfFirstControllerReady() const {
+    SC_ASSERT_MAIN_THREAD();
     return !pages_->empty() && parentIdForController(pages_->front()).has_value();
 }
 
@@ -95,22 +96,26 @@ bool HierarchyRebuilder::isCurrentControllerIdReady() const { return idForContro
 // A first page that is no page screen of the catalogue (a content page opened into an empty row) has nothing
 // more to load: it counts as loaded, without a parent.
 bool HierarchyRebuilder::isFirstControllerReady() const {
+    SC_ASSERT_MAIN_THREAD();
     if (pages_->empty()) return false;
     auto page = std::dynamic_pointer_cast<SwipeNavigationBaseControllerIPad>(pages_->front());
     return !page || page->instanceLoaded();
 }
 
 bool HierarchyRebuilder::needsChecking() const {
+    SC_ASSERT_MAIN_THREAD();
     platform::MutexLock lock(flagsMutex_);
     return needsChecking_;
 }
 
 bool HierarchyRebuilder::needsRebuilding() const {
+    SC_ASSERT_MAIN_THREAD();
     platform::MutexLock lock(flagsMutex_);
     return needsRebuilding_;
 }
 
 bool HierarchyRebuilder::hasControllerWithId(std::optional<uint32_t> id) {
+    SC_ASSERT_MAIN_THREAD();
     if (!id) return false;
     for (const auto& page : *pages_) {
         if (idForController(page) == id) {
@@ -124,6 +129,7 @@ bool HierarchyRebuilder::hasControllerWithId(std::optional<uint32_t> id) {
 // ---- Placing a screen
 
 void HierarchyRebuilder::rebuildHierarchyForController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (!controller) return;
     if (current_ && listensToCurrent_) removeListenerFromViewController(current_);
     listensToCurrent_ = false;
@@ -142,6 +148,7 @@ void HierarchyRebuilder::rebuildHierarchyForController(const std::shared_ptr<UIV
 }
 
 HierarchyRebuilder::Action HierarchyRebuilder::requiredRebuildAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (pages_->empty()) return kRebuild;
     if (isContentPage(current_)) return kAppend;
     const auto id = idForController(current_);
@@ -154,6 +161,7 @@ HierarchyRebuilder::Action HierarchyRebuilder::requiredRebuildAction() {
 }
 
 void HierarchyRebuilder::rebuildHierarchyIfNeeded() {
+    SC_ASSERT_MAIN_THREAD();
     if (!current_) return;
     if (listensToCurrent_) {
         removeListenerFromViewController(current_);
@@ -207,6 +215,7 @@ void HierarchyRebuilder::finishWithoutParent() {
 }
 
 void HierarchyRebuilder::topControllerIsReadyForRebuild() {
+    SC_ASSERT_MAIN_THREAD();
     if (pages_->empty()) return;
     if (pages_->size() > 1) highlightChildRowForControllerAtIndex(0, false);
     loadingId_ = parentIdForController(pages_->front());
@@ -276,6 +285,7 @@ void HierarchyRebuilder::updatedAggregate() {
 }
 
 void HierarchyRebuilder::highlightChildRowForControllerAtIndex(size_t index, bool update) {
+    SC_ASSERT_MAIN_THREAD();
     if (index + 1 >= pages_->size()) return;
     auto list = std::dynamic_pointer_cast<DepartmentListPageIPad>((*pages_)[index]);
     if (!list) return;
@@ -297,6 +307,7 @@ void HierarchyRebuilder::highlightChildRowForControllerAtIndex(size_t index, boo
 // ---- The row
 
 void HierarchyRebuilder::insertViewController(const std::shared_ptr<UIViewController>& controller, size_t index) {
+    SC_ASSERT_MAIN_THREAD();
     if (!controller) return;
     pages_->insert(pages_->begin() + static_cast<std::ptrdiff_t>(std::min(index, pages_->size())), controller);
     if (auto page = std::dynamic_pointer_cast<SwipeNavigationBaseControllerIPad>(controller))
@@ -305,14 +316,17 @@ void HierarchyRebuilder::insertViewController(const std::shared_ptr<UIViewContro
 }
 
 void HierarchyRebuilder::appendViewController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     insertViewController(controller, pages_->size());
 }
 
 void HierarchyRebuilder::prependViewController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     insertViewController(controller, 0);
 }
 
 void HierarchyRebuilder::replaceLastViewController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (!pages_->empty()) {
         auto last = pages_->back();
         removeListenerFromViewController(last);
@@ -323,11 +337,13 @@ void HierarchyRebuilder::replaceLastViewController(const std::shared_ptr<UIViewC
 }
 
 void HierarchyRebuilder::addListenerToViewController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto page = std::dynamic_pointer_cast<SwipeNavigationBaseControllerIPad>(controller))
         page->addListenerToAggregate(self());
 }
 
 void HierarchyRebuilder::removeListenerFromViewController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto page = std::dynamic_pointer_cast<SwipeNavigationBaseControllerIPad>(controller))
         page->removeListenerFromAggregate(self());
 }

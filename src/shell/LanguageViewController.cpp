@@ -56,6 +56,7 @@ void LanguageViewController::installTable(const CGRect& tableFrame) {
 }
 
 void LanguageViewController::doLoadView() {
+    SC_ASSERT_MAIN_THREAD();
     CGRect frame = view()->frame();
     containerFrame_ = CGRectMake(0, 20, frame.size.width, frame.size.height);
     double top = 0;
@@ -72,12 +73,14 @@ void LanguageViewController::doLoadView() {
 }
 
 std::shared_ptr<UIView> LanguageViewController::backgroundViewWithFrame(const CGRect&) {
+    SC_ASSERT_MAIN_THREAD();
     bool plain = !isInPopover() && (isTablet() || isPresentedModally());
     CGRect bounds = view()->bounds();
     return std::make_shared<config::BackgroundView>(bounds, plain ? "languageSelection" : "languageSelectionPopover");
 }
 
 std::shared_ptr<UIToolbar> LanguageViewController::toolbar(const CGRect& frame) {
+    SC_ASSERT_MAIN_THREAD();
     auto bar = std::make_shared<UIToolbar>(frame);
     auto label = std::make_shared<UILabel>(CGRectZero);
     label->setFont(ListShopConfig::getFont(config::kScopeShop, "extraLargeFontBold"));
@@ -122,6 +125,7 @@ void LanguageViewController::viewDidDisappear(bool animated) {
 long LanguageViewController::numberOfRowsInSection(UITableView&, long) { return long(shops_.size()); }
 
 uint32_t LanguageViewController::shopIdAtIndexPath(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     if (path.row < 0 || size_t(path.row) >= shops_.size()) return kNoShopId;
     return shops_[size_t(path.row)].shopId;
 }
@@ -166,6 +170,7 @@ void LanguageViewController::didSelectRowAtIndexPath(UITableView& table, const N
 }
 
 void LanguageViewController::showChangeLanguageConfirmForShopId(uint32_t shopId) {
+    SC_ASSERT_MAIN_THREAD();
     auto shop = SyncFlowServices::shared()->selectableShopForId(shopId);
     if (!shop) return;
     std::string message = localized("language_dialog_message");
@@ -202,5 +207,6 @@ void LanguageViewController::handOverChoice() {
 }
 
 void LanguageViewController::backButtonPressed() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto flow = SyncFlow::current()) flow->abortWithTransitionType(1);
 }

@@ -21,6 +21,7 @@ LoginViewController::LoginViewController(std::weak_ptr<LoginModel> model, std::w
 }
 
 void LoginViewController::initWithModel(std::weak_ptr<LoginModel> model, std::weak_ptr<FlowProcessor> processor) {
+    SC_ASSERT_MAIN_THREAD();
     loginModel_ = std::move(model);
     processor_ = std::move(processor);
     setWantsFullScreenLayout(true);
@@ -44,6 +45,7 @@ void LoginViewController::loadView() {
 }
 
 void LoginViewController::doLoadView() {
+    SC_ASSERT_MAIN_THREAD();
     auto picture = loginImageBackground();
     CGRect frame = view()->frame();
     containerFrame_ = CGRectMake(0, 20, frame.size.width, frame.size.height);
@@ -77,6 +79,7 @@ void LoginViewController::doLoadView() {
 }
 
 UIImagePtr LoginViewController::loginImageBackground() const {
+    SC_ASSERT_MAIN_THREAD();
     auto config = ListShopConfig::get();
     if (!config) return nullptr;
     bool present = false;
@@ -85,6 +88,7 @@ UIImagePtr LoginViewController::loginImageBackground() const {
 }
 
 std::shared_ptr<UIView> LoginViewController::backgroundViewWithFrame(const CGRect& frame, UIImagePtr image) {
+    SC_ASSERT_MAIN_THREAD();
     auto view = std::make_shared<UIImageView>(frame);
     view->setContentMode(UIViewContentMode::ScaleAspectFit);
     view->setImage(std::move(image));
@@ -108,6 +112,7 @@ std::shared_ptr<UITextField> loginFormField(const CGRect& frame, const std::shar
 }  // namespace
 
 std::shared_ptr<UITextField> LoginViewController::loginFieldWithFrame(const CGRect& frame) {
+    SC_ASSERT_MAIN_THREAD();
     auto f = loginFormField(frame, std::dynamic_pointer_cast<UITextFieldDelegate>(selfPtr()));
     f->setPlaceholder(localized("login_username_hint"));
     f->setAccessibilityLabel("username");
@@ -116,6 +121,7 @@ std::shared_ptr<UITextField> LoginViewController::loginFieldWithFrame(const CGRe
 }
 
 std::shared_ptr<UITextField> LoginViewController::passFieldWithFrame(const CGRect& frame) {
+    SC_ASSERT_MAIN_THREAD();
     auto f = loginFormField(frame, std::dynamic_pointer_cast<UITextFieldDelegate>(selfPtr()));
     f->setPlaceholder(localized("login_password_hint"));
     f->setAccessibilityLabel("password");
@@ -133,6 +139,7 @@ std::shared_ptr<ZDRButton> loginFormButton(const CGRect& frame, const std::strin
 }  // namespace
 
 std::shared_ptr<ZDRButton> LoginViewController::cancelButtonWithFrame(const CGRect& frame) {
+    SC_ASSERT_MAIN_THREAD();
     auto b = loginFormButton(frame, localized("button_cancel"), "cancelButtonColor");
     std::weak_ptr<LoginViewController> weak = std::static_pointer_cast<LoginViewController>(selfPtr());
     b->addTarget(this, [weak](UIControl&, const UIEvent*) {
@@ -142,6 +149,7 @@ std::shared_ptr<ZDRButton> LoginViewController::cancelButtonWithFrame(const CGRe
 }
 
 std::shared_ptr<ZDRButton> LoginViewController::loginButtonWithFrame(const CGRect& frame) {
+    SC_ASSERT_MAIN_THREAD();
     auto b = loginFormButton(frame, localized("button_login"), "loginButtonColor");
     std::weak_ptr<LoginViewController> weak = std::static_pointer_cast<LoginViewController>(selfPtr());
     b->addTarget(this, [weak](UIControl&, const UIEvent*) {
@@ -161,6 +169,7 @@ platform::UIColorPtr LoginViewController::buttonTitleColor() {
 }
 
 std::shared_ptr<UIToolbar> LoginViewController::toolbar(const CGRect& frame) {
+    SC_ASSERT_MAIN_THREAD();
     auto bar = std::make_shared<UIToolbar>(frame);
     auto label = std::make_shared<UILabel>(CGRectZero);
     label->setFont(ListShopConfig::getFont(kShop, "extraLargeFontBold"));
@@ -201,6 +210,7 @@ bool LoginViewController::textFieldShouldReturn(UITextField& field) {
 void LoginViewController::textFieldDidEndEditing(UITextField& field) { field.resignFirstResponder(); }
 
 void LoginViewController::finish() {
+    SC_ASSERT_MAIN_THREAD();
     for (const std::shared_ptr<UIResponder>& r : {std::static_pointer_cast<UIResponder>(loginField_),
                                                   std::static_pointer_cast<UIResponder>(passField_),
                                                   std::static_pointer_cast<UIResponder>(loginButton_)})
@@ -219,6 +229,7 @@ void LoginViewController::login() {
 }
 
 void LoginViewController::loginWithUsername(const std::string& username, const std::string& password) {
+    SC_ASSERT_MAIN_THREAD();
     auto services = SyncFlowServices::shared();
     services->setLastUsername(username);
     services->didLoginUsername(username, password);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectMake;
@@ -30,16 +31,19 @@ void PageControlView::addRecognizers() {
 }
 
 void PageControlView::setNumberOfPages(uint32_t pages) {
+    SC_ASSERT_MAIN_THREAD();
     numberOfPages_ = pages;
     setNeedsDisplay();
 }
 
 void PageControlView::setScrollPercentage(float percentage) {
+    SC_ASSERT_MAIN_THREAD();
     scrollPercentage_ = percentage;
     setNeedsDisplay();
 }
 
 void PageControlView::setNumberOfPagesSimultaneouslyVisible(uint32_t pages) {
+    SC_ASSERT_MAIN_THREAD();
     simultaneouslyVisible_ = pages;
     setNeedsDisplay();
 }
@@ -50,15 +54,18 @@ void PageControlView::setFrame(const CGRect& frame) {
 }
 
 uint32_t PageControlView::currentPage() const {
+    SC_ASSERT_MAIN_THREAD();
     double page = std::floor(double(scrollPercentage_) * numberOfPages_);
     return page <= 0 ? 0 : static_cast<uint32_t>(page);
 }
 
 void PageControlView::pageChangeRequest(int32_t change) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto d = delegate()) d->pagesChangeRequest(change, *this);
 }
 
 void PageControlView::tapRecognized(double x) {
+    SC_ASSERT_MAIN_THREAD();
     double centre = bounds().size.width / 2;
     if (x < centre) {
         if (currentPage() != 0) pageChangeRequest(-1);
@@ -68,6 +75,7 @@ void PageControlView::tapRecognized(double x) {
 }
 
 std::vector<PageControlView::Mark> PageControlView::marks() const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<Mark> out;
     if (numberOfPages_ == 0) return out;
     const double slot = double(markWidth_) + spacer_;

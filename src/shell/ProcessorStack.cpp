@@ -1,6 +1,7 @@
 #include "shell/ProcessorStack.h"
 #include <cstdio>
 #include "platform/ui/UINavigationController.h"
+#include "platform/ThreadChecker.h"
 
 namespace {
 
@@ -23,11 +24,13 @@ std::string ProcessorState::description() const {
 }
 
 void ProcessorStack::empty() {
+    SC_ASSERT_MAIN_THREAD();
     stack_.clear();
     applyProcessorState(nullptr);
 }
 
 void ProcessorStack::resetWithTopViewController(std::shared_ptr<platform::UIViewController> controller) {
+    SC_ASSERT_MAIN_THREAD();
     empty();
     topViewController_ = std::move(controller);
 }
@@ -41,22 +44,26 @@ void ProcessorStack::applyProcessorState(const std::shared_ptr<ProcessorState>& 
 
 void ProcessorStack::pushState(uint32_t state, std::shared_ptr<platform::UIViewController> viewController,
                                std::shared_ptr<platform::UINavigationController> navigationController) {
+    SC_ASSERT_MAIN_THREAD();
     auto entry = std::make_shared<ProcessorState>(state, std::move(viewController), std::move(navigationController));
     applyProcessorState(entry);
     stack_.push_back(std::move(entry));
 }
 
 void ProcessorStack::pushState(uint32_t state, std::shared_ptr<platform::UIViewController> viewController) {
+    SC_ASSERT_MAIN_THREAD();
     pushState(state, std::move(viewController), navigationController_);
 }
 
 std::shared_ptr<platform::UIViewController> ProcessorStack::presentingViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
         if ((*it)->viewController()) return (*it)->viewController();
     return nullptr;
 }
 
 ProcessorControllers ProcessorStack::pop() {
+    SC_ASSERT_MAIN_THREAD();
     ProcessorControllers list;
     while (stack_.size() > 1) {
         stack_.pop_back();
@@ -75,6 +82,7 @@ ProcessorControllers ProcessorStack::pop() {
 }
 
 ProcessorControllers ProcessorStack::popToState(uint32_t state) {
+    SC_ASSERT_MAIN_THREAD();
     ProcessorControllers list;
     while (stack_.size() > 1) {
         stack_.pop_back();
@@ -104,12 +112,14 @@ void ProcessorStack::popAllInto(ProcessorControllers& list) {
 }
 
 ProcessorControllers ProcessorStack::popAll() {
+    SC_ASSERT_MAIN_THREAD();
     ProcessorControllers list;
     popAllInto(list);
     return handleLast(list);
 }
 
 ProcessorControllers& ProcessorStack::handleLast(ProcessorControllers& list) {
+    SC_ASSERT_MAIN_THREAD();
     if (topViewController_)
         list.push_back(std::make_shared<ProcessorController>(topViewController_, navigationController_));
     else if (navigationController_)
@@ -119,6 +129,7 @@ ProcessorControllers& ProcessorStack::handleLast(ProcessorControllers& list) {
 }
 
 ProcessorControllers& ProcessorStack::popAllWithProcessorControllers(ProcessorControllers& list) {
+    SC_ASSERT_MAIN_THREAD();
     popAllInto(list);
     if (navigationController_) list.push_back(std::make_shared<ProcessorController>(nullptr, navigationController_));
     resetWithTopViewController(nullptr);

@@ -9,6 +9,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "shell/ZDRConfiguredBarViewController.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -46,6 +47,7 @@ void ScrollViewControllerIPad::setAnimating(bool on) {
 }
 
 void ScrollViewControllerIPad::setBaseViewController(std::shared_ptr<UIViewController> controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (base_ && base_->isViewLoaded()) base_->view()->removeFromSuperview();
     base_ = std::move(controller);
     if (base_ && topView_) topView_->addSubview(base_->view());
@@ -155,6 +157,7 @@ unsigned ScrollViewControllerIPad::supportedInterfaceOrientations() const {
 // ---- Pages
 
 void ScrollViewControllerIPad::addViewController(const std::shared_ptr<UIViewController>& controller, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (!controller || animationInProgress_) return;
     view();  // the rebuilder is made with the view
     if (auto page = std::dynamic_pointer_cast<SwipeNavigationBaseControllerIPad>(controller)) {
@@ -168,6 +171,7 @@ void ScrollViewControllerIPad::addViewController(const std::shared_ptr<UIViewCon
 }
 
 void ScrollViewControllerIPad::popToRootViewController() {
+    SC_ASSERT_MAIN_THREAD();
     if (animationInProgress_ || !isViewLoaded()) return;
     animateZoomOut();
 }
@@ -177,6 +181,7 @@ void ScrollViewControllerIPad::popToController(const std::shared_ptr<UIViewContr
 }
 
 void ScrollViewControllerIPad::showFirstPage() {
+    SC_ASSERT_MAIN_THREAD();
     if (scrollView_) scrollView_->showFirstPageAnimated(true);
 }
 
@@ -185,26 +190,31 @@ void ScrollViewControllerIPad::scrollToController(const std::shared_ptr<UIViewCo
 }
 
 bool ScrollViewControllerIPad::hasTableViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     return scrollView_ && scrollView_->hasTableViewController();
 }
 
 bool ScrollViewControllerIPad::isViewVisible(const std::shared_ptr<UIView>& view) const {
+    SC_ASSERT_MAIN_THREAD();
     if (base_ && base_->isViewLoaded() && view == base_->view()) return showingBaseView_;
     return !showingBaseView_;
 }
 
 void ScrollViewControllerIPad::showRootView() {
+    SC_ASSERT_MAIN_THREAD();
     if (swipeView_) swipeView_->setAlpha(0);
     showingBaseView_ = true;
     if (auto grid = std::dynamic_pointer_cast<DepartmentGridPageIPad>(base_)) grid->setupTitle();
 }
 
 void ScrollViewControllerIPad::showSwipeNavigationView() {
+    SC_ASSERT_MAIN_THREAD();
     if (swipeView_) swipeView_->setAlpha(1);
     showingBaseView_ = false;
 }
 
 double ScrollViewControllerIPad::currentViewHeight() {
+    SC_ASSERT_MAIN_THREAD();
     if (showingBaseView_) return base_ ? base_->view()->frame().size.height : 0;
     return scrollView_ ? scrollView_->frame().size.height : 0;
 }
@@ -212,6 +222,7 @@ double ScrollViewControllerIPad::currentViewHeight() {
 // ---- Zoom
 
 void ScrollViewControllerIPad::rebuildAnimationTarget() {
+    SC_ASSERT_MAIN_THREAD();
     auto grid = std::dynamic_pointer_cast<DepartmentGridPageIPad>(base_);
     if (!grid || !scrollView_ || scrollView_->viewControllers()->empty()) return;
     auto id = HierarchyRebuilder::idForController(scrollView_->viewControllers()->front());
@@ -223,6 +234,7 @@ void ScrollViewControllerIPad::rebuildAnimationTarget() {
 }
 
 CGRect ScrollViewControllerIPad::animationFrame() {
+    SC_ASSERT_MAIN_THREAD();
     auto tile = topView_ ? topView_->lastDepartmentView() : nullptr;
     if (!tile) {
         const CGRect base = base_ ? base_->view()->frame() : (topView_ ? topView_->bounds() : platform::CGRectZero);
@@ -253,6 +265,7 @@ CGRect ScrollViewControllerIPad::animationFrame() {
 }
 
 platform::CGAffineTransform ScrollViewControllerIPad::animationTransform() {
+    SC_ASSERT_MAIN_THREAD();
     const CGRect frame = animationFrame();
     const platform::CGSize layer = swipeView_->bounds().size;
     if (layer.width <= 0 || layer.height <= 0) return platform::CGAffineTransformIdentity;
@@ -264,6 +277,7 @@ platform::CGAffineTransform ScrollViewControllerIPad::animationTransform() {
 }
 
 void ScrollViewControllerIPad::animateZoomIn() {
+    SC_ASSERT_MAIN_THREAD();
     if (!swipeView_) return;
     swipeView_->setHidden(false);
     setAnimating(true);
@@ -291,6 +305,7 @@ void ScrollViewControllerIPad::animateZoomIn() {
 }
 
 void ScrollViewControllerIPad::animateZoomOut() {
+    SC_ASSERT_MAIN_THREAD();
     if (!swipeView_) return;
     if (base_) base_->view()->setHidden(false);
     setAnimating(true);

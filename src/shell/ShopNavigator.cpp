@@ -103,6 +103,7 @@ ShopNavigator::ShopNavigator(platform::URLNavigator* navigator)
       aggregateFactory_(std::make_shared<AggregateRoutes>()) {}
 
 void ShopNavigator::setNavigator(platform::URLNavigator* navigator) {
+    SC_ASSERT_MAIN_THREAD();
     navigator_ = navigator ? navigator : &platform::URLNavigator::shared();
 }
 
@@ -131,6 +132,7 @@ std::shared_ptr<ShopNavigator> ShopNavigator::currentRouter(const std::weak_ptr<
 }
 
 void ShopNavigator::addToURLMap(platform::URLMap& map) {
+    SC_ASSERT_MAIN_THREAD();
     // The department patterns' target is the router. The map holds it weakly: a router let go (after a memory
     // warning) is replaced by the application's router of the moment, never kept alive by its entries.
     std::weak_ptr<ShopNavigator> weak = std::dynamic_pointer_cast<ShopNavigator>(weak_from_this().lock());
@@ -244,6 +246,7 @@ void ShopNavigator::navigateWithNavigator(platform::URLNavigator& navigator, con
 
 std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForDepartment(const std::string&,
                                                                                        const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = query.find("department");
     std::shared_ptr<RoutedDepartment> department;
     if (it != query.end() && it->second.isObject())
@@ -263,6 +266,7 @@ std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForDepa
 }
 
 std::string ShopNavigator::departmentClassForAggregate(const RoutedDepartment& department, bool) const {
+    SC_ASSERT_MAIN_THREAD();
     auto style = department.style();
     if (!style) return {};
     // Compared unsigned: a negative style counts as beyond the known ones.
@@ -280,6 +284,7 @@ std::string ShopNavigator::departmentClassForAggregate(const RoutedDepartment& d
 
 std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForAggregateDepartment(
     const std::shared_ptr<RoutedDepartment>& department, const NavigatorQuery& query, bool isRootDepartment) {
+    SC_ASSERT_MAIN_THREAD();
     if (!department) return nullptr;
     std::string className = departmentClassForAggregate(*department, isRootDepartment);
     if (className.empty()) {
@@ -316,18 +321,21 @@ void ShopNavigator::openAction(const std::string& url, NavigatorQuery query, con
 }
 
 void ShopNavigator::openDepartment(const std::shared_ptr<RoutedDepartment>& department, const std::string& parentURL) {
+    SC_ASSERT_MAIN_THREAD();
     if (!department) return;
     openAction(ZDRURL::URL("catalog/department/" + department->identifier()),
                {{"department", routedQueryValue(department)}}, parentURL);
 }
 
 void ShopNavigator::openArticleDetail(const std::shared_ptr<RoutedArticle>& article, const std::string& parentURL) {
+    SC_ASSERT_MAIN_THREAD();
     if (!article) return;
     openAction(ZDRURL::URL("catalog/article/detail/" + article->identifier()),
                {{"article", routedQueryValue(article)}}, parentURL);
 }
 
 void ShopNavigator::openArticleZoomifyImage(const std::shared_ptr<RoutedArticle>& article, const std::string& parentURL) {
+    SC_ASSERT_MAIN_THREAD();
     if (!article) return;
     auto tiling = article->imageTilingURLs();
     if (tiling.empty()) return;
@@ -341,16 +349,19 @@ void ShopNavigator::openArticleZoomifyImage(const std::shared_ptr<RoutedArticle>
 
 void ShopNavigator::openArticleDetailPage(const std::shared_ptr<platform::Object>& article,
                                           const std::shared_ptr<platform::Object>& page, const std::string& parentURL) {
+    SC_ASSERT_MAIN_THREAD();
     openAction(ZDRURL::URL("catalog/article/detail/page"), {{"article", Value(article)}, {"page", Value(page)}}, parentURL);
 }
 
 void ShopNavigator::openPhysicalStorePage(const std::shared_ptr<RoutedStore>& store, const std::string& parentURL) {
+    SC_ASSERT_MAIN_THREAD();
     openAction(ZDRURL::URL("stores/store/page"), {{"store", Value(std::static_pointer_cast<platform::Object>(store))}},
                parentURL);
 }
 
 void ShopNavigator::openPhysicalStoreMap(const std::shared_ptr<RoutedStore>& store, const std::string& parentURL,
                                          bool bottomBarHidden) {
+    SC_ASSERT_MAIN_THREAD();
     openAction(ZDRURL::URL("info/location/location"),
                {{"location", locationForStore(store)}, {"bottomBarHidden", Value(bottomBarHidden)}}, parentURL);
 }
@@ -368,6 +379,7 @@ Value ShopNavigator::locationForStore(const std::shared_ptr<RoutedStore>& store)
 }
 
 void ShopNavigator::openDepartmentForId(uint32_t id, const std::string& parentURL) {
+    SC_ASSERT_MAIN_THREAD();
     if (!aggregateFactory_) {
         SC_LOG_WNG("no aggregates to open department " + std::to_string(id));
         return;
@@ -376,6 +388,7 @@ void ShopNavigator::openDepartmentForId(uint32_t id, const std::string& parentUR
 }
 
 void ShopNavigator::openArticleDetailForId(uint32_t id, const std::string& parentURL) {
+    SC_ASSERT_MAIN_THREAD();
     if (!aggregateFactory_) {
         SC_LOG_WNG("no aggregates to open article " + std::to_string(id));
         return;
@@ -408,6 +421,7 @@ void ShopNavigator::openForId(std::shared_ptr<RoutedAggregate> aggregate, const 
 }
 
 void ShopNavigator::cancelAsynchronousOperations() {
+    SC_ASSERT_MAIN_THREAD();
     auto pending = std::move(pending_);
     pending_.clear();
     for (auto& [key, entry] : pending) entry.aggregate->cancelRecordRequest();

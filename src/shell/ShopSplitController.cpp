@@ -12,6 +12,7 @@
 #include "shell/ZDRNavigationBar.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/TableModelTableViewController.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -51,6 +52,7 @@ void ShopSplitController::initWithNavigatorURL(const std::string& url, const Nav
 }
 
 void ShopSplitController::setupURLRouting() {
+    SC_ASSERT_MAIN_THREAD();
     auto app = AppDelegate::shared();
     if (!router_) {
         router_ = app ? app->shopNavigator() : nullptr;
@@ -66,10 +68,12 @@ void ShopSplitController::setupURLRouting() {
 }
 
 void ShopSplitController::routeLeftNavigator() {
+    SC_ASSERT_MAIN_THREAD();
     if (router_) router_->addToURLMap(leftNavigator().urlMap());
 }
 
 void ShopSplitController::routeRightNavigator() {
+    SC_ASSERT_MAIN_THREAD();
     std::weak_ptr<ShopSplitController> weak = std::static_pointer_cast<ShopSplitController>(shared_from_this());
     rightNavigator().urlMap().from(ZDRURL::URL("routeSelection/(selectRow:)/(inSection:)"), URLMapKind::Push,
                                    [weak](const std::vector<std::string>& arguments, const NavigatorQuery&) {
@@ -124,6 +128,7 @@ void ShopSplitController::updateSplitViewButton() {
 }
 
 std::shared_ptr<UIViewController> ShopSplitController::selectRow(long row, long section) {
+    SC_ASSERT_MAIN_THREAD();
     auto top = leftTopViewController();
     if (!top || top->className() != "DepartmentTableController") return nullptr;
     auto table = std::dynamic_pointer_cast<TableModelTableViewController>(top);
@@ -141,6 +146,7 @@ void ShopSplitController::openRight(const std::shared_ptr<AggregateDepartment>& 
 }
 
 void ShopSplitController::loadRight(const std::shared_ptr<AggregateDepartment>& department, bool didLoadLeft) {
+    SC_ASSERT_MAIN_THREAD();
     if (!department) return;
     if (rootDepartment_ && department != newsDepartment_ && department->ident() && rootDepartment_->ident() &&
         *department->ident() == *rootDepartment_->ident()) {
@@ -153,12 +159,14 @@ void ShopSplitController::loadRight(const std::shared_ptr<AggregateDepartment>& 
 }
 
 void ShopSplitController::loadRightDepartment(const std::shared_ptr<AggregateDepartment>& department, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (!department) return;
     openRight(department);
     updateSplitViewButton();
 }
 
 void ShopSplitController::navBarTable(const ZDRIdentPtr& ident) {
+    SC_ASSERT_MAIN_THREAD();
     auto top = leftTopViewController();
     if (!top) return;
     if (auto titleView = top->navigationItem()->titleView()) titleView->setFrame(CGRectZero);
@@ -169,6 +177,7 @@ void ShopSplitController::navBarTable(const ZDRIdentPtr& ident) {
 }
 
 void ShopSplitController::navBarView() {
+    SC_ASSERT_MAIN_THREAD();
     auto top = rightTopViewController();
     if (!top) return;
     auto item = top->navigationItem();
@@ -183,6 +192,7 @@ void ShopSplitController::navBarView() {
 }
 
 void ShopSplitController::homeRequest() {
+    SC_ASSERT_MAIN_THREAD();
     popToRootController(false, false);
     loadRight(newsDepartment_, true);
 }
@@ -190,24 +200,29 @@ void ShopSplitController::homeRequest() {
 void ShopSplitController::backRequestLeft() { popLeftController(true); }
 
 void ShopSplitController::backRequestRight() {
+    SC_ASSERT_MAIN_THREAD();
     // The right stack stays: only searched for a screen opened under the left navigator's URL.
 }
 
 void ShopSplitController::popToRootController(bool animateLeft, bool animateRight) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto left = leftNavigationController()) left->popToRootViewControllerAnimated(animateLeft);
     if (auto right = rightNavigationController()) right->popToRootViewControllerAnimated(animateRight);
 }
 
 void ShopSplitController::popControllers(bool animateLeft, bool animateRight) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto left = leftNavigationController()) left->popViewControllerAnimated(animateLeft);
     if (auto right = rightNavigationController()) right->popViewControllerAnimated(animateRight);
 }
 
 void ShopSplitController::popLeftController(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto left = leftNavigationController()) left->popViewControllerAnimated(animated);
 }
 
 const std::shared_ptr<ZDRNavigationBar>& ShopSplitController::navigationBar() {
+    SC_ASSERT_MAIN_THREAD();
     if (!navigationBar_) navigationBar_ = ZDRNavigationBar::make();
     return navigationBar_;
 }

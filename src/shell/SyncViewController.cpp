@@ -74,6 +74,7 @@ bool SyncViewController::initWithNavigatorSelector(const std::string& selector, 
 }
 
 uint32_t SyncViewController::syncShopId() const {
+    SC_ASSERT_MAIN_THREAD();
     auto flow = SyncFlow::current();
     return flow ? flow->shopId() : kNoShopId;
 }
@@ -255,6 +256,7 @@ void SyncViewController::viewDidLoad() {
 }
 
 std::shared_ptr<UIView> SyncViewController::backgroundView() {
+    SC_ASSERT_MAIN_THREAD();
     auto root = view();
     bool present = false;
     text("syncBackgroundImage", &present);
@@ -372,10 +374,12 @@ void SyncViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientatio
 // ---- Messages and progress
 
 std::string SyncViewController::loadingText() const {
+    SC_ASSERT_MAIN_THREAD();
     return localized(SyncFlowServices::shared()->loggedIn() ? "catalog_user_loading" : "catalog_loading");
 }
 
 std::string SyncViewController::updatingText() const {
+    SC_ASSERT_MAIN_THREAD();
     return localized(SyncFlowServices::shared()->loggedIn() ? "catalog_user_updating" : "catalog_updating");
 }
 

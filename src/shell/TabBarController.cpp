@@ -125,6 +125,7 @@ void TabBarController::viewDidAppear(bool animated) {
 }
 
 std::pair<CGPoint, CGPoint> TabBarController::animationEndPoints() {
+    SC_ASSERT_MAIN_THREAD();
     auto bar = tabBar();
     size_t count = std::min<size_t>(static_cast<uint8_t>(bar->items().size()), kMaxButtons);
     std::vector<std::shared_ptr<platform::UIView>> buttons(bar->buttons().begin(), bar->buttons().end());

@@ -14,6 +14,7 @@
 #include "shell/ScrollViewControllerIPad.h"
 #include "shell/ShopNavigator.h"
 #include "platform/Mutex.h"
+#include "platform/ThreadChecker.h"
 
 using platform::UIViewController;
 
@@ -43,6 +44,7 @@ void ZDRConfiguredBarViewController::initWithNavigatorURL(const std::string&, co
 }
 
 std::shared_ptr<config::ZDRConfiguredBar> ZDRConfiguredBarViewController::navBar() {
+    SC_ASSERT_MAIN_THREAD();
     if (navBar_) return navBar_;
     const auto frame = navigationBar()->bounds();
     auto& registry = platform::ClassRegistry::shared();
@@ -71,6 +73,7 @@ void ZDRConfiguredBarViewController::viewWillAppear(bool animated) {
 }
 
 void ZDRConfiguredBarViewController::pushRootDepartmentIfNeccessary() {
+    SC_ASSERT_MAIN_THREAD();
     if (!rootDepartment_ || !viewControllers().empty()) return;
     auto record = rootDepartment_->department();
     if (!record) return;
@@ -116,6 +119,7 @@ void ZDRConfiguredBarViewController::setNavigationBarHidden(bool hidden, bool an
 }
 
 void ZDRConfiguredBarViewController::setNavigationBarMode(int mode, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto bar = navBar();
     switch (mode) {
     case 0:
@@ -141,25 +145,30 @@ void ZDRConfiguredBarViewController::setNavigationBarMode(int mode, bool animate
 }
 
 void ZDRConfiguredBarViewController::setNavigationBarTitle(const std::string& title, bool hideHomeButton) {
+    SC_ASSERT_MAIN_THREAD();
     navBar()->hideCatalogTitle(false, true, title, !hideHomeButton);
     navBar()->hideHomeButton(hideHomeButton, true);
 }
 
 void ZDRConfiguredBarViewController::hideDimView() {
+    SC_ASSERT_MAIN_THREAD();
     if (dimView_) dimView_->setHidden(true);
 }
 
 void ZDRConfiguredBarViewController::dismissVisiblePopoverAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     navBar()->dismissVisiblePopoverAnimated(animated);
 }
 
 void ZDRConfiguredBarViewController::openURL(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
     navBar()->dismissVisiblePopoverAnimated(false);
     if (url.empty()) return;
     if (auto screen = platform::URLNavigator::shared().controllerForURL(url)) pushViewController(screen, false);
 }
 
 void ZDRConfiguredBarViewController::openURLWithAction(const platform::URLAction* action) {
+    SC_ASSERT_MAIN_THREAD();
     navBar()->dismissVisiblePopoverAnimated(false);
     if (action) platform::URLNavigator::shared().openURLAction(*action);
 }

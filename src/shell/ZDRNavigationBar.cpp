@@ -11,6 +11,7 @@
 #include "shell/ShopNavigator.h"
 #include "shell/ShopSplitController.h"
 #include "toolkit/ZDRToolsToolbar.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -82,6 +83,7 @@ std::vector<std::string> ZDRNavigationBar::menuEntries() {
 
 std::shared_ptr<UIButton> ZDRNavigationBar::backButtonWith(const UIImagePtr& image, const UIImagePtr& highlight,
                                                            double leftCapWidth) {
+    SC_ASSERT_MAIN_THREAD();
     backButtonCapWidth_ = leftCapWidth;
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     auto cap = [leftCapWidth](const UIImagePtr& i) {
@@ -117,6 +119,7 @@ std::shared_ptr<UIButton> ZDRNavigationBar::backButtonWith(const UIImagePtr& ima
 
 std::shared_ptr<UIButton> ZDRNavigationBar::homeButtonWith(const UIImagePtr& image, const UIImagePtr& highlight,
                                                            const UIImagePtr& icon) {
+    SC_ASSERT_MAIN_THREAD();
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
     auto cap = [](const UIImagePtr& i) { return i ? i->stretchableImageWithLeftCapWidth(0, 0) : nullptr; };
     button->setBackgroundImage(cap(image), UIControlStateNormal);
@@ -132,6 +135,7 @@ std::shared_ptr<UIButton> ZDRNavigationBar::homeButtonWith(const UIImagePtr& ima
 }
 
 std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::backButtonWithHomeButton() {
+    SC_ASSERT_MAIN_THREAD();
     auto back = backButtonWith(UIImage::imageNamed("navigationBarButtonLeft.png"), nullptr, 14);
     auto home = homeButtonWith(UIImage::imageNamed("navigationBarButtonRight.png"), nullptr,
                                UIImage::imageNamed("navb_icn_home"));
@@ -140,6 +144,7 @@ std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::backButtonWithHomeButton() {
 }
 
 std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::menu() {
+    SC_ASSERT_MAIN_THREAD();
     auto look = barLook();
     bool pictures = look.boolean(0, "usePictureIcons");
     auto entries = menuEntries();
@@ -176,6 +181,7 @@ std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::menu() {
 }
 
 std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::search() {
+    SC_ASSERT_MAIN_THREAD();
     auto look = barLook();
     auto field = std::make_shared<UISearchBar>(CGRectMake(0, 0, 180, 44));
     if (auto clear = look.color(0, "clear")) field->setBackgroundColor(clear);
@@ -188,6 +194,7 @@ std::shared_ptr<UIBarButtonItem> ZDRNavigationBar::search() {
 }
 
 void ZDRNavigationBar::setText(const std::string& text, UIButton& button) {
+    SC_ASSERT_MAIN_THREAD();
     button.setTitle(text, UIControlStateNormal);
     double width = sizeWithFont(text, button.titleLabel()->font()).width + 1.5 * backButtonCapWidth_;
     CGRect frame = button.frame();
@@ -196,6 +203,7 @@ void ZDRNavigationBar::setText(const std::string& text, UIButton& button) {
 }
 
 void ZDRNavigationBar::setIcon(const UIImagePtr& icon, const UIImagePtr& highlightedIcon, UIButton& button) {
+    SC_ASSERT_MAIN_THREAD();
     CGRect frame = button.frame();
     frame.size.width = std::max(icon ? icon->size().width : 0.0, 32.0);
     button.setFrame(frame);
@@ -205,10 +213,12 @@ void ZDRNavigationBar::setIcon(const UIImagePtr& icon, const UIImagePtr& highlig
 }
 
 void ZDRNavigationBar::back() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto nav = navigationController()) nav->popViewControllerAnimated(true);
 }
 
 void ZDRNavigationBar::home() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto split = std::dynamic_pointer_cast<ShopSplitController>(URLNavigator::shared().topViewController())) {
         split->homeRequest();
         return;
@@ -222,6 +232,7 @@ void ZDRNavigationBar::home() {
 }
 
 void ZDRNavigationBar::menuAction(long tag, const std::shared_ptr<UIBarButtonItem>& item) {
+    SC_ASSERT_MAIN_THREAD();
     auto entries = menuEntries();
     std::string name = tag >= 0 && static_cast<size_t>(tag) < entries.size() ? entries[static_cast<size_t>(tag)] : "shop";
     if (name == "basket")
@@ -237,6 +248,7 @@ void ZDRNavigationBar::menuAction(long tag, const std::shared_ptr<UIBarButtonIte
 }
 
 void ZDRNavigationBar::navigateToURL(const std::string&) {
+    SC_ASSERT_MAIN_THREAD();
     if (basketViewPopover_ && basketViewPopover_->isPopoverVisible()) basketViewPopover_->dismissPopoverAnimated(true);
     if (searchViewPopover_ && searchViewPopover_->isPopoverVisible()) searchViewPopover_->dismissPopoverAnimated(true);
 }
@@ -261,6 +273,7 @@ void navBarTogglePopover(const std::shared_ptr<UIPopoverController>& own, const 
 }  // namespace
 
 void ZDRNavigationBar::popoverForBasket(const std::shared_ptr<UIBarButtonItem>& item) {
+    SC_ASSERT_MAIN_THREAD();
     navBarTogglePopover(basketViewPopover_, searchViewPopover_, item);
 }
 
@@ -284,6 +297,7 @@ CGPoint ZDRNavigationBar::animationEndPoint(CGSize screen, UIInterfaceOrientatio
 void ZDRNavigationBar::setAnimationEndPointSink(EndPointSink sink) { navBarEndPointSink() = std::move(sink); }
 
 void ZDRNavigationBar::updateBasketAnimationEndPoint() {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint point = animationEndPoint(UIScreen::mainScreen()->bounds().size, UIApplication::shared().statusBarOrientation());
     if (navBarEndPointSink()) navBarEndPointSink()(point, point);
 }

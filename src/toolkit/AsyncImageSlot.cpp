@@ -37,6 +37,7 @@ platform::UIImageDecodeQueue::Answer decodeRecordPicture(const RecordPtr<RImage>
 }
 
 void AsyncImageSlot::clear() {
+    SC_ASSERT_MAIN_THREAD();
     record_.reset();
     pixels_ = {};
     picture_.reset();

@@ -5,6 +5,7 @@
 #include "config/ZDRShopConfig.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectIntegral;
@@ -83,6 +84,7 @@ bool ContainerView::gridNeedsLayout() const {
 }
 
 void ContainerView::setCellCount(long count) {
+    SC_ASSERT_MAIN_THREAD();
     cellCount_ = std::max(0L, count);
     setGridNeedsLayout();
     setNeedsLayout();
@@ -99,6 +101,7 @@ std::pair<long, double> ContainerView::columnsAndGap() {
 }
 
 std::pair<long, long> ContainerView::cellIndicesInRect(CGRect rect) {
+    SC_ASSERT_MAIN_THREAD();
     auto [columns, gap] = columnsAndGap();
     const double rowPitch = subviewSize().height + gap;
     if (rowPitch <= 0) return {0, cellCount_};

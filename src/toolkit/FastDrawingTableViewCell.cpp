@@ -1,4 +1,5 @@
 #include "toolkit/FastDrawingTableViewCell.h"
+#include "platform/ThreadChecker.h"
 
 class FastDrawingTableViewCell::DrawingView : public platform::UIView {
 public:
@@ -31,6 +32,7 @@ FastDrawingTableViewCell::~FastDrawingTableViewCell() {
 void FastDrawingTableViewCell::drawContentView(const platform::CGRect&, bool) {}
 
 void FastDrawingTableViewCell::redraw() {
+    SC_ASSERT_MAIN_THREAD();
     setNeedsDisplay();
     drawingView_->setNeedsDisplay();
 }

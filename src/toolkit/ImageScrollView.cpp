@@ -1,5 +1,6 @@
 #include "toolkit/ImageScrollView.h"
 #include "toolkit/ZoomingScrollGeometry.h"
+#include "platform/ThreadChecker.h"
 #include <algorithm>
 
 using platform::CGPoint;
@@ -37,6 +38,7 @@ ImageScrollView::ImageScrollView(const CGRect& frame) : UIScrollView(frame) {
 }
 
 void ImageScrollView::setImage(const platform::UIImagePtr& image) {
+    SC_ASSERT_MAIN_THREAD();
     if (imageView_->image() == image) return;
     imageView_->setImage(image);
     // Back to scale 1 before the image view takes the image's size, so its frame is that size.
@@ -48,6 +50,7 @@ void ImageScrollView::setImage(const platform::UIImagePtr& image) {
 }
 
 void ImageScrollView::updateContentSize() {
+    SC_ASSERT_MAIN_THREAD();
     setZoomScale(1);
     imageView_->setAlpha(0);
     const auto& image = imageView_->image();
@@ -61,6 +64,7 @@ void ImageScrollView::updateContentSize() {
 }
 
 void ImageScrollView::setMaxMinZoomScalesForCurrentBounds() {
+    SC_ASSERT_MAIN_THREAD();
     setMaximumZoomScale(2);
     CGSize b = bounds().size;
     CGSize image = imageView_->bounds().size;
@@ -78,6 +82,7 @@ void ImageScrollView::layoutSubviews() {
 }
 
 CGPoint ImageScrollView::pointToCenterAfterRotation() const {
+    SC_ASSERT_MAIN_THREAD();
     return ZoomingScrollGeometry::centreInZoomedView(*this, imageView_.get());
 }
 
@@ -86,5 +91,6 @@ double ImageScrollView::scaleToRestoreAfterRotation() const { return ZoomingScro
 CGPoint ImageScrollView::pageMaximumContentOffset() const { return ZoomingScrollGeometry::maximumRestingOffset(*this); }
 
 void ImageScrollView::restoreCenterPoint(CGPoint point, double scale) {
+    SC_ASSERT_MAIN_THREAD();
     ZoomingScrollGeometry::restoreCentre(*this, imageView_.get(), point, scale);
 }

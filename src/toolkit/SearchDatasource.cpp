@@ -146,6 +146,7 @@ std::shared_ptr<SearchDatasource::Backend> SearchDatasource::backend() {
 }
 
 void SearchDatasource::initWithSearchDelegate(const std::shared_ptr<SearchDatasourceDelegate>& owner) {
+    SC_ASSERT_MAIN_THREAD();
     owner_ = owner;
     if (ListShopConfig::getBoolean(config::kScopeSearch, "displayOnlyDepartments"))
         initWithSearchResources({kResourceDepartments});
@@ -156,6 +157,7 @@ void SearchDatasource::initWithSearchDelegate(const std::shared_ptr<SearchDataso
 }
 
 void SearchDatasource::initWithSearchResources(std::vector<uint32_t> resourceIds) {
+    SC_ASSERT_MAIN_THREAD();
     resourceIds_ = std::move(resourceIds);
     // Rows keep the table's own ground unless the shop names its zebra colours (the configuration's stand-in
     // for an absent colour would paint them green).
@@ -281,6 +283,7 @@ std::shared_ptr<platform::Object> SearchDatasource::valForKey(const ZDRIdentPtr&
 }
 
 std::vector<uint32_t> SearchDatasource::searchResultWithoutExisting(const std::vector<uint32_t>& ids, uint64_t sectionKey) const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<uint32_t> out;
     for (uint32_t id : ids)
         if (!tableData_ || !tableData_->containsKey(ZDRIdent32::make(id), sectionKey)) out.push_back(id);
@@ -452,11 +455,13 @@ std::optional<double> SearchDatasource::heightForRowAtIndexPath(platform::UITabl
 }
 
 std::string SearchDatasource::cellClassNameForAsynchronousDatasourceElement(const DatasourceElementPtr& element) const {
+    SC_ASSERT_MAIN_THREAD();
     return "Search" + (element ? element->viewClassName() : std::string()) + "Cell";
 }
 
 std::shared_ptr<platform::UITableViewCell> SearchDatasource::cellForAsynchronousDatasourceElement(
     platform::UITableView& table, const DatasourceElementPtr& element, const platform::NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     std::string className = cellClassNameForAsynchronousDatasourceElement(element);
     auto cell = table.dequeueReusableCellWithIdentifier(className);
     if (!cell) {

@@ -119,7 +119,8 @@ public:
     // Starts a local search for the query, and the remote one where configured (main thread).
     virtual void searchWithQuery(const ZDRQueryPtr& query);
     void searchWithQuery(const std::string& text) { searchWithQuery(ZDRQuery::make(text)); }
-    // Empties every section and the omitted count; the results table reloads.
+    // Empties every section and the omitted count; the results table reloads. From any thread: off the main
+    // thread it is handed to the main loop.
     virtual void resetSearchList();
 
     // The class of a resource's rows: "AggregateDepartment" for 4, "AggregateArticle" for 1, "" otherwise.

@@ -1,4 +1,5 @@
 #include "toolkit/Section.h"
+#include "platform/ThreadChecker.h"
 #include <limits>
 
 Section::Section(std::string name) : name_(std::move(name)), orderId_(orderIdForName(name_)) {}
@@ -13,11 +14,13 @@ int32_t Section::orderIdForName(const std::string& name) {
 std::string Section::sortableName() const { return std::to_string(orderId_) + name_; }
 
 int Section::compare(const Section& other) const {
+    SC_ASSERT_MAIN_THREAD();
     int c = sortableName().compare(other.sortableName());
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 std::string Section::description() const {
+    SC_ASSERT_MAIN_THREAD();
     std::string out = name_ + " : (";
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (i) out += ", ";

@@ -1,6 +1,8 @@
 #include "toolkit/ShadowedTableView.h"
+#include "platform/ThreadChecker.h"
 
 std::shared_ptr<platform::CAGradientLayer> ShadowedTableView::shadowAsInverse(bool inverse) const {
+    SC_ASSERT_MAIN_THREAD();
     auto layer = platform::CAGradientLayer::layer();
     layer->setFrame(platform::CGRectMake(0, 0, frame().size.width, inverse ? 10 : 20));
     auto dark = platform::UIColor::colorWithWhite(0, inverse ? 0.25 : 0.5);

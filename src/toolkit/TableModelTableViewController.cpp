@@ -31,19 +31,23 @@ TableModelTableViewController::~TableModelTableViewController() {
 }
 
 std::shared_ptr<ZDRTableViewDataSource> TableModelTableViewController::tableViewDataSource() {
+    SC_ASSERT_MAIN_THREAD();
     return std::make_shared<ZDRTableViewDataSource>(fetchedResultsController());
 }
 
 std::shared_ptr<ZDRTableViewDelegate> TableModelTableViewController::tableViewDelegate() {
+    SC_ASSERT_MAIN_THREAD();
     return std::make_shared<ZDRTableViewDelegate>(fetchedResultsController());
 }
 
 const std::shared_ptr<ZDRTableViewDataSource>& TableModelTableViewController::tableViewDataSoure() {
+    SC_ASSERT_MAIN_THREAD();
     if (!dataSource_) dataSource_ = tableViewDataSource();
     return dataSource_;
 }
 
 const std::shared_ptr<ZDRTableViewDelegate>& TableModelTableViewController::tableViewDelegateObject() {
+    SC_ASSERT_MAIN_THREAD();
     if (!delegate_) delegate_ = tableViewDelegate();
     return delegate_;
 }
@@ -63,6 +67,7 @@ const std::shared_ptr<platform::UITableView>& TableModelTableViewController::tab
 }
 
 std::shared_ptr<platform::UITableView> TableModelTableViewController::makeTableView() {
+    SC_ASSERT_MAIN_THREAD();
     if (ListShopConfig::getBoolean(config::kScopeShop, "useShadowedTableView"))
         return std::make_shared<ShadowedTableView>(platform::CGRectZero, style_);
     return std::make_shared<platform::UITableView>(platform::CGRectZero, style_);
@@ -103,6 +108,7 @@ void TableModelTableViewController::viewWillAppear(bool animated) {
 }
 
 std::shared_ptr<config::ZDRConfigurationContainer> TableModelTableViewController::cellConfiguration() {
+    SC_ASSERT_MAIN_THREAD();
     return cellConfigurationWithName(cellConfigurationName());
 }
 
@@ -113,6 +119,7 @@ std::shared_ptr<config::ZDRConfigurationContainer> TableModelTableViewController
 }
 
 bool TableModelTableViewController::shouldReloadTable() {
+    SC_ASSERT_MAIN_THREAD();
     uint32_t index = currentCurrencyIndex(services());
     if (index == currencyIndex_) return false;
     currencyIndex_ = index;
@@ -120,6 +127,7 @@ bool TableModelTableViewController::shouldReloadTable() {
 }
 
 bool TableModelTableViewController::isTableVisible() const {
+    SC_ASSERT_MAIN_THREAD();
     return isViewLoaded() && const_cast<TableModelTableViewController*>(this)->view()->window() && tableView_ &&
            tableView_->superview();
 }

@@ -1,6 +1,7 @@
 #include "toolkit/TableViewDetailControllerPreview.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -38,6 +39,7 @@ void TableViewDetailControllerPreview::loadView() {
 void TableViewDetailControllerPreview::click() { URLNavigator::shared().openURLAction(action_); }
 
 void TableViewDetailControllerPreview::setDescription(const std::string& description) {
+    SC_ASSERT_MAIN_THREAD();
     auto panel = view();  // made on first use
     if (description != description_) {
         description_ = description;

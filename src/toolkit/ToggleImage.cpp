@@ -1,5 +1,6 @@
 #include "toolkit/ToggleImage.h"
 #include "toolkit/ListShopConfig.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -36,6 +37,7 @@ ToggleImage::ToggleImage(const CGRect& frame) : UIView(frame) {
 }
 
 void ToggleImage::setSelected(bool selected) {
+    SC_ASSERT_MAIN_THREAD();
     selected_ = selected;
     imageView_->setImage(selected ? selectedImage() : unselectedImage());
 }

@@ -1,6 +1,7 @@
 #include "toolkit/ZDRActivityBarButtonItem.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "toolkit/ZDRButton.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectIntegral;
@@ -59,12 +60,14 @@ void ZDRActivityBarButtonItem::stop() {
 bool ZDRActivityBarButtonItem::isBusy() const { return indicator_->isAnimating(); }
 
 void ZDRActivityBarButtonItem::setTitle(const std::string& title) {
+    SC_ASSERT_MAIN_THREAD();
     buttonTitle_ = title;
     UIBarItem::setTitle(title);
     button_->setTitle(title);
 }
 
 void ZDRActivityBarButtonItem::setEnabled(bool enabled) {
+    SC_ASSERT_MAIN_THREAD();
     button_->setEnabled(enabled);
     UIBarButtonItem::setEnabled(enabled);
 }

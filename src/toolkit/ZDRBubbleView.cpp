@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -23,6 +24,7 @@ ZDRBubbleView::ZDRBubbleView(const CGRect& frame)
 }
 
 CGRect ZDRBubbleView::innerBounds() const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect r = bounds();
     const double s = arrowSize_;
     switch (arrowPosition_) {
@@ -68,22 +70,27 @@ void ZDRBubbleView::drawRect(const CGRect& rect) {
 }
 
 void ZDRBubbleView::drawTopLeftArc(CGPoint p, CGContext& c) const {
+    SC_ASSERT_MAIN_THREAD();
     c.addArc(p.x + borderRadius_, p.y + borderRadius_, borderRadius_, M_PI, 3 * M_PI / 2, false);
 }
 
 void ZDRBubbleView::drawTopRightArc(CGPoint p, CGContext& c) const {
+    SC_ASSERT_MAIN_THREAD();
     c.addArc(p.x - borderRadius_, p.y + borderRadius_, borderRadius_, 3 * M_PI / 2, 0, false);
 }
 
 void ZDRBubbleView::drawBottomRightArc(CGPoint p, CGContext& c) const {
+    SC_ASSERT_MAIN_THREAD();
     c.addArc(p.x - borderRadius_, p.y - borderRadius_, borderRadius_, 0, M_PI / 2, false);
 }
 
 void ZDRBubbleView::drawBottomLeftArc(CGPoint p, CGContext& c) const {
+    SC_ASSERT_MAIN_THREAD();
     c.addArc(p.x + borderRadius_, p.y - borderRadius_, borderRadius_, M_PI / 2, M_PI, false);
 }
 
 void ZDRBubbleView::drawOutlineInContext(CGContext& c) {
+    SC_ASSERT_MAIN_THREAD();
     if (arrowPosition_ < Top || arrowPosition_ > Bottom) return;
     CGRect o = CGRectInset(innerBounds(), strokeWidth_ / 2, strokeWidth_ / 2);
     const double left = CGRectGetMinX(o), top = CGRectGetMinY(o), right = CGRectGetMaxX(o), bottom = CGRectGetMaxY(o);
@@ -133,6 +140,7 @@ void ZDRBubbleView::drawOutlineInContext(CGContext& c) {
 }
 
 void ZDRBubbleView::drawTextInContext(CGContext& c) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!text_) return;
     c.setFillColor(textColor_);
     c.drawText(*text_, CGRectInset(innerBounds(), paddingWidth_, paddingHeight_), font_, NSLineBreakMode::WordWrap,

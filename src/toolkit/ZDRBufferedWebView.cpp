@@ -65,16 +65,19 @@ void ZDRBufferedWebView::loadRequest(const std::string& url) {
 }
 
 void ZDRBufferedWebView::reload() {
+    SC_ASSERT_MAIN_THREAD();
     if (lastRequest_) loadRequest(*lastRequest_);
 }
 
 void ZDRBufferedWebView::stopLoading() {
+    SC_ASSERT_MAIN_THREAD();
     auto buffers = subviews();
     for (const auto& sub : buffers)
         if (auto* web = dynamic_cast<UIWebView*>(sub.get())) web->stopLoading();
 }
 
 std::shared_ptr<UIWebView> ZDRBufferedWebView::webView() const {
+    SC_ASSERT_MAIN_THREAD();
     if (webViewToDisplay_) return webViewToDisplay_;
     if (subviews().size() >= 2) return std::dynamic_pointer_cast<UIWebView>(subviews()[0]);
     return nullptr;

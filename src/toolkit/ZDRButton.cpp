@@ -5,6 +5,7 @@
 #include "foundation/ZDRDevice.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectMake;
@@ -58,6 +59,7 @@ double ZDRButton::defaultHeight() {
 }
 
 double ZDRButton::calculateHeight() {
+    SC_ASSERT_MAIN_THREAD();
     if (ZDRDeviceHardware::isIpad()) return kButtonDefaultHeight;
     if (portraitHeight_ == 0) {
         double height = frame().size.height;
@@ -75,10 +77,12 @@ void ZDRButton::setEnabled(bool enabled) {
 }
 
 void ZDRButton::setTintColor(const platform::UIColorPtr&) {
+    SC_ASSERT_MAIN_THREAD();
     UISegmentedControl::setTintColor(config::ConfigLook().colorOrDefault(config::kScopeShop, "navigationBarTint"));
 }
 
 void ZDRButton::orientationChanged(const platform::Notification*) {
+    SC_ASSERT_MAIN_THREAD();
     platform::CGPoint keep = center();
     UIInterfaceOrientation now = buttonStatusBarOrientation();
     bool wasPortrait = platform::UIInterfaceOrientationIsPortrait(currentOrientation_);

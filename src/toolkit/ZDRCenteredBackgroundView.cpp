@@ -1,6 +1,7 @@
 #include "toolkit/ZDRCenteredBackgroundView.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -13,6 +14,7 @@ ZDRCenteredBackgroundView::ZDRCenteredBackgroundView(const CGRect& frame, bool s
 }
 
 void ZDRCenteredBackgroundView::setBackgroundImage(platform::UIImagePtr image) {
+    SC_ASSERT_MAIN_THREAD();
     if (image == image_) return;
     image_ = std::move(image);
     setNeedsDisplay();

@@ -1,4 +1,5 @@
 #include "toolkit/ZDRContactPickerController.h"
+#include "platform/ThreadChecker.h"
 #include <algorithm>
 
 using namespace platform;
@@ -12,6 +13,7 @@ std::shared_ptr<ZDRContactPickerController> ZDRContactPickerController::make(
 }
 
 const std::shared_ptr<ABPeoplePickerNavigationController>& ZDRContactPickerController::peoplePickerNavigationController() {
+    SC_ASSERT_MAIN_THREAD();
     if (!picker_) {
         picker_ = std::make_shared<ABPeoplePickerNavigationController>();
         picker_->setPeoplePickerDelegate(std::static_pointer_cast<ZDRContactPickerController>(shared_from_this()));
@@ -20,11 +22,13 @@ const std::shared_ptr<ABPeoplePickerNavigationController>& ZDRContactPickerContr
 }
 
 void ZDRContactPickerController::presentModalWithParent(UIViewController& parent, bool) {
+    SC_ASSERT_MAIN_THREAD();
     keepAlive_ = std::static_pointer_cast<ZDRContactPickerController>(shared_from_this());
     parent.presentViewController(peoplePickerNavigationController(), true);
 }
 
 void ZDRContactPickerController::dismissModalWithParent(UIViewController&, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (picker_) picker_->dismissViewController(true);
     keepAlive_.reset();  // may be the last reference: nothing touches members after this
 }
@@ -50,6 +54,7 @@ bool ZDRContactPickerController::personViewControllerShouldPerformDefaultAction(
 }
 
 ABPropertyID ZDRContactPickerController::successorForProperty(ABPropertyID property) const {
+    SC_ASSERT_MAIN_THREAD();
     if (desired_.empty()) return kABInvalidPropertyId;
     if (property == kABInvalidPropertyId) return desired_.front();
     auto it = std::find(desired_.begin(), desired_.end(), property);

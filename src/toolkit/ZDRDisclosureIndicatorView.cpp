@@ -1,5 +1,6 @@
 #include "toolkit/ZDRDisclosureIndicatorView.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ThreadChecker.h"
 
 using platform::UIGraphicsGetCurrentContext;
 using platform::CGContext;
@@ -26,6 +27,7 @@ std::shared_ptr<ZDRDisclosureIndicatorView> ZDRDisclosureIndicatorView::initWith
 }
 
 void ZDRDisclosureIndicatorView::setIndicatorColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (sameColor(color_, color)) return;
     color_ = std::move(color);
     setNeedsDisplay();

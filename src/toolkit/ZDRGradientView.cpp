@@ -1,4 +1,5 @@
 #include "toolkit/ZDRGradientView.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -9,6 +10,7 @@ ZDRGradientView::ZDRGradientView(const CGRect& frame) : UIView(frame, CAGradient
 CAGradientLayer& ZDRGradientView::gradientLayer() const { return static_cast<CAGradientLayer&>(*layer()); }
 
 void ZDRGradientView::setColors(const std::vector<UIColorPtr>& colors) {
+    SC_ASSERT_MAIN_THREAD();
     if (colors == colors_) return;
     colors_ = colors;
     gradientLayer().setColors(colors_);
@@ -16,16 +18,19 @@ void ZDRGradientView::setColors(const std::vector<UIColorPtr>& colors) {
 }
 
 void ZDRGradientView::setLocations(std::vector<double> locations) {
+    SC_ASSERT_MAIN_THREAD();
     gradientLayer().setLocations(std::move(locations));
     setNeedsDisplay();
 }
 
 void ZDRGradientView::setStartPoint(CGPoint point) {
+    SC_ASSERT_MAIN_THREAD();
     gradientLayer().setStartPoint(point);
     setNeedsDisplay();
 }
 
 void ZDRGradientView::setEndPoint(CGPoint point) {
+    SC_ASSERT_MAIN_THREAD();
     gradientLayer().setEndPoint(point);
     setNeedsDisplay();
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectIntegral;
@@ -15,26 +16,31 @@ ZDRGridView::ZDRGridView(const CGRect& frame) : UIScrollView(frame) {
 }
 
 void ZDRGridView::setCellSize(CGSize size) {
+    SC_ASSERT_MAIN_THREAD();
     cellSize_ = size;
     setNeedsGridRecalculation();
 }
 
 void ZDRGridView::setMinimalPadding(const platform::UIEdgeInsets& padding) {
+    SC_ASSERT_MAIN_THREAD();
     minimalPadding_ = padding;
     setNeedsGridRecalculation();
 }
 
 void ZDRGridView::setNeedsReload() {
+    SC_ASSERT_MAIN_THREAD();
     needsReload_ = true;
     setNeedsGridRecalculation();
 }
 
 void ZDRGridView::setNeedsGridRecalculation() {
+    SC_ASSERT_MAIN_THREAD();
     boundsSize_ = {};
     setNeedsLayout();
 }
 
 void ZDRGridView::reloadCellAtIndex(long index) {
+    SC_ASSERT_MAIN_THREAD();
     if (index < 0 || size_t(index) >= cellLookup_.size()) return;
     // Far from the view a cell is not made: it is asked for when it scrolls near.
     if (index < madeFirst_ || index >= madeEnd_) return;
@@ -48,6 +54,7 @@ void ZDRGridView::reloadCellAtIndex(long index) {
 }
 
 void ZDRGridView::setMakesCellsNearViewOnly(bool on) {
+    SC_ASSERT_MAIN_THREAD();
     if (on == nearViewOnly_) return;
     nearViewOnly_ = on;
     setNeedsReload();
@@ -89,6 +96,7 @@ void ZDRGridView::makeCellsNearView() {
 }
 
 void ZDRGridView::setScrollShadowColor(platform::UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (color == scrollShadowColor_) return;
     scrollShadowColor_ = std::move(color);
     if (topShadowLayer_) topShadowLayer_->removeFromSuperlayer();

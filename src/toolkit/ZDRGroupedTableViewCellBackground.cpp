@@ -1,5 +1,6 @@
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ThreadChecker.h"
 
 using platform::UIGraphicsGetCurrentContext;
 using platform::CGContext;
@@ -44,24 +45,28 @@ int32_t ZDRGroupedTableViewCellBackground::positionWithTableView(UITableView& ta
 }
 
 void ZDRGroupedTableViewCellBackground::setFillColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (sameColor(fill_, color)) return;
     fill_ = std::move(color);
     setNeedsDisplay();
 }
 
 void ZDRGroupedTableViewCellBackground::setBorderColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (sameColor(border_, color)) return;
     border_ = std::move(color);
     setNeedsDisplay();
 }
 
 void ZDRGroupedTableViewCellBackground::setSeparatorColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (sameColor(separator_, color)) return;
     separator_ = std::move(color);
     setNeedsDisplay();
 }
 
 void ZDRGroupedTableViewCellBackground::setTableViewPosition(int32_t position) {
+    SC_ASSERT_MAIN_THREAD();
     if (position == position_) return;
     position_ = position;
     setOpaque(position == kMiddle);

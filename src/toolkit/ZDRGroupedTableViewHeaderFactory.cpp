@@ -2,6 +2,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectMake;
@@ -37,6 +38,7 @@ ZDRGroupedTableViewHeaderFactory::ZDRGroupedTableViewHeaderFactory()
 }
 
 double ZDRGroupedTableViewHeaderFactory::heightForHeaderInSection(UITableView& table, long section) const {
+    SC_ASSERT_MAIN_THREAD();
     auto title = headerTitleOf(table, section);
     if (!title) return 0;
     double width = table.bounds().size.width - insets_.left - insets_.right;
@@ -46,6 +48,7 @@ double ZDRGroupedTableViewHeaderFactory::heightForHeaderInSection(UITableView& t
 
 std::shared_ptr<UIView> ZDRGroupedTableViewHeaderFactory::viewForHeaderInSection(UITableView& table,
                                                                                  long section) const {
+    SC_ASSERT_MAIN_THREAD();
     auto title = headerTitleOf(table, section);
     if (!title) return nullptr;
     CGRect bounds = table.bounds();

@@ -1,6 +1,7 @@
 #include "toolkit/ZDRIconButton.h"
 #include "platform/ui/CGContext.h"
 #include "toolkit/ZDRColorAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGBlendMode;
 using platform::CGContext;
@@ -25,34 +26,40 @@ ZDRIconButton::ZDRIconButton(const CGRect& frame) : UIControl(frame) {
 }
 
 void ZDRIconButton::setImage(platform::UIImagePtr image) {
+    SC_ASSERT_MAIN_THREAD();
     if (image == image_) return;
     image_ = std::move(image);
     setNeedsDisplay();
 }
 
 void ZDRIconButton::setHighlightedColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (color == highlightedColor_) return;
     highlightedColor_ = std::move(color);
     setNeedsDisplay();
 }
 
 void ZDRIconButton::setShadowColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (color == shadowColor_) return;
     shadowColor_ = std::move(color);
     setNeedsDisplay();
 }
 
 void ZDRIconButton::setPadding(const platform::UIEdgeInsets& padding) {
+    SC_ASSERT_MAIN_THREAD();
     padding_ = padding;
     setNeedsDisplay();
 }
 
 void ZDRIconButton::setShadowOffset(platform::CGSize offset) {
+    SC_ASSERT_MAIN_THREAD();
     shadowOffset_ = offset;
     setNeedsDisplay();
 }
 
 void ZDRIconButton::setShadowRadiusAndRedraw(double radius) {
+    SC_ASSERT_MAIN_THREAD();
     shadowRadius_ = radius;
     setNeedsDisplay();
 }
@@ -63,6 +70,7 @@ void ZDRIconButton::setHighlighted(bool highlighted) {
 }
 
 CGRect ZDRIconButton::iconRect() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!image_) return CGRectMake(0, 0, 0, 0);
     CGRect b = bounds();
     CGRect content = CGRectMake(b.origin.x + padding_.left, b.origin.y + padding_.top,
@@ -96,12 +104,14 @@ void ZDRIconButton::drawRect(const CGRect& rect) {
 ZDRScrollIndicatorView::ZDRScrollIndicatorView(const CGRect& frame) : UIView(frame) {}
 
 void ZDRScrollIndicatorView::setDirection(int direction) {
+    SC_ASSERT_MAIN_THREAD();
     if (direction == direction_) return;
     direction_ = direction;
     setNeedsDisplay();
 }
 
 void ZDRScrollIndicatorView::setIndicatorColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (platform::sameColor(color, indicatorColor_)) return;
     indicatorColor_ = std::move(color);
     setNeedsDisplay();

@@ -7,6 +7,7 @@
 #include "model/ResourceIds.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -46,15 +47,18 @@ void ZDRImageViewController::initWithNavigatorURL(const std::string&, const plat
 }
 
 void ZDRImageViewController::setImageIds(const std::vector<uint32_t>& ids) {
+    SC_ASSERT_MAIN_THREAD();
     if (ids != imageIds_) imageIds_ = ids;
 }
 
 ZDRIdentArgs ZDRImageViewController::imageSizeArguments() {
+    SC_ASSERT_MAIN_THREAD();
     CGSize size = view()->frame().size;
     return AggregateUtil::dictionaryForWidth(float(size.width), float(size.height));
 }
 
 std::shared_ptr<AsyncImageLoader> ZDRImageViewController::imageLoader() {
+    SC_ASSERT_MAIN_THREAD();
     if (!imageLoader_) {
         auto self = std::dynamic_pointer_cast<ZDRImageViewController>(shared_from_this());
         imageLoader_ = AsyncImageLoader::make(std::weak_ptr<AsyncImageLoaderDelegate>(self), kResourceImage, imageIds_,
@@ -64,6 +68,7 @@ std::shared_ptr<AsyncImageLoader> ZDRImageViewController::imageLoader() {
 }
 
 void ZDRImageViewController::setImageLoader(std::shared_ptr<AsyncImageLoader> loader) {
+    SC_ASSERT_MAIN_THREAD();
     if (imageLoader_ && imageLoader_ != loader) imageLoader_->setDelegate({});
     imageLoader_ = std::move(loader);
 }
@@ -71,6 +76,7 @@ void ZDRImageViewController::setImageLoader(std::shared_ptr<AsyncImageLoader> lo
 void ZDRImageViewController::setFrame(const CGRect& frame) { view()->setFrame(frame); }
 
 void ZDRImageViewController::hide() {
+    SC_ASSERT_MAIN_THREAD();
     if (presentingViewController()) {
         dismissViewController(true);
         return;
@@ -81,6 +87,7 @@ void ZDRImageViewController::hide() {
 }
 
 void ZDRImageViewController::changePage() {
+    SC_ASSERT_MAIN_THREAD();
     if (!outerScrollView_ || !pageControl_) return;
     CGRect f = outerScrollView_->frame();
     outerScrollView_->scrollRectToVisible(
@@ -175,6 +182,7 @@ void ZDRImageViewController::viewDidUnload() {
 }
 
 void ZDRImageViewController::updateScrollViewSize() {
+    SC_ASSERT_MAIN_THREAD();
     if (!outerScrollView_ || !pageControl_) return;
     CGRect b = view()->bounds();
     if (imageIds_.size() < 2) {
@@ -187,12 +195,14 @@ void ZDRImageViewController::updateScrollViewSize() {
 }
 
 CGRect ZDRImageViewController::frameForPageAtIndex(uint32_t index) const {
+    SC_ASSERT_MAIN_THREAD();
     CGSize b = outerScrollView_ ? outerScrollView_->bounds().size : CGSize{};
     return CGRectMake(b.width * double(index) + kImageViewerPageBorder, kImageViewerPageBorder, b.width - 2 * kImageViewerPageBorder,
                       b.height - 2 * kImageViewerPageBorder);
 }
 
 CGSize ZDRImageViewController::contentSizeForPagingScrollView() const {
+    SC_ASSERT_MAIN_THREAD();
     CGSize b = outerScrollView_ ? outerScrollView_->bounds().size : CGSize{};
     return {b.width * double(imageIds_.size()), b.height};
 }
@@ -203,6 +213,7 @@ CGRect ZDRImageViewController::frameForPagingScrollView() {
 }
 
 std::shared_ptr<ImageScrollView> ZDRImageViewController::dequeueRecycledPage() {
+    SC_ASSERT_MAIN_THREAD();
     if (recycledPages_.empty()) return nullptr;
     auto page = *recycledPages_.begin();
     recycledPages_.erase(recycledPages_.begin());
@@ -210,18 +221,21 @@ std::shared_ptr<ImageScrollView> ZDRImageViewController::dequeueRecycledPage() {
 }
 
 std::shared_ptr<ImageScrollView> ZDRImageViewController::pageForIndex(uint32_t index) const {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& page : visiblePages_)
         if (page->index() == index) return page;
     return nullptr;
 }
 
 void ZDRImageViewController::configurePage(const std::shared_ptr<ImageScrollView>& page, uint32_t index) {
+    SC_ASSERT_MAIN_THREAD();
     page->setIndex(index);
     page->setFrame(frameForPageAtIndex(index));
     if (index < imageIds_.size()) page->setImage(imageLoader()->imageAtIndex(index));
 }
 
 void ZDRImageViewController::tilePages() {
+    SC_ASSERT_MAIN_THREAD();
     if (!outerScrollView_) return;
     CGRect visible = outerScrollView_->bounds();
     double w = visible.size.width;
@@ -293,12 +307,14 @@ void ZDRImageViewController::willAnimateRotationToInterfaceOrientation(platform:
 }
 
 void ZDRImageViewController::togglePageControl(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!pageControl_) return;
     if (pageControl_->isHidden()) fadeInPageControl();
     else fadeOutPageControl(animated);
 }
 
 void ZDRImageViewController::fadeInPageControl() {
+    SC_ASSERT_MAIN_THREAD();
     if (!pageControl_ || pageControl_->numberOfPages() <= 1) return;
     pageControl_->setAlpha(0);
     pageControl_->setHidden(false);
@@ -308,6 +324,7 @@ void ZDRImageViewController::fadeInPageControl() {
 }
 
 void ZDRImageViewController::fadeOutPageControl(bool quick) {
+    SC_ASSERT_MAIN_THREAD();
     if (!pageControl_ || pageControl_->isHidden()) return;
     pageControl_->setAlpha(1);
     UIView::beginAnimations("hidePageControl");

@@ -1,5 +1,6 @@
 #include "toolkit/ZDRInputBinding.h"
 #include "platform/Exception.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -40,6 +41,7 @@ void ZDRInputBinding::stopObserving() {
 }
 
 void ZDRInputBinding::setModel(const std::shared_ptr<KeyValueObservable>& model, const std::string& keyPath) {
+    SC_ASSERT_MAIN_THREAD();
     stopObserving();
     model_ = model;
     keyPath_ = keyPath;
@@ -65,6 +67,7 @@ ErrorPtr ZDRInputBinding::validate(Value& value) const {
 }
 
 void ZDRInputBinding::setValue(const Value& value, bool suppressUpdate) {
+    SC_ASSERT_MAIN_THREAD();
     suppressUpdate_ = suppressUpdate;
     Value written = value;
     ErrorPtr error = validate(written);
@@ -74,6 +77,7 @@ void ZDRInputBinding::setValue(const Value& value, bool suppressUpdate) {
 }
 
 void ZDRInputBinding::valueDidChange() {
+    SC_ASSERT_MAIN_THREAD();
     if (model_) {
         Value current = value();
         validationError_ = validate(current);
@@ -85,6 +89,7 @@ void ZDRInputBinding::valueDidChange() {
 
 void ZDRInputBinding::observeValueForKeyPath(const std::string& keyPath, const KeyValueObservable& object,
                                              const std::string& context) {
+    SC_ASSERT_MAIN_THREAD();
     if (context != kContext) return;
     if (&object != model_.get() || keyPath != keyPath_)
         throw Exception(kInternalInconsistencyException, "We only observe one model/object.");
@@ -92,35 +97,41 @@ void ZDRInputBinding::observeValueForKeyPath(const std::string& keyPath, const K
 }
 
 void ZDRInputBinding::setNextBinding(const std::shared_ptr<ZDRInputBinding>& binding) {
+    SC_ASSERT_MAIN_THREAD();
     if (binding == next_) return;
     next_ = binding;
     if (binding) binding->setPreviousBinding(std::static_pointer_cast<ZDRInputBinding>(shared_from_this()));
 }
 
 void ZDRInputBinding::setPreviousBinding(const std::shared_ptr<ZDRInputBinding>& binding) {
+    SC_ASSERT_MAIN_THREAD();
     if (binding == previous_.lock()) return;
     previous_ = binding;
     if (binding) binding->setNextBinding(std::static_pointer_cast<ZDRInputBinding>(shared_from_this()));
 }
 
 bool ZDRInputBinding::continueEditingNext() {
+    SC_ASSERT_MAIN_THREAD();
     for (auto b = next_; b; b = b->next_)
         if (!b->isHidden()) return b->beginEditing();
     return endEditing();
 }
 
 bool ZDRInputBinding::continueEditingPrevious() {
+    SC_ASSERT_MAIN_THREAD();
     for (auto b = previousBinding(); b; b = b->previousBinding())
         if (!b->isHidden()) return b->beginEditing();
     return endEditing();
 }
 
 bool ZDRInputBinding::shouldBeginEditing() {
+    SC_ASSERT_MAIN_THREAD();
     auto d = delegate();
     return d ? d->inputBindingShouldBeginEditing(*this) : true;
 }
 
 bool ZDRInputBinding::shouldEndEditing() {
+    SC_ASSERT_MAIN_THREAD();
     auto d = delegate();
     return d ? d->inputBindingShouldEndEditing(*this) : true;
 }
@@ -135,6 +146,7 @@ bool ZDRInputBinding::endEditing() { mustBeImplemented(); }
 std::shared_ptr<UIView> ZDRInputBinding::inputField() const { mustBeImplemented(); }
 
 CGRect ZDRInputBinding::frameOfInterest() const {
+    SC_ASSERT_MAIN_THREAD();
     auto field = inputField();
     return field ? field->frame() : CGRectZero;
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "toolkit/ZDRDrawingFunctions.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -47,6 +48,7 @@ std::shared_ptr<ZDRInputScrollViewController> ZDRInputScrollViewController::self
 }
 
 std::shared_ptr<UIScrollView> ZDRInputScrollViewController::scrollView() {
+    SC_ASSERT_MAIN_THREAD();
     auto scroll = std::dynamic_pointer_cast<UIScrollView>(view());
     if (!scroll) inputInconsistency("UIScrollView expected.");
     return scroll;
@@ -108,20 +110,24 @@ void ZDRInputScrollViewController::willRotateToInterfaceOrientation(UIInterfaceO
 void ZDRInputScrollViewController::beginEditing(ZDRInputBinding& binding) { binding.beginEditing(); }
 
 void ZDRInputScrollViewController::continueEditingNext() {
+    SC_ASSERT_MAIN_THREAD();
     if (currentBinding_) currentBinding_->continueEditingNext();
 }
 
 void ZDRInputScrollViewController::continueEditingPrevious() {
+    SC_ASSERT_MAIN_THREAD();
     if (currentBinding_) currentBinding_->continueEditingPrevious();
 }
 
 void ZDRInputScrollViewController::endEditing() {
+    SC_ASSERT_MAIN_THREAD();
     if (currentBinding_) currentBinding_->endEditing();
 }
 
 // ---- Validation
 
 bool ZDRInputScrollViewController::validateBinding(const std::shared_ptr<ZDRInputBinding>& binding) {
+    SC_ASSERT_MAIN_THREAD();
     if (!binding || binding->isHidden() || !binding->validationError()) return true;
     const auto& error = binding->validationError();
     auto alert = std::make_shared<UIAlertView>(
@@ -133,6 +139,7 @@ bool ZDRInputScrollViewController::validateBinding(const std::shared_ptr<ZDRInpu
 }
 
 bool ZDRInputScrollViewController::validate() {
+    SC_ASSERT_MAIN_THREAD();
     for (auto b = firstBinding_; b; b = b->nextBinding())
         if (!validateBinding(b)) return false;
     return true;
@@ -164,6 +171,7 @@ void ZDRInputScrollViewController::inputBindingWillEndEditing(ZDRInputBinding& b
 }
 
 void ZDRInputScrollViewController::scrollToCurrentBinding(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!currentBinding_ || !isViewLoaded()) return;
     auto scroll = scrollView();
     CGRect rect = currentBinding_->frameOfInterest();
@@ -178,6 +186,7 @@ void ZDRInputScrollViewController::scrollToCurrentBinding(bool animated) {
 // ---- Keyboard reports
 
 void ZDRInputScrollViewController::keyboardWillShow(const Value& info) {
+    SC_ASSERT_MAIN_THREAD();
     curve_ = static_cast<int32_t>(info[UIKeyboardAnimationCurveUserInfoKey].toInt(curve_));
     duration_ = info[UIKeyboardAnimationDurationUserInfoKey].toDouble(duration_);
     CGSize size = keyboardSizeOf(info[UIKeyboardFrameEndUserInfoKey]);
@@ -211,6 +220,7 @@ void ZDRInputScrollViewController::delayedInputViewUpdate() {
 // ---- The input area
 
 std::shared_ptr<ZDRInputRootView> ZDRInputScrollViewController::inputRootView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!inputRootView_) {
         auto window = isViewLoaded() ? view()->window() : nullptr;
         if (!window) window = UIWindow::keyWindow();
@@ -251,6 +261,7 @@ void ZDRInputScrollViewController::animateRemoval(const std::string& name, const
 }
 
 void ZDRInputScrollViewController::animationDidStop(const std::string& name, bool finished, void* context) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = animating_.find(context);
     if (it == animating_.end()) return;
     auto view = it->second;
@@ -260,6 +271,7 @@ void ZDRInputScrollViewController::animationDidStop(const std::string& name, boo
 
 void ZDRInputScrollViewController::updateKeyboardSize(CGSize size, std::shared_ptr<UIView> P,
                                                       std::shared_ptr<UIView> Q, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto C = inputContainer();
     const double cw = C->bounds().size.width, ch = C->bounds().size.height;
     const bool shown = keyboardSize_.height > 0 || inputView_;
@@ -382,6 +394,7 @@ void ZDRInputScrollViewController::updateInputAccessoryView(std::shared_ptr<UIVi
 }
 
 void ZDRInputScrollViewController::adjustScrollViewForInputHeight(double height, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (!isViewLoaded()) return;
     auto scroll = scrollView();
     auto root = inputRootView();

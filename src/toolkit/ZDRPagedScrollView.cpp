@@ -1,4 +1,5 @@
 #include "toolkit/ZDRPagedScrollView.h"
+#include "platform/ThreadChecker.h"
 #include <cmath>
 
 using platform::CGRect;
@@ -43,22 +44,26 @@ ZDRPagedScrollView::ZDRPagedScrollView(const CGRect& frame) : UIScrollView(frame
 }
 
 void ZDRPagedScrollView::setNeedsReload() {
+    SC_ASSERT_MAIN_THREAD();
     needsReload_ = true;
     setNeedsLayout();
 }
 
 void ZDRPagedScrollView::reloadPageAtIndex(long index) {
+    SC_ASSERT_MAIN_THREAD();
     unloadPageAtIndex(index);
     setNeedsLayout();
 }
 
 void ZDRPagedScrollView::scrollToPageAtIndex(long index, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     CGSize size = frame().size;
     setContentSize({size.width * double(pageCount_), size.height});
     setContentOffset({size.width * double(index), 0}, animated);
 }
 
 ZDRPagedScrollViewCellPtr ZDRPagedScrollView::dequeueReusablePageWithIdentifier(const std::string& identifier) {
+    SC_ASSERT_MAIN_THREAD();
     for (auto it = unusedPages_.rbegin(); it != unusedPages_.rend(); ++it) {
         if ((*it)->reuseIdentifier() != identifier) continue;
         auto page = *it;
@@ -69,6 +74,7 @@ ZDRPagedScrollViewCellPtr ZDRPagedScrollView::dequeueReusablePageWithIdentifier(
 }
 
 ZDRPagedScrollViewCellPtr ZDRPagedScrollView::loadPageAtIndex(long index) {
+    SC_ASSERT_MAIN_THREAD();
     auto found = pageLookup_.find(index);
     if (found != pageLookup_.end()) return found->second;
     if (index < 0 || index >= pageCount_) return nullptr;
@@ -82,6 +88,7 @@ ZDRPagedScrollViewCellPtr ZDRPagedScrollView::loadPageAtIndex(long index) {
 }
 
 void ZDRPagedScrollView::unloadPageAtIndex(long index) {
+    SC_ASSERT_MAIN_THREAD();
     auto found = pageLookup_.find(index);
     if (found == pageLookup_.end() || !found->second || found->second->reuseIdentifier().empty()) return;
     auto page = found->second;

@@ -18,6 +18,7 @@ std::shared_ptr<UIProgressView> ZDRProgressView::initWithProgressViewStyle(UIPro
 }
 
 void ZDRProgressView::setBarColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     barColor_ = std::move(color);
     setNeedsDisplay();
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIScreen.h"
 #include "toolkit/ZDRQuantityIconFactory.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -150,12 +151,14 @@ int32_t ZDRQuantityChangeControl::snapToGrid(int64_t q, int32_t lowest, int32_t 
 }
 
 void ZDRQuantityChangeControl::setQuantity(int64_t quantity) {
+    SC_ASSERT_MAIN_THREAD();
     quantity_ = snapToGrid(quantity, lowest_, step_, highest_);
     setNeedsLayout();
     updateUI();
 }
 
 void ZDRQuantityChangeControl::setStep(int32_t step) {
+    SC_ASSERT_MAIN_THREAD();
     step = std::max<int32_t>(step, 1);
     if (step == step_) return;
     step_ = step;
@@ -163,18 +166,21 @@ void ZDRQuantityChangeControl::setStep(int32_t step) {
 }
 
 void ZDRQuantityChangeControl::setLowest(int32_t lowest) {
+    SC_ASSERT_MAIN_THREAD();
     if (lowest == lowest_) return;
     lowest_ = lowest;
     setQuantity(quantity_);
 }
 
 void ZDRQuantityChangeControl::setHighest(int32_t highest) {
+    SC_ASSERT_MAIN_THREAD();
     if (highest == highest_) return;
     highest_ = highest;
     setQuantity(quantity_);
 }
 
 void ZDRQuantityChangeControl::setBackgroundView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (view == backgroundView_) return;
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
@@ -183,12 +189,14 @@ void ZDRQuantityChangeControl::setBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void ZDRQuantityChangeControl::updateUI() {
+    SC_ASSERT_MAIN_THREAD();
     field_->setText(std::to_string(quantity_));
     decButton_->setEnabled(lowest_ < quantity_);
     incButton_->setEnabled(quantity_ < highest_);
 }
 
 void ZDRQuantityChangeControl::plus() {
+    SC_ASSERT_MAIN_THREAD();
     field_->endEditing(false);
     setQuantity(int64_t(quantity_) + step_);
     layoutIfNeededAnimated(true);
@@ -196,6 +204,7 @@ void ZDRQuantityChangeControl::plus() {
 }
 
 void ZDRQuantityChangeControl::minus() {
+    SC_ASSERT_MAIN_THREAD();
     field_->endEditing(false);
     setQuantity(int64_t(quantity_) - step_);
     layoutIfNeededAnimated(true);
@@ -203,6 +212,7 @@ void ZDRQuantityChangeControl::minus() {
 }
 
 void ZDRQuantityChangeControl::layoutIfNeededAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!animated) {
         layoutIfNeeded();
         return;
@@ -214,6 +224,7 @@ void ZDRQuantityChangeControl::layoutIfNeededAnimated(bool animated) {
 }
 
 CGSize ZDRQuantityChangeControl::fieldSizeForText(const std::string* text) const {
+    SC_ASSERT_MAIN_THREAD();
     const UIFontPtr& font = field_->font();
     CGSize minimum = sizeWithFont("123|", font);
     if (!text) return minimum;

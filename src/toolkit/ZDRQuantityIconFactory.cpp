@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 #include "platform/ui/CGContext.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -9,6 +10,7 @@ ZDRQuantityIconFactory::ZDRQuantityIconFactory()
     : color_(UIColor::whiteColor()), shadowColor_(UIColor::colorWithWhite(0, 0.5)) {}
 
 void ZDRQuantityIconFactory::drawType(int type, CGSize size) const {
+    SC_ASSERT_MAIN_THREAD();
     CGContext* context = UIGraphicsGetCurrentContext();
     if (!context) return;
     context->saveGState();
@@ -32,6 +34,7 @@ void ZDRQuantityIconFactory::drawType(int type, CGSize size) const {
 }
 
 UIImagePtr ZDRQuantityIconFactory::imageForType(int type, CGSize size) const {
+    SC_ASSERT_MAIN_THREAD();
     UIGraphicsBeginImageContextWithOptions(size, false, 0);
     drawType(type, size);
     auto image = UIGraphicsGetImageFromCurrentImageContext();

@@ -39,6 +39,7 @@ void ZDRShakeView::motionEnded(platform::UIEventSubtype motion, const platform::
 }
 
 void ZDRShakeView::accelerometerDidAccelerate(const platform::Accelerometer::Acceleration& acceleration) {
+    SC_ASSERT_MAIN_THREAD();
     if (last_) {
         if (!histeresisExcited_ && accelerationIsShaking(*last_, acceleration, kShakeThreshold)) {
             histeresisExcited_ = true;

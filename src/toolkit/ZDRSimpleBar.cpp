@@ -1,5 +1,6 @@
 #include "toolkit/ZDRSimpleBar.h"
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectIntegral;
@@ -28,6 +29,7 @@ std::shared_ptr<ZDRSimpleBarItem> ZDRSimpleBarItem::initWithAbsoluteSpacing(doub
 ZDRSimpleBar::ZDRSimpleBar(const CGRect& frame) : UIView(frame) {}
 
 void ZDRSimpleBar::setItems(const ZDRSimpleBarItems& items, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (items == items_) return;
     if (animated) UIView::beginAnimations("setItems");
     for (const auto& item : items_) {
@@ -50,6 +52,7 @@ void ZDRSimpleBar::setItems(const ZDRSimpleBarItems& items, bool animated) {
 }
 
 void ZDRSimpleBar::setItemHiddenAtIndex(bool hidden, size_t index, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (index >= items_.size()) {
         SC_LOG_ERR("Item index " + std::to_string(index) + " beyond the " + std::to_string(items_.size()) + " items.");
         return;
@@ -62,6 +65,7 @@ void ZDRSimpleBar::setItemHiddenAtIndex(bool hidden, size_t index, bool animated
 }
 
 void ZDRSimpleBar::setBackgroundView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (view == backgroundView_) return;
     if (backgroundView_) {
         if (backgroundView_->superview().get() != this) SC_LOG_ERR("Background view must have self as superview.");

@@ -3,6 +3,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRViewAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -18,12 +19,14 @@ ZDRStateView::ZDRStateView(const CGRect& frame) : UIView(frame) {
 }
 
 void ZDRStateView::setState(std::optional<StateKey> state) {
+    SC_ASSERT_MAIN_THREAD();
     if (state == state_) return;
     state_ = state;
     setNeedsLayout();
 }
 
 UIImagePtr ZDRStateView::imageForState(StateKey state) const {
+    SC_ASSERT_MAIN_THREAD();
     auto it = stateImages_.find(state);
     return it == stateImages_.end() ? nullptr : it->second;
 }

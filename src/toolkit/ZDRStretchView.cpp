@@ -1,4 +1,5 @@
 #include "toolkit/ZDRStretchView.h"
+#include "platform/ThreadChecker.h"
 #include <cmath>
 
 using platform::CGRect;
@@ -8,12 +9,14 @@ using platform::UIView;
 ZDRStretchView::ZDRStretchView(const CGRect& frame) : UIView(frame) {}
 
 void ZDRStretchView::setDelegate(const std::shared_ptr<ZDRStretchViewDelegate>& delegate) {
+    SC_ASSERT_MAIN_THREAD();
     if (delegate == delegate_.lock()) return;
     delegate_ = delegate;
     reloadCells();
 }
 
 void ZDRStretchView::reloadCells() {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& cell : cells_)
         if (cell) cell->removeFromSuperview();
     cells_.clear();
@@ -29,11 +32,13 @@ void ZDRStretchView::reloadCells() {
 }
 
 std::shared_ptr<UIView> ZDRStretchView::cellAtIndex(long index) const {
+    SC_ASSERT_MAIN_THREAD();
     if (index < 0 || index >= cellCount()) return nullptr;
     return cells_[static_cast<size_t>(index)];
 }
 
 void ZDRStretchView::expandCellAtIndex(long index, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto cell = cellAtIndex(index)) bringSubviewToFront(cell);
     if (!animated) {
         willExpandCellAtIndex(index);
@@ -70,6 +75,7 @@ void ZDRStretchView::animationDidStop(const std::string&, bool finished, void* c
 }
 
 void ZDRStretchView::unexpandCellsAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (animated) {
         UIView::beginAnimations("unexpandCells");
         UIView::setAnimationCurve(platform::UIViewAnimationCurve::EaseInOut);

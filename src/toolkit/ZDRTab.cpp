@@ -5,6 +5,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "toolkit/ZDRViewAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectMake;
@@ -37,6 +38,7 @@ ZDRTab::ZDRTab(const std::string& title, platform::UIImagePtr normalImage, platf
 }
 
 void ZDRTab::setShowSelected(bool show) {
+    SC_ASSERT_MAIN_THREAD();
     showSelected_ = show;
     setNeedsDisplay();
 }
@@ -66,6 +68,7 @@ void ZDRTab::layoutSubviews() {
 }
 
 platform::FittedTabTitle ZDRTab::fittedTitle() const {
+    SC_ASSERT_MAIN_THREAD();
     return platform::fitTabTitle(title(), font_, bounds().size.width - 2 * kTabTitleSide);
 }
 

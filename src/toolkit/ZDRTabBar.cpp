@@ -4,6 +4,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIImage.h"
 #include "toolkit/ZDRColorAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectMake;
@@ -40,6 +41,7 @@ ZDRTabBar::~ZDRTabBar() {
 }
 
 void ZDRTabBar::setTabs(std::vector<std::shared_ptr<ZDRTab>> tabs) {
+    SC_ASSERT_MAIN_THREAD();
     for (auto& tab : tabs_) {
         tab->removeTarget(this, platform::UIControlEventTouchDown);
         tab->removeFromSuperview();
@@ -60,15 +62,18 @@ void ZDRTabBar::setTabs(std::vector<std::shared_ptr<ZDRTab>> tabs) {
 }
 
 void ZDRTabBar::setHiddenTabIndexes(std::vector<uint32_t> indexes) {
+    SC_ASSERT_MAIN_THREAD();
     hidden_ = std::move(indexes);
     setNeedsLayout();
 }
 
 bool ZDRTabBar::isTabHidden(size_t index) const {
+    SC_ASSERT_MAIN_THREAD();
     return std::find(hidden_.begin(), hidden_.end(), index) != hidden_.end();
 }
 
 size_t ZDRTabBar::visibleTabCount() const {
+    SC_ASSERT_MAIN_THREAD();
     size_t count = 0;
     for (size_t i = 0; i < tabs_.size(); ++i)
         if (!isTabHidden(i)) ++count;
@@ -82,6 +87,7 @@ double ZDRTabBar::tabWidth(double barWidth, size_t placedTabs) {
 }
 
 void ZDRTabBar::setSelectedTab(const std::shared_ptr<ZDRTab>& tab, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (tab != selected_) {
         selected_ = tab;
         if (selected_) selected_->setSelected(true);
@@ -92,12 +98,14 @@ void ZDRTabBar::setSelectedTab(const std::shared_ptr<ZDRTab>& tab, bool animated
 }
 
 void ZDRTabBar::tabSelected(const ZDRTab& tab) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find_if(tabs_.begin(), tabs_.end(), [&](const auto& t) { return t.get() == &tab; });
     if (it == tabs_.end()) return;
     if (auto d = delegate()) d->tabBarDidSelectTabAtIndex(*this, static_cast<int32_t>(it - tabs_.begin()));
 }
 
 void ZDRTabBar::setShowArrow(bool show) {
+    SC_ASSERT_MAIN_THREAD();
     if (show == showArrow_) return;
     showArrow_ = show;
     if (show) {
@@ -117,6 +125,7 @@ void ZDRTabBar::setShowArrow(bool show) {
 }
 
 void ZDRTabBar::positionArrowAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!arrow_) return;
     // Only a selected tab that is placed has an arrow over it.
     bool placed = false;
@@ -141,6 +150,7 @@ void ZDRTabBar::positionArrowAnimated(bool animated) {
 }
 
 void ZDRTabBar::setTintColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (color == tint_) return;
     tint_ = std::move(color);
     bool created = false;

@@ -92,10 +92,12 @@ void ZDRTabBarController::loadTabs() {
 }
 
 platform::URLNavigator& ZDRTabBarController::navigator() const {
+    SC_ASSERT_MAIN_THREAD();
     return navigator_ ? *navigator_ : platform::URLNavigator::shared();
 }
 
 void ZDRTabBarController::setTabURLs(const std::vector<std::string>& urls, platform::URLNavigator* navigator) {
+    SC_ASSERT_MAIN_THREAD();
     auto& nav = navigator ? *navigator : this->navigator();
     std::vector<std::shared_ptr<UIViewController>> controllers;
     for (const auto& url : urls) {
@@ -111,11 +113,13 @@ void ZDRTabBarController::setTabURLs(const std::vector<std::string>& urls, platf
 }
 
 void ZDRTabBarController::setHiddenIndex(std::vector<uint32_t> indexes) {
+    SC_ASSERT_MAIN_THREAD();
     if (tabBar_) tabBar_->setHiddenTabIndexes(std::move(indexes));
 }
 
 std::shared_ptr<UIViewController> ZDRTabBarController::rootControllerForController(
     const std::shared_ptr<UIViewController>& controller, platform::URLNavigator* navigator) {
+    SC_ASSERT_MAIN_THREAD();
     auto& nav = navigator ? *navigator : this->navigator();
     return nav.rootControllerForController(controller);
 }
@@ -123,12 +127,14 @@ std::shared_ptr<UIViewController> ZDRTabBarController::rootControllerForControll
 // ---- Selection
 
 uint32_t ZDRTabBarController::selectedIndex() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!selected_) return 0;
     auto it = std::find(controllers_.begin(), controllers_.end(), selected_);
     return it == controllers_.end() ? 0 : static_cast<uint32_t>(it - controllers_.begin());
 }
 
 void ZDRTabBarController::setSelectedIndex(uint32_t index) {
+    SC_ASSERT_MAIN_THREAD();
     if (index >= controllers_.size()) return;
     setSelectedViewController(controllers_[index]);
     previousSelectedIndex_ = index;
@@ -182,21 +188,25 @@ void ZDRTabBarController::tabBarDidSelectTabAtIndex(ZDRTabBar&, int32_t index) {
 // ---- The bar
 
 void ZDRTabBarController::hideTabBar(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (tabBarView_) tabBarView_->setTabBarHidden(true, animated);
 }
 
 void ZDRTabBarController::showTabBar(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (tabBarView_) tabBarView_->setTabBarHidden(false, animated);
 }
 
 platform::UIColorPtr ZDRTabBarController::tintColor() const { return tabBar_ ? tabBar_->tintColor() : pendingTint_; }
 
 void ZDRTabBarController::setTintColor(platform::UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (tabBar_) tabBar_->setTintColor(std::move(color));
     else pendingTint_ = std::move(color);
 }
 
 void ZDRTabBarController::setShowArrow(bool show) {
+    SC_ASSERT_MAIN_THREAD();
     if (show == showArrow_) return;
     showArrow_ = show;
     if (!tabBar_) return;
@@ -210,6 +220,7 @@ void ZDRTabBarController::setShowArrow(bool show) {
 // ---- Hiding the bar for pushed screens
 
 void ZDRTabBarController::viewControllerChange(const platform::Notification& notification) {
+    SC_ASSERT_MAIN_THREAD();
     const platform::Value& info = notification.userInfo;
     auto next = std::dynamic_pointer_cast<UIViewController>(
         info[platform::UINavigationControllerNextVisibleViewController].isObject()

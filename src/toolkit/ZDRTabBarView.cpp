@@ -1,5 +1,6 @@
 #include "toolkit/ZDRTabBarView.h"
 #include "toolkit/ZDRTabBar.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectMake;
@@ -7,12 +8,14 @@ using platform::CGRectMake;
 ZDRTabBarView::ZDRTabBarView(const CGRect& frame) : UIView(frame) {}
 
 void ZDRTabBarView::setTabBar(std::shared_ptr<ZDRTabBar> tabBar) {
+    SC_ASSERT_MAIN_THREAD();
     if (tabBar_) tabBar_->removeFromSuperview();
     tabBar_ = std::move(tabBar);
     if (tabBar_) addSubview(tabBar_);
 }
 
 void ZDRTabBarView::setContentView(const std::shared_ptr<platform::UIView>& view) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto old = contentView_.lock(); old && old != view && old->superview().get() == this) old->removeFromSuperview();
     contentView_ = view;
     if (!view) return;
@@ -25,6 +28,7 @@ void ZDRTabBarView::setContentView(const std::shared_ptr<platform::UIView>& view
 }
 
 void ZDRTabBarView::setTabBarHidden(bool hidden, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (animated) UIView::beginAnimations(hidden ? "hideTabBar" : "showTabBar");
     double height = frame().size.height;
     double y = hidden ? height : height - kSlideDistance;

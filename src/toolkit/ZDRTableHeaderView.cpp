@@ -5,6 +5,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITableView.h"
 #include "toolkit/ListShopConfig.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -42,6 +43,7 @@ void ZDRTableHeaderView::drawRect(const CGRect& r) {
 }
 
 void ZDRTableHeaderView::adjustTableHeaderHeight(unsigned newHeight, bool expanded) {
+    SC_ASSERT_MAIN_THREAD();
     double n = newHeight;
     double d = std::trunc(frame().size.height) - n;
     bool landscapePhone = !DeviceProfile::current().isTablet() &&
@@ -71,6 +73,7 @@ void ZDRTableHeaderView::adjustTableHeaderHeight(unsigned newHeight, bool expand
 }
 
 void ZDRTableHeaderView::animationDidStop() {
+    SC_ASSERT_MAIN_THREAD();
     auto self = std::static_pointer_cast<ZDRTableHeaderView>(shared_from_this());
     if (auto table = std::dynamic_pointer_cast<UITableView>(superview())) table->setTableHeaderView(self);
     setNeedsDisplay();

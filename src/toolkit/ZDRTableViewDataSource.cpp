@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/services/ServicesOf.h"
+#include "platform/ThreadChecker.h"
 
 namespace datasource {
 
@@ -48,16 +49,19 @@ std::optional<std::string> ZDRTableViewDataSource::titleForHeaderInSection(platf
 }
 
 std::string ZDRTableViewDataSource::cellClassNameForAsynchronousDatasourceElement(const DatasourceElementPtr& element) const {
+    SC_ASSERT_MAIN_THREAD();
     return element->viewClassName() + "Cell";
 }
 
 std::string ZDRTableViewDataSource::cellIdentifierForAsynchronousDatasourceElement(const DatasourceElementPtr& element) const {
+    SC_ASSERT_MAIN_THREAD();
     return cellClassNameForAsynchronousDatasourceElement(element);
 }
 
 std::shared_ptr<platform::UITableViewCell> ZDRTableViewDataSource::cellForAsynchronousDatasourceElement(
     platform::UITableView& table, const DatasourceElementPtr& element, const NSIndexPath& path,
     const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) {
+    SC_ASSERT_MAIN_THREAD();
     std::string className = cellClassNameForAsynchronousDatasourceElement(element);
     std::shared_ptr<platform::UITableViewCell> cell = table.dequeueReusableCellWithIdentifier(
         cellIdentifierForAsynchronousDatasourceElement(element));
@@ -78,6 +82,7 @@ std::shared_ptr<platform::UITableViewCell> ZDRTableViewDataSource::cellForAsynch
 
 std::shared_ptr<platform::UITableViewCell> ZDRTableViewDataSource::cellForConfig(
     const std::string& reuseIdentifier, const std::weak_ptr<AsyncTableViewCellDelegate>& delegate) const {
+    SC_ASSERT_MAIN_THREAD();
     auto& registry = platform::ClassRegistry::shared();
     if (registry.resolve(reuseIdentifier).empty()) return nullptr;
     auto cell = std::dynamic_pointer_cast<platform::UITableViewCell>(registry.createOverridden(reuseIdentifier));
@@ -90,10 +95,12 @@ std::shared_ptr<platform::UITableViewCell> ZDRTableViewDataSource::cellForConfig
 }
 
 std::shared_ptr<config::ZDRConfigurationContainer> ZDRTableViewDataSource::cellConfiguration() {
+    SC_ASSERT_MAIN_THREAD();
     return cellConfigurationWithName(cellConfigurationName());
 }
 
 std::shared_ptr<config::ZDRConfigurationContainer> ZDRTableViewDataSource::cellConfigurationWithName(const std::string& name) {
+    SC_ASSERT_MAIN_THREAD();
     return cellConfigurations_.configurationWithName(name);
 }
 

@@ -6,6 +6,7 @@
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 #include "toolkit/ZDRTableViewDataSource.h"
+#include "platform/ThreadChecker.h"
 
 using datasource::hasLoaded;
 using datasource::isKindOf;
@@ -67,6 +68,7 @@ std::shared_ptr<platform::UIView> ZDRTableViewDelegate::viewForHeaderInSection(p
 }
 
 std::shared_ptr<platform::UIView> ZDRTableViewDelegate::viewWithTitle(const std::string& title) {
+    SC_ASSERT_MAIN_THREAD();
     auto view = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, 320, 20));
     view->setBackgroundColor(ListShopConfig::getColor(config::kScopeShop, "sectionHeaderBackgroundColor"));
     auto label = std::make_shared<platform::UILabel>(platform::CGRectMake(10, 0, 310, 20));

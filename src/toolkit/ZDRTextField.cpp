@@ -1,8 +1,10 @@
 #include "toolkit/ZDRTextField.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
 void ZDRTextField::setLeftView(const std::shared_ptr<UIView>& view, int32_t rightMargin) {
+    SC_ASSERT_MAIN_THREAD();
     if (view) {
         leftInset_ = static_cast<int32_t>(view->frame().origin.x + view->frame().size.width + rightMargin);
         leftSubview_ = view;
@@ -16,6 +18,7 @@ void ZDRTextField::setLeftView(const std::shared_ptr<UIView>& view, int32_t righ
 }
 
 void ZDRTextField::setLeftView(const std::shared_ptr<UIView>& view) {
+    SC_ASSERT_MAIN_THREAD();
     setLeftView(view, view ? static_cast<int32_t>(view->frame().origin.x) : 0);
 }
 

@@ -47,6 +47,7 @@ ZDRThumbImageView::ZDRThumbImageView(UIImagePtr image, int32_t index) : UIView(C
 void ZDRThumbImageView::setThumbImage(UIImagePtr image) { thumbView_->setImage(std::move(image)); }
 
 const std::shared_ptr<UIImageView>& ZDRThumbImageView::shadowLeftImageView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!shadowLeft_) {
         shadowLeft_ = imageViewAt("Bottom_BG_ShadowLeft.png", CGRectMake(0, 0, 14, 44));
         addSubview(shadowLeft_);
@@ -55,6 +56,7 @@ const std::shared_ptr<UIImageView>& ZDRThumbImageView::shadowLeftImageView() {
 }
 
 const std::shared_ptr<UIImageView>& ZDRThumbImageView::shadowRightImageView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!shadowRight_) {
         shadowRight_ = imageViewAt("Bottom_BG_ShadowRight.png", CGRectMake(37, 0, 14, 44));
         addSubview(shadowRight_);
@@ -85,11 +87,13 @@ void ZDRThumbImageView::rest(bool grown) {
 }
 
 void ZDRThumbImageView::growEndState() {
+    SC_ASSERT_MAIN_THREAD();
     frameAndPicture(true);
     rest(true);
 }
 
 void ZDRThumbImageView::shrinkEndState() {
+    SC_ASSERT_MAIN_THREAD();
     frameAndPicture(false);
     rest(false);
     bringSubviewToFront(grayOverlay_);
@@ -105,6 +109,7 @@ void ZDRThumbImageView::animate(bool grown) {
 }
 
 void ZDRThumbImageView::growWithAnimation(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!animated) {
         growEndState();
         return;
@@ -115,6 +120,7 @@ void ZDRThumbImageView::growWithAnimation(bool animated) {
 }
 
 void ZDRThumbImageView::shrinkWithAnimation(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!animated) {
         shrinkEndState();
         return;
@@ -174,11 +180,13 @@ void ZDRThumbScrollView::linkScroller() {
 }
 
 void ZDRThumbScrollView::setNeedsReload() {
+    SC_ASSERT_MAIN_THREAD();
     needsReload_ = true;
     setNeedsLayout();
 }
 
 void ZDRThumbScrollView::reloadIfNeeded() {
+    SC_ASSERT_MAIN_THREAD();
     if (!needsReload_) return;
     for (auto& thumb : thumbs_)
         if (thumb->superview() == thumbScrollView_) thumb->removeFromSuperview();
@@ -226,6 +234,7 @@ void ZDRThumbScrollView::layoutSubviews() {
 void ZDRThumbScrollView::hideIfNeeded() { setHidden(thumbs_.size() <= 1); }
 
 void ZDRThumbScrollView::scrollToPageAtIndex(int32_t index, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (thumbs_.empty() || index < 0 || size_t(index) >= thumbs_.size()) return;
     if (currentThumbIndex_ >= 0 && size_t(currentThumbIndex_) < thumbs_.size()) {
         auto& current = thumbs_[size_t(currentThumbIndex_)];
@@ -245,6 +254,7 @@ void ZDRThumbScrollView::scrollToPageAtIndex(int32_t index, bool animated) {
 }
 
 void ZDRThumbScrollView::recalculateWhiteTransparency() {
+    SC_ASSERT_MAIN_THREAD();
     double x = thumbScrollView_->contentOffset().x;
     double W = bounds().size.width;
     if (x < 50) {

@@ -95,10 +95,12 @@ void ZDRWebView::loadRequest(const std::string& url) {
 }
 
 void ZDRWebView::reload() {
+    SC_ASSERT_MAIN_THREAD();
     if (webView_) webView_->reload();
 }
 
 void ZDRWebView::stopLoading() {
+    SC_ASSERT_MAIN_THREAD();
     withdrawTimeout();
     if (webView_) webView_->stopLoading();
 }

@@ -11,9 +11,10 @@ namespace testsupport {
 class RecordedThreadChecks {
 public:
     RecordedThreadChecks() {
-        previous_ = platform::threadcheck::setFailureHandler([this](const char* rule, const char*, int) {
+        previous_ = platform::threadcheck::setFailureHandler([this](const char* rule, const char* file, int) {
             std::lock_guard lock(mutex_);
             rules_.emplace_back(rule);
+            files_.emplace_back(file);
         });
     }
     ~RecordedThreadChecks() { platform::threadcheck::setFailureHandler(std::move(previous_)); }
@@ -25,11 +26,17 @@ public:
         std::lock_guard lock(mutex_);
         return rules_;
     }
+    // The source file of each broken rule's check, in the same order.
+    std::vector<std::string> files() {
+        std::lock_guard lock(mutex_);
+        return files_;
+    }
 
 private:
     platform::threadcheck::FailureHandler previous_;
     std::mutex mutex_;
     std::vector<std::string> rules_;
+    std::vector<std::string> files_;
 };
 
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UIWords.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -87,17 +88,20 @@ BarcodePickerOverlayController::BarcodePickerOverlayController() {
 BarcodePickerOverlayController::~BarcodePickerOverlayController() = default;
 
 void BarcodePickerOverlayController::setViewfinderSize(double heightFraction, double widthFraction) {
+    SC_ASSERT_MAIN_THREAD();
     finder_ = {widthFraction, heightFraction};
     if (frame_) frame_->setNeedsDisplay();
 }
 
 void BarcodePickerOverlayController::setScanningHotSpot(CGPoint centre, double heightFraction) {
+    SC_ASSERT_MAIN_THREAD();
     hotSpot_ = centre;
     hotSpotHeight_ = heightFraction;
     if (frame_) frame_->setNeedsDisplay();
 }
 
 CGRect BarcodePickerOverlayController::viewfinderRect() const {
+    SC_ASSERT_MAIN_THREAD();
     CGSize size = isViewLoaded() ? const_cast<BarcodePickerOverlayController*>(this)->view()->bounds().size
                                  : CGSize{320, 480};
     double w = size.width * finder_.width, h = size.height * std::max(finder_.height, hotSpotHeight_);
@@ -106,17 +110,20 @@ CGRect BarcodePickerOverlayController::viewfinderRect() const {
 }
 
 void BarcodePickerOverlayController::setText(const std::string& key, std::string text) {
+    SC_ASSERT_MAIN_THREAD();
     texts_[key] = std::move(text);
     if (key == "barcodekit_searchbar_placeholder" && searchBar_) searchBar_->setPlaceholder(texts_[key]);
     if (key == "barcodekit_toolbar_button_caption" && toolbar_) toolbar_->items().front()->setTitle(texts_[key]);
 }
 
 std::string BarcodePickerOverlayController::text(const std::string& key) const {
+    SC_ASSERT_MAIN_THREAD();
     auto it = texts_.find(key);
     return it == texts_.end() ? std::string() : it->second;
 }
 
 const std::shared_ptr<UISearchBar>& BarcodePickerOverlayController::searchBar() {
+    SC_ASSERT_MAIN_THREAD();
     if (!searchBar_) {
         searchBar_ = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, kSearchBarHeight));
         searchBar_->setPlaceholder(text("barcodekit_searchbar_placeholder"));
@@ -128,6 +135,7 @@ const std::shared_ptr<UISearchBar>& BarcodePickerOverlayController::searchBar() 
 }
 
 const std::shared_ptr<UIToolbar>& BarcodePickerOverlayController::toolbar() {
+    SC_ASSERT_MAIN_THREAD();
     if (!toolbar_) {
         toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, 0, 320, kToolbarHeight));
         toolbar_->setBarStyle(UIBarStyle::Black);
@@ -146,17 +154,20 @@ const std::shared_ptr<UIToolbar>& BarcodePickerOverlayController::toolbar() {
 }
 
 void BarcodePickerOverlayController::setTorchImages(std::shared_ptr<const UIImage> on, std::shared_ptr<const UIImage> off) {
+    SC_ASSERT_MAIN_THREAD();
     torchOn_ = std::move(on);
     torchOff_ = std::move(off);
     if (torchItem_) torchItem_->setImage(torch_ ? torchOff_ : torchOn_);
 }
 
 void BarcodePickerOverlayController::setShowsSearchBar(bool shows) {
+    SC_ASSERT_MAIN_THREAD();
     showsSearchBar_ = shows;
     if (isViewLoaded()) layout();
 }
 
 void BarcodePickerOverlayController::setShowsToolbar(bool shows) {
+    SC_ASSERT_MAIN_THREAD();
     showsToolbar_ = shows;
     if (isViewLoaded()) layout();
 }
@@ -215,15 +226,18 @@ void BarcodePickerOverlayController::showStatus(const std::string& key) {
 }
 
 void BarcodePickerOverlayController::didScanBarcode(const std::string& code, const std::string& symbology) {
+    SC_ASSERT_MAIN_THREAD();
     if (status_) status_->setText(code);
     if (auto d = delegate()) d->didScanBarcode(*this, code, symbology);
 }
 
 void BarcodePickerOverlayController::didCancel() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto d = delegate()) d->didCancel(*this);
 }
 
 void BarcodePickerOverlayController::didManualSearch(const std::string& text) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto d = delegate()) d->didManualSearch(*this, text);
 }
 
@@ -242,6 +256,7 @@ BarcodePickerController::BarcodePickerController(std::shared_ptr<BarcodePickerOv
 BarcodePickerController::~BarcodePickerController() { overlay_->picker_ = nullptr; }
 
 void BarcodePickerController::setSymbology(const std::string& kitName, bool enabled) {
+    SC_ASSERT_MAIN_THREAD();
     if (enabled) enabled_.insert(kitName);
     else enabled_.erase(kitName);
     applySymbologies();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include "platform/ui/LazyLibraries.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -56,12 +57,14 @@ void BarcodeReader::leaveRunning() {
 }
 
 void BarcodeReader::start() {
+    SC_ASSERT_MAIN_THREAD();
     leaveRunning();
     runningReaders().push_back(this);
     scanning_ = true;
 }
 
 void BarcodeReader::stop() {
+    SC_ASSERT_MAIN_THREAD();
     leaveRunning();
     scanning_ = false;
 }
@@ -72,6 +75,7 @@ BarcodeReader* BarcodeReader::running() {
 }
 
 void BarcodeReader::cancel() {
+    SC_ASSERT_MAIN_THREAD();
     if (!scanning_) return;
     stop();
     if (onCancel) onCancel();
@@ -85,6 +89,7 @@ bool BarcodeReader::deliver(const BarcodeSymbol& symbol) {
 }
 
 bool BarcodeReader::scanImageFile(const std::string& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (!scanning_) return false;
     for (const auto& symbol : decodeImageFile(path))
         if (deliver(symbol)) return true;
@@ -92,6 +97,7 @@ bool BarcodeReader::scanImageFile(const std::string& path) {
 }
 
 bool BarcodeReader::scanTypedCode(const std::string& code, const std::string& type) {
+    SC_ASSERT_MAIN_THREAD();
     if (code.empty()) return false;
     return deliver({type, code});
 }

@@ -20,6 +20,7 @@ void HTMLTextView::setAttributedText(HTMLAttributedText text) {
 }
 
 void HTMLTextView::setFont(UIFontPtr font) {
+    SC_ASSERT_MAIN_THREAD();
     if (!font) return;
     font_ = std::move(font);
     laidOut_.reset();
@@ -27,29 +28,34 @@ void HTMLTextView::setFont(UIFontPtr font) {
 }
 
 void HTMLTextView::setTextColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (!color) return;
     textColor_ = std::move(color);
     setNeedsDisplay();
 }
 
 void HTMLTextView::setLinkColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     if (!color) return;
     linkColor_ = std::move(color);
     setNeedsDisplay();
 }
 
 void HTMLTextView::setTextAlignment(NSTextAlignment alignment) {
+    SC_ASSERT_MAIN_THREAD();
     alignment_ = alignment;
     laidOut_.reset();
     setNeedsDisplay();
 }
 
 void HTMLTextView::setDebugFrames(bool on) {
+    SC_ASSERT_MAIN_THREAD();
     debugFrames_ = on;
     setNeedsDisplay();
 }
 
 HTMLAttributedText::Layout HTMLTextView::layoutForWidth(double width) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!laidOut_ || laidOut_->first != width) laidOut_.emplace(width, text_.layout(font_, width, alignment_));
     return laidOut_->second;
 }
@@ -57,6 +63,7 @@ HTMLAttributedText::Layout HTMLTextView::layoutForWidth(double width) const {
 CGSize HTMLTextView::sizeThatFits(CGSize size) const { return layoutForWidth(size.width).size; }
 
 std::string HTMLTextView::linkAtPoint(CGPoint point) const {
+    SC_ASSERT_MAIN_THREAD();
     return HTMLAttributedText::linkAtPoint(layoutForWidth(bounds().size.width), point);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -14,6 +15,7 @@ MKAnnotationView::MKAnnotationView(std::shared_ptr<MKAnnotation> annotation, std
 }
 
 void MKAnnotationView::setSelected(bool selected) {
+    SC_ASSERT_MAIN_THREAD();
     if (selected == selected_) return;
     selected_ = selected;
     setNeedsDisplay();

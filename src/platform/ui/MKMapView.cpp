@@ -7,6 +7,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -61,6 +62,7 @@ void MKMapView::regionDidChange(bool animated) {
 }
 
 void MKMapView::setRegion(const MKCoordinateRegion& region, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     regionWillChange(animated);
     applyRegion(region);
     if (!animated) return regionDidChange(false);
@@ -74,10 +76,12 @@ void MKMapView::setRegion(const MKCoordinateRegion& region, bool animated) {
 }
 
 void MKMapView::setCenterCoordinate(CLLocationCoordinate2D centre, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     setRegion({centre, region_.span}, animated);
 }
 
 MKCoordinateRegion MKMapView::regionThatFitsAnnotations(double margin) const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<CLLocationCoordinate2D> points;
     for (const auto& a : annotations_) points.push_back(a->coordinate());
     if (showsUser_ && user_.located) points.push_back(user_.coordinate);
@@ -134,6 +138,7 @@ void MKMapView::handlePinch() {
 // ---- annotations
 
 void MKMapView::addAnnotation(const std::shared_ptr<MKAnnotation>& annotation) {
+    SC_ASSERT_MAIN_THREAD();
     if (!annotation || views_.count(annotation.get())) return;
     annotations_.push_back(annotation);
     std::shared_ptr<MKAnnotationView> view;
@@ -150,12 +155,14 @@ void MKMapView::addAnnotation(const std::shared_ptr<MKAnnotation>& annotation) {
 }
 
 std::shared_ptr<MKPointAnnotation> MKMapView::addAnnotation(const MKPointAnnotation& point) {
+    SC_ASSERT_MAIN_THREAD();
     auto annotation = std::make_shared<MKPointAnnotation>(point);
     addAnnotation(std::static_pointer_cast<MKAnnotation>(annotation));
     return annotation;
 }
 
 void MKMapView::addAnnotations(const std::vector<std::shared_ptr<MKAnnotation>>& annotations) {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& a : annotations) addAnnotation(a);
 }
 
@@ -170,6 +177,7 @@ void MKMapView::dropView(const std::shared_ptr<MKAnnotation>& annotation) {
 }
 
 void MKMapView::removeAnnotation(const std::shared_ptr<MKAnnotation>& annotation) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find(annotations_.begin(), annotations_.end(), annotation);
     if (it == annotations_.end()) return;
     if (selected_ == annotation) deselectAnnotation(annotation);
@@ -178,17 +186,20 @@ void MKMapView::removeAnnotation(const std::shared_ptr<MKAnnotation>& annotation
 }
 
 void MKMapView::removeAnnotations(const std::vector<std::shared_ptr<MKAnnotation>>& annotations) {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& a : annotations) removeAnnotation(a);
 }
 
 void MKMapView::removeAllAnnotations() { removeAnnotations(std::vector(annotations_)); }
 
 std::shared_ptr<MKAnnotationView> MKMapView::viewForAnnotation(const std::shared_ptr<MKAnnotation>& annotation) const {
+    SC_ASSERT_MAIN_THREAD();
     auto it = views_.find(annotation.get());
     return it == views_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<MKAnnotationView> MKMapView::dequeueReusableAnnotationViewWithIdentifier(const std::string& identifier) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = reuse_.find(identifier);
     if (it == reuse_.end() || it->second.empty()) return nullptr;
     auto view = it->second.back();
@@ -197,6 +208,7 @@ std::shared_ptr<MKAnnotationView> MKMapView::dequeueReusableAnnotationViewWithId
 }
 
 void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool) {
+    SC_ASSERT_MAIN_THREAD();
     auto view = viewForAnnotation(annotation);
     if (!view || selected_ == annotation) return;
     if (auto before = selected_) deselectAnnotation(before);
@@ -208,6 +220,7 @@ void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& annotation
 }
 
 void MKMapView::deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (!annotation || selected_ != annotation) return;
     selected_.reset();
     hideCallout();
@@ -218,6 +231,7 @@ void MKMapView::deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotati
 }
 
 std::vector<std::shared_ptr<MKAnnotation>> MKMapView::selectedAnnotations() const {
+    SC_ASSERT_MAIN_THREAD();
     return selected_ ? std::vector{selected_} : std::vector<std::shared_ptr<MKAnnotation>>{};
 }
 
@@ -248,6 +262,7 @@ void MKMapView::hideCallout() {
 // ---- overlays
 
 void MKMapView::addOverlay(const std::shared_ptr<MKOverlay>& overlay) {
+    SC_ASSERT_MAIN_THREAD();
     if (!overlay || overlayViews_.count(overlay.get())) return;
     overlays_.push_back(overlay);
     std::shared_ptr<MKOverlayView> view;
@@ -263,12 +278,14 @@ void MKMapView::addOverlay(const std::shared_ptr<MKOverlay>& overlay) {
 }
 
 std::shared_ptr<MKShapeOverlay> MKMapView::addOverlay(const MKShapeOverlay& shape) {
+    SC_ASSERT_MAIN_THREAD();
     auto overlay = std::make_shared<MKShapeOverlay>(shape);
     addOverlay(std::static_pointer_cast<MKOverlay>(overlay));
     return overlay;
 }
 
 void MKMapView::removeOverlay(const std::shared_ptr<MKOverlay>& overlay) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find(overlays_.begin(), overlays_.end(), overlay);
     if (it == overlays_.end()) return;
     overlays_.erase(it);
@@ -279,10 +296,12 @@ void MKMapView::removeOverlay(const std::shared_ptr<MKOverlay>& overlay) {
 }
 
 void MKMapView::removeAllOverlays() {
+    SC_ASSERT_MAIN_THREAD();
     for (auto& overlay : std::vector(overlays_)) removeOverlay(overlay);
 }
 
 std::shared_ptr<MKOverlayView> MKMapView::viewForOverlay(const std::shared_ptr<MKOverlay>& overlay) const {
+    SC_ASSERT_MAIN_THREAD();
     auto it = overlayViews_.find(overlay.get());
     return it == overlayViews_.end() ? nullptr : it->second;
 }
@@ -290,11 +309,13 @@ std::shared_ptr<MKOverlayView> MKMapView::viewForOverlay(const std::shared_ptr<M
 // ---- the user
 
 void MKMapView::setShowsUserLocation(bool shows) {
+    SC_ASSERT_MAIN_THREAD();
     showsUser_ = shows;
     setNeedsDisplay();
 }
 
 void MKMapView::updateUserLocation(CLLocationCoordinate2D location, double horizontalAccuracy) {
+    SC_ASSERT_MAIN_THREAD();
     user_ = {true, location, horizontalAccuracy};
     setNeedsDisplay();
     if (showsUser_)
@@ -302,6 +323,7 @@ void MKMapView::updateUserLocation(CLLocationCoordinate2D location, double horiz
 }
 
 bool MKMapView::isUserLocationVisible() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!showsUser_ || !user_.located) return false;
     return CGRectContainsPoint(bounds(), convertCoordinateToPoint(user_.coordinate));
 }
@@ -309,6 +331,7 @@ bool MKMapView::isUserLocationVisible() const {
 // ---- conversions
 
 CGPoint MKMapView::convertCoordinateToPoint(CLLocationCoordinate2D c) const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect b = bounds();
     double x = (c.longitude - region_.center.longitude) / region_.span.longitudeDelta * b.size.width + CGRectGetMidX(b);
     double y = (region_.center.latitude - c.latitude) / region_.span.latitudeDelta * b.size.height + CGRectGetMidY(b);
@@ -316,21 +339,25 @@ CGPoint MKMapView::convertCoordinateToPoint(CLLocationCoordinate2D c) const {
 }
 
 CLLocationCoordinate2D MKMapView::convertPointToCoordinate(CGPoint p) const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect b = bounds();
     return {region_.center.latitude - (p.y - CGRectGetMidY(b)) / b.size.height * region_.span.latitudeDelta,
             region_.center.longitude + (p.x - CGRectGetMidX(b)) / b.size.width * region_.span.longitudeDelta};
 }
 
 CGPoint MKMapView::convertCoordinateToPointToView(CLLocationCoordinate2D coordinate, const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint p = convertCoordinateToPoint(coordinate);
     return view ? convertPointToView(p, view) : p;
 }
 
 CLLocationCoordinate2D MKMapView::convertPointToCoordinateFromView(CGPoint point, const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     return convertPointToCoordinate(view ? convertPointFromView(point, view) : point);
 }
 
 CGRect MKMapView::convertRegionToRectToView(const MKCoordinateRegion& r, const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint a = convertCoordinateToPointToView(
         {r.center.latitude + r.span.latitudeDelta / 2, r.center.longitude - r.span.longitudeDelta / 2}, view);
     CGPoint z = convertCoordinateToPointToView(

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/ui/CGContext.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -30,34 +31,40 @@ MKOverlayView::MKOverlayView(std::shared_ptr<MKOverlay> overlay) : UIView(CGRect
 }
 
 void MKOverlayView::setVisibleMapRect(const MKMapRect& rect) {
+    SC_ASSERT_MAIN_THREAD();
     if (rect == visible_) return;
     visible_ = rect;
     setNeedsDisplay();
 }
 
 double MKOverlayView::zoomScale() const {
+    SC_ASSERT_MAIN_THREAD();
     return visible_.size.width > 0 ? bounds().size.width / visible_.size.width : 0;
 }
 
 CGPoint MKOverlayView::pointForMapPoint(MKMapPoint p) const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect b = bounds();
     return {b.origin.x + (p.x - visible_.origin.x) / visible_.size.width * b.size.width,
             b.origin.y + (p.y - visible_.origin.y) / visible_.size.height * b.size.height};
 }
 
 MKMapPoint MKOverlayView::mapPointForPoint(CGPoint p) const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect b = bounds();
     return {visible_.origin.x + (p.x - b.origin.x) / b.size.width * visible_.size.width,
             visible_.origin.y + (p.y - b.origin.y) / b.size.height * visible_.size.height};
 }
 
 CGRect MKOverlayView::rectForMapRect(const MKMapRect& r) const {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint a = pointForMapPoint(r.origin);
     CGPoint z = pointForMapPoint({r.origin.x + r.size.width, r.origin.y + r.size.height});
     return CGRectMake(a.x, a.y, z.x - a.x, z.y - a.y);
 }
 
 MKMapRect MKOverlayView::mapRectForRect(const CGRect& r) const {
+    SC_ASSERT_MAIN_THREAD();
     MKMapPoint a = mapPointForPoint(r.origin);
     MKMapPoint z = mapPointForPoint({CGRectGetMaxX(r), CGRectGetMaxY(r)});
     return MKMapRectMake(a.x, a.y, z.x - a.x, z.y - a.y);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -58,6 +59,7 @@ PDFView::PDFView(const CGRect& frame) : UIScrollView(frame) {
 PDFView::~PDFView() = default;
 
 void PDFView::setDocument(std::shared_ptr<CGPDFDocument> document) {
+    SC_ASSERT_MAIN_THREAD();
     document_ = std::move(document);
     for (auto& [number, view] : views_) view->removeFromSuperview();
     views_.clear();
@@ -126,6 +128,7 @@ void PDFView::layoutSubviews() {
 void PDFView::contentOffsetDidChange() { updateVisiblePages(); }
 
 CGRect PDFView::rectForPage(size_t page) const {
+    SC_ASSERT_MAIN_THREAD();
     if (page < 1 || page > pageCount()) return CGRectZero;
     if (laidOutWidth_ != bounds().size.width) const_cast<PDFView*>(this)->layoutIfNeeded();
     const double pageWidth = std::max(0.0, laidOutWidth_ - 2 * kMargin);
@@ -137,6 +140,7 @@ CGRect PDFView::rectForPage(size_t page) const {
 }
 
 size_t PDFView::currentPage() const {
+    SC_ASSERT_MAIN_THREAD();
     const size_t count = pageCount();
     if (count == 0) return 0;
     const_cast<PDFView*>(this)->layoutIfNeeded();
@@ -153,6 +157,7 @@ size_t PDFView::currentPage() const {
 }
 
 void PDFView::goToPage(size_t page, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     CGRect r = rectForPage(page);
     if (CGRectIsEmpty(r)) return;
     double y = std::clamp((r.origin.y - kMargin) * zoomScale(), minimumContentOffset().y, maximumContentOffset().y);
@@ -160,6 +165,7 @@ void PDFView::goToPage(size_t page, bool animated) {
 }
 
 std::vector<size_t> PDFView::pagesWithViews() const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<size_t> pages;
     for (const auto& [number, view] : views_) pages.push_back(number);
     return pages;

@@ -29,6 +29,7 @@ void SocialNetworkClient::dialog(const std::string& name, const Parameters& para
 }
 
 void SocialNetworkClient::completeDialog(bool posted) {
+    SC_ASSERT_MAIN_THREAD();
     auto d = lastDialogDelegate_.lock();
     if (!d) return;
     if (posted)

@@ -180,15 +180,18 @@ std::shared_ptr<const UIImage> UIAlertBase::snapshotWithShownAlerts(UIView& unde
 }
 
 long UIAlertBase::addButtonWithTitle(std::string title) {
+    SC_ASSERT_MAIN_THREAD();
     buttons_.push_back(std::move(title));
     return static_cast<long>(buttons_.size()) - 1;
 }
 
 std::string UIAlertBase::buttonTitleAtIndex(long index) const {
+    SC_ASSERT_MAIN_THREAD();
     return index >= 0 && index < numberOfButtons() ? buttons_[index] : std::string();
 }
 
 long UIAlertBase::indexOfButtonWithTitle(const std::string& title) const {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find(buttons_.begin(), buttons_.end(), title);
     return it == buttons_.end() ? -1 : static_cast<long>(it - buttons_.begin());
 }
@@ -204,12 +207,14 @@ void UIAlertBase::showAlert(const std::string& kind, const std::string& message)
 }
 
 bool UIAlertBase::pressButton(long index) {
+    SC_ASSERT_MAIN_THREAD();
     if (!visible_ || index < 0 || index >= numberOfButtons()) return false;
     finish(index, true, true);
     return true;
 }
 
 void UIAlertBase::dismissWithClickedButtonIndex(long index, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!visible_) return;
     finish(index, false, animated);
 }

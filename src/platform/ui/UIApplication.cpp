@@ -130,6 +130,7 @@ CGRect UIApplication::keyboardFrame() const { return UIKeyboard::shared().frame(
 bool UIApplication::isKeyboardShown() const { return UIKeyboard::shared().isShown(); }
 
 void UIApplication::reset() {
+    SC_ASSERT_MAIN_THREAD();
     state_ = UIApplicationState::Active;
     opened_.clear();
     idleTimerDisabled_ = false;

@@ -1,4 +1,5 @@
 #include "platform/ui/UIControl.h"
+#include "platform/ThreadChecker.h"
 #include <algorithm>
 
 namespace platform {
@@ -6,22 +7,26 @@ namespace platform {
 UIControl::UIControl(const CGRect& frame) : UIView(frame) {}
 
 void UIControl::addTarget(const void* target, Action action, unsigned events) {
+    SC_ASSERT_MAIN_THREAD();
     if (action && events) targets_.push_back({target, std::move(action), events});
 }
 
 void UIControl::removeTarget(const void* target, unsigned events) {
+    SC_ASSERT_MAIN_THREAD();
     for (auto& t : targets_)
         if (!target || t.target == target) t.events &= ~events;
     std::erase_if(targets_, [](const Target& t) { return t.events == 0; });
 }
 
 unsigned UIControl::allControlEvents() const {
+    SC_ASSERT_MAIN_THREAD();
     unsigned events = 0;
     for (const auto& t : targets_) events |= t.events;
     return events;
 }
 
 void UIControl::sendActionsForControlEvents(unsigned events, const UIEvent* event) {
+    SC_ASSERT_MAIN_THREAD();
     // A copy: an action may add or remove targets, or drop the last reference to the control.
     auto keep = std::static_pointer_cast<UIControl>(weak_from_this().lock());
     std::vector<Target> targets = targets_;
@@ -33,6 +38,7 @@ void UIControl::sendActionsForControlEvents(unsigned events, const UIEvent* even
 }
 
 void UIControl::setEnabled(bool enabled) {
+    SC_ASSERT_MAIN_THREAD();
     if (enabled == enabled_) return;
     enabled_ = enabled;
     if (!enabled) highlighted_ = false;
@@ -40,18 +46,21 @@ void UIControl::setEnabled(bool enabled) {
 }
 
 void UIControl::setHighlighted(bool highlighted) {
+    SC_ASSERT_MAIN_THREAD();
     if (highlighted == highlighted_) return;
     highlighted_ = highlighted;
     stateDidChange();
 }
 
 void UIControl::setSelected(bool selected) {
+    SC_ASSERT_MAIN_THREAD();
     if (selected == selected_) return;
     selected_ = selected;
     stateDidChange();
 }
 
 unsigned UIControl::state() const {
+    SC_ASSERT_MAIN_THREAD();
     unsigned s = UIControlStateNormal;
     if (highlighted_) s |= UIControlStateHighlighted;
     if (!enabled_) s |= UIControlStateDisabled;
@@ -60,11 +69,13 @@ unsigned UIControl::state() const {
 }
 
 void UIControl::setContentHorizontalAlignment(UIControlContentHorizontalAlignment a) {
+    SC_ASSERT_MAIN_THREAD();
     horizontalAlignment_ = a;
     setNeedsLayout();
 }
 
 void UIControl::setContentVerticalAlignment(UIControlContentVerticalAlignment a) {
+    SC_ASSERT_MAIN_THREAD();
     verticalAlignment_ = a;
     setNeedsLayout();
 }

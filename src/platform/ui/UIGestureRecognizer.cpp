@@ -3,6 +3,7 @@
 #include <cmath>
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -14,6 +15,7 @@ CGPoint windowLocation(const UITouch& touch) { return touch.locationInView(nullp
 UIGestureRecognizer::~UIGestureRecognizer() { cancelScheduled(); }
 
 void UIGestureRecognizer::setEnabled(bool enabled) {
+    SC_ASSERT_MAIN_THREAD();
     enabled_ = enabled;
     if (!enabled) {
         if (state_ == UIGestureRecognizerState::Began || state_ == UIGestureRecognizerState::Changed)
@@ -25,16 +27,19 @@ void UIGestureRecognizer::setEnabled(bool enabled) {
 void UIGestureRecognizer::setView(const std::shared_ptr<UIView>& view) { view_ = view; }
 
 void UIGestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<UIGestureRecognizer>& other) {
+    SC_ASSERT_MAIN_THREAD();
     if (!other || other.get() == this) return;
     requiredToFail_ = other;
     other->waiting_.push_back(std::static_pointer_cast<UIGestureRecognizer>(shared_from_this()));
 }
 
 CGPoint UIGestureRecognizer::locationInView(const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     return last_ ? last_->locationInView(view) : CGPoint{};
 }
 
 void UIGestureRecognizer::handleTouch(const std::shared_ptr<UITouch>& touch, UITouchPhase phase, const UIEvent* event) {
+    SC_ASSERT_MAIN_THREAD();
     if (!enabled_) return;
     last_ = touch;
     bool live = !isFinished() || state_ == UIGestureRecognizerState::Possible;
@@ -59,6 +64,7 @@ void UIGestureRecognizer::handleTouch(const std::shared_ptr<UITouch>& touch, UIT
 }
 
 void UIGestureRecognizer::touchSequenceEnded() {
+    SC_ASSERT_MAIN_THREAD();
     if (touches_.empty() && isFinished() && !pending_) reset();
 }
 
@@ -104,6 +110,7 @@ void UIGestureRecognizer::setState(UIGestureRecognizerState s) {
 }
 
 void UIGestureRecognizer::fire() {
+    SC_ASSERT_MAIN_THREAD();
     auto keep = shared_from_this();
     for (auto& action : std::vector<Action>(actions_)) action(*this);
 }

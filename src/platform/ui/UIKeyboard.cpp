@@ -9,6 +9,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIWords.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -136,10 +137,12 @@ CGRect UIKeyboard::convertRectToScreen(const CGRect& r) {
 }
 
 CGRect UIKeyboard::frame() const {
+    SC_ASSERT_MAIN_THREAD();
     return shown_ ? frameInScreen(true, accessory_ ? accessory_->frame().size.height : 0) : CGRectZero;
 }
 
 void UIKeyboard::firstResponderChanged(const std::shared_ptr<UIResponder>& now) {
+    SC_ASSERT_MAIN_THREAD();
     bool wants = now && now->wantsKeyboard();
     auto accessory = wants ? keyboardAccessoryOf(now) : nullptr;
     if (wants) traits_ = keyboardTraitsOf(now);
@@ -240,6 +243,7 @@ std::vector<std::vector<UIKeyboard::Key>> UIKeyboard::keysFor(const UITextInputT
 }
 
 void UIKeyboard::reset() {
+    SC_ASSERT_MAIN_THREAD();
     shown_ = false;
     traits_ = {};
     if (accessory_) accessory_->removeFromSuperview();

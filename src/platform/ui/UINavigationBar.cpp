@@ -4,6 +4,7 @@
 #include "platform/ui/BarItemGlyphView.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIWords.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -204,10 +205,12 @@ UINavigationBar::UINavigationBar(const CGRect& frame) : UIView(frame) {
 }
 
 std::shared_ptr<UINavigationItem> UINavigationBar::backItem() const {
+    SC_ASSERT_MAIN_THREAD();
     return items_.size() < 2 ? nullptr : items_[items_.size() - 2];
 }
 
 void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool) {
+    SC_ASSERT_MAIN_THREAD();
     for (auto& item : items_)
         if (item) item->setChangeHandler(nullptr);
     items_.clear();
@@ -217,12 +220,14 @@ void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> it
 }
 
 void UINavigationBar::pushNavigationItem(std::shared_ptr<UINavigationItem> item, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (!item) return;
     items_.push_back(std::move(item));
     rebuild();
 }
 
 std::shared_ptr<UINavigationItem> UINavigationBar::popNavigationItem(bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (items_.empty()) return nullptr;
     auto item = items_.back();
     item->setChangeHandler(nullptr);
@@ -232,11 +237,13 @@ std::shared_ptr<UINavigationItem> UINavigationBar::popNavigationItem(bool) {
 }
 
 void UINavigationBar::setTintColor(UIColorPtr tint) {
+    SC_ASSERT_MAIN_THREAD();
     tint_ = std::move(tint);
     updateColours();
 }
 
 void UINavigationBar::setBarStyle(UIBarStyle style) {
+    SC_ASSERT_MAIN_THREAD();
     style_ = style;
     updateColours();
 }

@@ -25,6 +25,7 @@ std::shared_ptr<UINavigationController> UINavigationController::withRoot(const s
 }
 
 const std::shared_ptr<UINavigationBar>& UINavigationController::navigationBar() {
+    SC_ASSERT_MAIN_THREAD();
     if (!bar_) {
         bar_ = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, UINavigationBar::heightFor(landscapePhone())));
         std::weak_ptr<UINavigationController> weakSelf =
@@ -45,6 +46,7 @@ std::shared_ptr<UITabBarItem> UINavigationController::tabBarItem() {
 }
 
 const std::shared_ptr<UIToolbar>& UINavigationController::toolbar() {
+    SC_ASSERT_MAIN_THREAD();
     if (!toolbar_) {
         toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, 0, 320, UINavigationBar::heightFor(landscapePhone())));
         toolbar_->setHidden(toolbarHidden_);
@@ -68,6 +70,7 @@ void UINavigationController::loadView() {
 }
 
 CGRect UINavigationController::contentFrame() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!isViewLoaded()) return CGRectZero;
     CGRect b = const_cast<UINavigationController*>(this)->view()->bounds();
     double barHeight = UINavigationBar::heightFor(landscapePhone());
@@ -77,6 +80,7 @@ CGRect UINavigationController::contentFrame() const {
 }
 
 void UINavigationController::layoutBars() {
+    SC_ASSERT_MAIN_THREAD();
     if (!isViewLoaded()) return;
     CGRect b = view()->bounds();
     double barHeight = UINavigationBar::heightFor(landscapePhone());
@@ -91,6 +95,7 @@ void UINavigationController::layoutBars() {
 }
 
 void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (barHidden_ == hidden) return;
     barHidden_ = hidden;
     if (!isViewLoaded()) return;
@@ -105,6 +110,7 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool animated) 
 }
 
 void UINavigationController::setToolbarHidden(bool hidden, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (toolbarHidden_ == hidden) return;
     toolbarHidden_ = hidden;
     if (!isViewLoaded()) return;
@@ -119,6 +125,7 @@ void UINavigationController::setToolbarHidden(bool hidden, bool animated) {
 }
 
 std::shared_ptr<UIViewController> UINavigationController::visibleViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     auto top = topViewController();
     if (top && top->presentedViewController()) return top->presentedViewController();
     if (presentedViewController()) return presentedViewController();
@@ -153,6 +160,7 @@ void UINavigationController::bringControllerToFront(const std::shared_ptr<UIView
 // ---- changing the stack
 
 void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!controller) return;
     if (std::dynamic_pointer_cast<UINavigationController>(controller)) {
         SC_LOG_WNG("a navigation controller cannot be pushed: " + controller->className());
@@ -168,6 +176,7 @@ void UINavigationController::pushViewController(const std::shared_ptr<UIViewCont
 }
 
 std::shared_ptr<UIViewController> UINavigationController::popViewControllerAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (stack_.size() < 2) return nullptr;
     auto top = stack_.back();
     auto stack = stack_;
@@ -178,6 +187,7 @@ std::shared_ptr<UIViewController> UINavigationController::popViewControllerAnima
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToViewController(
     const std::shared_ptr<UIViewController>& controller, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find(stack_.begin(), stack_.end(), controller);
     if (it == stack_.end()) return {};
     std::vector<std::shared_ptr<UIViewController>> popped(it + 1, stack_.end());
@@ -187,12 +197,14 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToView
 }
 
 std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (stack_.empty()) return {};
     return popToViewController(stack_.front(), animated);
 }
 
 void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
                                                 bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<UIViewController>> clean;
     for (auto& c : controllers) {
         if (!c || contains(clean, c) || c.get() == this) continue;

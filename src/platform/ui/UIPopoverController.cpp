@@ -25,6 +25,7 @@ void UIPopoverController::attachContent() {
 }
 
 void UIPopoverController::setContentViewController(std::shared_ptr<UIViewController> content, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (content_ == content) return;
     if (content_) content_->popover_.reset();
     bool wasVisible = visible_;
@@ -44,6 +45,7 @@ void UIPopoverController::setContentViewController(std::shared_ptr<UIViewControl
 }
 
 CGSize UIPopoverController::popoverContentSize() const {
+    SC_ASSERT_MAIN_THREAD();
     if (sizeSet_ || !content_) return size_;
     // A navigation controller shows its top controller's size under its bar.
     if (auto nav = std::dynamic_pointer_cast<UINavigationController>(content_))
@@ -56,6 +58,7 @@ CGSize UIPopoverController::popoverContentSize() const {
 }
 
 void UIPopoverController::setPopoverContentSize(CGSize size, bool) {
+    SC_ASSERT_MAIN_THREAD();
     size_ = size;
     sizeSet_ = true;
     if (visible_) place();
@@ -117,6 +120,7 @@ bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::
 
 bool UIPopoverController::presentPopoverFromBarButtonItem(const std::shared_ptr<UIBarButtonItem>& item,
                                                           unsigned arrowDirections, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto view = item ? item->view() : nullptr;
     if (!view || !view->window()) {
         SC_LOG_WNG("refused to present a popover from a bar button item that is not on screen");
@@ -192,6 +196,7 @@ void UIPopoverController::dismissPopoverAnimated(bool animated) {
 }
 
 bool UIPopoverController::touchOutside(CGPoint windowPoint) {
+    SC_ASSERT_MAIN_THREAD();
     if (!visible_) return false;
     if (frame_ && CGRectContainsPoint(frame_->frame(), windowPoint)) return false;
     for (auto& v : passthrough_) {

@@ -1,4 +1,5 @@
 #include "platform/ui/UIResponder.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -27,6 +28,7 @@ std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() { return first
 bool UIResponder::isFirstResponder() const { return first().lock().get() == this; }
 
 bool UIResponder::becomeFirstResponder() {
+    SC_ASSERT_MAIN_THREAD();
     if (isFirstResponder()) return true;
     if (!canBecomeFirstResponder()) return false;
     if (auto current = first().lock()) {
@@ -42,10 +44,12 @@ bool UIResponder::becomeFirstResponder() {
 }
 
 void UIResponder::forceResignFirstResponder() {
+    SC_ASSERT_MAIN_THREAD();
     if (isFirstResponder() && !resignFirstResponder()) clearFirstResponder();
 }
 
 bool UIResponder::resignFirstResponder() {
+    SC_ASSERT_MAIN_THREAD();
     if (!isFirstResponder()) return true;
     if (!canResignFirstResponder()) return false;
     first().reset();
@@ -59,24 +63,31 @@ void UIResponder::clearFirstResponder() {
 }
 
 void UIResponder::touchesBegan(const UITouchSet& t, const UIEvent* e) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto next = nextResponder()) next->touchesBegan(t, e);
 }
 void UIResponder::touchesMoved(const UITouchSet& t, const UIEvent* e) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto next = nextResponder()) next->touchesMoved(t, e);
 }
 void UIResponder::touchesEnded(const UITouchSet& t, const UIEvent* e) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto next = nextResponder()) next->touchesEnded(t, e);
 }
 void UIResponder::touchesCancelled(const UITouchSet& t, const UIEvent* e) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto next = nextResponder()) next->touchesCancelled(t, e);
 }
 void UIResponder::motionBegan(UIEventSubtype m, const UIEvent* e) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto next = nextResponder()) next->motionBegan(m, e);
 }
 void UIResponder::motionEnded(UIEventSubtype m, const UIEvent* e) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto next = nextResponder()) next->motionEnded(m, e);
 }
 void UIResponder::motionCancelled(UIEventSubtype m, const UIEvent* e) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto next = nextResponder()) next->motionCancelled(m, e);
 }
 

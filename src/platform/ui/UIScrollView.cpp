@@ -5,6 +5,7 @@
 #include "platform/ui/CALayer.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -76,6 +77,7 @@ UIScrollView::~UIScrollView() {
 void UIScrollView::setIndicatorStyle(UIScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
 
 UIColorPtr UIScrollView::scrollIndicatorColor() const {
+    SC_ASSERT_MAIN_THREAD();
     switch (indicatorStyle_) {
         case UIScrollViewIndicatorStyle::White: return UIColor::colorWithWhite(1, 0.5);
         case UIScrollViewIndicatorStyle::Black: return UIColor::colorWithWhite(0, 0.5);
@@ -85,6 +87,7 @@ UIColorPtr UIScrollView::scrollIndicatorColor() const {
 }
 
 void UIScrollView::flashScrollIndicators() {
+    SC_ASSERT_MAIN_THREAD();
     ++indicatorFlashes_;
     flashing_ = true;
     if (flashTask_) RunLoop::main()->cancel(flashTask_);
@@ -131,6 +134,7 @@ Span indicatorSpan(double offset, double view, double content, double insetBefor
 }  // namespace
 
 CGRect UIScrollView::verticalScrollIndicatorFrame() const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect b = bounds();
     if (!indicatorLayer_ || !showsVertical_ || contentSize_.height <= b.size.height) return CGRectZero;
     bool both = showsHorizontal_ && contentSize_.width > b.size.width;
@@ -142,6 +146,7 @@ CGRect UIScrollView::verticalScrollIndicatorFrame() const {
 }
 
 CGRect UIScrollView::horizontalScrollIndicatorFrame() const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect b = bounds();
     if (!indicatorLayer_ || !showsHorizontal_ || contentSize_.width <= b.size.width) return CGRectZero;
     bool both = showsVertical_ && contentSize_.height > b.size.height;
@@ -161,6 +166,7 @@ void UIScrollView::cancelPending() {
 CGPoint UIScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
 
 CGPoint UIScrollView::maximumContentOffset() const {
+    SC_ASSERT_MAIN_THREAD();
     CGSize b = bounds().size;
     CGPoint min = minimumContentOffset();
     return {std::max(min.x, contentSize_.width + contentInset_.right - b.width),
@@ -173,12 +179,14 @@ CGPoint UIScrollView::clampedOffset(CGPoint offset) const {
 }
 
 void UIScrollView::setContentSize(CGSize size) {
+    SC_ASSERT_MAIN_THREAD();
     if (size == contentSize_) return;
     contentSize_ = size;
     setNeedsLayout();
 }
 
 void UIScrollView::setContentInset(const UIEdgeInsets& insets) {
+    SC_ASSERT_MAIN_THREAD();
     if (insets == contentInset_) return;
     // The content keeps its place on the screen: the offset moves by the change of the top and left insets.
     CGPoint offset = contentOffset();
@@ -201,6 +209,7 @@ void UIScrollView::applyOffset(CGPoint offset) {
 void UIScrollView::setContentOffset(CGPoint offset) { applyOffset(offset); }
 
 void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!animated || !UIView::areAnimationsEnabled()) return applyOffset(offset);
     cancelPending();
     applyOffset(offset);
@@ -213,6 +222,7 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 }
 
 void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     CGRect visible = bounds();
     CGPoint offset = visible.origin;
     auto axis = [](double& origin, double extent, double lo, double hi) {
@@ -227,6 +237,7 @@ void UIScrollView::scrollRectToVisible(const CGRect& rect, bool animated) {
 }
 
 void UIScrollView::scrollToTop() {
+    SC_ASSERT_MAIN_THREAD();
     if (!scrollsToTop_) return;
     auto d = delegate();
     if (d && !d->scrollViewShouldScrollToTop(*this)) return;
@@ -235,6 +246,7 @@ void UIScrollView::scrollToTop() {
 }
 
 void UIScrollView::setScrollEnabled(bool enabled) {
+    SC_ASSERT_MAIN_THREAD();
     scrollEnabled_ = enabled;
     pan_->setEnabled(enabled);
 }
@@ -336,6 +348,7 @@ void UIScrollView::handlePinch() {
 void UIScrollView::setZoomScale(double scale) { setZoomScale(scale, false); }
 
 void UIScrollView::setZoomScale(double scale, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto d = delegate();
     std::shared_ptr<UIView> view = d ? d->viewForZoomingInScrollView(*this) : nullptr;
     if (!view) return;
@@ -358,6 +371,7 @@ void UIScrollView::setZoomScale(double scale, bool animated) {
 }
 
 void UIScrollView::zoomToRect(const CGRect& rect, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     CGRect r = CGRectStandardize(rect);
     CGSize b = bounds().size;
     if (r.size.width <= 0 || r.size.height <= 0) return;

@@ -24,11 +24,13 @@ UISearchDisplayController::~UISearchDisplayController() {
 }
 
 void UISearchDisplayController::setSearchResultsDataSource(const std::shared_ptr<UITableViewDataSource>& source) {
+    SC_ASSERT_MAIN_THREAD();
     dataSource_ = source;
     if (table_) table_->setDataSource(source);
 }
 
 void UISearchDisplayController::setSearchResultsDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
+    SC_ASSERT_MAIN_THREAD();
     tableDelegate_ = delegate;
     if (table_) table_->setTableDelegate(delegate);
 }

@@ -1,8 +1,10 @@
 #include "platform/ui/UISplitViewController.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
 void UISplitViewController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers) {
+    SC_ASSERT_MAIN_THREAD();
     bool visible = appearanceState() == UIAppearanceState::Appeared;
     for (auto& c : panes_) {
         if (visible) c->beginAppearanceTransition(false, false);
@@ -25,10 +27,12 @@ void UISplitViewController::setViewControllers(std::vector<std::shared_ptr<UIVie
 }
 
 bool UISplitViewController::isMasterHidden() const {
+    SC_ASSERT_MAIN_THREAD();
     return !UIInterfaceOrientationIsLandscape(UIScreen::mainScreen()->statusBarOrientation());
 }
 
 const std::shared_ptr<UIBarButtonItem>& UISplitViewController::splitViewButton() {
+    SC_ASSERT_MAIN_THREAD();
     if (!button_) button_ = std::make_shared<UIBarButtonItem>("", UIBarButtonItemStyle::Bordered);
     return button_;
 }

@@ -1,10 +1,12 @@
 #include "platform/ui/UISwipeGestureRecognizer.h"
 #include <cmath>
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
 CGPoint UISwipeGestureRecognizer::startLocationInView(const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!view) return start_;
     auto window = view->window();
     return view->convertPointFromView(start_, window.get());

@@ -196,6 +196,7 @@ void UITabBarController::loadView() {
 }
 
 const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {
+    SC_ASSERT_MAIN_THREAD();
     if (!bar_) {
         bar_ = std::make_shared<UITabBar>(CGRectMake(0, 0, 320, UITabBar::kHeight));
         rebuildBar();
@@ -204,6 +205,7 @@ const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {
 }
 
 const std::shared_ptr<UIView>& UITabBarController::transitionView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!transition_) {
         transition_ = std::make_shared<UIView>();
         transition_->setBackgroundColor(UIColor::whiteColor());
@@ -213,6 +215,7 @@ const std::shared_ptr<UIView>& UITabBarController::transitionView() {
 }
 
 CGRect UITabBarController::contentFrame() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!isViewLoaded()) return CGRectZero;
     CGRect b = const_cast<UITabBarController*>(this)->view()->bounds();
     double bar = barHidden_ ? 0 : UITabBar::kHeight;
@@ -229,12 +232,14 @@ void UITabBarController::layoutContent() {
 }
 
 std::vector<CGRect> UITabBarController::tabBarButtonFrames() {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<CGRect> out;
     for (auto& b : tabBar()->buttons()) out.push_back(b->frame());
     return out;
 }
 
 void UITabBarController::setTabBarHidden(bool hidden, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (barHidden_ == hidden) return;
     barHidden_ = hidden;
     if (animated) {
@@ -248,6 +253,7 @@ void UITabBarController::setTabBarHidden(bool hidden, bool animated) {
 }
 
 void UITabBarController::updateTabBarVisibility(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto shown = shownController();
     auto nav = std::dynamic_pointer_cast<UINavigationController>(shown);
     bool hide = false;
@@ -257,6 +263,7 @@ void UITabBarController::updateTabBarVisibility(bool animated) {
 }
 
 std::shared_ptr<UINavigationController> UITabBarController::moreNavigationController() {
+    SC_ASSERT_MAIN_THREAD();
     if (!more_) {
         auto list = std::make_shared<UIMoreListController>(std::static_pointer_cast<UITabBarController>(selfPtr()));
         list->setTitle(uiWord("more_tabs", "More"));
@@ -317,6 +324,7 @@ void UITabBarController::setViewControllers(std::vector<std::shared_ptr<UIViewCo
 }
 
 void UITabBarController::setTabURLs(const std::vector<std::string>& urls, URLNavigator* navigator) {
+    SC_ASSERT_MAIN_THREAD();
     auto& nav = navigator ? *navigator : URLNavigator::shared();
     std::vector<std::shared_ptr<UIViewController>> controllers;
     for (auto& url : urls) {
@@ -346,6 +354,7 @@ void UITabBarController::bringControllerToFront(const std::shared_ptr<UIViewCont
 }
 
 std::shared_ptr<UIViewController> UITabBarController::selectedViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     if (showingMore_ && selected_ < 0) return more_;
     return selected_ >= 0 && selected_ < static_cast<long>(tabs_.size()) ? tabs_[selected_] : nullptr;
 }
@@ -353,6 +362,7 @@ std::shared_ptr<UIViewController> UITabBarController::selectedViewController() c
 std::shared_ptr<UIViewController> UITabBarController::shownController() const { return selectedViewController(); }
 
 void UITabBarController::setSelectedViewController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (controller && controller == more_) {
         show(-1, true, false);
         return;
@@ -362,11 +372,13 @@ void UITabBarController::setSelectedViewController(const std::shared_ptr<UIViewC
 }
 
 void UITabBarController::setSelectedIndex(long index) {
+    SC_ASSERT_MAIN_THREAD();
     if (index < 0 || index >= static_cast<long>(tabs_.size())) return;
     show(index, false, false);
 }
 
 void UITabBarController::tapButton(size_t index) {
+    SC_ASSERT_MAIN_THREAD();
     if (hasMore() && index == kMaxButtons - 1) {
         show(-1, true, true);
         return;

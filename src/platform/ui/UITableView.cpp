@@ -6,6 +6,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISwipeGestureRecognizer.h"
 #include "platform/ui/UITableViewIndex.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -51,33 +52,39 @@ UITableView::UITableView(const CGRect& frame, UITableViewStyle style)
 UITableView::~UITableView() = default;
 
 void UITableView::setDataSource(const std::shared_ptr<UITableViewDataSource>& source) {
+    SC_ASSERT_MAIN_THREAD();
     dataSource_ = source;
     loaded_ = false;
     setNeedsLayout();
 }
 
 void UITableView::setTableDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
+    SC_ASSERT_MAIN_THREAD();
     tableDelegate_ = delegate;
     setDelegate(delegate);
     if (loaded_) rebuildGeometry();
 }
 
 void UITableView::setRowHeight(double height) {
+    SC_ASSERT_MAIN_THREAD();
     rowHeight_ = height;
     if (loaded_) rebuildGeometry();
 }
 
 void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle style) {
+    SC_ASSERT_MAIN_THREAD();
     separatorStyle_ = style;
     for (auto& [path, cell] : visible_) cell->setSeparator(separatorStyle_, separatorColor_);
 }
 
 void UITableView::setSeparatorColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     separatorColor_ = std::move(color);
     for (auto& [path, cell] : visible_) cell->setSeparator(separatorStyle_, separatorColor_);
 }
 
 void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
     if (backgroundView_) {
@@ -87,6 +94,7 @@ void UITableView::setBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UITableView::setTableHeaderView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
     tableHeaderView_ = std::move(view);
     if (tableHeaderView_) addSubview(tableHeaderView_);
@@ -94,6 +102,7 @@ void UITableView::setTableHeaderView(std::shared_ptr<UIView> view) {
 }
 
 void UITableView::setTableFooterView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (tableFooterView_) tableFooterView_->removeFromSuperview();
     tableFooterView_ = std::move(view);
     if (tableFooterView_) addSubview(tableFooterView_);
@@ -117,6 +126,7 @@ void UITableView::ensureLoaded() const {
 }
 
 void UITableView::reloadData() {
+    SC_ASSERT_MAIN_THREAD();
     confirming_.reset();
     loaded_ = true;
     rowCounts_ = rowCountsFromSource();
@@ -132,30 +142,37 @@ void UITableView::reloadData() {
 }
 
 void UITableView::reloadSections(const std::set<long>& sections, UITableViewRowAnimation animation) {
+    SC_ASSERT_MAIN_THREAD();
     recordUpdate([&](Update& u) { u.reloadedSections.insert(sections.begin(), sections.end()); }, animation);
 }
 
 void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation) {
+    SC_ASSERT_MAIN_THREAD();
     recordUpdate([&](Update& u) { u.reloadedRows.insert(paths.begin(), paths.end()); }, animation);
 }
 
 void UITableView::insertSections(const std::set<long>& sections, UITableViewRowAnimation animation) {
+    SC_ASSERT_MAIN_THREAD();
     recordUpdate([&](Update& u) { u.insertedSections.insert(sections.begin(), sections.end()); }, animation);
 }
 
 void UITableView::deleteSections(const std::set<long>& sections, UITableViewRowAnimation animation) {
+    SC_ASSERT_MAIN_THREAD();
     recordUpdate([&](Update& u) { u.deletedSections.insert(sections.begin(), sections.end()); }, animation);
 }
 
 void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation) {
+    SC_ASSERT_MAIN_THREAD();
     recordUpdate([&](Update& u) { u.insertedRows.insert(paths.begin(), paths.end()); }, animation);
 }
 
 void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation) {
+    SC_ASSERT_MAIN_THREAD();
     recordUpdate([&](Update& u) { u.deletedRows.insert(paths.begin(), paths.end()); }, animation);
 }
 
 void UITableView::moveRowAtIndexPath(const NSIndexPath& from, const NSIndexPath& to) {
+    SC_ASSERT_MAIN_THREAD();
     recordUpdate(
         [&](Update& u) {
             u.deletedRows.insert(from);
@@ -172,6 +189,7 @@ void UITableView::recordUpdate(const std::function<void(Update&)>& change, UITab
 }
 
 void UITableView::beginUpdates() {
+    SC_ASSERT_MAIN_THREAD();
     if (updateDepth_++ == 0) {
         ensureLoaded();
         pending_ = {};
@@ -241,6 +259,7 @@ std::vector<long> UITableView::checkUpdate(const Update& u, const std::vector<lo
 }
 
 void UITableView::endUpdates() {
+    SC_ASSERT_MAIN_THREAD();
     if (updateDepth_ == 0) return;
     if (--updateDepth_ > 0) return;
     Update u = std::move(pending_);
@@ -338,16 +357,19 @@ void UITableView::placeStaticViews() {
 }
 
 long UITableView::numberOfSections() const {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     return long(rowCounts_.size());
 }
 
 long UITableView::numberOfRowsInSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     return section >= 0 && size_t(section) < rowCounts_.size() ? rowCounts_[size_t(section)] : 0;
 }
 
 CGRect UITableView::rectForSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     if (section < 0 || size_t(section) >= sections_.size()) return CGRectZero;
     const auto& g = sections_[size_t(section)];
@@ -355,6 +377,7 @@ CGRect UITableView::rectForSection(long section) const {
 }
 
 CGRect UITableView::rectForHeaderInSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     if (section < 0 || size_t(section) >= sections_.size()) return CGRectZero;
     const auto& g = sections_[size_t(section)];
@@ -362,6 +385,7 @@ CGRect UITableView::rectForHeaderInSection(long section) const {
 }
 
 CGRect UITableView::rectForFooterInSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     if (section < 0 || size_t(section) >= sections_.size()) return CGRectZero;
     const auto& g = sections_[size_t(section)];
@@ -369,6 +393,7 @@ CGRect UITableView::rectForFooterInSection(long section) const {
 }
 
 CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     if (path.section < 0 || size_t(path.section) >= sections_.size()) return CGRectZero;
     const auto& g = sections_[size_t(path.section)];
@@ -377,6 +402,7 @@ CGRect UITableView::rectForRowAtIndexPath(const NSIndexPath& path) const {
 }
 
 std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(const CGRect& rect) const {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     std::vector<NSIndexPath> paths;
     double minY = CGRectGetMinY(rect), maxY = CGRectGetMaxY(rect);
@@ -396,12 +422,14 @@ std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(const CGRect& rect
 std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() const { return indexPathsForRowsInRect(bounds()); }
 
 std::optional<NSIndexPath> UITableView::indexPathForRowAtPoint(CGPoint point) const {
+    SC_ASSERT_MAIN_THREAD();
     auto paths = indexPathsForRowsInRect(CGRectMake(0, point.y, 1, 0.001));
     if (paths.empty() || point.x < 0 || point.x >= bounds().size.width) return std::nullopt;
     return paths.front();
 }
 
 std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() {
+    SC_ASSERT_MAIN_THREAD();
     layoutIfNeeded();
     std::vector<std::shared_ptr<UITableViewCell>> cells;
     for (auto& [path, cell] : visible_) cells.push_back(cell);
@@ -409,23 +437,27 @@ std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() {
 }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     layoutIfNeeded();
     auto it = visible_.find(path);
     return it == visible_.end() ? nullptr : it->second;
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell& cell) const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto& [path, c] : visible_)
         if (c.get() == &cell) return path;
     return std::nullopt;
 }
 
 std::shared_ptr<UIView> UITableView::headerViewForSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     auto it = headerViews_.find(section);
     return it == headerViews_.end() ? nullptr : it->second;
 }
 
 void UITableView::scrollToRowAtIndexPath(const NSIndexPath& path, UITableViewScrollPosition position, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     if (path.section < 0 || path.section >= long(rowCounts_.size()) || path.row < 0 ||
         path.row >= rowCounts_[size_t(path.section)])
@@ -451,6 +483,7 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& path, UITableViewScr
 // ---- cells ----
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = reuse_.find(identifier);
     if (it == reuse_.end() || it->second.empty()) return nullptr;
     auto cell = it->second.back();
@@ -460,6 +493,7 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(
 }
 
 size_t UITableView::reuseQueueSize(const std::string& identifier) const {
+    SC_ASSERT_MAIN_THREAD();
     auto it = reuse_.find(identifier);
     return it == reuse_.end() ? 0 : it->second.size();
 }
@@ -501,6 +535,7 @@ CGRect UITableView::rowFrame(const NSIndexPath& path) const {
 }
 
 void UITableView::layoutSubviews() {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     CGRect b = bounds();
     if (contentSize().width != b.size.width) setContentSize({b.size.width, contentSize().height});
@@ -654,11 +689,13 @@ void UITableView::layoutHeaders() {
 // ---- selection and editing ----
 
 std::optional<NSIndexPath> UITableView::indexPathForSelectedRow() const {
+    SC_ASSERT_MAIN_THREAD();
     if (selected_.empty()) return std::nullopt;
     return *selected_.begin();
 }
 
 void UITableView::selectRowAtIndexPath(const NSIndexPath& path, bool animated, UITableViewScrollPosition position) {
+    SC_ASSERT_MAIN_THREAD();
     ensureLoaded();
     if (path.section < 0 || path.section >= long(rowCounts_.size()) || path.row < 0 ||
         path.row >= rowCounts_[size_t(path.section)])
@@ -672,11 +709,13 @@ void UITableView::selectRowAtIndexPath(const NSIndexPath& path, bool animated, U
 }
 
 void UITableView::deselectRowAtIndexPath(const NSIndexPath& path, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     selected_.erase(path);
     if (auto it = visible_.find(path); it != visible_.end()) it->second->setSelected(false, animated);
 }
 
 void UITableView::userSelectRowAtIndexPath(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     auto d = tableDelegate();
     auto deselect = [&](const NSIndexPath& p) {
         std::optional<NSIndexPath> which = d ? d->willDeselectRowAtIndexPath(*this, p) : p;
@@ -695,6 +734,7 @@ void UITableView::userSelectRowAtIndexPath(const NSIndexPath& path) {
 }
 
 void UITableView::setEditing(bool editing, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (editing == editing_) return;
     editing_ = editing;
     for (auto& [path, cell] : visible_) {
@@ -704,11 +744,13 @@ void UITableView::setEditing(bool editing, bool animated) {
 }
 
 std::vector<std::string> UITableView::sectionIndexTitles() {
+    SC_ASSERT_MAIN_THREAD();
     auto source = dataSource();
     return source ? source->sectionIndexTitlesForTableView(*this) : std::vector<std::string>{};
 }
 
 void UITableView::touchSectionIndexTitle(long index) {
+    SC_ASSERT_MAIN_THREAD();
     auto source = dataSource();
     auto titles = sectionIndexTitles();
     if (!source || index < 0 || size_t(index) >= titles.size()) return;
@@ -826,6 +868,7 @@ void UITableView::showDeleteConfirmation(const NSIndexPath& path, bool bySwipe) 
 }
 
 void UITableView::hideDeleteConfirmation() {
+    SC_ASSERT_MAIN_THREAD();
     if (!confirming_) return;
     NSIndexPath path = *confirming_;
     confirming_.reset();

@@ -4,6 +4,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIWords.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -179,6 +180,7 @@ UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::string reuseId
 }
 
 void UITableViewCell::prepareForReuse() {
+    SC_ASSERT_MAIN_THREAD();
     setHighlighted(false, false);
     setSelected(false, false);
     setEditing(false, false);
@@ -186,12 +188,14 @@ void UITableViewCell::prepareForReuse() {
 }
 
 void UITableViewCell::setShowingDeleteConfirmation(bool showing) {
+    SC_ASSERT_MAIN_THREAD();
     if (showing == showingDeleteConfirmation_) return;
     showingDeleteConfirmation_ = showing;
     setNeedsLayout();
 }
 
 CGRect UITableViewCell::deleteConfirmationRect() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!showingDeleteConfirmation_) return CGRectZero;
     CGRect b = bounds();
     double width = std::ceil(sizeWithFont(deleteButton_->text(), deleteButton_->font()).width) + 2 * kPadding;
@@ -201,11 +205,13 @@ CGRect UITableViewCell::deleteConfirmationRect() const {
 }
 
 void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type) {
+    SC_ASSERT_MAIN_THREAD();
     accessoryType_ = type;
     setNeedsLayout();
 }
 
 void UITableViewCell::setAccessoryView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (view == accessoryView_) return;
     if (accessoryView_) accessoryView_->removeFromSuperview();
     accessoryView_ = std::move(view);
@@ -214,11 +220,13 @@ void UITableViewCell::setAccessoryView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setEditingAccessoryType(UITableViewCellAccessoryType type) {
+    SC_ASSERT_MAIN_THREAD();
     editingAccessoryType_ = type;
     setNeedsLayout();
 }
 
 void UITableViewCell::setEditingAccessoryView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (view == editingAccessoryView_) return;
     if (editingAccessoryView_) editingAccessoryView_->removeFromSuperview();
     editingAccessoryView_ = std::move(view);
@@ -227,6 +235,7 @@ void UITableViewCell::setEditingAccessoryView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (view == backgroundView_) return;
     if (backgroundView_) backgroundView_->removeFromSuperview();
     backgroundView_ = std::move(view);
@@ -234,6 +243,7 @@ void UITableViewCell::setBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (view == selectedBackgroundView_) return;
     if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
     selectedBackgroundView_ = std::move(view);
@@ -241,6 +251,7 @@ void UITableViewCell::setSelectedBackgroundView(std::shared_ptr<UIView> view) {
 }
 
 void UITableViewCell::setSelectionStyle(UITableViewCellSelectionStyle style) {
+    SC_ASSERT_MAIN_THREAD();
     selectionStyle_ = style;
     placeBackground();
 }
@@ -285,18 +296,21 @@ void UITableViewCell::updateLabelsHighlight() {
 }
 
 void UITableViewCell::setHighlighted(bool highlighted, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (highlighted == highlighted_) return;
     highlighted_ = highlighted;
     placeBackground();
 }
 
 void UITableViewCell::setSelected(bool selected, bool) {
+    SC_ASSERT_MAIN_THREAD();
     if (selected == selected_) return;
     selected_ = selected;
     placeBackground();
 }
 
 void UITableViewCell::setEditing(bool editing, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (editing == editing_) return;
     editing_ = editing;
     if (animated) {
@@ -306,33 +320,39 @@ void UITableViewCell::setEditing(bool editing, bool animated) {
 }
 
 void UITableViewCell::setEditingStyle(UITableViewCellEditingStyle style) {
+    SC_ASSERT_MAIN_THREAD();
     editingStyle_ = style;
     setNeedsLayout();
 }
 
 void UITableViewCell::setIndentationLevel(long level) {
+    SC_ASSERT_MAIN_THREAD();
     indentationLevel_ = std::max(0L, level);
     setNeedsLayout();
 }
 
 void UITableViewCell::setSeparator(UITableViewCellSeparatorStyle style, UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     separatorView_->setHidden(style == UITableViewCellSeparatorStyle::None);
     if (color) separatorView_->setBackgroundColor(std::move(color));
 }
 
 void UITableViewCell::setGroupedInset(double inset) {
+    SC_ASSERT_MAIN_THREAD();
     if (inset == groupedInset_) return;
     groupedInset_ = inset;
     setNeedsLayout();
 }
 
 CGRect UITableViewCell::editingControlRect() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!editing_ || editingStyle_ == UITableViewCellEditingStyle::None) return CGRectZero;
     CGRect b = bounds();
     return CGRectMake(b.origin.x + groupedInset_, b.origin.y, kEditingControlWidth, b.size.height);
 }
 
 CGRect UITableViewCell::accessoryRect() const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect b = bounds();
     const std::shared_ptr<UIView>& view = editing_ ? editingAccessoryView_ : accessoryView_;
     UITableViewCellAccessoryType type = editing_ ? editingAccessoryType_ : accessoryType_;

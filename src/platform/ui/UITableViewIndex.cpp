@@ -3,6 +3,7 @@
 #include <cmath>
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIFont.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -12,6 +13,7 @@ UITableViewIndex::UITableViewIndex() : UIView(CGRectZero) {
 }
 
 void UITableViewIndex::setTitles(std::vector<std::string> titles) {
+    SC_ASSERT_MAIN_THREAD();
     if (titles == titles_) return;
     titles_ = std::move(titles);
     setNeedsDisplay();
@@ -23,12 +25,14 @@ double UITableViewIndex::titlesTop() const {
 }
 
 CGRect UITableViewIndex::rectForTitleAtIndex(long index) const {
+    SC_ASSERT_MAIN_THREAD();
     if (index < 0 || size_t(index) >= titles_.size()) return CGRectZero;
     CGRect b = bounds();
     return CGRectMake(b.origin.x, titlesTop() + kTitleHeight * double(index), b.size.width, kTitleHeight);
 }
 
 long UITableViewIndex::indexForPoint(CGPoint point) const {
+    SC_ASSERT_MAIN_THREAD();
     if (titles_.empty()) return -1;
     long index = long(std::floor((point.y - titlesTop()) / kTitleHeight));
     return std::clamp(index, 0L, long(titles_.size()) - 1);

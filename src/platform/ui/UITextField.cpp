@@ -3,6 +3,7 @@
 #include <cmath>
 #include "platform/NotificationCenter.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -51,6 +52,7 @@ UITextField::UITextField(const CGRect& frame) : UIControl(frame) {
 }
 
 void UITextField::setText(std::string text) {
+    SC_ASSERT_MAIN_THREAD();
     // One line: line breaks become spaces.
     std::replace(text.begin(), text.end(), '\n', ' ');
     text_ = std::move(text);
@@ -59,43 +61,51 @@ void UITextField::setText(std::string text) {
 }
 
 void UITextField::setPlaceholder(std::string placeholder) {
+    SC_ASSERT_MAIN_THREAD();
     placeholder_ = std::move(placeholder);
     setNeedsDisplay();
 }
 
 void UITextField::setFont(UIFontPtr font) {
+    SC_ASSERT_MAIN_THREAD();
     font_ = font ? std::move(font) : UIFont::systemFontOfSize(UIFont::kLabelFontSize);
     setNeedsDisplay();
 }
 
 void UITextField::setTextColor(UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
     textColor_ = std::move(color);
     setNeedsDisplay();
 }
 
 void UITextField::setTextAlignment(NSTextAlignment alignment) {
+    SC_ASSERT_MAIN_THREAD();
     alignment_ = alignment;
     setNeedsDisplay();
 }
 
 void UITextField::setBorderStyle(UITextBorderStyle style) {
+    SC_ASSERT_MAIN_THREAD();
     borderStyle_ = style;
     setNeedsLayout();
     setNeedsDisplay();
 }
 
 void UITextField::setBackground(UIImagePtr image) {
+    SC_ASSERT_MAIN_THREAD();
     background_ = std::move(image);
     setNeedsDisplay();
 }
 
 void UITextField::setClearButtonMode(UITextFieldViewMode mode) {
+    SC_ASSERT_MAIN_THREAD();
     clearButtonMode_ = mode;
     setNeedsLayout();
     setNeedsDisplay();
 }
 
 void UITextField::setLeftView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (leftView_) leftView_->removeFromSuperview();
     leftView_ = std::move(view);
     if (leftView_) addSubview(leftView_);
@@ -103,11 +113,13 @@ void UITextField::setLeftView(std::shared_ptr<UIView> view) {
 }
 
 void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
+    SC_ASSERT_MAIN_THREAD();
     leftViewMode_ = mode;
     setNeedsLayout();
 }
 
 void UITextField::setRightView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (rightView_) rightView_->removeFromSuperview();
     rightView_ = std::move(view);
     if (rightView_) addSubview(rightView_);
@@ -115,11 +127,13 @@ void UITextField::setRightView(std::shared_ptr<UIView> view) {
 }
 
 void UITextField::setRightViewMode(UITextFieldViewMode mode) {
+    SC_ASSERT_MAIN_THREAD();
     rightViewMode_ = mode;
     setNeedsLayout();
 }
 
 void UITextField::setSecureTextEntry(bool secure) {
+    SC_ASSERT_MAIN_THREAD();
     traits_.secureTextEntry = secure;
     setNeedsDisplay();
 }
@@ -135,12 +149,14 @@ bool UITextField::shows(UITextFieldViewMode mode) const {
 }
 
 bool UITextField::isClearButtonShown() const {
+    SC_ASSERT_MAIN_THREAD();
     // The clear button shows only over text, and gives way to a right view that shows.
     if (text_.empty() || !shows(clearButtonMode_)) return false;
     return !(rightView_ && shows(rightViewMode_));
 }
 
 std::string UITextField::displayedText() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!traits_.secureTextEntry) return text_;
     std::string bullets;
     for (size_t i = utf8Length(text_); i > 0; --i) bullets += "\u2022";
@@ -148,12 +164,14 @@ std::string UITextField::displayedText() const {
 }
 
 CGRect UITextField::leftViewRectForBounds(const CGRect& b) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!leftView_) return CGRectZero;
     CGSize s = leftView_->frame().size;
     return CGRectMake(b.origin.x, b.origin.y + std::round((b.size.height - s.height) / 2), s.width, s.height);
 }
 
 CGRect UITextField::rightViewRectForBounds(const CGRect& b) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!rightView_) return CGRectZero;
     CGSize s = rightView_->frame().size;
     return CGRectMake(CGRectGetMaxX(b) - s.width, b.origin.y + std::round((b.size.height - s.height) / 2), s.width,
@@ -161,11 +179,13 @@ CGRect UITextField::rightViewRectForBounds(const CGRect& b) const {
 }
 
 CGRect UITextField::clearButtonRectForBounds(const CGRect& b) const {
+    SC_ASSERT_MAIN_THREAD();
     return CGRectMake(CGRectGetMaxX(b) - kClearButtonSize - 5, b.origin.y + std::round((b.size.height - kClearButtonSize) / 2),
                       kClearButtonSize, kClearButtonSize);
 }
 
 CGRect UITextField::textRectForBounds(const CGRect& b) const {
+    SC_ASSERT_MAIN_THREAD();
     double inset = borderStyle_ == UITextBorderStyle::None ? 0 : 7;
     CGRect r = CGRectInset(b, inset, std::min(inset, 4.0));
     if (leftView_ && shows(leftViewMode_)) {
@@ -274,6 +294,7 @@ void UITextField::deleteBackward() {
 }
 
 void UITextField::clearButtonTapped() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) return;
     if (text_.empty()) return;
     text_.clear();

@@ -10,6 +10,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIViewCensus.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -161,6 +162,7 @@ void UIView::resizeWithOldSuperviewSize(CGSize oldSize, CGSize newSize) {
 }
 
 std::shared_ptr<UIView> UIView::viewWithTag(long tag) {
+    SC_ASSERT_MAIN_THREAD();
     if (tag_ == tag) return selfOf(this);
     for (auto& sub : subviews_)
         if (auto found = sub->viewWithTag(tag)) return found;
@@ -168,12 +170,14 @@ std::shared_ptr<UIView> UIView::viewWithTag(long tag) {
 }
 
 std::shared_ptr<UIWindow> UIView::window() const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto view = selfOf(this); view; view = view->superview())
         if (auto window = std::dynamic_pointer_cast<UIWindow>(view)) return window;
     return nullptr;
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!view) return false;
     for (const UIView* v = this; v; v = v->superview_.lock().get())
         if (v == view) return true;
@@ -185,6 +189,7 @@ void UIView::addSubview(const std::shared_ptr<UIView>& view) { insertSubviewAt(v
 void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, size_t index) { insertSubviewAt(view, index); }
 
 void UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return addSubview(view);
     size_t index = static_cast<size_t>(it - subviews_.begin()) + 1;
@@ -197,6 +202,7 @@ void UIView::insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, cons
 }
 
 void UIView::insertSubviewBelowSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
     if (it == subviews_.end()) return addSubview(view);
     size_t index = static_cast<size_t>(it - subviews_.begin());
@@ -277,11 +283,13 @@ void UIView::placeLayerOf(const std::shared_ptr<UIView>& view) {
 }
 
 void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view) {
+    SC_ASSERT_MAIN_THREAD();
     if (!view || view->superview().get() != this) return;
     insertSubviewAt(view, subviews_.size());
 }
 
 void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
+    SC_ASSERT_MAIN_THREAD();
     if (!view || view->superview().get() != this) return;
     subviews_.erase(std::find(subviews_.begin(), subviews_.end(), view));
     subviews_.insert(subviews_.begin(), view);
@@ -289,6 +297,7 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view) {
 }
 
 void UIView::exchangeSubviewAtIndex(size_t i, size_t j) {
+    SC_ASSERT_MAIN_THREAD();
     if (i >= subviews_.size() || j >= subviews_.size() || i == j) return;
     std::swap(subviews_[i], subviews_[j]);
     placeLayerOf(subviews_[i]);
@@ -335,23 +344,27 @@ CGAffineTransform UIView::transformToRoot() const {
 }
 
 CGPoint UIView::convertPointToView(CGPoint point, const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint root = CGPointApplyAffineTransform(point, transformToRoot());
     if (!view) return root;
     return CGPointApplyAffineTransform(root, CGAffineTransformInvert(view->transformToRoot()));
 }
 
 CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint root = view ? CGPointApplyAffineTransform(point, view->transformToRoot()) : point;
     return CGPointApplyAffineTransform(root, CGAffineTransformInvert(transformToRoot()));
 }
 
 CGRect UIView::convertRectToView(const CGRect& rect, const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     CGAffineTransform t = transformToRoot();
     if (view) t = CGAffineTransformConcat(t, CGAffineTransformInvert(view->transformToRoot()));
     return CGRectApplyAffineTransform(rect, t);
 }
 
 CGRect UIView::convertRectFromView(const CGRect& rect, const UIView* view) const {
+    SC_ASSERT_MAIN_THREAD();
     CGAffineTransform t = view ? view->transformToRoot() : CGAffineTransformIdentity;
     t = CGAffineTransformConcat(t, CGAffineTransformInvert(transformToRoot()));
     return CGRectApplyAffineTransform(rect, t);
@@ -360,6 +373,7 @@ CGRect UIView::convertRectFromView(const CGRect& rect, const UIView* view) const
 bool UIView::pointInside(CGPoint point, const UIEvent*) const { return CGRectContainsPoint(bounds(), point); }
 
 std::shared_ptr<UIView> UIView::hitTest(CGPoint point, const UIEvent* event) {
+    SC_ASSERT_MAIN_THREAD();
     if (isHidden() || !userInteraction_ || alpha() < 0.01) return nullptr;
     if (!pointInside(point, event)) return nullptr;
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
@@ -388,6 +402,7 @@ void UIView::layoutIfNeeded() {
 }
 
 void UIView::sizeToFit() {
+    SC_ASSERT_MAIN_THREAD();
     CGSize size = sizeThatFits(bounds().size);
     CGRect f = frame();
     f.size = size;
@@ -411,6 +426,7 @@ void UIView::drawLayerInContext(CALayer&, CGContext& context) {
 }
 
 std::shared_ptr<const UIImage> UIView::snapshotImage(double scale) {
+    SC_ASSERT_MAIN_THREAD();
     layoutIfNeeded();
     return layer_->renderImage(scale);
 }
@@ -447,6 +463,7 @@ bool UIView::becomeFirstResponder() {
 }
 
 bool UIView::endEditing(bool force) {
+    SC_ASSERT_MAIN_THREAD();
     auto first = currentFirstResponder();
     auto firstView = std::dynamic_pointer_cast<UIView>(first);
     if (!firstView || !firstView->isDescendantOfView(this)) return true;
@@ -458,6 +475,7 @@ bool UIView::endEditing(bool force) {
 }
 
 void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    SC_ASSERT_MAIN_THREAD();
     if (!recognizer) return;
     if (auto old = recognizer->view()) old->removeGestureRecognizer(recognizer);
     recognizers_.push_back(recognizer);
@@ -465,6 +483,7 @@ void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& re
 }
 
 void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
+    SC_ASSERT_MAIN_THREAD();
     auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
     if (it == recognizers_.end()) return;
     recognizers_.erase(it);
@@ -472,6 +491,7 @@ void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>&
 }
 
 std::string UIView::treeDescription() const {
+    SC_ASSERT_MAIN_THREAD();
     std::ostringstream os;
     std::function<void(const UIView&, int)> walk = [&](const UIView& v, int depth) {
         os << std::string(static_cast<size_t>(depth) * 2, ' ') << v.className() << " " << v.frame();
@@ -485,6 +505,7 @@ std::string UIView::treeDescription() const {
 }
 
 double UIView::contentScaleFactor() const {
+    SC_ASSERT_MAIN_THREAD();
     return contentScaleFactor_ > 0 ? contentScaleFactor_ : UIScreen::mainScreen()->scale();
 }
 

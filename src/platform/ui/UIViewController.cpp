@@ -33,11 +33,13 @@ void UIViewController::initWithNavigatorURL(const std::string&, const NavigatorQ
 
 bool UIViewController::initWithNavigatorSelector(const std::string&, const std::vector<std::string>&,
                                                  const NavigatorQuery&) {
+    SC_ASSERT_MAIN_THREAD();
     return false;
 }
 
 bool UIViewController::addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated,
                                         int transition) {
+    SC_ASSERT_MAIN_THREAD();
     auto nav = navigationController();
     return nav && nav->addSubcontroller(controller, animated, transition);
 }
@@ -56,12 +58,14 @@ std::shared_ptr<UIView> UIViewController::view() {
 }
 
 void UIViewController::setView(std::shared_ptr<UIView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (view_ && view_->owningResponder().get() == this) view_->setOwningResponder(nullptr);
     view_ = std::move(view);
     if (view_) view_->setOwningResponder(selfPtr());
 }
 
 void UIViewController::loadView() {
+    SC_ASSERT_MAIN_THREAD();
     auto v = std::make_shared<UIView>(rootViewFrame(fullScreenLayout_));
     v->setBackgroundColor(UIColor::whiteColor());
     v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -69,6 +73,7 @@ void UIViewController::loadView() {
 }
 
 void UIViewController::didReceiveMemoryWarning() {
+    SC_ASSERT_MAIN_THREAD();
     if (!view_ || view_->window() || appearance_ != UIAppearanceState::Disappeared) return;
     setView(nullptr);
     viewDidUnload();
@@ -94,6 +99,7 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
 }
 
 void UIViewController::endAppearanceTransition() {
+    SC_ASSERT_MAIN_THREAD();
     if (appearance_ == UIAppearanceState::Appearing) {
         appearance_ = UIAppearanceState::Appeared;
         viewDidAppear(appearanceAnimated_);
@@ -114,6 +120,7 @@ void UIViewController::forwardAppearance(bool appearing, bool begin, bool animat
 }
 
 std::vector<std::shared_ptr<UIViewController>> UIViewController::childViewControllersForAppearance() const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<UIViewController>> out;
     if (!view_) return out;
     for (auto& child : children_)
@@ -138,37 +145,44 @@ void UIViewController::afterTransition(bool animated, double duration, const std
 // ---- rotation
 
 bool UIViewController::shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const {
+    SC_ASSERT_MAIN_THREAD();
     return (supportedInterfaceOrientations() & maskOf(orientation)) != 0;
 }
 
 unsigned UIViewController::supportedInterfaceOrientations() const {
+    SC_ASSERT_MAIN_THREAD();
     return UIScreen::mainScreen()->idiom() == UIUserInterfaceIdiom::Pad ? UIInterfaceOrientationMaskAll
                                                                          : UIInterfaceOrientationMaskAllButUpsideDown;
 }
 
 UIInterfaceOrientation UIViewController::interfaceOrientation() const {
+    SC_ASSERT_MAIN_THREAD();
     return UIScreen::mainScreen()->statusBarOrientation();
 }
 
 // ---- title and items
 
 void UIViewController::setTitle(std::string title) {
+    SC_ASSERT_MAIN_THREAD();
     title_ = std::move(title);
     navigationItem()->setTitle(title_);
     if (tabBarItem_ && tabBarItem_->title().empty()) tabBarItem_->setTitle(title_);
 }
 
 const std::shared_ptr<UINavigationItem>& UIViewController::navigationItem() {
+    SC_ASSERT_MAIN_THREAD();
     if (!navigationItem_) navigationItem_ = std::make_shared<UINavigationItem>(title_);
     return navigationItem_;
 }
 
 std::shared_ptr<UITabBarItem> UIViewController::tabBarItem() {
+    SC_ASSERT_MAIN_THREAD();
     if (!tabBarItem_) tabBarItem_ = std::make_shared<UITabBarItem>(title_, nullptr, 0);
     return tabBarItem_;
 }
 
 void UIViewController::setContentSizeForViewInPopover(CGSize size) {
+    SC_ASSERT_MAIN_THREAD();
     popoverSize_ = size;
     for (auto c = selfPtr(); c; c = c->parentViewController())
         if (auto popover = c->popover_.lock()) {
@@ -178,6 +192,7 @@ void UIViewController::setContentSizeForViewInPopover(CGSize size) {
 }
 
 void UIViewController::setToolbarItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     toolbarItems_ = std::move(items);
     if (auto nav = navigationController(); nav && nav->topViewController().get() == this)
         nav->toolbar()->setItems(toolbarItems_, animated);
@@ -186,6 +201,7 @@ void UIViewController::setToolbarItems(std::vector<std::shared_ptr<UIBarButtonIt
 // ---- containers
 
 void UIViewController::addChildViewController(const std::shared_ptr<UIViewController>& child) {
+    SC_ASSERT_MAIN_THREAD();
     if (!child || child.get() == this) return;
     auto self = selfPtr();
     if (child->parentViewController() == self) return;
@@ -196,6 +212,7 @@ void UIViewController::addChildViewController(const std::shared_ptr<UIViewContro
 }
 
 void UIViewController::removeFromParentViewController() {
+    SC_ASSERT_MAIN_THREAD();
     auto parent = parentViewController();
     if (!parent) return;
     auto self = selfPtr();
@@ -206,18 +223,21 @@ void UIViewController::removeFromParentViewController() {
 }
 
 std::shared_ptr<UINavigationController> UIViewController::navigationController() const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto p = parentViewController(); p; p = p->parentViewController())
         if (auto nav = std::dynamic_pointer_cast<UINavigationController>(p)) return nav;
     return nullptr;
 }
 
 std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto p = parentViewController(); p; p = p->parentViewController())
         if (auto tab = std::dynamic_pointer_cast<UITabBarController>(p)) return tab;
     return nullptr;
 }
 
 std::shared_ptr<UISplitViewController> UIViewController::splitViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto p = parentViewController(); p; p = p->parentViewController())
         if (auto split = std::dynamic_pointer_cast<UISplitViewController>(p)) return split;
     return nullptr;
@@ -238,6 +258,7 @@ std::shared_ptr<UIResponder> UIViewController::nextResponder() const {
 // ---- presentation
 
 std::shared_ptr<UIViewController> UIViewController::presentingViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto c = selfPtr(); c; c = c->parentViewController())
         if (auto p = c->presenting_.lock()) return p;
     return nullptr;
@@ -311,6 +332,7 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
 }
 
 std::shared_ptr<UIViewController> UIViewController::presentedViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto c = selfPtr(); c; c = c->parentViewController())
         if (c->presented_) return c->presented_;
     return nullptr;
@@ -364,6 +386,7 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
 // ---- how the controller is shown
 
 bool UIViewController::isInPopover() const {
+    SC_ASSERT_MAIN_THREAD();
     std::shared_ptr<UIView> start;
     if (auto nav = navigationController()) start = nav->isViewLoaded() ? nav->view_ : nullptr;
     else start = view_;
@@ -373,6 +396,7 @@ bool UIViewController::isInPopover() const {
 }
 
 std::shared_ptr<UIView> UIViewController::formSheetContainerView() const {
+    SC_ASSERT_MAIN_THREAD();
     for (auto c = selfPtr(); c; c = c->parentViewController()) {
         if (!c->isViewLoaded()) continue;
         for (auto v = c->view_; v; v = v->superview())

@@ -13,6 +13,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
 #include "platform/ui/PDFView.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -236,6 +237,7 @@ UIWebView::~UIWebView() {
 }
 
 double UIWebView::contentHeight() const {
+    SC_ASSERT_MAIN_THREAD();
     double width = std::max(1.0, bounds().size.width - 2 * kInset);
     double height = text_.empty() ? 0 : sizeWithFont(text_, textFont(), CGSize{width, 0}, NSLineBreakMode::WordWrap).height;
     return std::ceil(height + 2 * kInset);
@@ -318,6 +320,7 @@ void UIWebView::fail(const ErrorPtr& error) {
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, baseURL, UIWebViewNavigationType::Other)) return;
     stopLoading();
     uint64_t generation = ++generation_;
@@ -404,6 +407,7 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
 }
 
 void UIWebView::reload() {
+    SC_ASSERT_MAIN_THREAD();
     if (!url_.empty() && (url_.rfind("http", 0) == 0 || url_.rfind("file", 0) == 0 || url_.rfind("/", 0) == 0))
         navigate(url_, UIWebViewNavigationType::Reload, false);
     else if (!html_.empty())
@@ -411,6 +415,7 @@ void UIWebView::reload() {
 }
 
 void UIWebView::stopLoading() {
+    SC_ASSERT_MAIN_THREAD();
     ++generation_;
     if (connection_) {
         connection_->cancel();
@@ -420,18 +425,21 @@ void UIWebView::stopLoading() {
 }
 
 void UIWebView::goBack() {
+    SC_ASSERT_MAIN_THREAD();
     if (!canGoBack()) return;
     --position_;
     navigate(history_[position_], UIWebViewNavigationType::BackForward, false);
 }
 
 void UIWebView::goForward() {
+    SC_ASSERT_MAIN_THREAD();
     if (!canGoForward()) return;
     ++position_;
     navigate(history_[position_], UIWebViewNavigationType::BackForward, false);
 }
 
 void UIWebView::tapLink(const std::string& href) {
+    SC_ASSERT_MAIN_THREAD();
     std::string url = resolveURL(url_, href);
     linkTaps_.push_back(url);
     if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, url, UIWebViewNavigationType::LinkClicked)) return;
@@ -444,6 +452,7 @@ void UIWebView::tapLink(const std::string& href) {
 }
 
 std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    SC_ASSERT_MAIN_THREAD();
     scriptCalls_.push_back(script);
     if (auto it = scriptAnswers_.find(script); it != scriptAnswers_.end()) return it->second;
     if (script == "document.title") return title_;

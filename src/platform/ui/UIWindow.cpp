@@ -3,6 +3,7 @@
 #include <cmath>
 #include "platform/RunLoop.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -35,6 +36,7 @@ std::vector<std::shared_ptr<UIWindow>> UIWindow::allWindows() {
 void UIWindow::makeKeyWindow() { key() = std::static_pointer_cast<UIWindow>(weak_from_this().lock()); }
 
 void UIWindow::makeKeyAndVisible() {
+    SC_ASSERT_MAIN_THREAD();
     setHidden(false);
     makeKeyWindow();
 }
@@ -44,6 +46,7 @@ bool UIWindow::isKeyWindow() const { return key().lock().get() == this; }
 std::shared_ptr<UIWindow> UIWindow::keyWindow() { return key().lock(); }
 
 std::shared_ptr<UITouch> UIWindow::touchDown(CGPoint point) {
+    SC_ASSERT_MAIN_THREAD();
     auto touch = std::make_shared<UITouch>();
     touch->window_ = std::static_pointer_cast<UIWindow>(weak_from_this().lock());
     touch->location_ = touch->previous_ = point;
@@ -61,6 +64,7 @@ std::shared_ptr<UITouch> UIWindow::touchDown(CGPoint point) {
 }
 
 void UIWindow::touchMove(const std::shared_ptr<UITouch>& touch, CGPoint point) {
+    SC_ASSERT_MAIN_THREAD();
     if (!touch || touch->phase_ == UITouchPhase::Ended || touch->phase_ == UITouchPhase::Cancelled) return;
     touch->previous_ = touch->location_;
     touch->location_ = point;
@@ -69,6 +73,7 @@ void UIWindow::touchMove(const std::shared_ptr<UITouch>& touch, CGPoint point) {
 }
 
 void UIWindow::touchUp(const std::shared_ptr<UITouch>& touch) {
+    SC_ASSERT_MAIN_THREAD();
     if (!touch || touch->phase_ == UITouchPhase::Ended || touch->phase_ == UITouchPhase::Cancelled) return;
     touch->timestamp_ = nowSeconds();
     lastTapTime_ = touch->timestamp_;
@@ -78,6 +83,7 @@ void UIWindow::touchUp(const std::shared_ptr<UITouch>& touch) {
 }
 
 void UIWindow::touchCancel(const std::shared_ptr<UITouch>& touch) {
+    SC_ASSERT_MAIN_THREAD();
     if (!touch || touch->phase_ == UITouchPhase::Ended || touch->phase_ == UITouchPhase::Cancelled) return;
     deliver(touch, UITouchPhase::Cancelled);
 }
@@ -112,6 +118,7 @@ void UIWindow::deliver(const std::shared_ptr<UITouch>& touch, UITouchPhase phase
 }
 
 void UIWindow::shake() {
+    SC_ASSERT_MAIN_THREAD();
     UIEvent event;
     event.type = UIEventType::Motion;
     event.subtype = UIEventSubtype::MotionShake;

@@ -111,12 +111,14 @@ URLNavigator& URLNavigator::shared() {
 }
 
 std::shared_ptr<UINavigationController> URLNavigator::makeNavigationController() const {
+    SC_ASSERT_MAIN_THREAD();
     if (navFactory_)
         if (auto nav = navFactory_()) return nav;
     return std::make_shared<UINavigationController>();
 }
 
 std::shared_ptr<UIViewController> URLNavigator::rootControllerForController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (!controller || controller->canContainControllers()) return controller;
     auto nav = makeNavigationController();
     nav->setViewControllers({controller}, false);
@@ -158,6 +160,7 @@ std::shared_ptr<UIViewController> URLNavigator::controllerForURL(const std::stri
 }
 
 void URLNavigator::setRootViewController(const std::shared_ptr<UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (root_ == controller) return;
     root_ = controller;
     if (auto container = rootContainer_.lock()) {
@@ -170,6 +173,7 @@ void URLNavigator::setRootViewController(const std::shared_ptr<UIViewController>
 }
 
 std::shared_ptr<UIViewController> URLNavigator::topViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     auto c = root_;
     while (c) {
         if (auto presented = c->presentedViewController()) {
@@ -184,6 +188,7 @@ std::shared_ptr<UIViewController> URLNavigator::topViewController() const {
 }
 
 std::shared_ptr<UINavigationController> URLNavigator::topNavigationController() const {
+    SC_ASSERT_MAIN_THREAD();
     auto top = topViewController();
     if (!top) return nullptr;
     if (auto nav = std::dynamic_pointer_cast<UINavigationController>(top)) return nav;
@@ -191,6 +196,7 @@ std::shared_ptr<UINavigationController> URLNavigator::topNavigationController() 
 }
 
 void URLNavigator::removeAllViewControllers() {
+    SC_ASSERT_MAIN_THREAD();
     if (root_ && root_->presentedViewController()) root_->dismissViewController(false);
     setRootViewController(nullptr);
     shared_.clear();

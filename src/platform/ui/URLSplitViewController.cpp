@@ -1,5 +1,6 @@
 #include "platform/ui/URLSplitViewController.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 
@@ -35,19 +36,23 @@ void URLSplitViewController::setPane(int index, const std::shared_ptr<UIViewCont
 }
 
 std::shared_ptr<UINavigationController> URLSplitViewController::leftNavigationController() const {
+    SC_ASSERT_MAIN_THREAD();
     return std::dynamic_pointer_cast<UINavigationController>(left_->rootViewController());
 }
 
 std::shared_ptr<UINavigationController> URLSplitViewController::rightNavigationController() const {
+    SC_ASSERT_MAIN_THREAD();
     return std::dynamic_pointer_cast<UINavigationController>(right_->rootViewController());
 }
 
 std::shared_ptr<UIViewController> URLSplitViewController::leftTopViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     auto nav = leftNavigationController();
     return nav ? nav->topViewController() : left_->rootViewController();
 }
 
 std::shared_ptr<UIViewController> URLSplitViewController::rightTopViewController() const {
+    SC_ASSERT_MAIN_THREAD();
     auto nav = rightNavigationController();
     return nav ? nav->topViewController() : right_->rootViewController();
 }

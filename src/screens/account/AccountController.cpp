@@ -130,6 +130,7 @@ void AccountController::makeTabItems() {
 // ---- Rows
 
 AccountController::Conditions AccountController::currentConditions() const {
+    SC_ASSERT_MAIN_THREAD();
     Conditions c;
     c.loggedIn = accountLoggedIn(services());
     c.hasUserAccount = hasUserAccount_;
@@ -147,6 +148,7 @@ AccountController::Conditions AccountController::currentConditions() const {
 long AccountController::numberOfSections() const { return hasUserAccount_ ? 3 : 2; }
 
 int AccountController::sectionTypeForIndex(long index) const {
+    SC_ASSERT_MAIN_THREAD();
     long type = index + (hasUserAccount_ ? 0 : 1);
     return type == kSectionLists || type == kSectionSettings ? int(type) : kSectionAccount;
 }
@@ -168,12 +170,14 @@ void AccountController::reloadRows() {
 }
 
 int AccountController::cellTypeForIndexPath(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     const auto& rows = rowsOfSectionType(sectionTypeForIndex(path.section));
     if (path.row < 0 || size_t(path.row) >= rows.size()) return kRowNone;
     return rows[size_t(path.row)];
 }
 
 bool AccountController::showHidePriceOption() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!flag("userCanHidePrices", config::kScopeCatalog) || !accountLoggedIn(services())) return false;
     auto store = services().store();
     auto remote = store ? store->rUser() : nullptr;
@@ -181,10 +185,12 @@ bool AccountController::showHidePriceOption() const {
 }
 
 bool AccountController::orderStatesNeedToUpdated() const {
+    SC_ASSERT_MAIN_THREAD();
     return accountLoggedIn(services()) && flag("orderListShowState", config::kScopeAccount);
 }
 
 std::string AccountController::detailTextForType(int type) const {
+    SC_ASSERT_MAIN_THREAD();
     auto account = services().account();
     auto store = services().store();
     switch (type) {
@@ -390,6 +396,7 @@ void AccountController::setActivityMode() {
 }
 
 void AccountController::setNormalMode() {
+    SC_ASSERT_MAIN_THREAD();
     if (viewGlassPane_) viewGlassPane_->removeFromSuperview();
     if (tabBarGlassPane_) tabBarGlassPane_->removeFromSuperview();
     viewGlassPane_.reset();

@@ -45,10 +45,12 @@ bool AccountListController::initWithNavigatorSelector(const std::string& selecto
 }
 
 void AccountListController::initWithAccountListMode(const std::string& mode) {
+    SC_ASSERT_MAIN_THREAD();
     mode_ = mode == "order" ? kModeOrders : kModeShoppingLists;
 }
 
 std::pair<std::string, std::string> AccountListController::textsForOrder(const Order& order) const {
+    SC_ASSERT_MAIN_THREAD();
     std::string label = order.name().value_or("");
     if (flag("orderListShowState", config::kScopeAccount))
         if (auto state = order.stringForState()) label += " (" + *state + ")";
@@ -87,6 +89,7 @@ long AccountListController::rowCount() {
 std::string AccountListController::getEditTitle(bool editing) const { return localized(editing ? "done" : "edit"); }
 
 void AccountListController::setEditTitle(bool editing) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto button = navigationItem()->rightBarButtonItem()) button->setTitle(getEditTitle(editing));
 }
 

@@ -3,10 +3,12 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
 std::shared_ptr<UIBarButtonItem> AccountListDetailControllerIPad::editButton() {
+    SC_ASSERT_MAIN_THREAD();
     auto weak = weakSelf();
     return std::make_shared<UIBarButtonItem>(localized("edit"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock()) self->setInteractionModeModify();
@@ -14,6 +16,7 @@ std::shared_ptr<UIBarButtonItem> AccountListDetailControllerIPad::editButton() {
 }
 
 const std::shared_ptr<UIBarButtonItem>& AccountListDetailControllerIPad::emptyItem() {
+    SC_ASSERT_MAIN_THREAD();
     if (!emptyItem_) {
         emptyItem_ = std::make_shared<UIBarButtonItem>(std::string(), UIBarButtonItemStyle::Plain);
         if (auto image = UIImage::imageNamed("empty.png"))

@@ -55,6 +55,7 @@ void AccountListDetailController_old::initWithMode(const std::string& mode, cons
 }
 
 void AccountListDetailController_old::initMode(const std::string& mode) {
+    SC_ASSERT_MAIN_THREAD();
     auto found = AccountListDetailController::listModeFor(mode, positionList());
     accountListMode_ = found.listMode;
     setIsReadOnly(found.readOnly);
@@ -63,6 +64,7 @@ void AccountListDetailController_old::initMode(const std::string& mode) {
 }
 
 void AccountListDetailController_old::setIsReadOnly(bool readOnly) {
+    SC_ASSERT_MAIN_THREAD();
     readOnly_ = readOnly;
     if (auto delegate = listDelegate()) delegate->setReadOnly(readOnly);
 }
@@ -100,10 +102,12 @@ std::shared_ptr<ZDRTableViewDelegate> AccountListDetailController_old::tableView
 }
 
 AccountListDetailDataSource* AccountListDetailController_old::listDataSource() {
+    SC_ASSERT_MAIN_THREAD();
     return dynamic_cast<AccountListDetailDataSource*>(tableViewDataSoure().get());
 }
 
 AccountListDetailDelegate* AccountListDetailController_old::listDelegate() {
+    SC_ASSERT_MAIN_THREAD();
     return dynamic_cast<AccountListDetailDelegate*>(tableViewDelegateObject().get());
 }
 
@@ -127,9 +131,11 @@ void AccountListDetailController_old::setInteractionMode(int32_t mode, bool anim
 }
 
 void AccountListDetailController_old::setInteractionModeDefault() {
+    SC_ASSERT_MAIN_THREAD();
     setInteractionMode(readOnly_ ? InteractionMode::DefaultReadOnly : InteractionMode::Default, true);
 }
 void AccountListDetailController_old::setInteractionModeModify() {
+    SC_ASSERT_MAIN_THREAD();
     setInteractionMode(readOnly_ ? InteractionMode::ModifyReadOnly : InteractionMode::Modify, true);
 }
 void AccountListDetailController_old::setInteractionModeExport() { setInteractionMode(InteractionMode::Export, true); }
@@ -210,6 +216,7 @@ void AccountListDetailController_old::updateItemsForInteractionModeExport(bool a
 }
 
 void AccountListDetailController_old::updateTitle() {
+    SC_ASSERT_MAIN_THREAD();
     // Unlike the newer screen, the order date follows the device's own locale.
     auto title = AccountListDetailController::listTitle(accountListMode_, positionList(), Locale::current());
     setTitle(title);
@@ -219,6 +226,7 @@ void AccountListDetailController_old::updateTitle() {
 // ---- Selection
 
 const std::shared_ptr<UIBarButtonItem>& AccountListDetailController_old::toggleSelectionItem() {
+    SC_ASSERT_MAIN_THREAD();
     if (!toggleSelectionItem_) {
         toggleSelectionButton_ = std::make_shared<UISegmentedControl>();
         toggleSelectionButton_->setMomentary(true);
@@ -239,6 +247,7 @@ const std::shared_ptr<UIBarButtonItem>& AccountListDetailController_old::toggleS
 }
 
 void AccountListDetailController_old::toggleSelection() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto delegate = listDelegate()) delegate->toggleSelection(*tableView());
 }
 
@@ -258,6 +267,7 @@ void AccountListDetailController_old::accessoryButtonTapped(UIButton& button, co
 // ---- Export and renaming
 
 std::vector<PositionPtr> AccountListDetailController_old::selectedPositions() const {
+    SC_ASSERT_MAIN_THREAD();
     auto self = const_cast<AccountListDetailController_old*>(this);
     std::vector<PositionPtr> positions;
     auto delegate = self->listDelegate();
@@ -268,6 +278,7 @@ std::vector<PositionPtr> AccountListDetailController_old::selectedPositions() co
 }
 
 std::vector<PositionPtr> AccountListDetailController_old::selectedPositionsNotInBasket() const {
+    SC_ASSERT_MAIN_THREAD();
     auto positions = selectedPositions();
     auto basket = AccountListDetailController::applicationBasket(services());
     if (!basket) return positions;

@@ -34,15 +34,18 @@ bool AccountListNameController::initWithNavigatorSelector(const std::string& sel
 }
 
 std::string AccountListNameController::titleForNavigationBar() const {
+    SC_ASSERT_MAIN_THREAD();
     if (newList_ || !shoppingList_) return localized("enter_list_name");
     return shoppingList_->name();
 }
 
 std::string AccountListNameController::titleForTextField() const {
+    SC_ASSERT_MAIN_THREAD();
     return newList_ ? localized("as_new_list") : localized("rename");
 }
 
 long AccountListNameController::indexForName(const std::string& name) const {
+    SC_ASSERT_MAIN_THREAD();
     return listnaming::indexForName(SaveListPickerRollController::writeableShoppingLists(services()), name);
 }
 
@@ -72,11 +75,13 @@ void AccountListNameController::save() {
 }
 
 void AccountListNameController::cancel() {
+    SC_ASSERT_MAIN_THREAD();
     if (ZDRAdditions::isModal(*this)) dismissViewController(true);
     else if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
 void AccountListNameController::close() {
+    SC_ASSERT_MAIN_THREAD();
     if (ZDRAdditions::isModal(*this)) dismissViewController(true);
     else if (ZDRAdditions::isPopover(*this) && popover_) popover_->dismissPopoverAnimated(true);
     else if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);

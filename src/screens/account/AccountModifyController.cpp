@@ -25,6 +25,7 @@ void AccountModifyController::initWithNavigatorURL(const std::string&, const Nav
 }
 
 bool AccountModifyController::offersHidePrices() const {
+    SC_ASSERT_MAIN_THREAD();
     // Without the shop's consent the user's choice would hide nothing: no row then.
     if (!flag("userCanHidePrices", config::kScopeCatalog)) return false;
     auto store = services().store();

@@ -27,6 +27,7 @@ BasketSaveListViewController::BasketSaveListViewController() = default;
 void BasketSaveListViewController::initWithNavigatorURL(const std::string&, const NavigatorQuery& query) { setQuery(query); }
 
 void BasketSaveListViewController::setQuery(const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
     shoppingList_ = std::make_shared<ShoppingList>();
     auto given = query.find("positions");
     if (given != query.end() && given->second.isArray()) {
@@ -43,6 +44,7 @@ void BasketSaveListViewController::setQuery(const NavigatorQuery& query) {
 }
 
 long BasketSaveListViewController::indexForName(const std::string& name) const {
+    SC_ASSERT_MAIN_THREAD();
     return listnaming::indexForName(writeableLists_, name);
 }
 
@@ -97,11 +99,13 @@ void BasketSaveListViewController::alertViewClickedButtonAtIndex(UIAlertView& al
 }
 
 void BasketSaveListViewController::cancel() {
+    SC_ASSERT_MAIN_THREAD();
     if (ZDRAdditions::isModal(*this)) dismissViewController(true);
     else if (auto navigation = navigationController()) navigation->popViewControllerAnimated(false);
 }
 
 void BasketSaveListViewController::removeAccessoryViews() {
+    SC_ASSERT_MAIN_THREAD();
     if (!selectedIndexPath_) return;
     if (tableView_)
         for (long row = 0; row < long(writeableLists_.size()); ++row)

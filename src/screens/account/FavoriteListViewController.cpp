@@ -27,6 +27,7 @@ void FavoriteListViewController::initWithNavigatorURL(const std::string&, const 
 }
 
 std::shared_ptr<FavoriteList> FavoriteListViewController::favoriteList() const {
+    SC_ASSERT_MAIN_THREAD();
     auto lists = services().lists();
     return lists ? lists->favoriteList() : nullptr;
 }
@@ -40,6 +41,7 @@ std::shared_ptr<ZDRTableViewDataSource> FavoriteListViewController::tableViewDat
 // ---- Tab
 
 std::string FavoriteListViewController::iconImageName() const {
+    SC_ASSERT_MAIN_THREAD();
     return TabIcons::iconImageName("favoriteTabIcon", "tabbar_favorite.pdf");
 }
 UIImagePtr FavoriteListViewController::tabIcon() const { return TabIcons::tabIcon(iconImageName()); }
@@ -90,6 +92,7 @@ void FavoriteListViewController::setEditing(bool editing, bool animated) {
 }
 
 void FavoriteListViewController::updateEditingButtonText(bool editing) {
+    SC_ASSERT_MAIN_THREAD();
     if (!editItem_) return;
     editItem_->setTitle(localized(editing ? "done" : "edit"));
     // The bar draws an item's title when the item is set.

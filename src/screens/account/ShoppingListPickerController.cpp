@@ -23,15 +23,18 @@ void ShoppingListPickerController::initWithNavigatorURL(const std::string&, cons
 // ---- The lists
 
 std::vector<std::shared_ptr<ShoppingList>> ShoppingListPickerController::writeableShoppingListsNotCached() const {
+    SC_ASSERT_MAIN_THREAD();
     return SaveListPickerRollController::writeableShoppingLists(services());
 }
 
 const std::vector<std::shared_ptr<ShoppingList>>& ShoppingListPickerController::writeableShoppingLists() {
+    SC_ASSERT_MAIN_THREAD();
     if (!cachedLists_) cachedLists_ = writeableShoppingListsNotCached();
     return *cachedLists_;
 }
 
 long ShoppingListPickerController::indexForName(const std::string& name) const {
+    SC_ASSERT_MAIN_THREAD();
     return listnaming::indexForName(writeableShoppingListsNotCached(), name);
 }
 
@@ -74,12 +77,14 @@ void ShoppingListPickerController::save(long index) {
 // ---- A new list
 
 void ShoppingListPickerController::dismissAndLoadNew() {
+    SC_ASSERT_MAIN_THREAD();
     dismissShoppingListPicker();
     if (auto delegate = delegate_.lock()) delegate->dismissPopUp();
     loadNew();
 }
 
 void ShoppingListPickerController::loadNew() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto delegate = delegate_.lock(); delegate && delegate->handlesNewListButtonPressed()) {
         delegate->newListButtonPressed();
         return;
@@ -145,6 +150,7 @@ void ShoppingListPickerController::alertViewClickedButtonAtIndex(UIAlertView& al
 }
 
 void ShoppingListPickerController::dismissShoppingListPicker() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto delegate = delegate_.lock()) delegate->dismissShoppingListPicker();
 }
 

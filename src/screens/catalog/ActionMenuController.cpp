@@ -42,6 +42,7 @@ std::string ActionMenuController::titleForButtonType(int type) {
 }
 
 void ActionMenuController::setButtonTypes(std::vector<int> buttonTypes) {
+    SC_ASSERT_MAIN_THREAD();
     buttonTypes_ = std::move(buttonTypes);
     if (showCancelButton_) buttonTypes_.push_back(kCancel);
     updateSizeConstraints();
@@ -93,6 +94,7 @@ void ActionMenuController::updateButtons() {
 }
 
 std::vector<std::shared_ptr<ActionMenuButton>> ActionMenuController::buttons() const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<ActionMenuButton>> result;
     if (!panel_) return result;
     for (const auto& view : panel_->subviews())
@@ -101,6 +103,7 @@ std::vector<std::shared_ptr<ActionMenuButton>> ActionMenuController::buttons() c
 }
 
 void ActionMenuController::actionSelected(ActionMenuButton& button) {
+    SC_ASSERT_MAIN_THREAD();
     auto delegate = delegate_.lock();
     if (!delegate) return;
     if (button.tag() == kCancel) delegate->cancelButtonTapped();
@@ -108,6 +111,7 @@ void ActionMenuController::actionSelected(ActionMenuButton& button) {
 }
 
 bool ActionMenuController::hasWriteableShoppingLists() const {
+    SC_ASSERT_MAIN_THREAD();
     auto store = services().store();
     auto lists = store ? store->userListServices() : nullptr;
     if (!lists) return false;
@@ -187,6 +191,7 @@ void ActionMenuController::updateViewForOrientation() {
 }
 
 void ActionMenuController::layoutViews() {
+    SC_ASSERT_MAIN_THREAD();
     if (!panel_ || !overlay_) return;
     CGRect bounds = view()->bounds();
     overlay_->setFrame(bounds);
@@ -197,6 +202,7 @@ void ActionMenuController::layoutViews() {
 }
 
 void ActionMenuController::centerButtons(double x) {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& button : buttons()) {
         CGPoint centre = button->center();
         button->setCenter(CGPointMake(x, centre.y));
@@ -214,6 +220,7 @@ void ActionMenuController::showActionMenuInView(const std::shared_ptr<UIView>& t
 }
 
 void ActionMenuController::dismissActionMenu() {
+    SC_ASSERT_MAIN_THREAD();
     if (isViewLoaded() && view()->superview()) {
         view()->removeFromSuperview();
         viewDidDisappear(false);

@@ -39,6 +39,7 @@ uint32_t ArticleAvailabilityViewControllerIPad::orderedAt(long index) const {
 }
 
 double ArticleAvailabilityViewControllerIPad::contentHeight() const {
+    SC_ASSERT_MAIN_THREAD();
     double height = 0;
     for (size_t i = 0, n = availabilityWarehouseCount(); i < n; ++i)
         height += WarehouseStockCellIPad::heightForOrderCount(orderedAt(long(i)));
@@ -77,6 +78,7 @@ long ArticleAvailabilityViewControllerIPad::numberOfRowsInSection(UITableView&, 
 
 std::shared_ptr<UITableViewCell> ArticleAvailabilityViewControllerIPad::warehouseCellForIndexPath(const NSIndexPath& path,
                                                                                                   UITableView& table) {
+    SC_ASSERT_MAIN_THREAD();
     auto cell = std::dynamic_pointer_cast<WarehouseStockCellIPad>(table.dequeueReusableCellWithIdentifier("Stock"));
     if (!cell) cell = std::make_shared<WarehouseStockCellIPad>(UITableViewCellStyle::Default, "Stock");
     auto stock = article_ ? article_->stock() : nullptr;

@@ -9,6 +9,7 @@
 #include "platform/ui/URLNavigator.h"
 #include "screens/common/ArticleDetailLook.h"
 #include "shell/ZDRURL.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -103,6 +104,7 @@ void ArticleDetailViewCell::layoutSubviews() {
 }
 
 void ArticleDetailViewCell::layoutZoomButton() {
+    SC_ASSERT_MAIN_THREAD();
     CGRect content = contentView()->frame();
     zoomButton()->setFrame(CGRectMake(content.origin.x, content.origin.y, iconSize().width + 5, content.size.height));
     CGRect button = zoomButton()->bounds();

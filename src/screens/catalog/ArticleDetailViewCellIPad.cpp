@@ -17,6 +17,7 @@
 #include "shell/ZDRURL.h"
 #include "toolkit/ZDRTableViewDelegate.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -28,6 +29,7 @@ ArticleDetailViewCellIPad::~ArticleDetailViewCellIPad() {
 }
 
 const std::shared_ptr<UIPopoverController>& ArticleDetailViewCellIPad::popover() {
+    SC_ASSERT_MAIN_THREAD();
     if (popover_) return popover_;
     menu_ = std::make_shared<ActionMenuController>(actionMenuEntries(), false);
     menu_->setServices(services());
@@ -101,6 +103,7 @@ void ArticleDetailViewCellIPad::layoutZoomButton() {
 }
 
 void ArticleDetailViewCellIPad::layoutActionButton() {
+    SC_ASSERT_MAIN_THREAD();
     auto accessory = accessoryView();
     if (!accessory) return;
     CGRect frame = actionButton_->frame();
@@ -128,6 +131,7 @@ void ArticleDetailViewCellIPad::zoom() {
 }
 
 std::vector<int> ArticleDetailViewCellIPad::actionMenuEntries() {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<int> entries;
     auto bound = article();
     if (bound && !bound->isLocked() && bound->stock()) entries = {1, 2};
@@ -137,6 +141,7 @@ std::vector<int> ArticleDetailViewCellIPad::actionMenuEntries() {
 }
 
 void ArticleDetailViewCellIPad::showActionChoices() {
+    SC_ASSERT_MAIN_THREAD();
     auto& shown = popover();
     menu_->setButtonTypes(actionMenuEntries());
     CGRect frame = menu_->view()->frame();
@@ -150,6 +155,7 @@ void ArticleDetailViewCellIPad::showActionChoices() {
 void ArticleDetailViewCellIPad::actionMenuButtonTapped(ActionMenuButton& button) { actionMenuTypeTapped(int(button.tag())); }
 
 void ArticleDetailViewCellIPad::actionMenuTypeTapped(int type) {
+    SC_ASSERT_MAIN_THREAD();
     auto bound = article();
     if (!bound) return;
     std::vector<PositionPtr> positions{std::make_shared<ArticlePosition>(bound->articleId(), quantityStep())};
@@ -183,10 +189,12 @@ void ArticleDetailViewCellIPad::actionMenuTypeTapped(int type) {
 }
 
 void ArticleDetailViewCellIPad::dismissPopover() {
+    SC_ASSERT_MAIN_THREAD();
     if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(true);
 }
 
 const std::shared_ptr<SaveListPickerRollController>& ArticleDetailViewCellIPad::listPickerController() {
+    SC_ASSERT_MAIN_THREAD();
     if (!listPicker_) {
         listPicker_ = std::make_shared<SaveListPickerRollController>();
         listPicker_->setServices(services());

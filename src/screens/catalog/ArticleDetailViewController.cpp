@@ -135,6 +135,7 @@ void ArticleDetailViewController::updateShowPriceItemCell() {
 }
 
 bool ArticleDetailViewController::showAvailabilityItemCell() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!detaillook::flag(detaillook::kCatalog, "showAvailabilityItemInArticleDetail")) return false;
     if (!detaillook::flag(detaillook::kCatalog, "showAvailabilityItemOnlyWhenLoggedIn")) return true;
     auto account = services().account();
@@ -142,11 +143,13 @@ bool ArticleDetailViewController::showAvailabilityItemCell() const {
 }
 
 ArticleDetailViewController::Layout ArticleDetailViewController::layout() const {
+    SC_ASSERT_MAIN_THREAD();
     return layoutFor(detaillook::flag(detaillook::kCatalog, "showArticleNameItemInArticleDetail"), showPriceItemCell_,
                      showAvailabilityItemCell());
 }
 
 const std::shared_ptr<ArticleDetailViewCellBase>& ArticleDetailViewController::topCell() {
+    SC_ASSERT_MAIN_THREAD();
     if (!topCell_) {
         auto& registry = ClassRegistry::shared();
         topCell_ = registry.createAs<ArticleDetailViewCellBase>(registry.resolve(topCellClassName()));
@@ -168,6 +171,7 @@ const std::shared_ptr<ArticleDetailViewCellBase>& ArticleDetailViewController::t
 }
 
 const std::shared_ptr<PriceViewCell>& ArticleDetailViewController::priceCell() {
+    SC_ASSERT_MAIN_THREAD();
     if (!priceCell_) {
         auto& registry = ClassRegistry::shared();
         priceCell_ = registry.createAs<PriceViewCell>(registry.resolve("PriceViewCell"));
@@ -257,6 +261,7 @@ void ArticleDetailViewController::viewDidUnload() {
 }
 
 void ArticleDetailViewController::refresh() {
+    SC_ASSERT_MAIN_THREAD();
     if (!table_ || !article_) return;
     if (!article_->article() || !article_->price() || !article_->stock()) return;
     table_->reloadData();
@@ -289,10 +294,12 @@ std::optional<ArticleDetailViewController::HeaderRow> ArticleDetailViewControlle
 }
 
 bool ArticleDetailViewController::isAvailabilityRow(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     return headerRowAt(path) == HeaderRow::Availability;
 }
 
 RCellPtr ArticleDetailViewController::modelCellAt(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     auto detail = article_ ? article_->articleDetail() : nullptr;
     long group = path.section - cellSectionAdjustment();
     if (!detail || group < 0 || group >= long(detail->cellGroups().size())) return nullptr;
@@ -486,6 +493,7 @@ void ArticleDetailViewController::heightDidChange() {
 bool ArticleDetailViewController::isFavorite() const { return favorite_; }
 
 void ArticleDetailViewController::updateItems(bool isFavorite) {
+    SC_ASSERT_MAIN_THREAD();
     favorite_ = isFavorite;
     std::weak_ptr<ArticleDetailViewController> weak = std::static_pointer_cast<ArticleDetailViewController>(selfPtr());
     auto action = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Action, [weak](UIBarButtonItem&) {
@@ -528,6 +536,7 @@ void ArticleDetailViewController::loadArticleError(const platform::ErrorPtr&, Ag
 }
 
 void ArticleDetailViewController::toggleFavorite() {
+    SC_ASSERT_MAIN_THREAD();
     auto lists = services().lists();
     auto favorites = lists ? lists->favoriteList() : nullptr;
     if (!favorites) return;
@@ -541,6 +550,7 @@ void ArticleDetailViewController::dismissModal() { dismissViewController(true); 
 // ---- Action menu
 
 std::vector<int> ArticleDetailViewController::actionMenuEntries() {
+    SC_ASSERT_MAIN_THREAD();
     if (!article_) return {};
     auto stock = article_->stock();
     auto detail = article_->articleDetail();
@@ -548,6 +558,7 @@ std::vector<int> ArticleDetailViewController::actionMenuEntries() {
 }
 
 const std::shared_ptr<ActionMenuController>& ArticleDetailViewController::actionMenuController() {
+    SC_ASSERT_MAIN_THREAD();
     if (!actionMenu_) {
         actionMenu_ = std::make_shared<ActionMenuController>(actionMenuEntries(), true);
         actionMenu_->setServices(services());
@@ -558,6 +569,7 @@ const std::shared_ptr<ActionMenuController>& ArticleDetailViewController::action
 }
 
 void ArticleDetailViewController::showActionChoices() {
+    SC_ASSERT_MAIN_THREAD();
     auto& menu = actionMenuController();
     menu->setButtonTypes(actionMenuEntries());
     menu->showActionMenuInView(nullptr);
@@ -570,6 +582,7 @@ void ArticleDetailViewController::cancelButtonTapped() {
 }
 
 void ArticleDetailViewController::actionMenuTypeTapped(int type) {
+    SC_ASSERT_MAIN_THREAD();
     if (!article_) return;
     // The whole quantity step: a step above 65535 must not wrap to a small or zero quantity.
     std::vector<PositionPtr> positions{std::make_shared<ArticlePosition>(articleId_, article_->quantityStep())};
@@ -601,6 +614,7 @@ void ArticleDetailViewController::actionMenuTypeTapped(int type) {
 }
 
 const std::shared_ptr<SaveListPickerRollController>& ArticleDetailViewController::listPickerController() {
+    SC_ASSERT_MAIN_THREAD();
     if (!listPicker_) {
         listPicker_ = std::make_shared<SaveListPickerRollController>();
         listPicker_->setServices(services());
@@ -611,6 +625,7 @@ const std::shared_ptr<SaveListPickerRollController>& ArticleDetailViewController
 }
 
 void ArticleDetailViewController::showListPicker() {
+    SC_ASSERT_MAIN_THREAD();
     auto& picker = listPickerController();
     picker->updateShoppingLists();
     picker->showPicker();
@@ -631,6 +646,7 @@ void ArticleDetailViewController::dismissSaveListPicker() {
 }
 
 void ArticleDetailViewController::mailComposeFinished(int result) {
+    SC_ASSERT_MAIN_THREAD();
     if (result == kMailFailed)
         std::make_shared<UIAlertView>(ZDRLocalizedString("email"), ZDRLocalizedString("email_sending_failed"), nullptr,
                                       ZDRLocalizedString("ok"))->show();
@@ -638,6 +654,7 @@ void ArticleDetailViewController::mailComposeFinished(int result) {
 }
 
 void ArticleDetailViewController::messageComposeFinished(int result) {
+    SC_ASSERT_MAIN_THREAD();
     if (result == kMessageFailed)
         std::make_shared<UIAlertView>(ZDRLocalizedString("sms"), ZDRLocalizedString("unknown_error"), nullptr,
                                       ZDRLocalizedString("ok"))->show();

@@ -19,6 +19,7 @@
 #include "toolkit/services/SettingsServices.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -43,6 +44,7 @@ void ArticleDetailViewControllerIPad::initWithArticle(const std::string& article
 }
 
 double ArticleDetailViewControllerIPad::border() const {
+    SC_ASSERT_MAIN_THREAD();
     bool landscape = UIInterfaceOrientationIsLandscape(interfaceOrientation());
     return detaillook::numberOr(detaillook::kCatalog, landscape ? "articleDetailBorderLandscape" : "articleDetailBorderPortrait", 20);
 }
@@ -96,11 +98,13 @@ void ArticleDetailViewControllerIPad::updatedPriceVisibility(bool visible) {
 }
 
 void ArticleDetailViewControllerIPad::updateCells() {
+    SC_ASSERT_MAIN_THREAD();
     auto user = detaillook::localUser(services());
     updateCellsWithPrice(!user || user->isPriceVisible());
 }
 
 void ArticleDetailViewControllerIPad::updateCellsWithPrice(bool priceVisible) {
+    SC_ASSERT_MAIN_THREAD();
     if (!isViewLoaded()) return;
     double b = border(), W = view()->bounds().size.width, H = view()->bounds().size.height;
     CGRect top = CGRectMake(b, 10, W - 2 * b, topCellHeight_);
@@ -135,6 +139,7 @@ void ArticleDetailViewControllerIPad::updateCellsWithPrice(bool priceVisible) {
 // ---- Table
 
 RCellPtr ArticleDetailViewControllerIPad::cellForSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     auto detail = article() ? article()->articleDetail() : nullptr;
     if (!detail || section < 0) return nullptr;
     for (const auto& group : detail->cellGroups()) {
@@ -146,6 +151,7 @@ RCellPtr ArticleDetailViewControllerIPad::cellForSection(long section) const {
 }
 
 bool ArticleDetailViewControllerIPad::isSelfTitledSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     auto record = cellForSection(section);
     return record && record->cellType() == RCell::kKeyValueCell && CellFactoryIPad::numberOfRowsInCell(*record) == 1 &&
            CellFactoryIPad::cellForRow(0, record) == record;
@@ -267,6 +273,7 @@ void ArticleDetailViewControllerIPad::setHighlighted(const NSIndexPath& path, UI
 }
 
 void ArticleDetailViewControllerIPad::removeHighlightning() {
+    SC_ASSERT_MAIN_THREAD();
     auto table = highlightedTable_.lock();
     if (table && highlighted_)
         if (auto cell = table->cellForRowAtIndexPath(*highlighted_)) cell->setHighlighted(false, false);

@@ -5,6 +5,7 @@
 #include "platform/ui/CGContext.h"
 #include "toolkit/ZDRColorAdditions.h"
 #include "toolkit/ZDRDrawingFunctions.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 
@@ -22,6 +23,7 @@ ArticleIconControl::ArticleIconControl(const CGRect& frame) : UIControl(frame) {
 }
 
 void ArticleIconControl::setArticle(const std::shared_ptr<AggregateArticle>& article) {
+    SC_ASSERT_MAIN_THREAD();
     if (article == article_) return;
     listening_.reset();
     article_ = article;
@@ -61,6 +63,7 @@ void ArticleIconControl::updatedArticleDetail(const RecordPtr<RArticleDetail>&, 
 }
 
 void ArticleIconControl::setImage(const platform::UIImagePtr& image) {
+    SC_ASSERT_MAIN_THREAD();
     if (image == image_ && image) return;
     image_ = image;
     if (image_) loadingIndicator_->stopAnimating();

@@ -95,6 +95,7 @@ void ArticlePageCell::setArticle(const std::shared_ptr<AggregateArticle>& articl
 }
 
 void ArticlePageCell::refresh() {
+    SC_ASSERT_MAIN_THREAD();
     refreshArticle(article_ ? article_->article() : nullptr);
     refreshImageFromArticleDetail(article_ ? article_->articleDetail() : nullptr);
 }
@@ -147,6 +148,7 @@ void ArticlePageCell::loadImageError(const platform::ErrorPtr&, AggregateObject&
 }
 
 void ArticlePageCell::pageTapped() {
+    SC_ASSERT_MAIN_THREAD();
     auto navigation = navigation_.lock();
     auto router = navigation ? navigation->shopNavigator() : nullptr;
     auto routed = std::dynamic_pointer_cast<RoutedArticle>(AggregateRoutes::routed(article_));

@@ -55,6 +55,7 @@ void AsyncGridView::setUpAsTile() {
 }
 
 ZDRIdentPtr AsyncGridView::ident() const {
+    SC_ASSERT_MAIN_THREAD();
     auto object = aggregateObject();
     return object ? object->ident() : nullptr;
 }
@@ -76,12 +77,14 @@ double AsyncGridView::appearanceFloat(const char* suffix, double fallback) const
 }
 
 bool AsyncGridView::configuredOpaque() const {
+    SC_ASSERT_MAIN_THREAD();
     bool found = false;
     bool value = ListShopConfig::getBoolean(config::kScopeCatalog, gridKey(appearancePrefix(), "Opaque"), &found);
     return found ? value : true;
 }
 
 void AsyncGridView::applyConfiguredBackgroundColor() {
+    SC_ASSERT_MAIN_THREAD();
     bool found = false;
     auto color = ListShopConfig::getColor(config::kScopeCatalog, gridKey(appearancePrefix(), "BackgroundColor"), &found);
     if (found && color) setBackgroundColor(color);
@@ -91,12 +94,14 @@ double AsyncGridView::cornerRadius() const { return appearanceFloat("CornerRadiu
 double AsyncGridView::borderWidth() const { return appearanceFloat("BorderWidth", 0); }
 
 platform::UIColorPtr AsyncGridView::borderColor() const {
+    SC_ASSERT_MAIN_THREAD();
     bool found = false;
     auto color = ListShopConfig::getColor(config::kScopeCatalog, gridKey(appearancePrefix(), "BorderColor"), &found);
     return found ? color : nullptr;
 }
 
 platform::UIViewContentMode AsyncGridView::configuredContentMode() const {
+    SC_ASSERT_MAIN_THREAD();
     auto config = ListShopConfig::get();
     bool found = false;
     int32_t mode = config ? config->getInteger(config::kScopeCatalog, gridKey(appearancePrefix(), "ContentMode"), &found) : 0;
@@ -104,6 +109,7 @@ platform::UIViewContentMode AsyncGridView::configuredContentMode() const {
 }
 
 platform::UIEdgeInsets AsyncGridView::imageInsets() const {
+    SC_ASSERT_MAIN_THREAD();
     return {appearanceFloat("MarginTop", 0), appearanceFloat("MarginLeft", 0), appearanceFloat("MarginBottom", 0),
             appearanceFloat("MarginRight", 0)};
 }

@@ -60,6 +60,7 @@ public:
     platform::UIViewContentMode configuredContentMode() const;
     platform::UIEdgeInsets imageInsets() const;
 
+    // Both from any thread: off the main thread they hand themselves to the main loop.
     void setImage(const platform::UIImagePtr& image);
     // Shows the icon record's picture: at once when it is decoded, else once the decode is done.
     void showIcon(const RecordPtr<RImage>& icon);

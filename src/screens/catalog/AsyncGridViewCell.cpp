@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -25,6 +26,7 @@ bool AsyncGridViewCell::isSwipe(double dx, double dy) {
 }
 
 void AsyncGridViewCell::setImages(std::vector<std::shared_ptr<AsyncImage>> images) {
+    SC_ASSERT_MAIN_THREAD();
     images_ = std::move(images);
     auto self = std::dynamic_pointer_cast<AsyncImageDelegate>(shared_from_this());
     for (const auto& loader : images_) {

@@ -50,11 +50,13 @@ AsyncViewCell::AsyncViewCell(const CGRect& frame) : UIView(frame) {
 AsyncViewCell::~AsyncViewCell() = default;
 
 std::shared_ptr<AggregateObject> AsyncViewCell::aggObject() const {
+    SC_ASSERT_MAIN_THREAD();
     MutexLock<Mutex> hold(lock_);
     return aggObject_;
 }
 
 void AsyncViewCell::setAggObject(std::shared_ptr<AggregateObject> object) {
+    SC_ASSERT_MAIN_THREAD();
     {
         MutexLock<Mutex> hold(lock_);
         if (object == aggObject_) return;
@@ -74,11 +76,13 @@ void AsyncViewCell::setIsUserInteractionEnabled(bool enabled) {
 }
 
 void AsyncViewCell::setShowAccessoryView(bool show) {
+    SC_ASSERT_MAIN_THREAD();
     showAccessoryView_ = show;
     setNeedsLayout();
 }
 
 void AsyncViewCell::viewPressed(UIGestureRecognizer& recognizer) {
+    SC_ASSERT_MAIN_THREAD();
     if (!isUserInteractionEnabled_) return;
     auto s = recognizer.state();
     state_ = (s == UIGestureRecognizerState::Began || s == UIGestureRecognizerState::Changed) ? 1 : 0;
@@ -101,6 +105,7 @@ CGRect AsyncViewCell::borderRectFor(const CGRect& bounds, int32_t borders, doubl
 }
 
 void AsyncViewCell::setBorders(int32_t borders) {
+    SC_ASSERT_MAIN_THREAD();
     borders_ = borders;
     borderRect_ = borderRectFor(bounds(), borders, borderWidth_);
     setNeedsDisplay();
@@ -112,6 +117,7 @@ void AsyncViewCell::didMoveToSuperview() {
 }
 
 void AsyncViewCell::attachRecognizers() {
+    SC_ASSERT_MAIN_THREAD();
     if (press_->view().get() == this || weak_from_this().expired()) return;
     addGestureRecognizer(press_);
     addGestureRecognizer(tap_);

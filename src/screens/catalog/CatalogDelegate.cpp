@@ -1,6 +1,7 @@
 #include "screens/catalog/CatalogDelegate.h"
 #include "model/AggregateDepartment.h"
 #include "toolkit/FastDrawingTableViewCell.h"
+#include "platform/ThreadChecker.h"
 
 std::optional<NSIndexPath> CatalogDelegate::willSelectRowAtIndexPath(platform::UITableView& table, const NSIndexPath& path) {
     deselectHighlightedCell(table);
@@ -8,6 +9,7 @@ std::optional<NSIndexPath> CatalogDelegate::willSelectRowAtIndexPath(platform::U
 }
 
 void CatalogDelegate::deselectHighlightedCell(platform::UITableView& table) {
+    SC_ASSERT_MAIN_THREAD();
     auto selected = table.indexPathForSelectedRow();
     if (!selected) return;
     auto cell = table.cellForRowAtIndexPath(*selected);

@@ -29,6 +29,7 @@ void CatalogDelegateIPad::scrollToIndexPath(const NSIndexPath& path, platform::U
 }
 
 void CatalogDelegateIPad::removeHighlightning() {
+    SC_ASSERT_MAIN_THREAD();
     auto table = highlightedTable_.lock();
     if (table && highlightedPath_ && isIndexPathReady(*table, *highlightedPath_))
         if (auto cell = table->cellForRowAtIndexPath(*highlightedPath_)) {

@@ -1,5 +1,6 @@
 #include "screens/catalog/CellCache.h"
 #include "screens/catalog/CellFactory.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -9,6 +10,7 @@ std::string CellCache::keyForIndexPath(const NSIndexPath& path) {
 
 std::shared_ptr<CellView> CellCache::cellViewForCell(const RCellPtr& cell, const NSIndexPath& path, const UITableView& table,
                                                      const std::string& identifier) {
+    SC_ASSERT_MAIN_THREAD();
     std::string key = keyForIndexPath(path);
     double width = table.bounds().size.width;
     if (auto it = views_.find(key); it != views_.end()) {

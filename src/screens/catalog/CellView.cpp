@@ -26,6 +26,7 @@ void CellView::setCell(RCellPtr cell) {
 std::string CellView::cellClass() const { return cell_ ? cell_->className() : "RCell"; }
 
 void CellView::setDisclosureIndicatorVisible(bool visible) {
+    SC_ASSERT_MAIN_THREAD();
     if (!visible) {
         setAccessoryType(UITableViewCellAccessoryType::None);
         setAccessoryView(nullptr);
@@ -52,6 +53,7 @@ double CellView::tableViewMarginForGroupedTableView(double x) {
 double CellView::cellWidthForGroupedTableView(double x) { return x - 2 * tableViewMarginForGroupedTableView(x) - 10; }
 
 double CellView::heightForCellWidth(double width) {
+    SC_ASSERT_MAIN_THREAD();
     layoutCellForWidth(width);
     return heightForCurrentLayout_;
 }

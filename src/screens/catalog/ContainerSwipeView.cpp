@@ -53,6 +53,7 @@ long ContainerSwipeView::tilesPerIndicatorPage(UIInterfaceOrientation orientatio
 }
 
 int ContainerSwipeView::configuredContentMode() const {
+    SC_ASSERT_MAIN_THREAD();
     return configuredContainerContentMode();
 }
 
@@ -88,6 +89,7 @@ bool ContainerSwipeView::gridNeedsLayout() const {
 }
 
 void ContainerSwipeView::removeAllSubviews() {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& view : childViews()) view->removeFromSuperview();
     auto own = subviews();
     for (const auto& view : own) view->removeFromSuperview();
@@ -161,12 +163,14 @@ void ContainerSwipeView::layoutSubviews() {
 }
 
 void ContainerSwipeView::pageChanged() {
+    SC_ASSERT_MAIN_THREAD();
     long page = pageControl_->currentPage();
     if (page < 0 || page >= totalPages_) return;
     scrollView_->setContentOffset({scrollView_->bounds().size.width * double(page), 0}, true);
 }
 
 void ContainerSwipeView::scrollViewDidScroll() {
+    SC_ASSERT_MAIN_THREAD();
     if (!scrollUsed_) return;
     double width = scrollView_->bounds().size.width;
     if (width <= 0) return;

@@ -1,6 +1,7 @@
 #include "screens/catalog/CustomListArticlePositionCell.h"
 #include "screens/common/CustomPickerButton.h"
 #include "screens/common/ListDetailInteraction.h"
+#include "platform/ThreadChecker.h"
 
 void CustomListArticlePositionCell::setTableViewDelegate(const std::weak_ptr<ListDetailInteraction>& screen) {
     screen_ = screen;
@@ -28,6 +29,7 @@ void CustomListArticlePositionCell::applyButtonMode() {
 }
 
 void CustomListArticlePositionCell::interactionModeChanged(int32_t mode) {
+    SC_ASSERT_MAIN_THREAD();
     interactionMode_ = mode;
     applyButtonMode();
     setNeedsRefresh();

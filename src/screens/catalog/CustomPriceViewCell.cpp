@@ -2,6 +2,7 @@
 #include "model/RPrice.h"
 #include "platform/ui/TextMeasurer.h"
 #include "screens/common/ArticleDetailLook.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -26,6 +27,7 @@ CustomPriceViewCell::CustomPriceViewCell(UITableViewCellStyle style, const std::
 }
 
 double CustomPriceViewCell::contentWidth() {
+    SC_ASSERT_MAIN_THREAD();
     double width = contentView()->bounds().size.width - 10;
     if (width != sharedContentWidth()) {
         sharedContentWidth() = width;
@@ -35,6 +37,7 @@ double CustomPriceViewCell::contentWidth() {
 }
 
 double CustomPriceViewCell::heightForString(const std::string& text) {
+    SC_ASSERT_MAIN_THREAD();
     if (text.empty()) return 0;
     return sizeWithFont(text, textFont_, CGSizeMake(contentWidth(), 1e6), NSLineBreakMode::WordWrap).height;
 }

@@ -4,8 +4,10 @@
 #include "model/ModelServices.h"
 #include "model/Position.h"
 #include "screens/common/ListCellAggregate.h"
+#include "platform/ThreadChecker.h"
 
 uint32_t CustomQtyChangeArticlePositionCell::basketQuantity() const {
+    SC_ASSERT_MAIN_THREAD();
     auto bound = aggregate();
     auto store = services().store();
     auto basket = store ? store->basket() : nullptr;

@@ -64,6 +64,7 @@ void DepartmentGridController::updatedChildren(AggregateObject& aggregate) {
 }
 
 std::string DepartmentGridController::iconImageName() const {
+    SC_ASSERT_MAIN_THREAD();
     bool found = false;
     std::string name = text("catalogTabIcon", &found);
     return found && !name.empty() ? name : "tabbar_shop.pdf";
@@ -169,6 +170,7 @@ void DepartmentGridController::loadSubviews() {
 size_t DepartmentGridController::windowRowCount() const { return department_ ? department_->articleRowCount() : 0; }
 
 long DepartmentGridController::cellCount() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!containerView_) return 0;
     if (containerView_->cellCount()) return containerView_->cellCount();
     long cells = 0;
@@ -181,6 +183,7 @@ bool DepartmentGridController::isWindowTile(const platform::UIView& view) const 
 }
 
 std::shared_ptr<AsyncGridView> DepartmentGridController::tileOfArticleRow(size_t row) const {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& tile : windowTiles_)
         if (tile->tag() == windowStartCell_ + long(row)) return tile;
     return nullptr;
@@ -247,6 +250,7 @@ void DepartmentGridController::scrollViewDidScroll(platform::UIScrollView& view)
 }
 
 std::vector<std::shared_ptr<AsyncGridView>> DepartmentGridController::tiles() const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<AsyncGridView>> found;
     if (!containerView_) return found;
     for (const auto& child : containerView_->childViews())

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "toolkit/ListShopConfig.h"
+#include "platform/ThreadChecker.h"
 
 DepartmentIconOverride::DepartmentIconOverride(uint32_t shopId) {
     auto config = ListShopConfig::get();
@@ -54,6 +55,7 @@ std::string DepartmentIconOverride::normalizeString(std::string_view text) {
 }
 
 std::optional<std::string> DepartmentIconOverride::iconPathForName(const std::string& name) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto known = nameToPath_.find(name); known != nameToPath_.end()) return known->second;
     if (!configured_ || patternToPath_.empty()) return std::nullopt;
     const std::string normalized = normalizeString(name);

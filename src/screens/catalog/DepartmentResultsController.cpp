@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
+#include "platform/ThreadChecker.h"
 
 std::shared_ptr<DepartmentResultsController> DepartmentResultsController::make(
     const std::weak_ptr<ZDRAsyncFetchedResultsControllerDelegate>& delegate) {
@@ -13,6 +14,7 @@ std::shared_ptr<DepartmentResultsController> DepartmentResultsController::make(
 }
 
 void DepartmentResultsController::setArticleRows(std::shared_ptr<AggregateDepartment> department) {
+    SC_ASSERT_MAIN_THREAD();
     rowCount_ = department ? department->articleRowCount() : 0;
     start_ = rowCount_ ? department->articleRowsStart() : 0;
     department_ = rowCount_ ? std::move(department) : nullptr;
@@ -57,6 +59,7 @@ std::optional<NSIndexPath> DepartmentResultsController::indexPathForObject(const
 }
 
 std::optional<NSIndexPath> DepartmentResultsController::indexPathForArticleRow(uint32_t articleId) const {
+    SC_ASSERT_MAIN_THREAD();
     auto row = rowCount_ ? department_->articleRowOfId(articleId) : std::nullopt;
     if (!row || *row >= rowCount_) return std::nullopt;
     return NSIndexPath::indexPathForRow(rowsStart() + long(*row), 0);

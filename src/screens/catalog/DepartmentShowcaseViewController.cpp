@@ -85,6 +85,7 @@ void DepartmentShowcaseViewController::viewDidUnload() {
 }
 
 const std::shared_ptr<platform::UIView>& DepartmentShowcaseViewController::showcaseView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!showcaseView_) {
         showcaseView_ = std::make_shared<platform::UIView>(view()->bounds());
         showcaseView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
@@ -97,6 +98,7 @@ const std::shared_ptr<platform::UIView>& DepartmentShowcaseViewController::showc
 }
 
 const std::shared_ptr<ZDRPagedScrollView>& DepartmentShowcaseViewController::swipeView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!swipeView_) {
         swipeView_ = std::make_shared<ZDRPagedScrollView>(view()->bounds());
         swipeView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
@@ -106,6 +108,7 @@ const std::shared_ptr<ZDRPagedScrollView>& DepartmentShowcaseViewController::swi
 }
 
 const std::shared_ptr<ZDRGridView>& DepartmentShowcaseViewController::selectionView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!selectionView_) {
         selectionView_ = std::make_shared<ZDRGridView>(view()->bounds());
         selectionView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
@@ -148,6 +151,7 @@ constexpr unsigned kAllMargins = platform::UIViewAutoresizingFlexibleLeftMargin 
 }  // namespace
 
 const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::colorButton() {
+    SC_ASSERT_MAIN_THREAD();
     if (!colorButton_) {
         colorButton_ = makeIconButton("icon_color.pdf", 36, &DepartmentShowcaseViewController::colorButtonTapped);
         colorButton_->setAccessibilityLabel(localized("colors"));
@@ -157,6 +161,7 @@ const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::colorBut
 }
 
 const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::zoomButton() {
+    SC_ASSERT_MAIN_THREAD();
     if (!zoomButton_) {
         zoomButton_ = makeIconButton("icon_zoom.pdf", 36, &DepartmentShowcaseViewController::zoomButtonTapped);
         overlayButton(*zoomButton_, kKeepTopLeft);
@@ -165,6 +170,7 @@ const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::zoomButt
 }
 
 const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::infoButton() {
+    SC_ASSERT_MAIN_THREAD();
     if (!infoButton_) {
         infoButton_ = makeIconButton("icon_info.pdf", 36, &DepartmentShowcaseViewController::infoButtonTapped);
         infoButton_->setAccessibilityLabel("info");
@@ -174,6 +180,7 @@ const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::infoButt
 }
 
 const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::handleButton() {
+    SC_ASSERT_MAIN_THREAD();
     if (!handleButton_) {
         handleButton_ = makeIconButton("icon_handle.pdf", 36, &DepartmentShowcaseViewController::handleButtonTapped);
         overlayButton(*handleButton_, kKeepTopRight);
@@ -182,6 +189,7 @@ const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::handleBu
 }
 
 const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::leftScrollIndicator() {
+    SC_ASSERT_MAIN_THREAD();
     if (!leftScrollIndicator_) {
         leftScrollIndicator_ = makeIconButton("arrow_prev.pdf", 30, &DepartmentShowcaseViewController::scrollLeft);
         leftScrollIndicator_->setContentMode(platform::UIViewContentMode::ScaleToFill);
@@ -195,6 +203,7 @@ const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::leftScro
 }
 
 const std::shared_ptr<ZDRIconButton>& DepartmentShowcaseViewController::rightScrollIndicator() {
+    SC_ASSERT_MAIN_THREAD();
     if (!rightScrollIndicator_) {
         rightScrollIndicator_ = makeIconButton("arrow_next.pdf", 30, &DepartmentShowcaseViewController::scrollRight);
         rightScrollIndicator_->setContentMode(platform::UIViewContentMode::ScaleToFill);
@@ -229,6 +238,7 @@ void DepartmentShowcaseViewController::updatedDepartment(const RecordPtr<RDepart
 }
 
 std::shared_ptr<AggregateArticle> DepartmentShowcaseViewController::loadArticleForIndex(long index) {
+    SC_ASSERT_MAIN_THREAD();
     if (articleIds_.empty() || index < 0 || size_t(index) >= articleIds_.size()) return nullptr;
     if (articleLookup_.size() != articleIds_.size()) articleLookup_.assign(articleIds_.size(), nullptr);
     auto& entry = articleLookup_[size_t(index)];
@@ -237,10 +247,12 @@ std::shared_ptr<AggregateArticle> DepartmentShowcaseViewController::loadArticleF
 }
 
 void DepartmentShowcaseViewController::unloadArticleForIndex(long index) {
+    SC_ASSERT_MAIN_THREAD();
     if (index >= 0 && size_t(index) < articleLookup_.size()) articleLookup_[size_t(index)].reset();
 }
 
 bool DepartmentShowcaseViewController::isArticleLoaded(long index) const {
+    SC_ASSERT_MAIN_THREAD();
     return index >= 0 && size_t(index) < articleLookup_.size() && articleLookup_[size_t(index)] != nullptr;
 }
 
@@ -289,6 +301,7 @@ void DepartmentShowcaseViewController::updatedArticleDetail(const RecordPtr<RArt
 // ---- Arrows and overlay
 
 void DepartmentShowcaseViewController::updateScrollIndicatorsForIndex(long index) {
+    SC_ASSERT_MAIN_THREAD();
     auto left = leftScrollIndicator(), right = rightScrollIndicator();
     bool hasLeft = index >= 1, hasRight = index + 1 < long(articleIds_.size());
     fade([left, right, hasLeft, hasRight] {
@@ -298,6 +311,7 @@ void DepartmentShowcaseViewController::updateScrollIndicatorsForIndex(long index
 }
 
 void DepartmentShowcaseViewController::hideScrollIndicators() {
+    SC_ASSERT_MAIN_THREAD();
     auto left = leftScrollIndicator(), right = rightScrollIndicator();
     fade([left, right] {
         left->setAlpha(0);
@@ -306,21 +320,25 @@ void DepartmentShowcaseViewController::hideScrollIndicators() {
 }
 
 void DepartmentShowcaseViewController::scrollLeft() {
+    SC_ASSERT_MAIN_THREAD();
     long current = swipeView()->currentPageIndex();
     if (current != ZDRPagedScrollView::kNoPage && current > 0) swipeView()->scrollToPageAtIndex(current - 1, true);
 }
 
 void DepartmentShowcaseViewController::scrollRight() {
+    SC_ASSERT_MAIN_THREAD();
     long current = swipeView()->currentPageIndex();
     if (current != ZDRPagedScrollView::kNoPage && current + 1 < long(articleIds_.size())) swipeView()->scrollToPageAtIndex(current + 1, true);
 }
 
 bool DepartmentShowcaseViewController::shouldShowHandle() const {
+    SC_ASSERT_MAIN_THREAD();
     auto detail = currentArticle_ ? currentArticle_->articleDetail() : nullptr;
     return detail && !detail->cellGroups().empty() && detail->cellGroups().front() && detail->cellGroups().front()->cells().size() > 1;
 }
 
 void DepartmentShowcaseViewController::updateOverlayForArticle(AggregateArticle& article) {
+    SC_ASSERT_MAIN_THREAD();
     auto detail = article.articleDetail();
     size_t n = articleIds_.size();
     size_t z = detail ? detail->imageTilingURLs().size() : 0;
@@ -343,6 +361,7 @@ void DepartmentShowcaseViewController::updateOverlayForArticle(AggregateArticle&
 // ---- Buttons
 
 RPagePtr DepartmentShowcaseViewController::detailPage(size_t index) const {
+    SC_ASSERT_MAIN_THREAD();
     auto detail = currentArticle_ ? currentArticle_->articleDetail() : nullptr;
     if (!detail || detail->cellGroups().empty() || !detail->cellGroups().front()) return nullptr;
     const auto& group = detail->cellGroups().front();
@@ -369,6 +388,7 @@ void DepartmentShowcaseViewController::openDetailPage(size_t index) {
 }
 
 void DepartmentShowcaseViewController::zoomButtonTapped() {
+    SC_ASSERT_MAIN_THREAD();
     auto router = showcaseRouter(services());
     auto routed = std::dynamic_pointer_cast<RoutedArticle>(AggregateRoutes::routed(currentArticle_));
     if (router && routed) router->openArticleZoomifyImage(routed, "");
@@ -379,6 +399,7 @@ void DepartmentShowcaseViewController::infoButtonTapped() { openDetailPage(0); }
 void DepartmentShowcaseViewController::handleButtonTapped() { openDetailPage(1); }
 
 void DepartmentShowcaseViewController::colorButtonTapped() {
+    SC_ASSERT_MAIN_THREAD();
     hideScrollIndicators();
     showSelectionView();
 }
@@ -386,10 +407,12 @@ void DepartmentShowcaseViewController::colorButtonTapped() {
 // ---- The colour grid
 
 bool DepartmentShowcaseViewController::isSelectionShown() const {
+    SC_ASSERT_MAIN_THREAD();
     return selectionView_ && isViewLoaded() && selectionView_->superview() && selectionView_->superview().get() == const_cast<DepartmentShowcaseViewController*>(this)->view().get();
 }
 
 void DepartmentShowcaseViewController::showSelectionView() {
+    SC_ASSERT_MAIN_THREAD();
     if (isSelectionShown()) return;
     auto grid = selectionView();
     // A department too large to hold whole gets tiles (and article aggregates) only for the rows near the view.
@@ -408,6 +431,7 @@ void DepartmentShowcaseViewController::showSelectionView() {
 }
 
 void DepartmentShowcaseViewController::hideSelectionView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!isSelectionShown()) return;
     auto root = view();
     auto showcase = showcaseView();
@@ -444,6 +468,7 @@ std::shared_ptr<platform::UIView> DepartmentShowcaseViewController::viewForCellA
 }
 
 void DepartmentShowcaseViewController::articleIconControlTapped(ArticleIconControl& tile) {
+    SC_ASSERT_MAIN_THREAD();
     long index = tile.tag();
     updateScrollIndicatorsForIndex(index);
     hideSelectionView();

@@ -26,6 +26,7 @@ void DepartmentStretchViewController::initWithDepartment(std::shared_ptr<Aggrega
 }
 
 std::vector<std::shared_ptr<AggregateDepartment>> DepartmentStretchViewController::panelDepartments() {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<AggregateDepartment>> found;
     if (!department_) return found;
     const auto& children = department_->childrenList();

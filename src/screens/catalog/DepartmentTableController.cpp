@@ -133,6 +133,7 @@ void DepartmentTableController::initWithNavigatorURL(const std::string&, const N
 }
 
 void DepartmentTableController::initWithArticlesIdsList(const std::string& title, const std::vector<uint32_t>& articleIds) {
+    SC_ASSERT_MAIN_THREAD();
     auto record = std::make_shared<RDepartment>(title, articleIds);
     auto department = AggregateDepartment::make(ZDRIdent32::make(0), record);
     initWithDepartment(department, {});
@@ -232,6 +233,7 @@ std::shared_ptr<ZDRTableViewDelegate> DepartmentTableController::tableViewDelega
 }
 
 std::string DepartmentTableController::iconImageName() const {
+    SC_ASSERT_MAIN_THREAD();
     auto config = ListShopConfig::get();
     bool found = false;
     std::string name = config ? config->getString(config::kScopeShop, "catalogTabIcon", &found) : std::string();
@@ -314,6 +316,7 @@ void DepartmentTableController::viewDidLoad() {
 }
 
 void DepartmentTableController::animateOnPop() {
+    SC_ASSERT_MAIN_THREAD();
     auto navigation = navigationController();
     if (!navigation) return;
     const bool landscapePhone = !platform::DeviceProfile::current().isTablet() &&
@@ -324,6 +327,7 @@ void DepartmentTableController::animateOnPop() {
 }
 
 void DepartmentTableController::updateRight() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto delegate = std::dynamic_pointer_cast<CatalogDelegate>(tableViewDelegateObject()); delegate && tableView())
         delegate->deselectHighlightedCell(*tableView());
     auto top = platform::URLNavigator::shared().topViewController();
@@ -331,6 +335,7 @@ void DepartmentTableController::updateRight() {
 }
 
 void DepartmentTableController::loadNavbar() {
+    SC_ASSERT_MAIN_THREAD();
     auto top = platform::URLNavigator::shared().topViewController();
     if (auto* split = dynamic_cast<DepartmentSplitContainer*>(top.get()))
         split->loadNavbarForDepartment(department_ ? department_->ident() : nullptr);
@@ -465,6 +470,7 @@ std::shared_ptr<platform::UITableView> DepartmentTableController::searchResultsT
 // ---- Bar actions
 
 void DepartmentTableController::showDetail() {
+    SC_ASSERT_MAIN_THREAD();
     auto detail = department_ ? department_->departmentDetail() : nullptr;
     if (!detail || !detail->page()) return;
     platform::URLNavigator::shared().openURLAction(
@@ -473,6 +479,7 @@ void DepartmentTableController::showDetail() {
 }
 
 void DepartmentTableController::showInfo() {
+    SC_ASSERT_MAIN_THREAD();
     if (!page_) return;
     platform::URLNavigator::shared().openURLAction(
         platform::URLAction(ZDRURL::URL("catalog/article/detail/page"), true)

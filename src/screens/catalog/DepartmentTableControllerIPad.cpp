@@ -129,6 +129,7 @@ std::optional<NSIndexPath> DepartmentTableControllerIPad::rowOf(const ChildRef& 
 }
 
 std::optional<NSIndexPath> DepartmentTableControllerIPad::rowForChildPosition(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     auto child = childAt(path.row);
     return child ? rowOf(*child) : std::nullopt;
 }

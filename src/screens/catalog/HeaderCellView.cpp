@@ -5,6 +5,7 @@
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -91,6 +92,7 @@ void HeaderCellView::startSlideDownAnimation() {
 }
 
 void HeaderCellView::startSlideDownAnimationOnMainThread() {
+    SC_ASSERT_MAIN_THREAD();
     std::weak_ptr<HeaderCellView> weak = std::static_pointer_cast<HeaderCellView>(shared_from_this());
     auto title = titleLabel_;
     UIView::animateWithDuration(

@@ -43,6 +43,7 @@ void HtmlCell::forget() {
 }
 
 bool HtmlCell::isLoaded() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!cell()) return false;
     auto it = registry().find(cell().get());
     return it != registry().end() && it->second.lock().get() == this;
@@ -102,6 +103,7 @@ void HtmlCell::webViewDidFinishLoad(UIWebView& view) {
 CGSize HtmlCell::webViewSize() { return sizeAtWidth(contentView()->bounds().size.width); }
 
 CGSize HtmlCell::sizeAtWidth(double width) {
+    SC_ASSERT_MAIN_THREAD();
     if (width != measuredWidth_) {
         CGRect former = webView_->frame();
         webView_->setFrame(CGRectMake(former.origin.x, former.origin.y, width, 1));

@@ -28,6 +28,7 @@ void ImageCell::unsubscribe() {
 }
 
 CGSize ImageCell::imageSize() const {
+    SC_ASSERT_MAIN_THREAD();
     CGRect content = contentView()->bounds();
     return CGSizeMake(detaillook::numberOr(detaillook::kCatalog, "cellImageWidth", float(content.size.width - 10)),
                       detaillook::numberOr(detaillook::kCatalog, "cellImageHeight", float(content.size.height - 10)));

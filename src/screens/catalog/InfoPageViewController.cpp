@@ -1,10 +1,12 @@
 #include "screens/catalog/InfoPageViewController.h"
 #include "model/RSupplier.h"
 #include "toolkit/services/DocumentServices.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
 RPagePtr InfoPageViewController::firstInformationPage() const {
+    SC_ASSERT_MAIN_THREAD();
     auto documents = services().documents();
     if (!documents) return nullptr;
     const auto informations = documents->informations();

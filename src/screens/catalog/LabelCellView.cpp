@@ -3,6 +3,7 @@
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -26,6 +27,7 @@ std::shared_ptr<UILabel> LabelCellView::subSectionLabelWithName(const std::optio
 }
 
 void LabelCellView::setupLabels() {
+    SC_ASSERT_MAIN_THREAD();
     subTitleLabel_->setText(subTitleText_.value_or(""));
     auto font = subTitleLabel_->font();
     double y = font ? std::floor(font->capHeight() - font->ascender()) : 0;
@@ -56,6 +58,7 @@ double LabelCellView::subTitleXForRatio(double ratio) const {
 }
 
 void LabelCellView::updateLabelPositionWithScrollRatio(double ratio) {
+    SC_ASSERT_MAIN_THREAD();
     CGRect f = subTitleLabel_->frame();
     subTitleLabel_->setFrame(CGRectMake(subTitleXForRatio(ratio), f.origin.y, f.size.width, f.size.height));
 }

@@ -77,6 +77,7 @@ bool PageViewController::initWithNavigatorSelector(const std::string& selector, 
 }
 
 void PageViewController::initModal(const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
     readQuery(query);
     modal_ = true;
 }
@@ -86,6 +87,7 @@ bool PageViewController::isHtmlPage() const { return page_ && page_->pageType() 
 bool PageViewController::isTextPage() const { return page_ && page_->pageType() == RPage::kTextPage; }
 
 const std::shared_ptr<UIWebView>& PageViewController::webView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!webView_) {
         webView_ = std::make_shared<UIWebView>(CGRectMake(1, 8, 0, 1));
         webView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
@@ -186,6 +188,7 @@ std::shared_ptr<UIView> PageViewController::viewForHeaderInSection(UITableView& 
 }
 
 RCellPtr PageViewController::modelCellAt(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!isCellPage()) return nullptr;
     const auto& groups = std::static_pointer_cast<const RCellPage>(page_)->cellGroups();
     if (path.section < 0 || path.section >= long(groups.size())) return nullptr;
@@ -195,6 +198,7 @@ RCellPtr PageViewController::modelCellAt(const NSIndexPath& path) const {
 
 std::shared_ptr<CellView> PageViewController::createCellViewWithCell(const RCellPtr& cell, UITableViewCellStyle style,
                                                                      const std::string& identifier) {
+    SC_ASSERT_MAIN_THREAD();
     return CellFactory::createCellViewWithCell(cell, style, identifier);
 }
 
@@ -349,5 +353,6 @@ void PageViewController::updateHeightForCell(double height, const RCell& cell) {
 }
 
 void PageViewController::updateIndexPathForCell(const NSIndexPath& path, const RCell& cell) {
+    SC_ASSERT_MAIN_THREAD();
     indexPathForCellView_[&cell] = path;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "config/BackgroundView.h"
 #include "screens/catalog/CellFactory.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -21,6 +22,7 @@ void PageViewControllerIPad::loadView() {
 }
 
 void PageViewControllerIPad::removeHighlightning() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto table = highlightedTableView_.lock(); table && highlightedIndexPath_)
         if (auto cell = table->cellForRowAtIndexPath(*highlightedIndexPath_)) cell->setHighlighted(false);
     highlightedIndexPath_.reset();
@@ -28,6 +30,7 @@ void PageViewControllerIPad::removeHighlightning() {
 }
 
 void PageViewControllerIPad::setHighlightedForIndexPath(const NSIndexPath& path, const std::shared_ptr<UITableView>& table) {
+    SC_ASSERT_MAIN_THREAD();
     highlightedIndexPath_ = path;
     highlightedTableView_ = table;
     if (!table) return;

@@ -61,11 +61,13 @@ void PhysicalStoreViewController::initWithNavigatorURL(const std::string&, const
 }
 
 void PhysicalStoreViewController::initWithStyle(UITableViewStyle style) {
+    SC_ASSERT_MAIN_THREAD();
     style_ = style;
     setHidesBottomBarWhenPushed(true);
 }
 
 void PhysicalStoreViewController::initWithStylePage(UITableViewStyle style, const RPagePtr& page) {
+    SC_ASSERT_MAIN_THREAD();
     initWithStyle(style);
     cellPage_ = std::dynamic_pointer_cast<const RCellPage>(page);
 }
@@ -73,6 +75,7 @@ void PhysicalStoreViewController::initWithStylePage(UITableViewStyle style, cons
 long PhysicalStoreViewController::mapSection() const { return cellPage_ ? long(cellPage_->cellGroups().size()) : 0; }
 
 std::optional<std::string> PhysicalStoreViewController::directionsURL() const {
+    SC_ASSERT_MAIN_THREAD();
     auto config = ListShopConfig::get();
     std::string pattern = config ? config->getString(config::kScopeInfo, "driveInstructionsURL") : std::string();
     if (!store_ || store_->address().empty()) return std::nullopt;

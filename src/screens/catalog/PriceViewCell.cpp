@@ -85,12 +85,14 @@ void PriceViewCell::widen(const std::string& text, const UIFontPtr& font) {
 }
 
 std::string PriceViewCell::textForVat(uint8_t vat, uint32_t price, const UIFontPtr& font) {
+    SC_ASSERT_MAIN_THREAD();
     std::string text = AggregateUtil::formattedAmount(AggregateUtil::dividedPrice(price, vat).rounded());
     widen(text, font);
     return text;
 }
 
 void PriceViewCell::addLabels(uint8_t vat, uint32_t price, uint32_t limit, int index) {
+    SC_ASSERT_MAIN_THREAD();
     if (index < 0 || index >= kColumns) return;
     std::string limitText = ZDRAdditions::stringWithFormat(ZDRLocalizedString("from_amount"), {std::to_string(limit)});
     widen(limitText, textFont_);
@@ -99,6 +101,7 @@ void PriceViewCell::addLabels(uint8_t vat, uint32_t price, uint32_t limit, int i
 }
 
 std::shared_ptr<const RPrice> PriceViewCell::shownPrice() const {
+    SC_ASSERT_MAIN_THREAD();
     auto record = article_ ? article_->price() : nullptr;
     if (!record) return nullptr;
     // A price per warehouse shows the preferred warehouse's entry, as the list rows do.

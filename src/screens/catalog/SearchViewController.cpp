@@ -79,16 +79,19 @@ void SearchViewController::prepareSearch() {
 }
 
 const std::shared_ptr<UISearchBar>& SearchViewController::searchBar() {
+    SC_ASSERT_MAIN_THREAD();
     prepareSearch();
     return TableModelViewController::searchBar();
 }
 
 const std::shared_ptr<UISearchDisplayController>& SearchViewController::searchController() {
+    SC_ASSERT_MAIN_THREAD();
     prepareSearch();
     return TableModelViewController::searchDisplayController();
 }
 
 const std::shared_ptr<SearchDatasource>& SearchViewController::searchDatasource() {
+    SC_ASSERT_MAIN_THREAD();
     prepareSearch();
     auto& source = TableModelViewController::searchDatasource();
     source->setAsyncTableViewCellDelegate(std::dynamic_pointer_cast<AsyncTableViewCellDelegate>(weak_from_this().lock()));
@@ -193,6 +196,7 @@ void SearchViewController::viewWillDisappear(bool animated) {
 }
 
 void SearchViewController::keyboardDidHide() {
+    SC_ASSERT_MAIN_THREAD();
     auto results = searchResultsTableView();
     results->setContentInset(UIEdgeInsets{0, 0, 0, 0});
     results->setScrollIndicatorInsets(UIEdgeInsets{0, 0, 0, 0});
@@ -229,6 +233,7 @@ bool SearchViewController::closePickerIfShown() {
 }
 
 void SearchViewController::dismissAutoActivatedSearch() {
+    SC_ASSERT_MAIN_THREAD();
     if (closePickerIfShown()) return;
     bool animated = ListShopConfig::getBoolean(config::kScopeSearch, "autoActivatedSearchDismissAnimated");
     searchController()->setActive(false, animated);

@@ -105,12 +105,14 @@ void ShopTiledView::loadTiledImagePropertiesError(const platform::ErrorPtr& erro
 }
 
 std::shared_ptr<ZDRTiledScrollView> ShopTiledView::tiledScrollView() const {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& view : subviews())
         if (auto scroll = std::dynamic_pointer_cast<ZDRTiledScrollView>(view)) return scroll;
     return nullptr;
 }
 
 void ShopTiledView::adjustToBounds(const platform::CGRect& b) {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& view : subviews())
         if (auto scroll = std::dynamic_pointer_cast<ZDRTiledScrollView>(view)) scroll->adjustToRotatedBounds(b);
 }

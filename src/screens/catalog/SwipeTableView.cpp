@@ -1,4 +1,5 @@
 #include "screens/catalog/SwipeTableView.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -7,6 +8,7 @@ SwipeTableView::SwipeTableView(const CGRect& frame, UITableViewStyle style) : UI
 }
 
 SwipeDetector& SwipeTableView::sd() {
+    SC_ASSERT_MAIN_THREAD();
     if (!sd_) sd_ = std::make_unique<SwipeDetector>(std::static_pointer_cast<UIView>(shared_from_this()));
     return *sd_;
 }

@@ -104,6 +104,7 @@ void WarehouseStockCell::layoutLabels() {
 }
 
 void WarehouseStockCell::showWarehouse(uint32_t index, const RStock* stock) {
+    SC_ASSERT_MAIN_THREAD();
     auto shop = detaillook::shop();
     if (shop && index < shop->warehouses().size())
         setWarehouseName(shop->warehouses()[index].name().value_or(""), index == detaillook::preferredWarehouseIndex());

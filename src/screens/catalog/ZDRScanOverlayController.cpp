@@ -67,6 +67,7 @@ ZDRScanOverlayController::~ZDRScanOverlayController() {
 }
 
 void ZDRScanOverlayController::setServices(ScreenServices services) {
+    SC_ASSERT_MAIN_THREAD();
     services_ = std::move(services);
     if (searchDatasource_) searchDatasource_->setStore(services_.store());
     subscribe();
@@ -81,10 +82,12 @@ void ZDRScanOverlayController::subscribe() {
 }
 
 std::shared_ptr<ZDRScanOverlayDelegate> ZDRScanOverlayController::scanDelegate() const {
+    SC_ASSERT_MAIN_THREAD();
     return std::dynamic_pointer_cast<ZDRScanOverlayDelegate>(delegate());
 }
 
 const std::shared_ptr<SearchDatasource>& ZDRScanOverlayController::searchDatasource() {
+    SC_ASSERT_MAIN_THREAD();
     if (!searchDatasource_) {
         searchDatasource_ = std::dynamic_pointer_cast<SearchDatasource>(
             platform::ClassRegistry::shared().createOverridden("SearchDatasource"));
@@ -159,6 +162,7 @@ void ZDRScanOverlayController::viewDidUnload() {
 }
 
 void ZDRScanOverlayController::releaseUI() {
+    SC_ASSERT_MAIN_THREAD();
     if (resultsTableView_) {
         resultsTableView_->removeFromSuperview();
         resultsTableView_->setDataSource(nullptr);
@@ -184,12 +188,14 @@ void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameR
 }
 
 size_t ZDRScanOverlayController::totalRows() {
+    SC_ASSERT_MAIN_THREAD();
     // The hits only: the list's last row (how many hits the limit left out) is no hit, and has no height
     // unless the limit left some out, which it does only past the two rows the list shows.
     return searchDatasource_ ? searchDatasource_->totalRows() : 0;
 }
 
 void ZDRScanOverlayController::updateAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!infoLabel_) return;
     size_t n = totalRows();
     std::string count = n == 0   ? ZDRLocalizedString("no_matching_articles")
@@ -207,6 +213,7 @@ void ZDRScanOverlayController::updateAnimated(bool animated) {
 }
 
 void ZDRScanOverlayController::resetAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     if (!touchOverlay_) return;
     if (animated) {
         platform::UIView::beginAnimations("scanReset");
@@ -219,6 +226,7 @@ void ZDRScanOverlayController::resetAnimated(bool animated) {
 }
 
 void ZDRScanOverlayController::updateLayoutForResultCount(size_t n) {
+    SC_ASSERT_MAIN_THREAD();
     if (!touchOverlay_) return;
     double t = toolbar()->frame().size.height, r = articleRowHeight_;
     double listHeight = std::min(std::floor(t + double(n) * r), std::floor(t + 2 * r));
@@ -241,6 +249,7 @@ void ZDRScanOverlayController::updateLayoutForResultCount(size_t n) {
 }
 
 void ZDRScanOverlayController::shouldContinue() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto d = scanDelegate()) d->zdrScanOverlayControllerShouldContinue(*this);
 }
 
@@ -276,6 +285,7 @@ void ZDRScanOverlayController::actionOccurredForCell(AsyncTableViewCell& cell, p
 }
 
 void ZDRScanOverlayController::basketDidUpdate() {
+    SC_ASSERT_MAIN_THREAD();
     if (!resultsTableView_) return;
     for (const auto& cell : resultsTableView_->visibleCells()) {
         if (auto sub = std::dynamic_pointer_cast<config::ZDRConfiguredSubViewProtocol>(cell)) sub->setNeedsReload();

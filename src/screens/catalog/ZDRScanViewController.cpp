@@ -39,10 +39,12 @@ std::shared_ptr<ZDRScanViewController> ZDRScanViewController::make() {
 }
 
 std::shared_ptr<ZDRScanOverlayController> ZDRScanViewController::scanOverlayController() const {
+    SC_ASSERT_MAIN_THREAD();
     return std::static_pointer_cast<ZDRScanOverlayController>(overlayController());
 }
 
 void ZDRScanViewController::setServices(ScreenServices services) {
+    SC_ASSERT_MAIN_THREAD();
     scanOverlayController()->setServices(std::move(services));
 }
 
@@ -113,11 +115,13 @@ void ZDRScanViewController::showResultsForCode(const std::string& code) {
 }
 
 void ZDRScanViewController::hideResults() {
+    SC_ASSERT_MAIN_THREAD();
     scanOverlayController()->resetAnimated(true);
     currentCode_.clear();
 }
 
 void ZDRScanViewController::openQRCode(const std::string& code) {
+    SC_ASSERT_MAIN_THREAD();
     auto address = webAddressForCode(code);
     if (!address || !platform::UIApplication::shared().canOpenURL(*address)) {
         showResultsForCode(trimmedBlanks(code));

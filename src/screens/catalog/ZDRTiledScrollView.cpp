@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "platform/ui/UIScreen.h"
 #include "toolkit/ZoomingScrollGeometry.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -35,6 +36,7 @@ ZDRTiledScrollView::ZDRTiledScrollView(const CGRect& frame) : UIScrollView(frame
 }
 
 void ZDRTiledScrollView::setTiledView(std::shared_ptr<ZDRTiledView> view) {
+    SC_ASSERT_MAIN_THREAD();
     if (tiledView_) tiledView_->removeFromSuperview();
     setZoomScale(1);
     tiledView_ = std::move(view);
@@ -46,6 +48,7 @@ void ZDRTiledScrollView::setTiledView(std::shared_ptr<ZDRTiledView> view) {
 }
 
 void ZDRTiledScrollView::setMaxMinZoomScalesForCurrentBounds() {
+    SC_ASSERT_MAIN_THREAD();
     double screenScale = platform::UIScreen::mainScreen()->scale();
     double maxScale = screenScale == 1 ? 1.2 : 1.8 / screenScale;
     CGSize b = bounds().size;
@@ -64,6 +67,7 @@ void ZDRTiledScrollView::layoutSubviews() {
 }
 
 void ZDRTiledScrollView::adjustToRotatedBounds(const CGRect& frame) {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint centre = pointToCenterAfterRotation();
     double scale = scaleToRestoreAfterRotation();
     setFrame(frame);
@@ -72,6 +76,7 @@ void ZDRTiledScrollView::adjustToRotatedBounds(const CGRect& frame) {
 }
 
 CGPoint ZDRTiledScrollView::pointToCenterAfterRotation() const {
+    SC_ASSERT_MAIN_THREAD();
     return ZoomingScrollGeometry::centreInZoomedView(*this, tiledView_.get());
 }
 
@@ -80,5 +85,6 @@ double ZDRTiledScrollView::scaleToRestoreAfterRotation() const { return ZoomingS
 CGPoint ZDRTiledScrollView::maximumContentOffset() const { return ZoomingScrollGeometry::maximumRestingOffset(*this); }
 
 void ZDRTiledScrollView::restoreCenterPoint(CGPoint point, double scale) {
+    SC_ASSERT_MAIN_THREAD();
     ZoomingScrollGeometry::restoreCentre(*this, tiledView_.get(), point, scale);
 }

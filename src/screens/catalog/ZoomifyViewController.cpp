@@ -12,6 +12,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "toolkit/ZDRImageAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 using platform::CGRectMake;
@@ -62,6 +63,7 @@ std::optional<uint32_t> ZoomifyViewController::articleIdOfCacheName(const std::s
 }
 
 void ZoomifyViewController::initWithCacheName(const std::string& cacheName, const platform::NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
     cacheName_ = cacheName;
     auto base = query.find("zoomifyBaseURLString");
     if (base != query.end()) baseURLString_ = base->second.toString();

@@ -120,6 +120,7 @@ void BasketViewController::unsubscribe() { basketListening_.reset(); }
 // ---- Tab
 
 std::string BasketViewController::iconImageName() const {
+    SC_ASSERT_MAIN_THREAD();
     auto name = text("basketTabIcon");
     return name.empty() ? std::string("tabbar_basket.pdf") : name;
 }
@@ -140,6 +141,7 @@ bool BasketViewController::showsBasketTotal() const {
 }
 
 std::string BasketViewController::basketTabText() const {
+    SC_ASSERT_MAIN_THREAD();
     auto shown = basket();
     return shown && showsBasketTotal() ? basketTotalText(*shown) : localized("basket");
 }
@@ -182,6 +184,7 @@ void BasketViewController::updateTitle() {
 // ---- Checkout
 
 const std::shared_ptr<ZDRActivityBarButtonItem>& BasketViewController::checkoutButton() {
+    SC_ASSERT_MAIN_THREAD();
     if (!checkoutButton_) {
         std::weak_ptr<BasketViewController> weak = std::dynamic_pointer_cast<BasketViewController>(shared_from_this());
         checkoutButton_ = ZDRActivityBarButtonItem::make(localized("basket_checkout_button"), UIBarButtonItemStyle::Plain,

@@ -4,6 +4,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "shell/SyncProcessor.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -13,6 +14,7 @@ void BasketViewControllerIPad::initWithMode(const std::string& mode, const Navig
 }
 
 void BasketViewControllerIPad::updateBasketTotalItem() {
+    SC_ASSERT_MAIN_THREAD();
     if (!basketTotalLabel_) return;
     const uint32_t count = positionList() ? positionList()->count() : 0;
     const std::string countText = std::to_string(count) + " " + localized("articles");
@@ -41,6 +43,7 @@ std::shared_ptr<UIBarButtonItem> BasketViewControllerIPad::syncItem() {
 }
 
 void BasketViewControllerIPad::syncBasket() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto processor = SyncProcessor::instance()) processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 using platform::NSIndexPath;
 using platform::Value;
@@ -97,19 +98,23 @@ void CheckoutAddressDetailViewController::publishChoices() {
 }
 
 const std::shared_ptr<RAddress>& CheckoutAddressDetailViewController::address() const {
+    SC_ASSERT_MAIN_THREAD();
     static const std::shared_ptr<RAddress> none;
     return addressValues_ ? addressValues_->address() : none;
 }
 
 std::optional<std::string> CheckoutAddressDetailViewController::gender() const {
+    SC_ASSERT_MAIN_THREAD();
     return formValues_ ? nonEmptyAddressText(formValues_->valueForKey("gender")) : std::nullopt;
 }
 
 std::optional<std::string> CheckoutAddressDetailViewController::countryCode() const {
+    SC_ASSERT_MAIN_THREAD();
     return formValues_ ? nonEmptyAddressText(formValues_->valueForKey("countryCode")) : std::nullopt;
 }
 
 void CheckoutAddressDetailViewController::setCountryCode(std::optional<std::string> code) {
+    SC_ASSERT_MAIN_THREAD();
     if (formValues_) formValues_->setValueForKeyPath(code ? Value(*code) : Value(), "countryCode");
 }
 
@@ -221,6 +226,7 @@ void CheckoutAddressDetailViewController::saveButtonAction() {
 // ---- Address book
 
 std::vector<platform::ABPropertyID> CheckoutAddressDetailViewController::desiredAddressBookProperties() const {
+    SC_ASSERT_MAIN_THREAD();
     using namespace platform;
     return {kABPersonFirstNameProperty, kABPersonLastNameProperty, kABPersonOrganizationProperty,
             kABPersonDepartmentProperty, kABPersonAddressProperty, kABPersonEmailProperty, kABPersonPhoneProperty};

@@ -87,6 +87,7 @@ void CheckoutAddressListViewController::update() {
 }
 
 bool CheckoutAddressListViewController::canEditAddresses() const {
+    SC_ASSERT_MAIN_THREAD();
     if (mayAddAddresses()) return true;
     return std::any_of(addresses_.begin(), addresses_.end(), [](const auto& a) { return a && !a->isReadOnly(); });
 }
@@ -189,6 +190,7 @@ void CheckoutAddressListViewController::nextButtonAction() {
 // ---- Rows
 
 std::optional<long> CheckoutAddressListViewController::indexForAddressAtIndexPath(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     switch (tableViewMode_) {
         case 2:
             if (mayAddAddresses()) {
@@ -204,12 +206,14 @@ std::optional<long> CheckoutAddressListViewController::indexForAddressAtIndexPat
 }
 
 std::shared_ptr<RAddress> CheckoutAddressListViewController::addressAtIndexPath(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     auto index = indexForAddressAtIndexPath(path);
     if (!index || *index < 0 || size_t(*index) >= addresses_.size()) return nullptr;
     return addresses_[size_t(*index)];
 }
 
 bool CheckoutAddressListViewController::addressIsReadOnlyAtIndexPath(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     auto address = addressAtIndexPath(path);
     return address && address->isReadOnly();
 }

@@ -6,6 +6,7 @@
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
+#include "platform/ThreadChecker.h"
 
 CheckoutBoolTableViewCell::CheckoutBoolTableViewCell(const std::string& reuseIdentifier)
     : CheckoutTemplateTableViewCell(reuseIdentifier) {
@@ -40,6 +41,7 @@ void CheckoutBoolTableViewCell::readData() {
 void CheckoutBoolTableViewCell::writeData() { CheckoutKeyPath::write(target_, keyPath_, platform::Value(isBoolFieldOn_)); }
 
 void CheckoutBoolTableViewCell::updateImageView() {
+    SC_ASSERT_MAIN_THREAD();
     const char* key = isBoolFieldOn_ ? "checkbox_image" : "checkbox_notselected_image";
     boolImageView_->setImage(CheckoutFormLook::fitted(CheckoutFormLook::picture(config::kScopeCheckout, key), 30));
 }

@@ -1,4 +1,5 @@
 #include "screens/checkout/CheckoutChooserItem.h"
+#include "platform/ThreadChecker.h"
 #include <algorithm>
 #include <cctype>
 
@@ -14,6 +15,7 @@ bool isSwitzerland(const platform::Value& item) {
 }  // namespace
 
 std::weak_ordering CheckoutChooserItem::countryItemCompare(const CheckoutChooserItem& other) const {
+    SC_ASSERT_MAIN_THREAD();
     bool mine = isSwitzerland(item_), theirs = isSwitzerland(other.item_);
     if (mine && theirs) return std::weak_ordering::equivalent;
     if (mine) return std::weak_ordering::less;
@@ -23,6 +25,7 @@ std::weak_ordering CheckoutChooserItem::countryItemCompare(const CheckoutChooser
 }
 
 std::string CheckoutChooserItem::description() const {
+    SC_ASSERT_MAIN_THREAD();
     std::string item = item_.isString() ? item_.string() : item_.debugDescription();
     return "<" + className() + "> name=" + name_ + " item=" + item + " canChoose=" + (canChoose_ ? "1" : "0");
 }

@@ -3,6 +3,7 @@
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
+#include "platform/ThreadChecker.h"
 
 CheckoutCommentTableViewCell::CheckoutCommentTableViewCell(const std::string& reuseIdentifier)
     : CheckoutTemplateTableViewCell(reuseIdentifier) {
@@ -44,6 +45,7 @@ void CheckoutCommentTableViewCell::writeData() {
 }
 
 void CheckoutCommentTableViewCell::changeAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto form = tableController()) form->scrollToRowAtIndexPath(indexPath());
     writeData();
 }

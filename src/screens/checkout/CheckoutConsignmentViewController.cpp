@@ -4,6 +4,7 @@
 #include "screens/checkout/CheckoutCheckMarkTableViewCell.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 namespace {
 bool isGeneralConsignment(const RConsignment& consignment) {
@@ -30,6 +31,7 @@ void CheckoutConsignmentViewController::setupMode() {
 }
 
 const std::vector<std::shared_ptr<const RConsignment>>& CheckoutConsignmentViewController::consignments() {
+    SC_ASSERT_MAIN_THREAD();
     if (!consignments_) {
         auto& ordered = consignments_.emplace();
         for (const auto& consignment : model()->consignments()) {
@@ -91,6 +93,7 @@ void CheckoutConsignmentViewController::selectActionFromRowAtIndexPath(const pla
 }
 
 void CheckoutConsignmentViewController::selectConsignmentAtIndexPath(const platform::NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (path.row < 0) return;
     switch (kindOfSection(path.section)) {
         case Kind::Consignments:

@@ -7,6 +7,7 @@
 #include "platform/ui/UIScreen.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRectMake;
 
@@ -86,10 +87,12 @@ void CheckoutDateViewController::nextButtonAction() {
 }
 
 void CheckoutDateViewController::changeDate() {
+    SC_ASSERT_MAIN_THREAD();
     if (datePicker_) date_ = datePicker_->date();
 }
 
 void CheckoutDateViewController::buttonTabbed(const platform::UIControl& sender) {
+    SC_ASSERT_MAIN_THREAD();
     platform::Date now = platform::Date::now();
     if (datePicker_ && &sender == todayButton_.get()) datePicker_->setDate(now, true);
     else if (datePicker_ && &sender == tomorrowButton_.get()) datePicker_->setDate(now.adding(kOneDay), true);
@@ -97,6 +100,7 @@ void CheckoutDateViewController::buttonTabbed(const platform::UIControl& sender)
 }
 
 void CheckoutDateViewController::layoutViews() {
+    SC_ASSERT_MAIN_THREAD();
     if (!datePicker_ || platform::DeviceProfile::current().isTablet()) return;
     double height = view()->bounds().size.height;
     auto orientation = platform::UIApplication::shared().statusBarOrientation();

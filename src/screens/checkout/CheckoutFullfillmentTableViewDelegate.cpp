@@ -73,11 +73,13 @@ std::vector<DatasourceElementPtr> CheckoutFullfillmentTableViewDelegate::objectL
 }
 
 CheckoutFullfillmentTableViewDelegate::Entries CheckoutFullfillmentTableViewDelegate::fullfillmentsInSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!fullfillmentsForIdentifier_ || section < 0 || size_t(section) >= fullfillmentsForIdentifier_->size()) return {};
     return (*fullfillmentsForIdentifier_)[size_t(section)].second;
 }
 
 std::string CheckoutFullfillmentTableViewDelegate::dateTextForFooterInSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     std::string text;
     for (const auto& entry : fullfillmentsInSection(section)) {
         if (!text.empty()) text += "\n";
@@ -87,6 +89,7 @@ std::string CheckoutFullfillmentTableViewDelegate::dateTextForFooterInSection(lo
 }
 
 std::string CheckoutFullfillmentTableViewDelegate::numberTextForFooterInSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     std::string text;
     for (const auto& entry : fullfillmentsInSection(section)) {
         if (!text.empty()) text += "\n";

@@ -38,6 +38,7 @@ std::shared_ptr<ZDRTableViewDelegate> CheckoutFullfillmentViewController::tableV
 }
 
 const std::shared_ptr<CheckoutFullfillmentTableViewDelegate> CheckoutFullfillmentViewController::fullfillmentDelegate() {
+    SC_ASSERT_MAIN_THREAD();
     return std::dynamic_pointer_cast<CheckoutFullfillmentTableViewDelegate>(tableViewDelegateObject());
 }
 
@@ -57,6 +58,7 @@ uint32_t CheckoutFullfillmentViewController::zebraIndexForIndexPath(const platfo
 }
 
 const std::shared_ptr<ZDRActivityBarButtonItem>& CheckoutFullfillmentViewController::nextButton() {
+    SC_ASSERT_MAIN_THREAD();
     if (!nextButton_) {
         std::weak_ptr<CheckoutFullfillmentViewController> weak = self();
         nextButton_ = ZDRActivityBarButtonItem::make(ZDRLocalizedString("next"), UIBarButtonItemStyle::Bordered,
@@ -95,6 +97,7 @@ void CheckoutFullfillmentViewController::viewWillAppear(bool animated) {
 }
 
 std::vector<std::shared_ptr<UIBarButtonItem>> CheckoutFullfillmentViewController::toolBarItems() {
+    SC_ASSERT_MAIN_THREAD();
     std::weak_ptr<CheckoutFullfillmentViewController> weak = self();
     auto abort = std::make_shared<UIBarButtonItem>(ZDRLocalizedString("abort"), UIBarButtonItemStyle::Bordered,
                                                    [weak](UIBarButtonItem&) {
@@ -109,6 +112,7 @@ std::vector<std::shared_ptr<UIBarButtonItem>> CheckoutFullfillmentViewController
 }
 
 void CheckoutFullfillmentViewController::updateToolBar() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto navigation = navigationController(); navigation && navigation->isToolbarHidden()) {
         if (auto tint = CheckoutFormLook::shopColor("navigationBarTint")) navigation->toolbar()->setTintColor(tint);
         navigation->setToolbarHidden(false, false);
@@ -124,13 +128,16 @@ void CheckoutFullfillmentViewController::switchSortOrder() {
 }
 
 void CheckoutFullfillmentViewController::abortButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto processor = processor_.lock()) processor->abort();
 }
 
 void CheckoutFullfillmentViewController::backButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto processor = processor_.lock()) processor->backWithTransitionType(CheckoutProcessor::kForward);
 }
 
 void CheckoutFullfillmentViewController::nextButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto processor = processor_.lock()) processor->nextWithTransitionType(CheckoutProcessor::kForward);
 }

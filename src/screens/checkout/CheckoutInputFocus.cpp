@@ -2,8 +2,10 @@
 #include "platform/ui/UIResponder.h"
 #include "screens/checkout/CheckoutTemplateTableViewCell.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
+#include "platform/ThreadChecker.h"
 
 void CheckoutInputFocus::take(CheckoutTemplateTableViewCell& cell, platform::UIResponder& input) {
+    SC_ASSERT_MAIN_THREAD();
     if (isFirstResponder_) return;
     isFirstResponder_ = true;
     if (auto form = cell.tableController()) form->needKeyboardAtIndexPath(cell.indexPath());
@@ -11,12 +13,14 @@ void CheckoutInputFocus::take(CheckoutTemplateTableViewCell& cell, platform::UIR
 }
 
 void CheckoutInputFocus::release(platform::UIResponder& input) {
+    SC_ASSERT_MAIN_THREAD();
     if (!isFirstResponder_) return;
     isFirstResponder_ = false;
     input.resignFirstResponder();
 }
 
 bool CheckoutInputFocus::shouldBegin(CheckoutTemplateTableViewCell& cell) {
+    SC_ASSERT_MAIN_THREAD();
     if (isFirstResponder_) return true;
     isFirstResponder_ = true;
     if (auto form = cell.tableController()) form->cellShouldBeginEditing(cell, cell.indexPath());
@@ -24,6 +28,7 @@ bool CheckoutInputFocus::shouldBegin(CheckoutTemplateTableViewCell& cell) {
 }
 
 bool CheckoutInputFocus::shouldEnd(CheckoutTemplateTableViewCell& cell) {
+    SC_ASSERT_MAIN_THREAD();
     if (!isFirstResponder_) return true;
     isFirstResponder_ = false;
     auto form = cell.tableController();
@@ -31,5 +36,6 @@ bool CheckoutInputFocus::shouldEnd(CheckoutTemplateTableViewCell& cell) {
 }
 
 void CheckoutInputFocus::arrived(platform::UIResponder& input) {
+    SC_ASSERT_MAIN_THREAD();
     if (isFirstResponder_ && !input.isFirstResponder()) input.becomeFirstResponder();
 }

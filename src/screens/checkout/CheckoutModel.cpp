@@ -54,6 +54,7 @@ bool sameAddressId(const RAddress& address, const SoapData& id) {
 }  // namespace
 
 std::vector<std::shared_ptr<RAddress>> CheckoutModel::addresses() const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<RAddress>> list;
     for (const auto& stored : host_->addresses()) {
         if (!stored) continue;
@@ -68,6 +69,7 @@ std::vector<std::shared_ptr<RAddress>> CheckoutModel::addresses() const {
 }
 
 bool CheckoutModel::isLocalAddress(const SoapData& id) const {
+    SC_ASSERT_MAIN_THREAD();
     return std::any_of(localAddresses_.begin(), localAddresses_.end(),
                        [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
 }
@@ -106,6 +108,7 @@ void CheckoutModel::deleteAddress(const std::shared_ptr<RAddress>& address) {
 }
 
 platform::Subscription CheckoutModel::addAddressesListener(const std::shared_ptr<AddressesListener>& listener) {
+    SC_ASSERT_MAIN_THREAD();
     return addressesListeners_.addListener(listener);
 }
 
@@ -156,12 +159,14 @@ void CheckoutModel::setDeliveryMethods(const std::vector<std::shared_ptr<webserv
 }
 
 platform::Subscription CheckoutModel::addDeliveryMethodsListener(const std::shared_ptr<CheckoutDeliveryMethodsListener>& listener) {
+    SC_ASSERT_MAIN_THREAD();
     return deliveryMethodsListeners_.addListener(listener);
 }
 
 void CheckoutModel::initializeOrder() { order_ = host_->basketOrder(); }
 
 void CheckoutModel::clear() {
+    SC_ASSERT_MAIN_THREAD();
     order_.reset();
     checkoutId_.reset();
     orderName_.reset();
@@ -187,6 +192,7 @@ std::string CheckoutModel::basketKey(const webservice::types_Order& order) {
 }
 
 std::optional<SoapData> CheckoutModel::unconfirmedCheckoutId() const {
+    SC_ASSERT_MAIN_THREAD();
     auto pending = host_->pendingOrder();
     if (!pending || !order_ || pending->user != host_->username()) return std::nullopt;
     if (pending->basket != basketKey(*order_)) return std::nullopt;

@@ -2,6 +2,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 void CheckoutOrderAcknowledgeViewController::setupMode() {
     setupViewWithTitel(ZDRLocalizedString("order_acknowledge"), kButtonNone, kButtonEnd, kButtonNone, kButtonNone, 0);
@@ -14,6 +15,7 @@ std::string CheckoutOrderAcknowledgeViewController::header() const {
 
 CheckoutDataSourceConfiguration CheckoutOrderAcknowledgeViewController::dataSourceConfigurationForOrderAcknowledgeAtIndexPath(
     const platform::NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     CheckoutDataSourceConfiguration form;
     form.numberOfSectionsInTableView = 1;
     if (path.section != 0) {

@@ -7,6 +7,7 @@
 #include "screens/checkout/CheckoutCheckMarkTableViewCell.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ void CheckoutPaymentViewController::viewWillAppear(bool animated) {
 }
 
 void CheckoutPaymentViewController::reload() {
+    SC_ASSERT_MAIN_THREAD();
     indexPath_ = updatedIndexPathForPayment();
     setupMode();
     if (tableView()) tableView()->reloadData();
@@ -186,6 +188,7 @@ void CheckoutPaymentViewController::doneButtonAction() {
 }
 
 bool CheckoutPaymentViewController::paymentDataIsOk() {
+    SC_ASSERT_MAIN_THREAD();
     if (model()->selectedPaymentMethodId()) return true;
     if (auto processor = checkoutProcessor()) processor->paymentMethodMissingError();
     return false;

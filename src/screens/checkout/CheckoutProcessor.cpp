@@ -167,11 +167,13 @@ void CheckoutProcessor::perform(const Move& move) {
 }
 
 bool CheckoutProcessor::canShowState(uint32_t state) const {
+    SC_ASSERT_MAIN_THREAD();
     std::string name = screenClassForState(state);
     return !name.empty() && !platform::ClassRegistry::shared().resolve(name).empty();
 }
 
 std::string CheckoutProcessor::screenClassForState(uint32_t state) const {
+    SC_ASSERT_MAIN_THREAD();
     switch (state) {
         case kStateLogin: return "CustomLoginViewController";
         case kStateDeliveryMethod: return "CheckoutDeliveryMethodViewController";
@@ -328,6 +330,7 @@ void CheckoutProcessor::positionRemovedFromBasketIndication() { showAlert("info"
 void CheckoutProcessor::orderSummaryMissingError() { showAlert("error", "order_summary_missing"); }
 
 void CheckoutProcessor::orderOutcomeUnknownAlert() {
+    SC_ASSERT_MAIN_THREAD();
     auto alert = std::make_shared<platform::UIAlertView>(
         ZDRLocalizedString("order_outcome_unknown_title"), ZDRLocalizedString("order_outcome_unknown"),
         std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()), ZDRLocalizedString("later"),
@@ -337,6 +340,7 @@ void CheckoutProcessor::orderOutcomeUnknownAlert() {
 }
 
 void CheckoutProcessor::voucherNotAcceptedAlert(const std::string& code) {
+    SC_ASSERT_MAIN_THREAD();
     std::string message = ZDRLocalizedString("voucher_not_accepted");
     if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, code);
     auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("info"), message,
@@ -377,25 +381,30 @@ bool CheckoutProcessor::hasRebatePointReduction() {
 // ---- Card payment
 
 void CheckoutProcessor::paymentProviderCompletedWithCreditCard(const std::shared_ptr<RCreditCard>&) {
+    SC_ASSERT_MAIN_THREAD();
     platform::log::write(platform::LogLevel::Warning, "checkout: a card payment completed, but the flow has no card step");
 }
 
 void CheckoutProcessor::paymentProviderFailed(const platform::ErrorPtr&) {
+    SC_ASSERT_MAIN_THREAD();
     platform::log::write(platform::LogLevel::Warning, "checkout: a card payment failed, but the flow has no card step");
 }
 
 void CheckoutProcessor::paymentSucceeded(const std::shared_ptr<platform::UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (controller) controller->dismissModalViewController(true);
     paymentProviderCompletedWithCreditCard(nullptr);
 }
 
 void CheckoutProcessor::paymentFailed(const std::shared_ptr<platform::UIViewController>& controller,
                                       const platform::ErrorPtr& error) {
+    SC_ASSERT_MAIN_THREAD();
     if (controller) controller->dismissModalViewController(true);
     paymentProviderFailed(error);
 }
 
 void CheckoutProcessor::paymentCancelled(const std::shared_ptr<platform::UIViewController>& controller) {
+    SC_ASSERT_MAIN_THREAD();
     if (controller) controller->dismissModalViewController(true);
     paymentProviderFailed(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "screens/checkout/CheckoutBoolTableViewCell.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 void CheckoutReductionViewController::setupMode() {
     setupViewWithTitel(ZDRLocalizedString("reduction"), kButtonBack, kButtonNext, kButtonAbort, kButtonNone, 0);
@@ -31,6 +32,7 @@ CheckoutDataSourceConfiguration CheckoutReductionViewController::voucherSection(
 
 CheckoutDataSourceConfiguration CheckoutReductionViewController::dataSourceConfigurationForReductionAtIndexPath(
     const platform::NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (path.section != 1) return voucherSection(2, path);
     CheckoutDataSourceConfiguration form;
     form.numberOfSectionsInTableView = 2;

@@ -4,6 +4,7 @@
 #include "screens/checkout/CheckoutTextAreaTableViewCell.h"
 #include "screens/checkout/CheckoutTextFieldTableViewCell.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 void CheckoutRemarkViewController::didInitWithModel() {
     initializeRemark();
@@ -11,6 +12,7 @@ void CheckoutRemarkViewController::didInitWithModel() {
 }
 
 void CheckoutRemarkViewController::initializeRemark() {
+    SC_ASSERT_MAIN_THREAD();
     auto templates = model()->orderCommentTemplates();
     auto held = model()->orderComments();
     std::vector<std::shared_ptr<webservice::types_OrderComment>> comments;
@@ -29,6 +31,7 @@ void CheckoutRemarkViewController::setupMode() {
 
 CheckoutDataSourceConfiguration CheckoutRemarkViewController::dataSourceConfigurationForRemarkAtIndexPath(
     const platform::NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     CheckoutDataSourceConfiguration form;
     auto comments = model()->orderComments();
     form.numberOfSectionsInTableView = int32_t(comments.size());

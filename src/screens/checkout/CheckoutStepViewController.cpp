@@ -1,9 +1,11 @@
 #include "screens/checkout/CheckoutStepViewController.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 void CheckoutStepViewController::initWithModel(std::shared_ptr<CustomCheckoutModel> model,
                                                const std::shared_ptr<CheckoutProcessor>& processor) {
+    SC_ASSERT_MAIN_THREAD();
     initWithProcessor(processor);
     model_ = std::move(model);
     checkoutProcessor_ = processor;
@@ -21,6 +23,7 @@ void CheckoutStepViewController::viewWillAppear(bool animated) {
 }
 
 CheckoutDataSourceConfiguration CheckoutStepViewController::dataSourceConfigurationAtIndexPath(const platform::NSIndexPath&) {
+    SC_ASSERT_MAIN_THREAD();
     return {};
 }
 

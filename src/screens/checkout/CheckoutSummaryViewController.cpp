@@ -5,6 +5,7 @@
 #include "screens/checkout/CheckoutInvoiceTableViewCell.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
+#include "platform/ThreadChecker.h"
 
 CheckoutSummaryViewController::CheckoutSummaryViewController()
     : values_(std::make_shared<CheckoutFormValues>(std::initializer_list<const char*>{"termsAndConditionsAreAccepted"})) {
@@ -16,11 +17,13 @@ void CheckoutSummaryViewController::setupMode() {
 }
 
 bool CheckoutSummaryViewController::termsAndConditionsAreAccepted() const {
+    SC_ASSERT_MAIN_THREAD();
     return values_->valueForKey("termsAndConditionsAreAccepted").toBool();
 }
 
 CheckoutDataSourceConfiguration CheckoutSummaryViewController::dataSourceConfigurationForSummaryAtIndexPath(
     const platform::NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     CheckoutDataSourceConfiguration form;
     form.numberOfSectionsInTableView = 2;
     auto& row = form.cellConfiguration;

@@ -4,6 +4,7 @@
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
+#include "platform/ThreadChecker.h"
 
 CheckoutTableViewCellConfiguration::CheckoutTableViewCellConfiguration()
     : cellClass(&checkoutCellClass<CheckoutTemplateTableViewCell>("CheckoutTemplateTableViewCell")) {}
@@ -14,6 +15,7 @@ CheckoutTemplateTableViewCell::CheckoutTemplateTableViewCell(const std::string& 
 void CheckoutTemplateTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
                                                                const std::shared_ptr<CheckoutTemplateViewController>& form,
                                                                const platform::NSIndexPath& indexPath) {
+    SC_ASSERT_MAIN_THREAD();
     indexPath_ = indexPath;
     form_ = form;
     setSelectionStyle(configuration.selectable ? platform::UITableViewCellSelectionStyle::Blue
@@ -37,12 +39,14 @@ void CheckoutTemplateTableViewCell::handKeyboardBack() {
 }
 
 bool CheckoutTemplateTableViewCell::selectCell() {
+    SC_ASSERT_MAIN_THREAD();
     fillSelectedBackground("selectedCellBackground");
     mode_ = kSelected;
     return true;
 }
 
 bool CheckoutTemplateTableViewCell::selectCellMissingInput() {
+    SC_ASSERT_MAIN_THREAD();
     fillSelectedBackground("missingCell");
     mode_ = kMissingInput;
     UITableViewCell::setSelected(true, true);
@@ -50,6 +54,7 @@ bool CheckoutTemplateTableViewCell::selectCellMissingInput() {
 }
 
 bool CheckoutTemplateTableViewCell::deselectCell() {
+    SC_ASSERT_MAIN_THREAD();
     fillSelectedBackground("selectedCellBackground");
     mode_ = kNormal;
     UITableViewCell::setSelected(false, true);

@@ -61,6 +61,7 @@ CheckoutTemplateViewController::CheckoutTemplateViewController() = default;
 CheckoutTemplateViewController::~CheckoutTemplateViewController() { unsubscribe(); }
 
 void CheckoutTemplateViewController::initWithProcessor(std::weak_ptr<CommonProcessor> processor) {
+    SC_ASSERT_MAIN_THREAD();
     processor_ = std::move(processor);
     missingInput_ = false;
     hasKeyboardToolbar_ = false;
@@ -157,6 +158,7 @@ void CheckoutTemplateViewController::unsubscribe() {
 }
 
 const std::shared_ptr<ZDRGroupedTableViewHeaderFactory>& CheckoutTemplateViewController::tableViewHeaderFactory() {
+    SC_ASSERT_MAIN_THREAD();
     if (!headerFactory_) {
         headerFactory_ = std::make_shared<ZDRGroupedTableViewHeaderFactory>();
         if (auto color = CheckoutFormLook::color("tableSectionTitle")) headerFactory_->setTextColor(color);
@@ -167,6 +169,7 @@ const std::shared_ptr<ZDRGroupedTableViewHeaderFactory>& CheckoutTemplateViewCon
 }
 
 const std::shared_ptr<platform::UILabel>& CheckoutTemplateViewController::titleLabel() {
+    SC_ASSERT_MAIN_THREAD();
     if (!titleLabel_) {
         titleLabel_ = std::make_shared<platform::UILabel>();
         titleLabel_->setFont(CheckoutFormLook::font("titleFont"));
@@ -177,10 +180,12 @@ const std::shared_ptr<platform::UILabel>& CheckoutTemplateViewController::titleL
 }
 
 CheckoutTableViewCellConfiguration CheckoutTemplateViewController::cellConfigurationForRowAtIndexPath(const NSIndexPath&) {
+    SC_ASSERT_MAIN_THREAD();
     return {};
 }
 
 std::shared_ptr<CheckoutTemplateTableViewCell> CheckoutTemplateViewController::visibleCell(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (!tableView_) return nullptr;
     return std::dynamic_pointer_cast<CheckoutTemplateTableViewCell>(tableView_->cellForRowAtIndexPath(path));
 }
@@ -260,6 +265,7 @@ void CheckoutTemplateViewController::commitEditingStyle(platform::UITableView&, 
 // ---- Selection
 
 void CheckoutTemplateViewController::selectActionFromRowAtIndexPath(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     missingInput_ = false;
     oldSelection_ = selection_ && *selection_ != path ? selection_ : std::nullopt;
     selection_ = path;
@@ -268,6 +274,7 @@ void CheckoutTemplateViewController::selectActionFromRowAtIndexPath(const NSInde
 }
 
 void CheckoutTemplateViewController::selectRowAtIndexPath(const NSIndexPath& path, bool missingInput) {
+    SC_ASSERT_MAIN_THREAD();
     missingInput_ = missingInput;
     oldSelection_ = selection_ && *selection_ != path ? selection_ : std::nullopt;
     selection_ = path;
@@ -281,6 +288,7 @@ void CheckoutTemplateViewController::selectRowAtIndexPath(const NSIndexPath& pat
 }
 
 bool CheckoutTemplateViewController::deselectCell() {
+    SC_ASSERT_MAIN_THREAD();
     if (!selection_) return false;
     if (auto cell = visibleCell(*selection_)) return cell->deselectCell();
     selection_.reset();
@@ -288,12 +296,14 @@ bool CheckoutTemplateViewController::deselectCell() {
 }
 
 bool CheckoutTemplateViewController::deselectCellAtIndexPath(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (!selection_ || *selection_ != path) return false;
     selection_.reset();
     return true;
 }
 
 void CheckoutTemplateViewController::scrollToRowAtIndexPath(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (!tableView_) return;
     if (path.section >= tableView_->numberOfSections() || path.row >= tableView_->numberOfRowsInSection(path.section)) return;
     tableView_->scrollToRowAtIndexPath(path, platform::UITableViewScrollPosition::None, true);
@@ -317,6 +327,7 @@ bool CheckoutTemplateViewController::dataIsOk() {
 // ---- Fields and the keyboard
 
 bool CheckoutTemplateViewController::cellShouldBeginEditing(CheckoutTemplateTableViewCell&, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     missingInput_ = false;
     oldSelection_ = selection_ && *selection_ != path ? selection_ : std::nullopt;
     selection_ = path;
@@ -325,6 +336,7 @@ bool CheckoutTemplateViewController::cellShouldBeginEditing(CheckoutTemplateTabl
 }
 
 bool CheckoutTemplateViewController::cellShouldReturn(CheckoutTemplateTableViewCell& cell, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     hideKeyboardAtIndexPath(path);
     if (selection_ && *selection_ == path) selection_.reset();
     cell.deselectCell();
@@ -332,6 +344,7 @@ bool CheckoutTemplateViewController::cellShouldReturn(CheckoutTemplateTableViewC
 }
 
 void CheckoutTemplateViewController::needKeyboardAtIndexPath(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (!selection_ || *selection_ != path) return;
     if (keyboardState_ == 3) keyboardState_ = 2;
     else if (keyboardState_ == 0) keyboardState_ = 1;
@@ -342,6 +355,7 @@ void CheckoutTemplateViewController::needKeyboardAtIndexPath(const NSIndexPath& 
 }
 
 void CheckoutTemplateViewController::hideKeyboardAtIndexPath(const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (!selection_ || *selection_ != path) return;
     if (keyboardState_ == 2) keyboardState_ = 3;
     else if (keyboardState_ == 1) keyboardState_ = 0;
@@ -387,6 +401,7 @@ void CheckoutTemplateViewController::keyboardWillShow(const platform::Value& use
 }
 
 void CheckoutTemplateViewController::keyboardDidShow() {
+    SC_ASSERT_MAIN_THREAD();
     if (keyboardToolbar_ && keyboardToolbar_->superview().get() != view().get()) view()->addSubview(keyboardToolbar_);
     if (selection_) scrollToRowAtIndexPath(*selection_);
 }
@@ -400,6 +415,7 @@ void CheckoutTemplateViewController::keyboardWillHide() {
 }
 
 void CheckoutTemplateViewController::forwardButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (!hasKeyboardToolbar_ || !selection_) return;
     NSIndexPath path = *selection_;
     if (path.row + 1 < numberOfRows(path.section)) {
@@ -410,6 +426,7 @@ void CheckoutTemplateViewController::forwardButtonAction() {
 }
 
 void CheckoutTemplateViewController::backwardButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (!hasKeyboardToolbar_ || !selection_) return;
     NSIndexPath path = *selection_;
     if (path.row > 0) {
@@ -423,6 +440,7 @@ void CheckoutTemplateViewController::backwardButtonAction() {
 // ---- Bars
 
 std::shared_ptr<UIBarButtonItem> CheckoutTemplateViewController::buttonWithType(int type) {
+    SC_ASSERT_MAIN_THREAD();
     auto spec = buttonSpec(type);
     if (!spec) return nullptr;
     std::weak_ptr<CheckoutTemplateViewController> weak = self();
@@ -463,14 +481,17 @@ void CheckoutTemplateViewController::performAction(const std::string& name, Chec
 }
 
 void CheckoutTemplateViewController::abortButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto processor = processor_.lock()) processor->abort();
 }
 
 void CheckoutTemplateViewController::backButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto processor = processor_.lock()) processor->backWithTransitionType(1);
 }
 
 void CheckoutTemplateViewController::nextButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto processor = processor_.lock()) processor->nextWithTransitionType(1);
 }
 
@@ -545,6 +566,7 @@ void CheckoutTemplateViewController::setupViewWithTitel(const std::string& title
 void CheckoutTemplateViewController::navigateToURL(const std::string& path) { navigateToURL(path, {}); }
 
 void CheckoutTemplateViewController::navigateToURL(const std::string& path, const platform::NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
     auto host = config::ViewHost::current();
     platform::URLAction action(host ? host->applicationURL(path) : ZDRURL::URL(path), true);
     action.applyQuery(query);

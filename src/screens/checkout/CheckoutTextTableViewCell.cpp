@@ -3,6 +3,7 @@
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
+#include "platform/ThreadChecker.h"
 
 using platform::UIKeyboardType;
 using platform::UITextAutocapitalizationType;
@@ -84,6 +85,7 @@ void CheckoutTextTableViewCell::writeData() {
 }
 
 void CheckoutTextTableViewCell::changeAction() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto form = tableController()) form->scrollToRowAtIndexPath(indexPath());
     writeData();
 }

@@ -5,6 +5,7 @@
 #include "model/RPostalAddress.h"
 #include "model/UserRecordCoding.h"
 #include "screens/checkout/CheckoutModelHost.h"
+#include "platform/ThreadChecker.h"
 
 std::vector<std::shared_ptr<webservice::types_OrderComment>> CustomCheckoutModel::orderCommentTemplates() const {
     auto reference = std::make_shared<webservice::types_OrderComment>();
@@ -38,6 +39,7 @@ std::vector<std::shared_ptr<const RBuilding>> CustomCheckoutModel::buildings() c
 std::vector<std::shared_ptr<RPaymentMethod>> CustomCheckoutModel::paymentMethods() const { return host().paymentMethods(); }
 
 void CustomCheckoutModel::deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) {
+    SC_ASSERT_MAIN_THREAD();
     if (!method) return;
     auto selected = selectedPaymentMethodId();
     if (selected && method->id_() == usercoding::dataOf(*selected)) setSelectedPaymentMethodId(std::nullopt);

@@ -15,6 +15,7 @@
 #include "shell/SyncProcessor.h"
 #include "toolkit/ScreenLook.h"
 #include "webservice/LoginRequestLoader.h"
+#include "platform/ThreadChecker.h"
 
 namespace {
 constexpr uint32_t kNoShop = 0xFFFFFFFF;
@@ -36,6 +37,7 @@ bool CustomLoginViewController::rememberPassword() const { return values_->value
 
 void CustomLoginViewController::initWithLoginModel(std::weak_ptr<LoginModel> model,
                                                    const std::shared_ptr<CommonProcessor>& processor) {
+    SC_ASSERT_MAIN_THREAD();
     loginModel_ = std::move(model);
     initWithProcessor(processor);
     setHidesBottomBarWhenPushed(true);
@@ -43,6 +45,7 @@ void CustomLoginViewController::initWithLoginModel(std::weak_ptr<LoginModel> mod
 }
 
 uint32_t CustomLoginViewController::loginShopId() const {
+    SC_ASSERT_MAIN_THREAD();
     if (auto login = loginModel_.lock()) return login->shopId();
     return model() ? model()->shopId() : kNoShop;
 }
@@ -77,6 +80,7 @@ std::shared_ptr<platform::UITableViewCell> CustomLoginViewController::cellForRow
 
 CheckoutDataSourceConfiguration CustomLoginViewController::dataSourceConfigurationForLoginAtIndexPath(
     const platform::NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     CheckoutDataSourceConfiguration form;
     form.numberOfSectionsInTableView = 2;
     form.titleForHeaderInSection = ZDRLocalizedString("not_set");
@@ -148,6 +152,7 @@ void CustomLoginViewController::performAction(const std::string& name, CheckoutT
 }
 
 void CustomLoginViewController::applyForNewAccountButtonAction() {
+    SC_ASSERT_MAIN_THREAD();
     auto alert = std::make_shared<platform::UIAlertView>(
         formatWithObjects(ZDRLocalizedString("open_confirm"), {customerWebSite()}), "",
         std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()), ZDRLocalizedString("no"),

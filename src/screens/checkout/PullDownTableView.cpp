@@ -1,4 +1,5 @@
 #include "screens/checkout/PullDownTableView.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -16,6 +17,7 @@ std::shared_ptr<PullDownTableView> PullDownTableView::make(std::shared_ptr<PullD
 }
 
 void PullDownTableView::setPullDownEnabled(bool enabled) {
+    SC_ASSERT_MAIN_THREAD();
     pullDownEnabled_ = enabled;
     if (pullDownView_) pullDownView_->setHidden(!enabled);
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/UILabel.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/services/AccountServices.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -49,11 +50,13 @@ ZDRPickerDatasource::ZDRPickerDatasource(std::shared_ptr<ZDRSinglePickerDatasour
 }
 
 int32_t ZDRPickerDatasource::quantityStep() const {
+    SC_ASSERT_MAIN_THREAD();
     int32_t step = object_ ? object_->quantityStep() : 1;
     return step > 0 ? step : 1;
 }
 
 uint32_t ZDRPickerDatasource::preferredWarehouseIndex() const {
+    SC_ASSERT_MAIN_THREAD();
     return environment_.preferredWarehouseIndex ? environment_.preferredWarehouseIndex() : 0;
 }
 
@@ -64,12 +67,14 @@ uint32_t ZDRPickerDatasource::basketQuantity() const {
 int64_t ZDRPickerDatasource::rowForQuantity(int64_t quantity) const { return viewIndex(ceilDiv(quantity, quantityStep())); }
 
 int64_t ZDRPickerDatasource::rowForText(const std::string& text) const {
+    SC_ASSERT_MAIN_THREAD();
     if (text == ZDRLocalizedString("delete")) return 0;
     int64_t value = std::strtoll(text.c_str(), nullptr, 10);  // not a number: 0
     return viewIndex(ceilDiv(value, quantityStep()));
 }
 
 int64_t ZDRPickerDatasource::numberOfRowsForData() const {
+    SC_ASSERT_MAIN_THREAD();
     int64_t limit = kDefaultLimit;
     if (auto maximum = maximumPerOrder()) {
         limit = *maximum;
@@ -91,6 +96,7 @@ int64_t ZDRPickerDatasource::numberOfRowsForData() const {
 }
 
 int64_t ZDRPickerDatasource::numberOfRows() const {
+    SC_ASSERT_MAIN_THREAD();
     int64_t data = numberOfRowsForData();
     return saveSamePosition_ && data != kNoLimit ? data + 1 : data;
 }
@@ -102,6 +108,7 @@ std::string ZDRPickerDatasource::textForDataIndex(int64_t d) const {
 }
 
 std::string ZDRPickerDatasource::textForRow(int64_t row) const {
+    SC_ASSERT_MAIN_THREAD();
     if (saveSamePosition_ && row == 0) return ZDRLocalizedString("delete");
     return textForDataIndex(dataIndex(row));
 }
@@ -120,15 +127,18 @@ std::string ZDRPickerDatasource::colorNameForDataIndex(int64_t d) const {
 }
 
 std::string ZDRPickerDatasource::colorNameForRow(int64_t row) const {
+    SC_ASSERT_MAIN_THREAD();
     if (saveSamePosition_ && row == 0) return "textLabelInStock";
     return colorNameForDataIndex(dataIndex(row));
 }
 
 UIColorPtr ZDRPickerDatasource::colorForRow(int64_t row) const {
+    SC_ASSERT_MAIN_THREAD();
     return ListShopConfig::getColor(config::kScopeShop, colorNameForRow(row));
 }
 
 std::shared_ptr<UIView> ZDRPickerDatasource::viewForRow(int64_t row, std::shared_ptr<UIView> reusing) const {
+    SC_ASSERT_MAIN_THREAD();
     auto label = std::dynamic_pointer_cast<UILabel>(reusing);
     if (!label) label = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 44));
     label->setTextAlignment(NSTextAlignment::Center);

@@ -214,6 +214,7 @@ void ZDRSinglePickerRollController::tellPopupDelegateShown() {
 double ZDRSinglePickerRollController::pickerTop() { return view()->bounds().size.height - pickerHeight(); }
 
 double ZDRSinglePickerRollController::toolbarHeight() const {
+    SC_ASSERT_MAIN_THREAD();
     if (ZDRDeviceHardware::isIpad()) return 44;
     auto o = UIScreen::mainScreen()->statusBarOrientation();
     return o == UIInterfaceOrientation::LandscapeLeft || o == UIInterfaceOrientation::LandscapeRight ? 33 : 44;
@@ -222,6 +223,7 @@ double ZDRSinglePickerRollController::toolbarHeight() const {
 // ---- Wheel
 
 std::shared_ptr<UIPickerView> ZDRSinglePickerRollController::pickerView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!pickerView_) {
         pickerView_ = std::make_shared<UIPickerView>();
         pickerView_->setBackgroundColor(UIColor::whiteColor());
@@ -259,6 +261,7 @@ void ZDRSinglePickerRollController::didSelectRow(UIPickerView&, long row, long) 
 }
 
 void ZDRSinglePickerRollController::selectRow(int64_t row, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     auto wheel = pickerView();
     long rows = wheel->numberOfRowsInComponent(0);
     long clamped = rows > 0 ? long(std::clamp<int64_t>(row, 0, rows - 1)) : 0;
@@ -267,10 +270,12 @@ void ZDRSinglePickerRollController::selectRow(int64_t row, bool animated) {
 }
 
 int64_t ZDRSinglePickerRollController::selectedRow() const {
+    SC_ASSERT_MAIN_THREAD();
     return pickerView_ ? pickerView_->selectedRowInComponent(0) : -1;
 }
 
 void ZDRSinglePickerRollController::reloadData() {
+    SC_ASSERT_MAIN_THREAD();
     if (!datasource_) return;
     if (titleLabel_) titleLabel_->setText(datasource_->name());
     if (saveSamePosition_) {
@@ -293,11 +298,13 @@ void ZDRSinglePickerRollController::reloadData() {
 // ---- Trash, keypad
 
 void ZDRSinglePickerRollController::setDelete() {
+    SC_ASSERT_MAIN_THREAD();
     if (numField_ && !numField_->isHidden() && datasource_) showNumberOfRow(0);
     selectRow(0, true);
 }
 
 void ZDRSinglePickerRollController::toggle() {
+    SC_ASSERT_MAIN_THREAD();
     if (!numField_) return;
     UIView::beginAnimations("toggle");
     if (numField_->isFirstResponder() || !numField_->isHidden()) {
@@ -315,6 +322,7 @@ void ZDRSinglePickerRollController::toggle() {
 }
 
 void ZDRSinglePickerRollController::setPickerMode(int mode) {
+    SC_ASSERT_MAIN_THREAD();
     pickerView()->setHidden(mode == PickerMode::Keypad);
     if (numField_) numField_->setHidden(mode != PickerMode::Keypad);
     if (mode == PickerMode::Keypad && !numberPad_) makeNumberPad();
@@ -348,6 +356,7 @@ void ZDRSinglePickerRollController::makeNumberPad() {
 }
 
 void ZDRSinglePickerRollController::layoutNumPad() {
+    SC_ASSERT_MAIN_THREAD();
     if (!numberPad_) return;
     numberPad_->setFrame(pickerView()->frame());
     CGSize size = numberPad_->bounds().size;
@@ -363,6 +372,7 @@ void ZDRSinglePickerRollController::layoutNumPad() {
 }
 
 std::string ZDRSinglePickerRollController::numberTextForRow(int64_t row) const {
+    SC_ASSERT_MAIN_THREAD();
     return datasource_ ? std::to_string(datasource_->quantityForRow(row)) : std::string();
 }
 
@@ -373,6 +383,7 @@ void ZDRSinglePickerRollController::showNumberOfRow(int64_t row) {
 }
 
 void ZDRSinglePickerRollController::numberPadPressed(int tag) {
+    SC_ASSERT_MAIN_THREAD();
     if (!numField_ || tag == kPadNothing) return;
     // Through the field's own editing, so keypad and typed text meet the same rules.
     if (tag == kPadDelete) numField_->deleteBackward();
@@ -394,16 +405,19 @@ bool ZDRSinglePickerRollController::shouldChangeCharactersInRange(UITextField& f
 }
 
 bool ZDRSinglePickerRollController::shouldOkButtonBeEnabledForText(const std::string& text) const {
+    SC_ASSERT_MAIN_THREAD();
     if (text.empty()) return false;
     if (saveSamePosition_) return true;
     return std::strtoll(text.c_str(), nullptr, 10) != 0;
 }
 
 void ZDRSinglePickerRollController::textFieldChanged() {
+    SC_ASSERT_MAIN_THREAD();
     if (numField_) setOkButtonEnabled(shouldOkButtonBeEnabledForText(numField_->text()));
 }
 
 void ZDRSinglePickerRollController::updatePickerFromTextField() {
+    SC_ASSERT_MAIN_THREAD();
     if (!numField_ || !datasource_) return;
     selectRow(datasource_->rowForText(numField_->text()), true);
 }
@@ -509,6 +523,7 @@ void ZDRSinglePickerRollController::viewDidAppear(bool) {
 }
 
 void ZDRSinglePickerRollController::layoutPicker() {
+    SC_ASSERT_MAIN_THREAD();
     CGSize size = view()->bounds().size;
     double h = pickerHeight();
     grayOverlay_->setFrame(CGRectMake(0, 0, size.width, size.height - h));

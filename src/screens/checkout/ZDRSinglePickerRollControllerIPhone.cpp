@@ -13,6 +13,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
 #include "toolkit/ZDRButton.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -31,6 +32,7 @@ double ZDRSinglePickerRollControllerIPhone::degreeForOrientation(int orientation
 }
 
 void ZDRSinglePickerRollControllerIPhone::updateViewForOrientation() {
+    SC_ASSERT_MAIN_THREAD();
     auto screen = UIScreen::mainScreen();
     int orientation = int(screen->statusBarOrientation());
     CGAffineTransform t = CGAffineTransformMakeRotation(degreeForOrientation(orientation));
@@ -81,6 +83,7 @@ bool ZDRSinglePickerRollControllerIPhone::isShown() const {
 }
 
 const std::shared_ptr<ZDRActivityBarButtonItem>& ZDRSinglePickerRollControllerIPhone::okButtonBarItem() {
+    SC_ASSERT_MAIN_THREAD();
     if (!okButtonBarItem_) {
         std::weak_ptr<ZDRSinglePickerRollControllerIPhone> weak =
             std::static_pointer_cast<ZDRSinglePickerRollControllerIPhone>(shared_from_this());
@@ -115,6 +118,7 @@ void ZDRSinglePickerRollControllerIPhone::layoutPicker() {
 }
 
 void ZDRSinglePickerRollControllerIPhone::fitOkButton() {
+    SC_ASSERT_MAIN_THREAD();
     // The toolbar's rule: a margin before the first item and after each one that is not a flexible space.
     constexpr double kBarMargin = 5, kTitlePadding = 12, kLargestTitle = 17, kSmallestTitle = 11;
     if (!toolbar_ || !okButtonBarItem_ || !okButtonBarItem_->button()) return;

@@ -166,6 +166,7 @@ AccountListDetailController::ListMode AccountListDetailController::listModeFor(c
 }
 
 void AccountListDetailController::initMode(const std::string& mode) {
+    SC_ASSERT_MAIN_THREAD();
     auto found = listModeFor(mode, positionList());
     accountListMode_ = found.listMode;
     setIsReadOnly(found.readOnly);
@@ -173,6 +174,7 @@ void AccountListDetailController::initMode(const std::string& mode) {
 }
 
 void AccountListDetailController::setIsReadOnly(bool readOnly) {
+    SC_ASSERT_MAIN_THREAD();
     readOnly_ = readOnly;
     if (auto delegate = listDelegate()) delegate->setReadOnly(readOnly);
 }
@@ -194,14 +196,17 @@ std::shared_ptr<ZDRTableViewDelegate> AccountListDetailController::tableViewDele
 }
 
 AccountListDetailDataSource* AccountListDetailController::listDataSource() {
+    SC_ASSERT_MAIN_THREAD();
     return dynamic_cast<AccountListDetailDataSource*>(tableViewDataSoure().get());
 }
 
 AccountListDetailDelegate* AccountListDetailController::listDelegate() {
+    SC_ASSERT_MAIN_THREAD();
     return dynamic_cast<AccountListDetailDelegate*>(tableViewDelegateObject().get());
 }
 
 void AccountListDetailController::setDataSourceInteractionMode(int32_t mode) {
+    SC_ASSERT_MAIN_THREAD();
     if (auto source = listDataSource()) source->setInteractionMode(mode);
 }
 
@@ -228,10 +233,12 @@ void AccountListDetailController::setInteractionMode(int32_t mode, bool animated
 }
 
 void AccountListDetailController::setInteractionModeDefault() {
+    SC_ASSERT_MAIN_THREAD();
     setInteractionMode(readOnly_ ? InteractionMode::DefaultReadOnly : InteractionMode::Default, true);
 }
 
 void AccountListDetailController::setInteractionModeModify() {
+    SC_ASSERT_MAIN_THREAD();
     if (readOnly_) {
         setInteractionMode(InteractionMode::ModifyReadOnly, true);
         return;
@@ -246,10 +253,12 @@ void AccountListDetailController::setInteractionModeExport() { setInteractionMod
 // ---- Bars
 
 std::shared_ptr<UIBarButtonItem> AccountListDetailController::spacer() const {
+    SC_ASSERT_MAIN_THREAD();
     return std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace);
 }
 
 std::shared_ptr<UIBarButtonItem> AccountListDetailController::exportItem() {
+    SC_ASSERT_MAIN_THREAD();
     auto weak = weakSelf();
     exportItem_ = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Action, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock()) self->showActionChoices();
@@ -259,6 +268,7 @@ std::shared_ptr<UIBarButtonItem> AccountListDetailController::exportItem() {
 }
 
 std::shared_ptr<UIBarButtonItem> AccountListDetailController::editItem() {
+    SC_ASSERT_MAIN_THREAD();
     auto weak = weakSelf();
     auto item = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Compose, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock()) self->setInteractionModeModify();
@@ -268,6 +278,7 @@ std::shared_ptr<UIBarButtonItem> AccountListDetailController::editItem() {
 }
 
 std::shared_ptr<UIBarButtonItem> AccountListDetailController::trashItem() {
+    SC_ASSERT_MAIN_THREAD();
     auto weak = weakSelf();
     trashItem_ = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Trash, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock()) self->trashSelected();
@@ -277,6 +288,7 @@ std::shared_ptr<UIBarButtonItem> AccountListDetailController::trashItem() {
 }
 
 const std::shared_ptr<UIBarButtonItem>& AccountListDetailController::toggleSelectionItem() {
+    SC_ASSERT_MAIN_THREAD();
     if (!toggleSelectionItem_) {
         auto weak = weakSelf();
         toggleSelectionItem_ = std::make_shared<UIBarButtonItem>(localized("select_all"), UIBarButtonItemStyle::Plain,
@@ -289,6 +301,7 @@ const std::shared_ptr<UIBarButtonItem>& AccountListDetailController::toggleSelec
 }
 
 std::shared_ptr<UIBarButtonItem> AccountListDetailController::saveButton() {
+    SC_ASSERT_MAIN_THREAD();
     auto weak = weakSelf();
     return std::make_shared<UIBarButtonItem>(localized("save"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock()) self->saveList();
@@ -296,6 +309,7 @@ std::shared_ptr<UIBarButtonItem> AccountListDetailController::saveButton() {
 }
 
 std::shared_ptr<UIBarButtonItem> AccountListDetailController::cancelButton() {
+    SC_ASSERT_MAIN_THREAD();
     auto weak = weakSelf();
     return std::make_shared<UIBarButtonItem>(localized("cancel"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock()) self->cancel();
@@ -303,6 +317,7 @@ std::shared_ptr<UIBarButtonItem> AccountListDetailController::cancelButton() {
 }
 
 void AccountListDetailController::updateItemsForInteractionModeDefaultAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     ZDRAdditions::setTabBarHidden(*this, false);
     setToolbarItems({}, animated);
     if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
@@ -315,6 +330,7 @@ void AccountListDetailController::updateItemsForInteractionModeDefaultAnimated(b
 }
 
 void AccountListDetailController::updateItemsForInteractionModeModifyAnimated(bool animated) {
+    SC_ASSERT_MAIN_THREAD();
     setModifyToolbar(animated);
     ZDRAdditions::setTabBarHidden(*this, true);
     navigationItem()->setHidesBackButton(true, animated);
@@ -338,6 +354,7 @@ void AccountListDetailController::setModifyToolbar(bool animated) {
 }
 
 void AccountListDetailController::updateButtons() {
+    SC_ASSERT_MAIN_THREAD();
     if (overlayState_ == 0) {
         if (InteractionMode::isDefault(interactionMode_)) updateItemsForInteractionModeDefaultAnimated(true);
         else if (InteractionMode::isModify(interactionMode_)) updateItemsForInteractionModeModifyAnimated(true);
@@ -350,6 +367,7 @@ void AccountListDetailController::updateButtons() {
 }
 
 void AccountListDetailController::updateTitle() {
+    SC_ASSERT_MAIN_THREAD();
     auto title = listTitle(accountListMode_, positionList(), ZDRLocalization::sharedLocalization().locale());
     setTitle(title);
     navigationItem()->setTitle(title);
@@ -369,6 +387,7 @@ void AccountListDetailController::selectionDidChange(int32_t state) {
 }
 
 void AccountListDetailController::toggleSelection() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto delegate = listDelegate()) delegate->toggleSelection(*tableView());
 }
 
@@ -381,6 +400,7 @@ void AccountListDetailController::accessoryButtonTapped(UIButton& button, const 
 }
 
 std::vector<AccountListDetailController::Chosen> AccountListDetailController::selectedPositions() const {
+    SC_ASSERT_MAIN_THREAD();
     auto self = const_cast<AccountListDetailController*>(this);
     auto delegate = self->listDelegate();
     return delegate ? chosenRows(*delegate, *self->fetchedResultsController()) : std::vector<Chosen>{};
@@ -389,6 +409,7 @@ std::vector<AccountListDetailController::Chosen> AccountListDetailController::se
 // ---- Removing, emptying, saving
 
 void AccountListDetailController::trashSelected() {
+    SC_ASSERT_MAIN_THREAD();
     if (interactionMode_ == InteractionMode::Modify) {
         auto list = mutableList();
         auto delegate = listDelegate();
@@ -410,6 +431,7 @@ void AccountListDetailController::trashSelected() {
 }
 
 void AccountListDetailController::emptyListQuestion() {
+    SC_ASSERT_MAIN_THREAD();
     if (deleteQuestionVisible_) return;
     deleteQuestionVisible_ = true;
     std::make_shared<UIAlertView>(localized("empty_list_confirm"), "",
@@ -424,12 +446,14 @@ void AccountListDetailController::alertViewClickedButtonAtIndex(UIAlertView&, lo
 }
 
 void AccountListDetailController::emptyList() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto list = mutableList()) list->emptyList();
     reload();
     updateEmptyListLabelVisibility();
 }
 
 void AccountListDetailController::saveList() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto list = mutableList()) list->endMutating();
     positionListChanged_ = false;
     updateEmptyListLabelVisibility();
@@ -437,6 +461,7 @@ void AccountListDetailController::saveList() {
 }
 
 void AccountListDetailController::cancel() {
+    SC_ASSERT_MAIN_THREAD();
     if (overlayState_ != 0) {
         cancelOverlay();
         return;
@@ -455,6 +480,7 @@ std::shared_ptr<Basket> AccountListDetailController::applicationBasket(const Scr
 std::string AccountListDetailController::emptyListLabelText() const { return localized("list_is_empty"); }
 
 bool AccountListDetailController::isArticleInBasket(const PositionPtr& position) const {
+    SC_ASSERT_MAIN_THREAD();
     return AccountListDetailDataSource::articleInBasket(position, applicationBasket(services()).get()) != nullptr;
 }
 
@@ -477,6 +503,7 @@ void AccountListDetailController::userLoginStateChanged(bool loggedIn) {
 // ---- The action menu
 
 std::vector<int32_t> AccountListDetailController::actionMenuEntries() const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<int32_t> entries;
     if (addToBasketButton()) entries.push_back(kAddToBasket);
     entries.push_back(kNewList);
@@ -520,6 +547,7 @@ void AccountListDetailController::actionSheetClickedButtonAtIndex(UIActionSheet&
 }
 
 void AccountListDetailController::dismissActionView() {
+    SC_ASSERT_MAIN_THREAD();
     if (actionMenu_ && actionMenu_->isVisible()) actionMenu_->dismissWithClickedButtonIndex(-1, true);
     actionMenu_.reset();
     if (overlayState_ == 3) overlayState_ = 0;
@@ -628,6 +656,7 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
 // ---- Overlays
 
 const std::shared_ptr<SaveListPickerRollController>& AccountListDetailController::listPickerController() {
+    SC_ASSERT_MAIN_THREAD();
     if (!listPicker_) {
         listPicker_ = std::make_shared<SaveListPickerRollController>();
         listPicker_->setServices(services());
@@ -638,6 +667,7 @@ const std::shared_ptr<SaveListPickerRollController>& AccountListDetailController
 }
 
 void AccountListDetailController::showListPicker() {
+    SC_ASSERT_MAIN_THREAD();
     auto& picker = listPickerController();
     picker->updateShoppingLists();
     picker->showPicker();
@@ -653,6 +683,7 @@ void AccountListDetailController::dismissSaveListPicker() {
 }
 
 void AccountListDetailController::cancelOverlay() {
+    SC_ASSERT_MAIN_THREAD();
     switch (overlayState_) {
         case 3: dismissActionView(); break;
         case 2: dismissSaveListPicker(); break;
@@ -665,6 +696,7 @@ void AccountListDetailController::cancelOverlay() {
 }
 
 void AccountListDetailController::userChangedActivePopOver() {
+    SC_ASSERT_MAIN_THREAD();
     cancelOverlay();
     if (!InteractionMode::isDefault(interactionMode_)) cancel();
 }
@@ -672,6 +704,7 @@ void AccountListDetailController::userChangedActivePopOver() {
 // ---- The quantity picker
 
 PositionPtr AccountListDetailController::positionForPicker(AggregatePosition& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
     auto position = std::dynamic_pointer_cast<ArticlePosition>(aggregate.position());
     if (!position) return nullptr;
     if (interactionMode_ == InteractionMode::Modify)
@@ -755,6 +788,7 @@ void AccountListDetailController::updatedPosition(const PositionPtr& position, M
 }
 
 void AccountListDetailController::changedPosition(const PositionPtr& position) {
+    SC_ASSERT_MAIN_THREAD();
     if (interactionMode_ != InteractionMode::Modify) return;
     positionListChanged_ = true;
     updateButtons();

@@ -17,6 +17,7 @@ std::string AccountListDetailDataSource::cellClassNameForAsynchronousDatasourceE
 
 std::string AccountListDetailDataSource::cellIdentifierForAsynchronousDatasourceElement(const DatasourceElementPtr& element,
                                                                                         bool isSuggestionCell) const {
+    SC_ASSERT_MAIN_THREAD();
     if (isSuggestionCell && mode() == AccountListMode::Favorites) return "SuggestionCell";
     return cellClassNameForAsynchronousDatasourceElement(element);
 }

@@ -30,6 +30,7 @@ void AccountListDetailDelegate::setSelectionEnabled(bool enabled, platform::UITa
 }
 
 void AccountListDetailDelegate::updateSelectableIndexPathsForTableView(platform::UITableView& table) {
+    SC_ASSERT_MAIN_THREAD();
     selectable_.clear();
     auto& controller = fetchedResultsController();
     if (!controller) return;
@@ -44,6 +45,7 @@ void AccountListDetailDelegate::updateSelectableIndexPathsForTableView(platform:
 }
 
 bool AccountListDetailDelegate::canSelectPosition(const DatasourceElementPtr& element) const {
+    SC_ASSERT_MAIN_THREAD();
     if (!element) return false;
     bool configured = false;
     auto config = ListShopConfig::get();
@@ -62,6 +64,7 @@ bool AccountListDetailDelegate::canSelectPosition(const DatasourceElementPtr& el
 }
 
 void AccountListDetailDelegate::setSelectionForAll(bool all, platform::UITableView& table) {
+    SC_ASSERT_MAIN_THREAD();
     if (all) selected_ = selectable_;
     else selected_.clear();
     updateSelectionAccessoryForVisibleRows(table);
@@ -71,6 +74,7 @@ void AccountListDetailDelegate::setSelectionForAll(bool all, platform::UITableVi
 void AccountListDetailDelegate::toggleSelection(platform::UITableView& table) { setSelectionForAll(selected_.empty(), table); }
 
 void AccountListDetailDelegate::toggleSelection(platform::UITableView& table, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     if (!selectable_.count(path)) return;
     if (!selected_.erase(path)) selected_.insert(path);
     if (auto cell = table.cellForRowAtIndexPath(path)) updateSelectionAccessoryForCell(*cell, path);
@@ -78,20 +82,24 @@ void AccountListDetailDelegate::toggleSelection(platform::UITableView& table, co
 }
 
 int32_t AccountListDetailDelegate::selectionState() const {
+    SC_ASSERT_MAIN_THREAD();
     if (selected_.empty()) return 0;
     return selected_.size() < selectable_.size() ? 1 : 2;
 }
 
 void AccountListDetailDelegate::selectionDidChange() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto delegate = selectionDelegate_.lock()) delegate->selectionDidChange(selectionState());
 }
 
 void AccountListDetailDelegate::updateSelectionAccessoryForVisibleRows(platform::UITableView& table) {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& path : table.indexPathsForVisibleRows())
         if (auto cell = table.cellForRowAtIndexPath(path)) updateSelectionAccessoryForCell(*cell, path);
 }
 
 void AccountListDetailDelegate::updateSelectionAccessoryForCell(platform::UITableViewCell& cell, const NSIndexPath& path) {
+    SC_ASSERT_MAIN_THREAD();
     auto selectable = dynamic_cast<SelectableListViewCell*>(&cell);
     std::shared_ptr<platform::UIButton> mark = selectable ? selectable->selectionButton() : nullptr;
     if (selectionEnabled_ && selectable_.count(path)) {

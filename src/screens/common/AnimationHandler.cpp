@@ -69,31 +69,37 @@ std::shared_ptr<CABasicAnimation> AnimationHandler::shrinkAnimation(const UIImag
 }
 
 void AnimationHandler::animateAddToBasketWithImage(const UIImagePtr& image, const std::shared_ptr<UIView>& fromView) {
+    SC_ASSERT_MAIN_THREAD();
     if (!fromView) return;
     animateAddToBasketWithImage(image, fromView->convertPointToView(fromView->center(), nullptr));
 }
 
 void AnimationHandler::animateAddToBasketWithImage(const UIImagePtr& image, const CGRect& frame) {
+    SC_ASSERT_MAIN_THREAD();
     animateAddToBasketWithImage(image, CGPoint{frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2});
 }
 
 void AnimationHandler::animateAddToBasketWithImage(const UIImagePtr& image, CGPoint start) {
+    SC_ASSERT_MAIN_THREAD();
     CGPoint target = host_.basketEndPoint ? host_.basketEndPoint() : CGPoint{};
     animateToTargetWithImage(image, start, target, shrinkAnimation(image));
 }
 
 void AnimationHandler::animateDocumentLoadedFromView(const std::shared_ptr<UIView>& view) {
+    SC_ASSERT_MAIN_THREAD();
     if (!view) return;
     animateDocumentLoadedFromStart(view->convertPointToView(view->center(), nullptr));
 }
 
 void AnimationHandler::animateDocumentLoadedFromStart(CGPoint start) {
+    SC_ASSERT_MAIN_THREAD();
     auto image = documentImage();
     CGPoint target = host_.accountEndPoint ? host_.accountEndPoint() : CGPoint{};
     animateToTargetWithImage(image, start, target, shrinkAnimation(image));
 }
 
 UIImagePtr AnimationHandler::documentImage() {
+    SC_ASSERT_MAIN_THREAD();
     if (!documentImage_) {
         std::string name = shopString(config::kScopeAccount, "datasheets_image");
         if (!name.empty()) documentImage_ = UIImage::imageNamed(name);

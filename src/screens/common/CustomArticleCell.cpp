@@ -99,10 +99,12 @@ CustomArticleCell::CustomArticleCell() = default;
 CustomArticleCell::~CustomArticleCell() = default;
 
 std::shared_ptr<AggregateObject> CustomArticleCell::aggregate() const {
+    SC_ASSERT_MAIN_THREAD();
     return std::dynamic_pointer_cast<AggregateObject>(object());
 }
 
 uint32_t CustomArticleCell::quantityStep() const {
+    SC_ASSERT_MAIN_THREAD();
     auto bound = aggregate();
     return bound ? listcell::quantityStep(*bound) : 1;
 }

@@ -110,6 +110,7 @@ void CustomTableViewCell::drawBackground(CGContext& context, const CGRect& bound
 }
 
 void CustomTableViewCell::drawCellBackground(CGContext& context, const CGRect& bounds, uint32_t rowIndex, bool highlighted) {
+    SC_ASSERT_MAIN_THREAD();
     const Look& l = look();
     if (highlighted) {
         if (l.selectedImage) {
@@ -131,6 +132,7 @@ void CustomTableViewCell::drawCellBackground(CGContext& context, const CGRect& b
 }
 
 void CustomTableViewCell::drawStaticCellContent(CGContext&, const CGRect&) {
+    SC_ASSERT_MAIN_THREAD();
     throw Exception("NSInvalidArgumentException", className() + " does not recognise selector drawStaticCellContent:bounds:");
 }
 

@@ -56,6 +56,7 @@ void MutableListViewController::reload() {
 std::string MutableListViewController::emptyListLabelText() const { return localized("list_is_empty"); }
 
 void MutableListViewController::updateEmptyListLabelVisibility() {
+    SC_ASSERT_MAIN_THREAD();
     // Rows after the list (suggestions) would lie under the label.
     if (emptyListLabel_) emptyListLabel_->setHidden((positionList_ && positionList_->count() > 0) || !rowsAfterList().empty());
 }

@@ -50,6 +50,7 @@ void SaveListPickerRollController::showPicker() {
 }
 
 void SaveListPickerRollController::hidePicker() {
+    SC_ASSERT_MAIN_THREAD();
     if (isViewLoaded()) view()->removeFromSuperview();
 }
 
@@ -69,6 +70,7 @@ void SaveListPickerRollController::updateList() {
 }
 
 void SaveListPickerRollController::cancel() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 

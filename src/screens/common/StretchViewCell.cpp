@@ -2,6 +2,7 @@
 #include "platform/ui/CALayer.h"
 #include "platform/ui/UIFont.h"
 #include "toolkit/ZDRColorAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using platform::CGRect;
 
@@ -25,6 +26,7 @@ StretchViewCell::StretchViewCell(const CGRect& frame) : UIControl(frame) {
 }
 
 void StretchViewCell::setTitle(const std::string& title) {
+    SC_ASSERT_MAIN_THREAD();
     if (title == title_) return;
     title_ = title;
     titleLabel_->setText(title_);

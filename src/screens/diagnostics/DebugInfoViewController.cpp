@@ -53,6 +53,7 @@ std::string DebugInfoViewController::debugTextBool(bool value) { return ZDRLocal
 std::string DebugInfoViewController::debugTextUInt(uint64_t value) { return std::to_string(value); }
 
 DebugInfoViewController::Row DebugInfoViewController::rowAtIndex(long row) const {
+    SC_ASSERT_MAIN_THREAD();
     auto store = services_.store();
     auto account = services_.account();
     auto settings = services_.settings();
@@ -99,6 +100,7 @@ std::shared_ptr<UITableViewCell> DebugInfoViewController::cellForRowAtIndexPath(
 }
 
 void DebugInfoViewController::crashAction() {
+    SC_ASSERT_MAIN_THREAD();
     auto store = services_.store();
     auto applicationConfig = store ? store->applicationConfig() : nullptr;
     if (!applicationConfig || !applicationConfig->debug()) {

@@ -13,6 +13,7 @@ ZDRLogView::ZDRLogView(const CGRect& frame)
 }
 
 double ZDRLogView::topY() const {
+    SC_ASSERT_MAIN_THREAD();
     if (maxHeight_ == 0 || fullY_ <= maxHeight_) return 0;
     return fullY_ - maxHeight_;
 }
@@ -53,20 +54,25 @@ double ZDRLogView::write(const std::optional<std::string>& text, const UIFontPtr
 
 double ZDRLogView::log(const std::optional<std::string>& text) { return log(text, defaultFont_, defaultColor_); }
 double ZDRLogView::log(const std::optional<std::string>& text, const UIFontPtr& font, const UIColorPtr& color) {
+    SC_ASSERT_MAIN_THREAD();
     return write(text, font, color, Placement::Line);
 }
 double ZDRLogView::logLeft(const std::optional<std::string>& text) { return logLeft(text, defaultFont_, defaultColor_); }
 double ZDRLogView::logLeft(const std::optional<std::string>& text, const UIFontPtr& font, const UIColorPtr& color) {
+    SC_ASSERT_MAIN_THREAD();
     return write(text, font, color, Placement::Left);
 }
 double ZDRLogView::logRight(const std::optional<std::string>& text) { return logRight(text, defaultFont_, defaultColor_); }
 double ZDRLogView::logRight(const std::optional<std::string>& text, const UIFontPtr& font, const UIColorPtr& color) {
+    SC_ASSERT_MAIN_THREAD();
     return write(text, font, color, Placement::Right);
 }
 double ZDRLogView::logCenter(const std::optional<std::string>& text) {
+    SC_ASSERT_MAIN_THREAD();
     return logCenter(text, defaultFont_, defaultColor_);
 }
 double ZDRLogView::logCenter(const std::optional<std::string>& text, const UIFontPtr& font, const UIColorPtr& color) {
+    SC_ASSERT_MAIN_THREAD();
     return write(text, font, color, Placement::Center);
 }
 
@@ -87,6 +93,7 @@ void ZDRLogView::removeLastLogs(long n) {
 }
 
 double ZDRLogView::moveY(double dy) {
+    SC_ASSERT_MAIN_THREAD();
     double topBefore = topY();
     curY_ += dy;
     fullY_ = curY_;
@@ -96,6 +103,7 @@ double ZDRLogView::moveY(double dy) {
 }
 
 void ZDRLogView::setMargin(double margin) {
+    SC_ASSERT_MAIN_THREAD();
     if (curX_ == margin_ || margin > curX_) curX_ = margin;
     margin_ = margin;
 }

@@ -28,6 +28,7 @@ GalleryPictureLoad::~GalleryPictureLoad() {
 }
 
 void GalleryPictureLoad::cancel() {
+    SC_ASSERT_MAIN_THREAD();
     done_ = true;
     callback_ = nullptr;
     if (connection_) connection_->cancel();

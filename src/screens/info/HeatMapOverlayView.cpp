@@ -3,6 +3,7 @@
 #include "platform/ui/UIColor.h"
 #include "screens/info/ZDRCoordinateBounds.h"
 #include "platform/Mutex.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -13,11 +14,13 @@ HeatMapOverlayView::HeatMapOverlayView(std::shared_ptr<MKOverlay> overlay) : MKO
 }
 
 HeatMapOverlayView::Annotations HeatMapOverlayView::annotations() const {
+    SC_ASSERT_MAIN_THREAD();
     platform::MutexLock lock(mutex_);
     return annotations_;
 }
 
 void HeatMapOverlayView::setAnnotations(Annotations annotations) {
+    SC_ASSERT_MAIN_THREAD();
     {
         platform::MutexLock lock(mutex_);
         annotations_ = std::move(annotations);
@@ -26,11 +29,13 @@ void HeatMapOverlayView::setAnnotations(Annotations annotations) {
 }
 
 UIImagePtr HeatMapOverlayView::splatImage() const {
+    SC_ASSERT_MAIN_THREAD();
     platform::MutexLock lock(mutex_);
     return splat_;
 }
 
 void HeatMapOverlayView::setSplatImage(UIImagePtr image) {
+    SC_ASSERT_MAIN_THREAD();
     {
         platform::MutexLock lock(mutex_);
         if (image == splat_) return;
@@ -40,11 +45,13 @@ void HeatMapOverlayView::setSplatImage(UIImagePtr image) {
 }
 
 double HeatMapOverlayView::heatAlpha() const {
+    SC_ASSERT_MAIN_THREAD();
     platform::MutexLock lock(mutex_);
     return heatAlpha_;
 }
 
 void HeatMapOverlayView::setHeatAlpha(double alpha) {
+    SC_ASSERT_MAIN_THREAD();
     {
         platform::MutexLock lock(mutex_);
         heatAlpha_ = alpha;
@@ -72,6 +79,7 @@ std::vector<CGRect> HeatMapOverlayView::splatRects(const Annotations& points, CG
 }
 
 std::vector<CGRect> HeatMapOverlayView::splatRectsForMapRect(const MKMapRect& mapRect, double zoomScale) const {
+    SC_ASSERT_MAIN_THREAD();
     Annotations points;
     UIImagePtr splat;
     {

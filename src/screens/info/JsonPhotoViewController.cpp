@@ -91,10 +91,12 @@ void JsonPhotoViewController::setListDeadline(Clock::Duration deadline) { listDe
 Clock::Duration JsonPhotoViewController::listDeadline() { return Clock::Duration(listDeadlineSetting.load()); }
 
 std::string JsonPhotoViewController::internalResourceForURL(const std::string& url) const {
+    SC_ASSERT_MAIN_THREAD();
     return throughPrefix(internalResourcePrefix(services()), url);
 }
 
 void JsonPhotoViewController::setUrl(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
     buffer_.clear();
     if (connection_) connection_->cancel();
     connection_.reset();
@@ -143,6 +145,7 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
 }
 
 void JsonPhotoViewController::parseData(const std::string& body) {
+    SC_ASSERT_MAIN_THREAD();
     auto list = parseList(body, internalResourcePrefix(services()));
     apply(std::move(list.parsed), std::move(list.originalThumbs), std::move(list.originalLarge));
 }
@@ -216,6 +219,7 @@ CGRect JsonPhotoViewController::frameForIndex(size_t index) const {
 }
 
 std::vector<size_t> JsonPhotoViewController::shownIndices() const {
+    SC_ASSERT_MAIN_THREAD();
     std::vector<size_t> indices;
     for (const auto& [index, thumb] : thumbs_) indices.push_back(index);
     return indices;

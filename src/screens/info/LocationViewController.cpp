@@ -71,6 +71,7 @@ bool LocationViewController::initWithNavigatorSelector(const std::string& select
 }
 
 void LocationViewController::initWithLocationId(const std::string& locationId, const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
     setTitle(localized("location"));
     if (locationId == "contactAddress")
         setLocation(Location::contactLocation());
@@ -85,6 +86,7 @@ void LocationViewController::initWithLocationId(const std::string& locationId, c
 }
 
 void LocationViewController::setLocation(std::shared_ptr<Location> location) {
+    SC_ASSERT_MAIN_THREAD();
     location_ = std::move(location);
     savedRegion_ = location_ ? location_->region() : MKCoordinateRegion{};
 }
@@ -132,6 +134,7 @@ void LocationViewController::viewDidAppear(bool animated) {
 }
 
 void LocationViewController::itineraryPressed() {
+    SC_ASSERT_MAIN_THREAD();
     auto alert = std::make_shared<UIAlertView>(localized("itinerary_confirm"), "",
                                                std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr()), localized("no"),
                                                std::vector<std::string>{localized("yes")});

@@ -19,6 +19,7 @@ MediaGalleryViewController::MediaGalleryViewController() {
 }
 
 std::string MediaGalleryViewController::galleryListURL() const {
+    SC_ASSERT_MAIN_THREAD();
     auto configured = infolook::text(config::kScopeShop, "galleryServiceURL");
     std::string base = configured && !configured->empty() ? *configured : infolook::ownServiceOrigin(services());
     if (base.find("://") == std::string::npos) base = "https://" + base;
@@ -39,10 +40,12 @@ void MediaGalleryViewController::didExpandCellAtIndex(ZDRStretchView&, long inde
 }
 
 std::shared_ptr<StretchViewCell> MediaGalleryViewController::galleryTile() const {
+    SC_ASSERT_MAIN_THREAD();
     return stretchView() ? std::dynamic_pointer_cast<StretchViewCell>(stretchView()->cellAtIndex(0)) : nullptr;
 }
 
 std::shared_ptr<StretchViewCell> MediaGalleryViewController::videoTile() const {
+    SC_ASSERT_MAIN_THREAD();
     return stretchView() ? std::dynamic_pointer_cast<StretchViewCell>(stretchView()->cellAtIndex(1)) : nullptr;
 }
 
@@ -52,6 +55,7 @@ void MediaGalleryViewController::viewWillAppear(bool animated) {
 }
 
 void MediaGalleryViewController::openGallery() {
+    SC_ASSERT_MAIN_THREAD();
     auto gallery = std::make_shared<JsonPhotoViewController>();
     gallery->setServices(services());
     gallery->setTitle(localized("gallery"));
@@ -60,6 +64,7 @@ void MediaGalleryViewController::openGallery() {
 }
 
 void MediaGalleryViewController::playFilm() {
+    SC_ASSERT_MAIN_THREAD();
     auto path = Bundle::main()->pathForResource("pavu_5", "m4v");
     auto player = std::make_shared<CustomMoviePlayerViewController>(path.value_or("pavu_5.m4v"));
     presentViewController(player, true);

@@ -77,17 +77,20 @@ void PhotoBrowserViewController::viewWillAppear(bool animated) {
 void PhotoBrowserViewController::showNext() { showPhotoAtIndex(index_ + 1); }
 
 void PhotoBrowserViewController::showPrevious() {
+    SC_ASSERT_MAIN_THREAD();
     if (index_ > 0) showPhotoAtIndex(index_ - 1);
 }
 
 bool PhotoBrowserViewController::isLoading() const { return static_cast<bool>(load_); }
 
 const std::shared_ptr<UIImageView>& PhotoBrowserViewController::imageView() const {
+    SC_ASSERT_MAIN_THREAD();
     static const std::shared_ptr<UIImageView> none;
     return scrollView_ ? scrollView_->imageView() : none;
 }
 
 bool PhotoBrowserViewController::isZoomed() const {
+    SC_ASSERT_MAIN_THREAD();
     return scrollView_ && scrollView_->zoomScale() > scrollView_->minimumZoomScale() * 1.01;
 }
 

@@ -1,8 +1,10 @@
 #include "screens/info/PhotoSet.h"
 #include <functional>
 #include "screens/info/JsonNumbers.h"
+#include "platform/ThreadChecker.h"
 
 std::string Photo::urlForVersion(Version version) const {
+    SC_ASSERT_MAIN_THREAD();
     switch (version) {
     case Version::Large:
     case Version::Medium: return large_;

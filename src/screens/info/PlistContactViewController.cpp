@@ -6,6 +6,7 @@
 #include "screens/info/StaticTableRows.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ZDRImageAdditions.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -50,6 +51,7 @@ void PlistContactViewController::initWithNavigatorURL(const std::string&, const 
 }
 
 void PlistContactViewController::initWithLocationIndex(const std::string& index, const NavigatorQuery&) {
+    SC_ASSERT_MAIN_THREAD();
     if (entries_.empty()) entries_ = readEntries();
     char* end = nullptr;
     long i = std::strtol(index.c_str(), &end, 10);

@@ -18,10 +18,12 @@ StaticTableViewController::StaticTableViewController(UITableViewStyle style, siz
 }
 
 void StaticTableViewController::addSection(std::shared_ptr<StaticTableViewSection> section) {
+    SC_ASSERT_MAIN_THREAD();
     if (section) sections_.push_back(std::move(section));
 }
 
 std::shared_ptr<StaticTableViewRow> StaticTableViewController::rowAtIndexPath(const NSIndexPath& path) const {
+    SC_ASSERT_MAIN_THREAD();
     if (path.section < 0 || size_t(path.section) >= sections_.size()) return nullptr;
     const auto& rows = sections_[size_t(path.section)]->rows();
     if (path.row < 0 || size_t(path.row) >= rows.size()) return nullptr;

@@ -61,6 +61,7 @@ std::string StoreLocatorViewController::iconImageName() {
 UIImagePtr StoreLocatorViewController::tabIcon() { return infosections::tabIconNamed(iconImageName()); }
 
 std::string StoreLocatorViewController::geocodingServiceURL() const {
+    SC_ASSERT_MAIN_THREAD();
     bool present = false;
     std::string configured = text("geocodingServiceURL", &present);
     if (present && !configured.empty()) return configured;
@@ -195,12 +196,14 @@ ZDRCoordinateBounds StoreLocatorViewController::visibleBox() const {
 }
 
 bool StoreLocatorViewController::isHeatMapShown() const {
+    SC_ASSERT_MAIN_THREAD();
     if (!heat_ || !map_) return false;
     const auto& overlays = map_->overlays();
     return std::find(overlays.begin(), overlays.end(), heat_) != overlays.end();
 }
 
 void StoreLocatorViewController::updateMapInfo() {
+    SC_ASSERT_MAIN_THREAD();
     if (!map_) return;
     const ZDRCoordinateBounds box = visibleBox();
     std::vector<std::shared_ptr<PhysicalStoreMapAnnotation>> inside;
@@ -237,6 +240,7 @@ void StoreLocatorViewController::updateMapInfo() {
 }
 
 void StoreLocatorViewController::setMapLabelText(const std::string& text) {
+    SC_ASSERT_MAIN_THREAD();
     if (!label_ || !map_) return;
     UIView::animateWithDuration(0.3, [&] {
         if (text.empty()) {
@@ -258,6 +262,7 @@ void StoreLocatorViewController::setMapLabelText(const std::string& text) {
 // ---- Place search
 
 void StoreLocatorViewController::startGeocodingWithSearchString(const std::string& text) {
+    SC_ASSERT_MAIN_THREAD();
     cancelGeocoding();
     geocoding_ = ZDRGeocodingConnection::makeWithAddress(text);
     geocoding_->setServiceURL(geocodingServiceURL());
@@ -272,6 +277,7 @@ void StoreLocatorViewController::startGeocodingWithSearchString(const std::strin
 }
 
 void StoreLocatorViewController::cancelGeocoding() {
+    SC_ASSERT_MAIN_THREAD();
     if (geocoding_) {
         geocoding_->setDelegate(nullptr);
         geocoding_->cancel();
@@ -331,6 +337,7 @@ void StoreLocatorViewController::searchDisplayControllerWillEndSearch(UISearchDi
 }
 
 void StoreLocatorViewController::mapOverlayTouched() {
+    SC_ASSERT_MAIN_THREAD();
     if (search_) search_->setActive(false, true);
 }
 
@@ -386,6 +393,7 @@ std::shared_ptr<UIView> StoreLocatorViewController::followButton() {
 }
 
 void StoreLocatorViewController::setShouldFollowUserLocation(bool follow) {
+    SC_ASSERT_MAIN_THREAD();
     if (follow == follow_ && followButtonMade_) return;
     follow_ = follow;
     followButtonMade_ = true;
@@ -394,6 +402,7 @@ void StoreLocatorViewController::setShouldFollowUserLocation(bool follow) {
 }
 
 void StoreLocatorViewController::followUserLocation(const MKUserLocation& location) {
+    SC_ASSERT_MAIN_THREAD();
     if (!map_ || !location.located) return;
     if (location.horizontalAccuracy >= 0) {
         double across = std::max(location.horizontalAccuracy, kMinimumUserRegionMeters);

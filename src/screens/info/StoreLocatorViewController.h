@@ -74,6 +74,7 @@ public:
     // ---- Place search
     void startGeocodingWithSearchString(const std::string& text);
     void cancelGeocoding();
+    // From any thread: the result is shown on a later turn of the main loop.
     void showGeocodingResult(const ZDRGeocodingResultPtr& result);
     void geocodingDidFinishWithResults(ZDRGeocodingConnection&, const std::vector<ZDRGeocodingResultPtr>& results) override;
     void geocodingDidFailWithError(ZDRGeocodingConnection&, const platform::ErrorPtr& error) override;

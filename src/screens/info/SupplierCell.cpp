@@ -4,6 +4,7 @@
 #include "platform/ui/UILabel.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRAccessoryView.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -22,6 +23,7 @@ SupplierCell::SupplierCell(UITableViewCellStyle style, const std::string& reuseI
 }
 
 void SupplierCell::setSupplier(std::shared_ptr<const RSupplier> supplier) {
+    SC_ASSERT_MAIN_THREAD();
     if (supplier == supplier_) return;
     supplier_ = std::move(supplier);
     label_->setText(supplier_ ? supplier_->name() : std::string());
@@ -29,6 +31,7 @@ void SupplierCell::setSupplier(std::shared_ptr<const RSupplier> supplier) {
 }
 
 void SupplierCell::setDisclosureIndicatorVisible(bool visible) {
+    SC_ASSERT_MAIN_THREAD();
     if (visible && !disclosure_) {
         bool present = false;
         auto arrow = ListShopConfig::getColor(config::kScopeShop, "accessoryArrowColor", &present);

@@ -11,6 +11,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "screens/info/SupplierCell.h"
 #include "toolkit/ListShopConfig.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 
@@ -70,10 +71,12 @@ void SuppliersDatasource::build(std::vector<Supplier> suppliers) {
 }
 
 const std::vector<std::string>& SuppliersDatasource::currentKeys() const {
+    SC_ASSERT_MAIN_THREAD();
     return searching_ && sortedResultsKeys_ ? *sortedResultsKeys_ : sortedSupplierKeys_;
 }
 
 const std::vector<SuppliersDatasource::Supplier>& SuppliersDatasource::suppliersInSection(long section) const {
+    SC_ASSERT_MAIN_THREAD();
     static const std::vector<Supplier> none;
     const auto& keys = currentKeys();
     if (section < 0 || size_t(section) >= keys.size()) return none;
@@ -83,6 +86,7 @@ const std::vector<SuppliersDatasource::Supplier>& SuppliersDatasource::suppliers
 }
 
 void SuppliersDatasource::resetSearchList() {
+    SC_ASSERT_MAIN_THREAD();
     results_.reset();
     sortedResultsKeys_.reset();
 }

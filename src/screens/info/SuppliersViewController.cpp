@@ -58,11 +58,13 @@ std::shared_ptr<ZDRTab> SuppliersViewController::zdrTabBarItem() {
 }
 
 const std::shared_ptr<SuppliersDatasource>& SuppliersViewController::suppliersDatasource() {
+    SC_ASSERT_MAIN_THREAD();
     if (!datasource_) datasource_ = std::make_shared<SuppliersDatasource>(services());
     return datasource_;
 }
 
 const std::shared_ptr<UITableView>& SuppliersViewController::tableView() {
+    SC_ASSERT_MAIN_THREAD();
     if (!table_) {
         CGRect bounds = view()->bounds();
         table_ = std::make_shared<UITableView>(CGRectMake(0, 44, bounds.size.width, bounds.size.height - 44),
@@ -77,6 +79,7 @@ const std::shared_ptr<UITableView>& SuppliersViewController::tableView() {
 }
 
 const std::shared_ptr<UISearchBar>& SuppliersViewController::searchBar() {
+    SC_ASSERT_MAIN_THREAD();
     if (!searchBar_) {
         searchBar_ = std::make_shared<UISearchBar>(CGRectMake(0, 0, view()->bounds().size.width, 44));
         searchBar_->setBackgroundColor(UIColor::clearColor());

@@ -65,6 +65,7 @@ void VideoSelectionViewController::initWithNavigatorURL(const std::string&, cons
 }
 
 void VideoSelectionViewController::setConfigFile(const std::string& name) {
+    SC_ASSERT_MAIN_THREAD();
     if (name == configFile_) return;
     configFile_ = name;
     videos_.clear();
@@ -118,6 +119,7 @@ void VideoSelectionViewController::didSelectRowAtIndexPath(UITableView& table, c
 }
 
 std::string VideoSelectionViewController::playVideoAtIndex(size_t index) {
+    SC_ASSERT_MAIN_THREAD();
     if (index >= videos_.size()) return {};
     // A file of the bundle only: the name and type come from a list, and never lead out of the bundle.
     auto path = Bundle::main()->pathForResource(textOf(videos_[index], "resource"), textOf(videos_[index], "type"));

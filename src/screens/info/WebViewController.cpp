@@ -28,6 +28,7 @@ WebViewController::~WebViewController() {
 }
 
 void WebViewController::initWithURL(const std::string& url) {
+    SC_ASSERT_MAIN_THREAD();
     url_ = url;
     internal_ = false;
 }

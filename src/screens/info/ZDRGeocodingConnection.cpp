@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "screens/info/InfoReaderThread.h"
+#include "platform/ThreadChecker.h"
 
 using namespace platform;
 using ZDRAdditions::urlEncodedString;
@@ -71,6 +72,7 @@ ZDRGeocodingConnection::~ZDRGeocodingConnection() {
 }
 
 void ZDRGeocodingConnection::setQueryBounds(const ZDRCoordinateBounds& bounds) {
+    SC_ASSERT_MAIN_THREAD();
     bounds_ = bounds;
     hasBounds_ = true;
 }
@@ -101,6 +103,7 @@ void ZDRGeocodingConnection::setTimeout(Clock::Duration timeout) {
 }
 
 std::string ZDRGeocodingConnection::requestURL() const {
+    SC_ASSERT_MAIN_THREAD();
     bool sensor;
     {
         platform::MutexLock lock(settings().mutex);
@@ -126,6 +129,7 @@ std::string ZDRGeocodingConnection::requestURL() const {
 }
 
 void ZDRGeocodingConnection::start() {
+    SC_ASSERT_MAIN_THREAD();
     if (started_) {
         SC_LOG_ERR("Can only start once: a geocoding request was started a second time");
         finishWith({{}, geocodingError(kErrorUnknown)});
@@ -163,6 +167,7 @@ void ZDRGeocodingConnection::start() {
 }
 
 void ZDRGeocodingConnection::cancel() {
+    SC_ASSERT_MAIN_THREAD();
     finished_ = true;
     if (http_) http_->cancel();
 }

@@ -93,8 +93,8 @@ private:
     template <class Op>
     void paint(Op&& op);
     void setSource(cairo_t* cr, const UIColorPtr& color) const;
-    // Draws the layout's lines in the fill colour, aligned in the rectangle; `lineAt(i)` draws line i with its
-    // top left, the ascender and the line's clip.
+    // Draws the layout's lines in the fill colour, aligned in the rectangle: `drawLine(cr, i, topLeft, clip)`
+    // draws line i with the top left of its line box and the box it is kept to (none without a width).
     template <class DrawLine>
     void drawLines(const TextLayout& layout, const CGRect& rect, NSTextAlignment alignment, DrawLine&& drawLine);
     int pixelWidth() const;

@@ -12,6 +12,7 @@ namespace platform {
 
 class UIImage;
 class CGPDFPage;
+struct PreparedText;  // PangoText.h
 
 enum class CGLineCap : int { Butt = 0, Round = 1, Square = 2 };
 enum class CGLineJoin : int { Miter = 0, Round = 1, Bevel = 2 };
@@ -125,6 +126,15 @@ public:
                             NSTextAlignment alignment) = 0;
     // One line from the point, without limit.
     CGSize drawTextAtPoint(std::string_view text, CGPoint point, const UIFontPtr& font);
+    // drawText for a drawing repeated (a recording replayed): `prepared` is what this context made of the same
+    // call before, or none; a context that prepares text checks that it still stands for the call, makes it anew
+    // when it does not, and keeps it there for the next time. The others draw the text plainly.
+    virtual CGSize drawPreparedText(std::string_view text, const CGRect& rect, const UIFontPtr& font,
+                                    NSLineBreakMode mode, NSTextAlignment alignment,
+                                    std::shared_ptr<PreparedText>& prepared) {
+        (void)prepared;
+        return drawText(text, rect, font, mode, alignment);
+    }
 
     // Everything drawn until the end is composed first and then laid on with the alpha.
     virtual void beginTransparencyLayer(double alpha) = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include "platform/Mutex.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/CGPDFDocument.h"
 #include "platform/ui/LazyLibraries.h"
 #include "platform/ui/PangoText.h"
@@ -65,14 +66,16 @@ public:
         return *pool;
     }
 
-    // Memory for `count` pixels: kept memory of that size (its old pixels still in it), else new, zeroed.
+    // Memory for `count` pixels: kept memory of that size (its old pixels still in it), else new, zeroed. The
+    // memory given back last is taken first: a screen drawn frame after frame then draws into the picture it
+    // released a frame ago, still in the processor's caches, not into the one kept longest.
     std::vector<uint32_t> take(size_t count, bool& recycled) {
         {
             platform::MutexLock lock(mutex_);
-            for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
                 if (it->size() == count) {
                     std::vector<uint32_t> out = std::move(*it);
-                    kept_.erase(it);
+                    kept_.erase(std::next(it).base());
                     bytes_ -= count * sizeof(uint32_t);
                     recycled = true;
                     return out;
@@ -476,6 +479,26 @@ void CairoContext::drawPDFPage(const std::shared_ptr<const CGPDFPage>& page) {
     cairo_restore(cr_);
 }
 
+template <class DrawLine>
+void CairoContext::drawLines(const TextLayout& layout, const CGRect& rect, NSTextAlignment alignment,
+                             DrawLine&& drawLine) {
+    paint([&](cairo_t* cr, bool) {
+        setSource(cr, state_.fill);
+        double y = rect.origin.y;
+        for (size_t i = 0; i < layout.lines.size(); ++i) {
+            const auto& line = layout.lines[i];
+            double x = rect.origin.x;
+            double room = rect.size.width > 0 ? rect.size.width : layout.size.width;
+            if (alignment == NSTextAlignment::Center) x += (room - line.width) / 2;
+            else if (alignment == NSTextAlignment::Right) x += room - line.width;
+            // A line is kept to its line box across the width given.
+            CGRect box = CGRectMake(rect.origin.x, y, rect.size.width, layout.lineHeight);
+            drawLine(cr, i, CGPoint{x, y}, rect.size.width > 0 ? &box : nullptr);
+            y += layout.lineHeight;
+        }
+    });
+}
+
 CGSize CairoContext::drawText(std::string_view text, const CGRect& rect, const UIFontPtr& font, NSLineBreakMode mode,
                               NSTextAlignment alignment) {
     if (!font || text.empty()) return {};
@@ -483,21 +506,36 @@ CGSize CairoContext::drawText(std::string_view text, const CGRect& rect, const U
     TextLayout layout = TextLayout::make(text, *font, rect.size, mode, 0, measurer.get());
     double ascender = measurer->metrics(*font).ascender;
     if (!state_.fill) return layout.size;
-    paint([&](cairo_t* cr, bool) {
-        setSource(cr, state_.fill);
-        double y = rect.origin.y;
-        for (const auto& line : layout.lines) {
-            double x = rect.origin.x;
-            double room = rect.size.width > 0 ? rect.size.width : layout.size.width;
-            if (alignment == NSTextAlignment::Center) x += (room - line.width) / 2;
-            else if (alignment == NSTextAlignment::Right) x += room - line.width;
-            // A line is kept to its line box across the width given.
-            CGRect box = CGRectMake(rect.origin.x, y, rect.size.width, layout.lineHeight);
-            pangoDrawLine(cr, line.text, *font, {x, y}, ascender, rect.size.width > 0 ? &box : nullptr);
-            y += layout.lineHeight;
-        }
+    drawLines(layout, rect, alignment, [&](cairo_t* cr, size_t i, CGPoint topLeft, const CGRect* clip) {
+        pangoDrawLine(cr, layout.lines[i].text, *font, topLeft, ascender, clip);
     });
     return layout.size;
+}
+
+CGSize CairoContext::drawPreparedText(std::string_view text, const CGRect& rect, const UIFontPtr& font,
+                                      NSLineBreakMode mode, NSTextAlignment alignment,
+                                      std::shared_ptr<PreparedText>& prepared) {
+    if (!font || text.empty()) return {};
+    // Shaped lines belong to the thread that shaped them, and a recording is replayed on the main thread.
+    if (!RunLoop::isMainThread()) return drawText(text, rect, font, mode, alignment);
+    if (!prepared || !prepared->isFor(text, *font, rect.size, mode)) {
+        unsigned generation = TextMeasurer::generation();
+        auto measurer = TextMeasurer::current();
+        prepared = PreparedText::make(text, font, rect.size, mode, *measurer, generation,
+                                      TextLayout::make(text, *font, rect.size, mode, 0, measurer.get()));
+        if (!prepared) return drawText(text, rect, font, mode, alignment);
+    }
+    PreparedText& p = *prepared;
+    if (!state_.fill) return p.layout.size;
+    if (p.lines.size() != p.layout.lines.size()) {
+        p.lines.clear();
+        for (const auto& line : p.layout.lines)
+            p.lines.push_back(line.text.empty() ? nullptr : pangoLine(line.text, *font));
+    }
+    drawLines(p.layout, rect, alignment, [&](cairo_t* cr, size_t i, CGPoint topLeft, const CGRect* clip) {
+        if (p.lines[i]) pangoDrawLine(cr, *p.lines[i], topLeft, p.ascender, clip);
+    });
+    return p.layout.size;
 }
 
 void CairoContext::beginTransparencyLayer(double alpha) {

@@ -66,6 +66,9 @@ public:
     void drawPDFPage(const std::shared_ptr<const CGPDFPage>& page) override;
     CGSize drawText(std::string_view text, const CGRect& rect, const UIFontPtr& font, NSLineBreakMode mode,
                     NSTextAlignment alignment) override;
+    // On the main thread the layout and the shaped lines are kept in `prepared`; elsewhere as drawText.
+    CGSize drawPreparedText(std::string_view text, const CGRect& rect, const UIFontPtr& font, NSLineBreakMode mode,
+                            NSTextAlignment alignment, std::shared_ptr<PreparedText>& prepared) override;
     void beginTransparencyLayer(double alpha) override;
     void endTransparencyLayer() override;
 
@@ -90,6 +93,10 @@ private:
     template <class Op>
     void paint(Op&& op);
     void setSource(cairo_t* cr, const UIColorPtr& color) const;
+    // Draws the layout's lines in the fill colour, aligned in the rectangle: `drawLine(cr, i, topLeft, clip)`
+    // draws line i with the top left of its line box and the box it is kept to (none without a width).
+    template <class DrawLine>
+    void drawLines(const TextLayout& layout, const CGRect& rect, NSTextAlignment alignment, DrawLine&& drawLine);
     int pixelWidth() const;
     int pixelHeight() const;
 

@@ -1,6 +1,7 @@
 #include "platform/ui/RecordingContext.h"
 #include <cstdio>
 #include "platform/ui/CGPDFDocument.h"
+#include "platform/ui/PangoText.h"
 #include "platform/ui/UIImage.h"
 
 namespace platform {
@@ -47,20 +48,64 @@ std::vector<std::string> RecordingContext::descriptions() const {
     return out;
 }
 
-RecordingContext::Op& RecordingContext::add(std::string name, std::vector<double> numbers) {
+namespace {
+const char* kindName(RecordingContext::Kind kind) {
+    using K = RecordingContext::Kind;
+    switch (kind) {
+        case K::SaveGState: return "saveGState";
+        case K::RestoreGState: return "restoreGState";
+        case K::SetFillColor: return "setFillColor";
+        case K::DrawText: return "drawText";
+        case K::SetStrokeColor: return "setStrokeColor";
+        case K::SetLineWidth: return "setLineWidth";
+        case K::SetLineCap: return "setLineCap";
+        case K::SetLineJoin: return "setLineJoin";
+        case K::SetAlpha: return "setAlpha";
+        case K::SetBlendMode: return "setBlendMode";
+        case K::SetShadow: return "setShadow";
+        case K::TranslateCTM: return "translateCTM";
+        case K::ScaleCTM: return "scaleCTM";
+        case K::RotateCTM: return "rotateCTM";
+        case K::ConcatCTM: return "concatCTM";
+        case K::BeginPath: return "beginPath";
+        case K::MoveToPoint: return "moveToPoint";
+        case K::AddLineToPoint: return "addLineToPoint";
+        case K::AddCurveToPoint: return "addCurveToPoint";
+        case K::AddArc: return "addArc";
+        case K::AddRect: return "addRect";
+        case K::AddEllipseInRect: return "addEllipseInRect";
+        case K::ClosePath: return "closePath";
+        case K::DrawPath: return "drawPath";
+        case K::Clip: return "clip";
+        case K::ClipToRect: return "clipToRect";
+        case K::FillRect: return "fillRect";
+        case K::StrokeRect: return "strokeRect";
+        case K::ClearRect: return "clearRect";
+        case K::DrawImage: return "drawImage";
+        case K::DrawLinearGradient: return "drawLinearGradient";
+        case K::DrawPDFPage: return "drawPDFPage";
+        case K::BeginTransparencyLayer: return "beginTransparencyLayer";
+        case K::EndTransparencyLayer: return "endTransparencyLayer";
+    }
+    return "?";
+}
+}  // namespace
+
+RecordingContext::Op& RecordingContext::add(Kind kind, std::vector<double> numbers) {
     Op op;
-    op.name = std::move(name);
+    op.kind = kind;
+    op.name = kindName(kind);
     op.numbers = std::move(numbers);
     ops_.push_back(std::move(op));
     return ops_.back();
 }
 
-void RecordingContext::addColor(std::string name, const UIColorPtr& color) { add(std::move(name), {}).color = color; }
+void RecordingContext::addColor(Kind kind, const UIColorPtr& color) { add(kind, {}).color = color; }
 
 void RecordingContext::saveGState() {
     savedCtm_.push_back(ctm_);
     savedClip_.push_back(clip_);
-    add("saveGState", {});
+    add(Kind::SaveGState, {});
 }
 
 void RecordingContext::restoreGState() {
@@ -70,13 +115,13 @@ void RecordingContext::restoreGState() {
         clip_ = savedClip_.back();
         savedClip_.pop_back();
     }
-    add("restoreGState", {});
+    add(Kind::RestoreGState, {});
 }
 
 void RecordingContext::clipToRect(const CGRect& r) {
     CGRect device = CGRectApplyAffineTransform(r, ctm_);
     clip_ = clip_ ? CGRectIntersection(*clip_, device) : device;
-    add("clipToRect", rect(r));
+    add(Kind::ClipToRect, rect(r));
 }
 
 CGRect RecordingContext::clipBoundingBox() const {
@@ -85,24 +130,24 @@ CGRect RecordingContext::clipBoundingBox() const {
 }
 
 void RecordingContext::setShadow(CGSize offset, double blur, const UIColorPtr& color) {
-    add("setShadow", {offset.width, offset.height, blur}).color = color;
+    add(Kind::SetShadow, {offset.width, offset.height, blur}).color = color;
 }
 
 void RecordingContext::translateCTM(double tx, double ty) {
     ctm_ = CGAffineTransformTranslate(ctm_, tx, ty);
-    add("translateCTM", {tx, ty});
+    add(Kind::TranslateCTM, {tx, ty});
 }
 void RecordingContext::scaleCTM(double sx, double sy) {
     ctm_ = CGAffineTransformScale(ctm_, sx, sy);
-    add("scaleCTM", {sx, sy});
+    add(Kind::ScaleCTM, {sx, sy});
 }
 void RecordingContext::rotateCTM(double angle) {
     ctm_ = CGAffineTransformRotate(ctm_, angle);
-    add("rotateCTM", {angle});
+    add(Kind::RotateCTM, {angle});
 }
 void RecordingContext::concatCTM(const CGAffineTransform& t) {
     ctm_ = CGAffineTransformConcat(t, ctm_);
-    add("concatCTM", {t.a, t.b, t.c, t.d, t.tx, t.ty});
+    add(Kind::ConcatCTM, {t.a, t.b, t.c, t.d, t.tx, t.ty});
 }
 
 void RecordingContext::drawImage(const CGRect& r, const std::shared_ptr<const UIImage>& image, const CGRect* source) {
@@ -111,72 +156,82 @@ void RecordingContext::drawImage(const CGRect& r, const std::shared_ptr<const UI
         auto s = rect(*source);
         v.insert(v.end(), s.begin(), s.end());
     }
-    Op& op = add("drawImage", v);
+    Op& op = add(Kind::DrawImage, v);
     op.image = image;
     op.hasSource = source != nullptr;
 }
 
 void RecordingContext::drawLinearGradient(const CGGradient& gradient, CGPoint start, CGPoint end) {
-    add("drawLinearGradient", {start.x, start.y, end.x, end.y}).gradient = gradient;
+    add(Kind::DrawLinearGradient, {start.x, start.y, end.x, end.y}).gradient = gradient;
 }
 
-void RecordingContext::drawPDFPage(const std::shared_ptr<const CGPDFPage>& page) { add("drawPDFPage", {}).page = page; }
+void RecordingContext::drawPDFPage(const std::shared_ptr<const CGPDFPage>& page) { add(Kind::DrawPDFPage, {}).page = page; }
 
 CGSize RecordingContext::drawText(std::string_view text, const CGRect& r, const UIFontPtr& font, NSLineBreakMode mode,
                                   NSTextAlignment alignment) {
     auto v = rect(r);
     v.push_back(double(int(mode)));
     v.push_back(double(int(alignment)));
-    Op& op = add("drawText", v);
+    Op& op = add(Kind::DrawText, v);
     op.text = std::string(text);
     op.font = font;
     if (!font || text.empty()) return {};
-    return TextLayout::make(text, *font, r.size, mode).size;
+    // Laid out now for the size answered; the layout is kept for the replays.
+    unsigned generation = TextMeasurer::generation();
+    auto measurer = TextMeasurer::current();
+    TextLayout layout = TextLayout::make(text, *font, r.size, mode, 0, measurer.get());
+    CGSize size = layout.size;
+    op.prepared = PreparedText::make(text, font, r.size, mode, *measurer, generation, std::move(layout));
+    return size;
 }
 
 void RecordingContext::replay(CGContext& t) const {
     for (const auto& op : ops_) {
         const auto& v = op.numbers;
-        const std::string& n = op.name;
         auto r = [&](size_t i) { return CGRectMake(v[i], v[i + 1], v[i + 2], v[i + 3]); };
-        // The operations a drawn row repeats every frame come first: each test below measures the name.
-        if (n == "saveGState") t.saveGState();
-        else if (n == "restoreGState") t.restoreGState();
-        else if (n == "setFillColor") t.setFillColor(op.color);
-        else if (n == "drawText")
-            t.drawText(op.text, r(0), op.font, NSLineBreakMode(int(v[4])), NSTextAlignment(int(v[5])));
-        else if (n == "setStrokeColor") t.setStrokeColor(op.color);
-        else if (n == "setLineWidth") t.setLineWidth(v[0]);
-        else if (n == "setLineCap") t.setLineCap(CGLineCap(int(v[0])));
-        else if (n == "setLineJoin") t.setLineJoin(CGLineJoin(int(v[0])));
-        else if (n == "setAlpha") t.setAlpha(v[0]);
-        else if (n == "setBlendMode") t.setBlendMode(CGBlendMode(int(v[0])));
-        else if (n == "setShadow") t.setShadow({v[0], v[1]}, v[2], op.color);
-        else if (n == "translateCTM") t.translateCTM(v[0], v[1]);
-        else if (n == "scaleCTM") t.scaleCTM(v[0], v[1]);
-        else if (n == "rotateCTM") t.rotateCTM(v[0]);
-        else if (n == "concatCTM") t.concatCTM({v[0], v[1], v[2], v[3], v[4], v[5]});
-        else if (n == "beginPath") t.beginPath();
-        else if (n == "moveToPoint") t.moveToPoint(v[0], v[1]);
-        else if (n == "addLineToPoint") t.addLineToPoint(v[0], v[1]);
-        else if (n == "addCurveToPoint") t.addCurveToPoint(v[0], v[1], v[2], v[3], v[4], v[5]);
-        else if (n == "addArc") t.addArc(v[0], v[1], v[2], v[3], v[4], v[5] != 0);
-        else if (n == "addRect") t.addRect(r(0));
-        else if (n == "addEllipseInRect") t.addEllipseInRect(r(0));
-        else if (n == "closePath") t.closePath();
-        else if (n == "drawPath") t.drawPath(CGPathDrawingMode(int(v[0])));
-        else if (n == "clip") t.clip();
-        else if (n == "clipToRect") t.clipToRect(r(0));
-        else if (n == "fillRect") t.fillRect(r(0));
-        else if (n == "strokeRect") t.strokeRect(r(0));
-        else if (n == "clearRect") t.clearRect(r(0));
-        else if (n == "drawImage") {
-            CGRect source = op.hasSource ? r(4) : CGRectZero;
-            t.drawImage(r(0), op.image, op.hasSource ? &source : nullptr);
-        } else if (n == "drawLinearGradient") t.drawLinearGradient(op.gradient, {v[0], v[1]}, {v[2], v[3]});
-        else if (n == "drawPDFPage") t.drawPDFPage(op.page);
-        else if (n == "beginTransparencyLayer") t.beginTransparencyLayer(v[0]);
-        else if (n == "endTransparencyLayer") t.endTransparencyLayer();
+        switch (op.kind) {
+            case Kind::SaveGState: t.saveGState(); break;
+            case Kind::RestoreGState: t.restoreGState(); break;
+            case Kind::SetFillColor: t.setFillColor(op.color); break;
+            case Kind::DrawText:
+                t.drawPreparedText(op.text, r(0), op.font, NSLineBreakMode(int(v[4])), NSTextAlignment(int(v[5])),
+                                   op.prepared);
+                break;
+            case Kind::SetStrokeColor: t.setStrokeColor(op.color); break;
+            case Kind::SetLineWidth: t.setLineWidth(v[0]); break;
+            case Kind::SetLineCap: t.setLineCap(CGLineCap(int(v[0]))); break;
+            case Kind::SetLineJoin: t.setLineJoin(CGLineJoin(int(v[0]))); break;
+            case Kind::SetAlpha: t.setAlpha(v[0]); break;
+            case Kind::SetBlendMode: t.setBlendMode(CGBlendMode(int(v[0]))); break;
+            case Kind::SetShadow: t.setShadow({v[0], v[1]}, v[2], op.color); break;
+            case Kind::TranslateCTM: t.translateCTM(v[0], v[1]); break;
+            case Kind::ScaleCTM: t.scaleCTM(v[0], v[1]); break;
+            case Kind::RotateCTM: t.rotateCTM(v[0]); break;
+            case Kind::ConcatCTM: t.concatCTM({v[0], v[1], v[2], v[3], v[4], v[5]}); break;
+            case Kind::BeginPath: t.beginPath(); break;
+            case Kind::MoveToPoint: t.moveToPoint(v[0], v[1]); break;
+            case Kind::AddLineToPoint: t.addLineToPoint(v[0], v[1]); break;
+            case Kind::AddCurveToPoint: t.addCurveToPoint(v[0], v[1], v[2], v[3], v[4], v[5]); break;
+            case Kind::AddArc: t.addArc(v[0], v[1], v[2], v[3], v[4], v[5] != 0); break;
+            case Kind::AddRect: t.addRect(r(0)); break;
+            case Kind::AddEllipseInRect: t.addEllipseInRect(r(0)); break;
+            case Kind::ClosePath: t.closePath(); break;
+            case Kind::DrawPath: t.drawPath(CGPathDrawingMode(int(v[0]))); break;
+            case Kind::Clip: t.clip(); break;
+            case Kind::ClipToRect: t.clipToRect(r(0)); break;
+            case Kind::FillRect: t.fillRect(r(0)); break;
+            case Kind::StrokeRect: t.strokeRect(r(0)); break;
+            case Kind::ClearRect: t.clearRect(r(0)); break;
+            case Kind::DrawImage: {
+                CGRect source = op.hasSource ? r(4) : CGRectZero;
+                t.drawImage(r(0), op.image, op.hasSource ? &source : nullptr);
+                break;
+            }
+            case Kind::DrawLinearGradient: t.drawLinearGradient(op.gradient, {v[0], v[1]}, {v[2], v[3]}); break;
+            case Kind::DrawPDFPage: t.drawPDFPage(op.page); break;
+            case Kind::BeginTransparencyLayer: t.beginTransparencyLayer(v[0]); break;
+            case Kind::EndTransparencyLayer: t.endTransparencyLayer(); break;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/TextMeasurer.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include "platform/Mutex.h"
@@ -16,6 +17,7 @@ std::vector<double> pangoCharacterOffsets(TextMeasurer& measurer, const std::str
 namespace {
 platform::Mutex& measurerMutex() { static platform::Mutex m; return m; }
 std::shared_ptr<TextMeasurer>& installed() { static std::shared_ptr<TextMeasurer> m; return m; }
+std::atomic<unsigned>& measurerGeneration() { static std::atomic<unsigned> g{0}; return g; }
 const char* const kEllipsis = "\xE2\x80\xA6";
 
 size_t characterLength(unsigned char c) {
@@ -224,7 +226,10 @@ std::shared_ptr<TextMeasurer> TextMeasurer::current() {
 void TextMeasurer::setCurrent(std::shared_ptr<TextMeasurer> measurer) {
     platform::MutexLock lock(measurerMutex());
     installed() = std::move(measurer);
+    ++measurerGeneration();
 }
+
+unsigned TextMeasurer::generation() { return measurerGeneration().load(); }
 
 std::shared_ptr<TextMeasurer> TextMeasurer::pango() {
     static std::shared_ptr<TextMeasurer> m = makePangoTextMeasurer();

@@ -37,6 +37,9 @@ public:
     static std::shared_ptr<TextMeasurer> current();
     // Puts a measurer in force; none restores Pango.
     static void setCurrent(std::shared_ptr<TextMeasurer> measurer);
+    // A number that changes whenever a measurer is put in force: what was laid out under another number may
+    // measure differently now. Read it before current().
+    static unsigned generation();
     static std::shared_ptr<TextMeasurer> pango();
     static std::shared_ptr<TextMeasurer> fixed();
 };

@@ -1,5 +1,6 @@
 // Text drawn again after a change shows the change: laid-out lines and shaped lines are kept between frames by
-// text, font and width, so a row whose text, font, width or colour changes must not draw what it drew before.
+// text, font and width, and a recorded text keeps what the pixel context prepared of it for the next replay, so a
+// row whose text, font, width, colour, scale or measurer changes must not draw what it drew before.
 // Also: a line's box still clips ink that reaches past it, and an empty layer that gains a look is pictured.
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "UiTestSupport.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/CairoContext.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIView.h"
 
@@ -147,6 +149,84 @@ TEST_F(TextRedrawTest, InkReachingPastTheLineBoxIsStillCutAtTheBox) {
     // The box is 10 points wide from x = 20: pixels 40 to 59 at scale 2 (the letter alone is over 25 points).
     EXPECT_GE(ink.left, 40);
     EXPECT_EQ(ink.right, 59);
+}
+
+// The same recording pictured at another scale, or after another measurer was put in force, draws what a fresh
+// drawing would: what was prepared at the first picture is not reused where it no longer stands.
+TEST_F(TextRedrawTest, AReplayedRowAtAnotherScaleOrUnderAnotherMeasurerDrawsAsAFreshOne) {
+    const std::string longName = "Cordless drill 18 V with two batteries and a case";
+    const RedrawnTextLook look{longName, 15, 200, platform::UIColor::blackColor()};
+    auto samePixels = [](const platform::UIImage& a, const platform::UIImage& b) {
+        return a.bitmap().width == b.bitmap().width && a.bitmap().height == b.bitmap().height &&
+               a.bitmap().pixels == b.bitmap().pixels;
+    };
+    {
+        SCOPED_TRACE("scale 1, then 2, then 1");
+        auto view = std::make_shared<RedrawnTextView>(look);
+        platform::UIView::runUpdatePass();
+        auto atOne = view->snapshotImage(1);
+        auto atTwo = view->snapshotImage(2);
+        auto freshAtTwo = std::make_shared<RedrawnTextView>(look);
+        platform::UIView::runUpdatePass();
+        EXPECT_TRUE(samePixels(*atTwo, *freshAtTwo->snapshotImage(2)));
+        EXPECT_TRUE(samePixels(*atOne, *view->snapshotImage(1)));
+        EXPECT_GT(redrawnInkOf(*atTwo).right, 2 * redrawnInkOf(*atOne).right - 4);
+    }
+    {
+        SCOPED_TRACE("recorded under Pango, pictured under the fixed metric");
+        auto view = std::make_shared<RedrawnTextView>(look);
+        RedrawnInk underPango = redrawnInkOf(*pictureOf(*view));
+        platform::ScopedFixedTextMetric fixedMetric;
+        auto replayed = view->snapshotImage(2);
+        auto fresh = std::make_shared<RedrawnTextView>(look);
+        EXPECT_TRUE(samePixels(*replayed, *pictureOf(*fresh)));
+        // The fixed metric cuts the name elsewhere (7.5 points a character): the cut is not Pango's.
+        EXPECT_NE(redrawnInkOf(*replayed).right, underPango.right);
+    }
+}
+
+// What a pixel context prepared for one text is never drawn for another: a slot handed back with another text,
+// font, width, mode or colour draws exactly what a plain drawText of the new call draws.
+TEST_F(TextRedrawTest, APreparedTextHandedBackForAnotherCallDrawsTheNewCall) {
+    struct Call {
+        const char* what;
+        std::string text;
+        platform::UIFontPtr font;
+        double width;
+        platform::NSLineBreakMode mode;
+        platform::UIColorPtr color;
+    };
+    const std::string name = "Garden hose 25 m with fittings and a reel";
+    const auto font = platform::UIFont::systemFontOfSize(15);
+    const std::vector<Call> calls = {
+        {"first", name, font, 200, platform::NSLineBreakMode::TruncateTail, platform::UIColor::blackColor()},
+        {"other text", "Garden hose 15 m", font, 200, platform::NSLineBreakMode::TruncateTail,
+         platform::UIColor::blackColor()},
+        {"bold font", name, platform::UIFont::boldSystemFontOfSize(15), 200, platform::NSLineBreakMode::TruncateTail,
+         platform::UIColor::blackColor()},
+        {"narrower", name, font, 90, platform::NSLineBreakMode::TruncateTail, platform::UIColor::blackColor()},
+        {"cut at the head", name, font, 200, platform::NSLineBreakMode::TruncateHead, platform::UIColor::blackColor()},
+        {"red", name, font, 200, platform::NSLineBreakMode::TruncateTail, platform::UIColor::redColor()},
+        {"first again", name, font, 200, platform::NSLineBreakMode::TruncateTail, platform::UIColor::blackColor()},
+    };
+    auto drawn = [](const Call& call, std::shared_ptr<platform::PreparedText>* slot) {
+        platform::CairoContext context({240, 40}, 2, true);
+        context.setFillColor(call.color);
+        platform::CGRect box = platform::CGRectMake(10, 8, call.width, 24);
+        if (slot)
+            context.drawPreparedText(call.text, box, call.font, call.mode, platform::NSTextAlignment::Left, *slot);
+        else
+            context.drawText(call.text, box, call.font, call.mode, platform::NSTextAlignment::Left);
+        return context.takeImage();
+    };
+    std::shared_ptr<platform::PreparedText> slot;
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.what);
+        auto prepared = drawn(call, &slot);
+        auto plain = drawn(call, nullptr);
+        ASSERT_TRUE(redrawnInkOf(*plain).any());
+        EXPECT_EQ(prepared->bitmap().pixels, plain->bitmap().pixels);
+    }
 }
 
 TEST_F(TextRedrawTest, AnEmptyLayerThatGainsABackgroundIsPictured) {

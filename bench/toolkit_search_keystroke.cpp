@@ -22,6 +22,7 @@
 #include "config/ConfigHost.h"
 #include "config/ZDRShopConfig.h"
 #include "engine/search/ZDRQuery.h"
+#include "engine/search/ZDRSearch.h"
 #include "engine/search/ZDRSearchFilter.h"
 #include "engine/search/ZDRSearchIndexer.h"
 #include "engine/search/ZDRSearchText.h"

@@ -41,7 +41,8 @@ function(shopclient_tests lib)
   target_compile_options(test_${lib} PRIVATE -include support/BuildPaths.h)
   if(SHOPCLIENT_UNITY)
     # Test sources compile in batches too: a test source is mostly the same headers (gtest, the library) and
-    # little code of its own, so a batch of eight costs about a fifth of the CPU of eight compilations. A batch is
+    # little code of its own, so a batch of eight costs about a fifth of the CPU of eight compilations, and one of
+    # sixteen (the default) about a fifth less than two of eight (docs/BUILDING.md). A batch is
     # one translation unit: file-local helpers need names of their own file (the anonymous namespace is shared),
     # and a file-scope `using namespace` reaches the files after it. GCC's -Wsubobject-linkage takes the batched
     # sources for headers and would flag every test fixture holding a helper from an anonymous namespace.

@@ -8,6 +8,7 @@
 #include "model/AggregateArticleRecords.h"
 #include "model/AggregateObject.h"
 #include "model/ArticlePosition.h"
+#include "model/RArticle.h"
 #include "model/RStock.h"
 
 // The aggregate of one article: the article (resource 1), its detail (5), price (2), stock (3) and packaging

@@ -4,11 +4,20 @@
 #include <memory>
 #include <optional>
 #include <vector>
-#include "engine/search/ZDRQuery.h"
-#include "engine/search/ZDRSearch.h"
-#include "foundation/ZDRIdent.h"
-#include "model/RecordTypes.h"
-#include "platform/Error.h"
+#include "model/RecordTypesFwd.h"
+
+// Named here by pointer only: their headers (engine/search/ZDRQuery.h, engine/search/ZDRSearch.h,
+// foundation/ZDRIdent.h, platform/Error.h) are for the sources that use them.
+class ZDRIdent;
+class ZDRQuery;
+class ZDRSearchResult;
+using ZDRIdentPtr = std::shared_ptr<const ZDRIdent>;
+using ZDRQueryPtr = std::shared_ptr<const ZDRQuery>;
+using ZDRSearchResultPtr = std::shared_ptr<const ZDRSearchResult>;
+namespace platform {
+class Error;
+using ErrorPtr = std::shared_ptr<const Error>;
+}  // namespace platform
 
 // The receivers of the resource access's asynchronous loads. Each load takes the receiver interface of its
 // kind, whose methods are all pure: a receiver that lacks one cannot be built, so a missing method is a

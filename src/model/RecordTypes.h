@@ -21,11 +21,13 @@
 #include "model/RUser.h"
 #include "model/ShoppingList.h"
 #include "model/User.h"
+#include "model/RecordTypesFwd.h"
 
 // The record classes that the resource table, the receivers and the local data stores name. Until a class's
-// decoder exists its name stands for RRawRecord; a record class is added by replacing its line here with the
-// include of its header (the class derives from ModelRecord and is constructed from a ZDRReader). The table
-// (RecordClasses.cpp) and every signature of the resource access then take the new class unchanged.
+// decoder exists its name stands for RRawRecord (the aliases in model/RecordTypesFwd.h); a record class is
+// added by replacing its alias there with a declaration and including its header here (the class derives
+// from ModelRecord and is constructed from a ZDRReader). The table (RecordClasses.cpp) and every signature of
+// the resource access then take the new class unchanged.
 //
 // Decoded so far (their headers above): RShop and RPackaging, RArticle, RPrice, RStock (the common start of
 // the stock records; the table's "RStockFull" is the per-warehouse stock record),
@@ -33,8 +35,3 @@
 // engine's named file "user"), the user side: the remote user RUser, RAddress, RPaymentMethod (with
 // RCreditCard) and RPhysicalStore; and the content records: RDocument, RDocumentInfo, RSupplier, RInformation,
 // RTiledImageProperties and the configurator's RConfigurationProfile and RConfigurationArticleGroup.
-using RShopConfigurations = RRawRecord;
-using RTiledImage = RRawRecord;
-// A favourite is stored as its (article) position record.
-using RFavoriteArticle = Position;
-using RRemoteArticleSearchResult = RRawRecord;

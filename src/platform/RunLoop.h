@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include "platform/Clock.h"
 #include "platform/Mutex.h"
+#include "platform/RunLoopFwd.h"
 
 namespace platform {
 
@@ -24,7 +25,7 @@ public:
     using Task = std::function<void()>;
     using Duration = Clock::Duration;
     // Names a delayed task or timer for cancel(). Ids are unique in the process; 0 is never a valid id.
-    using TaskId = uint64_t;
+    using TaskId = RunLoopTaskId;
 
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;

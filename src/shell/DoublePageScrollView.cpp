@@ -3,6 +3,7 @@
 #include <cmath>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "platform/RunLoop.h"
+#include "platform/RunLoopFwd.h"
 #include "platform/ui/UIScrollView.h"
 #include "shell/PageControlView.h"
 
@@ -142,6 +142,6 @@ private:
     bool animationInProgress_ = false;
     bool needsLayoutAfterAnimation_ = false;
     std::shared_ptr<platform::UIView> rightBackground_;
-    platform::RunLoop::TaskId currentTimer_ = 0;
+    platform::RunLoopTaskId currentTimer_ = 0;
     bool decelerate_ = true;
 };

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UINavigationController.h"
 #include "toolkit/ZDRTab.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include "model/AggregateListeners.h"
 #include "model/AsynchronousDatasourceElement.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UITableViewCell.h"
 
 // The plain row a catalogue list shows for an element whose cell class is not there: the element's name as

@@ -1,5 +1,6 @@
 #include "toolkit/ScreenViewController.h"
 #include "config/BackgroundView.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 
 using namespace platform;

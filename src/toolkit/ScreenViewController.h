@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 #include "platform/NotificationCenter.h"
-#include "platform/RunLoop.h"
 #include "platform/Subscription.h"
 #include "platform/ui/UIViewController.h"
 #include "toolkit/ScreenLook.h"

@@ -1,5 +1,6 @@
 #include "toolkit/SearchDatasource.h"
 #include <atomic>
+#include "engine/search/ZDRSearch.h"
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"

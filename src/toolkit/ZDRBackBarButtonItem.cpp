@@ -1,4 +1,5 @@
 #include "toolkit/ZDRBackBarButtonItem.h"
+#include <cmath>
 #include <map>
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"

@@ -1,6 +1,7 @@
 #include "toolkit/ZDRBufferedWebView.h"
 #include <algorithm>
 #include "platform/MainLoop.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
 #include "toolkit/ZDRWebView.h"

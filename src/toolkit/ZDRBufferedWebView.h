@@ -7,7 +7,7 @@
 #include <vector>
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
-#include "platform/RunLoop.h"
+#include "platform/RunLoopFwd.h"
 #include "platform/Subscription.h"
 #include "platform/ui/UIWebView.h"
 
@@ -99,8 +99,8 @@ private:
     std::optional<std::string> lastRequest_;
     std::shared_ptr<platform::UIWebView> webViewToDisplay_;
     double timeout_ = 0;
-    std::map<const platform::UIWebView*, platform::RunLoop::TaskId> timeouts_;
-    platform::RunLoop::TaskId displayTask_ = 0;
+    std::map<const platform::UIWebView*, platform::RunLoopTaskId> timeouts_;
+    platform::RunLoopTaskId displayTask_ = 0;
 };
 
 // The viewport script: four statements, each after three tabs, and three closing tabs, the viewport text

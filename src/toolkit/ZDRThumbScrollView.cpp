@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include "platform/MainLoop.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 
 using namespace platform;

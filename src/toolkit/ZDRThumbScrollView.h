@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 #include <vector>
-#include "platform/RunLoop.h"
+#include "platform/RunLoopFwd.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIScrollView.h"
 
@@ -127,7 +127,7 @@ private:
     std::weak_ptr<ZDRThumbScrollViewDelegate> delegate_;
     bool active_ = false;
     bool cancelAnimations_ = false;
-    platform::RunLoop::TaskId fadeInTimer_ = 0;
+    platform::RunLoopTaskId fadeInTimer_ = 0;
     double margin_ = 0;
     bool scrollerLinked_ = false;
 };

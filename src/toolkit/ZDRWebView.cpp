@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include "platform/MainLoop.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScrollView.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include "platform/Error.h"
 #include "platform/NotificationCenter.h"
-#include "platform/RunLoop.h"
+#include "platform/RunLoopFwd.h"
 #include "platform/Subscription.h"
 #include "platform/ui/UIWebView.h"
 
@@ -83,7 +83,7 @@ private:
     uint32_t dataDetectorTypes_ = 0;
     std::shared_ptr<platform::UIWebView> webView_;
     double timeout_ = 0;
-    platform::RunLoop::TaskId timeoutTask_ = 0;
+    platform::RunLoopTaskId timeoutTask_ = 0;
 };
 
 // The script that reads the body's onLoad attribute, and whether its (lower-cased) answer submits the page at

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 #include "ConfigTestSupport.h"

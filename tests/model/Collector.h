@@ -7,7 +7,11 @@
 
 #include <atomic>
 
+#include "engine/search/ZDRQuery.h"
+#include "engine/search/ZDRSearch.h"
 #include "model/Receivers.h"
+#include "model/RecordTypes.h"
+#include "platform/Error.h"
 #include "platform/RunLoop.h"
 
 namespace modeltest {

@@ -8,6 +8,7 @@
 #include "Collector.h"
 #include "DemoShops.h"
 #include "ModelTestSupport.h"
+#include "engine/search/ZDRSearch.h"
 #include "model/ResourceIds.h"
 #include "platform/RunLoop.h"
 #include "support/RawHttpServer.h"

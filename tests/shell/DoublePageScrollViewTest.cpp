@@ -4,6 +4,7 @@
 #include "platform/ui/RecordingContext.h"
 #include "shell/DoublePageScrollView.h"
 #include "shell/PageControlView.h"
+#include <cmath>
 
 using namespace pageshelltest;
 using platform::CGRectMake;

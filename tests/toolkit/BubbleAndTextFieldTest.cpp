@@ -4,6 +4,7 @@
 #include "platform/ui/RecordingContext.h"
 #include "toolkit/ZDRBubbleView.h"
 #include "toolkit/ZDRTextField.h"
+#include <cmath>
 
 using namespace platform;
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 #include <vector>
 #include "ToolkitTestSupport.h"

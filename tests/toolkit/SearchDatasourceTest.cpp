@@ -6,6 +6,8 @@
 #include <thread>
 #include "ListTestSupport.h"
 #include "ToolkitTestSupport.h"
+#include "engine/search/ZDRQuery.h"
+#include "engine/search/ZDRSearch.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"

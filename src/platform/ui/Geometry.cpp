@@ -1,5 +1,6 @@
 #include "platform/ui/Geometry.h"
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 

@@ -1,6 +1,5 @@
 #pragma once
-#include <cmath>
-#include <ostream>
+#include <iosfwd>
 
 namespace platform {
 
@@ -37,14 +36,16 @@ inline UIEdgeInsets UIEdgeInsetsMake(double t, double l, double b, double r) { r
 constexpr CGRect CGRectZero{};
 
 CGRect CGRectStandardize(const CGRect& r);
-inline double CGRectGetMinX(const CGRect& r) { return std::fmin(r.origin.x, r.origin.x + r.size.width); }
-inline double CGRectGetMaxX(const CGRect& r) { return std::fmax(r.origin.x, r.origin.x + r.size.width); }
-inline double CGRectGetMinY(const CGRect& r) { return std::fmin(r.origin.y, r.origin.y + r.size.height); }
-inline double CGRectGetMaxY(const CGRect& r) { return std::fmax(r.origin.y, r.origin.y + r.size.height); }
+// The compiler's own fmin/fmax/fabs (what std::fmin and the others call): nearly every header reaches this
+// one, and <cmath> would cost each of them some 6,000 lines.
+inline double CGRectGetMinX(const CGRect& r) { return __builtin_fmin(r.origin.x, r.origin.x + r.size.width); }
+inline double CGRectGetMaxX(const CGRect& r) { return __builtin_fmax(r.origin.x, r.origin.x + r.size.width); }
+inline double CGRectGetMinY(const CGRect& r) { return __builtin_fmin(r.origin.y, r.origin.y + r.size.height); }
+inline double CGRectGetMaxY(const CGRect& r) { return __builtin_fmax(r.origin.y, r.origin.y + r.size.height); }
 inline double CGRectGetMidX(const CGRect& r) { return r.origin.x + r.size.width / 2; }
 inline double CGRectGetMidY(const CGRect& r) { return r.origin.y + r.size.height / 2; }
-inline double CGRectGetWidth(const CGRect& r) { return std::fabs(r.size.width); }
-inline double CGRectGetHeight(const CGRect& r) { return std::fabs(r.size.height); }
+inline double CGRectGetWidth(const CGRect& r) { return __builtin_fabs(r.size.width); }
+inline double CGRectGetHeight(const CGRect& r) { return __builtin_fabs(r.size.height); }
 inline bool CGRectIsEmpty(const CGRect& r) { return r.size.width == 0 || r.size.height == 0; }
 // Smallest rectangle of whole points that holds the rectangle.
 CGRect CGRectIntegral(const CGRect& r);

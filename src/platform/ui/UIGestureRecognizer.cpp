@@ -1,6 +1,7 @@
 #include "platform/ui/UIGestureRecognizer.h"
 #include <algorithm>
 #include <cmath>
+#include "platform/RunLoop.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ThreadChecker.h"

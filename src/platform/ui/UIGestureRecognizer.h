@@ -2,7 +2,7 @@
 #include <functional>
 #include <memory>
 #include <vector>
-#include "platform/RunLoop.h"
+#include "platform/RunLoopFwd.h"
 #include "platform/ui/UIResponder.h"
 
 namespace platform {
@@ -93,7 +93,7 @@ private:
     bool pendingEnded_ = false;
     std::vector<std::shared_ptr<UITouch>> touches_;
     std::shared_ptr<UITouch> last_;
-    RunLoop::TaskId timer_ = 0;
+    RunLoopTaskId timer_ = 0;
 };
 
 // Recognises a number of taps (1 by default) close together in time and place.

@@ -1,4 +1,5 @@
 #include "platform/ui/UIImageView.h"
+#include "platform/RunLoop.h"
 
 namespace platform {
 

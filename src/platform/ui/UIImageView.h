@@ -1,6 +1,6 @@
 #pragma once
 #include <vector>
-#include "platform/RunLoop.h"
+#include "platform/RunLoopFwd.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIView.h"
 
@@ -50,7 +50,7 @@ private:
     int animationRepeatCount_ = 0;
     size_t frame_ = 0;
     int cycles_ = 0;
-    RunLoop::TaskId timer_ = 0;
+    RunLoopTaskId timer_ = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "platform/Clock.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIGestureRecognizer.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include "platform/RunLoop.h"
+#include "platform/RunLoopFwd.h"
 #include "platform/ui/UIView.h"
 
 namespace platform {
@@ -176,7 +176,7 @@ private:
     int indicatorFlashes_ = 0;
     UIScrollViewIndicatorStyle indicatorStyle_ = UIScrollViewIndicatorStyle::Default;
     bool flashing_ = false;
-    RunLoop::TaskId flashTask_ = 0;
+    RunLoopTaskId flashTask_ = 0;
     std::shared_ptr<IndicatorLayer> indicatorLayer_;
     bool tracking_ = false, dragging_ = false, decelerating_ = false, zooming_ = false;
     double minimumZoomScale_ = 1, maximumZoomScale_ = 1, zoomScale_ = 1;
@@ -185,7 +185,7 @@ private:
     std::shared_ptr<UIPinchGestureRecognizer> pinch_;
     double pinchStartScale_ = 1;
     CGPoint dragStartOffset_;
-    RunLoop::TaskId pending_ = 0;
+    RunLoopTaskId pending_ = 0;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/Subscription.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIControl.h"
+#include "platform/ui/UIImage.h"
 
 class AggregateArticle;
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 #include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
 #include "screens/common/CustomTableViewCell.h"
 
 class AggregateObject;

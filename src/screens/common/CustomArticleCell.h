@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 #include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIButton.h"
 #include "screens/common/CustomTableViewCell.h"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <vector>
 #include "UiTestSupport.h"

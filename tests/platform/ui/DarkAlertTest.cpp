@@ -4,6 +4,7 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIWindow.h"
+#include <cmath>
 
 using namespace platform;
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>

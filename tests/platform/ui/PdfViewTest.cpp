@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>

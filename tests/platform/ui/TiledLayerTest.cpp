@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>

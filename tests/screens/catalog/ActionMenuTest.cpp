@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <numeric>
 #include "../ScreensTestSupport.h"
 #include "platform/ui/UIApplication.h"

@@ -5,6 +5,7 @@
 #include "platform/ui/UIApplication.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/ContainerSwipeView.h"
+#include <cmath>
 
 using namespace platform;
 

@@ -9,6 +9,7 @@
 #include "screens/catalog/CustomPriceViewCell.h"
 #include "screens/catalog/PriceViewCell.h"
 #include "screens/catalog/PriceViewCellIPad.h"
+#include <cmath>
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The scan screen: what each code read opens (a search, or a web address after the user confirms), the result
 // overlay's count line and layout, searching again after a reset, the device test, and its picture.
 #include "screens/ScreensTestSupport.h"
+#include "engine/search/ZDRQuery.h"
 #include "foundation/ZDRDevice.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"

@@ -14,6 +14,7 @@
 #include "screens/checkout/CheckoutNumberTableViewCell.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "toolkit/ZDRAccessoryView.h"
+#include <cmath>
 
 using namespace formtest;
 using platform::UIKeyboardType;

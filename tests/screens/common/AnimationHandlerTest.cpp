@@ -4,6 +4,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIImageView.h"
 #include "screens/common/AnimationHandler.h"
+#include <cmath>
 
 using namespace screenstest;
 using namespace platform;

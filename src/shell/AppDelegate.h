@@ -184,8 +184,14 @@ public:
     std::shared_ptr<ResourceAccess> ra() override;
     std::shared_ptr<config::ZDRShopConfig> config() override;
     std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override;
+    // The local profile. Launch queues its read on the store calls and it arrives on a later turn; until then the
+    // main thread that asks waits for that read (the start-up flow does not ask before, see whenLUserLoaded),
+    // and other threads get none. Never a new profile while a stored one is still being read.
     std::shared_ptr<User> lUser() override;
     std::shared_ptr<RUser> rUser() override;
+    // The shop record held (a main-thread cache the store calls fill: after the store preparation, after each
+    // successful sync). Asked on the main thread with none held, a read is queued and none answered meanwhile;
+    // callers cope with none, as the engine's threads always did.
     std::shared_ptr<const RShop> rshop() override;
     std::pair<int64_t, int64_t> serializationVersion() override;
     bool isBidiSynchronized() override;
@@ -215,6 +221,12 @@ public:
     // still loading. Main thread.
     std::shared_ptr<RUser> loadedRUser();
     void setLUser(std::shared_ptr<User> user);
+    // Whether the start's reads have arrived: the profile (read at launch and again after a rebuild of the
+    // stores) and the shop record queued by the store preparation. Main thread.
+    bool isLUserLoaded();
+    // Runs `then` on the main thread once those reads are in: at once when they are, else on the turn the last
+    // of them arrives. The start-up flow waits here before and after the store preparation.
+    void whenLUserLoaded(std::function<void()> then);
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
     void resetRUser();
@@ -342,8 +354,16 @@ private:
     void uninstallHosts();
     void initResourceAccess() SC_REQUIRES(mutex_);
     bool hasInformations();
-    // The stored user from the resource access, else a new one; kept.
+    // Queues the read of the stored profile on the store calls (the profile held until now is dropped): the
+    // stored one, else a new one, is kept when the answer arrives (takeLUserRead).
     void loadLUser();
+    struct LUserRead;
+    void takeLUserRead(const std::shared_ptr<LUserRead>& read, bool runWaitersLater);
+    // One of the start's reads arrived: the waiters run when none is left.
+    void startReadArrived(bool runWaitersLater);
+    void followProfileShopConfig();
+    // The shop record read on the store calls as one of the start's reads (after the store preparation).
+    void readRShopForStart();
     // After the stores were rebuilt: the current shop's domains registered again, the users, the lists and the
     // basket read again.
     void reloadAfterReset();
@@ -365,6 +385,8 @@ private:
     std::shared_ptr<config::ZDRShopConfig> config_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<config::ZDRApplicationConfig> applicationConfig_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<User> lUser_ SC_GUARDED_BY(mutex_);
+    // The profile's read on the store calls while it is out (none once its answer was taken).
+    std::shared_ptr<LUserRead> lUserRead_ SC_GUARDED_BY(mutex_);
     bool resetting_ SC_GUARDED_BY(mutex_) = false;  // the stores are being rebuilt
     std::shared_ptr<ShopConfigurationModel> shopConfigurationModel_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<config::ProjectManager> projectManager_ SC_GUARDED_BY(mutex_);
@@ -393,6 +415,10 @@ private:
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;
+    // The start's reads still out (the profile, the shop record after the store preparation) and who waits.
+    int startReadsOut_ = 0;
+    std::vector<std::function<void()>> startReadWaiters_;
+    bool rshopReading_ = false;  // a shop read asked by rshop() is out
     std::shared_ptr<MutablePositionList> saveList_;
     std::shared_ptr<AnimationHandler> animationHandler_;
     std::shared_ptr<platform::NumberFormatter> numberFormatter_, formatter_;

@@ -58,9 +58,10 @@ class AggregateLoads;
 // shop or language, URLs handed over by other programs, the return to the foreground, and the rebuild of the
 // interface.
 //
-// Launch builds the lower layers on the main thread through the first call of config(): the configuration
-// asks for the local user, the local user for the resource access, whose creation reads the application
-// configuration and registers the domains. Every step of launch() is noted in launchSteps() in order.
+// Launch builds the resource access (whose creation reads the application configuration and registers the
+// domains) and queues the local user's read on its store calls; the configuration reads the fallback shop
+// configuration until the profile arrives on a later turn, and follows the profile's then. The start-up flow
+// waits for it (whenLUserLoaded). Every step of launch() is noted in launchSteps() in order.
 //
 // Its StorePreparation prepares the stores at every start of the interface; the delegate stops and starts the
 // engine for it and reloads what hangs on the engine. It keeps the remembered login (RememberedLogin, in the key

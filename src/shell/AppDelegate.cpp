@@ -854,33 +854,19 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
         platform::MutexLock lock(valuesMutex_);
         if (rshop_) return rshop_;
     }
-    // None held: read on the store calls, one read at a time, from the main thread only (the engine's threads
-    // ask while they deliver records). Nobody waits for it.
-    if (!platform::RunLoop::isMainThread() || rshopReading_) return nullptr;
+    // Loaded on the main thread only: the engine's threads ask while they deliver records and must not wait
+    // for the engine. The start and each sync fill it on the store calls (updateRShop), so a screen finds it held.
+    if (!platform::RunLoop::isMainThread()) return nullptr;
     auto access = ra();
-    if (!access) return nullptr;
-    rshopReading_ = true;
-    access->calls().run([](ResourceAccess& store) { return std::shared_ptr<const RShop>(store.loadShop()); },
-                        std::weak_ptr<AppDelegate>(self()), [](AppDelegate& app, std::shared_ptr<const RShop> loaded) {
-                            app.rshopReading_ = false;
-                            platform::MutexLock lock(app.valuesMutex_);
-                            if (loaded && !app.rshop_) app.rshop_ = std::move(loaded);
-                        });
-    return nullptr;
+    auto loaded = access ? access->loadShop() : nullptr;
+    platform::MutexLock lock(valuesMutex_);
+    if (!rshop_) rshop_ = loaded;
+    return rshop_;
 }
 
-void AppDelegate::readRShopForStart() {
-    auto access = ra();
-    if (!access) return;
-    ++startReadsOut_;
-    access->calls().run([](ResourceAccess& store) { return std::shared_ptr<const RShop>(store.loadShop()); },
-                        std::weak_ptr<AppDelegate>(self()), [](AppDelegate& app, std::shared_ptr<const RShop> loaded) {
-                            {
-                                platform::MutexLock lock(app.valuesMutex_);
-                                if (loaded) app.rshop_ = std::move(loaded);
-                            }
-                            app.startReadArrived(false);
-                        });
+std::shared_ptr<const RShop> AppDelegate::heldRShop() {
+    platform::MutexLock lock(valuesMutex_);
+    return rshop_;
 }
 
 std::pair<int64_t, int64_t> AppDelegate::serializationVersion() { return StorePreparation::storedSerializationVersion(); }
@@ -1284,8 +1270,6 @@ StorePreparation::Result AppDelegate::prepareResourceAccess() {
     SC_ASSERT_MAIN_THREAD();
     auto result = storePreparation_->prepare(cancelSynchronization_);
     cancelSynchronization_ = false;
-    // The shop record of the prepared stores comes before the start goes on (whenLUserLoaded).
-    readRShopForStart();
     return result;
 }
 

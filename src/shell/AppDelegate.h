@@ -190,10 +190,11 @@ public:
     // and other threads get none. Never a new profile while a stored one is still being read.
     std::shared_ptr<User> lUser() override;
     std::shared_ptr<RUser> rUser() override;
-    // The shop record held (a main-thread cache the store calls fill: after the store preparation, after each
-    // successful sync). Asked on the main thread with none held, a read is queued and none answered meanwhile;
-    // callers cope with none, as the engine's threads always did.
+    // The shop record: loaded on the main thread on first use when none is held (other threads get none);
+    // after each successful sync it is read again on the store calls (updateRShop).
     std::shared_ptr<const RShop> rshop() override;
+    // The shop record held now, never loaded here.
+    std::shared_ptr<const RShop> heldRShop();
     std::pair<int64_t, int64_t> serializationVersion() override;
     bool isBidiSynchronized() override;
     std::string language() override;
@@ -222,11 +223,10 @@ public:
     // still loading. Main thread.
     std::shared_ptr<RUser> loadedRUser();
     void setLUser(std::shared_ptr<User> user);
-    // Whether the start's reads have arrived: the profile (read at launch and again after a rebuild of the
-    // stores) and the shop record queued by the store preparation. Main thread.
+    // Whether the profile's read has arrived (at launch, and again after a rebuild of the stores). Main thread.
     bool isLUserLoaded();
-    // Runs `then` on the main thread once those reads are in: at once when they are, else on the turn the last
-    // of them arrives. The start-up flow waits here before and after the store preparation.
+    // Runs `then` on the main thread once that read is in: at once when it is, else on the turn it arrives. The
+    // start-up flow waits here before and after the store preparation.
     void whenLUserLoaded(std::function<void()> then);
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
@@ -363,8 +363,6 @@ private:
     // One of the start's reads arrived: the waiters run when none is left.
     void startReadArrived(bool runWaitersLater);
     void followProfileShopConfig();
-    // The shop record read on the store calls as one of the start's reads (after the store preparation).
-    void readRShopForStart();
     // After the stores were rebuilt: the current shop's domains registered again, the users, the lists and the
     // basket read again.
     void reloadAfterReset();
@@ -416,10 +414,9 @@ private:
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;
-    // The start's reads still out (the profile, the shop record after the store preparation) and who waits.
+    // The profile's reads still out and who waits for them.
     int startReadsOut_ = 0;
     std::vector<std::function<void()>> startReadWaiters_;
-    bool rshopReading_ = false;  // a shop read asked by rshop() is out
     std::shared_ptr<MutablePositionList> saveList_;
     std::shared_ptr<AnimationHandler> animationHandler_;
     std::shared_ptr<platform::NumberFormatter> numberFormatter_, formatter_;

@@ -33,8 +33,7 @@ void AppStartPreparationViewController::prepareStores() {
         case StorePreparation::kFirstStart: type = 8; break;
         default: return;
     }
-    // What the preparation read again (the profile after a rebuild of the stores, the shop record) is in
-    // before the flow goes on.
+    // The profile read again after a rebuild of the stores is in before the flow goes on.
     delegate->whenLUserLoaded([weak = weak_from_this(), type] {
         auto screen = lockScreen(weak);
         if (auto next = screen ? screen->processor_.lock() : nullptr) next->nextWithTransitionType(type);

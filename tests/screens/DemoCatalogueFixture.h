@@ -96,7 +96,7 @@ protected:
         }
         delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
         // The synced shop record is read on the store calls; the screens find it held.
-        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->rshop() != nullptr; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->heldRShop() != nullptr; }, std::chrono::seconds(20)));
         // Logged in, the wheel colours its rows by the stock (a guest sees them greyed in the demo shop).
         delegate->didLoginUsername(std::string("demo"), std::string("demo"));
         // The basket tab's end point as a four-tab bar (shop, search, basket, account) keeps it.

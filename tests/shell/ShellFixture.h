@@ -85,7 +85,7 @@ protected:
         if (delegate) screen->setServices(delegate->screenServices());
         return screen;
     }
-    // Lets the store calls answer what launch and the store preparation asked (the profile, the shop record)
+    // Lets the store calls answer what launch and the store preparation asked (the profile's reads)
     // without turning the main loop, so the start-up flow has not begun when the test goes on; the answers are
     // taken when the test first asks.
     void settleStoreCalls() {

@@ -857,6 +857,8 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
     // Loaded on the main thread only: the engine's threads ask while they deliver records and must not wait
     // for the engine. The start and each sync fill it on the store calls (updateRShop), so a screen finds it held.
     if (!platform::RunLoop::isMainThread()) return nullptr;
+    // Before a shop's domains are registered no shop record can be found: nothing is loaded (or waited for).
+    if (shopConfigurationModel()->privateSyncDomainId() == kNoDomainId) return nullptr;
     auto access = ra();
     auto loaded = access ? access->loadShop() : nullptr;
     platform::MutexLock lock(valuesMutex_);

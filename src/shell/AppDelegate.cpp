@@ -3,6 +3,7 @@
 #include "model/ResourceAccessCalls.h"
 #include "platform/ui/UIWords.h"
 #include <cctype>
+#include <condition_variable>
 #include <filesystem>
 #include "config/BackgroundView.h"
 #include "config/ProjectManager.h"
@@ -96,32 +97,54 @@ bool isArticleId(const std::string& text) {
 
 // A profile lost while the stores stayed (its file damaged and set aside): the shop in use is the stored shop
 // list's shop whose catalogue was synced last, so that the start goes on with it instead of showing no
-// catalogue. A fresh installation has no stored list and no synced catalogue, and is left alone.
-void adoptLastSyncedShop(AppDelegate& app) {
-    auto access = app.ra();
-    auto manager = access ? access->resourceManager() : nullptr;
+// catalogue. A fresh installation has no stored list and no synced catalogue, and is left alone. Found on the
+// store calls, beside the profile's read; taken over on the main thread with the profile (adoptLastSyncedShop).
+struct LastSyncedShop {
+    std::shared_ptr<RShopConfigurationList> list;
+    std::optional<uint32_t> shopId;
+};
+
+LastSyncedShop findLastSyncedShop(ResourceAccess& access, const ShopConfigurationModel& shops) {
+    auto manager = access.resourceManager();
     auto sync = manager ? manager->sync() : nullptr;
-    auto shops = app.shopConfigurationModel();
-    auto stored = sync && shops ? access->loadShopConfigurationsSynchronously() : nullptr;
-    auto list = stored ? RShopConfigurationList::fromRecord(stored.get()) : nullptr;
-    if (!list) return;
-    std::optional<uint32_t> found;
+    auto stored = sync ? access.loadShopConfigurationsSynchronously() : nullptr;
+    LastSyncedShop found;
+    found.list = stored ? RShopConfigurationList::fromRecord(stored.get()) : nullptr;
+    if (!found.list) return found;
     double newest = 0;
-    for (const auto& entry : list->shopConfigurations()) {
+    for (const auto& entry : found.list->shopConfigurations()) {
         auto shop = entry->shop();
         if (!shop) continue;
-        uint32_t domain = shops->privateSyncDomainIdForShopId(shop->shopId);
+        uint32_t domain = shops.privateSyncDomainIdForShopId(shop->shopId);
         if (sync->lastSuccessfulSyncInfo(domain).state != ZDRSyncInfo::kCommitted) continue;
         double time = sync->lastSuccessfulSyncTime(domain).seconds;
-        if (!found || time > newest) found = shop->shopId, newest = time;
+        if (!found.shopId || time > newest) found.shopId = shop->shopId, newest = time;
     }
-    if (!found) return;
-    shops->updateIfRequiredWithShopConfigurations(list.get());  // the new profile's shop keys, as the list says
-    app.setSelectedShopId(*found);
-    access->updateDomainsWithShopId(*found);  // registered without a shop when the engine started
+    return found;
+}
+
+void adoptLastSyncedShop(AppDelegate& app, const LastSyncedShop& found) {
+    if (!found.shopId) return;
+    // The new profile's shop keys, as the list says.
+    app.shopConfigurationModel()->updateIfRequiredWithShopConfigurations(found.list.get());
+    app.setSelectedShopId(*found.shopId);
+    if (auto access = app.ra()) access->updateDomainsWithShopId(*found.shopId);  // registered without a shop at start
 }
 
 }  // namespace
+
+// The profile's read, shared by the store calls that answer it and the main thread that takes the answer (or,
+// asked for the profile before the answer, waits for it).
+struct AppDelegate::LUserRead {
+    platform::Mutex mutex;
+    std::condition_variable_any arrived;
+    bool done SC_GUARDED_BY(mutex) = false;
+    std::shared_ptr<User> loaded SC_GUARDED_BY(mutex);
+    // Only when no profile is stored: the stored shop list and its shop synced last.
+    std::shared_ptr<RShopConfigurationList> shopList SC_GUARDED_BY(mutex);
+    std::optional<uint32_t> lastSyncedShopId SC_GUARDED_BY(mutex);
+    bool taken = false;                               // main thread
+};
 
 AppDelegate::AppDelegate(platform::URLNavigator* navigator)
     : navigator_(navigator ? navigator : &platform::URLNavigator::shared()),
@@ -163,7 +186,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     ZDRAdditions::installConditionalCenterSuppression();
     step("centerSuppression");
 
-    // The first configuration call builds the lower layers: local user, resource access, domains.
+    // The stored profile is read on the store calls (which builds the resource access and its domains) and
+    // arrives on a later turn; the start-up flow waits for it. Until then the configuration reads the fallback
+    // shop configuration, and follows the profile's when it arrives.
+    bool reading = false;
+    {
+        platform::MutexLock lock(mutex_);
+        reading = !lUser_ && !lUserRead_;
+    }
+    if (reading) loadLUser();
     bool tinted = false;
     auto tint = config()->getColor(config::kScopeShop, "navigationBarTint", &tinted);
     step("config");
@@ -532,13 +563,67 @@ std::shared_ptr<ResourceAccess> AppDelegate::ra() {
 }
 
 std::shared_ptr<User> AppDelegate::lUser() {
+    std::shared_ptr<LUserRead> read;
+    {
+        platform::MutexLock lock(mutex_);
+        if (lUser_) return lUser_;
+        read = lUserRead_;
+    }
+    // Other threads never wait for the read nor start one: they get none until it has arrived.
+    if (!platform::RunLoop::isMainThread()) return nullptr;
+    if (!read) {
+        loadLUser();
+        platform::MutexLock lock(mutex_);
+        if (lUser_) return lUser_;
+        read = lUserRead_;
+        if (!read) return nullptr;
+    }
+    // Asked for before the answer arrived: the main thread waits for it rather than hand out a new profile that
+    // would later be saved over the stored one. A read that has ended (its answer not yet taken) is taken now.
+    {
+        platform::MutexLock lock(read->mutex);
+        if (!read->done) {
+            SC_ASSERT_MAY_WAIT();
+            read->arrived.wait(lock, [&]() SC_REQUIRES(read->mutex) { return read->done; });
+        }
+    }
+    takeLUserRead(read, true);
     platform::MutexLock lock(mutex_);
-    if (!lUser_) loadLUser();
     return lUser_;
 }
 
+bool AppDelegate::isLUserLoaded() {
+    SC_ASSERT_MAIN_THREAD();
+    return startReadsOut_ == 0;
+}
+
+void AppDelegate::whenLUserLoaded(std::function<void()> then) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!then) return;
+    if (startReadsOut_ == 0) {
+        then();
+        return;
+    }
+    startReadWaiters_.push_back(std::move(then));
+}
+
+void AppDelegate::startReadArrived(bool runWaitersLater) {
+    if (startReadsOut_ > 0) --startReadsOut_;
+    if (startReadsOut_ > 0 || startReadWaiters_.empty()) return;
+    auto waiters = std::move(startReadWaiters_);
+    startReadWaiters_.clear();
+    auto run = [waiters = std::move(waiters)] {
+        for (const auto& waiter : waiters) waiter();
+    };
+    // Inside a caller that waited for the profile, the waiters run on a later turn, not in the middle of it.
+    if (runWaitersLater)
+        platform::MainLoop::post(std::move(run));
+    else
+        run();
+}
+
 void AppDelegate::loadLUser() {
-    platform::MutexLock lock(mutex_);
+    SC_ASSERT_MAIN_THREAD();
     auto access = ra();
     auto environment = std::make_shared<UserEnvironment>();
     std::weak_ptr<platform::Object> weakSelf = weak_from_this();
@@ -584,12 +669,88 @@ void AppDelegate::loadLUser() {
     environment->storedFormatVersion = [] { return StorePreparation::storedSerializationVersion(); };
     environment->fallbackShopConfig = applicationConfig()->fallbackShopConfig().value_or("");
     User::setEnvironment(environment);
+    auto read = std::make_shared<LUserRead>();
+    {
+        platform::MutexLock lock(mutex_);
+        lUser_.reset();
+        lUserRead_ = read;
+    }
+    ++startReadsOut_;
+    if (!access) {
+        // Nothing to read from: a new profile at once.
+        {
+            platform::MutexLock lock(read->mutex);
+            read->done = true;
+        }
+        takeLUserRead(read, false);
+        return;
+    }
     // Nothing stored gives a new profile. The stored format version is left to the store preparation, which
     // tells a fresh installation (no version) from one of the current format.
-    auto loaded = access ? access->loadUser() : nullptr;
-    step(loaded ? "localUser stored" : "localUser new");
-    lUser_ = loaded ? loaded : std::make_shared<User>();
-    if (!loaded) adoptLastSyncedShop(*this);
+    access->calls().run(
+        [read, shops = shopConfigurationModel()](ResourceAccess& store) {
+            auto loaded = store.loadUser();
+            LastSyncedShop lastSynced;
+            if (!loaded && shops) lastSynced = findLastSyncedShop(store, *shops);
+            {
+                platform::MutexLock lock(read->mutex);
+                read->loaded = std::move(loaded);
+                read->shopList = std::move(lastSynced.list);
+                read->lastSyncedShopId = lastSynced.shopId;
+                read->done = true;
+            }
+            read->arrived.notify_all();
+        },
+        std::weak_ptr<AppDelegate>(self()), [read](AppDelegate& app) { app.takeLUserRead(read, false); });
+}
+
+void AppDelegate::takeLUserRead(const std::shared_ptr<LUserRead>& read, bool runWaitersLater) {
+    SC_ASSERT_MAIN_THREAD();
+    if (read->taken) return;
+    read->taken = true;
+    std::shared_ptr<User> loaded;
+    LastSyncedShop lastSynced;
+    {
+        platform::MutexLock lock(read->mutex);
+        loaded = read->loaded;
+        lastSynced = LastSyncedShop{read->shopList, read->lastSyncedShopId};
+    }
+    bool adopted = false;
+    {
+        platform::MutexLock lock(mutex_);
+        // A later read (after a rebuild of the stores) or a profile set meanwhile takes precedence.
+        if (lUserRead_ == read) {
+            lUserRead_.reset();
+            if (!lUser_) {
+                lUser_ = loaded ? loaded : std::make_shared<User>();
+                adopted = true;
+            }
+        }
+    }
+    if (adopted) {
+        step(loaded ? "localUser stored" : "localUser new");
+        if (!loaded) adoptLastSyncedShop(*this, lastSynced);
+        followProfileShopConfig();
+    }
+    startReadArrived(runWaitersLater);
+}
+
+// The configuration was read before the profile arrived (with the fallback shop configuration): it follows the
+// profile's now, and so do the bar tint and the background when that is another one.
+void AppDelegate::followProfileShopConfig() {
+    std::shared_ptr<config::ZDRShopConfig> shopConfig;
+    {
+        platform::MutexLock lock(mutex_);
+        shopConfig = config_;
+    }
+    if (!shopConfig) return;
+    auto before = shopConfig->shopConfig();
+    if (auto error = shopConfig->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
+    if (shopConfig->shopConfig() == before || !window_) return;
+    bool tinted = false;
+    auto tint = shopConfig->getColor(config::kScopeShop, "navigationBarTint", &tinted);
+    if (tinted) applyAppearance(tint);
+    updateBackground();
 }
 
 std::shared_ptr<config::ZDRShopConfig> AppDelegate::config() {
@@ -603,7 +764,15 @@ std::shared_ptr<config::ZDRShopConfig> AppDelegate::config() {
 }
 
 std::optional<std::string> AppDelegate::localUserShopConfig() {
-    auto user = lUser();
+    std::shared_ptr<User> user;
+    bool reading = false;
+    {
+        platform::MutexLock lock(mutex_);
+        user = lUser_;
+        reading = lUserRead_ != nullptr;
+    }
+    // While the profile is read the fallback stands in (the configuration follows the profile when it arrives).
+    if (!user && !reading) user = lUser();
     if (!user || user->shopConfig().empty()) return applicationConfig()->fallbackShopConfig();
     return user->shopConfig();
 }
@@ -688,12 +857,19 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
         if (rshop_) return rshop_;
     }
     // Loaded on the main thread only: the engine's threads ask while they deliver records and must not wait
-    // for the engine.
+    // for the engine. The start and each sync fill it on the store calls (updateRShop), so a screen finds it held.
     if (!platform::RunLoop::isMainThread()) return nullptr;
+    // Before a shop's domains are registered no shop record can be found: nothing is loaded (or waited for).
+    if (shopConfigurationModel()->privateSyncDomainId() == kNoDomainId) return nullptr;
     auto access = ra();
     auto loaded = access ? access->loadShop() : nullptr;
     platform::MutexLock lock(valuesMutex_);
     if (!rshop_) rshop_ = loaded;
+    return rshop_;
+}
+
+std::shared_ptr<const RShop> AppDelegate::heldRShop() {
+    platform::MutexLock lock(valuesMutex_);
     return rshop_;
 }
 
@@ -1070,10 +1246,19 @@ public:
         app_.loadRUser();
         return app_.heldRUser();
     }
+    // After a rebuild of the stores the profile is read again on the store calls: the login carried over and
+    // the logout reach the profile read there, when it has arrived.
     void logIn(const std::string& username, const std::string& password) override {
-        app_.didLoginUsername(username, password);
+        app_.whenLUserLoaded([weak = std::weak_ptr<AppDelegate>(app_.self()), username, password] {
+            if (auto app = weak.lock()) app->didLoginUsername(username, password);
+        });
     }
-    void logOutLocalUser() override { app_.lUser()->didLogout(); }
+    void logOutLocalUser() override {
+        app_.whenLUserLoaded([weak = std::weak_ptr<AppDelegate>(app_.self())] {
+            auto app = weak.lock();
+            if (auto user = app ? app->lUser() : nullptr) user->didLogout();
+        });
+    }
     void forgetLogin() override {
         app_.login_->setUsername(std::nullopt);
         app_.login_->setPassword(std::nullopt);

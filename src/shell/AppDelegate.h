@@ -58,9 +58,10 @@ class AggregateLoads;
 // shop or language, URLs handed over by other programs, the return to the foreground, and the rebuild of the
 // interface.
 //
-// Launch builds the lower layers on the main thread through the first call of config(): the configuration
-// asks for the local user, the local user for the resource access, whose creation reads the application
-// configuration and registers the domains. Every step of launch() is noted in launchSteps() in order.
+// Launch builds the resource access (whose creation reads the application configuration and registers the
+// domains) and queues the local user's read on its store calls; the configuration reads the fallback shop
+// configuration until the profile arrives on a later turn, and follows the profile's then. The start-up flow
+// waits for it (whenLUserLoaded). Every step of launch() is noted in launchSteps() in order.
 //
 // Its StorePreparation prepares the stores at every start of the interface; the delegate stops and starts the
 // engine for it and reloads what hangs on the engine. It keeps the remembered login (RememberedLogin, in the key
@@ -184,9 +185,16 @@ public:
     std::shared_ptr<ResourceAccess> ra() override;
     std::shared_ptr<config::ZDRShopConfig> config() override;
     std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override;
+    // The local profile. Launch queues its read on the store calls and it arrives on a later turn; until then the
+    // main thread that asks waits for that read (the start-up flow does not ask before, see whenLUserLoaded),
+    // and other threads get none. Never a new profile while a stored one is still being read.
     std::shared_ptr<User> lUser() override;
     std::shared_ptr<RUser> rUser() override;
+    // The shop record: loaded on the main thread on first use when none is held (other threads get none);
+    // after each successful sync it is read again on the store calls (updateRShop).
     std::shared_ptr<const RShop> rshop() override;
+    // The shop record held now, never loaded here.
+    std::shared_ptr<const RShop> heldRShop();
     std::pair<int64_t, int64_t> serializationVersion() override;
     bool isBidiSynchronized() override;
     std::string language() override;
@@ -215,6 +223,11 @@ public:
     // still loading. Main thread.
     std::shared_ptr<RUser> loadedRUser();
     void setLUser(std::shared_ptr<User> user);
+    // Whether the profile's read has arrived (at launch, and again after a rebuild of the stores). Main thread.
+    bool isLUserLoaded();
+    // Runs `then` on the main thread once that read is in: at once when it is, else on the turn it arrives. The
+    // start-up flow waits here before and after the store preparation.
+    void whenLUserLoaded(std::function<void()> then);
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
     void resetRUser();
@@ -344,8 +357,14 @@ private:
     void uninstallHosts();
     void initResourceAccess() SC_REQUIRES(mutex_);
     bool hasInformations();
-    // The stored user from the resource access, else a new one; kept.
+    // Queues the read of the stored profile on the store calls (the profile held until now is dropped): the
+    // stored one, else a new one, is kept when the answer arrives (takeLUserRead).
     void loadLUser();
+    struct LUserRead;
+    void takeLUserRead(const std::shared_ptr<LUserRead>& read, bool runWaitersLater);
+    // One of the start's reads arrived: the waiters run when none is left.
+    void startReadArrived(bool runWaitersLater);
+    void followProfileShopConfig();
     // After the stores were rebuilt: the current shop's domains registered again, the users, the lists and the
     // basket read again.
     void reloadAfterReset();
@@ -367,6 +386,8 @@ private:
     std::shared_ptr<config::ZDRShopConfig> config_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<config::ZDRApplicationConfig> applicationConfig_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<User> lUser_ SC_GUARDED_BY(mutex_);
+    // The profile's read on the store calls while it is out (none once its answer was taken).
+    std::shared_ptr<LUserRead> lUserRead_ SC_GUARDED_BY(mutex_);
     bool resetting_ SC_GUARDED_BY(mutex_) = false;  // the stores are being rebuilt
     std::shared_ptr<ShopConfigurationModel> shopConfigurationModel_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<config::ProjectManager> projectManager_ SC_GUARDED_BY(mutex_);
@@ -395,6 +416,9 @@ private:
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;
+    // The profile's reads still out and who waits for them.
+    int startReadsOut_ = 0;
+    std::vector<std::function<void()>> startReadWaiters_;
     std::shared_ptr<MutablePositionList> saveList_;
     std::shared_ptr<AnimationHandler> animationHandler_;
     std::shared_ptr<platform::NumberFormatter> numberFormatter_, formatter_;

@@ -6,9 +6,10 @@ class AppStartPreparationModel;
 class CommonProcessor;
 
 // The start-up flow's first screen, presented without animation over the start screen and looking like it.
-// Once it has appeared it has the application delegate prepare the stores and tells the processor where to go:
-// result 1 (usable) as transition 1, 2 (sync needed) as 6, 3 (first start) as 8. Model and processor are not
-// owned. Main thread only.
+// Once it has appeared, and the profile read at launch has arrived, it has the application delegate prepare the
+// stores; once the profile read again after a rebuild has arrived too, it tells the processor where to go: result 1
+// (usable) as transition 1, 2 (sync needed) as 6, 3 (first start) as 8. Model and processor are not owned.
+// Main thread only.
 class AppStartPreparationViewController : public DummyRootViewController {
 public:
     AppStartPreparationViewController() = default;
@@ -19,6 +20,8 @@ public:
     void viewDidAppearTheFirstTime() override;
 
 private:
+    void prepareStores();
+
     std::weak_ptr<AppStartPreparationModel> model_;
     std::weak_ptr<CommonProcessor> processor_;
 };

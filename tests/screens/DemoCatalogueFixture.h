@@ -14,6 +14,7 @@
 #include "model/SyncNotifications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/UIScreen.h"
 #include "screens/ScreensClasses.h"
 #include "screens/ScreensTestSupport.h"
@@ -72,7 +73,9 @@ protected:
         delegate = std::make_shared<shelltest::TestAppDelegate>(navigators.back().get());
         delegate->applicationConfig()->setLoopbackPort(uint16_t(server.port()));
         ASSERT_TRUE(delegate->applicationDidFinishLaunching());
+        settleStoreCalls();
         delegate->prepareResourceAccess();
+        settleStoreCalls();
         // The start-up flow loads the shop list and then points the stores at the selected shop: the shop is
         // chosen once that is done, or the late answer would point them at no shop.
         ASSERT_TRUE(platform::RunLoop::runUntil(
@@ -85,9 +88,15 @@ protected:
         ASSERT_NE(access, nullptr);
         access->updateDomainsWithShopId(demo::kDemoShopId);
         SyncEnd end;
-        ASSERT_TRUE(access->syncWithShopId(demo::kDemoShopId));
-        ASSERT_TRUE(end.waitSucceeded());
+        {
+            // The test's own sync, started and waited for here as the sync screen would.
+            platform::threadcheck::MainThreadWaitAllowance syncing("DemoCatalogueFixture sync");
+            ASSERT_TRUE(access->syncWithShopId(demo::kDemoShopId));
+            ASSERT_TRUE(end.waitSucceeded());
+        }
         delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+        // The synced shop record is read on the store calls; the screens find it held.
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->heldRShop() != nullptr; }, std::chrono::seconds(20)));
         // Logged in, the wheel colours its rows by the stock (a guest sees them greyed in the demo shop).
         delegate->didLoginUsername(std::string("demo"), std::string("demo"));
         // The basket tab's end point as a four-tab bar (shop, search, basket, account) keeps it.
@@ -100,6 +109,8 @@ protected:
     // An article of the catalogue with its record and stock at hand (a stock the synchronous load missed on a
     // busy machine is waited for).
     std::shared_ptr<AggregateArticle> article(uint32_t id) {
+        // The test reads the records it sets its case up with; the screens under test do not.
+        platform::threadcheck::MainThreadWaitAllowance reading("DemoCatalogueFixture article");
         auto access = delegate->ra();
         auto stocks = access->loadStocksSynchronous({id});
         auto made = AggregateArticle::make(id, access->loadArticleSynchronous(id), stocks.count(id) ? stocks[id] : nullptr);
@@ -108,6 +119,7 @@ protected:
     }
     // The first article of the catalogue, depth first from the root.
     std::shared_ptr<AggregateArticle> firstArticle() {
+        platform::threadcheck::MainThreadWaitAllowance reading("DemoCatalogueFixture first article");
         auto access = delegate->ra();
         auto shop = access->loadShop();
         if (!shop || !shop->rootDepartment()) return nullptr;

@@ -1,6 +1,7 @@
 // The application delegate: launch steps over a fresh and an existing data directory, URLs from outside, the
 // shop and language switch, and screens that are not there yet.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "ShellFixture.h"
 #include "config/BackgroundView.h"
 #include "config/ZDRShopConfig.h"
@@ -47,11 +48,17 @@ protected:
 TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) {
     testsupport::LogCapture log;
     auto first = launch();
-    // The first configuration call builds the resource access and the local user below it.
-    const std::vector<std::string> fresh = {"centerSuppression", "resourceAccess", "localUser new", "shopConfig", "config", "appearance", "window",
-                                            "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
-                                            "loadUI", "crashReporting off"};
+    // The profile's read builds the resource access first; the profile itself arrives on a later turn, after
+    // the launch's steps (which read the fallback shop configuration meanwhile).
+    std::vector<std::string> fresh = {"centerSuppression", "resourceAccess", "shopConfig", "config", "appearance", "window",
+                                      "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
+                                      "loadUI", "crashReporting off"};
     EXPECT_EQ(first->launchSteps(), fresh);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return first->isLUserLoaded(); }));
+    fresh.push_back("localUser new");
+    auto arrived = first->launchSteps();
+    arrived.resize(std::min(arrived.size(), fresh.size()));
+    EXPECT_EQ(arrived, fresh);
     EXPECT_TRUE(ZDRAdditions::isConditionalCenterSuppressionInstalled());
     EXPECT_EQ(ModelServices::shared(), first);
     EXPECT_EQ(AppDelegate::shared(), first);
@@ -74,10 +81,15 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
     EXPECT_FALSE(ZDRAdditions::isConditionalCenterSuppressionInstalled());
 
     auto second = launch();
-    const std::vector<std::string> existing = {"centerSuppression", "resourceAccess", "localUser stored", "shopConfig", "config", "appearance", "window",
-                                               "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
-                                               "loadUI", "crashReporting off"};
+    std::vector<std::string> existing = {"centerSuppression", "resourceAccess", "shopConfig", "config", "appearance", "window",
+                                         "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
+                                         "loadUI", "crashReporting off"};
     EXPECT_EQ(second->launchSteps(), existing);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return second->isLUserLoaded(); }));
+    existing.push_back("localUser stored");
+    arrived = second->launchSteps();
+    arrived.resize(std::min(arrived.size(), existing.size()));
+    EXPECT_EQ(arrived, existing);
     EXPECT_EQ(second->shopId(), 7u);
 }
 

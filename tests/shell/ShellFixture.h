@@ -16,6 +16,10 @@
 #include "model/ModelClasses.h"
 #include "platform/Bundle.h"
 #include "platform/PlatformClasses.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/URLNavigator.h"
@@ -68,7 +72,9 @@ protected:
         delegate = std::make_shared<TestAppDelegate>(navigators.back().get());
         delegate->applicationConfig()->setLoopbackPort(port);
         EXPECT_TRUE(delegate->applicationDidFinishLaunching());
+        settleStoreCalls();
         delegate->prepareResourceAccess();
+        settleStoreCalls();
         delegate->setSelectedShopId(shopId);
         return delegate;
     }
@@ -78,6 +84,13 @@ protected:
         auto screen = std::make_shared<T>(std::forward<Args>(args)...);
         if (delegate) screen->setServices(delegate->screenServices());
         return screen;
+    }
+    // Lets the store calls answer what launch and the store preparation asked (the profile's reads)
+    // without turning the main loop, so the start-up flow has not begun when the test goes on; the answers are
+    // taken when the test first asks.
+    void settleStoreCalls() {
+        platform::threadcheck::MainThreadWaitAllowance settling("DelegateFixture store calls");
+        if (auto access = delegate ? delegate->ra() : nullptr) access->calls().drain();
     }
     void terminate() {
         if (delegate) delegate->applicationWillTerminate();

@@ -597,6 +597,11 @@ bool AppDelegate::isLUserLoaded() {
     return startReadsOut_ == 0;
 }
 
+bool AppDelegate::startWaitsForLUser() {
+    SC_ASSERT_MAIN_THREAD();
+    return startReadsOut_ > 0 || !startReadWaiters_.empty() || startReadWaitersPosted_ > 0;
+}
+
 void AppDelegate::whenLUserLoaded(std::function<void()> then) {
     SC_ASSERT_MAIN_THREAD();
     if (!then) return;
@@ -616,10 +621,15 @@ void AppDelegate::startReadArrived(bool runWaitersLater) {
         for (const auto& waiter : waiters) waiter();
     };
     // Inside a caller that waited for the profile, the waiters run on a later turn, not in the middle of it.
-    if (runWaitersLater)
-        platform::MainLoop::post(std::move(run));
-    else
+    if (runWaitersLater) {
+        ++startReadWaitersPosted_;
+        platform::MainLoop::post([weakSelf = weak_from_this(), run = std::move(run)] {
+            if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock())) --self->startReadWaitersPosted_;
+            run();
+        });
+    } else {
         run();
+    }
 }
 
 void AppDelegate::loadLUser() {

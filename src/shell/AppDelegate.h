@@ -228,6 +228,9 @@ public:
     // Runs `then` on the main thread once that read is in: at once when it is, else on the turn it arrives. The
     // start-up flow waits here before and after the store preparation.
     void whenLUserLoaded(std::function<void()> then);
+    // Whether something waits for that read still: the read is out, or what waited for it has not run yet (it
+    // may run a turn later). Whoever asks whether the start-up has settled asks this too. Main thread.
+    bool startWaitsForLUser();
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
     void resetRUser();
@@ -419,6 +422,7 @@ private:
     // The profile's reads still out and who waits for them.
     int startReadsOut_ = 0;
     std::vector<std::function<void()>> startReadWaiters_;
+    int startReadWaitersPosted_ = 0;
     std::shared_ptr<MutablePositionList> saveList_;
     std::shared_ptr<AnimationHandler> animationHandler_;
     std::shared_ptr<platform::NumberFormatter> numberFormatter_, formatter_;

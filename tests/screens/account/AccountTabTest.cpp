@@ -4,6 +4,7 @@
 #include "model/Order.h"
 #include "model/UserLists.h"
 #include "platform/ClassRegistry.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/account/AccountController.h"
@@ -165,7 +166,10 @@ TEST_F(AccountTabTest, OrdersWithStatesAreReadAgainThenOpenAndBackGivesUp) {
                                          std::vector<PositionPtr>{}, Date(1765000000), Order::kStatePending, std::nullopt);
     auto screen = openTab();
     // Stored behind the lists' back: only reading the stores again shows it.
-    ASSERT_TRUE(delegate->ra()->storeOrderSynchronouslyWithId(*order->orderId(), *order));
+    {
+        platform::threadcheck::MainThreadWaitAllowance storing("AccountTabTest order behind the lists' back");
+        ASSERT_TRUE(delegate->ra()->storeOrderSynchronouslyWithId(*order->orderId(), *order));
+    }
     ASSERT_TRUE(screen->orderStatesNeedToUpdated());
 
     // Back while waiting: the bar comes back, the panes go and nothing opens.

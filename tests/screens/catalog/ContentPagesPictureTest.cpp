@@ -40,7 +40,10 @@ protected:
         auto wheelbarrow = article(17);
         ASSERT_TRUE(drill->stock());
         ASSERT_TRUE(wheelbarrow->stock());
-        auto loaded = delegate->ra()->loadAllInformationsSynchronous();
+        auto loaded = [&] {
+            platform::threadcheck::MainThreadWaitAllowance reading("ContentPagesPictureTest informations");
+            return delegate->ra()->loadAllInformationsSynchronous();
+        }();
         ASSERT_TRUE(loaded);
         auto informations = *loaded;
         ASSERT_EQ(informations.size(), 5u);

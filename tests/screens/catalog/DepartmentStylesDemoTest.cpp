@@ -32,6 +32,7 @@ protected:
     std::shared_ptr<UIWindow> window;
 
     std::shared_ptr<AggregateDepartment> loaded(uint32_t id) {
+        platform::threadcheck::MainThreadWaitAllowance reading("DepartmentStylesDemoTest department");
         auto department = AggregateDepartment::makeWithDepartmentId(id, delegate->ra()->loadDepartmentSynchronous(id));
         EXPECT_TRUE(RunLoop::runUntil([&] { return department->childrenList().has_value(); }, std::chrono::seconds(10)));
         return department;

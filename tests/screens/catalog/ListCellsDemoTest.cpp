@@ -371,13 +371,17 @@ protected:
         putInBasket(kGrinder, 2);
         auto access = delegate->ra();
         auto source = std::make_shared<RowsSource>();
+        auto department = [&](uint32_t id) {
+            platform::threadcheck::MainThreadWaitAllowance reading("ListCellsPictureTest department");
+            return AggregateDepartment::makeWithDepartmentId(id, access->loadDepartmentSynchronous(id));
+        };
 
         RowsSource::Section catalogue{"Hand tools", ListCellPrefix::None, {}};
         for (uint32_t id : {110u, 111u})
-            catalogue.elements.push_back(AggregateDepartment::makeWithDepartmentId(id, access->loadDepartmentSynchronous(id)));
+            catalogue.elements.push_back(department(id));
         for (uint32_t id : {6u, kScrewdrivers, 9u, kKnife, 36u}) catalogue.elements.push_back(article(id));
         RowsSource::Section search{"Search", ListCellPrefix::Search, {}};
-        search.elements.push_back(AggregateDepartment::makeWithDepartmentId(101, access->loadDepartmentSynchronous(101)));
+        search.elements.push_back(department(101));
         for (uint32_t id : {kDrill, kGrinder, kCups}) search.elements.push_back(article(id));
         RowsSource::Section inBasket{"Basket", ListCellPrefix::Basket, {}};
         for (const auto& position : basket()->positions()) inBasket.elements.push_back(positionAggregate(position));

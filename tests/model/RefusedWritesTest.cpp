@@ -139,7 +139,9 @@ protected:
     void answered() {
         for (int round = 0; round < 10; ++round) {
             ASSERT_TRUE(platform::RunLoop::runUntil([&] { return access.ra->calls().pending() == 0; }));
-            platform::RunLoop::main()->runPending();
+            // An answer may post a follow-up (a retry) that queues another store call only on a later turn.
+            for (int turn = 0; turn < 100 && platform::RunLoop::main()->runPending() > 0; ++turn) {
+            }
             if (access.ra->calls().pending() == 0) return;
         }
         FAIL() << "store calls kept coming";

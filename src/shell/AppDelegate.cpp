@@ -867,7 +867,7 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
         if (rshop_) return rshop_;
     }
     // Loaded on the main thread only: the engine's threads ask while they deliver records and must not wait
-    // for the engine. The start and each sync fill it on the store calls (updateRShop), so a screen finds it held.
+    // for the engine. Each sync fills it on the store calls (updateRShop), so a screen after a sync finds it held.
     if (!platform::RunLoop::isMainThread()) return nullptr;
     // Before a shop's domains are registered no shop record can be found: nothing is loaded (or waited for).
     if (shopConfigurationModel()->privateSyncDomainId() == kNoDomainId) return nullptr;

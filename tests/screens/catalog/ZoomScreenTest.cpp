@@ -65,8 +65,11 @@ TEST_F(ZoomScreenTest, TheDrillsPictureFitsTheScreen) {
     screen->initWithCacheName("1_0", {{"zoomifyBaseURLString", Value(drill())}});
     auto window = delegate->window();
     window->rootViewController()->presentViewController(screen, false);
-    RunLoop::main()->runPending();
+    // The properties are asked for as the view loads, and their answer may be posted before the next turn runs:
+    // the indicator is looked at before any turn.
+    ASSERT_TRUE(screen->isViewLoaded());
     EXPECT_TRUE(screen->loadingIndicator()->isAnimating());
+    RunLoop::main()->runPending();
     ASSERT_TRUE(waitFor([&] { return screen->shopTiledView()->tiledScrollView() != nullptr; }));
     EXPECT_FALSE(screen->loadingIndicator()->isAnimating());
     auto scroll = screen->shopTiledView()->tiledScrollView();

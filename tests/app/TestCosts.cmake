@@ -1,9 +1,9 @@
-# Read by CTest (a TEST_INCLUDE_FILES entry of tests/app), after every test program's discovered tests: the
-# rough seconds of the long gtest cases, as COST. CTest starts tests in descending cost; on a clean clone it has
-# no measured times yet, so without these the long cases start wherever their program's turn comes and two
-# cores can idle at the end while one of them runs alone. A name not in this run (a filter, a renamed test) is
-# passed over. The app's own script tests get theirs in tests/app/CMakeLists.txt. Measured at `ctest -j2` on two
-# cores under load; only the order they give matters, not the figures.
+# Read by CTest (a TEST_INCLUDE_FILES entry of tests/app, the test folder added last), after every test program's
+# discovered tests: the rough seconds of the long gtest cases, as COST. CTest starts tests in descending cost; on
+# a clean clone it has no measured times yet, so without these the long cases start wherever their program's
+# turn comes and two cores can idle at the end while one of them runs alone. A name not in this run (a filter, a
+# renamed test) is passed over. The app's own script tests get theirs in tests/app/CMakeLists.txt. Measured at
+# `ctest -j2` on two cores under load; only the order they give matters, not the figures.
 
 # The damage table: one start per store file of the kind, so the kinds with many files take longest.
 foreach(damage_table_kind catalogue_stores:5 catalogue_objects:4 meta_files:2.5 user_stores:2

@@ -485,6 +485,20 @@ ZDRObjectPtr ZDRStorage::loadInstanceSynchronously(uint32_t resourceId, uint32_t
     }
 }
 
+ZDRObjectPtr ZDRStorage::loadStoredInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
+                                                         platform::ErrorPtr* error) {
+    auto resource = resourceForId(resourceId);
+    auto command = std::make_shared<ZDRStorageCommandLoadStored>(key, domainId, resource);
+    synchronousSend(command);
+    if (!answer(*command, error)) return nullptr;
+    try {
+        return decode(*resource, command->data());
+    } catch (const std::exception& e) {
+        setError(error, decodeFailure(resourceId, domainId, keyText(key), e));
+        return nullptr;
+    }
+}
+
 std::optional<ZDRObjectsByKey> ZDRStorage::loadBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId,
                                                                           const std::vector<ZDRIdentPtr>& keys,
                                                                           const std::optional<std::string>& cryptKey,

@@ -60,6 +60,14 @@ protected:
         ASSERT_TRUE(access->resourceManager()->storageFacade()->storeInstanceSynchronously(
             kResourceShop, domain, ZDRIdent32::make(domain), RShop({}, {}, {root}, {})));
     }
+    // A start that selects the shop and reaches the tabs (the shop's domains are registered on the way); then
+    // the record is stored.
+    void reachTheTabsAndStoreShopRecordWithRoot(uint32_t root) {
+        launchPrepared();
+        ASSERT_TRUE(delegate->lUser()->setSelectedShopId(demo::kDemoShopId));
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
+        storeShopRecordWithRoot(root);
+    }
     static std::optional<uint32_t> rootOf(const std::shared_ptr<const RShop>& shop) {
         return shop ? shop->rootDepartment() : std::nullopt;
     }
@@ -69,11 +77,7 @@ protected:
 
 TEST_F(LaunchShopReadTest, TheMainTabsComeWithTheShopRecordHeldAndAnEarlyAskDoesNotWait) {
     shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
-    // A first start selects the shop (its domains are registered on the way); the record is then stored.
-    launchPrepared();
-    ASSERT_TRUE(delegate->lUser()->setSelectedShopId(demo::kDemoShopId));
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
-    storeShopRecordWithRoot(4242);
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
     terminate();
 
     // The next start: the store calls are held busy from the moment the shops are being loaded, so the shop
@@ -119,10 +123,7 @@ TEST_F(LaunchShopReadTest, TheMainTabsComeWithTheShopRecordHeldAndAnEarlyAskDoes
 
 TEST_F(LaunchShopReadTest, ASyncsRecordReplacesTheHeldOne) {
     shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
-    launchPrepared();
-    ASSERT_TRUE(delegate->lUser()->setSelectedShopId(demo::kDemoShopId));
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
-    storeShopRecordWithRoot(4242);
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
     delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return rootOf(delegate->heldRShop()) == 4242u; },
                                             std::chrono::seconds(20)));

@@ -46,8 +46,8 @@ std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     }
     auto sync = SyncProcessor::instance();
     if (sync && sync->state() != SyncProcessor::kNoState) return "the sync flow is in state " + std::to_string(sync->state());
-    if (auto delegate = AppDelegate::shared(); delegate && delegate->startWaitsForLUser())
-        return "the start-up waits for the local profile's read";
+    if (auto delegate = AppDelegate::shared(); delegate && delegate->startWaitsForReads())
+        return "the start-up waits for its reads (the local profile, the shop record)";
     return {};
 }
 

@@ -129,6 +129,7 @@ void adoptLastSyncedShop(AppDelegate& app, const LastSyncedShop& found) {
     app.shopConfigurationModel()->updateIfRequiredWithShopConfigurations(found.list.get());
     app.setSelectedShopId(*found.shopId);
     if (auto access = app.ra()) access->updateDomainsWithShopId(*found.shopId);  // registered without a shop at start
+    app.readShopAhead();
 }
 
 }  // namespace
@@ -144,6 +145,12 @@ struct AppDelegate::LUserRead {
     std::shared_ptr<RShopConfigurationList> shopList SC_GUARDED_BY(mutex);
     std::optional<uint32_t> lastSyncedShopId SC_GUARDED_BY(mutex);
     bool taken = false;                               // main thread
+};
+
+// One answer of the shop's reads on the store calls: what was found (none for what is not stored).
+struct AppDelegate::ShopRead {
+    std::shared_ptr<const RShop> shop;
+    std::optional<ZDRObjectsByKey> informations;
 };
 
 AppDelegate::AppDelegate(platform::URLNavigator* navigator)
@@ -592,17 +599,12 @@ std::shared_ptr<User> AppDelegate::lUser() {
     return lUser_;
 }
 
-bool AppDelegate::isLUserLoaded() {
-    SC_ASSERT_MAIN_THREAD();
-    return startReadsOut_ == 0;
-}
-
-bool AppDelegate::startWaitsForLUser() {
+bool AppDelegate::startWaitsForReads() {
     SC_ASSERT_MAIN_THREAD();
     return startReadsOut_ > 0 || !startReadWaiters_.empty() || startReadWaitersPosted_ > 0;
 }
 
-void AppDelegate::whenLUserLoaded(std::function<void()> then) {
+void AppDelegate::whenStartReadsIn(std::function<void()> then) {
     SC_ASSERT_MAIN_THREAD();
     if (!then) return;
     if (startReadsOut_ == 0) {
@@ -866,16 +868,64 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
         platform::MutexLock lock(valuesMutex_);
         if (rshop_) return rshop_;
     }
-    // Loaded on the main thread only: the engine's threads ask while they deliver records and must not wait
-    // for the engine. Each sync fills it on the store calls (updateRShop), so a screen after a sync finds it held.
+    // Nobody waits for the engine here: the engine's threads ask while they deliver records, and the main thread
+    // draws. The start reads the record before the main screens appear (readShopAhead); a screen asking before
+    // that (a picker left from an earlier start) gets none, and the registered shop's record is asked for once
+    // when nobody has yet (domains registered by a path that did not read it).
     if (!platform::RunLoop::isMainThread()) return nullptr;
-    // Before a shop's domains are registered no shop record can be found: nothing is loaded (or waited for).
-    if (shopConfigurationModel()->privateSyncDomainId() == kNoDomainId) return nullptr;
+    auto domain = shopConfigurationModel()->privateSyncDomainId();
+    bool asked = false;
+    {
+        platform::MutexLock lock(valuesMutex_);
+        asked = rshopAskedDomain_ == domain;
+    }
+    if (!asked) queueShopRead(false);
+    return nullptr;
+}
+
+void AppDelegate::readShopAhead() {
+    SC_ASSERT_MAIN_THREAD();
+    queueShopRead(true);
+}
+
+bool AppDelegate::queueShopRead(bool countsForStart) {
+    // Before a shop's domains are registered no shop record can be found: nothing is read. (A read then would
+    // ask the engine for a record of no domain.)
+    auto domain = shopConfigurationModel()->privateSyncDomainId();
+    if (domain == kNoDomainId) return false;
     auto access = ra();
-    auto loaded = access ? access->loadShop() : nullptr;
-    platform::MutexLock lock(valuesMutex_);
-    if (!rshop_) rshop_ = loaded;
-    return rshop_;
+    if (!access) return false;
+    {
+        platform::MutexLock lock(valuesMutex_);
+        rshopAskedDomain_ = domain;
+    }
+    if (countsForStart) ++startReadsOut_;
+    // The calls run in order: a read asked for after a sync's records are in answers after every earlier one,
+    // so the newest record is the last taken.
+    access->calls().run(
+        [](ResourceAccess& store) {
+            ShopRead read;
+            read.shop = store.loadShop();
+            read.informations = store.loadAllInformationsSynchronous();
+            return read;
+        },
+        std::weak_ptr<AppDelegate>(self()), [countsForStart](AppDelegate& app, ShopRead read) {
+            app.takeShopRead(std::move(read));
+            if (countsForStart) app.startReadArrived(false);
+        });
+    return true;
+}
+
+void AppDelegate::takeShopRead(ShopRead read) {
+    if (read.shop) {
+        platform::MutexLock lock(valuesMutex_);
+        rshop_ = std::move(read.shop);
+    }
+    // An empty answer (a shop without information records) is an answer too; a failed read keeps what is held.
+    if (read.informations) {
+        platform::MutexLock lock(mutex_);
+        informations_ = std::move(read.informations);
+    }
 }
 
 std::shared_ptr<const RShop> AppDelegate::heldRShop() {
@@ -991,21 +1041,14 @@ uint32_t AppDelegate::rootDepartmentIdForControllerFactory(config::ControllerFac
 }
 
 ZDRObjectsByKey AppDelegate::informations() {
-    if (!hasInformations()) updateInformations();
-    platform::MutexLock lock(mutex_);
-    return informations_.value_or(ZDRObjectsByKey());
-}
-
-bool AppDelegate::hasInformations() {
-    platform::MutexLock lock(mutex_);
-    return informations_.has_value();
-}
-
-void AppDelegate::updateInformations() {
-    auto access = ra();
-    auto loaded = access ? access->loadAllInformationsSynchronous() : std::nullopt;
-    platform::MutexLock lock(mutex_);
-    if (loaded) informations_ = std::move(loaded);
+    SC_ASSERT_MAIN_THREAD();
+    {
+        platform::MutexLock lock(mutex_);
+        if (informations_) return *informations_;
+    }
+    // Read with the shop record; asked for here only when nobody has for the registered shop (see rshop()).
+    rshop();
+    return {};
 }
 
 void AppDelegate::displayRateQuestion() {
@@ -1074,7 +1117,6 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
     updateBackground();
     updateRShop();
     if (auto b = basket()) b->reload();
-    if (hasInformations()) updateInformations();
     if (auto user = heldRUser()) user->invalidatePreferredWarehouseIndex();
     updateSyncExpirationDate();
 }
@@ -1082,13 +1124,8 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
 // Read on the store calls after the sync's records are in; the shop held until then stays (records asking
 // on the engine's threads get the held one as before).
 void AppDelegate::updateRShop() {
-    auto access = ra();
-    if (!access) return;
-    access->calls().run([](ResourceAccess& store) { return std::shared_ptr<const RShop>(store.loadShop()); },
-                        std::weak_ptr<AppDelegate>(self()), [](AppDelegate& app, std::shared_ptr<const RShop> loaded) {
-                            platform::MutexLock lock(app.valuesMutex_);
-                            if (loaded) app.rshop_ = std::move(loaded);
-                        });
+    SC_ASSERT_MAIN_THREAD();
+    queueShopRead(false);
 }
 
 void AppDelegate::didLogout() {
@@ -1259,12 +1296,12 @@ public:
     // After a rebuild of the stores the profile is read again on the store calls: the login carried over and
     // the logout reach the profile read there, when it has arrived.
     void logIn(const std::string& username, const std::string& password) override {
-        app_.whenLUserLoaded([weak = std::weak_ptr<AppDelegate>(app_.self()), username, password] {
+        app_.whenStartReadsIn([weak = std::weak_ptr<AppDelegate>(app_.self()), username, password] {
             if (auto app = weak.lock()) app->didLoginUsername(username, password);
         });
     }
     void logOutLocalUser() override {
-        app_.whenLUserLoaded([weak = std::weak_ptr<AppDelegate>(app_.self())] {
+        app_.whenStartReadsIn([weak = std::weak_ptr<AppDelegate>(app_.self())] {
             auto app = weak.lock();
             if (auto user = app ? app->lUser() : nullptr) user->didLogout();
         });
@@ -1313,6 +1350,7 @@ void AppDelegate::reloadAfterReset() {
     if (access && model->privateSyncDomainId() != kNoDomainId) access->updateDomainsWithShopId(model->privateSyncDomainId());
 
     loadLUser();
+    readShopAhead();
     reloadRUserLater();
     std::shared_ptr<UserLists> lists;
     std::shared_ptr<Basket> currentBasket;

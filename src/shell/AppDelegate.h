@@ -60,8 +60,10 @@ class AggregateLoads;
 //
 // Launch builds the resource access (whose creation reads the application configuration and registers the
 // domains) and queues the local user's read on its store calls; the configuration reads the fallback shop
-// configuration until the profile arrives on a later turn, and follows the profile's then. The start-up flow
-// waits for it (whenLUserLoaded). Every step of launch() is noted in launchSteps() in order.
+// configuration until the profile arrives on a later turn, and follows the profile's then. Once the shop's
+// domains are registered, the shop record and the information records are read on the store calls too
+// (readShopAhead). The start-up flow waits for these reads (whenStartReadsIn) before it goes on, so the main
+// screens find them held. Every step of launch() is noted in launchSteps() in order.
 //
 // Its StorePreparation prepares the stores at every start of the interface; the delegate stops and starts the
 // engine for it and reloads what hangs on the engine. It keeps the remembered login (RememberedLogin, in the key
@@ -186,14 +188,16 @@ public:
     std::shared_ptr<config::ZDRShopConfig> config() override;
     std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override;
     // The local profile. Launch queues its read on the store calls and it arrives on a later turn; until then the
-    // main thread that asks waits for that read (the start-up flow does not ask before, see whenLUserLoaded),
+    // main thread that asks waits for that read (the start-up flow does not ask before, see whenStartReadsIn),
     // and other threads get none. Never a new profile while a stored one is still being read.
     std::shared_ptr<User> lUser() override;
     std::shared_ptr<RUser> rUser() override;
-    // The shop record: loaded on the main thread on first use when none is held (other threads get none);
-    // after each successful sync it is read again on the store calls (updateRShop).
+    // The shop record held now; it is never loaded here, so nobody waits. It is read on the store calls once the
+    // shop's domains are registered (readShopAhead: the start waits for that answer) and again after each
+    // successful sync (updateRShop). Before the first answer there is none; a main-thread call then asks for the
+    // read when nobody has for the registered shop yet.
     std::shared_ptr<const RShop> rshop() override;
-    // The shop record held now, never loaded here.
+    // The shop record held now, without asking for a read.
     std::shared_ptr<const RShop> heldRShop();
     std::pair<int64_t, int64_t> serializationVersion() override;
     bool isBidiSynchronized() override;
@@ -223,14 +227,18 @@ public:
     // still loading. Main thread.
     std::shared_ptr<RUser> loadedRUser();
     void setLUser(std::shared_ptr<User> user);
-    // Whether the profile's read has arrived (at launch, and again after a rebuild of the stores). Main thread.
-    bool isLUserLoaded();
-    // Runs `then` on the main thread once that read is in: at once when it is, else on the turn it arrives. The
-    // start-up flow waits here before and after the store preparation.
-    void whenLUserLoaded(std::function<void()> then);
-    // Whether something waits for that read still: the read is out, or what waited for it has not run yet (it
+    // Runs `then` on the main thread once the start's reads are in (the profile's, at launch and again after a
+    // rebuild of the stores; the shop record's, see readShopAhead): at once when none is out, else on the turn
+    // the last arrives. The start-up flow waits here before and after the store preparation, and before it
+    // hands over to the main screens.
+    void whenStartReadsIn(std::function<void()> then);
+    // Whether something waits for those reads still: a read is out, or what waited for them has not run yet (it
     // may run a turn later). Whoever asks whether the start-up has settled asks this too. Main thread.
-    bool startWaitsForLUser();
+    bool startWaitsForReads();
+    // Queues the read of the shop record and of the information records on the store calls, counted among the
+    // start's reads; nothing while no shop's domains are registered. What is read replaces what is held; a
+    // read that finds nothing (no record stored) keeps it. Main thread.
+    void readShopAhead();
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
     void resetRUser();
@@ -247,10 +255,9 @@ public:
     // "CustomControllerFactory" when registered, else the generic factory, with this delegate as its delegate.
     std::shared_ptr<config::ControllerFactory> controllerFactory();
     uint32_t rootDepartmentIdForControllerFactory(config::ControllerFactory& factory) override;
-    // Every information record of the current shop, loaded on first use; updateInformations loads them again
-    // and keeps the old ones when the load gives nothing.
+    // Every information record of the current shop as held now (read with the shop record: readShopAhead,
+    // updateRShop); never loaded here. Empty before the first answer. Main thread.
     ZDRObjectsByKey informations() override;
-    void updateInformations();
     // Once per installation (the user-defaults flag "rateQuestionDisplayed", set before showing): the rating
     // question; its second button opens the application's page (the Info.plist address
     // "ApplicationStorePageURL"; without one nothing opens).
@@ -319,7 +326,8 @@ public:
     // (unless the shop flag "doNotLogoutAfterShopIdChange" is set; never when no shop was selected), the
     // synced shop becomes the selected one, and the shop record is loaded again.
     void syncDidFinishSuccessfullyWithShopId(uint32_t shopId);
-    // Loads the shop record again; the old one stays when the load gives nothing.
+    // Reads the shop record and the information records again on the store calls (not counted among the
+    // start's reads); what is held stays when the read gives nothing. Main thread.
     void updateRShop();
     // Records a logout: the remembered login is cleared, the local and the remote user are told (its
     // login-state listeners hear NO); when user data sync both ways the user domain is deleted and the lists
@@ -359,7 +367,11 @@ private:
     void installHosts();
     void uninstallHosts();
     void initResourceAccess() SC_REQUIRES(mutex_);
-    bool hasInformations();
+    // The shop record's and the information records' read on the store calls (readShopAhead, updateRShop, and
+    // the first main-thread rshop() of a registered shop); false when no shop's domains are registered.
+    bool queueShopRead(bool countsForStart);
+    struct ShopRead;
+    void takeShopRead(ShopRead read);
     // Queues the read of the stored profile on the store calls (the profile held until now is dropped): the
     // stored one, else a new one, is kept when the answer arrives (takeLUserRead).
     void loadLUser();
@@ -407,6 +419,8 @@ private:
     // these through the records' warehouse choice and shop.
     platform::Mutex valuesMutex_;
     std::shared_ptr<const RShop> rshop_ SC_GUARDED_BY(valuesMutex_);
+    // The private domain whose shop record was last asked for (none yet: kNoDomainId).
+    uint32_t rshopAskedDomain_ SC_GUARDED_BY(valuesMutex_) = UINT32_MAX;
     // The remote user and its one background load; made on first use (it needs this delegate's weak pointer).
     std::shared_ptr<RemoteUserHolder> remoteUser_ SC_GUARDED_BY(valuesMutex_);
 
@@ -419,7 +433,7 @@ private:
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;
-    // The profile's reads still out and who waits for them.
+    // The start's reads still out (the profile's, the shop record's) and who waits for them.
     int startReadsOut_ = 0;
     std::vector<std::function<void()>> startReadWaiters_;
     int startReadWaitersPosted_ = 0;

@@ -15,7 +15,7 @@ void AppStartPreparationViewController::viewDidAppearTheFirstTime() {
     auto delegate = AppDelegate::shared();
     if (!delegate || processor_.expired()) return;
     // The preparation reads the profile, which launch asked the store calls for: it starts when that is in.
-    delegate->whenLUserLoaded([weak = weak_from_this()] {
+    delegate->whenStartReadsIn([weak = weak_from_this()] {
         if (auto screen = lockScreen(weak)) screen->prepareStores();
     });
 }
@@ -34,7 +34,7 @@ void AppStartPreparationViewController::prepareStores() {
         default: return;
     }
     // The profile read again after a rebuild of the stores is in before the flow goes on.
-    delegate->whenLUserLoaded([weak = weak_from_this(), type] {
+    delegate->whenStartReadsIn([weak = weak_from_this(), type] {
         auto screen = lockScreen(weak);
         if (auto next = screen ? screen->processor_.lock() : nullptr) next->nextWithTransitionType(type);
     });

@@ -35,6 +35,7 @@ std::shared_ptr<AppStartProcessor> AppStartProcessor::instance() {
 
 void AppStartProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigationController) {
     if (state() != kNoState) processorStack().popAll();  // the undo instructions are dropped: only the stack empties
+    ++start_;  // what an earlier start still waits for does not go on
     if (state() == kNoState && type == kStoresUsable) {
         setNavigationController(std::move(navigationController));
         startWithState(kPreparationState, true);
@@ -43,7 +44,7 @@ void AppStartProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<p
 
 void AppStartProcessor::nextWithTransitionType(uint32_t type) {
     if (state() == kWaitingForShopsState) {
-        nextWithAppStartPreparationTransitionType(appStartPreparationTransitionType_);
+        afterShopRead(appStartPreparationTransitionType_);
         return;
     }
     if (state() != kPreparationState) return;
@@ -58,7 +59,19 @@ void AppStartProcessor::nextWithTransitionType(uint32_t type) {
         loader_->execute();
         return;
     }
-    nextWithAppStartPreparationTransitionType(type);
+    afterShopRead(type);
+}
+
+void AppStartProcessor::afterShopRead(uint32_t type) {
+    auto delegate = AppDelegate::shared();
+    if (!delegate) return;
+    // The main screens ask for the shop record as they appear: it is read now (the shop's domains are registered
+    // by here, when there is a shop) and they come when it is held. Nothing to read goes on at once.
+    delegate->readShopAhead();
+    delegate->whenStartReadsIn([weak = weak_from_this(), type, start = start_] {
+        auto self = std::dynamic_pointer_cast<AppStartProcessor>(weak.lock());
+        if (self && self->start_ == start) self->nextWithAppStartPreparationTransitionType(type);
+    });
 }
 
 void AppStartProcessor::nextWithAppStartPreparationTransitionType(uint32_t type) {

@@ -10,7 +10,8 @@ class ShopConfigurationsRequestLoader;
 // The start-up flow, started by the start screen at every start of the interface. State 0 is the preparation
 // screen (presented without animation in a new ZDRNavigationController), which prepares the stores and says
 // where to go; state 1 is a waiting state without a screen, entered only while the selectable shops are loaded
-// (once per process: the model keeps them in memory). Then it opens the main interface ("tabBar", or
+// (once per process: the model keeps them in memory). Then, once the shop record is read (AppDelegate::
+// readShopAhead, after the shop's domains are registered), it opens the main interface ("tabBar", or
 // "shopNavBar" on a tablet with the shop flag "navBarMode") or hands over to the sync flow ("SyncProcessor",
 // found by name, with this processor as the previous one so that undoing the sync flow undoes this one too):
 // type 7 to sync the selected shop, type 9 for a first start (shop choice, login, sync).
@@ -65,8 +66,11 @@ protected:
 private:
     // Deletes the stored copy of the shop list (the retry then fetches it).
     void setUnreadableListAside();
+    // Reads the shop record ahead and goes on with the type once it is in (while this start is still the one).
+    void afterShopRead(uint32_t type);
     std::shared_ptr<AppStartModel> model_;
     uint32_t appStartPreparationTransitionType_ = 0;
     std::shared_ptr<ShopConfigurationsRequestLoader> loader_;
     std::weak_ptr<platform::UIAlertView> networkErrorAlertView_;
+    uint64_t start_ = 0;  // counts the starts of the flow
 };

@@ -1,7 +1,5 @@
 #include "shell/ShopConfigurationModel.h"
-#include <chrono>
 #include <cstdio>
-#include <future>
 #include "config/ZDRShopConfig.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRDomainRepair.h"
@@ -217,21 +215,10 @@ void ShopConfigurationModel::registerStoredListCheck() {
 namespace {
 
 // What the stores hold of the record in the domain, without fetching it; none when nothing usable is stored.
-// Waits on the calling thread (never the store's own) for the store's answer.
+// Waits on the calling thread (the sync's, never an engine actor's) for the store's answer.
 std::shared_ptr<RShopConfigurations> storedShopList(ZDRStorage& storage, uint32_t domainId) {
-    auto answer = std::make_shared<std::promise<std::shared_ptr<RShopConfigurations>>>();
-    auto future = answer->get_future();
-    storage.loadStoredInstance(kResourceShopConfigurations, domainId, ZDRIdent32::make(0),
-                               [answer](std::shared_ptr<ZDRSerializable> object, platform::ErrorPtr) {
-                                   answer->set_value(std::dynamic_pointer_cast<RShopConfigurations>(object));
-                               });
-    answer.reset();  // a command the store drops without answering breaks the promise instead of hanging here
-    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return nullptr;
-    try {
-        return future.get();
-    } catch (const std::future_error&) {
-        return nullptr;
-    }
+    return std::dynamic_pointer_cast<RShopConfigurations>(
+        storage.loadStoredInstanceSynchronously(kResourceShopConfigurations, domainId, ZDRIdent32::make(0)));
 }
 
 }  // namespace

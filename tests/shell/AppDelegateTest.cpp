@@ -54,7 +54,7 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
                                       "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
                                       "loadUI", "crashReporting off"};
     EXPECT_EQ(first->launchSteps(), fresh);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return first->isLUserLoaded(); }));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !first->startWaitsForReads(); }));
     fresh.push_back("localUser new");
     auto arrived = first->launchSteps();
     arrived.resize(std::min(arrived.size(), fresh.size()));
@@ -85,7 +85,7 @@ TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) 
                                          "navigator", "background", "urlMap", "keyAndVisible", "listenerLists",
                                          "loadUI", "crashReporting off"};
     EXPECT_EQ(second->launchSteps(), existing);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return second->isLUserLoaded(); }));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !second->startWaitsForReads(); }));
     existing.push_back("localUser stored");
     arrived = second->launchSteps();
     arrived.resize(std::min(arrived.size(), existing.size()));

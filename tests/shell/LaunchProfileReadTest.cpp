@@ -36,7 +36,7 @@ TEST_F(LaunchProfileReadTest, TheStorePreparationWaitsUntilTheProfileHasArrived)
         return std::dynamic_pointer_cast<AppStartPreparationViewController>(delegate->navigator().topViewController()) != nullptr;
     }));
     platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_FALSE(delegate->isLUserLoaded());
+    EXPECT_TRUE(delegate->startWaitsForReads());
     EXPECT_FALSE(launchProfileStepSeen(*delegate));
     EXPECT_EQ(StorePreparation::serializationVersionMajor(), 0xFFFFFFFFu);  // absent: nothing prepared
 
@@ -49,7 +49,7 @@ TEST_F(LaunchProfileReadTest, TheStorePreparationWaitsUntilTheProfileHasArrived)
 
 TEST_F(LaunchProfileReadTest, AStoredProfileSurvivesAStartThatAsksForItEarlyAndTheNextStartReadsIt) {
     launch();
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->isLUserLoaded(); }));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
     auto first = delegate->lUser();
     ASSERT_TRUE(first->setSelectedShopId(7));
     ASSERT_TRUE(first->setShopConfig("demoBase"));
@@ -71,13 +71,13 @@ TEST_F(LaunchProfileReadTest, AStoredProfileSurvivesAStartThatAsksForItEarlyAndT
     EXPECT_EQ(delegate->shopId(), 7u);
     // The configuration follows the profile's shop configuration once the profile is in.
     EXPECT_EQ(delegate->config()->shopConfig(), "demoBase");
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->isLUserLoaded(); }));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
     EXPECT_EQ(delegate->lUser(), early);
     ASSERT_TRUE(early->setLanguage("fr"));
     terminate();
 
     launch();
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->isLUserLoaded(); }));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
     auto again = delegate->lUser();
     EXPECT_EQ(again->selectedShopId(), 7u);
     EXPECT_EQ(again->shopConfig(), "demoBase");
@@ -94,7 +94,7 @@ TEST_F(LaunchProfileReadTest, AProfileSetWhileTheReadIsOutIsKept) {
     launch();
     auto set = std::make_shared<User>();
     delegate->setLUser(set);
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->isLUserLoaded(); }));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
     EXPECT_EQ(delegate->lUser(), set);
 }
 

@@ -336,7 +336,7 @@ TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuild) {
     app->setCancelSynchronization(true);
     EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
     // The rebuilt stores' profile is read on the store calls; the login reaches it when it has arrived.
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return app->isLUserLoaded(); }));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
     EXPECT_TRUE(app->loggedIn());
     EXPECT_EQ(app->rememberedLogin().username(), "bert");
     EXPECT_EQ(app->rememberedLogin().password(), "geheim");

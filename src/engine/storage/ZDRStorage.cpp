@@ -463,6 +463,18 @@ bool answer(const ZDRCommand& command, platform::ErrorPtr* error) {
     setError(error, nullptr);
     return true;
 }
+
+// The object a single load answered, decoded; none (with the error) when the load failed or its bytes cannot be
+// decoded.
+ZDRObjectPtr loadedObject(const ZDRStorageCommandLoad& command, uint32_t resourceId, platform::ErrorPtr* error) {
+    if (!answer(command, error)) return nullptr;
+    try {
+        return ZDRStorage::decode(*command.resource(), command.data());
+    } catch (const std::exception& e) {
+        setError(error, decodeFailure(resourceId, command.domainId(), keyText(command.key()), e));
+        return nullptr;
+    }
+}
 }  // namespace
 
 ZDRObjectPtr ZDRStorage::loadInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
@@ -476,13 +488,14 @@ ZDRObjectPtr ZDRStorage::loadInstanceSynchronously(uint32_t resourceId, uint32_t
     auto command = std::make_shared<ZDRStorageCommandLoad>(key, domainId, resource);
     if (cryptKey) command->setCryptKey(cryptKey);
     synchronousSend(command);
-    if (!answer(*command, error)) return nullptr;
-    try {
-        return decode(*resource, command->data());
-    } catch (const std::exception& e) {
-        setError(error, decodeFailure(resourceId, domainId, keyText(key), e));
-        return nullptr;
-    }
+    return loadedObject(*command, resourceId, error);
+}
+
+ZDRObjectPtr ZDRStorage::loadStoredInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
+                                                         platform::ErrorPtr* error) {
+    auto command = std::make_shared<ZDRStorageCommandLoadStored>(key, domainId, resourceForId(resourceId));
+    synchronousSend(command);
+    return loadedObject(*command, resourceId, error);
 }
 
 std::optional<ZDRObjectsByKey> ZDRStorage::loadBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId,

@@ -194,6 +194,9 @@ public:
     ZDRObjectPtr loadInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
                                            const std::optional<std::string>& cryptKey,
                                            platform::ErrorPtr* error = nullptr);
+    // What the stores hold for the key, as loadStoredInstance reads it (no fetch, fallback or refresh).
+    ZDRObjectPtr loadStoredInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
+                                                 platform::ErrorPtr* error = nullptr);
     // The current objects, then the outdated ones.
     std::optional<ZDRObjectsByKey> loadBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId,
                                                                   const std::vector<ZDRIdentPtr>& keys,

@@ -347,6 +347,16 @@ TEST_F(HTTPFetchTest, StoredOnlyLoadNeverFetches) {
     ASSERT_TRUE(answer->cv.wait_for(lock, kWait, [&] { return answer->got.size() == 2; }));
     EXPECT_EQ(answer->got[0], (std::pair<std::string, long>{"", kZDRStorageErrorNotFound}));
     EXPECT_EQ(answer->got[1], (std::pair<std::string, long>{"local", 0}));
+
+    // The synchronous form answers the same on the calling thread.
+    platform::ErrorPtr error;
+    EXPECT_EQ(engine.storage->loadStoredInstanceSynchronously(kImages, kDomain, key(5), &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), kZDRStorageErrorNotFound);
+    auto local = engine.storage->loadStoredInstanceSynchronously(kImages, kDomain, key(6), &error);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(textOf(local), "local");
+    EXPECT_FALSE(error);
     EXPECT_TRUE(server.requests().empty());  // neither the missing nor the stale object was fetched
 }
 

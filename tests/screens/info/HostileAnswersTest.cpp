@@ -26,6 +26,7 @@
 #include "model/ResourceAccessConfigImpl.h"
 #include "model/ResourceIds.h"
 #include "platform/Directories.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/PDFView.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
@@ -346,7 +347,11 @@ std::string HostileAnswersChild::oversizedIcon(bool announced) {
     auto storage = manager->storageFacade();
     const auto key = ZDRIdent32WithArgs::make(7, ZDRIdentArgs{{"x", "50"}, {"y", "50"}});
     const auto old = testsupport::jpegOf(16, 16, [](int, int, unsigned char* out) { out[0] = out[1] = out[2] = 90; });
-    if (!storage->storeInstanceSynchronously(kResourceIcon, 1, key, *hostileRecord(old))) return "could not store the old icon";
+    {
+        // The test's own set-up: the old icon stored as the engine's cache would hold it.
+        platform::threadcheck::MainThreadWaitAllowance storing("HostileAnswersChild old icon");
+        if (!storage->storeInstanceSynchronously(kResourceIcon, 1, key, *hostileRecord(old))) return "could not store the old icon";
+    }
     clock->advanceSeconds(3600);
     const uint64_t diskBefore = bytesOnDisk(caches);
 
@@ -355,7 +360,12 @@ std::string HostileAnswersChild::oversizedIcon(bool announced) {
     storage->loadInstance(kResourceIcon, 1, key, outcome, nullptr);
     const bool ended = RunLoop::runUntil([&] { return outcome->count() >= 2; }, std::chrono::seconds(120));
     const uint64_t diskAfter = bytesOnDisk(caches);
-    auto kept = std::dynamic_pointer_cast<RImage>(storage->loadInstanceSynchronously(kResourceIcon, 1, key));
+    std::shared_ptr<RImage> kept;
+    {
+        // The test's own check of what the stores kept.
+        platform::threadcheck::MainThreadWaitAllowance reading("HostileAnswersChild kept icon");
+        kept = std::dynamic_pointer_cast<RImage>(storage->loadInstanceSynchronously(kResourceIcon, 1, key));
+    }
     const bool intact = kept && std::vector<uint8_t>(kept->bytes().begin(), kept->bytes().end()) == old;
     size_t logged = 0;
     for (const auto& line : log.lines()) logged += line.find("Fetch of ICON 7") != std::string::npos ? 1 : 0;

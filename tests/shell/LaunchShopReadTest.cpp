@@ -1,0 +1,139 @@
+// The shop record is read on the store calls once the shop's domains are registered: the start hands over to the
+// main screens only when it is held, a screen asking for it before then gets none without waiting on the engine,
+// and the record a sync brings replaces the held one.
+#include <gtest/gtest.h>
+#include <future>
+#include <string>
+#include <vector>
+#include "DemoServer.h"
+#include "DemoShopCatalogue.h"
+#include "ShellFixture.h"
+#include "ShellTestSupport.h"
+#include "config/ZDRApplicationConfig.h"
+#include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRIdent.h"
+#include "model/RShop.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "model/ResourceIds.h"
+#include "model/User.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "shell/AppStartProcessor.h"
+#include "shell/ShopNavigator.h"
+
+namespace {
+
+class LaunchShopReadTest : public shelltest::DelegateFixture {
+protected:
+    void SetUp() override {
+        DelegateFixture::SetUp();
+        ASSERT_GT(shopReadServer.start(0), 0);
+        // Stores synchronised by this version that have not expired: the start goes to the main tabs.
+        StorePreparation::updateSerializationVersion();
+        auto defaults = platform::UserDefaults::standard();
+        defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
+        defaults->setDouble(1e12, "syncExpirationDate");
+    }
+    void TearDown() override {
+        DelegateFixture::TearDown();
+        shopReadServer.stop();
+    }
+    void launchPrepared() {
+        navigators.push_back(std::make_unique<platform::URLNavigator>());
+        delegate = std::make_shared<shelltest::TestAppDelegate>(navigators.back().get());
+        delegate->applicationConfig()->setLoopbackPort(uint16_t(shopReadServer.port()));
+        delegate->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
+        ASSERT_TRUE(delegate->applicationDidFinishLaunching());
+    }
+    bool tabsOpened() const {
+        for (const auto& opened : delegate->navigator().openedURLs())
+            if (opened.url == "shopclient://tabBar") return true;
+        return false;
+    }
+    // The test's own write: a shop record for the selected shop whose root department is `root`.
+    void storeShopRecordWithRoot(uint32_t root) {
+        platform::threadcheck::MainThreadWaitAllowance writing("LaunchShopReadTest shop record");
+        auto access = delegate->ra();
+        const uint32_t domain = access->domainIdForResourceId(kResourceShop);
+        ASSERT_TRUE(access->resourceManager()->storageFacade()->storeInstanceSynchronously(
+            kResourceShop, domain, ZDRIdent32::make(domain), RShop({}, {}, {root}, {})));
+    }
+    // A start that selects the shop and reaches the tabs (the shop's domains are registered on the way); then
+    // the record is stored.
+    void reachTheTabsAndStoreShopRecordWithRoot(uint32_t root) {
+        launchPrepared();
+        ASSERT_TRUE(delegate->lUser()->setSelectedShopId(demo::kDemoShopId));
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
+        storeShopRecordWithRoot(root);
+    }
+    static std::optional<uint32_t> rootOf(const std::shared_ptr<const RShop>& shop) {
+        return shop ? shop->rootDepartment() : std::nullopt;
+    }
+
+    demo::DemoServer shopReadServer{demo::DemoCatalogue::builtIn()};
+};
+
+TEST_F(LaunchShopReadTest, TheMainTabsComeWithTheShopRecordHeldAndAnEarlyAskDoesNotWait) {
+    shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
+    terminate();
+
+    // The next start: the store calls are held busy from the moment the shops are being loaded, so the shop
+    // record's read (asked for once they are in and the shop's domains registered) is late.
+    launchPrepared();
+    ASSERT_TRUE(platform::RunLoop::runUntil(
+        [&] {
+            auto processor = AppStartProcessor::instance();
+            return processor && processor->state() == AppStartProcessor::kWaitingForShopsState;
+        },
+        std::chrono::seconds(20)));
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    delegate->ra()->calls().run([held](ResourceAccess&) { held.wait(); });
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->startWaitsForReads(); }, std::chrono::seconds(20)));
+    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(tabsOpened());
+
+    // Asked for on the main thread meanwhile (a screen of an earlier start drawing): none, and no wait.
+    std::vector<std::string> broken;
+    auto previous = platform::threadcheck::setFailureHandler(
+        [&broken](const char* rule, const char*, int) { broken.emplace_back(rule); });
+    platform::threadcheck::setMainThreadWaitsFail(true);
+    EXPECT_EQ(delegate->rshop(), nullptr);
+    EXPECT_TRUE(delegate->informations().empty());
+    platform::threadcheck::setMainThreadWaitsFail(false);
+    platform::threadcheck::setFailureHandler(std::move(previous));
+    EXPECT_TRUE(broken.empty()) << broken.front();
+
+    release.set_value();
+    std::optional<uint32_t> rootWhenTheTabsOpened;
+    ASSERT_TRUE(platform::RunLoop::runUntil(
+        [&] {
+            if (!tabsOpened()) return false;
+            rootWhenTheTabsOpened = rootOf(delegate->heldRShop());
+            return true;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(rootWhenTheTabsOpened, 4242u);
+    EXPECT_EQ(rootOf(delegate->rshop()), 4242u);
+    EXPECT_FALSE(delegate->startWaitsForReads());
+}
+
+TEST_F(LaunchShopReadTest, ASyncsRecordReplacesTheHeldOne) {
+    shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
+    delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return rootOf(delegate->heldRShop()) == 4242u; },
+                                            std::chrono::seconds(20)));
+
+    // The next sync brings another record: it takes the held one's place.
+    storeShopRecordWithRoot(4343);
+    delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return rootOf(delegate->heldRShop()) == 4343u; },
+                                            std::chrono::seconds(20)));
+    EXPECT_EQ(rootOf(delegate->rshop()), 4343u);
+}
+
+}  // namespace

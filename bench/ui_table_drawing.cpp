@@ -7,8 +7,9 @@
 // The CPU ratio of each round (table / anchor) does not count the time other processes on a shared machine took;
 // the median and range of the rounds' ratios are printed for both clocks, with the median frames.
 //
-//     ui_table_drawing [--rounds=N] [--frames=N] [--picture=<file.png>]
-//         8 rounds of 75 frames each unless asked; the picture is the window after the table's last frame
+//     ui_table_drawing [--rounds=N] [--frames=N] [--picture=<file.png>] [--only=table|anchor]
+//         8 rounds of 75 frames each unless asked; the picture is the window after the table's last frame;
+//         --only draws one side's frames alone (no ratios), for a profiler's counts of that side
 #include "FrameTimes.h"
 #include <pango/pangocairo.h>
 #include <algorithm>
@@ -280,12 +281,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%ld rounds of %ld frames scroll past the table's %ld rows\n", rounds, frames, kRows);
         return 2;
     }
+    std::string only;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--only=", 7) == 0) only = argv[i] + 7;
+    if (!only.empty() && only != "table" && only != "anchor") {
+        std::fprintf(stderr, "--only= takes table or anchor\n");
+        return 2;
+    }
     Clocks table, anchor;
     {
         TableScene tableScene;
         AnchorScene anchorScene(lastOffset);
         for (long round = 0; round < rounds; ++round) {
             long first = round * frames + 1;
+            if (!only.empty()) {
+                if (only == "table") runRound(tableScene, table, first, int(frames));
+                else runRound(anchorScene, anchor, first, int(frames));
+                std::printf("round %ld: %s %.1f ms CPU (%.1f wall)\n", round + 1, only.c_str(),
+                            (only == "table" ? table : anchor).cpuRounds.back(),
+                            (only == "table" ? table : anchor).wallRounds.back());
+                continue;
+            }
             if (round % 2 == 0) {
                 runRound(tableScene, table, first, int(frames));
                 runRound(anchorScene, anchor, first, int(frames));
@@ -305,12 +321,14 @@ int main(int argc, char** argv) {
         }
     }
     for (auto [name, clocks] : {std::pair<const char*, const Clocks*>{"table", &table}, {"anchor", &anchor}}) {
+        if (clocks->wallFrames.empty()) continue;
         long over = std::count_if(clocks->wallFrames.begin(), clocks->wallFrames.end(),
                                   [](double t) { return t > kBudgetMs; });
         std::printf("%s: median frame %.3f ms CPU, %.3f ms wall; %ld of %zu frames over %.1f ms\n", name,
                     benchframes::median(clocks->cpuFrames), benchframes::median(clocks->wallFrames), over,
                     clocks->wallFrames.size(), kBudgetMs);
     }
+    if (!only.empty()) return 0;
     std::vector<double> cpuRatios, wallRatios;
     for (size_t i = 0; i < table.cpuRounds.size(); ++i) {
         cpuRatios.push_back(table.cpuRounds[i] / anchor.cpuRounds[i]);

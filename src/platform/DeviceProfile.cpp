@@ -10,22 +10,37 @@ namespace {
 platform::Mutex& profileMutex() { static platform::Mutex m; return m; }
 std::optional<DeviceProfile>& override() { static std::optional<DeviceProfile> p; return p; }
 
-std::string kernelRelease() {
-    utsname u{};
-    if (uname(&u) != 0) return "0";
-    return u.release;
+// The machine and kernel release do not change while the process runs: asked once (a picture of the screen
+// asks for the profile several times a frame).
+struct MachineNames {
+    std::string machine = "Linux", release = "0";
+    MachineNames() {
+        utsname u{};
+        if (uname(&u) != 0) return;
+        machine = u.machine;
+        release = u.release;
+    }
+};
+const MachineNames& machineNames() {
+    static const MachineNames names;
+    return names;
 }
-std::string machine() {
-    utsname u{};
-    if (uname(&u) != 0) return "Linux";
-    return u.machine;
+
+// The default profile, chosen once: SHOPCLIENT_DEVICE is read at the first call (the environment a process
+// starts with; tests switch the device with setCurrent, not the environment).
+const DeviceProfile& machineDefault() {
+    static const DeviceProfile profile = [] {
+        const char* env = std::getenv("SHOPCLIENT_DEVICE");
+        return (env && std::strcmp(env, "tablet") == 0) ? DeviceProfile::tablet() : DeviceProfile::phone();
+    }();
+    return profile;
 }
 }  // namespace
 
 DeviceProfile DeviceProfile::phone() {
     DeviceProfile p;
-    p.model = machine();
-    p.systemVersion = kernelRelease();
+    p.model = machineNames().machine;
+    p.systemVersion = machineNames().release;
     return p;
 }
 
@@ -40,8 +55,7 @@ DeviceProfile DeviceProfile::tablet() {
 DeviceProfile DeviceProfile::current() {
     platform::MutexLock lock(profileMutex());
     if (override()) return *override();
-    const char* env = std::getenv("SHOPCLIENT_DEVICE");
-    return (env && std::strcmp(env, "tablet") == 0) ? tablet() : phone();
+    return machineDefault();
 }
 
 void DeviceProfile::setCurrent(const DeviceProfile& profile) {

@@ -375,18 +375,30 @@ void CairoContext::drawPath(CGPathDrawingMode mode) {
 void CairoContext::clip() {
     cairo_clip(cr_);
 }
-void CairoContext::clipToRect(const CGRect& r) {
+// The path being built, kept across a rectangle's clip or fill; none without a current point (every path this
+// context builds leaves one), as when a layer clips its drawing to its bounds a hundred times a frame.
+cairo_path_t* CairoContext::takePath() {
+    if (!cairo_has_current_point(cr_)) return nullptr;
     cairo_path_t* path = cairo_copy_path(cr_);
     cairo_new_path(cr_);
-    addRect(r);
-    cairo_clip(cr_);
+    return path;
+}
+
+void CairoContext::putPathBack(cairo_path_t* path) {
+    if (!path) return;
     cairo_append_path(cr_, path);
     cairo_path_destroy(path);
 }
 
+void CairoContext::clipToRect(const CGRect& r) {
+    cairo_path_t* path = takePath();
+    addRect(r);
+    cairo_clip(cr_);
+    putPathBack(path);
+}
+
 void CairoContext::fillRect(const CGRect& r) {
-    cairo_path_t* path = cairo_copy_path(cr_);
-    cairo_new_path(cr_);
+    cairo_path_t* path = takePath();
     addRect(r);
     paint([&](cairo_t* cr, bool) {
         if (!state_.fill) return;
@@ -394,8 +406,7 @@ void CairoContext::fillRect(const CGRect& r) {
         cairo_fill_preserve(cr);
     });
     cairo_new_path(cr_);
-    cairo_append_path(cr_, path);
-    cairo_path_destroy(path);
+    putPathBack(path);
 }
 
 void CairoContext::strokeRect(const CGRect& r) {

@@ -6,6 +6,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct cairo_path cairo_path_t;
 
 namespace platform {
 
@@ -99,6 +100,9 @@ private:
     void drawLines(const TextLayout& layout, const CGRect& rect, NSTextAlignment alignment, DrawLine&& drawLine);
     int pixelWidth() const;
     int pixelHeight() const;
+    // Takes the path being built off the context (none when empty), and puts it back after.
+    cairo_path_t* takePath();
+    void putPathBack(cairo_path_t* path);
 
     CGSize size_;
     double scale_;

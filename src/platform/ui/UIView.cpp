@@ -221,6 +221,8 @@ void UIView::adoptOrphans() {
     for (auto& sub : subviews_) {
         if (!sub->superview_.lock()) sub->superview_ = self;
         sub->adoptOrphans();
+        // A view marked for layout before it knew its superview could not mark it.
+        if (sub->needsLayout_ || sub->layoutBelow_) layoutBelow_ = true;
     }
 }
 
@@ -387,18 +389,44 @@ std::shared_ptr<UIView> UIView::hitTest(CGPoint point, const UIEvent* event) {
 void UIView::setNeedsLayout() {
     assertMainThread();
     needsLayout_ = true;
+    markLayoutBelowAbove();
     if (auto self = selfOf(this)) pass().layout.push_back(self);
     queuePass();
 }
 
+void UIView::markLayoutBelowAbove() {
+    for (auto parent = superview_.lock(); parent && !parent->layoutBelow_; parent = parent->superview_.lock())
+        parent->layoutBelow_ = true;
+}
+
 void UIView::layoutIfNeeded() {
     assertMainThread();
+    if (!needsLayout_ && !layoutBelow_) return;
     auto keep = selfOf(this);
+    layOutMarked();
+    // Marked again meanwhile below a view this walk had passed: the superviews must lead to it.
+    if (needsLayout_ || layoutBelow_) markLayoutBelowAbove();
+}
+
+void UIView::layOutMarked() {
+    // The marks are taken down before the work: a view marked while it runs marks the way to it again.
+    layoutBelow_ = false;
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();
     }
-    for (auto& sub : std::vector<std::shared_ptr<UIView>>(subviews_)) sub->layoutIfNeeded();
+    // By index, since a layout may add or remove subviews; one it moves past is caught by the check below.
+    for (size_t i = 0; i < subviews_.size(); ++i) {
+        UIView* sub = subviews_[i].get();
+        if (!sub->needsLayout_ && !sub->layoutBelow_) continue;
+        std::shared_ptr<UIView> keep = subviews_[i];
+        keep->layOutMarked();
+    }
+    for (const auto& sub : subviews_)
+        if (sub->needsLayout_ || sub->layoutBelow_) {
+            layoutBelow_ = true;
+            break;
+        }
 }
 
 void UIView::sizeToFit() {

@@ -78,7 +78,9 @@ struct UIViewAnimationRecord {
 // Layout and drawing are passes coalesced per turn of the main run loop: setNeedsLayout and setNeedsDisplay
 // only mark the view and make sure one pass is queued on the main loop; the pass lays out every marked view
 // (layoutSubviews, top down) and then has every marked view draw (drawRect into its layer's recording).
-// layoutIfNeeded lays out at once.
+// layoutIfNeeded lays out at once. A view marked for layout also marks every view above it as having one below
+// (a view so marked has all its superviews marked too), so a layout pass walks only the branches that lead to
+// marked views, not the whole tree (a frame of a scrolling list is laid out once, then pictured).
 //
 // Animations change nothing over time: the end state is applied at once, and completion (and did-stop) arrive
 // on a later turn of the main loop after the duration on the main loop's clock. Every committed animation is
@@ -268,6 +270,10 @@ private:
     // Every mutation of the tree and of the passes checks that it runs on the main thread.
     void assertMainThread() const { SC_ASSERT_MAIN_THREAD(); }
     void boundsSizeChanged(CGSize oldSize);
+    // Marks the superviews, up to the first one already marked, as having a view to lay out below them.
+    void markLayoutBelowAbove();
+    // Lays out this view if marked, then every marked view below it (the caller keeps the view alive).
+    void layOutMarked();
     void resizeWithOldSuperviewSize(CGSize oldSize, CGSize newSize);
     CGAffineTransform transformToRoot() const;
     void insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index);
@@ -293,6 +299,7 @@ private:
     bool multipleTouch_ = false;
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = false;
+    bool layoutBelow_ = false;  // some view below this one is marked for layout
     unsigned autoresizingMask_ = UIViewAutoresizingNone;
     UIViewContentMode contentMode_ = UIViewContentMode::ScaleToFill;
     size_t drawCount_ = 0;

@@ -22,6 +22,7 @@
 #include "platform/Directories.h"
 #include "platform/HttpClient.h"
 #include "platform/Locale.h"
+#include "platform/StartSteps.h"
 #include "platform/ui/TextWarmUp.h"
 #include "toolkit/ZDRImageAdditions.h"
 #include "DrivenRun.h"
@@ -52,6 +53,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 int main(int argc, char** argv) {
     using namespace platform;
+    noteStartStep("main");
     // Line by line, even into a file: a log line written to standard error between two writes of standard
     // output then falls between two lines of a printed view tree, never into the middle of one.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -1,5 +1,6 @@
 #include "shell/AppStartPreparationViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/StartSteps.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommonProcessor.h"
 
@@ -12,6 +13,7 @@ std::shared_ptr<AppStartPreparationViewController> lockScreen(const std::weak_pt
 }  // namespace
 
 void AppStartPreparationViewController::viewDidAppearTheFirstTime() {
+    platform::noteStartStep("start screen shown");
     auto delegate = AppDelegate::shared();
     if (!delegate || processor_.expired()) return;
     // The preparation reads the profile, which launch asked the store calls for: it starts when that is in.
@@ -33,6 +35,7 @@ void AppStartPreparationViewController::prepareStores() {
         case StorePreparation::kFirstStart: type = 8; break;
         default: return;
     }
+    platform::noteStartStep("stores checked");
     // The profile read again after a rebuild of the stores is in before the flow goes on.
     delegate->whenLUserLoaded([weak = weak_from_this(), type] {
         auto screen = lockScreen(weak);

@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shopclient: %s\n", lockError.c_str());
         return 1;
     }
-    // Backgrounds and tab icons rendered from the bundle's PDFs are read back at the next start.
+    // Backgrounds and tab icons rendered from the bundle's PDFs are read back at the next start (read ahead, beside
+    // the start-up, when the application comes up).
     ZDRAdditions::setRenderedPDFCacheDirectory(Directories::cachesDirectory() + "/RenderedPDF");
+    if (sync || !script.empty()) ZDRAdditions::readRenderedPDFsAhead();
     registerApplicationClasses();
     auto applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
     auto host = std::make_shared<ApplicationHost>(applicationConfig);

@@ -98,10 +98,11 @@ CurlCalls openCurl() {
     return calls;
 }
 
-// Opened once by whichever thread asks first; the others wait for it.
+// Opened once by whichever thread asks first; the others wait for it. Never destroyed: a transfer thread may
+// still be ending while the process exits.
 const CurlCalls& curl() {
-    static const CurlCalls calls = openCurl();
-    return calls;
+    static const CurlCalls* const calls = new CurlCalls(openCurl());
+    return *calls;
 }
 
 struct CurlErrorText {

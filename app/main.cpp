@@ -20,7 +20,6 @@
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Directories.h"
-#include "platform/HttpClient.h"
 #include "platform/Locale.h"
 #include "platform/StartSteps.h"
 #include "platform/ui/TextWarmUp.h"
@@ -86,11 +85,7 @@ int main(int argc, char** argv) {
         }
     }
     // When the application comes up, its fonts load while the data directory, the bundle and the stores open.
-    // And the HTTP library opens beside them: the start's first request goes out once the start screen is up.
-    if (sync || !script.empty()) {
-        platform::warmTextOffMainThread();
-        platform::preloadHttpLibrary();
-    }
+    if (sync || !script.empty()) platform::warmTextOffMainThread();
     std::printf("shopclient %s\n", SHOPCLIENT_VERSION);
     // The data directory is taken first: the lock makes it, and a directory that cannot be made or is in use
     // is named once, before anything else asks for it.

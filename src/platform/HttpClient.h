@@ -79,7 +79,7 @@ struct HttpHandlers {
 };
 
 // Opens the HTTP library (libcurl, opened at its first use) on a thread of its own, so that the first transfer
-// finds it open: a start that will reach the network calls it early. From any thread, any number of times.
+// finds it open: the start calls it while the waiting overlay fades in. From any thread, any number of times.
 void preloadHttpLibrary();
 
 // One HTTP transfer over libcurl. It runs on a thread of its own ("http_transfer") and hands its results to

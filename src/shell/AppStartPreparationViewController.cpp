@@ -1,5 +1,6 @@
 #include "shell/AppStartPreparationViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/HttpClient.h"
 #include "platform/StartSteps.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommonProcessor.h"
@@ -36,6 +37,8 @@ void AppStartPreparationViewController::prepareStores() {
         default: return;
     }
     platform::noteStartStep("stores checked");
+    // The HTTP library opens while the waiting overlay fades in (the main thread idle), before the first request.
+    platform::preloadHttpLibrary();
     // The profile read again after a rebuild of the stores is in before the flow goes on.
     delegate->whenLUserLoaded([weak = weak_from_this(), type] {
         auto screen = lockScreen(weak);

@@ -13,6 +13,7 @@
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
 #include "platform/ClassRegistry.h"
+#include "platform/StartSteps.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UINavigationController.h"
@@ -139,7 +140,9 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
         }
     }
     AppLoaderHost::install();
+    platform::noteStartStep("launching");
     delegate->applicationDidFinishLaunching();
+    platform::noteStartStep("launched");
     Driver driver(out, err);
     driver.registerApplicationCommands(URLNavigator::shared());
     driver.registerCommand("sync", "sync  (starts the sync flow, as the account tab's sync row does)",

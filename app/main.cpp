@@ -21,6 +21,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/Directories.h"
 #include "platform/Locale.h"
+#include "platform/StartSteps.h"
 #include "platform/ui/TextWarmUp.h"
 #include "toolkit/ZDRImageAdditions.h"
 #include "DrivenRun.h"
@@ -51,6 +52,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 int main(int argc, char** argv) {
     using namespace platform;
+    noteStartStep("main");
     // Line by line, even into a file: a log line written to standard error between two writes of standard
     // output then falls between two lines of a printed view tree, never into the middle of one.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -95,8 +97,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shopclient: %s\n", lockError.c_str());
         return 1;
     }
-    // Backgrounds and tab icons rendered from the bundle's PDFs are read back at the next start.
+    // Backgrounds and tab icons rendered from the bundle's PDFs are read back at the next start (read ahead, beside
+    // the start-up, when the application comes up).
     ZDRAdditions::setRenderedPDFCacheDirectory(Directories::cachesDirectory() + "/RenderedPDF");
+    if (sync || !script.empty()) ZDRAdditions::readRenderedPDFsAhead();
     registerApplicationClasses();
     auto applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
     auto host = std::make_shared<ApplicationHost>(applicationConfig);

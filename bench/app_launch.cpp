@@ -4,7 +4,10 @@
 // The demo server runs on a free loopback port; a fresh home is logged in with "remember password" and synced
 // once (not timed). Each round then starts the application twice, alternating: the anchor, and a launch that
 // runs a driver script whose first line after the tabs are shown prints a marker; the launch's time is taken when
-// that line arrives on its standard output. The medians, ranges and their ratio are printed at the end.
+// that line arrives on its standard output. The medians, ranges and their ratio are printed at the end, then
+// the launch's steps: the application, started with SHOPCLIENT_START_STEPS, names each step of its start with
+// the monotonic clock's time (platform/StartSteps.h), and each step's median time after exec is printed with
+// its median distance from the step before.
 //
 //     app_launch [--rounds=N] [--app=PATH]   (default 9 rounds of the shopclient built beside it; another build
 //                                             of the application, an older one, is compared with --app)
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -113,7 +117,45 @@ bool writeText(const std::string& path, const std::string& content) {
 
 struct LaunchFigures {
     std::vector<double> launch, anchor;
+    // Per start: each step named by the application and its time after exec (ms), in the order they came.
+    std::vector<std::vector<std::pair<std::string, double>>> steps;
 };
+
+// "start step NAME AT" (AT: the monotonic clock in ms): the step and its time after `spawned`.
+std::optional<std::pair<std::string, double>> launchStep(const std::string& line, Clock::time_point spawned) {
+    const std::string prefix = "start step ";
+    size_t space = line.rfind(' ');
+    if (line.compare(0, prefix.size(), prefix) != 0 || space == std::string::npos || space < prefix.size())
+        return std::nullopt;
+    char* end = nullptr;
+    double at = std::strtod(line.c_str() + space + 1, &end);
+    if (!end || *end) return std::nullopt;
+    double spawnedAt = std::chrono::duration<double, std::milli>(spawned.time_since_epoch()).count();
+    return std::make_pair(line.substr(prefix.size(), space - prefix.size()), at - spawnedAt);
+}
+
+// Each step's median time after exec and the median distance from the step before it in the same start; a
+// step a start did not name (or named twice: the first counts) is left out of that start's distances.
+void printSteps(const LaunchFigures& figures) {
+    std::map<std::string, std::vector<double>> at, gap;
+    std::vector<std::string> order;
+    for (const auto& start : figures.steps) {
+        std::map<std::string, bool> seen;
+        const std::pair<std::string, double>* previous = nullptr;
+        for (const auto& step : start) {
+            if (seen[step.first]) continue;
+            seen[step.first] = true;
+            if (!at.count(step.first)) order.push_back(step.first);
+            at[step.first].push_back(step.second);
+            gap[step.first].push_back(step.second - (previous ? previous->second : 0));
+            previous = &step;
+        }
+    }
+    std::printf("steps of the launch (median ms after exec; median ms since the step before):\n");
+    std::printf("  %-28s %8s %8s\n", "exec", "0", "");
+    for (const auto& name : order)
+        std::printf("  %-28s %8.0f %8.0f\n", name.c_str(), benchframes::median(at[name]), benchframes::median(gap[name]));
+}
 
 void printRange(const char* name, const std::vector<double>& times) {
     auto [low, high] = std::minmax_element(times.begin(), times.end());
@@ -159,6 +201,8 @@ int main(int argc, char** argv) {
     });
     const std::vector<std::string> environment = {"SHOPCLIENT_HOME=" + home, "SHOPCLIENT_DEVICE=phone",
                                                   "LANG=en_US.UTF-8", "LANGUAGE=en"};
+    std::vector<std::string> stepsEnvironment = environment;
+    stepsEnvironment.push_back("SHOPCLIENT_START_STEPS=1");
     int result = 0;
     LaunchFigures figures;
     do {
@@ -182,13 +226,17 @@ int main(int argc, char** argv) {
             int anchorStatus = anchor.finish();
             figures.anchor.push_back(millisBetween(start, Clock::now()));
             start = Clock::now();
-            LaunchChild child = spawnChild({app, "--sync-port", port, "--drive", launch}, environment);
+            LaunchChild child = spawnChild({app, "--sync-port", port, "--drive", launch}, stepsEnvironment);
             std::optional<double> shown;
-            while (auto line = child.readLine())
+            std::vector<std::pair<std::string, double>> steps;
+            while (auto line = child.readLine()) {
                 if (*line == "main tabs shown") {
                     shown = millisBetween(start, Clock::now());
+                    steps.emplace_back("main tabs shown", *shown);
                     break;
                 }
+                if (auto step = launchStep(*line, start)) steps.push_back(std::move(*step));
+            }
             int launchStatus = child.finish();
             if (anchorStatus != 0 || launchStatus != 0 || !shown) {
                 std::fprintf(stderr, "app_launch: round %d failed (anchor %d, launch %d)\n", round, anchorStatus,
@@ -197,6 +245,7 @@ int main(int argc, char** argv) {
                 break;
             }
             figures.launch.push_back(*shown);
+            figures.steps.push_back(std::move(steps));
         }
     } while (false);
     ::kill(demo.pid, SIGTERM);
@@ -208,5 +257,6 @@ int main(int argc, char** argv) {
     printRange("anchor: shopclient --no-sync, exec to exit", figures.anchor);
     std::printf("ratio of the medians: %.2f\n",
                 benchframes::median(figures.launch) / benchframes::median(figures.anchor));
+    printSteps(figures);
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "platform/HttpClient.h"
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
 #include <thread>
+#include <type_traits>
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
 #include "platform/Mutex.h"
@@ -27,9 +29,80 @@ std::string_view httpTrim(std::string_view s) {
     return s;
 }
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened at its first use rather than at exec: it brings two dozen libraries of its own (TLS,
+// Kerberos, LDAP, SSH, ...) whose loading and relocation cost every start of the program some 40 ms before
+// `main`, also the starts that never reach the network. The first transfer thread opens it, or the start-up
+// beforehand on a thread of its own (`preloadHttpLibrary`); the calls are looked up once, all or none.
+struct CurlCalls {
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_multi_init) multi_init = nullptr;
+    decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&::curl_multi_perform) multi_perform = nullptr;
+    decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+    decltype(&::curl_multi_poll) multi_poll = nullptr;
+    decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    std::string unavailable;  // why the library cannot be used; empty when it can
+};
+
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+CurlCalls openCurl() {
+    CurlCalls calls;
+    void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = ::dlerror();
+        calls.unavailable = std::string("The HTTP library ") + kCurlLibrary + " could not be loaded: " +
+                            (why ? why : "unknown cause");
+        return calls;
+    }
+    std::string missing;
+    auto find = [&](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+        if (!call) missing += (missing.empty() ? "" : ", ") + std::string(name);
+    };
+    decltype(&::curl_global_init) global_init = nullptr;
+    find(global_init, "curl_global_init");
+    find(calls.easy_init, "curl_easy_init");
+    find(calls.easy_setopt, "curl_easy_setopt");
+    find(calls.easy_getinfo, "curl_easy_getinfo");
+    find(calls.easy_strerror, "curl_easy_strerror");
+    find(calls.easy_cleanup, "curl_easy_cleanup");
+    find(calls.multi_init, "curl_multi_init");
+    find(calls.multi_add_handle, "curl_multi_add_handle");
+    find(calls.multi_perform, "curl_multi_perform");
+    find(calls.multi_info_read, "curl_multi_info_read");
+    find(calls.multi_poll, "curl_multi_poll");
+    find(calls.multi_wakeup, "curl_multi_wakeup");
+    find(calls.multi_remove_handle, "curl_multi_remove_handle");
+    find(calls.multi_cleanup, "curl_multi_cleanup");
+    find(calls.slist_append, "curl_slist_append");
+    find(calls.slist_free_all, "curl_slist_free_all");
+    if (!missing.empty()) {
+        // The library stays open (a handle other code may share); nothing of it is called.
+        calls = CurlCalls{};
+        calls.unavailable = std::string("The HTTP library ") + kCurlLibrary + " lacks " + missing + ".";
+        return calls;
+    }
+    if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+        calls = CurlCalls{};
+        calls.unavailable = std::string("The HTTP library ") + kCurlLibrary + " could not be initialised.";
+    }
+    return calls;
+}
+
+// Opened once by whichever thread asks first; the others wait for it. Never destroyed: a transfer thread may
+// still be ending while the process exits.
+const CurlCalls& curl() {
+    static const CurlCalls* const calls = new CurlCalls(openCurl());
+    return *calls;
 }
 
 struct CurlErrorText {
@@ -109,10 +182,10 @@ struct HttpConnection::Transfer {
     void sendResponse() {
         responseSent = true;
         char* url = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
+        if (curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
         if (response.status == 0) {
             long code = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+            curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
             response.status = int(code);
         }
         auto* c = connection;
@@ -209,6 +282,24 @@ struct HttpConnection::Transfer {
     }
 };
 
+void preloadHttpLibrary() {
+    // Joined when the program ends, so that the library is never opened under an exiting process.
+    struct Opener {
+        std::once_flag started;
+        std::thread thread;
+        ~Opener() {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static Opener opener;
+    std::call_once(opener.started, [] {
+        opener.thread = std::thread([] {
+            Thread::setCurrentName("http library");
+            curl();
+        });
+    });
+}
+
 HttpConnection::HttpConnection(HttpRequest request, HttpHandlers handlers, std::shared_ptr<RunLoop> loop,
                                HttpLimits limits)
     : request_(std::move(request)), handlers_(std::move(handlers)), loop_(std::move(loop)), limits_(limits) {}
@@ -217,7 +308,6 @@ HttpConnection::~HttpConnection() = default;
 
 std::shared_ptr<HttpConnection> HttpConnection::start(HttpRequest request, HttpHandlers handlers,
                                                       std::shared_ptr<RunLoop> deliverOn, HttpLimits limits) {
-    initCurlOnce();
     if (!deliverOn) deliverOn = RunLoop::current();
     std::shared_ptr<HttpConnection> connection(
         new HttpConnection(std::move(request), std::move(handlers), std::move(deliverOn), limits));
@@ -269,7 +359,7 @@ void HttpConnection::cancel() {
     if (cancelled_.exchange(true)) return;
     {
         platform::MutexLock lock(mutex_);
-        if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+        if (multi_) curl().multi_wakeup(static_cast<CURLM*>(multi_));
     }
     windowCv_.notify_all();
     auto error = makeFailure(HttpErrorCode::Cancelled, "The request was cancelled.", 0, {});
@@ -290,10 +380,14 @@ ErrorPtr HttpConnection::makeFailure(HttpErrorCode code, const std::string& mess
 
 void HttpConnection::run() {
     Thread::setCurrentName("http_transfer");
+    if (const std::string& unavailable = curl().unavailable; !unavailable.empty()) {
+        if (!cancelled_) deliverTerminal(makeFailure(HttpErrorCode::Unknown, unavailable, 0, {}));
+        return;
+    }
     Transfer t;
     t.connection = this;
-    CURL* easy = curl_easy_init();
-    CURLM* multi = curl_multi_init();
+    CURL* easy = curl().easy_init();
+    CURLM* multi = curl().multi_init();
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
     CURLcode result = CURLE_OK;
@@ -305,28 +399,28 @@ void HttpConnection::run() {
         for (const auto& [name, value] : request_.headers) {
             std::string line = name + ": " + value;
             if (value.empty()) line = name + ";";  // libcurl's way of sending an empty header
-            headers = curl_slist_append(headers, line.c_str());
+            headers = curl().slist_append(headers, line.c_str());
         }
         // No "Expect: 100-continue" round trip before bodies.
-        headers = curl_slist_append(headers, "Expect:");
+        headers = curl().slist_append(headers, "Expect:");
 
-        curl_easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request_.followRedirects ? 1L : 0L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl().easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
+        curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request_.followRedirects ? 1L : 0L);
+        curl().easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+        curl().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+        curl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl().easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+        curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
+        curl().easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+        curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl().easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+        curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
         const bool idleTimeout = request_.timeout > Clock::Duration::zero();
         const bool hasDeadline = request_.deadline > Clock::Duration::zero();
         const SteadyTime deadline =
@@ -334,34 +428,34 @@ void HttpConnection::run() {
             std::chrono::duration_cast<SteadyTime::duration>(hasDeadline ? request_.deadline : Clock::Duration::zero());
         if (idleTimeout) {
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(request_.timeout).count();
-            curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::clamp<int64_t>(ms, 1, LONG_MAX)));
+            curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::clamp<int64_t>(ms, 1, LONG_MAX)));
         }
 
         const std::string& method = request_.method;
         if (method == "HEAD") {
-            curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+            curl().easy_setopt(easy, CURLOPT_NOBODY, 1L);
         } else if (method == "GET" && request_.body.empty()) {
-            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+            curl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
         } else {
-            if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request_.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request_.body.data());
+            if (method != "POST") curl().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request_.body.size()));
+            curl().easy_setopt(easy, CURLOPT_POSTFIELDS, request_.body.data());
         }
 
         {
             platform::MutexLock lock(mutex_);
             multi_ = multi;
         }
-        curl_multi_add_handle(multi, easy);
+        curl().multi_add_handle(multi, easy);
         bool done = false;
         while (!done) {
             int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            if (curl().multi_perform(multi, &running) != CURLM_OK) {
                 result = CURLE_FAILED_INIT;
                 break;
             }
             int pending = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &pending)) {
+            while (CURLMsg* message = curl().multi_info_read(multi, &pending)) {
                 if (message->msg == CURLMSG_DONE) {
                     result = message->data.result;
                     done = true;
@@ -387,7 +481,7 @@ void HttpConnection::run() {
                 auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(request_.timeout - idle);
                 slice = int(std::clamp<int64_t>(remaining.count() + 1, 1, slice));
             }
-            curl_multi_poll(multi, nullptr, 0, slice, nullptr);
+            curl().multi_poll(multi, nullptr, 0, slice, nullptr);
         }
         {
             platform::MutexLock lock(mutex_);
@@ -395,18 +489,18 @@ void HttpConnection::run() {
         }
         // A response without header lines (HTTP/0.9 style) still gets its response call before the finish.
         if (done && result == CURLE_OK && !t.failed && !cancelled_ && !t.responseSent) t.sendResponse();
-        curl_multi_remove_handle(multi, easy);
+        curl().multi_remove_handle(multi, easy);
     }
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
+    if (easy) curl().easy_cleanup(easy);
+    if (multi) curl().multi_cleanup(multi);
+    curl().slist_free_all(headers);
 
     if (cancelled_) return;  // cancel() has sent the one failure
     if (t.failed) {
         deliverTerminal(makeFailure(t.failCode, t.failMessage, 0, {}));
     } else if (result != CURLE_OK) {
         auto [code, message] = classifyCurlResult(result);
-        std::string detail = errorText[0] ? errorText : curl_easy_strerror(result);
+        std::string detail = errorText[0] ? errorText : curl().easy_strerror(result);
         deliverTerminal(makeFailure(code, message, long(result), detail));
     } else {
         deliverTerminal(nullptr);

@@ -78,6 +78,10 @@ struct HttpHandlers {
     std::function<void(const ErrorPtr&)> failure;
 };
 
+// Opens the HTTP library (libcurl, opened at its first use) on a thread of its own, so that the first transfer
+// finds it open: the start calls it while the waiting overlay fades in. From any thread, any number of times.
+void preloadHttpLibrary();
+
 // One HTTP transfer over libcurl. It runs on a thread of its own ("http_transfer") and hands its results to
 // the handlers on the given run loop's thread. Certificates are always checked.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {

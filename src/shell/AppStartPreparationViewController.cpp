@@ -1,5 +1,7 @@
 #include "shell/AppStartPreparationViewController.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/HttpClient.h"
+#include "platform/StartSteps.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommonProcessor.h"
 
@@ -12,6 +14,7 @@ std::shared_ptr<AppStartPreparationViewController> lockScreen(const std::weak_pt
 }  // namespace
 
 void AppStartPreparationViewController::viewDidAppearTheFirstTime() {
+    platform::noteStartStep("start screen shown");
     auto delegate = AppDelegate::shared();
     if (!delegate || processor_.expired()) return;
     // The preparation reads the profile, which launch asked the store calls for: it starts when that is in.
@@ -33,6 +36,9 @@ void AppStartPreparationViewController::prepareStores() {
         case StorePreparation::kFirstStart: type = 8; break;
         default: return;
     }
+    platform::noteStartStep("stores checked");
+    // The HTTP library opens while the waiting overlay fades in (the main thread idle), before the first request.
+    platform::preloadHttpLibrary();
     // The profile read again after a rebuild of the stores is in before the flow goes on.
     delegate->whenStartReadsIn([weak = weak_from_this(), type] {
         auto screen = lockScreen(weak);

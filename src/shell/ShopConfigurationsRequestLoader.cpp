@@ -3,6 +3,7 @@
 #include "model/ResourceAccess.h"
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
+#include "platform/StartSteps.h"
 #include "shell/RShopConfiguration.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool ShopConfigurationsRequestLoader::isUnreadableListError(const platform::Erro
 }
 
 void ShopConfigurationsRequestLoader::onPreExecute() {
+    platform::noteStartStep("shop list asked");
     auto services = ModelServices::shared();
     auto access = services ? services->ra() : nullptr;
     auto self = std::dynamic_pointer_cast<ShopConfigurationsRequestLoader>(shared_from_this());
@@ -46,6 +48,7 @@ void ShopConfigurationsRequestLoader::setShopConfigurations(const RecordPtr<RSho
     auto record = RShopConfigurationList::fromRecord(configurations.get());
     auto self = std::dynamic_pointer_cast<ShopConfigurationsRequestLoader>(shared_from_this());
     onMain([self, record] {
+        platform::noteStartStep("shop list read");
         if (record)
             self->onPostExecute(record);
         else

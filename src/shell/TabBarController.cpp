@@ -4,6 +4,7 @@
 #include "model/ModelServices.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
+#include "platform/StartSteps.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIScreen.h"
@@ -104,6 +105,7 @@ void TabBarController::viewDidLoad() {
     accountTab_ = tabs.accountTab;
     setTabURLs(tabs.urls, navigator_ ? navigator_ : &applicationNavigator());
     view()->setBackgroundColor(platform::UIColor::whiteColor());
+    platform::noteStartStep("tabs built");
 }
 
 void TabBarController::viewWillAppear(bool animated) {

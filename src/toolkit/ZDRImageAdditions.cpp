@@ -5,13 +5,19 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
 #include "foundation/ZDRDevice.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Directories.h"
 #include "platform/Fnv1a.h"
+#include "platform/Mutex.h"
+#include "platform/Thread.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
 
@@ -44,6 +50,8 @@ namespace {
 constexpr char kRenderedMagic[8] = {'S', 'C', 'P', 'D', 'F', 'P', 'X', '1'};
 constexpr size_t kRenderedHeaderBytes = sizeof kRenderedMagic + 4 + 4 + 4 + 8;
 std::uintmax_t gRenderedCacheLimit = kDefaultRenderedPDFCacheBytes;
+// What a start reads ahead at most: a phone's backgrounds and icons are under 2 MB, a tablet's twice that.
+constexpr size_t kRenderedReadAheadBytes = size_t(8) << 20;
 std::string gRenderedCacheDirectory;
 
 // The pixels' checksum: FNV-1a over 64-bit words (the bitmap is a whole number of 32-bit pixels; an odd one is
@@ -89,29 +97,70 @@ T take(const char*& at) {
     return value;
 }
 
-UIImagePtr readRendered(const std::string& file, const std::string& key, double scale) {
+// A kept page as read from its file: the key it holds and its checked pixels; none when the file is missing,
+// short, longer than written, of another format or its pixels do not match their checksum.
+struct RenderedFile {
+    std::string key;
+    platform::Bitmap bitmap;
+};
+
+std::optional<RenderedFile> readRenderedFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr;
+    if (!in) return std::nullopt;
     char head[kRenderedHeaderBytes];
-    if (!in.read(head, sizeof head) || std::memcmp(head, kRenderedMagic, sizeof kRenderedMagic) != 0) return nullptr;
+    if (!in.read(head, sizeof head) || std::memcmp(head, kRenderedMagic, sizeof kRenderedMagic) != 0) return std::nullopt;
     const char* at = head + sizeof kRenderedMagic;
     auto keyBytes = take<uint32_t>(at);
     auto width = take<int32_t>(at);
     auto height = take<int32_t>(at);
     auto checksum = take<uint64_t>(at);
     // A page never renders larger than the pictures the screens show; anything else is not ours.
-    if (keyBytes != key.size() || width <= 0 || height <= 0 || width > 8192 || height > 8192) return nullptr;
-    std::string storedKey(keyBytes, '\0');
-    if (!in.read(storedKey.data(), keyBytes) || storedKey != key) return nullptr;
-    platform::Bitmap bitmap;
-    bitmap.width = width;
-    bitmap.height = height;
-    bitmap.pixels.resize(size_t(width) * size_t(height));
-    auto pixelBytes = std::streamsize(bitmap.pixels.size() * sizeof(uint32_t));
-    if (!in.read(reinterpret_cast<char*>(bitmap.pixels.data()), pixelBytes)) return nullptr;
-    if (in.peek() != std::char_traits<char>::eof()) return nullptr;  // longer than written
-    if (pixelChecksum(bitmap.pixels) != checksum) return nullptr;
-    return UIImage::imageWithBitmap(std::move(bitmap), scale);
+    if (keyBytes > (1u << 16) || width <= 0 || height <= 0 || width > 8192 || height > 8192) return std::nullopt;
+    RenderedFile read;
+    read.key.assign(keyBytes, '\0');
+    if (!in.read(read.key.data(), keyBytes)) return std::nullopt;
+    read.bitmap.width = width;
+    read.bitmap.height = height;
+    read.bitmap.pixels.resize(size_t(width) * size_t(height));
+    auto pixelBytes = std::streamsize(read.bitmap.pixels.size() * sizeof(uint32_t));
+    if (!in.read(reinterpret_cast<char*>(read.bitmap.pixels.data()), pixelBytes)) return std::nullopt;
+    if (in.peek() != std::char_traits<char>::eof()) return std::nullopt;  // longer than written
+    if (pixelChecksum(read.bitmap.pixels) != checksum) return std::nullopt;
+    return read;
+}
+
+// Kept pages read ahead at a start (readRenderedPDFsAhead), by file, until a picture takes them. A file the
+// picture reads itself before the reader came to it is left out by the reader.
+struct RenderedAhead {
+    platform::Mutex mutex;
+    std::map<std::string, RenderedFile> read SC_GUARDED_BY(mutex);
+    std::set<std::string> readElsewhere SC_GUARDED_BY(mutex);
+    std::thread reader;
+    ~RenderedAhead() {
+        if (reader.joinable()) reader.join();
+    }
+};
+
+RenderedAhead& renderedAhead() {
+    static RenderedAhead ahead;
+    return ahead;
+}
+
+UIImagePtr readRendered(const std::string& file, const std::string& key, double scale) {
+    std::optional<RenderedFile> read;
+    {
+        RenderedAhead& ahead = renderedAhead();
+        platform::MutexLock lock(ahead.mutex);
+        if (auto found = ahead.read.find(file); found != ahead.read.end()) {
+            read = std::move(found->second);
+            ahead.read.erase(found);
+        } else {
+            ahead.readElsewhere.insert(file);
+        }
+    }
+    if (!read) read = readRenderedFile(file);
+    if (!read || read->key != key) return nullptr;
+    return UIImage::imageWithBitmap(std::move(read->bitmap), scale);
 }
 
 // Oldest first, files go until the directory holds at most the limit.
@@ -181,6 +230,44 @@ std::string renderedPDFCacheDirectory() { return gRenderedCacheDirectory; }
 void setRenderedPDFCacheDirectory(std::string directory) { gRenderedCacheDirectory = std::move(directory); }
 
 void setRenderedPDFCacheLimit(std::uintmax_t bytes) { gRenderedCacheLimit = bytes; }
+
+void waitForRenderedPDFsReadAhead() {
+    RenderedAhead& ahead = renderedAhead();
+    if (ahead.reader.joinable()) ahead.reader.join();
+}
+
+void readRenderedPDFsAhead() {
+    RenderedAhead& ahead = renderedAhead();
+    const std::string directory = gRenderedCacheDirectory;
+    if (directory.empty()) return;
+    if (ahead.reader.joinable()) ahead.reader.join();
+    ahead.reader = std::thread([directory, &ahead] {
+        platform::Thread::setCurrentName("rendered pages");
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        std::vector<std::pair<fs::file_time_type, std::string>> files;
+        for (const auto& item : fs::directory_iterator(directory, ec)) {
+            std::error_code itemError;
+            if (item.is_regular_file(itemError) && item.path().extension() == ".px")
+                files.emplace_back(item.last_write_time(itemError), item.path().string());
+        }
+        // Newest first (the pages the last start showed), and no more than a start's pictures take.
+        std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        size_t held = 0;
+        for (const auto& [when, file] : files) {
+            {
+                platform::MutexLock lock(ahead.mutex);
+                if (ahead.readElsewhere.count(file)) continue;
+            }
+            auto read = readRenderedFile(file);
+            if (!read) continue;
+            held += read->bitmap.pixels.size() * sizeof(uint32_t);
+            if (held > kRenderedReadAheadBytes) break;
+            platform::MutexLock lock(ahead.mutex);
+            if (!ahead.readElsewhere.count(file)) ahead.read.emplace(file, std::move(*read));
+        }
+    });
+}
 
 UIImagePtr imageForPDF(const std::string& name, CGSize size) {
     // An empty size can make no drawing context.

@@ -33,6 +33,13 @@ void setRenderedPDFCacheDirectory(std::string directory);
 // The most bytes the directory holds; a picture larger than the limit is not kept. Tests lower it.
 constexpr std::uintmax_t kDefaultRenderedPDFCacheBytes = std::uintmax_t(16) << 20;
 void setRenderedPDFCacheLimit(std::uintmax_t bytes);
+// Reads the kept pages (newest first, up to 8 MB) on a thread of its own, so that the start's first pictures,
+// the background and the tab icons, find their pixels read and checked instead of reading them on the main
+// thread; each page read ahead is taken once, and a picture asked before its page was read ahead reads it
+// itself. Call on the main thread once the directory is set (a second call first waits for the first's reading);
+// the thread is joined when the process ends. waitForRenderedPDFsReadAhead waits until the reading is done.
+void readRenderedPDFsAhead();
+void waitForRenderedPDFsReadAhead();
 
 // The device variant of a bundle image: on a tall phone "<base>-568h", on a tablet "<base>-Landscape" or
 // "<base>-Portrait" by the orientation, where base is the name up to its first "."; the named image itself

@@ -4,6 +4,7 @@
 #include <utility>
 #include "platform/MainLoop.h"
 #include "platform/Mutex.h"
+#include "platform/StartSteps.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
@@ -212,6 +213,7 @@ void AsyncLoaderGlassPane::prepare(const std::shared_ptr<AsyncLoader>& loader) {
     bringToFront();
     if (!outermost_) {
         outermost_ = loader;
+        platform::noteStartStep("waiting overlay comes");
         suppress("prepare", loader->suppressGlassPane(), true, loader);
         return;
     }

@@ -243,6 +243,13 @@ void warmTextOffMainThread() {
             pango_layout_get_extents(layout, nullptr, &logical);
             g_object_unref(layout);
         }
+        // The system font's metrics in the sizes the tabs' first screens and bars ask for, into the process's
+        // measurer: each costs a millisecond or two the first time, which the main thread then does not spend
+        // when it builds the tabs. Other sizes are measured when first asked, as before.
+        auto measurer = TextMeasurer::pango();
+        for (double size : {8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 15.0, 17.0, 20.0})
+            for (bool bold : {true, false})
+                measurer->metrics(bold ? *UIFont::boldSystemFontOfSize(size) : *UIFont::systemFontOfSize(size));
     });
 }
 

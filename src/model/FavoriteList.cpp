@@ -140,10 +140,7 @@ void FavoriteList::unsavedChanged() {
         now = platform::makeError("ZDRStorageError", 100110,
                                   "Favourites not stored yet: " + named + ". They are written again later.");
     }
-    // Told when what stays unsaved changed, not on every answer.
-    if (!now && !lastStoreError_) return;
-    if (now && lastStoreError_ && now->description() == lastStoreError_->description()) return;
-    lastStoreError_ = now;
+    if (!unsavedErrorChanged(lastStoreError_, std::move(now))) return;
     listeners_.notifyListeners([&](FavoriteListListener& l) { l.favoritesStoreChanged(lastStoreError_); });
 }
 

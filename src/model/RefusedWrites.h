@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+#include "platform/Error.h"
 
 // The book-keeping of stored data whose writes the store may refuse (the basket, the favourites, the user
 // lists), per key of a record: the latest write or deletion out for each key, and the keys whose latest one the
@@ -66,3 +67,12 @@ private:
     std::unordered_map<Key, uint64_t, Hash, Equal> out_;
     std::vector<Mark> marked_;
 };
+
+// The error naming what is unsaved becomes `now`; true when that changed what it says (listeners are told when
+// what stays unsaved changed, not on every answer).
+inline bool unsavedErrorChanged(platform::ErrorPtr& held, platform::ErrorPtr now) {
+    if (!now && !held) return false;
+    if (now && held && now->description() == held->description()) return false;
+    held = std::move(now);
+    return true;
+}

@@ -318,9 +318,7 @@ void UserLists::unsavedChanged() {
         now = platform::makeError("ZDRStorageError", 100120,
                                   "Not stored yet: " + what + ". They are kept and written again later.");
     }
-    if (!now && !lastStoreError_) return;
-    if (now && lastStoreError_ && now->description() == lastStoreError_->description()) return;
-    lastStoreError_ = now;
+    if (!unsavedErrorChanged(lastStoreError_, std::move(now))) return;
     storeListeners_.notifyListeners([&](UserListsStoreListener& l) { l.userListsStoreChanged(lastStoreError_); });
 }
 

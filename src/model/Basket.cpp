@@ -107,11 +107,11 @@ void Basket::reloadWithNotification(bool notify) {
     // stored line away, a refused emptying every stored line).
     writeUnsavedAgain();
     std::vector<ZDRIdentPtr> kept, removed;
-    for (const auto& line : unsaved_) {
-        if (line.deletion) removed.push_back(line.ident);
+    for (const auto& line : marks_.marked()) {
+        if (line.deletion) removed.push_back(line.key);
         // (A line added during a load still out holds only what was added: its retry adds the stored quantity,
         // and the next load brings the sum.)
-        else if (positionForIdent(line.ident) && isWholeInMemory(line.ident)) kept.push_back(line.ident);
+        else if (positionForIdent(line.key) && isWholeInMemory(line.key)) kept.push_back(line.key);
     }
     if (unsavedEmptying_)
         for (const auto& line : positions_) kept.push_back(line->ident());
@@ -247,9 +247,8 @@ void Basket::emptyList() {
 // The deletion of every stored line. It stands for every change asked before it: their answers no longer
 // count, and what was marked is covered by it.
 void Basket::queueEmptying(bool retry) {
-    const uint64_t call = emptyingOut_ = ++storeCalls_;
-    lineCallOut_.clear();
-    unsaved_.clear();
+    const uint64_t call = emptyingOut_ = marks_.nextCall();
+    marks_.clear();
     auto ra = access();
     auto manager = binding_ ? binding_->manager() : nullptr;
     if (!ra || !manager) {
@@ -292,7 +291,7 @@ platform::ErrorPtr Basket::unsavedError(const platform::ErrorPtr& reason) const 
     std::string named;
     auto add = [&](const std::string& what) { named += (named.empty() ? "" : ", ") + what; };
     if (unsavedEmptying_) add("the emptying of the basket");
-    for (const auto& line : unsaved_) {
+    for (const auto& line : marks_.marked()) {
         std::string which = line.articleId ? "the line of article " + std::to_string(line.articleId) : "a line";
         add(line.deletion ? "the removal of " + which : which);
     }
@@ -309,10 +308,6 @@ void Basket::storeTook(bool retry) {
         lastStoreError_.reset();
         basketPositionListeners_->notifyListeners([&](BasketPositionListener& l) { l.basketChangesStored(*this); });
     }
-}
-
-void Basket::forgetUnsaved(const ZDRIdentPtr& ident) {
-    std::erase_if(unsaved_, [&](const UnsavedLine& line) { return ZDRIdentEqual()(line.ident, ident); });
 }
 
 // False for a line added while a load is out: it holds what was added, the load brings the rest.
@@ -335,10 +330,10 @@ void Basket::writeUnsavedAgain() {
         return;
     }
     std::vector<LineWrite> writes;
-    for (const auto& line : unsaved_) {
-        if (lineCallOut_.count(line.ident)) continue;  // a later call of the line is out: its answer decides
-        if (line.deletion) writes.push_back(LineWrite{line.ident, nullptr, false, line.articleId});
-        else if (auto present = positionForIdent(line.ident)) writes.push_back(writeOf(present));
+    for (const auto& line : marks_.marked()) {
+        if (marks_.isOut(line.key)) continue;  // a later call of the line is out: its answer decides
+        if (line.deletion) writes.push_back(LineWrite{line.key, nullptr, false, line.articleId});
+        else if (auto present = positionForIdent(line.key)) writes.push_back(writeOf(present));
     }
     // Deletions first, as a batch's end does; the marks stay until the answer.
     std::stable_partition(writes.begin(), writes.end(), [](const LineWrite& w) { return !w.record; });
@@ -369,10 +364,10 @@ Basket::LineWrite Basket::deletionOf(const ZDRIdentPtr& ident, uint32_t articleI
 // Deletions one by one, then the stores in one command; the first refusal stops the rest and is reported.
 void Basket::queueWrites(std::vector<LineWrite> writes, bool retry) {
     if (writes.empty()) return;
-    const uint64_t call = ++storeCalls_;
+    const uint64_t call = marks_.nextCall();
     std::vector<UnsavedLine> sent;
     for (const auto& write : writes) {
-        lineCallOut_[write.ident] = call;
+        marks_.sent(write.ident, call);
         sent.push_back(UnsavedLine{write.ident, !write.record, write.articleId});
     }
     auto ra = access();
@@ -420,18 +415,11 @@ void Basket::writesAnswered(uint64_t call, const std::vector<UnsavedLine>& sent,
                             bool retry) {
     SC_ASSERT_MAIN_THREAD();
     for (const auto& line : sent) {
-        auto out = lineCallOut_.find(line.ident);
-        if (out == lineCallOut_.end() || out->second != call) continue;
-        lineCallOut_.erase(out);
-        forgetUnsaved(line.ident);
-        if (!error) continue;
-        // A write whose line is gone from memory without a later call (a reload let it go before the
-        // answer) has nothing left to write again.
-        if (!line.deletion && !positionForIdent(line.ident)) {
+        // A write whose line is gone from memory without a later call (a reload let it go before the answer)
+        // has nothing left to write again.
+        const bool gone = error && !line.deletion && !positionForIdent(line.key);
+        if (marks_.answered(call, line.key, error && !gone ? std::optional<UnsavedLine>(line) : std::nullopt) && gone)
             SC_LOG_WNG("A refused basket line was let go by a reload before its answer came");
-            continue;
-        }
-        unsaved_.push_back(line);
     }
     if (error) {
         storeFailed(error);

@@ -5,13 +5,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 #include "foundation/Decimal.h"
 #include "foundation/ZDROrderedDictionary.h"
 #include "model/BasketQuantities.h"
 #include "model/BasketValueCalculator.h"
 #include "model/MutablePositionList.h"
+#include "model/RefusedWrites.h"
 #include "model/ResourceManagerBinding.h"
 #include "platform/Error.h"
 #include "platform/Subscription.h"
@@ -134,7 +134,7 @@ public:
     // Names what the store has not taken yet (and why); none once everything is written.
     const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
     // Whether some line, removal or emptying is still not stored.
-    bool hasUnsavedChanges() const { return !unsaved_.empty() || unsavedEmptying_; }
+    bool hasUnsavedChanges() const { return !marks_.empty() || unsavedEmptying_; }
     // Queues the write of every marked change again, as memory holds it now, behind the writes asked before
     // (not inside a batch: its end writes). For the application's resign and end; a load does it too.
     void writeUnsavedAgain();
@@ -208,7 +208,7 @@ private:
     };
     // A line whose last write (or deletion) the store refused.
     struct UnsavedLine {
-        ZDRIdentPtr ident;
+        ZDRIdentPtr key;
         bool deletion = false;
         uint32_t articleId = 0;
     };
@@ -222,7 +222,6 @@ private:
     void writesAnswered(uint64_t call, const std::vector<UnsavedLine>& sent, const platform::ErrorPtr& error, bool retry);
     void emptyingAnswered(uint64_t call, const platform::ErrorPtr& error, bool retry);
     void storeTook(bool retry);
-    void forgetUnsaved(const ZDRIdentPtr& ident);
     bool isWholeInMemory(const ZDRIdentPtr& ident) const;
     platform::ErrorPtr unsavedError(const platform::ErrorPtr& reason) const;
     LineWrite writeOf(const PositionPtr& line) const;
@@ -250,11 +249,9 @@ private:
     // Marked lines that stayed in memory through the load: what memory holds wins, nothing is added to it.
     std::vector<ZDRIdentPtr> keptWhileLoading_;
     // What the store refused (in the order refused) and the latest store call out per line and for an emptying
-    // (numbered: an answer counts only while no later call of the same line is out).
-    std::vector<UnsavedLine> unsaved_;
+    // (numbered from the same count: an answer counts only while no later call of the same line is out).
+    RefusedWrites<ZDRIdentPtr, UnsavedLine, ZDRIdentHash, ZDRIdentEqual> marks_;
     bool unsavedEmptying_ = false;
-    uint64_t storeCalls_ = 0;
-    std::unordered_map<ZDRIdentPtr, uint64_t, ZDRIdentHash, ZDRIdentEqual> lineCallOut_;
     uint64_t emptyingOut_ = 0;
     // An answer that came during a batch waits for its end, so that a cancelled batch restores what it saw.
     std::optional<std::vector<PositionPtr>> heldStoredLines_;

@@ -79,9 +79,8 @@ void FavoriteList::write(const PositionPtr& favourite, bool storing, bool retry)
                            : "A removed favourite could not be deleted: the list has no store");
         return;
     }
-    const uint64_t call = ++storeCalls_;
     UnsavedFavorite sent{favourite->ident(), favourite->positionArticleId().value_or(0), !storing, favourite};
-    callOut_[sent.key] = call;
+    const uint64_t call = marks_.send(sent.key);
     auto ra = access();
     auto manager = binding_ ? binding_->manager() : nullptr;
     if (!ra || !manager) {
@@ -103,13 +102,7 @@ void FavoriteList::write(const PositionPtr& favourite, bool storing, bool retry)
 
 void FavoriteList::writeAnswered(uint64_t call, const UnsavedFavorite& sent, bool done, bool retry) {
     SC_ASSERT_MAIN_THREAD();
-    auto out = callOut_.find(sent.key);
-    const bool latest = out != callOut_.end() && out->second == call;
-    if (latest) {
-        callOut_.erase(out);
-        std::erase_if(unsaved_, [&](const UnsavedFavorite& u) { return ZDRIdentEqual()(u.key, sent.key); });
-        if (!done) unsaved_.push_back(sent);
-    }
+    const bool latest = marks_.answered(call, sent.key, done ? std::nullopt : std::optional<UnsavedFavorite>(sent));
     if (!done) {
         SC_LOG_WNG(sent.deletion ? "A removed favourite could not be deleted from its store; it is deleted again later"
                                  : "A favourite could not be stored; it is kept and stored again later");
@@ -125,9 +118,9 @@ void FavoriteList::writeAnswered(uint64_t call, const UnsavedFavorite& sent, boo
 // has been followed by its deletion, whose answer decides.
 void FavoriteList::writeUnsavedAgain() {
     SC_ASSERT_MAIN_THREAD();
-    auto marked = unsaved_;
+    auto marked = marks_.marked();
     for (const auto& u : marked) {
-        if (callOut_.count(u.key)) continue;
+        if (marks_.isOut(u.key)) continue;
         if (u.deletion) {
             write(u.favourite, false, true);
             continue;
@@ -139,18 +132,15 @@ void FavoriteList::writeUnsavedAgain() {
 
 void FavoriteList::unsavedChanged() {
     platform::ErrorPtr now;
-    if (!unsaved_.empty()) {
+    if (!marks_.empty()) {
         std::string named;
-        for (const auto& u : unsaved_)
+        for (const auto& u : marks_.marked())
             named += (named.empty() ? "" : ", ") + std::string(u.deletion ? "the removal of article " : "article ") +
                      std::to_string(u.articleId);
         now = platform::makeError("ZDRStorageError", 100110,
                                   "Favourites not stored yet: " + named + ". They are written again later.");
     }
-    // Told when what stays unsaved changed, not on every answer.
-    if (!now && !lastStoreError_) return;
-    if (now && lastStoreError_ && now->description() == lastStoreError_->description()) return;
-    lastStoreError_ = now;
+    if (!unsavedErrorChanged(lastStoreError_, std::move(now))) return;
     listeners_.notifyListeners([&](FavoriteListListener& l) { l.favoritesStoreChanged(lastStoreError_); });
 }
 

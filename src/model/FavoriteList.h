@@ -3,11 +3,11 @@
 #include <functional>
 #include <optional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRListeners.h"
 #include "model/MutablePositionList.h"
+#include "model/RefusedWrites.h"
 #include "platform/Error.h"
 
 class ResourceAccess;
@@ -66,7 +66,7 @@ public:
     bool isLoaded() const { return !loading_; }
     // Names the favourites the store has not taken yet (and why); none once everything is written.
     const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
-    bool hasUnsavedChanges() const { return !unsaved_.empty(); }
+    bool hasUnsavedChanges() const { return !marks_.empty(); }
     // Queues the marked stores and deletions again, behind the writes asked before. For the application's
     // resign and end.
     void writeUnsavedAgain();
@@ -94,10 +94,9 @@ private:
     std::shared_ptr<ResourceManagerBinding> binding_;
     bool loading_ = false;
     std::vector<uint32_t> removedWhileLoading_;
-    std::vector<UnsavedFavorite> unsaved_;
-    // The latest store call out per key (numbered: an answer counts only while no later call of its key is out).
-    uint64_t storeCalls_ = 0;
-    std::unordered_map<ZDRIdentPtr, uint64_t, ZDRIdentHash, ZDRIdentEqual> callOut_;
+    // What the store refused, and the latest store call out per key (an answer counts only while no later call
+    // of its key is out).
+    RefusedWrites<ZDRIdentPtr, UnsavedFavorite, ZDRIdentHash, ZDRIdentEqual> marks_;
     platform::ErrorPtr lastStoreError_;
     // The stores' answers reach the list through this while it exists.
     std::shared_ptr<FavoriteList*> self_ = std::make_shared<FavoriteList*>(this);

@@ -88,28 +88,30 @@ std::shared_ptr<T> firstWithId(const std::vector<std::shared_ptr<T>>& records, c
     return nullptr;
 }
 
-// Queues a shopping list's write on the access's calls, with a copy of the list as it is now (the screen may go
-// on changing the list before the write runs).
-void storeListBehind(const std::shared_ptr<ResourceAccess>& ra, const ShoppingListPtr& list) {
-    auto record = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
-    if (!record) record = list;
-    ra->calls().run([id = *list->id_(), record](ResourceAccess& store) {
-        if (!store.storeShoppingListSynchronouslyWithId(id, *record)) SC_LOG_WNG("A shopping list could not be stored");
-    });
-}
+// What each family is stored as and how its records are written, deleted and named.
+size_t familyIndex(const ShoppingList*) { return 0; }
+size_t familyIndex(const Order*) { return 1; }
+size_t familyIndex(const RAddress*) { return 2; }
+size_t familyIndex(const RPaymentMethod*) { return 3; }
+uint32_t resourceOf(const ShoppingList*) { return kResourceShoppingList; }
+uint32_t resourceOf(const Order*) { return kResourceOrder; }
+uint32_t resourceOf(const RAddress*) { return kResourceAddress; }
+uint32_t resourceOf(const RPaymentMethod*) { return kResourcePaymentMethod; }
+bool storeRecord(ResourceAccess& s, const ZDRData& id, const ShoppingList& r) { return s.storeShoppingListSynchronouslyWithId(id, r); }
+bool storeRecord(ResourceAccess& s, const ZDRData& id, const Order& r) { return s.storeOrderSynchronouslyWithId(id, r); }
+bool storeRecord(ResourceAccess& s, const ZDRData& id, const RAddress& r) { return s.storeAddressSynchronouslyWithId(id, r); }
+bool storeRecord(ResourceAccess& s, const ZDRData& id, const RPaymentMethod& r) { return s.storePaymentMethodSynchronouslyWithId(id, r); }
+bool deleteRecord(ResourceAccess& s, const ZDRData& id, const ShoppingList*) { return s.deleteShoppingListSynchronouslyWithId(id); }
+bool deleteRecord(ResourceAccess& s, const ZDRData& id, const Order*) { return s.deleteOrderSynchronouslyWithId(id); }
+bool deleteRecord(ResourceAccess& s, const ZDRData& id, const RAddress*) { return s.deleteAddressSynchronouslyWithId(id); }
+bool deleteRecord(ResourceAccess& s, const ZDRData& id, const RPaymentMethod*) { return s.deletePaymentMethodSynchronouslyWithId(id); }
+std::string named(const ShoppingList& list) { return "the shopping list \u201c" + list.name() + "\u201d"; }
+std::string named(const Order&) { return "an order"; }
+std::string named(const RAddress&) { return "an address"; }
+std::string named(const RPaymentMethod&) { return "a payment method"; }
 
-// Queues a record's write (a copy as it is now) or, without a record, the deletion of the id, on the access's
-// calls; what the store refuses is logged.
-template <class T, class Store, class Delete>
-void writeBehind(const std::shared_ptr<ResourceAccess>& ra, uint32_t resourceId, const ZDRData& id,
-                 const std::shared_ptr<T>& record, Store store, Delete erase, const char* refused) {
-    std::shared_ptr<T> copy;
-    if (record) copy = ResourceAccessCalls::copyOf(*ra, resourceId, *record);
-    if (record && !copy) copy = record;
-    ra->calls().run([id, copy, store, erase, refused](ResourceAccess& stores) {
-        bool done = copy ? store(stores, id, *copy) : erase(stores, id);
-        if (!done) SC_LOG_WNG(refused);
-    });
+std::string unsavedPhrase(const UserListsUnsaved& unsaved) {
+    return unsaved.deletion ? "the removal of " + unsaved.what : unsaved.what;
 }
 
 // A family read on the access's calls: its answer reaches `came` on a later turn of the main loop.
@@ -129,9 +131,11 @@ void readBehindWrites(const std::shared_ptr<ResourceAccess>& ra, UserListsFamily
 
 // Lays what changed since the read was asked over what it brought; false when the answer is not taken (a later
 // read is on its way, or the family was replaced meanwhile).
-template <class T>
+// A record whose last write or deletion the store refused wins too: memory holds what the user left, the read
+// what the store kept.
+template <class T, class Marks>
 bool takeRead(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFamilyRead& read, uint64_t asked,
-              std::optional<std::vector<std::shared_ptr<T>>> loaded, const char* unreadable) {
+              std::optional<std::vector<std::shared_ptr<T>>> loaded, const Marks& marks, const char* unreadable) {
     if (asked != read.asked) return false;
     read.loading = false;
     auto edits = std::move(read.edits);
@@ -149,6 +153,11 @@ bool takeRead(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFam
         std::erase_if(list, [&](const std::shared_ptr<T>& record) { return recordId(*record) == id; });
         if (edit.second)
             if (auto record = firstWithId(current, std::optional<ZDRData>(id))) list.push_back(record);
+    }
+    for (const auto& unsaved : marks.marked()) {
+        std::erase_if(list, [&](const std::shared_ptr<T>& record) { return recordId(*record) == unsaved.key; });
+        if (!unsaved.deletion)
+            if (auto record = firstWithId(current, std::optional<ZDRData>(unsaved.key))) list.push_back(record);
     }
     held = std::move(list);
     return true;
@@ -173,44 +182,6 @@ void sortNewestFirst(std::vector<std::shared_ptr<Order>>& orders) {
         if (!db) return bool(da);
         return da && da->seconds > db->seconds;
     });
-}
-
-// A family read now, on the calling thread, behind the writes queued before it: for the changes that must know
-// the whole stored family (a new list's free id, an update that keeps what the device made) while its read has
-// not arrived. A read on its way is not taken any more.
-template <class T, class Load>
-void readNow(const std::shared_ptr<ResourceAccess>& ra, std::optional<std::vector<std::shared_ptr<T>>>& held,
-             UserListsFamilyRead& read, Load load) {
-    ra->calls().drain();
-    auto list = orEmpty(load(*ra));
-    std::erase(list, nullptr);
-    held = std::move(list);
-    ++read.asked;
-    read.loading = false;
-    read.replaced = false;
-    read.edits.clear();
-}
-
-void storeOrderBehind(const std::shared_ptr<ResourceAccess>& ra, const ZDRData& id, const std::shared_ptr<Order>& order) {
-    writeBehind(ra, kResourceOrder, id, order,
-                [](ResourceAccess& s, const ZDRData& key, const Order& o) { return s.storeOrderSynchronouslyWithId(key, o); },
-                [](ResourceAccess& s, const ZDRData& key) { return s.deleteOrderSynchronouslyWithId(key); },
-                "An order could not be written to its store");
-}
-
-void storeAddressBehind(const std::shared_ptr<ResourceAccess>& ra, const ZDRData& id, const std::shared_ptr<RAddress>& address) {
-    writeBehind(ra, kResourceAddress, id, address,
-                [](ResourceAccess& s, const ZDRData& key, const RAddress& a) { return s.storeAddressSynchronouslyWithId(key, a); },
-                [](ResourceAccess& s, const ZDRData& key) { return s.deleteAddressSynchronouslyWithId(key); },
-                "An address could not be written to its store");
-}
-
-void storePaymentMethodBehind(const std::shared_ptr<ResourceAccess>& ra, const ZDRData& id,
-                              const std::shared_ptr<RPaymentMethod>& method) {
-    writeBehind(ra, kResourcePaymentMethod, id, method,
-                [](ResourceAccess& s, const ZDRData& key, const RPaymentMethod& m) { return s.storePaymentMethodSynchronouslyWithId(key, m); },
-                [](ResourceAccess& s, const ZDRData& key) { return s.deletePaymentMethodSynchronouslyWithId(key); },
-                "A payment method could not be written to its store");
 }
 
 constexpr const char* kEditedListsKey = "shoppingListsEditedOnDevice";
@@ -260,6 +231,102 @@ UserLists::Environment UserLists::Environment::of(std::weak_ptr<ModelServices> s
 
 UserLists::UserLists(Environment environment) : env_(std::move(environment)) {}
 
+// ---- Writes, and the ones the store refused
+
+template <class T>
+void UserLists::writeRecord(const ZDRData& id, const std::shared_ptr<T>& record, std::string what, bool retry) {
+    auto ra = access();
+    if (!ra) return;  // nothing is stored without an access (the families read empty then)
+    const auto family = Family(familyIndex(static_cast<const T*>(nullptr)));
+    UserListsUnsaved sent{id, !record, std::move(what)};
+    const uint64_t call = marks_[family].send(id);
+    // Written as it is now, while the record in memory may change before the write runs.
+    std::shared_ptr<T> copy;
+    if (record) copy = ResourceAccessCalls::copyOf(*ra, resourceOf(static_cast<const T*>(nullptr)), *record);
+    if (record && !copy) copy = record;
+    ra->calls().run(
+        [id, copy](ResourceAccess& stores) {
+            return copy ? storeRecord(stores, id, *copy) : deleteRecord(stores, id, static_cast<const T*>(nullptr));
+        },
+        std::weak_ptr<UserLists*>(self_),
+        [family, call, sent = std::move(sent), retry](UserLists*& lists, bool done) {
+            lists->writeAnswered(family, call, sent, done, retry);
+        });
+}
+
+void UserLists::writeAnswered(Family family, uint64_t call, const UserListsUnsaved& sent, bool done, bool retry) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!done) SC_LOG_WNG("The store refused " + unsavedPhrase(sent) + "; it is kept and written again later");
+    marks_[family].answered(call, sent.key, done ? std::nullopt : std::optional<UserListsUnsaved>(sent));
+    if (done && !retry) writeUnsavedAgain();
+    unsavedChanged();
+}
+
+void UserLists::chosenIdWriteAnswered(const std::optional<ZDRData>& id, UserListsUnsaved sent, bool done) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!id) return;
+    sent.key = *id;
+    if (!done) SC_LOG_WNG("The store refused " + unsavedPhrase(sent) + "; it is kept and written again later");
+    auto& marks = marks_[kListsFamily];
+    if (!marks.isOut(*id)) {  // a later call of the id decides otherwise
+        if (done) marks.forget(*id);
+        else marks.mark(std::move(sent));
+    }
+    if (done) writeUnsavedAgain();
+    unsavedChanged();
+}
+
+// Only the latest state of each marked record is written: memory's record under the id, or the deletion when
+// the mark was one. A marked write whose record memory no longer holds was followed by a change that decides.
+template <class T>
+void UserLists::writeMarkedAgain(const std::optional<List<T>>& held) {
+    auto& marks = marks_[familyIndex(static_cast<const T*>(nullptr))];
+    const auto marked = marks.marked();
+    for (const auto& unsaved : marked) {
+        if (marks.isOut(unsaved.key)) continue;  // its answer decides
+        if (unsaved.deletion) {
+            writeRecord(unsaved.key, std::shared_ptr<T>(), unsaved.what, true);
+        } else if (auto record = held ? firstWithId(*held, std::optional<ZDRData>(unsaved.key)) : nullptr) {
+            writeRecord(unsaved.key, record, named(*record), true);
+        } else {
+            marks.forget(unsaved.key);
+        }
+    }
+    unsavedChanged();
+}
+
+void UserLists::writeUnsavedAgain() {
+    SC_ASSERT_MAIN_THREAD();
+    writeMarkedAgain(shoppingLists_);
+    writeMarkedAgain(orders_);
+    writeMarkedAgain(addresses_);
+    writeMarkedAgain(paymentMethods_);
+}
+
+bool UserLists::hasUnsavedChanges() const {
+    return std::any_of(marks_.begin(), marks_.end(), [](const Marks& marks) { return !marks.empty(); });
+}
+
+// "Not stored yet: the shopping list “Weekend”, the removal of an address. They are kept and written again
+// later." Told when what stays unsaved changed, not on every answer.
+void UserLists::unsavedChanged() {
+    platform::ErrorPtr now;
+    if (hasUnsavedChanges()) {
+        std::string what;
+        for (const auto& marks : marks_)
+            for (const auto& unsaved : marks.marked()) what += (what.empty() ? "" : ", ") + unsavedPhrase(unsaved);
+        now = platform::makeError("ZDRStorageError", 100120,
+                                  "Not stored yet: " + what + ". They are kept and written again later.");
+    }
+    if (!unsavedErrorChanged(lastStoreError_, std::move(now))) return;
+    storeListeners_.notifyListeners([&](UserListsStoreListener& l) { l.userListsStoreChanged(lastStoreError_); });
+}
+
+platform::Subscription UserLists::addStoreListener(const std::shared_ptr<UserListsStoreListener>& listener) {
+    SC_ASSERT_MAIN_THREAD();
+    return storeListeners_.addListener(listener);
+}
+
 // ---- Shopping lists
 
 void UserLists::loadShoppingLists() {
@@ -270,16 +337,25 @@ void UserLists::loadShoppingLists() {
         shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
         return;
     }
+    writeMarkedAgain(shoppingLists_);  // the load is an occasion, and the read comes behind these writes
     readBehindWrites<ShoppingList>(
         ra, shoppingListsRead_, self_, [](ResourceAccess& stores) { return stores.loadAllShoppingListsSynchronously(); },
         [](UserLists& lists, uint64_t asked, auto loaded) { lists.shoppingListsCame(asked, std::move(loaded)); });
 }
 
 void UserLists::shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded) {
-    if (!takeRead(shoppingLists_, shoppingListsRead_, asked, std::move(loaded), "The stored shopping lists could not be read"))
+    if (!takeRead(shoppingLists_, shoppingListsRead_, asked, std::move(loaded), marks_[kListsFamily],
+                  "The stored shopping lists could not be read"))
         return;
     keepListsAwaitingIds();
     sortByName(*shoppingLists_);
+    if (pendingServerLists_) {
+        // The account update that waited for the device's lists (it tells the listeners).
+        auto serverLists = std::move(*pendingServerLists_);
+        pendingServerLists_.reset();
+        applyServerLists(std::move(serverLists));
+        return;
+    }
     shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
 }
 
@@ -301,12 +377,19 @@ void UserLists::clearShoppingLists() { updateShoppingLists({}); }
 // | the shop's, changed on the device  | kept as a device list (new local id, not read-only), and the account's version beside it |
 void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     SC_ASSERT_MAIN_THREAD();
-    auto ra = access();
-    // The device's lists are kept: they must all be known, also those whose read has not arrived yet.
-    if (ra && (!shoppingLists_ || shoppingListsRead_.loading)) {
-        readNow(ra, shoppingLists_, shoppingListsRead_, [](ResourceAccess& stores) { return stores.loadAllShoppingListsSynchronously(); });
-        settleAwaitingIds();
+    // The device's lists are kept: they must all be known, also those whose read has not arrived yet. The
+    // update waits for the read (the last one asked wins) instead of reading here.
+    if (access() && (!shoppingLists_ || shoppingListsRead_.loading)) {
+        pendingServerLists_ = std::move(serverLists);
+        if (!shoppingListsRead_.loading) loadShoppingLists();
+        return;
     }
+    pendingServerLists_.reset();
+    applyServerLists(std::move(serverLists));
+}
+
+void UserLists::applyServerLists(List<ShoppingList> serverLists) {
+    auto ra = access();
     const auto held = shoppingLists_.value_or(List<ShoppingList>{});
     const auto& edited = editedListIds();
     std::vector<std::string> keptOnDevice;
@@ -322,22 +405,29 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
         }
     }
     // The stores take the new set on the access's calls, in this order; the lists in memory are the set now.
+    // It is the whole family: what was marked is covered by it.
     std::vector<ShoppingListPtr> kept;
+    marks_[kListsFamily].clear();
     if (ra) ra->calls().run([](ResourceAccess& store) { store.deleteAllShoppingListsSynchronously(); });
     for (const auto& list : serverLists) {
         if (!list) continue;
         if (!list->id_() || list->id_()->size() == 0) {
-            // A new list whose id is being chosen is written by its own call and kept below.
+            // A new list whose id is being chosen is kept below.
             if (!awaitingIdSlot(list)) SC_LOG_WNG("A shopping list without id is not stored");
             continue;
         }
-        if (ra) storeListBehind(ra, list);
+        writeRecord(*list->id_(), list, named(*list));
         // One list per id, as the store keeps it: the last one written.
         std::erase_if(kept, [&](const ShoppingListPtr& earlier) { return *earlier->id_() == *list->id_(); });
         kept.push_back(list);
     }
+    // The new lists whose ids are being chosen were written by their first calls, before the deletion of all:
+    // written again behind it, under the ids chosen.
+    if (ra)
+        for (const auto& awaiting : awaitingIds_) writeListAwaitingId(ra, awaiting.slot, awaiting.list);
     if (!ra) kept.clear();  // nothing stored: the family reads empty, as without an access it always does
     setEditedListIds({});
+    unsavedChanged();
     sortByName(kept);
     shoppingLists_ = std::move(kept);
     keepListsAwaitingIds();
@@ -348,6 +438,22 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     shoppingListsListeners_.notifyListeners([&](ShoppingListsListener& l) { l.shoppingListsKeptOnDevice(keptOnDevice); });
 }
 
+// A list whose id its first call is choosing, written again under that id behind what was queued before.
+void UserLists::writeListAwaitingId(const std::shared_ptr<ResourceAccess>& ra, const std::shared_ptr<std::optional<ZDRData>>& slot,
+                                    const std::shared_ptr<ShoppingList>& list) {
+    auto record = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
+    if (!record) record = list;
+    ra->calls().run(
+        [slot, record](ResourceAccess& store) -> std::pair<std::optional<ZDRData>, bool> {
+            if (!*slot) return {std::nullopt, false};
+            return {*slot, store.storeShoppingListSynchronouslyWithId(**slot, *record)};
+        },
+        std::weak_ptr<UserLists*>(self_),
+        [what = named(*list)](UserLists*& lists, std::pair<std::optional<ZDRData>, bool> answer) {
+            lists->chosenIdWriteAnswered(answer.first, UserListsUnsaved{ZDRData(), false, what}, answer.second);
+        });
+}
+
 void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
     SC_ASSERT_MAIN_THREAD();
     if (!list) return;
@@ -355,14 +461,7 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
     if (auto slot = awaitingIdSlot(list)) {
         // Stored again before its id came: written under the id the calls chose, behind the first write.
         if (shoppingLists_) sortByName(*shoppingLists_);
-        if (ra) {
-            auto record = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
-            if (!record) record = list;
-            ra->calls().run([slot, record](ResourceAccess& store) {
-                if (*slot && !store.storeShoppingListSynchronouslyWithId(**slot, *record))
-                    SC_LOG_WNG("A shopping list could not be stored");
-            });
-        }
+        if (ra) writeListAwaitingId(ra, slot, list);
         return;
     }
     if ((!list->id_() || list->id_()->size() == 0) && ra &&
@@ -379,19 +478,19 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
         awaitingIds_.push_back({list, slot});
         auto copy = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
         ra->calls().run(
-            [slot, copy, record = copy ? ShoppingListPtr(copy) : list](ResourceAccess& store) -> std::optional<ZDRData> {
+            [slot, copy, record = copy ? ShoppingListPtr(copy) : list](ResourceAccess& store)
+                -> std::pair<std::optional<ZDRData>, bool> {
                 auto stored = orEmpty(store.loadAllShoppingListsSynchronously());
                 std::erase(stored, nullptr);
                 auto id = freeLocalListId(stored);
-                if (!id) return std::nullopt;
+                if (!id) return {std::nullopt, false};
                 *slot = id;
                 if (copy) copy->setId_(id);  // the list itself gets it on the main thread
-                if (!store.storeShoppingListSynchronouslyWithId(*id, *record)) SC_LOG_WNG("A shopping list could not be stored");
-                return id;
+                return {id, store.storeShoppingListSynchronouslyWithId(*id, *record)};
             },
             std::weak_ptr<UserLists*>(self_),
-            [weakList = std::weak_ptr<ShoppingList>(list)](UserLists*& lists, std::optional<ZDRData> id) {
-                if (auto list = weakList.lock()) lists->newListIdCame(list, std::move(id));
+            [weakList = std::weak_ptr<ShoppingList>(list)](UserLists*& lists, std::pair<std::optional<ZDRData>, bool> answer) {
+                if (auto list = weakList.lock()) lists->newListIdCame(list, std::move(answer.first), answer.second);
             });
         return;
     }
@@ -417,10 +516,10 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
         }
     }
     if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(*list->id_());
-    if (ra) storeListBehind(ra, list);
+    writeRecord(*list->id_(), list, named(*list));
 }
 
-void UserLists::newListIdCame(const std::shared_ptr<ShoppingList>& list, std::optional<ZDRData> id) {
+void UserLists::newListIdCame(const std::shared_ptr<ShoppingList>& list, std::optional<ZDRData> id, bool stored) {
     auto at = std::find_if(awaitingIds_.begin(), awaitingIds_.end(), [&](const AwaitingId& a) { return a.list == list; });
     if (at == awaitingIds_.end()) return;  // deleted meanwhile (its record too), or settled by an update
     awaitingIds_.erase(at);
@@ -436,29 +535,13 @@ void UserLists::newListIdCame(const std::shared_ptr<ShoppingList>& list, std::op
     changeHeld(shoppingLists_, shoppingListsRead_, *id, list);
     sortByName(*shoppingLists_);
     if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(*id);
+    chosenIdWriteAnswered(id, UserListsUnsaved{*id, false, named(*list)}, stored);
 }
 
 std::shared_ptr<std::optional<ZDRData>> UserLists::awaitingIdSlot(const std::shared_ptr<ShoppingList>& list) const {
     for (const auto& awaiting : awaitingIds_)
         if (awaiting.list == list) return awaiting.slot;
     return nullptr;
-}
-
-void UserLists::settleAwaitingIds() {
-    // Only after the calls were drained: what they wrote into the slots is seen here.
-    auto awaiting = std::move(awaitingIds_);
-    awaitingIds_.clear();
-    for (const auto& entry : awaiting) {
-        if (shoppingLists_) std::erase(*shoppingLists_, entry.list);
-        if (!*entry.slot) {
-            platform::log::write(platform::LogLevel::Error,
-                                 "shopping list not stored: the id generator gives only ids of stored lists");
-            continue;
-        }
-        entry.list->setId_(*entry.slot);
-        changeHeld(shoppingLists_, shoppingListsRead_, **entry.slot, entry.list);
-        if (env_.rememberLastSelectedShoppingList) env_.rememberLastSelectedShoppingList(**entry.slot);
-    }
 }
 
 void UserLists::keepListsAwaitingIds() {
@@ -487,17 +570,22 @@ void UserLists::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) {
         std::erase_if(awaitingIds_, [&](const AwaitingId& a) { return a.list == list; });
         if (shoppingLists_) std::erase(*shoppingLists_, list);
         if (auto ra = access())
-            ra->calls().run([slot](ResourceAccess& store) {
-                if (*slot) store.deleteShoppingListSynchronouslyWithId(**slot);
-            });
+            ra->calls().run(
+                [slot](ResourceAccess& store) -> std::pair<std::optional<ZDRData>, bool> {
+                    if (!*slot) return {std::nullopt, false};
+                    return {*slot, store.deleteShoppingListSynchronouslyWithId(**slot)};
+                },
+                std::weak_ptr<UserLists*>(self_),
+                [what = named(*list)](UserLists*& lists, std::pair<std::optional<ZDRData>, bool> answer) {
+                    lists->chosenIdWriteAnswered(answer.first, UserListsUnsaved{ZDRData(), true, what}, answer.second);
+                });
         shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
         return;
     }
     auto id = list ? recordId(*list) : std::nullopt;
     if (!id) return;
     changeHeld(shoppingLists_, shoppingListsRead_, *id, ShoppingListPtr());
-    if (auto ra = access())
-        ra->calls().run([id = *id](ResourceAccess& store) { store.deleteShoppingListSynchronouslyWithId(id); });
+    writeRecord(*id, ShoppingListPtr(), named(*list));
     shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
 }
 
@@ -510,13 +598,15 @@ void UserLists::loadOrders() {
         setOrders(List<Order>{});
         return;
     }
+    writeMarkedAgain(orders_);
     readBehindWrites<Order>(ra, ordersRead_, self_, [](ResourceAccess& stores) { return stores.loadAllOrdersSynchronously(); },
                             [](UserLists& lists, uint64_t asked, auto loaded) { lists.ordersCame(asked, std::move(loaded)); });
 }
 
 void UserLists::ordersCame(uint64_t asked, std::optional<List<Order>> loaded) {
     auto held = orders_;
-    if (!takeRead(held, ordersRead_, asked, std::move(loaded), "The stored orders could not be read")) return;
+    if (!takeRead(held, ordersRead_, asked, std::move(loaded), marks_[kOrdersFamily], "The stored orders could not be read"))
+        return;
     sortNewestFirst(*held);
     setOrders(std::move(*held));
 }
@@ -532,23 +622,26 @@ void UserLists::updateOrders(List<Order> orders) {
     SC_ASSERT_MAIN_THREAD();
     std::erase(orders, nullptr);
     // The server's set replaces the stored one: orders it no longer names must not come back on the next load.
+    // It is the whole family: what was marked is covered by it.
+    marks_[kOrdersFamily].clear();
     if (auto ra = access()) {
         ra->calls().run([](ResourceAccess& stores) { stores.deleteAllOrdersSynchronously(); });
         for (const auto& order : orders) {
             auto id = recordId(*order);
-            if (id) storeOrderBehind(ra, *id, order);
+            if (id) writeRecord(*id, order, named(*order));
             else SC_LOG_WNG("An order without id is not stored");
         }
     }
     if (ordersRead_.loading) ordersRead_.replaced = true;
     setOrders(std::move(orders));
+    unsavedChanged();
 }
 
 void UserLists::storeOrder(const std::shared_ptr<Order>& order) {
     SC_ASSERT_MAIN_THREAD();
     auto id = order ? recordId(*order) : std::nullopt;
     if (!id) return;
-    if (auto ra = access()) storeOrderBehind(ra, *id, order);
+    writeRecord(*id, order, named(*order));
     auto held = orders_;
     changeHeld(held, ordersRead_, *id, order);
     sortNewestFirst(*held);
@@ -559,7 +652,7 @@ void UserLists::deleteOrder(const std::shared_ptr<Order>& order) {
     SC_ASSERT_MAIN_THREAD();
     auto id = order ? recordId(*order) : std::nullopt;
     if (!id) return;
-    if (auto ra = access()) storeOrderBehind(ra, *id, nullptr);
+    writeRecord(*id, std::shared_ptr<Order>(), named(*order));
     auto held = orders_;
     changeHeld(held, ordersRead_, *id, std::shared_ptr<Order>());
     setOrders(std::move(*held));
@@ -596,12 +689,15 @@ void UserLists::loadAddresses() {
         addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
         return;
     }
+    writeMarkedAgain(addresses_);
     readBehindWrites<RAddress>(ra, addressesRead_, self_, [](ResourceAccess& stores) { return stores.loadAllAddressesSynchronously(); },
                                [](UserLists& lists, uint64_t asked, auto loaded) { lists.addressesCame(asked, std::move(loaded)); });
 }
 
 void UserLists::addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded) {
-    if (!takeRead(addresses_, addressesRead_, asked, std::move(loaded), "The stored addresses could not be read")) return;
+    if (!takeRead(addresses_, addressesRead_, asked, std::move(loaded), marks_[kAddressesFamily],
+                  "The stored addresses could not be read"))
+        return;
     addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
 }
 
@@ -617,11 +713,12 @@ void UserLists::updateAddresses(List<RAddress> addresses) {
     std::erase(addresses, nullptr);
     List<RAddress> kept;
     auto ra = access();
+    marks_[kAddressesFamily].clear();  // the whole family is written: it covers what was marked
     if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllAddressesSynchronously(); });
     for (const auto& address : addresses) {
         auto id = recordId(*address);
         if (!id) continue;  // an address without id cannot be stored
-        if (ra) storeAddressBehind(ra, *id, address);
+        writeRecord(*id, address, named(*address));
         std::erase_if(kept, [&](const std::shared_ptr<RAddress>& earlier) { return recordId(*earlier) == id; });
         kept.push_back(address);
     }
@@ -629,6 +726,7 @@ void UserLists::updateAddresses(List<RAddress> addresses) {
     if (addressesRead_.loading) addressesRead_.replaced = true;
     addresses_ = std::move(kept);
     addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
+    unsavedChanged();
 }
 
 void UserLists::storeAddress(const std::shared_ptr<RAddress>& address) {
@@ -637,7 +735,7 @@ void UserLists::storeAddress(const std::shared_ptr<RAddress>& address) {
     if (!id) return;
     auto ra = access();
     if (!ra) return;  // nothing stored: the family reads empty
-    storeAddressBehind(ra, *id, address);
+    writeRecord(*id, address, named(*address));
     changeHeld(addresses_, addressesRead_, *id, address);
     addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
 }
@@ -646,7 +744,7 @@ void UserLists::deleteAddress(const std::shared_ptr<RAddress>& address) {
     SC_ASSERT_MAIN_THREAD();
     auto id = address ? recordId(*address) : std::nullopt;
     if (!id) return;
-    if (auto ra = access()) storeAddressBehind(ra, *id, nullptr);
+    writeRecord(*id, std::shared_ptr<RAddress>(), named(*address));
     changeHeld(addresses_, addressesRead_, *id, std::shared_ptr<RAddress>());
     addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
 }
@@ -661,14 +759,23 @@ void UserLists::loadPaymentMethods() {
         paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
         return;
     }
+    writeMarkedAgain(paymentMethods_);
     readBehindWrites<RPaymentMethod>(
         ra, paymentMethodsRead_, self_, [](ResourceAccess& stores) { return stores.loadAllPaymentMethodsSynchronously(); },
         [](UserLists& lists, uint64_t asked, auto loaded) { lists.paymentMethodsCame(asked, std::move(loaded)); });
 }
 
 void UserLists::paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded) {
-    if (!takeRead(paymentMethods_, paymentMethodsRead_, asked, std::move(loaded), "The stored payment methods could not be read"))
+    if (!takeRead(paymentMethods_, paymentMethodsRead_, asked, std::move(loaded), marks_[kPaymentMethodsFamily],
+                  "The stored payment methods could not be read"))
         return;
+    if (pendingPaymentMethods_) {
+        // The update that waited for the cards entered on the device (it tells the listeners).
+        auto methods = std::move(*pendingPaymentMethods_);
+        pendingPaymentMethods_.reset();
+        applyPaymentMethods(std::move(methods));
+        return;
+    }
     paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
 }
 
@@ -682,22 +789,30 @@ void UserLists::clearPaymentMethods() { updatePaymentMethods({}); }
 void UserLists::updatePaymentMethods(List<RPaymentMethod> methods) {
     SC_ASSERT_MAIN_THREAD();
     std::erase(methods, nullptr);
-    auto ra = access();
     // Without user accounts the cards entered on the device exist nowhere else: they must all be known, also
-    // those whose read has not arrived yet.
+    // those whose read has not arrived yet. The update waits for the read (the last one asked wins).
+    if (!(env_.hasUserAccount && env_.hasUserAccount()) && access() && (!paymentMethods_ || paymentMethodsRead_.loading)) {
+        pendingPaymentMethods_ = std::move(methods);
+        if (!paymentMethodsRead_.loading) loadPaymentMethods();
+        return;
+    }
+    pendingPaymentMethods_.reset();
+    applyPaymentMethods(std::move(methods));
+}
+
+void UserLists::applyPaymentMethods(List<RPaymentMethod> methods) {
+    auto ra = access();
     if (!(env_.hasUserAccount && env_.hasUserAccount())) {
-        if (ra && (!paymentMethods_ || paymentMethodsRead_.loading))
-            readNow(ra, paymentMethods_, paymentMethodsRead_,
-                    [](ResourceAccess& stores) { return stores.loadAllPaymentMethodsSynchronously(); });
         for (const auto& held : paymentMethods_.value_or(List<RPaymentMethod>{}))
             if (isCreditCard(*held)) methods.push_back(held);
     }
     List<RPaymentMethod> kept;
+    marks_[kPaymentMethodsFamily].clear();  // the whole family is written: it covers what was marked
     if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllPaymentMethodsSynchronously(); });
     for (const auto& method : methods) {
         auto id = recordId(*method);
         if (!id) continue;  // a method without id cannot be stored
-        if (ra) storePaymentMethodBehind(ra, *id, method);
+        writeRecord(*id, method, named(*method));
         std::erase_if(kept, [&](const std::shared_ptr<RPaymentMethod>& earlier) { return recordId(*earlier) == id; });
         kept.push_back(method);
     }
@@ -705,6 +820,7 @@ void UserLists::updatePaymentMethods(List<RPaymentMethod> methods) {
     if (paymentMethodsRead_.loading) paymentMethodsRead_.replaced = true;
     paymentMethods_ = std::move(kept);
     paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
+    unsavedChanged();
 }
 
 void UserLists::storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) {
@@ -713,7 +829,7 @@ void UserLists::storePaymentMethod(const std::shared_ptr<RPaymentMethod>& method
     if (!id) return;
     auto ra = access();
     if (!ra) return;  // nothing stored: the family reads empty
-    storePaymentMethodBehind(ra, *id, method);
+    writeRecord(*id, method, named(*method));
     changeHeld(paymentMethods_, paymentMethodsRead_, *id, method);
     paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
 }
@@ -722,7 +838,7 @@ void UserLists::deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& metho
     SC_ASSERT_MAIN_THREAD();
     auto id = method ? recordId(*method) : std::nullopt;
     if (!id) return;
-    if (auto ra = access()) storePaymentMethodBehind(ra, *id, nullptr);
+    writeRecord(*id, std::shared_ptr<RPaymentMethod>(), named(*method));
     changeHeld(paymentMethods_, paymentMethodsRead_, *id, std::shared_ptr<RPaymentMethod>());
     paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
 }

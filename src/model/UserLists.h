@@ -1,12 +1,16 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 #include "foundation/ZDRListeners.h"
+#include "model/RefusedWrites.h"
 #include "model/UserListServices.h"
+#include "platform/Error.h"
 
 class ModelServices;
 class ResourceAccess;
@@ -22,16 +26,43 @@ struct UserListsFamilyRead {
     std::vector<std::pair<ZDRData, bool>> edits;
 };
 
+// Told when what the stores have not taken of the user lists changed: `unsaved` names it; none once all is
+// written.
+class UserListsStoreListener {
+public:
+    virtual ~UserListsStoreListener() = default;
+    virtual void userListsStoreChanged(const platform::ErrorPtr& unsaved) = 0;
+};
+
+// A record of a family whose last write (or deletion) the store refused: its id and how to name it.
+struct UserListsUnsaved {
+    ZDRData key;
+    bool deletion = false;
+    std::string what;  // "the shopping list “Weekend”", "an address", …
+};
+struct UserListsIdHash {
+    size_t operator()(const ZDRData& id) const noexcept { return std::hash<std::string_view>()(id.view()); }
+};
+
 // The model's implementation of the user-side lists (see UserListServices for the contract): the families in
 // memory and the six listener lists. The main thread never waits for the stores: every family changes in
 // memory at once and is written on the resource access's calls (ResourceAccessCalls), in the order changed,
 // from copies; a family is read on the same calls (behind the writes asked for before) and arrives on a later
 // turn, when its listeners hear of it. Until a family's first read has arrived it reads empty; changes made
 // while a read is on its way win over what it brings. A new shopping list stored while the stored lists are not
-// all known is held at once; its id, free among them, is chosen behind the read and comes on a later turn. The
-// one wait left: an account update of the shopping lists, or of the payment methods without user accounts,
-// reads the family at once when its read is still out (it keeps what the device made). The application
-// delegate holds one and forwards its UserListServices calls to it.
+// all known is held at once; its id, free among them, is chosen behind the read and comes on a later turn. An
+// account update of the shopping lists, or of the payment methods without user accounts, must keep what the
+// device made: while the family's read is out (or not asked yet) the update waits for its answer and is
+// applied then, over what it brought; the last such update wins. The application delegate holds one and
+// forwards its UserListServices calls to it.
+//
+// A write or deletion the store refuses is logged and marked (per family and id; the records in memory stay as
+// the user left them) and written again, as memory holds the record then (one removed meanwhile is deleted),
+// queued behind the other writes, on three occasions only, each once: after the next write the store takes, at
+// the family's next load (queued before its read; a marked record wins over what the read brings), and when
+// the application resigns or ends (writeUnsavedAgain). A store that keeps refusing is not asked in a loop. An
+// account update of a family stands for its marks: it writes the whole family. While something is marked,
+// lastStoreError() names it; once all is written it clears, and the store listeners hear both.
 //
 // What it reads of the application comes through its Environment, handed in by its maker; of() reads each from
 // the given services at the time of the call (the resource access changes with a reset of the stores), and
@@ -123,20 +154,46 @@ public:
     bool isLoadingPaymentMethods() const { return paymentMethodsRead_.loading; }
     // True while a new list's id is being chosen (the list is held and shown, its id comes on a later turn).
     bool isChoosingListIds() const { return !awaitingIds_.empty(); }
+    // True while an account update waits for the family's read (see above).
+    bool isUpdateWaiting() const { return pendingServerLists_.has_value() || pendingPaymentMethods_.has_value(); }
+
+    // Names the records the stores have not taken yet (and why); none once everything is written.
+    const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
+    bool hasUnsavedChanges() const;
+    // Queues the write of every marked record again, as memory holds it now, behind the writes asked before.
+    // For the application's resign and end; a family's load does it for that family.
+    void writeUnsavedAgain();
+    [[nodiscard]] platform::Subscription addStoreListener(const std::shared_ptr<UserListsStoreListener>& listener);
 
 private:
     std::shared_ptr<ResourceAccess> access() const { return env_.ra ? env_.ra() : nullptr; }
+    enum Family : size_t { kListsFamily, kOrdersFamily, kAddressesFamily, kPaymentMethodsFamily, kFamilyCount };
+    using Marks = RefusedWrites<ZDRData, UserListsUnsaved, UserListsIdHash>;
+    // Queues the write of `record` under `id` (none: the deletion of the id), from a copy as it is now; its
+    // answer marks or unmarks the id. `retry`: the write of a marked record, whose success starts no retry.
+    template <class T>
+    void writeRecord(const ZDRData& id, const std::shared_ptr<T>& record, std::string what, bool retry = false);
+    void writeAnswered(Family family, uint64_t call, const UserListsUnsaved& sent, bool done, bool retry);
+    // The answer of a write of a new list under the id its call chose (no call number: it decides unless a
+    // later call of the id is out).
+    void chosenIdWriteAnswered(const std::optional<ZDRData>& id, UserListsUnsaved sent, bool done);
+    // The marked records of the family of `held` written again (those with no call out).
+    template <class T>
+    void writeMarkedAgain(const std::optional<List<T>>& held);
+    void unsavedChanged();
+    void applyServerLists(List<ShoppingList> serverLists);
+    void applyPaymentMethods(List<RPaymentMethod> methods);
+    void writeListAwaitingId(const std::shared_ptr<ResourceAccess>& ra, const std::shared_ptr<std::optional<ZDRData>>& slot,
+                             const std::shared_ptr<ShoppingList>& list);
     void shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded);
     void ordersCame(uint64_t asked, std::optional<List<Order>> loaded);
     void addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded);
     void paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded);
     // A new list stored while its family is not all known: its id is chosen on the store calls (see
     // storeShoppingList) and reaches it here.
-    void newListIdCame(const std::shared_ptr<ShoppingList>& list, std::optional<ZDRData> id);
+    void newListIdCame(const std::shared_ptr<ShoppingList>& list, std::optional<ZDRData> id, bool stored);
     // The slot of a new list still waiting for its id; none for any other list.
     std::shared_ptr<std::optional<ZDRData>> awaitingIdSlot(const std::shared_ptr<ShoppingList>& list) const;
-    // Gives the lists waiting for their ids the ids their calls chose, once the calls have been drained.
-    void settleAwaitingIds();
     // Puts the lists waiting for their ids back among the held lists (after a read or an update replaced them).
     void keepListsAwaitingIds();
     std::vector<ZDRData>& editedListIds();
@@ -152,6 +209,11 @@ private:
     std::optional<List<RAddress>> addresses_;
     std::optional<List<RPaymentMethod>> paymentMethods_;
     UserListsFamilyRead shoppingListsRead_, ordersRead_, addressesRead_, paymentMethodsRead_;
+    // Account updates waiting for their family's read.
+    std::optional<List<ShoppingList>> pendingServerLists_;
+    std::optional<List<RPaymentMethod>> pendingPaymentMethods_;
+    std::array<Marks, kFamilyCount> marks_;
+    platform::ErrorPtr lastStoreError_;
     // New lists shown at once whose ids are being chosen on the store calls. Each slot holds the id once the
     // calls have chosen it; only the calls read or write it (a later write or deletion of the list finds its
     // id there), so the main thread takes the id from the answer.
@@ -170,4 +232,5 @@ private:
     ZDRListeners<PendingOrderListener> pendingOrderListeners_;
     ZDRListeners<AddressesListener> addressesListeners_;
     ZDRListeners<PaymentMethodsListener> paymentMethodsListeners_;
+    ZDRListeners<UserListsStoreListener> storeListeners_;
 };

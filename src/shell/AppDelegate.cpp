@@ -1211,13 +1211,16 @@ std::shared_ptr<Basket> AppDelegate::basket() {
 void AppDelegate::writeRefusedChangesAgain() {
     std::shared_ptr<Basket> kept;
     std::shared_ptr<FavoriteList> favourites;
+    std::shared_ptr<UserLists> lists;
     {
         platform::MutexLock lock(mutex_);
         kept = basket_;
         favourites = favoriteList_;
+        lists = userLists_;
     }
     if (kept) kept->writeUnsavedAgain();
     if (favourites) favourites->writeUnsavedAgain();
+    if (lists) lists->writeUnsavedAgain();
 }
 
 std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {

@@ -165,14 +165,13 @@ TEST_F(NewListIdsTest, AListMadeBeforeAnyReadOrJustBeforeAnAccountUpdateIsKeptOn
     restart();
     lists->loadShoppingLists();
     auto late = newList("Late");
-    {
-        // An account update while the new list waits for its id keeps it, once. (The update still reads the
-        // whole family now, for the device's lists it keeps.)
-        platform::threadcheck::MainThreadWaitAllowance updating("NewListIdsTest account update");
-        lists->updateShoppingLists({});
-    }
-    EXPECT_EQ(newListIdsNames(lists->shoppingLists()), (std::vector<std::string>{"Early", "Late"}));
+    // An account update while the new list waits for its id keeps it, once. It waits for the read of the
+    // device's lists it keeps (nobody waits for the stores): until then the lists are as they were.
+    lists->updateShoppingLists({});
+    EXPECT_TRUE(lists->isUpdateWaiting());
+    EXPECT_EQ(newListIdsNames(lists->shoppingLists()), (std::vector<std::string>{"Late"}));
     auto shown = arrived();
+    EXPECT_FALSE(lists->isUpdateWaiting());
     EXPECT_EQ(newListIdsNames(shown), (std::vector<std::string>{"Early", "Late"}));
     EXPECT_NE(std::find(shown.begin(), shown.end(), late), shown.end());
     EXPECT_EQ(distinctIds(shown), 2u);

@@ -121,6 +121,9 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
     shoppingListsListening = lists->addShoppingListsListener(listener);
     ZDRData addedId = userListsBytes({0, 0, 0, 0, 9});
     lists->updateShoppingLists({serverList("office", keptId, 1), serverList("Corner shop", addedId, 3)});
+    EXPECT_TRUE(lists->isUpdateWaiting());  // for the device's lists, whose read is out
+    userListsArrived();
+    EXPECT_FALSE(lists->isUpdateWaiting());
     auto now = lists->shoppingLists();
     EXPECT_EQ(userListsNames(now), (std::vector<std::string>{"Corner shop", "my garden", "office"}));
     for (const auto& l : now) {
@@ -161,6 +164,7 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     auto office = serverList("Office", officeId, 1);
     office->setReadOnly(true);
     lists->updateShoppingLists({office, serverList("Bakery", bakeryId, 2)});
+    userListsArrived();  // the update waited for the read of the device's lists
     auto held = lists->shoppingLists();
     ASSERT_EQ(userListsNames(held), (std::vector<std::string>{"Bakery", "Office"}));
 
@@ -173,6 +177,7 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     auto fromServer = serverList("Office", officeId, 1);
     fromServer->updatePositionQuantityWithPosition(article(8, 1));  // changed on the server meanwhile
     lists->updateShoppingLists({fromServer, serverList("Bakery", bakeryId, 3)});
+    userListsArrived();
     auto now = lists->shoppingLists();
     ASSERT_EQ(userListsNames(now), (std::vector<std::string>{"Bakery", "Office", "Office"}));
     ASSERT_EQ(listener->kept, (std::vector<std::vector<std::string>>{{"Office"}}));

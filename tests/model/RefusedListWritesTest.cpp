@@ -1,0 +1,480 @@
+// Shopping lists, orders, addresses and payment methods whose write or deletion the store refused are not lost:
+// they stay marked, are written again on the next occasion (a write the store takes, the family's load, the
+// application's resign or end) and survive a restart once written; a newer change is never overwritten by an
+// older one, a read arriving meanwhile does not drop them, and a store that keeps refusing is asked once per
+// occasion, never in a loop. An account update of the shopping lists or cards waits for the family's read
+// instead of reading on the main thread.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CheckedStoresFixture.h"
+#include "ModelTestSupport.h"
+#include "model/Order.h"
+#include "model/RAddress.h"
+#include "model/RPaymentMethod.h"
+#include "model/ResourceAccessCalls.h"
+#include "model/ResourceAccessConfigDelegate.h"
+#include "model/ResourceAccessImpl.h"
+#include "model/ShoppingList.h"
+#include "model/UserLists.h"
+#include "platform/RunLoop.h"
+
+namespace {
+
+// The application's resource access, whose user-list writes and deletions can be refused: the next `n` of them,
+// or all. Every such call is counted per family, taken or not.
+class RefusingListWritesAccess : public ResourceAccessImpl {
+public:
+    using ResourceAccessImpl::ResourceAccessImpl;
+
+    void refuseNext(int n) { refusalsLeft += n; }
+    void refuseAll() { refusalsLeft = INT_MAX; }
+    void stopRefusing() { refusalsLeft = 0; }
+    int calls() const { return listCalls + orderCalls + addressCalls + methodCalls; }
+
+    std::atomic<int> refusalsLeft{0};
+    std::atomic<int> listCalls{0}, orderCalls{0}, addressCalls{0}, methodCalls{0};
+
+    bool storeShoppingListSynchronouslyWithId(const ZDRData& id, const ShoppingList& list) override {
+        return !refused(listCalls) && ResourceAccessImpl::storeShoppingListSynchronouslyWithId(id, list);
+    }
+    bool deleteShoppingListSynchronouslyWithId(const ZDRData& id) override {
+        return !refused(listCalls) && ResourceAccessImpl::deleteShoppingListSynchronouslyWithId(id);
+    }
+    bool storeOrderSynchronouslyWithId(const ZDRData& id, const Order& order) override {
+        return !refused(orderCalls) && ResourceAccessImpl::storeOrderSynchronouslyWithId(id, order);
+    }
+    bool deleteOrderSynchronouslyWithId(const ZDRData& id) override {
+        return !refused(orderCalls) && ResourceAccessImpl::deleteOrderSynchronouslyWithId(id);
+    }
+    bool storeAddressSynchronouslyWithId(const ZDRData& id, const RAddress& address) override {
+        return !refused(addressCalls) && ResourceAccessImpl::storeAddressSynchronouslyWithId(id, address);
+    }
+    bool deleteAddressSynchronouslyWithId(const ZDRData& id) override {
+        return !refused(addressCalls) && ResourceAccessImpl::deleteAddressSynchronouslyWithId(id);
+    }
+    bool storePaymentMethodSynchronouslyWithId(const ZDRData& id, const RPaymentMethod& method) override {
+        return !refused(methodCalls) && ResourceAccessImpl::storePaymentMethodSynchronouslyWithId(id, method);
+    }
+    bool deletePaymentMethodSynchronouslyWithId(const ZDRData& id) override {
+        return !refused(methodCalls) && ResourceAccessImpl::deletePaymentMethodSynchronouslyWithId(id);
+    }
+
+private:
+    bool refused(std::atomic<int>& calls) {
+        ++calls;
+        int left = refusalsLeft.load();
+        while (left > 0 && !refusalsLeft.compare_exchange_weak(left, left == INT_MAX ? left : left - 1)) {
+        }
+        return left > 0;
+    }
+};
+
+// What the user lists' store listeners heard.
+class RefusedListWritesHeard : public UserListsStoreListener {
+public:
+    void userListsStoreChanged(const platform::ErrorPtr& unsaved) override { heard.push_back(unsaved ? "unsaved" : "stored"); }
+    std::vector<std::string> take() { return std::exchange(heard, {}); }
+    std::vector<std::string> heard;
+};
+
+ZDRData refusedListsId(const std::string& key) { return ZDRData::copyOf(std::string_view(key)); }
+std::string refusedListsKey(const ZDRData& id) { return std::string(id.view()); }
+std::string refusedListsKey(const std::optional<ZDRData>& id) { return id ? std::string(id->view()) : std::string(); }
+
+// One family as the tests use it: a record under a key holds a "version" (a list's or order's name, an
+// address's town, a method's info text).
+struct RefusedListsFamily {
+    const char* name;
+    std::function<void(UserLists&, const std::string& key, const std::string& version)> put;
+    std::function<void(UserLists&, const std::string& key)> remove;
+    std::function<void(UserLists&)> load;
+    std::function<bool(const UserLists&)> loading;
+    std::function<std::map<std::string, std::string>(UserLists&)> held;  // key → version
+    std::function<int(const RefusingListWritesAccess&)> calls;
+    std::function<std::string(const std::string& version)> named;  // in lastStoreError()
+};
+
+template <class T>
+std::shared_ptr<T> refusedListsRecord(const std::vector<std::shared_ptr<T>>& records, const std::string& key) {
+    for (const auto& record : records)
+        if (refusedListsKey(record->id_()) == key) return record;
+    return nullptr;
+}
+
+std::vector<RefusedListsFamily> refusedListsFamilies() {
+    std::vector<RefusedListsFamily> families;
+    families.push_back(
+        {"shopping lists",
+         [](UserLists& l, const std::string& key, const std::string& version) {
+             auto list = std::make_shared<ShoppingList>(version);
+             list->setId_(refusedListsId(key));
+             l.storeShoppingList(list);
+         },
+         [](UserLists& l, const std::string& key) { l.deleteShoppingList(refusedListsRecord(l.shoppingLists(), key)); },
+         [](UserLists& l) { l.loadShoppingLists(); }, [](const UserLists& l) { return l.isLoadingShoppingLists(); },
+         [](UserLists& l) {
+             std::map<std::string, std::string> held;
+             for (const auto& list : l.shoppingLists()) held[refusedListsKey(list->id_())] = list->name();
+             return held;
+         },
+         [](const RefusingListWritesAccess& a) { return a.listCalls.load(); }, [](const std::string& v) { return "the shopping list \u201c" + v + "\u201d"; }});
+    families.push_back(
+        {"orders",
+         [](UserLists& l, const std::string& key, const std::string& version) {
+             l.storeOrder(std::make_shared<Order>(refusedListsId(key), version, std::vector<PositionPtr>{},
+                                                  platform::Date(1000), 1, std::nullopt));
+         },
+         [](UserLists& l, const std::string& key) {
+             for (const auto& order : l.orders())
+                 if (refusedListsKey(order->orderId()) == key) l.deleteOrder(order);
+         },
+         [](UserLists& l) { l.loadOrders(); }, [](const UserLists& l) { return l.isLoadingOrders(); },
+         [](UserLists& l) {
+             std::map<std::string, std::string> held;
+             for (const auto& order : l.orders()) held[refusedListsKey(order->orderId())] = order->name().value_or("-");
+             return held;
+         },
+         [](const RefusingListWritesAccess& a) { return a.orderCalls.load(); }, [](const std::string&) { return std::string("an order"); }});
+    families.push_back(
+        {"addresses",
+         [](UserLists& l, const std::string& key, const std::string& version) {
+             auto address = std::make_shared<RAddress>();
+             address->setId_(refusedListsId(key));
+             address->postalAddress()->town = version;
+             l.storeAddress(address);
+         },
+         [](UserLists& l, const std::string& key) { l.deleteAddress(refusedListsRecord(l.addresses(), key)); },
+         [](UserLists& l) { l.loadAddresses(); }, [](const UserLists& l) { return l.isLoadingAddresses(); },
+         [](UserLists& l) {
+             std::map<std::string, std::string> held;
+             for (const auto& address : l.addresses()) held[refusedListsKey(address->id_())] = address->postalAddress()->town;
+             return held;
+         },
+         [](const RefusingListWritesAccess& a) { return a.addressCalls.load(); }, [](const std::string&) { return std::string("an address"); }});
+    families.push_back(
+        {"payment methods",
+         [](UserLists& l, const std::string& key, const std::string& version) {
+             l.storePaymentMethod(std::make_shared<RPaymentMethod>("INVOICE", version, refusedListsId(key)));
+         },
+         [](UserLists& l, const std::string& key) { l.deletePaymentMethod(refusedListsRecord(l.paymentMethods(), key)); },
+         [](UserLists& l) { l.loadPaymentMethods(); }, [](const UserLists& l) { return l.isLoadingPaymentMethods(); },
+         [](UserLists& l) {
+             std::map<std::string, std::string> held;
+             for (const auto& method : l.paymentMethods()) held[refusedListsKey(method->id_())] = method->info().value_or("-");
+             return held;
+         },
+         [](const RefusingListWritesAccess& a) { return a.methodCalls.load(); }, [](const std::string&) { return std::string("a payment method"); }});
+    return families;
+}
+
+// "a:v1 b:v1": the records under keys starting with `prefix` (which is left out), in key order.
+std::string refusedListsText(const std::map<std::string, std::string>& held, const std::string& prefix) {
+    std::string text;
+    for (const auto& [key, version] : held)
+        if (key.rfind(prefix, 0) == 0) text += (text.empty() ? "" : " ") + key.substr(prefix.size()) + ":" + version;
+    return text;
+}
+
+class RefusedListWritesTest : public modeltest::CheckedStoresFixture {
+protected:
+    void SetUp() override {
+        CheckedStoresFixture::SetUp();
+        restart();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(broken.empty()) << broken.front();
+        CheckedStoresFixture::TearDown();
+    }
+    // A refusing access over the same stores, as after a restart (what was queued is written first), and new
+    // user lists over it.
+    void restart() {
+        {
+            platform::threadcheck::MainThreadWaitAllowance restarting("RefusedListWritesTest restart");
+            if (access.ra) access.ra->shutDown();
+            access = {};
+            access.domains = std::make_shared<DefaultShopDomainModel>(makeResourceAccessConfig());
+            auto [single, bulk] = ResourceAccess::resourceURLTemplates(shop.base() + "/local/resource?");
+            ResourceAccess::Options options;
+            options.binding = binding;
+            refusing = std::make_shared<RefusingListWritesAccess>(access.domains, makeResourceAccessConfig(), 20);
+            refusing->start(shop.base() + "/sync?", single, bulk, options);
+            refusing->initializeDomains();
+            access.ra = refusing;
+        }
+        UserLists::Environment environment;
+        environment.ra = [this] { return access.ra; };
+        environment.hasUserAccount = [] { return false; };
+        lists = std::make_shared<UserLists>(environment);
+        listening = lists->addStoreListener(heard);
+        heard->take();
+    }
+    void arrived(const RefusedListsFamily& family) {
+        family.load(*lists);
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !family.loading(*lists) && !lists->isUpdateWaiting(); }));
+    }
+    // Every store call queued so far has run and its answer (and any call that answer queued) has come in.
+    void answered() {
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return access.ra->calls().pending() == 0; }));
+            for (int turn = 0; turn < 100 && platform::RunLoop::main()->runPending() > 0; ++turn) {
+            }
+            if (access.ra->calls().pending() == 0) return;
+        }
+        FAIL() << "store calls kept coming";
+    }
+    std::string afterRestart(const RefusedListsFamily& family, const std::string& prefix) {
+        restart();
+        arrived(family);
+        return refusedListsText(family.held(*lists), prefix);
+    }
+
+    std::shared_ptr<RefusingListWritesAccess> refusing;
+    std::shared_ptr<UserLists> lists;
+    std::shared_ptr<RefusedListWritesHeard> heard = std::make_shared<RefusedListWritesHeard>();
+    platform::Subscription listening;
+    int cases = 0;
+};
+
+// The change the store refused once, then an occasion to write it again: it is stored, named until then, and
+// there after a restart.
+struct RefusedListsChange {
+    const char* name;
+    std::function<void(const RefusedListsFamily&, UserLists&, const std::string& prefix)> change;
+    const char* named;  // in lastStoreError(), with the family's name of the record for "%"
+    const char* namedVersion;
+    const char* after;
+};
+
+std::vector<RefusedListsChange> refusedListsChanges() {
+    return {
+        {"an added record", [](const RefusedListsFamily& f, UserLists& l, const std::string& p) { f.put(l, p + "b", "v2"); }, "%", "v2",
+         "a:v1 b:v2"},
+        {"a changed record", [](const RefusedListsFamily& f, UserLists& l, const std::string& p) { f.put(l, p + "a", "v2"); }, "%", "v2",
+         "a:v2"},
+        {"a removed record", [](const RefusedListsFamily& f, UserLists& l, const std::string& p) { f.remove(l, p + "a"); },
+         "the removal of %", "v1", ""},
+    };
+}
+
+class RefusedListWritesOccasions : public RefusedListWritesTest {
+protected:
+    // Each family × each change, written again at `occasion`, which may itself add "z:v9".
+    void writtenAt(const std::function<void(const RefusedListsFamily&, UserLists&, const std::string& prefix)>& occasion,
+                   const std::string& extra) {
+        for (const auto& family : refusedListsFamilies()) {
+            for (const auto& row : refusedListsChanges()) {
+                SCOPED_TRACE(std::string(row.name) + " of the " + family.name);
+                const std::string prefix = "case" + std::to_string(++cases) + "-";
+                restart();
+                arrived(family);
+                family.put(*lists, prefix + "a", "v1");
+                answered();
+                refusing->refuseNext(1);
+                row.change(family, *lists, prefix);
+                answered();
+                ASSERT_TRUE(lists->hasUnsavedChanges());
+                std::string named = row.named;
+                named.replace(named.find('%'), 1, family.named(row.namedVersion));
+                ASSERT_TRUE(lists->lastStoreError());
+                EXPECT_NE(lists->lastStoreError()->description().find("Not stored yet: " + named + "."), std::string::npos)
+                    << lists->lastStoreError()->description();
+                EXPECT_EQ(heard->take(), std::vector<std::string>{"unsaved"});
+                // Memory keeps what the user did.
+                EXPECT_EQ(refusedListsText(family.held(*lists), prefix), row.after);
+
+                occasion(family, *lists, prefix);
+                answered();
+                EXPECT_FALSE(lists->hasUnsavedChanges());
+                EXPECT_FALSE(lists->lastStoreError());
+                EXPECT_EQ(heard->take(), std::vector<std::string>{"stored"});
+                std::string expected = row.after;
+                if (!extra.empty()) expected += (expected.empty() ? "" : " ") + extra;
+                EXPECT_EQ(refusedListsText(family.held(*lists), prefix), expected);
+                EXPECT_EQ(afterRestart(family, prefix), expected);
+            }
+        }
+    }
+};
+
+TEST_F(RefusedListWritesOccasions, ARefusedChangeIsWrittenAfterTheNextWriteTheStoreTakes) {
+    writtenAt([](const RefusedListsFamily& f, UserLists& l, const std::string& p) { f.put(l, p + "z", "v9"); }, "z:v9");
+}
+
+TEST_F(RefusedListWritesOccasions, ARefusedChangeIsWrittenAtTheFamilysNextLoad) {
+    writtenAt(
+        [](const RefusedListsFamily& f, UserLists& l, const std::string&) {
+            f.load(l);
+            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !f.loading(l); }));
+        },
+        "");
+}
+
+TEST_F(RefusedListWritesOccasions, ARefusedChangeIsWrittenWhenTheApplicationResigns) {
+    writtenAt([](const RefusedListsFamily&, UserLists& l, const std::string&) { l.writeUnsavedAgain(); }, "");
+}
+
+// A later change of the same record decides, whichever answer comes last; a removed record is deleted, never
+// written back.
+TEST_F(RefusedListWritesTest, TheNewestChangeOfARecordWins) {
+    struct Step {
+        // 'p' put the version, 'r' remove, 'w' write the marked ones again, 's' let the answers come; `refused`:
+        // the store refuses the step's call
+        char what;
+        const char* version;
+        bool refused;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        const char* after;
+    };
+    const std::vector<Row> rows = {
+        {"a refused write, then a newer one taken", {{'p', "v2", true}, {'s', "", false}, {'p', "v3", false}}, "a:v3"},
+        {"a refused write answered after a newer one was asked", {{'p', "v2", true}, {'p', "v3", false}}, "a:v3"},
+        {"a refused write, then the removal taken", {{'p', "v2", true}, {'s', "", false}, {'r', "", false}}, ""},
+        {"a refused removal, then a write taken", {{'r', "", true}, {'s', "", false}, {'p', "v3", false}}, "a:v3"},
+        {"a refused write, then a refused removal", {{'p', "v2", true}, {'s', "", false}, {'r', "", true}, {'w', "", false}}, ""},
+        {"a refused removal, then a refused write", {{'r', "", true}, {'s', "", false}, {'p', "v3", true}, {'s', "", false}}, "a:v3"},
+        {"two refused writes, written again once", {{'p', "v2", true}, {'p', "v3", true}, {'w', "", false}}, "a:v3"},
+    };
+    for (const auto& family : refusedListsFamilies()) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + " of the " + family.name);
+            const std::string prefix = "case" + std::to_string(++cases) + "-";
+            restart();
+            arrived(family);
+            family.put(*lists, prefix + "a", "v1");
+            answered();
+            for (const auto& step : row.steps) {
+                if (step.refused) refusing->refuseNext(1);
+                if (step.what == 'p') family.put(*lists, prefix + "a", step.version);
+                if (step.what == 'r') family.remove(*lists, prefix + "a");
+                if (step.what == 'w') lists->writeUnsavedAgain();
+                if (step.what == 's') answered();
+            }
+            answered();
+            lists->writeUnsavedAgain();
+            answered();
+            EXPECT_FALSE(lists->hasUnsavedChanges());
+            EXPECT_EQ(refusedListsText(family.held(*lists), prefix), row.after);
+            EXPECT_EQ(afterRestart(family, prefix), row.after);
+        }
+    }
+}
+
+// A read asked while a write is out, whose write the store then refuses, does not take the record from memory
+// (nor bring back one whose removal was refused); it is written at the next occasion.
+TEST_F(RefusedListWritesTest, AReadArrivingAfterARefusedWriteKeepsWhatTheUserDid) {
+    for (const auto& family : refusedListsFamilies()) {
+        for (bool removal : {false, true}) {
+            SCOPED_TRACE(std::string(removal ? "a removal" : "a new record") + " of the " + family.name);
+            const std::string prefix = "case" + std::to_string(++cases) + "-";
+            restart();
+            arrived(family);
+            family.put(*lists, prefix + "a", "v1");
+            answered();
+            refusing->refuseNext(1);
+            if (removal) family.remove(*lists, prefix + "a");
+            else family.put(*lists, prefix + "b", "v1");
+            arrived(family);  // the read is asked behind the write, which is refused before the read runs
+            const std::string expected = removal ? "" : "a:v1 b:v1";
+            EXPECT_EQ(refusedListsText(family.held(*lists), prefix), expected);
+            EXPECT_TRUE(lists->hasUnsavedChanges());
+            lists->writeUnsavedAgain();
+            answered();
+            EXPECT_FALSE(lists->hasUnsavedChanges());
+            EXPECT_EQ(afterRestart(family, prefix), expected);
+        }
+    }
+}
+
+// Each occasion asks the store once per marked record; a refusal itself starts nothing.
+TEST_F(RefusedListWritesTest, AStoreThatAlwaysRefusesIsAskedOncePerOccasion) {
+    for (const auto& family : refusedListsFamilies()) {
+        SCOPED_TRACE(family.name);
+        const std::string prefix = "case" + std::to_string(++cases) + "-";
+        restart();
+        arrived(family);
+        family.put(*lists, prefix + "a", "v1");
+        answered();
+        refusing->refuseAll();
+        const int before = family.calls(*refusing);
+        family.put(*lists, prefix + "a", "v2");
+        family.put(*lists, prefix + "b", "v1");
+        answered();
+        EXPECT_EQ(family.calls(*refusing) - before, 2);
+        lists->writeUnsavedAgain();
+        answered();
+        EXPECT_EQ(family.calls(*refusing) - before, 4);
+        arrived(family);
+        answered();
+        EXPECT_EQ(family.calls(*refusing) - before, 6);
+        family.remove(*lists, prefix + "a");
+        answered();
+        EXPECT_EQ(family.calls(*refusing) - before, 7);  // its own call only
+        EXPECT_EQ(refusedListsText(family.held(*lists), prefix), "b:v1");
+        EXPECT_TRUE(lists->hasUnsavedChanges());
+        refusing->stopRefusing();
+        lists->writeUnsavedAgain();
+        answered();
+        EXPECT_FALSE(lists->hasUnsavedChanges());
+        EXPECT_EQ(afterRestart(family, prefix), "b:v1");
+    }
+}
+
+// The account's shopping lists or cards arriving while the family's read is out wait for it (nothing reads
+// on the main thread) and keep what the device made; the last update wins.
+TEST_F(RefusedListWritesTest, AnAccountUpdateDuringTheReadIsAppliedWhenTheReadHasAnswered) {
+    auto serverList = [](const char* name, const char* id) {
+        auto list = std::make_shared<ShoppingList>(std::string(name));
+        list->setId_(refusedListsId(id));
+        return list;
+    };
+    auto names = [](const std::vector<ShoppingListPtr>& held) {
+        std::string text;
+        for (const auto& list : held) text += (text.empty() ? "" : " ") + list->name();
+        return text;
+    };
+    lists->storeShoppingList(std::make_shared<ShoppingList>(std::string("Mine")));  // a device list, local id
+    answered();
+    restart();
+    lists->loadShoppingLists();
+    lists->updateShoppingLists({serverList("Office", "server-1")});
+    lists->updateShoppingLists({serverList("Bakery", "server-2"), serverList("Office", "server-1")});
+    EXPECT_TRUE(lists->isUpdateWaiting());
+    EXPECT_EQ(names(lists->shoppingLists()), "");  // as it was, until the read has answered
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isUpdateWaiting(); }));
+    EXPECT_EQ(names(lists->shoppingLists()), "Bakery Mine Office");
+    answered();
+    restart();
+    lists->updateShoppingLists({serverList("Office", "server-1")});  // no read asked yet: the update asks it
+    EXPECT_TRUE(lists->isLoadingShoppingLists());
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isUpdateWaiting(); }));
+    EXPECT_EQ(names(lists->shoppingLists()), "Mine Office");
+
+    // Without user accounts the cards entered on the device stay beside the methods the update brings.
+    auto card = std::make_shared<RCreditCard>();
+    card->setId_(refusedListsId("card-1"));
+    lists->storePaymentMethod(card);
+    answered();
+    restart();
+    lists->loadPaymentMethods();
+    lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), refusedListsId("p1"))});
+    EXPECT_TRUE(lists->isUpdateWaiting());
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isUpdateWaiting(); }));
+    std::vector<std::string> ids;
+    for (const auto& method : lists->paymentMethods()) ids.push_back(refusedListsKey(method->id_()));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"card-1", "p1"}));
+    answered();
+    EXPECT_EQ(afterRestart(refusedListsFamilies()[3], ""), "card-1:- p1:by invoice");
+}
+
+}  // namespace

@@ -23,12 +23,6 @@ std::shared_ptr<webservice::types_QuantityDifference> demoDifference(uint8_t art
 
 class QuantityDifferenceArticleTest : public screenstest::DemoCatalogueFixture {
 protected:
-    // The window as it is now: the main loop does not turn first, so an answer on its way is not taken.
-    void savePictureWithoutATurn(const std::string& name) {
-        auto window = delegate->window();
-        window->layoutIfNeeded();
-        ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/" + name));
-    }
     void SetUp() override {
         DemoCatalogueFixture::SetUp();
         platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
@@ -47,12 +41,8 @@ protected:
         auto screen = makeScreen<CheckoutQuantityDifferenceViewController>();
         screen->initWithModel(differenceModel, differenceProcessor);
         differenceNavigation = platform::UINavigationController::withRoot(screen);
-        auto window = delegate->window();
-        differenceNavigation->view()->setFrame(window->bounds());
-        window->addSubview(differenceNavigation->view());
-        differenceNavigation->viewWillAppear(false);
-        differenceNavigation->viewDidAppear(false);
-        window->layoutIfNeeded();
+        showOverWindow(differenceNavigation);
+        delegate->window()->layoutIfNeeded();
         return screen;
     }
     std::shared_ptr<CheckoutQuantityDifferenceTableViewCell> differenceRow(CheckoutQuantityDifferenceViewController& screen, long row) {

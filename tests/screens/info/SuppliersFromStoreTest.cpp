@@ -14,12 +14,6 @@ namespace {
 
 class SuppliersFromStoreTest : public screenstest::DemoCatalogueFixture {
 protected:
-    // The window as it is now: the main loop does not turn first, so an answer on its way is not taken.
-    void savePictureWithoutATurn(const std::string& name) {
-        auto window = delegate->window();
-        window->layoutIfNeeded();
-        ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/" + name));
-    }
     void SetUp() override {
         DemoCatalogueFixture::SetUp();
         platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
@@ -36,11 +30,7 @@ protected:
     std::shared_ptr<SuppliersViewController> showSuppliersScreen() {
         auto screen = makeScreen<SuppliersViewController>();
         suppliersNavigation = platform::UINavigationController::withRoot(screen);
-        auto window = delegate->window();
-        suppliersNavigation->view()->setFrame(window->bounds());
-        window->addSubview(suppliersNavigation->view());
-        suppliersNavigation->viewWillAppear(false);
-        suppliersNavigation->viewDidAppear(false);
+        showOverWindow(suppliersNavigation);
         return screen;
     }
     static std::string supplierNameAt(platform::UITableView& table, long section, long row) {

@@ -69,11 +69,14 @@ RecordPtr<RImage> AggregateListPosition::iconWithArgs(const std::optional<ZDRIde
     iconArgs_ = args ? *args : AggregateUtil::dictionaryForWidth(width, height);
     auto shop = aggregates::currentShop();
     if (!shop || shop->departments().size() < 2) return icon_;
-    auto loads = AggregateLoads::shared();
-    auto department = loads->departmentNow(shop->departments()[1]);
-    if (!department || !department->iconId()) return icon_;
-    loads->load(kResourceIcon, ZDRIdent32WithArgs::make(*department->iconId(), *iconArgs_),
-                                   receiverAs<IconReceiver>());
+    // The department is read off the main thread; its icon is asked for with the arguments held when it comes.
+    std::weak_ptr<AggregateListPosition> weak = std::static_pointer_cast<AggregateListPosition>(shared_from_this());
+    AggregateLoads::shared()->departmentLater(shop->departments()[1], [weak](std::shared_ptr<const RDepartment> department) {
+        auto self = weak.lock();
+        if (!self || !department || !department->iconId() || !self->iconArgs_) return;
+        AggregateLoads::shared()->load(kResourceIcon, ZDRIdent32WithArgs::make(*department->iconId(), *self->iconArgs_),
+                                       self->receiverAs<IconReceiver>());
+    });
     return icon_;
 }
 

@@ -46,9 +46,9 @@ public:
     // The icon at the arguments held (the aggregate's size when none are).
     RecordPtr<RImage> image() override;
     RecordPtr<RImage> icon() override { return icon_; }
-    // The icon of the shop's second department (loaded synchronously for its icon id) with these arguments,
-    // asked for when they differ from those held; none given: the aggregate's size. Never asked for when the
-    // shop lists fewer than two departments.
+    // The icon of the shop's second department with these arguments, asked for when they differ from those
+    // held (the department is read off the main thread for its icon id, then its icon loaded); none given: the
+    // aggregate's size. Never asked for when the shop lists fewer than two departments.
     RecordPtr<RImage> iconWithArgs(const ZDRIdentArgs& args) override;
     RecordPtr<RImage> iconWithArgs(const std::optional<ZDRIdentArgs>& args);
     // The members' article names, each once in name order, a name counted more than once as "name (n)",

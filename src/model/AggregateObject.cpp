@@ -6,10 +6,12 @@
 #include "model/ModelServices.h"
 #include "model/RPrice.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/ResourceIds.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 
 // --- loads
@@ -66,10 +68,17 @@ public:
             return send(receiver, [&](auto r) { ra->loadBulkPrices(ids, r); }, (BulkPriceReceiver*)nullptr);
         return false;
     }
-    std::shared_ptr<const RDepartment> departmentNow(uint32_t id) override {
+    bool departmentLater(uint32_t id, DepartmentAnswer then) override {
         auto services = store_.lock();
         auto ra = services ? services->ra() : nullptr;
-        return ra ? ra->loadDepartmentSynchronous(id) : nullptr;
+        if (!ra) return false;
+        // The read runs on the store calls, in order with the writes asked before it; the answer goes back to
+        // the main loop (the one who asked holds itself weakly in `then`).
+        ra->calls().run([id, then = std::move(then)](ResourceAccess& stores) mutable {
+            std::shared_ptr<const RDepartment> department = stores.loadDepartmentSynchronous(id);
+            platform::MainLoop::post([then = std::move(then), department]() mutable { then(std::move(department)); });
+        });
+        return true;
     }
 
 private:

@@ -35,9 +35,16 @@ public:
     // The bulk loads of articles (1), prices (2) and stocks (3).
     virtual bool loadBulk(uint32_t resourceId, const std::vector<uint32_t>& ids,
                           const std::shared_ptr<Receiver>& receiver) = 0;
-    // The department with the id as the stores hold it, waiting for them (a list position's icon is its shop's
-    // first department's); none by default, or when there is none.
-    virtual std::shared_ptr<const RDepartment> departmentNow(uint32_t id) { (void)id; return nullptr; }
+    // Reads the department with the id as the stores hold it (a list position's icon is its shop's first
+    // department's) off the main thread, and hands it to `then` on a later turn of the main loop: none when the
+    // stores hold no such department. False, and `then` is never called, when nothing was asked (no resource
+    // access; the default).
+    using DepartmentAnswer = std::function<void(std::shared_ptr<const RDepartment>)>;
+    virtual bool departmentLater(uint32_t id, DepartmentAnswer then) {
+        (void)id;
+        (void)then;
+        return false;
+    }
 
     // The loads of the store services' resource access, asked at each call (a reset replaces it); held weakly.
     static std::shared_ptr<AggregateLoads> overStore(std::weak_ptr<ModelServices> store);

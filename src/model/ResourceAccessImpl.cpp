@@ -321,7 +321,9 @@ bool ResourceAccessImpl::syncWithShopId(uint32_t shopId) {
     if (!domains_ || !sync) return false;
     toShopId_ = shopId;
     domains_->resourceMangerPrepareSyncWithShopId(*rm_, shopId);
-    return sync->syncDomains(domains_->syncDomainIdsForShopId(shopId));
+    // The domains' stores are read for the request on the sync's own start thread: the caller (the main
+    // thread's sync loader) does not wait on them.
+    return sync->startSyncDomains(domains_->syncDomainIdsForShopId(shopId));
 }
 
 bool ResourceAccessImpl::cancelSync() {

@@ -8,7 +8,8 @@
 //   "syncDataAvailable"  domainIds
 //   "syncFinished"       domainIds
 //   "syncFailed"         error (the engine's error), domainIds
-// "willSync" is posted on the thread that started the sync, the others on the engine's sync reader thread.
+// "willSync" is posted on the sync's start thread once the request is prepared, the others on the engine's sync
+// reader thread.
 namespace SyncNotification {
 inline constexpr const char* kWillSync = "willSync";
 inline constexpr const char* kDoesSync = "doesSync";

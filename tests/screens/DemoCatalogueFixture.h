@@ -15,6 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "screens/ScreensClasses.h"
 #include "screens/ScreensTestSupport.h"
@@ -132,6 +133,20 @@ protected:
             pending.insert(pending.end(), record->childrenIds().begin(), record->childrenIds().end());
         }
         return nullptr;
+    }
+    // The window as it is now: the main loop does not turn first, so an answer on its way is not taken.
+    void savePictureWithoutATurn(const std::string& name) {
+        auto window = delegate->window();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/" + name));
+    }
+    // A navigation controller over the whole of the delegate's window, appeared (the test takes its view away).
+    void showOverWindow(const std::shared_ptr<platform::UINavigationController>& navigation) {
+        auto window = delegate->window();
+        navigation->view()->setFrame(window->bounds());
+        window->addSubview(navigation->view());
+        navigation->viewWillAppear(false);
+        navigation->viewDidAppear(false);
     }
     void savePicture(const std::string& name) {
         auto window = delegate->window();

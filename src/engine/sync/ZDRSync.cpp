@@ -53,13 +53,46 @@ std::shared_ptr<ZDRSynchronizer> ZDRSync::synchronizerForDomain(uint32_t domainI
 }
 
 bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
-    if (domainIds.empty()) return false;
     std::vector<ZDRDomainPtr> domains;
+    auto synchronizer = reserveExchange(domainIds, domains);
+    return synchronizer && prepareAndStart(synchronizer, domains, domainIds);
+}
+
+bool ZDRSync::startSyncDomains(const std::vector<uint32_t>& domainIds) {
+    // A domain naming an unregistered resource is refused here, before anything is posted, rather than failing
+    // on the start thread once willSync has gone out.
+    for (uint32_t id : domainIds) {
+        auto domain = config_->domainForId(id);
+        for (uint32_t resourceId : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
+            if (!config_->resourceForId(resourceId)) {
+                SC_LOG_ERR("Cannot sync domain " + std::to_string(id) + ": resource " + std::to_string(resourceId) +
+                           " is not registered");
+                return false;
+            }
+        }
+    }
+    std::vector<ZDRDomainPtr> domains;
+    auto synchronizer = reserveExchange(domainIds, domains);
+    if (!synchronizer) return false;
+    auto self = shared_from_this();
+    bool posted = ZDRThread::threadWithName("sync_start")->performOnTarget([self, synchronizer, domains, domainIds] {
+        self->prepareAndStart(synchronizer, domains, domainIds);
+    });
+    if (!posted) {
+        unregister(*synchronizer);
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<ZDRSynchronizer> ZDRSync::reserveExchange(const std::vector<uint32_t>& domainIds,
+                                                          std::vector<ZDRDomainPtr>& domains) {
+    if (domainIds.empty()) return nullptr;
     for (uint32_t id : domainIds) {
         auto domain = config_->domainForId(id);
         if (!domain) {
             SC_LOG_ERR("Cannot sync an unregistered domain: " + std::to_string(id));
-            return false;
+            return nullptr;
         }
         domains.push_back(std::move(domain));
     }
@@ -70,13 +103,20 @@ bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
     exchange->forwarder = std::make_shared<ZDRStorageForwarder>(storage_, settings_.maxObjectsPerCommand,
                                                                 settings_.maxBytesPerCommand, settings_.forwardTimeout);
     synchronizer->setContext(exchange);
+    // A cancel (the user's, a shut-down, a domain taken away) may come while the request is prepared.
+    synchronizer->holdCancelUntilStart();
     {
         platform::MutexLock lock(registryLock_);
         for (uint32_t id : domainIds)
-            if (syncersByDomainId_.count(id) || exclusiveDomainIds_.count(id)) return false;
+            if (syncersByDomainId_.count(id) || exclusiveDomainIds_.count(id)) return nullptr;
         for (uint32_t id : domainIds) syncersByDomainId_[id] = synchronizer;
     }
+    return synchronizer;
+}
 
+bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchronizer,
+                              const std::vector<ZDRDomainPtr>& domains, const std::vector<uint32_t>& domainIds) {
+    Exchange& exchange = exchangeOf(*synchronizer);
     std::vector<uint64_t> stamps;
     std::vector<std::shared_ptr<const ZDRSyncedData>> synced;
     bool interrupted = false, reset = false;
@@ -84,7 +124,7 @@ bool ZDRSync::syncDomains(const std::vector<uint32_t>& domainIds) {
         openStoresOfDomain(id);
         ZDRSyncInfo info = readSyncInfo(id);
         auto mark = ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), id);
-        if (mark) exchange->fullSyncMarks[id] = *mark;
+        if (mark) exchange.fullSyncMarks[id] = *mark;
         stamps.push_back(info.state >= ZDRSyncInfo::kCommitted && !mark ? info.syncStamp : 0);
         interrupted = interrupted || info.state == ZDRSyncInfo::kCommitting;
         reset = reset || info.state == ZDRSyncInfo::kReset || mark;

@@ -60,6 +60,12 @@ public:
     // unknown or already has an exchange running, or the request cannot be made (a resource of a domain is
     // not registered; reported as a failure after willSync).
     bool syncDomains(const std::vector<uint32_t>& domainIds);
+    // The same exchange without waiting on the stores: the checks that read nothing stored (the domains and
+    // their resources registered, no exchange running for them) answer on the caller's thread; opening the
+    // domains' stores, reading their state files and local changes, willSync and the request follow on a
+    // thread of their own ("sync_start"). True when the exchange is under way: from then on its end is
+    // reported (a failure to make the request as for syncDomains), and cancelSync already reaches it.
+    bool startSyncDomains(const std::vector<uint32_t>& domainIds);
     // Cancels the exchange running for the domain (code 2); false when none runs.
     bool cancelSync(uint32_t domainId);
     // Cancels every running exchange (shutting the engine down).
@@ -112,6 +118,12 @@ public:
 private:
     struct Exchange;
     static Exchange& exchangeOf(ZDRSynchronizer& synchronizer);
+    // Registers a new synchronizer for the domains (filled in); none when a domain is unknown, busy or taken.
+    std::shared_ptr<ZDRSynchronizer> reserveExchange(const std::vector<uint32_t>& domainIds,
+                                                     std::vector<ZDRDomainPtr>& domains);
+    // Reads what the request needs, announces the sync and starts the reserved exchange.
+    bool prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchronizer, const std::vector<ZDRDomainPtr>& domains,
+                         const std::vector<uint32_t>& domainIds);
     void unregister(ZDRSynchronizer& synchronizer);
     // Empties every resource of the list inside the domain's transaction; the first real failure or none.
     platform::ErrorPtr deleteAllInTransaction(const std::vector<uint32_t>& resourceIds, uint32_t domainId);

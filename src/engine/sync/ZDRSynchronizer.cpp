@@ -123,6 +123,7 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
         SC_LOG_ERR("Cannot allocate the sync ring buffer");
         return false;
     }
+    std::optional<ErrorPtr> heldCancel;
     {
         platform::MutexLock lock(mutex_);
         if (!readyForSync_) return false;
@@ -142,7 +143,12 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
         // The new exchange's threads take its members over.
         connectionSequence_.detach();
         readerSequence_.detach();
+        if (cancelHeld_) heldCancel = std::move(heldCancel_);
+        heldCancel_.reset();
+        cancelHeld_ = holdingCancel_ = false;
     }
+    // Ends the exchange before its connection starts; the reader reports it.
+    if (heldCancel) cancelSyncWithError(*heldCancel);
 
     platform::HttpRequest request;
     request.method = "POST";
@@ -174,7 +180,12 @@ bool ZDRSynchronizer::cancelSyncWithError(ErrorPtr error) {
     std::shared_ptr<ZDRSyncAnswerStream> stream;
     {
         platform::MutexLock lock(mutex_);
-        if (!isSynchronizing_) return false;
+        if (!isSynchronizing_) {
+            if (!holdingCancel_) return false;
+            if (!cancelHeld_) heldCancel_ = std::move(error);  // the first cancel counts, as while running
+            cancelHeld_ = true;
+            return true;
+        }
         if (!error) {
             error = syncError(kCancelled);
         } else if (error->domain() != kErrorDomain) {
@@ -189,6 +200,11 @@ bool ZDRSynchronizer::cancelSyncWithError(ErrorPtr error) {
     if (connection) connection->cancel();
     if (stream) stream->close();
     return true;
+}
+
+void ZDRSynchronizer::holdCancelUntilStart() {
+    platform::MutexLock lock(mutex_);
+    holdingCancel_ = true;
 }
 
 // ---- connection callbacks ("sync_conn")

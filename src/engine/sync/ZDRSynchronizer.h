@@ -87,6 +87,10 @@ public:
     // Ends a running exchange (none given: code 2; another domain: code 9 "<description>, <code>"). False
     // when none runs. Any thread.
     bool cancelSyncWithError(platform::ErrorPtr error = nullptr);
+    // For an owner that prepares the request on another thread: until the next syncDomains, a cancel is
+    // accepted (true) and kept, and that exchange ends with it as soon as it starts, as a cancel that came
+    // while it starts does.
+    void holdCancelUntilStart();
 
     bool isSynchronizing() const;
     // The exchange's local domain ids, in request order.
@@ -144,6 +148,9 @@ private:
     mutable platform::Mutex mutex_;
     bool readyForSync_ SC_GUARDED_BY(mutex_) = true;
     bool isSynchronizing_ SC_GUARDED_BY(mutex_) = false;
+    bool holdingCancel_ SC_GUARDED_BY(mutex_) = false;
+    bool cancelHeld_ SC_GUARDED_BY(mutex_) = false;
+    platform::ErrorPtr heldCancel_ SC_GUARDED_BY(mutex_);
     bool zeroLength_ SC_GUARDED_BY(mutex_) = false;
     platform::ErrorPtr error_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<ZDRURLConnection> connection_ SC_GUARDED_BY(mutex_);

@@ -3,6 +3,8 @@
 #include "model/ModelServices.h"
 #include "model/RArticle.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
@@ -41,21 +43,42 @@ uint32_t CheckoutQuantityDifferenceTableViewCell::articleIdOf(const webservice::
 void CheckoutQuantityDifferenceTableViewCell::setupWithCellConfiguration(const CheckoutTableViewCellConfiguration& configuration,
                                                                          const std::shared_ptr<CheckoutTemplateViewController>& form,
                                                                          const platform::NSIndexPath& indexPath) {
+    SC_ASSERT_MAIN_THREAD();
     CheckoutTemplateTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
-    article_.reset();
+    const uint64_t read = ++articleReads_;  // an answer still on its way belongs to the earlier set-up
     auto difference = configuration.target.isObject()
                           ? std::dynamic_pointer_cast<webservice::types_QuantityDifference>(configuration.target.object())
                           : nullptr;
     if (!difference) {
+        article_.reset();
+        articleId_ = 0;
         for (const auto& label : {articleNameLabel_, orderedLabel_, willDeliverLabel_}) label->setText("");
         return;
     }
     // Both amounts stay whole: an order of 300 pieces never reads as one of 44.
     willDeliverLabel_->setText(std::to_string(difference->willDeliver().value_or(0)));
     orderedLabel_->setText(std::to_string(difference->ordered().value_or(0)));
+    setNeedsLayout();
+    const uint32_t articleId = articleIdOf(*difference);
+    if (article_ && articleId == articleId_) return;  // the row shown again: its name stays
+    article_.reset();
+    articleId_ = articleId;
+    articleNameLabel_->setText(std::string());
     auto store = form ? form->services().store() : nullptr;
     auto access = store ? store->ra() : nullptr;
-    if (access) article_ = access->loadArticleSynchronous(articleIdOf(*difference));
+    if (!access) return;
+    std::weak_ptr<CheckoutQuantityDifferenceTableViewCell> weak =
+        std::static_pointer_cast<CheckoutQuantityDifferenceTableViewCell>(shared_from_this());
+    access->calls().run([articleId](ResourceAccess& stores) { return stores.loadArticleSynchronous(articleId); }, weak,
+                        [read](CheckoutQuantityDifferenceTableViewCell& cell, std::shared_ptr<RArticle> article) {
+                            cell.takeArticle(read, std::move(article));
+                        });
+}
+
+void CheckoutQuantityDifferenceTableViewCell::takeArticle(uint64_t read, std::shared_ptr<RArticle> article) {
+    SC_ASSERT_MAIN_THREAD();
+    if (read != articleReads_) return;
+    article_ = std::move(article);
     articleNameLabel_->setText(article_ ? article_->name() : std::string());
     setNeedsLayout();
 }

@@ -9,9 +9,10 @@ class RArticle;
 
 // One article the shop cannot deliver in the ordered quantity: the article's name on top and below it, from the
 // right edge leftwards, the deliverable quantity (in the "missingCell" colour), an arrow and the ordered
-// quantity. The record's target is the quantity difference (types_QuantityDifference); the article is loaded
-// from the resource access by the difference's article id when the row is set up. Quantities are kept whole,
-// however large. Main thread only.
+// quantity. The record's target is the quantity difference (types_QuantityDifference). The article is read
+// from the resource access by the difference's article id when the row is set up, on the store calls (off the
+// main thread): the quantities show at once, the name when the article arrives; a cell set up again for the same
+// article keeps the one it holds. Quantities are kept whole, however large. Main thread only.
 class CheckoutQuantityDifferenceTableViewCell : public CheckoutTemplateTableViewCell {
 public:
     explicit CheckoutQuantityDifferenceTableViewCell(const std::string& reuseIdentifier);
@@ -37,6 +38,11 @@ public:
     std::string className() const override { return "CheckoutQuantityDifferenceTableViewCell"; }
 
 private:
+    // The article read for the set-up numbered `read`; dropped when the cell has been set up again since.
+    void takeArticle(uint64_t read, std::shared_ptr<RArticle> article);
+
     std::shared_ptr<platform::UILabel> articleNameLabel_, orderedLabel_, arrowLabel_, willDeliverLabel_;
     std::shared_ptr<RArticle> article_;
+    uint32_t articleId_ = 0;
+    uint64_t articleReads_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/info/SupplierCell.h"
@@ -29,12 +30,12 @@ bool containsIgnoringCase(const std::string& text, const std::string& part) {
     return t.indexOf(p) >= 0;
 }
 
-std::vector<SuppliersDatasource::Supplier> storedSuppliers(const ScreenServices& services) {
+// Runs on the store calls' thread: the records become suppliers there, so the main thread only sorts them.
+std::vector<SuppliersDatasource::Supplier> storedSuppliers(ResourceAccess& access) {
     std::vector<SuppliersDatasource::Supplier> out;
-    auto store = services.store();
-    auto ra = store ? store->ra() : nullptr;
-    auto all = ra ? ra->loadAllSuppliersSynchronous() : std::nullopt;
+    auto all = access.loadAllSuppliersSynchronous();
     if (!all) return out;
+    out.reserve(all->size());
     for (const auto& [key, object] : *all)
         if (auto supplier = std::dynamic_pointer_cast<const RSupplier>(object)) out.push_back(supplier);
     return out;
@@ -42,7 +43,18 @@ std::vector<SuppliersDatasource::Supplier> storedSuppliers(const ScreenServices&
 
 }  // namespace
 
-SuppliersDatasource::SuppliersDatasource(const ScreenServices& services) { build(storedSuppliers(services)); }
+std::shared_ptr<SuppliersDatasource> SuppliersDatasource::readFrom(const ScreenServices& services) {
+    SC_ASSERT_MAIN_THREAD();
+    auto source = std::make_shared<SuppliersDatasource>(std::vector<Supplier>{});
+    auto store = services.store();
+    auto ra = store ? store->ra() : nullptr;
+    if (!ra) return source;
+    source->arrived_ = false;
+    ra->calls().run([](ResourceAccess& access) { return storedSuppliers(access); },
+                    std::weak_ptr<SuppliersDatasource>(source),
+                    [](SuppliersDatasource& self, std::vector<Supplier> suppliers) { self.takeStoredSuppliers(std::move(suppliers)); });
+    return source;
+}
 
 SuppliersDatasource::SuppliersDatasource(const std::vector<Supplier>& suppliers) { build(suppliers); }
 
@@ -65,9 +77,18 @@ void SuppliersDatasource::build(std::vector<Supplier> suppliers) {
     suppliers.erase(std::remove(suppliers.begin(), suppliers.end(), nullptr), suppliers.end());
     std::stable_sort(suppliers.begin(), suppliers.end(),
                      [](const Supplier& a, const Supplier& b) { return lessIgnoringCase(a->name(), b->name()); });
+    suppliers_.clear();
     for (const auto& supplier : suppliers) suppliers_[sectionKey(supplier->name())].push_back(supplier);
     sortedSupplierKeys_ = sortedKeys(suppliers_);
-    searching_ = false;
+}
+
+void SuppliersDatasource::takeStoredSuppliers(std::vector<Supplier> suppliers) {
+    SC_ASSERT_MAIN_THREAD();
+    build(std::move(suppliers));
+    arrived_ = true;
+    // A search begun before the answer searched an empty list: its text is searched again in what arrived.
+    if (searching_) findHits();
+    if (auto d = delegate()) d->suppliersArrived();
 }
 
 const std::vector<std::string>& SuppliersDatasource::currentKeys() const {
@@ -107,16 +128,21 @@ void SuppliersDatasource::textDidChange(UISearchBar&, const std::string& text) {
         if (d) d->searchFinished();
         return;
     }
-    results_.emplace();
-    for (const auto& key : sortedSupplierKeys_)
-        for (const auto& supplier : suppliers_[key])
-            if (containsIgnoringCase(supplier->name(), text)) (*results_)[key].push_back(supplier);
-    sortedResultsKeys_ = sortedKeys(*results_);
+    searchText_ = text;
+    findHits();
     if (!searching_) {
         searching_ = true;
         if (d) d->searchDidStart();
     }
     if (d) d->searchResultsAvailable();
+}
+
+void SuppliersDatasource::findHits() {
+    results_.emplace();
+    for (const auto& key : sortedSupplierKeys_)
+        for (const auto& supplier : suppliers_[key])
+            if (containsIgnoringCase(supplier->name(), searchText_)) (*results_)[key].push_back(supplier);
+    sortedResultsKeys_ = sortedKeys(*results_);
 }
 
 void SuppliersDatasource::searchBarSearchButtonClicked(UISearchBar& bar) { bar.resignFirstResponder(); }

@@ -19,6 +19,8 @@ public:
     virtual void searchResultsAvailable() {}
     virtual void searchFinished() {}
     virtual void selectedSupplier(const std::shared_ptr<const RSupplier>&) {}
+    // The suppliers read from the store have arrived and the sections hold them (the hits too, while searching).
+    virtual void suppliersArrived() {}
 };
 
 // The suppliers of the catalogue by first letter: sections "A" to "Z" and "0" for every name that does not
@@ -26,8 +28,9 @@ public:
 // to case; the search keeps the same sections for its hits. It is the data source and delegate of the screen's
 // table and of the search results table, and the search bar's delegate.
 //
-// Built once, from the suppliers in the store when it is made (or from the list a test gives). Owned by the
-// screen; main thread only.
+// Built once per screen, from the suppliers the store holds when the screen asks (or from the list a test gives).
+// The store is read on its store calls, off the main thread (see ResourceAccessCalls): until the answer comes the
+// list is empty, then it fills and the delegate hears `suppliersArrived`. Owned by the screen; main thread only.
 class SuppliersDatasource : public platform::UISearchBarDelegate,
                             public platform::UISearchDisplayDelegate,
                             public platform::UITableViewDataSource,
@@ -39,9 +42,9 @@ public:
     // With fewer index titles than this, no index is shown.
     static constexpr size_t kMinimumIndexTitles = 5;
 
-    // The application's suppliers (none without a resource access).
-    // The suppliers stored in the store access of `services` (none without it).
-    explicit SuppliersDatasource(const ScreenServices& services);
+    // Empty at first; the suppliers stored in the resource access of `services` fill it on a later turn of the
+    // main loop (it stays empty without one).
+    static std::shared_ptr<SuppliersDatasource> readFrom(const ScreenServices& services);
     explicit SuppliersDatasource(const std::vector<Supplier>& suppliers);
 
     // The section of a name: its first character capitalised when that is A to Z, else "0".
@@ -54,6 +57,8 @@ public:
     const std::vector<std::string>& currentKeys() const;
     const std::vector<Supplier>& suppliersInSection(long section) const;
     bool isSearching() const { return searching_; }
+    // False from readFrom until the store's answer has been taken.
+    bool hasSuppliers() const { return arrived_; }
     void resetSearchList();
 
     // ---- Search bar and search display
@@ -79,11 +84,16 @@ public:
 private:
     static std::vector<std::string> sortedKeys(const Sections& sections);
     void build(std::vector<Supplier> suppliers);
+    void takeStoredSuppliers(std::vector<Supplier> suppliers);
+    void findHits();
 
     Sections suppliers_;
     std::vector<std::string> sortedSupplierKeys_;
     std::optional<Sections> results_;
     std::optional<std::vector<std::string>> sortedResultsKeys_;
     bool searching_ = false;
+    bool arrived_ = true;
+    // The text searched for last: hits are found again in suppliers that arrive during a search.
+    std::string searchText_;
     std::weak_ptr<SuppliersDatasourceDelegate> delegate_;
 };

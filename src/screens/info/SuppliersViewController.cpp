@@ -59,7 +59,7 @@ std::shared_ptr<ZDRTab> SuppliersViewController::zdrTabBarItem() {
 
 const std::shared_ptr<SuppliersDatasource>& SuppliersViewController::suppliersDatasource() {
     SC_ASSERT_MAIN_THREAD();
-    if (!datasource_) datasource_ = std::make_shared<SuppliersDatasource>(services());
+    if (!datasource_) datasource_ = SuppliersDatasource::readFrom(services());
     return datasource_;
 }
 
@@ -143,6 +143,11 @@ void SuppliersViewController::searchDidStart() {
 void SuppliersViewController::searchFinished() {
     tableView()->reloadData();
     tableView()->setHidden(false);
+}
+
+void SuppliersViewController::suppliersArrived() {
+    if (table_) table_->reloadData();
+    if (search_ && suppliersDatasource()->isSearching()) search_->searchResultsTableView()->reloadData();
 }
 
 std::string SuppliersViewController::urlForSupplier(const RSupplier& supplier) {

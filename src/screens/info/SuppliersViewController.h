@@ -10,7 +10,8 @@
 
 // The suppliers tab ("suppliers"): every supplier of the catalogue by first letter with a section index and a
 // search field; tapping a supplier opens its department, or the list of its departments. The model is read once,
-// when the screen is made. Main thread only.
+// when the screen first needs it, on the store calls: the list shows empty until the suppliers arrive, then fills.
+// Main thread only.
 class SuppliersViewController : public ScreenViewController,
                                 public SuppliersDatasourceDelegate,
                                 public ZDRTabBarProtocol {
@@ -35,6 +36,7 @@ public:
     void searchWillStart() override;
     void searchDidStart() override;
     void searchFinished() override;
+    void suppliersArrived() override;
     void selectedSupplier(const std::shared_ptr<const RSupplier>& supplier) override;
 
     // The URL and query a supplier opens.

@@ -92,9 +92,17 @@ bool ShopConfigurationModel::updateIfRequiredWithShopConfigurations(const RShopC
 }
 
 bool ShopConfigurationModel::updateIfRequired() {
-    auto services = ModelServices::shared();
-    auto access = services ? services->ra() : nullptr;
-    auto stored = access ? access->loadShopConfigurationsSynchronously() : nullptr;
+    std::shared_ptr<RShopConfigurations> stored;
+    {
+        platform::MutexLock lock(shopsMutex_);
+        stored = std::move(listAfterSync_);
+        listAfterSync_.reset();
+    }
+    if (!stored) {
+        auto services = ModelServices::shared();
+        auto access = services ? services->ra() : nullptr;
+        stored = access ? access->loadShopConfigurationsSynchronously() : nullptr;
+    }
     auto record = RShopConfigurationList::fromRecord(stored.get());
     return updateIfRequiredWithShopConfigurations(record.get());
 }
@@ -221,27 +229,37 @@ std::shared_ptr<RShopConfigurations> storedShopList(ZDRStorage& storage, uint32_
         storage.loadStoredInstanceSynchronously(kResourceShopConfigurations, domainId, ZDRIdent32::make(0)));
 }
 
-}  // namespace
-
-void ShopConfigurationModel::keepSyncedShopList(ZDRResourceManager& manager) {
-    const uint32_t shared = sharedSyncDomainId();
-    const uint32_t configuration = configurationDomainId();
-    if (shared == kNoDomainId || configuration == kNoDomainId || shared == configuration) return;
-    auto storage = manager.storageFacade();
-    if (!storage) return;
-    auto synced = storedShopList(*storage, shared);
-    if (!synced) return;  // this sync brought no list: the one in the configuration domain stays
+// Moves the copy a sync brought into the shared domain into the configuration domain; nothing when the sync
+// brought none (the configuration domain's copy stays).
+void moveSyncedShopList(ZDRStorage& storage, uint32_t shared, uint32_t configuration) {
+    auto synced = storedShopList(storage, shared);
+    if (!synced) return;
     platform::ErrorPtr error;
-    if (!storage->storeInstanceSynchronously(kResourceShopConfigurations, configuration, ZDRIdent32::make(0), *synced,
-                                             std::nullopt, &error)) {
+    if (!storage.storeInstanceSynchronously(kResourceShopConfigurations, configuration, ZDRIdent32::make(0), *synced,
+                                            std::nullopt, &error)) {
         // The synced copy stays where it is and is moved after the next sync.
         SC_LOG_ERR("the synced shop list could not be kept for the next start: " +
                    (error ? error->description() : std::string("no error given")));
         return;
     }
-    if (!storage->deleteInstanceSynchronously(kResourceShopConfigurations, shared, ZDRIdent32::make(0), &error))
+    if (!storage.deleteInstanceSynchronously(kResourceShopConfigurations, shared, ZDRIdent32::make(0), &error))
         SC_LOG_WNG("the synced shop list was kept for the next start, but its copy in domain " +
                    std::to_string(int32_t(shared)) + " stays: " + (error ? error->description() : std::string("no error given")));
+}
+
+}  // namespace
+
+void ShopConfigurationModel::keepSyncedShopList(ZDRResourceManager& manager) {
+    const uint32_t shared = sharedSyncDomainId();
+    const uint32_t configuration = configurationDomainId();
+    if (configuration == kNoDomainId) return;
+    auto storage = manager.storageFacade();
+    if (!storage) return;
+    if (shared != kNoDomainId && shared != configuration) moveSyncedShopList(*storage, shared, configuration);
+    // The check after the sync reads this copy instead of waiting for the stores on the main thread.
+    auto held = storedShopList(*storage, configuration);
+    platform::MutexLock lock(shopsMutex_);
+    listAfterSync_ = std::move(held);
 }
 
 std::string ShopConfigurationModel::description() const {

@@ -50,7 +50,8 @@ public:
     // it names. True when the list differs from the local user's shop keys, which are then replaced; the held
     // list is replaced only then, or when none is held.
     bool updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record);
-    // The same with the record stored in the engine (loaded synchronously).
+    // The same with the record stored in the engine: the copy the last sync's thread read (keepSyncedShopList),
+    // taken once, so that the check after a sync never waits on the main thread; otherwise loaded synchronously.
     bool updateIfRequired();
     // Selects the shop on the local user; false when it is selected already.
     bool updateIfRequiredWithShopId(uint32_t shopId);
@@ -83,12 +84,15 @@ public:
     static void registerStoredListCheck();
     // Moves the list a sync brought into the shared domain into the configuration domain (the copy every start
     // reads); nothing when the sync brought none. A copy that cannot be read is not moved (the engine's check
-    // removes it). Called on the sync's thread after a successful sync, and by tests.
+    // removes it). Called on the sync's thread after a successful sync, and by tests. Holds what the
+    // configuration domain then stores for the check after the sync (updateIfRequired).
     void keepSyncedShopList(ZDRResourceManager& manager);
 
 private:
     std::shared_ptr<ResourceAccessConfigDelegate> resourceConfig_;
     mutable platform::Mutex shopsMutex_;
     std::optional<std::vector<Shop>> selectableShops_ SC_GUARDED_BY(shopsMutex_);
+    // Read on the sync's thread before the sync's end is announced; taken by the next updateIfRequired.
+    std::shared_ptr<RShopConfigurations> listAfterSync_ SC_GUARDED_BY(shopsMutex_);
     platform::Mutex domainsMutex_;
 };

@@ -22,6 +22,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/RShopConfiguration.h"
 #include "shell/ShopConfigurationModel.h"
@@ -308,8 +309,16 @@ TEST_F(ShopListRepairTest, TheListASyncBringsIsWhatTheNextStartShows) {
     const std::vector<std::string> changedShops{"1:Demo-Shop", "2:Boutique renommée", "3:Dritter Shop"};
     EXPECT_EQ(storedShops(configurationDomain()), changedShops[0] + ", " + changedShops[1] + ", " + changedShops[2]);
     EXPECT_EQ(storedShops(demo::kDemoSharedDomainId), "missing");
-    // After the sync the model's check sees the change (the sync flow asks the user then).
+    // After the sync the model's check sees the change (the sync flow asks the user then), from the copy the
+    // sync's thread read: the main thread does not wait for the stores.
+    std::vector<std::string> waitsAfterSync;
+    auto previousHandler = platform::threadcheck::setFailureHandler(
+        [&waitsAfterSync](const char* rule, const char*, int) { waitsAfterSync.emplace_back(rule); });
+    platform::threadcheck::setMainThreadWaitsFail(true);
     EXPECT_TRUE(delegate->shopConfigurationModel()->updateIfRequired());
+    platform::threadcheck::setMainThreadWaitsFail(false);
+    platform::threadcheck::setFailureHandler(std::move(previousHandler));
+    EXPECT_TRUE(waitsAfterSync.empty()) << waitsAfterSync.front();
 
     relaunchPrepared();
     waitForTabs();

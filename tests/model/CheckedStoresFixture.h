@@ -48,6 +48,23 @@ protected:
         if (access.ra) access.ra->shutDown();
         access = shop.open(binding);
     }
+    // The same with a resource access of the test's own kind (e.g. one that refuses writes), made like the
+    // application's over the same stores.
+    template <class OwnAccess>
+    std::shared_ptr<OwnAccess> reopenWith(const char* site) {
+        platform::threadcheck::MainThreadWaitAllowance restarting(site);
+        if (access.ra) access.ra->shutDown();
+        access = {};
+        access.domains = std::make_shared<DefaultShopDomainModel>(makeResourceAccessConfig());
+        auto [single, bulk] = ResourceAccess::resourceURLTemplates(shop.base() + "/local/resource?");
+        ResourceAccess::Options options;
+        options.binding = binding;
+        auto own = std::make_shared<OwnAccess>(access.domains, makeResourceAccessConfig(), 20);
+        own->start(shop.base() + "/sync?", single, bulk, options);
+        own->initializeDomains();
+        access.ra = own;
+        return own;
+    }
 
     ModelEnvironment env;
     DemoShop shop;

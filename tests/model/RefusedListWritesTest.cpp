@@ -195,19 +195,7 @@ protected:
     // A refusing access over the same stores, as after a restart (what was queued is written first), and new
     // user lists over it.
     void restart() {
-        {
-            platform::threadcheck::MainThreadWaitAllowance restarting("RefusedListWritesTest restart");
-            if (access.ra) access.ra->shutDown();
-            access = {};
-            access.domains = std::make_shared<DefaultShopDomainModel>(makeResourceAccessConfig());
-            auto [single, bulk] = ResourceAccess::resourceURLTemplates(shop.base() + "/local/resource?");
-            ResourceAccess::Options options;
-            options.binding = binding;
-            refusing = std::make_shared<RefusingListWritesAccess>(access.domains, makeResourceAccessConfig(), 20);
-            refusing->start(shop.base() + "/sync?", single, bulk, options);
-            refusing->initializeDomains();
-            access.ra = refusing;
-        }
+        refusing = reopenWith<RefusingListWritesAccess>("RefusedListWritesTest restart");
         UserLists::Environment environment;
         environment.ra = [this] { return access.ra; };
         environment.hasUserAccount = [] { return false; };

@@ -110,19 +110,7 @@ protected:
         restart();
     }
     // A refusing access over the same stores, as after a restart (what was queued is written first).
-    void restart() {
-        platform::threadcheck::MainThreadWaitAllowance restarting("RefusedWritesTest restart");
-        if (access.ra) access.ra->shutDown();
-        access = {};
-        access.domains = std::make_shared<DefaultShopDomainModel>(makeResourceAccessConfig());
-        auto [single, bulk] = ResourceAccess::resourceURLTemplates(shop.base() + "/local/resource?");
-        ResourceAccess::Options options;
-        options.binding = binding;
-        refusing = std::make_shared<RefusingWritesAccess>(access.domains, makeResourceAccessConfig(), 20);
-        refusing->start(shop.base() + "/sync?", single, bulk, options);
-        refusing->initializeDomains();
-        access.ra = refusing;
-    }
+    void restart() { refusing = reopenWith<RefusingWritesAccess>("RefusedWritesTest restart"); }
     std::shared_ptr<Basket> loadedBasket() {
         auto basket = Basket::make(binding, [this] { return access.ra; });
         EXPECT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));

@@ -9,7 +9,9 @@
 
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/ResourceManagerBinding.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 
 namespace modeltest {
@@ -64,6 +66,17 @@ protected:
         own->initializeDomains();
         access.ra = own;
         return own;
+    }
+    // Every store call queued so far has run and its answer (and any call that answer queued) has come in.
+    void answered() {
+        for (int round = 0; round < 10; ++round) {
+            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return access.ra->calls().pending() == 0; }));
+            // An answer may post a follow-up (a retry) that queues another store call only on a later turn.
+            for (int turn = 0; turn < 100 && platform::RunLoop::main()->runPending() > 0; ++turn) {
+            }
+            if (access.ra->calls().pending() == 0) return;
+        }
+        FAIL() << "store calls kept coming";
     }
 
     ModelEnvironment env;

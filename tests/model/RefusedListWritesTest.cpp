@@ -207,16 +207,6 @@ protected:
         family.load(*lists);
         ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !family.loading(*lists) && !lists->isUpdateWaiting(); }));
     }
-    // Every store call queued so far has run and its answer (and any call that answer queued) has come in.
-    void answered() {
-        for (int round = 0; round < 10; ++round) {
-            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return access.ra->calls().pending() == 0; }));
-            for (int turn = 0; turn < 100 && platform::RunLoop::main()->runPending() > 0; ++turn) {
-            }
-            if (access.ra->calls().pending() == 0) return;
-        }
-        FAIL() << "store calls kept coming";
-    }
     std::string afterRestart(const RefusedListsFamily& family, const std::string& prefix) {
         restart();
         arrived(family);

@@ -123,17 +123,6 @@ protected:
         listening.push_back(favourites->addFavoriteListListener(heard));
         return favourites;
     }
-    // Every store call queued so far has run and its answer (and any call that answer queued) has come in.
-    void answered() {
-        for (int round = 0; round < 10; ++round) {
-            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return access.ra->calls().pending() == 0; }));
-            // An answer may post a follow-up (a retry) that queues another store call only on a later turn.
-            for (int turn = 0; turn < 100 && platform::RunLoop::main()->runPending() > 0; ++turn) {
-            }
-            if (access.ra->calls().pending() == 0) return;
-        }
-        FAIL() << "store calls kept coming";
-    }
     std::string basketAfterRestart() {
         restart();
         return refusedWritesLines(*loadedBasket());

@@ -44,16 +44,17 @@ public:
     }
 
 private:
+    // Posts before it tells the answer, so that a test which saw every answer also finds every task posted.
     void answered(std::string what) {
+        platform::MainLoop::post([this, what] {
+            std::lock_guard lock(mutex_);
+            seenOnMain_.emplace_back(what, ResourceAccessImpl::picturesBeingRead());
+        });
         {
             std::lock_guard lock(mutex_);
             answers_.push_back(what);
         }
         cv_.notify_all();
-        platform::MainLoop::post([this, what] {
-            std::lock_guard lock(mutex_);
-            seenOnMain_.emplace_back(what, ResourceAccessImpl::picturesBeingRead());
-        });
     }
 
     mutable std::mutex mutex_;

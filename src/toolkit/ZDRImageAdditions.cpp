@@ -130,13 +130,13 @@ std::optional<RenderedFile> readRenderedFile(const std::string& file) {
 }
 
 // Kept pages read ahead at a start (readRenderedPDFsAhead), by file, until a picture takes them or the start is
-// over (released: what is left goes, and the reader holds nothing more). A file the picture reads itself before
-// the reader came to it is left out by the reader.
+// over (released: what is left goes, and the reader holds nothing more). While the start reads ahead, a file a
+// picture reads itself before the reader came to it is left out by the reader.
 struct RenderedAhead {
     platform::Mutex mutex;
     std::map<std::string, RenderedFile> read SC_GUARDED_BY(mutex);
     std::set<std::string> readElsewhere SC_GUARDED_BY(mutex);
-    bool released SC_GUARDED_BY(mutex) = false;
+    bool readingAhead SC_GUARDED_BY(mutex) = false;
     std::thread reader;
     ~RenderedAhead() {
         if (reader.joinable()) reader.join();
@@ -156,7 +156,7 @@ UIImagePtr readRendered(const std::string& file, const std::string& key, double 
         if (auto found = ahead.read.find(file); found != ahead.read.end()) {
             read = std::move(found->second);
             ahead.read.erase(found);
-        } else if (!ahead.released) {
+        } else if (ahead.readingAhead) {
             ahead.readElsewhere.insert(file);
         }
     }
@@ -244,7 +244,7 @@ void releaseRenderedPDFsReadAhead() {
     std::set<std::string> names;
     {
         platform::MutexLock lock(ahead.mutex);
-        ahead.released = true;
+        ahead.readingAhead = false;
         untaken.swap(ahead.read);
         names.swap(ahead.readElsewhere);
     }
@@ -266,7 +266,8 @@ void readRenderedPDFsAhead() {
     if (ahead.reader.joinable()) ahead.reader.join();
     {
         platform::MutexLock lock(ahead.mutex);
-        ahead.released = false;
+        ahead.readingAhead = true;
+        ahead.readElsewhere.clear();  // read before this start began: finished, not racing its reader
     }
     ahead.reader = std::thread([directory, &ahead] {
         platform::Thread::setCurrentName("rendered pages");
@@ -284,7 +285,7 @@ void readRenderedPDFsAhead() {
         for (const auto& [when, file] : files) {
             {
                 platform::MutexLock lock(ahead.mutex);
-                if (ahead.released) break;
+                if (!ahead.readingAhead) break;
                 if (ahead.readElsewhere.count(file)) continue;
             }
             auto read = readRenderedFile(file);
@@ -292,7 +293,7 @@ void readRenderedPDFsAhead() {
             held += read->bitmap.pixels.size() * sizeof(uint32_t);
             if (held > kRenderedReadAheadBytes) break;
             platform::MutexLock lock(ahead.mutex);
-            if (ahead.released) break;
+            if (!ahead.readingAhead) break;
             if (!ahead.readElsewhere.count(file)) ahead.read.emplace(file, std::move(*read));
         }
     });

@@ -21,6 +21,7 @@
 #include "shell/ShopNavigator.h"
 #include "shell/ZDRNavigationController.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/ZDRImageAdditions.h"
 
 AppStartProcessor::AppStartProcessor() {
     model_ = std::dynamic_pointer_cast<AppStartModel>(platform::ClassRegistry::shared().createOverridden("AppStartModel"));
@@ -88,6 +89,8 @@ void AppStartProcessor::nextWithAppStartPreparationTransitionType(uint32_t type)
             bool navBar = platform::DeviceProfile::current().isTablet() &&
                           delegate->config()->getBoolean(config::kScopeShop, "navBarMode");
             delegate->navigator().openURL(navBar ? ShopNavigator::navBarURLPath() : ShopNavigator::tabBarURLPath(), false);
+            // The main screens have made their first pictures: what was read ahead for them and not taken goes.
+            ZDRAdditions::releaseRenderedPDFsReadAhead();
             break;
         }
         case kSyncNeeded:

@@ -129,12 +129,14 @@ std::optional<RenderedFile> readRenderedFile(const std::string& file) {
     return read;
 }
 
-// Kept pages read ahead at a start (readRenderedPDFsAhead), by file, until a picture takes them. A file the
+// Kept pages read ahead at a start (readRenderedPDFsAhead), by file, until a picture takes them or the start is
+// over (released: what is left goes, and the reader holds nothing more). While the start reads ahead, a file a
 // picture reads itself before the reader came to it is left out by the reader.
 struct RenderedAhead {
     platform::Mutex mutex;
     std::map<std::string, RenderedFile> read SC_GUARDED_BY(mutex);
     std::set<std::string> readElsewhere SC_GUARDED_BY(mutex);
+    bool readingAhead SC_GUARDED_BY(mutex) = false;
     std::thread reader;
     ~RenderedAhead() {
         if (reader.joinable()) reader.join();
@@ -154,7 +156,7 @@ UIImagePtr readRendered(const std::string& file, const std::string& key, double 
         if (auto found = ahead.read.find(file); found != ahead.read.end()) {
             read = std::move(found->second);
             ahead.read.erase(found);
-        } else {
+        } else if (ahead.readingAhead) {
             ahead.readElsewhere.insert(file);
         }
     }
@@ -236,11 +238,37 @@ void waitForRenderedPDFsReadAhead() {
     if (ahead.reader.joinable()) ahead.reader.join();
 }
 
+void releaseRenderedPDFsReadAhead() {
+    RenderedAhead& ahead = renderedAhead();
+    std::map<std::string, RenderedFile> untaken;
+    std::set<std::string> names;
+    {
+        platform::MutexLock lock(ahead.mutex);
+        ahead.readingAhead = false;
+        untaken.swap(ahead.read);
+        names.swap(ahead.readElsewhere);
+    }
+    // The pixels are freed here, outside the lock the reader and the pictures take.
+}
+
+std::size_t renderedPDFsReadAheadBytes() {
+    RenderedAhead& ahead = renderedAhead();
+    platform::MutexLock lock(ahead.mutex);
+    std::size_t bytes = 0;
+    for (const auto& [file, page] : ahead.read) bytes += page.bitmap.pixels.size() * sizeof(uint32_t);
+    return bytes;
+}
+
 void readRenderedPDFsAhead() {
     RenderedAhead& ahead = renderedAhead();
     const std::string directory = gRenderedCacheDirectory;
     if (directory.empty()) return;
     if (ahead.reader.joinable()) ahead.reader.join();
+    {
+        platform::MutexLock lock(ahead.mutex);
+        ahead.readingAhead = true;
+        ahead.readElsewhere.clear();  // read before this start began: finished, not racing its reader
+    }
     ahead.reader = std::thread([directory, &ahead] {
         platform::Thread::setCurrentName("rendered pages");
         namespace fs = std::filesystem;
@@ -257,6 +285,7 @@ void readRenderedPDFsAhead() {
         for (const auto& [when, file] : files) {
             {
                 platform::MutexLock lock(ahead.mutex);
+                if (!ahead.readingAhead) break;
                 if (ahead.readElsewhere.count(file)) continue;
             }
             auto read = readRenderedFile(file);
@@ -264,6 +293,7 @@ void readRenderedPDFsAhead() {
             held += read->bitmap.pixels.size() * sizeof(uint32_t);
             if (held > kRenderedReadAheadBytes) break;
             platform::MutexLock lock(ahead.mutex);
+            if (!ahead.readingAhead) break;
             if (!ahead.readElsewhere.count(file)) ahead.read.emplace(file, std::move(*read));
         }
     });

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include "platform/ui/Geometry.h"
@@ -40,6 +41,13 @@ void setRenderedPDFCacheLimit(std::uintmax_t bytes);
 // the thread is joined when the process ends. waitForRenderedPDFsReadAhead waits until the reading is done.
 void readRenderedPDFsAhead();
 void waitForRenderedPDFsReadAhead();
+// Once the start has handed over to the main screens, the pages read ahead that no picture took are let go (up
+// to 8 MB that would otherwise stay for the process's life) and the reader, if still reading, holds nothing more;
+// a page asked after that reads its own file. What a picture took stays with its image. Main thread; a later
+// readRenderedPDFsAhead reads ahead again.
+void releaseRenderedPDFsReadAhead();
+// The bytes of pixels read ahead and not yet taken by a picture.
+std::size_t renderedPDFsReadAheadBytes();
 
 // The device variant of a bundle image: on a tall phone "<base>-568h", on a tablet "<base>-Landscape" or
 // "<base>-Portrait" by the orientation, where base is the name up to its first "."; the named image itself

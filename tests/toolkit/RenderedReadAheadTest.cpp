@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "ToolkitTestSupport.h"
@@ -23,6 +24,7 @@ protected:
     }
     void TearDown() override {
         ZDRAdditions::waitForRenderedPDFsReadAhead();
+        ZDRAdditions::releaseRenderedPDFsReadAhead();  // no page of this test is left for the next
         ZDRAdditions::setRenderedPDFCacheDirectory("");
         toolkittest::ToolkitTest::TearDown();
     }
@@ -85,6 +87,60 @@ TEST_F(RenderedReadAheadTest, ADamagedPageIsNotReadAhead) {
         EXPECT_EQ(again->bitmap().pixels, basket->bitmap().pixels);
         EXPECT_EQ(std::filesystem::file_size(files[0]), length);  // written anew, whole
     }
+}
+
+// Once the start is over, the pages no picture took are let go: a page asked after that reads its own file (found
+// damaged here, so rendered and written anew), while the page a picture took before stays with its image, served
+// from what was read ahead without reading its file again (its damage left as it was).
+TEST_F(RenderedReadAheadTest, PagesNotTakenAreLetGoOnceTheStartIsOver) {
+    auto basket = ZDRAdditions::imageForPDF("icon_basket.pdf", {35, 35});
+    auto info = ZDRAdditions::imageForPDF("icon_info.pdf", {35, 35});
+    ASSERT_TRUE(basket && info);
+    const size_t pageBytes = basket->bitmap().pixels.size() * sizeof(uint32_t);
+    ZDRAdditions::readRenderedPDFsAhead();
+    ZDRAdditions::waitForRenderedPDFsReadAhead();
+    EXPECT_EQ(ZDRAdditions::renderedPDFsReadAheadBytes(), 2 * pageBytes);
+    // Both files damaged once read ahead: a page read from its file now is rendered again and written anew.
+    auto files = readAheadFiles();
+    ASSERT_EQ(files.size(), 2u);
+    auto contents = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::vector<std::string> damaged;
+    for (const auto& file : files) {
+        {
+            std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+            out.seekp(std::streamoff(std::filesystem::file_size(file) - 5));
+            out.put('\x5a');
+        }
+        damaged.push_back(contents(file));
+    }
+
+    auto rewritten = [&] {
+        int changed = 0;
+        for (size_t i = 0; i < files.size(); ++i) changed += contents(files[i]) != damaged[i];
+        return changed;
+    };
+
+    auto basketTaken = ZDRAdditions::imageForPDF("icon_basket.pdf", {35, 35});
+    ASSERT_TRUE(basketTaken);
+    EXPECT_EQ(rewritten(), 0) << "the page taken is the one read ahead, its file not read again";
+    EXPECT_EQ(ZDRAdditions::renderedPDFsReadAheadBytes(), pageBytes);
+    ZDRAdditions::releaseRenderedPDFsReadAhead();
+    EXPECT_EQ(ZDRAdditions::renderedPDFsReadAheadBytes(), 0u);
+    EXPECT_EQ(basketTaken->bitmap().pixels, basket->bitmap().pixels);
+
+    auto infoAfter = ZDRAdditions::imageForPDF("icon_info.pdf", {35, 35});
+    ASSERT_TRUE(infoAfter);
+    EXPECT_EQ(infoAfter->bitmap().pixels, info->bitmap().pixels);
+    EXPECT_EQ(rewritten(), 1) << "the page let go is read from its file, found damaged and written anew";
+    // A page read ahead again after a release is held again until taken.
+    ZDRAdditions::readRenderedPDFsAhead();
+    ZDRAdditions::waitForRenderedPDFsReadAhead();
+    EXPECT_GT(ZDRAdditions::renderedPDFsReadAheadBytes(), 0u);
+    ZDRAdditions::releaseRenderedPDFsReadAhead();
+    EXPECT_EQ(ZDRAdditions::renderedPDFsReadAheadBytes(), 0u);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // Pictures of the basket, the list detail in its modes and the list wheel over the synced demo catalogue, on the
 // phone and on the tablet ("basket-<device>.png", "list-detail-<mode>-<device>.png", "list-wheel-<device>.png" in
-// the build's pictures/screens folder), each checked for text drawn in the colour of its ground.
+// the build's pictures/screens folder), each checked for text drawn in the colour of its ground and for text cut
+// or clipped. They are measured with the fonts' own metrics, as the application draws them: the fixed test metric
+// gives digits and capitals other widths than the fonts, so labels sized by the screens' own numbers showed their
+// texts cut ("Euro 89,9") in pictures only.
+#include <sstream>
 #include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
+#include "platform/ui/Driver.h"
+#include "platform/ui/FitCheck.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/account/AccountScreensFixture.h"
@@ -29,6 +36,7 @@ class ListPicturesTest : public screenstest::AccountScreensFixture, public ::tes
 protected:
     void SetUp() override {
         AccountScreensFixture::SetUp();
+        TextMeasurer::setCurrent(TextMeasurer::pango());
         if (GetParam().tablet) {
             DeviceProfile::setCurrent(DeviceProfile::tablet());
             UIScreen::mainScreen()->reset();
@@ -54,6 +62,11 @@ protected:
         savePicture(name(what));
         auto image = UIImage::imageWithContentsOfFile(screenstest::pictureDir() + "/" + name(what));
         ASSERT_NE(image, nullptr) << what;
+        for (const auto& cut : unfittedTexts(*delegate->window())) ADD_FAILURE() << name(what) << ": " << cut;
+        std::istringstream script("expect legible\n");
+        std::ostringstream out, err;
+        Driver driver(out, err);
+        EXPECT_EQ(driver.run(script, name(what)), 0) << err.str() << out.str();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/Geometry.h"
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include "platform/Mutex.h"

@@ -22,6 +22,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppLoaderHost.h"
 #include "screens/catalog/ZDRScanViewController.h"
+#include "screens/info/GalleryPictureLoad.h"
 #include "platform/ui/UIImageDecodeQueue.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "shell/SyncProcessor.h"
@@ -116,13 +117,16 @@ std::string fetchesUnderWay() {
 }
 
 // The pictures still on their way to the screens, empty when none: icons and images read from the stores (and
-// fetched by them) until the screen that asked has them, then decoded on the picture workers. A row drawn
-// before its icon came shows a blank icon place; a picture taken once this is empty shows the icons.
+// fetched by them) until the screen that asked has them, then decoded on the picture workers, and the gallery's
+// pictures, which its screens fetch themselves. A row drawn before its icon came shows a blank icon place, a
+// gallery thumbnail a grey square; a picture taken once this is empty shows them all.
 std::string picturesUnderWay() {
     const size_t reading = ResourceAccessImpl::picturesBeingRead();
     const size_t decoding = platform::UIImageDecodeQueue::pending();
-    if (reading == 0 && decoding == 0) return {};
-    return std::to_string(reading) + " picture(s) being read, " + std::to_string(decoding) + " decoding";
+    const size_t gallery = GalleryPictureLoad::underWay();
+    if (reading == 0 && decoding == 0 && gallery == 0) return {};
+    return std::to_string(reading) + " picture(s) being read, " + std::to_string(decoding) + " decoding, " +
+           std::to_string(gallery) + " gallery picture(s) on their way";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The store source, the store list and the store locator: pins or the heat map by the number of stores in view,
 // the label, the place search's answers, following the user, and screens that stop listening when they go.
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include "platform/ui/MKMapView.h"
@@ -135,7 +136,8 @@ protected:
     void SetUp() override {
         InfoTest::SetUp();
         useDemoConfig();
-        placeSearch = std::make_unique<testsupport::RawHttpServer>([](int fd, const testsupport::RawHttpServer::Request&) {
+        placeSearch = std::make_unique<testsupport::RawHttpServer>([this](int fd, const testsupport::RawHttpServer::Request&) {
+            ++placeSearches;
             testsupport::RawHttpServer::respond(fd, 503, "no place search here");
         });
         previousPlaceSearch = ZDRGeocodingConnection::defaultServiceURL();
@@ -150,6 +152,7 @@ protected:
         advance(1);
         ASSERT_TRUE(RunLoop::runUntil([&] { return !locator->geocodingConnection(); }, std::chrono::seconds(30)))
             << "the start place's look-up did not end";
+        ASSERT_EQ(placeSearches.load(), 1);
         advance(1);
     }
     void TearDown() override {
@@ -174,6 +177,7 @@ protected:
     std::shared_ptr<UINavigationController> navigation;
     std::unique_ptr<testsupport::RawHttpServer> placeSearch;
     std::string previousPlaceSearch;
+    std::atomic<int> placeSearches{0};
 };
 
 TEST_F(StoreLocatorTest, AHundredStoresShowAsPinsAndOneMoreAsAHeatMap) {

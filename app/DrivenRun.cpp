@@ -76,8 +76,9 @@ void presentScanner(platform::URLNavigator& navigator) {
     top->presentViewController(scanner, true);
 }
 
-// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does (an
-// empty basket gets its alert instead).
+// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does: while
+// the basket's stored lines are still being read (just after a start), it waits for them, since an order is made
+// of the whole basket; an empty basket gets its alert instead.
 void startCheckout(platform::URLNavigator& navigator) {
     using namespace platform;
     auto top = navigator.topViewController();
@@ -87,8 +88,22 @@ void startCheckout(platform::URLNavigator& navigator) {
     if (!processor || !navigation) throw DriverError("no checkout to start here");
     auto delegate = AppDelegate::shared();
     auto basket = delegate ? delegate->basket() : nullptr;
-    if (!basket || basket->positions().empty()) return processor->emptyBasketError();
-    processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
+    if (!basket) return processor->emptyBasketError();
+    std::weak_ptr<CheckoutProcessor> weakProcessor = processor;
+    std::weak_ptr<UINavigationController> weakNavigation = navigation;
+    std::weak_ptr<Basket> weakBasket = basket;
+    auto start = [weakProcessor, weakNavigation, weakBasket] {
+        auto processor = weakProcessor.lock();
+        auto navigation = weakNavigation.lock();
+        auto basket = weakBasket.lock();
+        if (!processor || !navigation) return;
+        if (!basket || basket->positions().empty()) return processor->emptyBasketError();
+        processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
+    };
+    if (basket->isLoaded())
+        start();
+    else
+        basket->whenLoaded(start);
 }
 
 // The process's peak resident memory (VmHWM) in megabytes; -1 when the system does not tell.

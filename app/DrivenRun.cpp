@@ -22,6 +22,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/AppLoaderHost.h"
 #include "screens/catalog/ZDRScanViewController.h"
+#include "screens/info/GalleryPictureLoad.h"
 #include "platform/ui/UIImageDecodeQueue.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "shell/SyncProcessor.h"
@@ -75,8 +76,9 @@ void presentScanner(platform::URLNavigator& navigator) {
     top->presentViewController(scanner, true);
 }
 
-// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does (an
-// empty basket gets its alert instead).
+// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does: while
+// the basket's stored lines are still being read (just after a start), it waits for them, since an order is made
+// of the whole basket; an empty basket gets its alert instead.
 void startCheckout(platform::URLNavigator& navigator) {
     using namespace platform;
     auto top = navigator.topViewController();
@@ -86,8 +88,22 @@ void startCheckout(platform::URLNavigator& navigator) {
     if (!processor || !navigation) throw DriverError("no checkout to start here");
     auto delegate = AppDelegate::shared();
     auto basket = delegate ? delegate->basket() : nullptr;
-    if (!basket || basket->positions().empty()) return processor->emptyBasketError();
-    processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
+    if (!basket) return processor->emptyBasketError();
+    std::weak_ptr<CheckoutProcessor> weakProcessor = processor;
+    std::weak_ptr<UINavigationController> weakNavigation = navigation;
+    std::weak_ptr<Basket> weakBasket = basket;
+    auto start = [weakProcessor, weakNavigation, weakBasket] {
+        auto processor = weakProcessor.lock();
+        auto navigation = weakNavigation.lock();
+        auto basket = weakBasket.lock();
+        if (!processor || !navigation) return;
+        if (!basket || basket->positions().empty()) return processor->emptyBasketError();
+        processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
+    };
+    if (basket->isLoaded())
+        start();
+    else
+        basket->whenLoaded(start);
 }
 
 // The process's peak resident memory (VmHWM) in megabytes; -1 when the system does not tell.
@@ -116,13 +132,16 @@ std::string fetchesUnderWay() {
 }
 
 // The pictures still on their way to the screens, empty when none: icons and images read from the stores (and
-// fetched by them) until the screen that asked has them, then decoded on the picture workers. A row drawn
-// before its icon came shows a blank icon place; a picture taken once this is empty shows the icons.
+// fetched by them) until the screen that asked has them, then decoded on the picture workers, and the gallery's
+// pictures, which its screens fetch themselves. A row drawn before its icon came shows a blank icon place, a
+// gallery thumbnail a grey square; a picture taken once this is empty shows them all.
 std::string picturesUnderWay() {
     const size_t reading = ResourceAccessImpl::picturesBeingRead();
     const size_t decoding = platform::UIImageDecodeQueue::pending();
-    if (reading == 0 && decoding == 0) return {};
-    return std::to_string(reading) + " picture(s) being read, " + std::to_string(decoding) + " decoding";
+    const size_t gallery = GalleryPictureLoad::underWay();
+    if (reading == 0 && decoding == 0 && gallery == 0) return {};
+    return std::to_string(reading) + " picture(s) being read, " + std::to_string(decoding) + " decoding, " +
+           std::to_string(gallery) + " gallery picture(s) on their way";
 }
 
 }  // namespace

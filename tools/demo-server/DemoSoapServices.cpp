@@ -510,7 +510,13 @@ void DemoSoapServices::stall(std::chrono::milliseconds limit) {
     stallCv_.wait_for(lock, limit, [&] { return stallGeneration_ != generation; });
 }
 
+void DemoSoapServices::setLog(std::function<void(const std::string&)> log) {
+    std::lock_guard lock(mutex_);
+    log_ = std::move(log);
+}
+
 void DemoSoapServices::serve(const std::string& service, const httplib::Request& req, httplib::Response& res) {
+    const auto started = std::chrono::steady_clock::now();
     Answer answer = handle(service, req.get_header_value("SOAPAction"), req.body);
 
     int status = 503;
@@ -541,6 +547,28 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
         } catch (const std::exception&) {
         }
     }
+
+    // The line is written once the answer is settled, on every way out of here.
+    struct LogLine {
+        DemoSoapServices& services;
+        const Answer& answer;
+        const httplib::Response& res;
+        const SoapReplyMode& mode;
+        std::chrono::steady_clock::time_point started;
+        ~LogLine() {
+            std::function<void(const std::string&)> log;
+            {
+                std::lock_guard lock(services.mutex_);
+                log = services.log_;
+            }
+            if (!log) return;
+            static const char* const kModes[] = {"normal", "fault11", "fault12", "html", "notxml",
+                                                 "chunked", "empty", "stall", "answer dropped"};
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            log("soap: " + (answer.operation.empty() ? std::string("?") : answer.operation) + ": " +
+                std::to_string(res.status) + " (" + kModes[size_t(mode)] + ") in " + std::to_string(ms.count()) + " ms");
+        }
+    } logLine{*this, answer, res, mode, started};
 
     switch (mode) {
         case SoapReplyMode::Normal:

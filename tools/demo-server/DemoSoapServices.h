@@ -2,6 +2,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -129,6 +130,10 @@ public:
     };
     Answer handle(const std::string& service, const std::string& soapAction, const std::string& body);
 
+    // One line per SOAP request served ("soap: getDeliveryInformation: 200 (normal) in 3 ms"), so that a failed
+    // journey's server log shows which calls came, what they got and how long they took; none by default.
+    void setLog(std::function<void(const std::string&)> log);
+
 private:
     struct Session {
         std::string user;
@@ -181,6 +186,7 @@ private:
     void stall(std::chrono::milliseconds limit);
 
     mutable std::mutex mutex_;
+    std::function<void(const std::string&)> log_;  // under mutex_
     std::condition_variable stallCv_;
     uint64_t stallGeneration_ = 0;
     std::chrono::milliseconds stallTime_{10000};

@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
 
     demo::DemoServer server(std::move(catalogue));
     server.setLog([](const std::string& line) { std::cerr << "demo-server: " << line << std::endl; });
+    server.soapServices().setLog([](const std::string& line) { std::cerr << "demo-server: " << line << std::endl; });
     auto options = server.options();
     options.documentPauseMs = documentPauseMs;
     server.setOptions(options);

@@ -1,12 +1,12 @@
 # Sourced by the scripts that drive the application against the demo server:
 #   . tools/demo-server/start.sh; start_demo_server DEMO_SERVER_BINARY OUTPUT_FILE [SERVER OPTION...]
 # starts the server on a free loopback port (its output and errors go to OUTPUT_FILE), sets $demo_server_pid
-# and $demo_server_port, and stops the server when the calling shell exits (this sets its EXIT trap). Answers
-# non-zero when the server did not start.
+# and $demo_server_port, and stops the server when the calling shell exits (this sets its EXIT trap; a script
+# that sets its own calls stop_demo_server from it). Answers non-zero when the server did not start.
 start_demo_server() {
   "$1" --port 0 "${@:3}" >"$2" 2>&1 &
   demo_server_pid=$!
-  trap 'kill "$demo_server_pid" 2>/dev/null || true; wait "$demo_server_pid" 2>/dev/null || true' EXIT
+  trap stop_demo_server EXIT
   demo_server_port=
   for _ in $(seq 1 100); do
     # The server prints "listening on 127.0.0.1:<port>" first.
@@ -16,4 +16,8 @@ start_demo_server() {
     sleep 0.1
   done
   return 1
+}
+stop_demo_server() {
+  kill "$demo_server_pid" 2>/dev/null || true
+  wait "$demo_server_pid" 2>/dev/null || true
 }

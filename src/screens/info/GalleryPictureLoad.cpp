@@ -1,4 +1,5 @@
 #include "screens/info/GalleryPictureLoad.h"
+#include <atomic>
 #include "platform/HttpClient.h"
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
@@ -8,6 +9,7 @@
 using namespace platform;
 
 namespace {
+std::atomic<size_t> loadsUnderWay{0};
 bool isWebAddress(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0; }
 }  // namespace
 
@@ -19,17 +21,27 @@ std::shared_ptr<GalleryPictureLoad> GalleryPictureLoad::start(std::string url, s
     load->bounds_ = bounds;
     load->limits_ = limits;
     load->callback_ = std::move(callback);
+    ++loadsUnderWay;
     load->fetch(url, false);
     return load;
 }
 
 GalleryPictureLoad::~GalleryPictureLoad() {
     if (connection_) connection_->cancel();
+    if (!done_) --loadsUnderWay;
+}
+
+size_t GalleryPictureLoad::underWay() { return loadsUnderWay.load(); }
+
+void GalleryPictureLoad::end() {
+    if (done_) return;
+    done_ = true;
+    --loadsUnderWay;
 }
 
 void GalleryPictureLoad::cancel() {
     SC_ASSERT_MAIN_THREAD();
-    done_ = true;
+    end();
     callback_ = nullptr;
     if (connection_) connection_->cancel();
     connection_.reset();
@@ -41,7 +53,7 @@ void GalleryPictureLoad::failed(bool last) {
         fetch(fallback_, true);
         return;
     }
-    done_ = true;
+    end();
     if (auto callback = std::move(callback_)) callback(nullptr);
 }
 
@@ -79,7 +91,7 @@ void GalleryPictureLoad::fetch(const std::string& url, bool last) {
                     load.failed(last);
                     return;
                 }
-                load.done_ = true;
+                load.end();
                 if (auto callback = std::move(load.callback_)) callback(image);
             });
         });

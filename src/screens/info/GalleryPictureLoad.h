@@ -16,6 +16,10 @@ class HttpConnection;
 // information screens' reader thread at most `bounds` pixels large. The callback hears the picture, or none
 // when neither address gave one, once, on the main loop, unless the load was cancelled or dropped first.
 // Main thread.
+//
+// underWay() counts the loads that have neither given their picture (or none) nor been cancelled or dropped: what
+// the grid and the photo browser still wait for. A picture of the screen taken while it is above zero shows grey
+// places instead of pictures.
 class GalleryPictureLoad : public std::enable_shared_from_this<GalleryPictureLoad> {
 public:
     using Callback = std::function<void(const platform::UIImagePtr&)>;
@@ -27,11 +31,14 @@ public:
                                                      Limits limits, Callback callback);
     ~GalleryPictureLoad();
     void cancel();
+    static size_t underWay();
 
 private:
     GalleryPictureLoad() = default;
     void fetch(const std::string& url, bool last);
     void failed(bool last);
+    // Ends the load (once): no callback after this, and it no longer counts as under way.
+    void end();
 
     std::string fallback_;
     platform::CGSize bounds_;

@@ -3,7 +3,9 @@
 #   . "$src/tests/app/journeys/helpers.sh"; open_journey NAME SERVER_BIN SOURCE_DIR OUT_DIR phone|tablet
 # empties OUT_DIR, starts the demo server on a free loopback port (its output in OUT_DIR/server.log; stopped when
 # the script exits) and sets up an English-speaking device of that kind on a fresh data directory
-# (OUT_DIR/home): $demo_server_port, $JOURNEY_OUT, $SHOPCLIENT_HOME, $SHOPCLIENT_DEVICE, the x of the basket
+# (OUT_DIR/home). When the script fails, OUT_DIR is copied to OUT_DIR.failed once the server has stopped, so
+# that the logs and pictures of the failing run outlive the next run (which empties OUT_DIR). It sets
+# $demo_server_port, $JOURNEY_OUT, $SHOPCLIENT_HOME, $SHOPCLIENT_DEVICE, the x of the basket
 # buttons at the right edge of a catalogue list's rows ($JOURNEY_BASKET_BUTTON_X) and the class-name suffix of
 # the device's own screens ($JOURNEY_SCREEN_SUFFIX). It defines `fail MESSAGE [LOG]`, which says what failed
 # (named NAME), shows the log and ends the script, and `has LOG TEXT WHAT`, which fails unless the log holds
@@ -14,12 +16,18 @@ open_journey() {
   rm -rf "$out"; mkdir -p "$out"
   . "$src/tools/demo-server/start.sh"
   start_demo_server "$server_bin" "$out/server.log" || { echo "$journey_name: the demo server did not start" >&2; exit 1; }
+  trap 'journey_status=$?; stop_demo_server; keep_failed_run "$journey_status"' EXIT
   unset LC_ALL LC_MESSAGES LC_NUMERIC
   export LANG=en_US.UTF-8 LANGUAGE=en JOURNEY_OUT=$out SHOPCLIENT_HOME=$out/home SHOPCLIENT_DEVICE=$device
   case $device in
     tablet) export JOURNEY_BASKET_BUTTON_X=738 JOURNEY_SCREEN_SUFFIX=IPad ;;
     *) export JOURNEY_BASKET_BUTTON_X=290 JOURNEY_SCREEN_SUFFIX= ;;
   esac
+}
+keep_failed_run() {
+  [ "$1" = 0 ] && return
+  rm -rf "$JOURNEY_OUT.failed"
+  cp -a "$JOURNEY_OUT" "$JOURNEY_OUT.failed" && echo "$journey_name: the failing run is kept in $JOURNEY_OUT.failed" >&2
 }
 fail() { echo "$journey_name: $1" >&2; if [ -n "${2:-}" ]; then cat "$2" >&2; fi; exit 1; }
 has() { grep -qF -- "$2" "$1" || fail "$3: the log lacks: $2" "$1"; }

@@ -8,15 +8,10 @@
 #   orders.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR OUT_DIR
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 out=$4
-rm -rf "$out"; mkdir -p "$out"
-. "$src/tools/demo-server/start.sh"
-start_demo_server "$server_bin" "$out/server.log" || { echo "orders: the demo server did not start" >&2; exit 1; }
-unset LC_ALL LC_MESSAGES LC_NUMERIC
-export LANG=en_US.UTF-8 LANGUAGE=en JOURNEY_OUT=$out SHOPCLIENT_HOME=$out/home SHOPCLIENT_DEVICE=phone
-export JOURNEY_BASKET_BUTTON_X=290
+. "$src/tests/app/journeys/helpers.sh"
+open_journey orders "$server_bin" "$src" "$out" phone
 shop="http://127.0.0.1:$demo_server_port"
 
-fail() { echo "orders: $1" >&2; [ -n "${2:-}" ] && cat "$2" >&2; exit 1; }
 lose_next_order_answer() { curl -sf -d "" "$shop/demo/drop-answer?operation=placeOrder&n=1" >/dev/null || fail "the demo shop refused the drop"; }
 orders_held() { curl -sf "$shop/demo/orders" | grep -c . || true; }
 

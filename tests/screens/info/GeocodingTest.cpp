@@ -198,9 +198,21 @@ TEST(GeocodingRequest, OnlyJsonAnswersAreReadAndTheRequestArrivesAsSent) {
 }
 
 TEST(GeocodingRequest, NetworkFailuresCarryTheTransportErrorAndCancelledRequestsStaySilent) {
-    int port = 0;
-    int fd = testsupport::listenOnLoopback(1, port, "closed");
-    ::close(fd);  // nothing listens there now
+    // A port held bound without listening: a connection there is refused. Closed instead, it was free for the
+    // server of a test running beside this one, which then answered the search.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t length = sizeof addr;
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+    const int port = ntohs(addr.sin_port);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     auto outcome = std::make_shared<Outcome>();
     auto request = ZDRGeocodingConnection::makeWithAddress("Bern");
     request->setServiceURL("http://127.0.0.1:" + std::to_string(port));

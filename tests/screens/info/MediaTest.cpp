@@ -6,6 +6,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "screens/common/StretchViewCell.h"
 #include "screens/info/MediaGalleryViewController.h"
+#include "screens/info/GalleryPictureLoad.h"
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/JsonPhotoViewController.h"
 #include "screens/info/PhotoBrowserViewController.h"
@@ -135,6 +136,17 @@ TEST_F(MediaTest, ThePhotoBrowserShowsAPictureOfTheDemoGalleryAndZoomsWithinItsB
     window->setRootViewController(navigation);
     gallery->setUrl("http://127.0.0.1:" + std::to_string(server.port()) + "/_iphone/gallery/");
     ASSERT_TRUE(RunLoop::runUntil([&] { return gallery->photoSource() != nullptr; }, std::chrono::seconds(20)));
+    // The thumbnails count as under way until each shows its picture: what a journey waits for before it takes a
+    // picture of the grid (else it shows grey squares).
+    ASSERT_TRUE(RunLoop::runUntil([] { return GalleryPictureLoad::underWay() == 0; }, std::chrono::seconds(20)));
+    size_t thumbnails = 0;
+    for (const auto& view : gallery->grid()->subviews())
+        if (auto thumbnail = std::dynamic_pointer_cast<UIImageView>(view); thumbnail && !thumbnail->accessibilityLabel().empty()) {
+            EXPECT_TRUE(thumbnail->image()) << thumbnail->accessibilityLabel();
+            ++thumbnails;
+        }
+    EXPECT_EQ(thumbnails, gallery->thumbnailViewCount());
+    EXPECT_GT(thumbnails, 0u);
     advance(1);
     window->tap(gallery->grid()->convertPointToView({4 + 37, 4 + 37}, nullptr));
     advance(1);

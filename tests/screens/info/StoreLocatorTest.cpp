@@ -1,5 +1,6 @@
 // The store source, the store list and the store locator: pins or the heat map by the number of stores in view,
 // the label, the place search's answers, following the user, and screens that stop listening when they go.
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include "platform/ui/MKMapView.h"
@@ -13,6 +14,7 @@
 #include "screens/info/StoreListViewController.h"
 #include "screens/info/StoreLocatorViewController.h"
 #include "support/LogCapture.h"
+#include "support/RawHttpServer.h"
 
 using namespace platform;
 
@@ -125,11 +127,21 @@ TEST_F(StoreSourceTest, RowsSortByDistanceWithUnplacedStoresLast) {
     for (const auto& c : cases) EXPECT_EQ(c.a->compareDistance(*c.b), c.order) << c.a->store()->name() << " / " << c.b->store()->name();
 }
 
+// The demo shop names a start place, so the locator looks it up as its view loads. The look-up goes to a place
+// search of this test's own that refuses it at once, and the fixture waits until the locator has heard that: a
+// look-up out on the network (a name that cannot resolve) ended at any time, in the middle of a test or after
+// the test program had begun to end.
 class StoreLocatorTest : public infotest::InfoTest {
 protected:
     void SetUp() override {
         InfoTest::SetUp();
         useDemoConfig();
+        placeSearch = std::make_unique<testsupport::RawHttpServer>([this](int fd, const testsupport::RawHttpServer::Request&) {
+            ++placeSearches;
+            testsupport::RawHttpServer::respond(fd, 503, "no place search here");
+        });
+        previousPlaceSearch = ZDRGeocodingConnection::defaultServiceURL();
+        ZDRGeocodingConnection::setDefaultServiceURL(placeSearch->url(""));
         source = PhysicalStoreDatasource::make(nullptr);
         makeWindow();
         locator = std::make_shared<StoreLocatorViewController>();
@@ -138,11 +150,17 @@ protected:
         navigation->pushViewController(locator, false);
         window->setRootViewController(navigation);
         advance(1);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !locator->geocodingConnection(); }, std::chrono::seconds(30)))
+            << "the start place's look-up did not end";
+        ASSERT_EQ(placeSearches.load(), 1);
+        advance(1);
     }
     void TearDown() override {
         locator.reset();
         navigation.reset();
         InfoTest::TearDown();
+        placeSearch.reset();
+        ZDRGeocodingConnection::setDefaultServiceURL(previousPlaceSearch);
     }
     // Shows the box around the centre and lets the deferred update run.
     void showRegion(double latitude, double longitude, double latitudeDelta, double longitudeDelta) {
@@ -157,6 +175,9 @@ protected:
     std::shared_ptr<PhysicalStoreDatasource> source;
     std::shared_ptr<StoreLocatorViewController> locator;
     std::shared_ptr<UINavigationController> navigation;
+    std::unique_ptr<testsupport::RawHttpServer> placeSearch;
+    std::string previousPlaceSearch;
+    std::atomic<int> placeSearches{0};
 };
 
 TEST_F(StoreLocatorTest, AHundredStoresShowAsPinsAndOneMoreAsAHeatMap) {

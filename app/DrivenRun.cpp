@@ -85,17 +85,20 @@ void presentScanner(platform::URLNavigator& navigator) {
     top->presentViewController(scanner, true);
 }
 
-// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does (an
-// empty basket gets its alert instead).
-void startCheckout(platform::URLNavigator& navigator) {
+// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does: once
+// the basket's stored lines are in (the button waits for them too; an order is made of the whole basket), and an
+// empty basket gets its alert instead.
+void startCheckout(platform::Driver& driver, platform::URLNavigator& navigator) {
     using namespace platform;
+    auto delegate = AppDelegate::shared();
+    auto basket = delegate ? delegate->basket() : nullptr;
+    if (basket && !basket->isLoaded())
+        driver.waitFor([&] { return basket->isLoaded(); }, driver.defaultTimeout(), "the basket's stored lines to be read");
     auto top = navigator.topViewController();
     auto navigation = top ? top->navigationController() : nullptr;
     if (!navigation) navigation = std::dynamic_pointer_cast<UINavigationController>(top);
     auto processor = CheckoutProcessor::instance();
     if (!processor || !navigation) throw DriverError("no checkout to start here");
-    auto delegate = AppDelegate::shared();
-    auto basket = delegate ? delegate->basket() : nullptr;
     if (!basket || basket->positions().empty()) return processor->emptyBasketError();
     processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
 }
@@ -169,7 +172,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     driver.registerCommand("checkout", "checkout  (starts a checkout of the basket over the screen on top, as the basket's "
                                        "checkout button does)",
                            [](Driver& d, const Driver::Arguments&) {
-                               startCheckout(URLNavigator::shared());
+                               startCheckout(d, URLNavigator::shared());
                                d.settle();
                            });
     driver.registerCommand("favorite", "favorite ARTICLE-ID  (marks the article as a favourite, as the article detail's star does)",
